@@ -1,0 +1,48 @@
+# Compiler settings shared by every target of the project.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+# The program and its libraries sit in bin/; the application library in
+# bin/data/ where the embedding looks for it.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(FOLIVRA_DATA_DIR ${CMAKE_BINARY_DIR}/bin/data)
+
+add_compile_options(-Wall -Wextra)
+
+# ccache with precompiled headers needs these sloppiness settings to hit.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(_launcher ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+  add_compile_options(-fpch-preprocess)
+endif()
+
+option(FOLIVRA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(FOLIVRA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Version facts shared by the host and the application library.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/folivra_version.h.in
+               ${CMAKE_BINARY_DIR}/generated/folivra/version.h @ONLY)
+add_library(folivra_version INTERFACE)
+target_include_directories(folivra_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
+
+# Precompiled-header sets: only targets that already depend on these heavy
+# headers use them, so no widely included header has to pull them in.
+set(FOLIVRA_QT_PCH <QtCore/QObject> <QtCore/QString> <QtGui/QGuiApplication> <QtGui/QImage> <QtGui/QPainter>)
+set(FOLIVRA_JSON_PCH <nlohmann/json.hpp>)
+set(FOLIVRA_STD_PCH <string> <vector> <memory> <functional> <optional> <map> <unordered_map>)
