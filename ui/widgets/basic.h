@@ -1,0 +1,10 @@
+#pragma once
+
+// Everything a screen needs to describe layout, painting and text.
+#include "ui/widgets/box_widgets.h"
+#include "ui/widgets/builders.h"
+#include "ui/widgets/flex_widgets.h"
+#include "ui/widgets/framework.h"
+#include "ui/widgets/image_widgets.h"
+#include "ui/widgets/stack_widgets.h"
+#include "ui/widgets/text.h"
