@@ -8,23 +8,23 @@ namespace folivra {
 
 // The texts of one language, one field per key in key-map order, so that a
 // language file lists them with designated initialisers and the compiler
-// checks names and order. An empty field is a text not translated yet.
+// checks names and order. A field left out stays empty: a text not translated yet.
 struct CatalogueTexts {
-#define FOLIVRA_TEXT_KEY(member, key) std::string_view member;
+#define FOLIVRA_TEXT_KEY(member, key) std::string_view member{};
 #include "l10n/text_keys.inc"
 };
 
 // A sentence that takes one name: the fixed text before it and after it.
 struct Sentence {
-  std::string_view before;
-  std::string_view after;
+  std::string_view before{};
+  std::string_view after{};
 };
 
 struct Catalogue {
-  CatalogueTexts texts;
-  Sentence savePromptTitle;
-  Sentence theFileIsLocked;
-  Sentence saveFailedTitle;
+  CatalogueTexts texts{};
+  Sentence savePromptTitle{};
+  Sentence theFileIsLocked{};
+  Sentence saveFailedTitle{};
 };
 
 // The language's text for the key, or "" while it is not translated.
