@@ -156,10 +156,10 @@ std::string around(const Pieces& pieces, std::string_view name) {
 }
 
 TEST(Sentences, EveryLanguageInsertsTheNameIntoItsOwnSentence) {
-  ASSERT_EQ(std::size(kSentences), std::size(testing::kTestLanguages));
+  ASSERT_EQ(std::size(kSentences), std::size(l10n_test::kTestLanguages));
   const std::string name = "Report \"2024\" APP_NAME.pdf";  // inserted unchanged
   for (const auto& language : kSentences) {
-    auto texts = lookupAppLocalizations(testing::localeOf(language.code));
+    auto texts = lookupAppLocalizations(l10n_test::localeOf(language.code));
     EXPECT_EQ(texts->savePromptTitle(name), around(language.savePromptTitle, name)) << language.code;
     EXPECT_EQ(texts->theFileIsLocked(name), around(language.theFileIsLocked, name)) << language.code;
     EXPECT_EQ(texts->saveFailedTitle(name), around(language.saveFailedTitle, name)) << language.code;
@@ -167,7 +167,7 @@ TEST(Sentences, EveryLanguageInsertsTheNameIntoItsOwnSentence) {
 }
 
 TEST(Sentences, PlaceTheNameAsEachLanguageDoes) {
-  auto text = [](std::string_view code) { return lookupAppLocalizations(testing::localeOf(code)); };
+  auto text = [](std::string_view code) { return lookupAppLocalizations(l10n_test::localeOf(code)); };
   EXPECT_EQ(text("en")->savePromptTitle("a.pdf"),
             "Do you want to save the changes made to the document \"a.pdf\"?");
   EXPECT_TRUE(text("ko")->savePromptTitle("a.pdf").starts_with("'a.pdf'"));

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <ostream>
 #include <string_view>
 
 #include "l10n/catalogue.h"
 #include "ui/foundation/locale.h"
 
-namespace folivra::testing {
+namespace folivra::l10n_test {
 
 // A language as the tests name it ("fr", "zh-Hant") with its raw catalogue.
 struct TestLanguage {
@@ -27,9 +28,12 @@ inline constexpr TestLanguage kTestLanguages[] = {
     {"vi", &catalogues::vi}, {"zh", &catalogues::zh}, {"zh-Hant", &catalogues::zhHant},
 };
 
+// Names the language in test output.
+inline void PrintTo(const TestLanguage& language, std::ostream* out) { *out << language.code; }
+
 inline ui::Locale localeOf(std::string_view code) {
   if (code == "zh-Hant") return ui::Locale::fromSubtags("zh", "Hant");
   return ui::Locale(std::string(code));
 }
 
-}  // namespace folivra::testing
+}  // namespace folivra::l10n_test
