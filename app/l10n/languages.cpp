@@ -9,6 +9,7 @@
 
 namespace folivra {
 
+// Each language class reads its own catalogue; its name tags its warnings.
 AppLocalizationsEn::AppLocalizationsEn()
     : AppLocalizations("AppLocalizationsEn", ui::Locale("en"), catalogues::en) {}
 AppLocalizationsFr::AppLocalizationsFr()
@@ -94,7 +95,7 @@ struct LanguageEntry {
   std::unique_ptr<AppLocalizations> (*make)();
 };
 
-// Menu order.
+// In the language menu's order; the resolution sorts its own list from these.
 constexpr LanguageEntry kLanguages[] = {
     {"English", "en", "", make<AppLocalizationsEn>},
     {"Français", "fr", "", make<AppLocalizationsFr>},
