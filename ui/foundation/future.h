@@ -125,7 +125,16 @@ struct IsFuture<Future<T>> : std::true_type {
 //   int value = co_await answer();      // rethrows the future's error
 //
 // Loop thread only. A coroutine that awaits and can outlive its object must
-// check its object is still alive after each co_await.
+// check its object is still alive after each co_await (a weak_ptr, or
+// mounted() in a State). A coroutine lambda must not capture: its captures
+// die with the lambda object at the first suspension; pass what it needs as
+// parameters, which live in the coroutine frame.
+//
+// A Completer hands out a future and completes it later:
+//
+//   Completer<MessageBytes> done;
+//   startSomething([done](MessageBytes reply) mutable { done.complete(std::move(reply)); });
+//   return done.future();
 template <class T>
 class Future {
  public:
@@ -135,16 +144,12 @@ class Future {
   // An invalid future; awaiting it fails with std::logic_error.
   Future() = default;
 
-  static Future fromValue(detail::Stored<T> value)
-    requires(!std::is_void_v<T>)
-  {
+  static Future fromValue(detail::Stored<T> value) requires(!std::is_void_v<T>) {
     auto state = std::make_shared<detail::FutureState<T>>();
     state->setValue(std::move(value));
     return Future(std::move(state));
   }
-  static Future fromValue()
-    requires std::is_void_v<T>
-  {
+  static Future fromValue() requires std::is_void_v<T> {
     auto state = std::make_shared<detail::FutureState<T>>();
     state->setValue({});
     return Future(std::move(state));
@@ -161,18 +166,14 @@ class Future {
   // The error of a completed future, or null.
   std::exception_ptr error() const { return state_ ? state_->error() : nullptr; }
   // The value of a future completed with a value; rethrows its error.
-  const detail::Stored<T>& value() const
-    requires(!std::is_void_v<T>)
-  {
+  const detail::Stored<T>& value() const requires(!std::is_void_v<T>) {
     checkCompleted();
     return state_->value();
   }
 
   // Calls `callback` as a microtask once the future is complete, with a
   // value or an error.
-  void onComplete(std::function<void()> callback) const {
-    stateOrBroken()->whenDone(std::move(callback));
-  }
+  void onComplete(std::function<void()> callback) const { stateOrBroken()->whenDone(std::move(callback)); }
 
   // A future of `f` applied to the value (`f()` for Future<void>). `f` may
   // return a plain value or a future; errors skip `f` and pass through.
@@ -227,16 +228,10 @@ class Completer {
   bool isCompleted() const { return owner_->state->completed(); }
 
   // Completing twice throws std::logic_error.
-  void complete(detail::Stored<T> value)
-    requires(!std::is_void_v<T>)
-  {
+  void complete(detail::Stored<T> value) requires(!std::is_void_v<T>) {
     owner_->state->setValue(std::move(value));
   }
-  void complete()
-    requires std::is_void_v<T>
-  {
-    owner_->state->setValue({});
-  }
+  void complete() requires std::is_void_v<T> { owner_->state->setValue({}); }
   void completeError(std::exception_ptr error) { owner_->state->setError(std::move(error)); }
 
  private:
@@ -281,8 +276,7 @@ auto Future<T>::then(F f) const {
 // Completes with the values of all `futures`, in their order, once all have
 // completed; or with the error of the first failing one in list order.
 template <class T>
-  requires(!std::is_void_v<T>)
-Future<std::vector<T>> waitAll(std::vector<Future<T>> futures) {
+requires(!std::is_void_v<T>) Future<std::vector<T>> waitAll(std::vector<Future<T>> futures) {
   std::vector<T> values;
   values.reserve(futures.size());
   for (const Future<T>& future : futures) values.push_back(co_await future);

@@ -13,8 +13,8 @@ namespace ui::detail {
 // the loop's mutex.
 struct LoopEntry {
   std::function<void()> callback;
-  Duration period{0};     // zero for one-shot entries
-  Duration start{0};      // when a periodic timer started, for its tick count
+  Duration period{0};         // zero for one-shot entries
+  Duration start{0};          // when a periodic timer started, for its tick count
   EventLoop* loop = nullptr;  // null once done, cancelled or the loop is gone
   bool scheduled = false;
   std::pair<Duration, std::uint64_t> key{};  // due time, sequence

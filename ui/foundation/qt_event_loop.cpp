@@ -52,7 +52,8 @@ void QtEventLoop::run() {
 
 void QtEventLoop::quit() {
   if (!isLoopThread()) {
-    QMetaObject::invokeMethod(&impl_->context, [this] { quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &impl_->context, [this] { quit(); }, Qt::QueuedConnection);
     return;
   }
   if (impl_->running) {

@@ -35,7 +35,8 @@ class StreamListener final : public SubscriptionCore {
   void cancel() override {
     if (!active) return;
     active = false;
-    if (auto state = stream.lock()) std::erase_if(state->listeners, [this](const auto& l) { return l.get() == this; });
+    if (auto state = stream.lock())
+      std::erase_if(state->listeners, [this](const auto& l) { return l.get() == this; });
   }
 };
 

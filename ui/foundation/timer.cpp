@@ -4,8 +4,7 @@
 
 namespace ui {
 
-Timer::Timer(Duration delay, std::function<void()> callback)
-    : entry_(std::make_shared<detail::LoopEntry>()) {
+Timer::Timer(Duration delay, std::function<void()> callback) : entry_(std::make_shared<detail::LoopEntry>()) {
   entry_->callback = std::move(callback);
   EventLoop::current().startTimer(entry_, delay);
 }

@@ -32,7 +32,8 @@ class PendingReply {
     if (!onReply_) return;
     EventLoop* loop = EventLoop::currentOrNull();
     if (!loop) return;
-    loop->post([onReply = std::move(onReply_), reply = std::move(reply)]() mutable { onReply(std::move(reply)); });
+    loop->post(
+        [onReply = std::move(onReply_), reply = std::move(reply)]() mutable { onReply(std::move(reply)); });
     onReply_ = nullptr;
   }
 
@@ -62,7 +63,8 @@ void BinaryMessenger::send(const std::string& channel, MessageBytes message, Bin
 
 Future<MessageBytes> BinaryMessenger::send(const std::string& channel, MessageBytes message) {
   Completer<MessageBytes> completer;
-  send(channel, std::move(message), [completer](MessageBytes reply) mutable { completer.complete(std::move(reply)); });
+  send(channel, std::move(message),
+       [completer](MessageBytes reply) mutable { completer.complete(std::move(reply)); });
   return completer.future();
 }
 
@@ -79,8 +81,7 @@ bool BinaryMessenger::hasMessageHandler(const std::string& channel) const {
   return link_->handlers[side_].count(channel) > 0;
 }
 
-MessengerPair::MessengerPair()
-    : MessengerPair(std::make_shared<detail::MessengerLink>()) {}
+MessengerPair::MessengerPair() : MessengerPair(std::make_shared<detail::MessengerLink>()) {}
 
 MessengerPair::MessengerPair(std::shared_ptr<detail::MessengerLink> link)
     : host_(link, kHostSide), application_(link, kApplicationSide) {}

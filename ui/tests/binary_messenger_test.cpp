@@ -35,7 +35,8 @@ TEST_F(BinaryMessengerTest, DeliversMessagesAndRepliesOnLaterTurns) {
   app.send("//window", bytes("ping"), [&](MessageBytes reply) { order.push_back("app got " + text(reply)); });
   order.push_back("sent");
   loop.runUntilIdle();
-  EXPECT_EQ(order, (std::vector<std::string>{"sent", "host got ping", "host handler returns", "app got pong"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"sent", "host got ping", "host handler returns", "app got pong"}));
 }
 
 TEST_F(BinaryMessengerTest, AHandlerMayReplyAfterItReturned) {
@@ -58,7 +59,8 @@ TEST_F(BinaryMessengerTest, MissingSilentOrFailingHandlersGiveEmptyReplies) {
   ErrorReporter previous = setErrorReporter(
       [&](std::exception_ptr error, std::string_view) { reports.push_back(describeError(error)); });
   host.setMessageHandler("silent", [](MessageBytes, BinaryReply) {});
-  host.setMessageHandler("failing", [](MessageBytes, BinaryReply) { throw std::runtime_error("bad message"); });
+  host.setMessageHandler("failing",
+                         [](MessageBytes, BinaryReply) { throw std::runtime_error("bad message"); });
   host.setMessageHandler("removed", [](MessageBytes, BinaryReply reply) { reply(bytes("x")); });
   host.setMessageHandler("removed", nullptr);
   EXPECT_FALSE(host.hasMessageHandler("removed"));
@@ -66,7 +68,8 @@ TEST_F(BinaryMessengerTest, MissingSilentOrFailingHandlersGiveEmptyReplies) {
   app.setMessageHandler("nobody", [](MessageBytes, BinaryReply reply) { reply(bytes("wrong side")); });
 
   std::vector<Future<MessageBytes>> replies;
-  for (const char* channel : {"nobody", "silent", "failing", "removed"}) replies.push_back(app.send(channel, bytes("?")));
+  for (const char* channel : {"nobody", "silent", "failing", "removed"})
+    replies.push_back(app.send(channel, bytes("?")));
   loop.runUntilIdle();
   setErrorReporter(std::move(previous));
   for (const auto& reply : replies) EXPECT_TRUE(reply.value().empty());
@@ -76,7 +79,8 @@ TEST_F(BinaryMessengerTest, MissingSilentOrFailingHandlersGiveEmptyReplies) {
 TEST_F(BinaryMessengerTest, MessagesReachTheHandlerSetWhenDelivered) {
   std::vector<std::string> seen;
   app.send("//conn#1", bytes("first"), nullptr);
-  host.setMessageHandler("//conn#1", [&](MessageBytes message, BinaryReply) { seen.push_back(text(message)); });
+  host.setMessageHandler("//conn#1",
+                         [&](MessageBytes message, BinaryReply) { seen.push_back(text(message)); });
   app.send("//conn#1", bytes("second"), nullptr);
   loop.runUntilIdle();
   EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));

@@ -157,5 +157,15 @@ TEST(QtEventLoop, RunsTimersAndCrossThreadPostsOnTheLoopThread) {
   EXPECT_EQ(postedTaskThread, std::this_thread::get_id());
 }
 
+TEST(QtEventLoop, ComesRoundForMicrotasksScheduledOutsideATurnAndQuitsFromAnyThread) {
+  QtEventLoop loop;
+  std::thread quitter;
+  // As when a Qt event handed to the toolkit completes a future.
+  loop.scheduleMicrotask([&] { quitter = std::thread([&] { loop.quit(); }); });
+  loop.run();
+  quitter.join();
+  SUCCEED();
+}
+
 }  // namespace
 }  // namespace ui

@@ -39,8 +39,8 @@ TEST_F(FutureTest, ContinuationsNeverRunInsideTheCompletersCall) {
   completer.future().onComplete([&] { order.push_back("late waiter"); });
   order.push_back("after late registration");
   loop.runMicrotasks();
-  EXPECT_EQ(order, (std::vector<std::string>{"after complete", "after late registration",
-                                             "first waiter", "second waiter", "late waiter"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"after complete", "after late registration", "first waiter",
+                                             "second waiter", "late waiter"}));
   EXPECT_EQ(completer.future().value(), 7);
 }
 
@@ -75,8 +75,7 @@ TEST_F(FutureTest, CompletingTwiceIsAnError) {
   Completer<void> completer;
   completer.complete();
   EXPECT_THROW(completer.complete(), std::logic_error);
-  EXPECT_THROW(completer.completeError(std::make_exception_ptr(std::runtime_error("x"))),
-               std::logic_error);
+  EXPECT_THROW(completer.completeError(std::make_exception_ptr(std::runtime_error("x"))), std::logic_error);
 }
 
 TEST_F(FutureTest, DroppedCompleterBreaksItsFutureSoWaitersEnd) {
@@ -114,7 +113,8 @@ TEST_F(FutureTest, WaitAllKeepsOrderAndReportsTheFirstFailure) {
   loop.runUntilIdle();
   EXPECT_EQ(all.value(), (std::vector<int>{1, 2}));
 
-  Future<void> failing = waitAll(std::vector<Future<void>>{delay(milliseconds(5)), failAfter(milliseconds(1))});
+  Future<void> failing =
+      waitAll(std::vector<Future<void>>{delay(milliseconds(5)), failAfter(milliseconds(1))});
   loop.advance(milliseconds(5));
   EXPECT_EQ(describeError(failing.error()), "late failure");
 }

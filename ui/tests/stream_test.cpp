@@ -54,8 +54,8 @@ TEST_F(StreamTest, DroppingTheSubscriptionCancelsIt) {
 
 TEST_F(StreamTest, CloseEndsListenersAfterEarlierEventsAndCompletesWaiters) {
   std::vector<std::string> seen;
-  StreamSubscription subscription =
-      controller.stream().listen([&](int v) { seen.push_back(std::to_string(v)); }, [&] { seen.push_back("done"); });
+  StreamSubscription subscription = controller.stream().listen(
+      [&](int v) { seen.push_back(std::to_string(v)); }, [&] { seen.push_back("done"); });
   Future<std::optional<int>> next = controller.stream().next();
   Stream<int> stream = controller.stream();
   controller.add(7);

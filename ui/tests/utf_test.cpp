@@ -18,11 +18,13 @@ TEST(Utf, MalformedInputBecomesReplacementCharacters) {
     std::string utf8;
     std::u16string utf16;
   } cases[] = {
-      {"\xFF", u"\uFFFD"},                 // not a lead byte
-      {"\xE2\x82" "A", u"\uFFFDA"},        // truncated sequence
-      {"\xC0\xAF", u"\uFFFD"},             // overlong
-      {"\xED\xA0\x80", u"\uFFFD"},         // encoded surrogate
-      {"\xF4\x90\x80\x80", u"\uFFFD"},     // beyond U+10FFFF
+      {"\xFF", u"\uFFFD"},  // not a lead byte
+      {"\xE2\x82"
+       "A",
+       u"\uFFFDA"},                     // truncated sequence
+      {"\xC0\xAF", u"\uFFFD"},          // overlong
+      {"\xED\xA0\x80", u"\uFFFD"},      // encoded surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD"},  // beyond U+10FFFF
   };
   for (const Case& c : cases) EXPECT_EQ(utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
   const char16_t lone[] = {u'x', 0xD800, u'y', 0xDC00};
