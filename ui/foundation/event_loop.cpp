@@ -1,5 +1,6 @@
 #include "ui/foundation/event_loop.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -122,6 +123,8 @@ void EventLoop::cancel(detail::LoopEntry& entry) {
 }
 
 void EventLoop::scheduleMicrotask(Task task) {
+  // Futures, streams and notifiers are loop-thread objects; other threads post.
+  assert(isLoopThread());
   const bool wasEmpty = queue_->microtasks.empty();
   queue_->microtasks.push_back(std::move(task));
   // Inside a turn the driver drains microtasks anyway; outside one (a Qt
