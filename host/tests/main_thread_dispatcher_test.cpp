@@ -1,0 +1,104 @@
+#include "host/core/main_thread_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/os/fake/fake_event_loop.h"
+#include "host/os/linux/qt_event_loop.h"
+
+namespace gui {
+namespace {
+
+using std::chrono_literals::operator""ms;
+
+class MainThreadDispatcherTest : public ::testing::Test {
+ protected:
+  FakeEventLoop loop;
+  MainThreadDispatcher dispatcher;
+  std::vector<std::string> ran;
+};
+
+TEST_F(MainThreadDispatcherTest, BeforeInitTasksRunAtOnceAndNoThreadIsMain) {
+  dispatcher.Post([this] { ran.push_back("now"); }, 250);
+  EXPECT_EQ(ran, std::vector<std::string>{"now"});
+  EXPECT_FALSE(dispatcher.IsMainThread());
+  dispatcher.Post({});
+}
+
+TEST_F(MainThreadDispatcherTest, TasksRunInDueOrderEachOnce) {
+  dispatcher.Init(loop);
+  dispatcher.Post([this] { ran.push_back("250"); }, 250);
+  dispatcher.Post([this] { ran.push_back("first"); }, 0);
+  dispatcher.Post([this] { ran.push_back("100"); }, 100);
+  dispatcher.Post([this] { ran.push_back("second"); }, -5);
+  EXPECT_TRUE(ran.empty()) << "a task never runs inside Post";
+
+  loop.advance(0ms);
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+  loop.advance(249ms);
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "100"}));
+  loop.advance(1ms);
+  loop.advance(10000ms);
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "100", "250"}));
+  EXPECT_EQ(loop.pendingCount(), 0u);
+}
+
+TEST_F(MainThreadDispatcherTest, ATaskPostedByATaskRunsAfterIt) {
+  dispatcher.Init(loop);
+  dispatcher.Post([this] {
+    dispatcher.Post([this] { ran.push_back("inner"); });
+    ran.push_back("outer");
+  });
+  loop.advance(0ms);
+  EXPECT_EQ(ran, (std::vector<std::string>{"outer", "inner"}));
+}
+
+TEST_F(MainThreadDispatcherTest, WorkersHandTheirTasksToTheMainThread) {
+  dispatcher.Init(loop);
+  EXPECT_TRUE(dispatcher.IsMainThread());
+  bool workerIsMain = true;
+  bool ranOnMain = false;
+  std::thread worker([&] {
+    workerIsMain = dispatcher.IsMainThread();
+    dispatcher.Post([&] { ranOnMain = dispatcher.IsMainThread(); });
+  });
+  worker.join();
+  EXPECT_FALSE(workerIsMain);
+  EXPECT_FALSE(ranOnMain) << "nothing runs until the loop is back in control";
+  loop.advance(0ms);
+  EXPECT_TRUE(ranOnMain);
+}
+
+TEST(QtMainThreadDispatcher, RunsWorkerTasksOnTheQtThread) {
+  int argc = 1;
+  char name[] = "host_tests";
+  char* argv[] = {name, nullptr};
+  QCoreApplication application(argc, argv);
+  QtEventLoop loop;
+  MainThreadDispatcher dispatcher;
+  dispatcher.Init(loop);
+
+  std::vector<std::string> ran;
+  dispatcher.Post([&] { ran.push_back("main task"); });
+  EXPECT_TRUE(ran.empty());
+  bool workerIsMain = true;
+  std::thread worker([&] {
+    workerIsMain = dispatcher.IsMainThread();
+    dispatcher.Post([&] {
+      ran.push_back(dispatcher.IsMainThread() ? "worker task on main" : "worker task elsewhere");
+      dispatcher.Post([&] { loop.quit(); }, 1);
+    });
+  });
+  worker.join();
+  loop.run();
+
+  EXPECT_FALSE(workerIsMain);
+  EXPECT_EQ(ran, (std::vector<std::string>{"main task", "worker task on main"}));
+}
+
+}  // namespace
+}  // namespace gui
