@@ -14,12 +14,13 @@ namespace {
 
 constexpr std::string_view kProductFolder = "Folivra";
 
-}  // namespace
-
+// A name that can be used as a file name as it stands, inside the folder.
 bool IsPlainStoreName(std::string_view name) {
   return !name.empty() && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
          name.find("..") == std::string_view::npos;
 }
+
+}  // namespace
 
 std::string StoreFileText(const json& value) {
   // Replacing bad UTF-8 keeps a store writable whatever its strings hold.

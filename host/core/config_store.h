@@ -45,9 +45,6 @@ class ConfigStore {
   std::string folder_;
 };
 
-// A store name that can be used as a file name as it stands.
-bool IsPlainStoreName(std::string_view name);
-
 // The form of a store file: indented by two blanks, members in ascending byte
 // order of their keys, non-ASCII characters as they are, no final line break.
 std::string StoreFileText(const nlohmann::json& value);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/core/config_store.h"
+#include "temporary_folder.h"
 
 namespace gui {
 namespace {
@@ -17,16 +18,12 @@ namespace fs = std::filesystem;
 
 class LinuxFileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "folivra-host-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
+  std::string path(const std::string& name) const { return folder / name; }
+  std::size_t entryCount() const {
+    return std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator());
   }
-  void TearDown() override { fs::remove_all(folder); }
-  std::string path(const std::string& name) const { return (folder / name).string(); }
-  std::size_t entryCount() const { return std::distance(fs::directory_iterator(folder), fs::directory_iterator()); }
 
-  fs::path folder;
+  TemporaryFolder folder;
   LinuxFileSystem files;
 };
 
@@ -76,7 +73,7 @@ TEST_F(LinuxFileSystemTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
 }
 
 TEST_F(LinuxFileSystemTest, StoresLieInTheProductFolderOfTheSettingsFolder) {
-  const auto settings = folder / "settings";
+  const auto settings = folder.path() / "settings";
   ::setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
   ConfigStore stores(files);
   stores.SetValue("Grüße", "a", "文書");

@@ -1,34 +1,24 @@
 #include "host/os/linux/linux_system_info.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QtGui/QGuiApplication>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
+
+#include "temporary_folder.h"
 
 namespace gui {
 namespace {
 
-namespace fs = std::filesystem;
-
 class MachineIdTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "folivra-machine-id-XXXXXX").string();
-    const int descriptor = ::mkstemp(pattern.data());
-    ASSERT_GE(descriptor, 0);
-    ::close(descriptor);
-    file = pattern;
-  }
-  void TearDown() override { fs::remove(file); }
   std::string idFrom(const std::string& content) {
     std::ofstream(file, std::ios::trunc) << content;
     return LinuxSystemInfo(file).machineId();
   }
 
-  std::string file;
+  TemporaryFolder folder;
+  std::string file = folder / "machine-id";
 };
 
 TEST_F(MachineIdTest, IsAnApplicationSpecificFormOfTheSystemId) {
