@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QCoreApplication>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "host/os/fake/fake_event_loop.h"
-#include "host/os/linux/qt_event_loop.h"
+#include "host/os/linux/toolkit_event_loop.h"
+#include "ui/foundation/qt_event_loop.h"
+#include "ui/foundation/virtual_event_loop.h"
 
 namespace gui {
 namespace {
@@ -17,7 +17,8 @@ using std::chrono_literals::operator""ms;
 
 class MainThreadDispatcherTest : public ::testing::Test {
  protected:
-  FakeEventLoop loop;
+  ui::VirtualEventLoop virtualLoop;
+  ToolkitEventLoop loop{virtualLoop};
   MainThreadDispatcher dispatcher;
   std::vector<std::string> ran;
 };
@@ -37,14 +38,14 @@ TEST_F(MainThreadDispatcherTest, TasksRunInDueOrderEachOnce) {
   dispatcher.Post([this] { ran.push_back("second"); }, -5);
   EXPECT_TRUE(ran.empty()) << "a task never runs inside Post";
 
-  loop.advance(0ms);
+  virtualLoop.runUntilIdle();
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
-  loop.advance(249ms);
+  virtualLoop.advance(249ms);
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "100"}));
-  loop.advance(1ms);
-  loop.advance(10000ms);
+  virtualLoop.advance(1ms);
+  virtualLoop.advance(10000ms);
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "100", "250"}));
-  EXPECT_EQ(loop.pendingCount(), 0u);
+  EXPECT_EQ(virtualLoop.pendingTaskCount(), 0u);
 }
 
 TEST_F(MainThreadDispatcherTest, ATaskPostedByATaskRunsAfterIt) {
@@ -53,7 +54,7 @@ TEST_F(MainThreadDispatcherTest, ATaskPostedByATaskRunsAfterIt) {
     dispatcher.Post([this] { ran.push_back("inner"); });
     ran.push_back("outer");
   });
-  loop.advance(0ms);
+  virtualLoop.runUntilIdle();
   EXPECT_EQ(ran, (std::vector<std::string>{"outer", "inner"}));
 }
 
@@ -69,16 +70,13 @@ TEST_F(MainThreadDispatcherTest, WorkersHandTheirTasksToTheMainThread) {
   worker.join();
   EXPECT_FALSE(workerIsMain);
   EXPECT_FALSE(ranOnMain) << "nothing runs until the loop is back in control";
-  loop.advance(0ms);
+  virtualLoop.runUntilIdle();
   EXPECT_TRUE(ranOnMain);
 }
 
 TEST(QtMainThreadDispatcher, RunsWorkerTasksOnTheQtThread) {
-  int argc = 1;
-  char name[] = "host_tests";
-  char* argv[] = {name, nullptr};
-  QCoreApplication application(argc, argv);
-  QtEventLoop loop;
+  ui::QtEventLoop qtLoop;
+  ToolkitEventLoop loop(qtLoop);
   MainThreadDispatcher dispatcher;
   dispatcher.Init(loop);
 
