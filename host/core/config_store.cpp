@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "host/core/system_facts.h"
 #include "host/os/file_system.h"
 
 namespace gui {
@@ -11,8 +12,6 @@ namespace gui {
 using nlohmann::json;
 
 namespace {
-
-constexpr std::string_view kProductFolder = "Folivra";
 
 // A name that can be used as a file name as it stands, inside the folder.
 bool IsPlainStoreName(std::string_view name) {
@@ -34,7 +33,7 @@ const std::string& ConfigStore::folder() {
     const auto configDir = files_.configDir();
     // Without a settings folder the stores lie beside the program itself.
     folder_ = configDir.empty() ? files_.executableDir()
-                                : (std::filesystem::path(configDir) / kProductFolder).string();
+                                : (std::filesystem::path(configDir) / ProductIdentifier()).string();
     files_.createDirectories(folder_);
   });
   return folder_;

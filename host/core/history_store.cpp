@@ -16,7 +16,8 @@ constexpr std::string_view kItems = "items";
 
 bool IsValidEntry(const json& entry) {
   // An entry without a text URL could be neither compared nor opened.
-  return entry.is_object() && entry.contains("url") && entry["url"].is_string() && entry.contains("visitedAt");
+  return entry.is_object() && entry.contains("url") && entry["url"].is_string() &&
+         entry.contains("visitedAt");
 }
 
 }  // namespace

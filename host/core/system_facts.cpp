@@ -1,7 +1,7 @@
 #include "host/core/system_facts.h"
 
-#include <filesystem>
 #include <folivra/version.h>
+#include <filesystem>
 #include <set>
 
 #include "host/os/file_system.h"

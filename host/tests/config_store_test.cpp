@@ -16,8 +16,12 @@ constexpr char kFolder[] = "/home/user/.config/Folivra";
 
 class ConfigStoreTest : public ::testing::Test {
  protected:
-  std::string& file(const std::string& name) { return files.files[std::string(kFolder) + "/" + name + ".json"]; }
-  bool hasFile(const std::string& name) { return files.files.contains(std::string(kFolder) + "/" + name + ".json"); }
+  std::string& file(const std::string& name) {
+    return files.files[std::string(kFolder) + "/" + name + ".json"];
+  }
+  bool hasFile(const std::string& name) {
+    return files.files.contains(std::string(kFolder) + "/" + name + ".json");
+  }
 
   FakeFileSystem files;
   ConfigStore stores{files};
@@ -161,7 +165,8 @@ TEST_F(ConfigStoreTest, ChannelMethods) {
   ConfigUpdate(stores, {{"name", "x"}, {"key", "a"}});
   EXPECT_EQ(file("x"), "{\n  \"a\": null,\n  \"b\": 1\n}");
   ConfigUpdate(stores, {{"name", "x"}, {"values", {{"c", {1, 2}}}}});
-  EXPECT_EQ(ConfigLoad(stores, {{"name", "x"}}), (json{{"values", {{"a", nullptr}, {"b", 1}, {"c", {1, 2}}}}}));
+  EXPECT_EQ(ConfigLoad(stores, {{"name", "x"}}),
+            (json{{"values", {{"a", nullptr}, {"b", 1}, {"c", {1, 2}}}}}));
 
   ConfigUpdate(stores, {{"name", "y"}, {"values", json::object()}});
   EXPECT_EQ(file("y"), "{}");
@@ -182,7 +187,8 @@ TEST_F(ConfigStoreTest, MalformedChannelRequestsThrowTheLibrarysError) {
       {{"name", "x"}},
       {{"name", "x"}, {"values", 5}},
   };
-  for (const auto& request : requests) EXPECT_THROW(ConfigUpdate(stores, request), json::exception) << request;
+  for (const auto& request : requests)
+    EXPECT_THROW(ConfigUpdate(stores, request), json::exception) << request;
   EXPECT_THROW(ConfigLoad(stores, json::object()), json::exception);
   EXPECT_THROW(SetLastPDFDocumentURL(stores, {{"url", 1}}), json::exception);
   EXPECT_TRUE(files.files.empty());

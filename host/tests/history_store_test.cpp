@@ -54,8 +54,8 @@ TEST_F(HistoryStoreTest, KeepsTheNewestSixtyFour) {
 }
 
 TEST_F(HistoryStoreTest, UnusableStoresGiveAnEmptyList) {
-  for (const char* content : {"", "garbage", "[]", R"({"other": 1})", R"({"items": {"url": "/a.pdf"}})",
-                              R"({"items": "text"})"}) {
+  for (const char* content :
+       {"", "garbage", "[]", R"({"other": 1})", R"({"items": {"url": "/a.pdf"}})", R"({"items": "text"})"}) {
     store(content);
     EXPECT_EQ(history.LoadItems(), json::array()) << content;
   }

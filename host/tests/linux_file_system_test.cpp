@@ -96,7 +96,8 @@ TEST(UserConfigFolder, FollowsTheXdgRules) {
   };
   for (const auto& testCase : cases)
     EXPECT_EQ(UserConfigFolder(testCase.xdgConfigHome, testCase.home), testCase.folder)
-        << (testCase.xdgConfigHome ? testCase.xdgConfigHome : "null") << " " << (testCase.home ? testCase.home : "null");
+        << (testCase.xdgConfigHome ? testCase.xdgConfigHome : "null") << " "
+        << (testCase.home ? testCase.home : "null");
 }
 
 TEST(LinuxExecutableDir, IsTheFolderOfTheRunningProgram) {

@@ -33,7 +33,8 @@ TEST_F(MachineIdTest, IsAnApplicationSpecificFormOfTheSystemId) {
 }
 
 TEST_F(MachineIdTest, IsEmptyWithoutAUsableSystemId) {
-  for (const char* content : {"", "\n", "not an id", "3D1219C7C4C5404AAA1F6D2A48ADFDA4", "3d1219c7c4c5404aaa1f6d2a48adfda"})
+  for (const char* content :
+       {"", "\n", "not an id", "3D1219C7C4C5404AAA1F6D2A48ADFDA4", "3d1219c7c4c5404aaa1f6d2a48adfda"})
     EXPECT_EQ(idFrom(content), "") << content;
   EXPECT_EQ(LinuxSystemInfo(file + ".missing").machineId(), "");
 }

@@ -1,12 +1,12 @@
 #include "host/os/linux/linux_system_info.h"
 
+#include <pwd.h>
+#include <unistd.h>
 #include <QtCore/QByteArray>
 #include <QtCore/QMessageAuthenticationCode>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 #include <fstream>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace gui {
 
@@ -59,4 +59,3 @@ std::vector<std::string> LinuxSystemInfo::fontFamilies() {
 }
 
 }  // namespace gui
-

@@ -10,7 +10,9 @@ void ToolkitEventLoop::run() { loop_.run(); }
 
 void ToolkitEventLoop::quit() { loop_.quit(); }
 
-void ToolkitEventLoop::post(Task task, std::chrono::milliseconds delay) { loop_.post(std::move(task), delay); }
+void ToolkitEventLoop::post(Task task, std::chrono::milliseconds delay) {
+  loop_.post(std::move(task), delay);
+}
 
 bool ToolkitEventLoop::isLoopThread() const { return loop_.isLoopThread(); }
 
