@@ -28,7 +28,7 @@ AppLocalizations::AppLocalizations(std::string_view className, const ui::Locale&
     : className_(className),
       localeName_(locale.toString()),
       catalogue_(catalogue),
-      readingDirection_(readingDirectionOf(locale)) {}
+      textDirection_(textDirectionOf(locale)) {}
 
 std::string_view AppLocalizations::text(TextKey key) const {
   std::string_view own = catalogueText(catalogue_, key);

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "l10n/reading_direction.h"
+#include "l10n/text_direction.h"
 #include "l10n/text_key.h"
 #include "ui/foundation/locale.h"
 
@@ -41,7 +41,7 @@ class AppLocalizations {
   const std::string& localeName() const { return localeName_; }
   // The language class's name ("AppLocalizationsEn"); tags this object's warnings.
   std::string_view className() const { return className_; }
-  ReadingDirection readingDirection() const { return readingDirection_; }
+  ui::TextDirection textDirection() const { return textDirection_; }
 
   // The getters, named after their keys ("delete" and "or" with a trailing "_").
   // Texts live in static storage: the views stay valid for the whole run.
@@ -67,7 +67,7 @@ class AppLocalizations {
   std::string_view className_;
   std::string localeName_;
   const Catalogue& catalogue_;
-  ReadingDirection readingDirection_;
+  ui::TextDirection textDirection_;
 };
 
 // A new language object for the locale's language (traditional Chinese for

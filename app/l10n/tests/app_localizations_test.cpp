@@ -95,11 +95,10 @@ TEST(AppLocalizationsDelegate, SupportsLanguagesRegardlessOfScriptAndCountry) {
 TEST(AppLocalizations, ArabicAndHebrewReadRightToLeft) {
   for (const auto& language : appLanguages()) {
     auto code = language.locale.languageCode();
-    auto expected =
-        code == "ar" || code == "he" ? ReadingDirection::rightToLeft : ReadingDirection::leftToRight;
-    EXPECT_EQ(lookupAppLocalizations(language.locale)->readingDirection(), expected) << code;
+    auto expected = code == "ar" || code == "he" ? ui::TextDirection::rtl : ui::TextDirection::ltr;
+    EXPECT_EQ(lookupAppLocalizations(language.locale)->textDirection(), expected) << code;
   }
-  EXPECT_EQ(readingDirectionOf(ui::Locale("iw")), ReadingDirection::rightToLeft);
+  EXPECT_EQ(textDirectionOf(ui::Locale("iw")), ui::TextDirection::rtl);
 }
 
 TEST(AppLocalizations, KeysAreInKeyMapOrder) {

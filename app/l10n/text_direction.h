@@ -1,12 +1,11 @@
 #pragma once
 
 #include "ui/foundation/locale.h"
+#include "ui/painting/text_style.h"
 
 namespace folivra {
 
-enum class ReadingDirection { leftToRight, rightToLeft };
-
 // Arabic and Hebrew read right to left; the other languages left to right.
-ReadingDirection readingDirectionOf(const ui::Locale& locale);
+ui::TextDirection textDirectionOf(const ui::Locale& locale);
 
 }  // namespace folivra
