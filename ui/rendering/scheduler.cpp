@@ -8,6 +8,10 @@ void FrameScheduler::scheduleFrame() {
   if (requester_) requester_();
 }
 
+void FrameScheduler::ensureVisualUpdate() {
+  if (phase_ == SchedulerPhase::idle || phase_ == SchedulerPhase::postFrameCallbacks) scheduleFrame();
+}
+
 int FrameScheduler::scheduleFrameCallback(FrameCallback callback) {
   int id = nextId_++;
   transient_.emplace(id, std::move(callback));
@@ -21,7 +25,7 @@ void FrameScheduler::addPersistentFrameCallback(FrameCallback callback) { persis
 
 void FrameScheduler::addPostFrameCallback(FrameCallback callback) { postFrame_.push_back(std::move(callback)); }
 
-void FrameScheduler::handleFrame(std::chrono::microseconds timeStamp) {
+void FrameScheduler::handleFrame(Duration timeStamp) {
   scheduled_ = false;
   timeStamp_ = timeStamp;
 

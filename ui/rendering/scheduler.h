@@ -1,15 +1,16 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <vector>
+
+#include "ui/foundation/event_loop.h"
 
 namespace ui {
 
 enum class SchedulerPhase { idle, transientCallbacks, midFrameMicrotasks, persistentCallbacks, postFrameCallbacks };
 
-using FrameCallback = std::function<void(std::chrono::microseconds timeStamp)>;
+using FrameCallback = std::function<void(Duration timeStamp)>;
 
 // Runs frames in phases: transient callbacks (animations), microtasks,
 // persistent callbacks (build, layout, paint), then post-frame callbacks.
@@ -22,6 +23,9 @@ class FrameScheduler {
   void setMicrotaskRunner(std::function<void()> runner) { microtasks_ = std::move(runner); }
 
   void scheduleFrame();
+  // Schedules a frame unless one is being built now (its later phases will
+  // pick the change up).
+  void ensureVisualUpdate();
   bool hasScheduledFrame() const { return scheduled_; }
 
   int scheduleFrameCallback(FrameCallback callback);
@@ -31,16 +35,16 @@ class FrameScheduler {
   // Runs once after the next frame's layout and paint; does not schedule one.
   void addPostFrameCallback(FrameCallback callback);
 
-  void handleFrame(std::chrono::microseconds timeStamp);
+  void handleFrame(Duration timeStamp);
   SchedulerPhase phase() const { return phase_; }
-  std::chrono::microseconds currentFrameTimeStamp() const { return timeStamp_; }
+  Duration currentFrameTimeStamp() const { return timeStamp_; }
 
  private:
   std::function<void()> requester_;
   std::function<void()> microtasks_;
   bool scheduled_ = false;
   SchedulerPhase phase_ = SchedulerPhase::idle;
-  std::chrono::microseconds timeStamp_{0};
+  Duration timeStamp_{0};
   int nextId_ = 1;
   std::map<int, FrameCallback> transient_;
   std::vector<FrameCallback> persistent_;

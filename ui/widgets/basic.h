@@ -6,5 +6,7 @@
 #include "ui/widgets/flex_widgets.h"
 #include "ui/widgets/framework.h"
 #include "ui/widgets/image_widgets.h"
+#include "ui/widgets/listenable_builder.h"
 #include "ui/widgets/stack_widgets.h"
 #include "ui/widgets/text.h"
+#include "ui/widgets/state_coroutine.h"

@@ -25,10 +25,22 @@ class RootWidget : public SingleChildRenderObjectWidget {
 }  // namespace
 
 WidgetsBinding::WidgetsBinding(RenderView::Configuration configuration)
-    : pipeline_([this] { scheduler_.scheduleFrame(); }),
-      buildOwner_([this] { scheduler_.scheduleFrame(); }),
+    : pipeline_([this] { scheduler_.ensureVisualUpdate(); }),
+      buildOwner_([this] { scheduler_.ensureVisualUpdate(); }),
       previous_(currentBinding) {
   currentBinding = this;
+  // By default a frame runs as the loop's next task; a window's embedding or
+  // a test may drive frames itself instead.
+  scheduler_.setFrameRequester([this, alive = std::weak_ptr<bool>(alive_)] {
+    EventLoop* loop = EventLoop::currentOrNull();
+    if (!loop) return;
+    loop->post([this, alive, loop] {
+      if (alive.lock()) handleFrame(loop->now());
+    });
+  });
+  scheduler_.setMicrotaskRunner([] {
+    if (EventLoop* loop = EventLoop::currentOrNull()) loop->runMicrotasks();
+  });
   scheduler_.addPersistentFrameCallback([this](auto) { drawFrame(); });
   WidgetRef rootWidget = RootWidget(configuration, nullptr);
   root_ = rootWidget->createElement();

@@ -34,7 +34,7 @@ class WidgetsBinding {
   void scheduleFrame() { scheduler_.scheduleFrame(); }
   void addPostFrameCallback(FrameCallback callback) { scheduler_.addPostFrameCallback(std::move(callback)); }
   // Runs a whole frame (animations, build, layout, paint, post-frame work).
-  void handleFrame(std::chrono::microseconds timeStamp) { scheduler_.handleFrame(timeStamp); }
+  void handleFrame(Duration timeStamp) { scheduler_.handleFrame(timeStamp); }
   // The build, layout and paint steps of a frame.
   void drawFrame();
 
@@ -44,6 +44,8 @@ class WidgetsBinding {
   BuildOwner buildOwner_;
   std::unique_ptr<Element> root_;
   WidgetsBinding* previous_ = nullptr;
+  // Frames posted to the loop check it, so none runs after the binding is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ui
