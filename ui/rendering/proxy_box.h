@@ -175,6 +175,8 @@ class RenderTransform : public RenderProxyBox {
       : transform_(transform), alignment_(alignment), transformHitTests_(transformHitTests) {}
   void configure(Matrix4 transform, std::optional<Alignment> alignment, bool transformHitTests);
   void applyPaintTransform(const RenderObject& child, Matrix4& transform) const override;
+  // The child may be drawn outside this box; hits follow where it is drawn.
+  bool hitTest(HitTestResult& result, Offset position) override { return hitTestChildren(result, position); }
 
  protected:
   void paint(PaintingContext& context, Offset offset) override;

@@ -36,6 +36,15 @@ Offset RenderBox::globalToLocal(Offset point, const RenderObject* ancestor) cons
   return transform.invertible() ? transform.inverted().transformPoint(point) : Offset{};
 }
 
+Rect RenderBox::boundsInAncestor(const RenderObject* ancestor) const {
+  Matrix4 transform = getTransformTo(ancestor);
+  Offset corners[] = {transform.transformPoint({0, 0}), transform.transformPoint({size_.width, 0}),
+                      transform.transformPoint({0, size_.height}), transform.transformPoint({size_.width, size_.height})};
+  Rect bounds{corners[0].dx, corners[0].dy, corners[0].dx, corners[0].dy};
+  for (Offset c : corners) bounds = bounds.expandToInclude({c.dx, c.dy, c.dx, c.dy});
+  return bounds;
+}
+
 void RenderProxyBox::setChild(RenderBox* child) {
   if (child_ == child) return;
   if (child_) dropChild(*child_);

@@ -39,6 +39,8 @@ class RenderBox : public RenderObject {
 
   Offset localToGlobal(Offset point, const RenderObject* ancestor = nullptr) const;
   Offset globalToLocal(Offset point, const RenderObject* ancestor = nullptr) const;
+  // The bounds of this box as drawn in the ancestor's (the root's) coordinates.
+  Rect boundsInAncestor(const RenderObject* ancestor = nullptr) const;
   Rect paintBounds() const { return Rect::fromOffsetSize({}, size_); }
   const char* debugName() const override { return "RenderBox"; }
 

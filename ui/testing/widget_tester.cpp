@@ -99,8 +99,7 @@ RenderBox& WidgetTester::renderBox(const Finder& finder) const {
 }
 
 Rect WidgetTester::getRect(const Finder& finder) const {
-  RenderBox& box = renderBox(finder);
-  return Rect::fromOffsetSize(box.localToGlobal({}), box.size());
+  return renderBox(finder).boundsInAncestor();
 }
 
 HitTestResult WidgetTester::hitTestAt(Offset position) { return binding_->renderView().hitTestAt(position); }

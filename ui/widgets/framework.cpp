@@ -28,7 +28,7 @@ std::optional<Rect> GlobalKey::rect() const {
   Element* e = currentElement();
   auto* box = e ? dynamic_cast<RenderBox*>(e->findRenderObject()) : nullptr;
   if (!box || !box->hasSize() || !box->attached()) return std::nullopt;
-  return Rect::fromOffsetSize(box->localToGlobal({}), box->size());
+  return box->boundsInAncestor();
 }
 
 // --- Element ---
