@@ -20,6 +20,8 @@ struct LayoutCase {
   std::map<std::string, Rect> expected;  // key → rect in the 200 × 100 surface
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
 class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(LayoutTable, PlacesChildren) {
