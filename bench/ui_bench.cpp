@@ -42,28 +42,23 @@ WidgetRef bigTree() {
   return Column({.crossAxisAlignment = CrossAxisAlignment::start, .children = std::move(rows)});
 }
 
-void BM_OneLeafChanged(benchmark::State& state) {
+// Toggles one leaf per frame; with `rasterise` the frame also becomes
+// pixels, as a window would show it.
+void oneLeafChanged(benchmark::State& state, bool rasterise) {
   WidgetTester tester(Size{400, 1100});
   tester.pumpWidget(bigTree());
   LeafState& leaf = tester.state<LeafState>(find::byKey(ValueKey(1234)));
   for (auto _ : state) {
     leaf.toggle();
     tester.pump();
+    if (rasterise) benchmark::DoNotOptimize(tester.renderImage());
   }
 }
+
+void BM_OneLeafChanged(benchmark::State& state) { oneLeafChanged(state, false); }
 BENCHMARK(BM_OneLeafChanged);
 
-// The same, with the frame rasterised as a window would show it.
-void BM_OneLeafChangedAndRasterised(benchmark::State& state) {
-  WidgetTester tester(Size{400, 1100});
-  tester.pumpWidget(bigTree());
-  LeafState& leaf = tester.state<LeafState>(find::byKey(ValueKey(1234)));
-  for (auto _ : state) {
-    leaf.toggle();
-    tester.pump();
-    benchmark::DoNotOptimize(tester.renderImage());
-  }
-}
+void BM_OneLeafChangedAndRasterised(benchmark::State& state) { oneLeafChanged(state, true); }
 BENCHMARK(BM_OneLeafChangedAndRasterised);
 
 // For scale: building, laying out and painting the whole tree afresh.

@@ -1,6 +1,7 @@
 #include "ui/rendering/render_box.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace ui {
 
@@ -106,13 +107,14 @@ void RenderBoxContainer::remove(RenderBox& child) {
 
 void RenderBoxContainer::setChildren(std::vector<RenderBox*> children) {
   if (children == children_) return;
+  std::unordered_set<RenderBox*> kept(children.begin(), children.end());
+  std::unordered_set<RenderBox*> previous(children_.begin(), children_.end());
   for (RenderBox* old : children_) {
-    if (std::find(children.begin(), children.end(), old) == children.end()) dropChild(*old);
+    if (!kept.count(old)) dropChild(*old);
   }
-  std::vector<RenderBox*> previous = std::move(children_);
   children_ = std::move(children);
   for (RenderBox* child : children_) {
-    if (std::find(previous.begin(), previous.end(), child) == previous.end()) adoptChild(*child);
+    if (!previous.count(child)) adoptChild(*child);
   }
   markNeedsLayout();
 }

@@ -26,6 +26,7 @@ void FrameScheduler::addPersistentFrameCallback(FrameCallback callback) { persis
 void FrameScheduler::addPostFrameCallback(FrameCallback callback) { postFrame_.push_back(std::move(callback)); }
 
 void FrameScheduler::handleFrame(Duration timeStamp) {
+  if (phase_ != SchedulerPhase::idle) return;  // a frame never nests in another
   scheduled_ = false;
   timeStamp_ = timeStamp;
 

@@ -152,6 +152,21 @@ TEST(TextPainter, RightToLeftStartsAtTheRight) {
   EXPECT_LT(inkColumn(ltr, true), 20);
 }
 
+TEST(TextPainter, BackgroundSpansAreFilled) {
+  TextSpan span{.style = {.color = Colors::black, .fontSize = 20},
+                .children = {{.text = "plain "},
+                             {.text = "marked", .style = {.backgroundColor = Colors::red}}}};
+  TextPainter painter(span);
+  painter.layout();
+  Canvas canvas;
+  painter.paint(canvas, {});
+  Image image = canvas.endRecording()->toImage(int(painter.width()), int(painter.height()), 1, Colors::white);
+  int red = 0;
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 0; y < image.height(); ++y) red += image.pixelAt(x, y) == Colors::red;
+  EXPECT_GT(red, 100);
+}
+
 TEST(TextPainter, SpansCarryTheirOwnStyle) {
   TextSpan rich{.style = {.fontSize = 10},
                 .children = {{.text = "small "}, {.text = "BIG", .style = {.fontSize = 40}}}};
