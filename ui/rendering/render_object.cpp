@@ -192,7 +192,17 @@ void PipelineOwner::flushLayout() {
   });
 }
 
+int PipelineOwner::addBeforePaintCheck(std::function<void()> check) {
+  beforePaint_.emplace_back(nextCheckId_, std::move(check));
+  return nextCheckId_++;
+}
+
+void PipelineOwner::removeBeforePaintCheck(int id) {
+  std::erase_if(beforePaint_, [id](const auto& entry) { return entry.first == id; });
+}
+
 void PipelineOwner::flushPaint() {
+  for (size_t i = 0; i < beforePaint_.size(); ++i) beforePaint_[i].second();
   // Deepest first, so parents replay fresh layers of their children.
   drain(needingPaint_, true, [this](RenderObject& node) {
     node.queuedForPaint_ = false;

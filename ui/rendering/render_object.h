@@ -123,7 +123,12 @@ class PipelineOwner {
   void requestVisualUpdate();
 
   void flushLayout();
+  // Runs the checks registered below, then repaints dirty boundaries.
   void flushPaint();
+  // Called before each paint flush, for objects whose look depends on
+  // others' layout (followers of a leader).
+  int addBeforePaintCheck(std::function<void()> check);
+  void removeBeforePaintCheck(int id);
 
   PipelineStats& stats() { return stats_; }
 
@@ -138,6 +143,8 @@ class PipelineOwner {
   RenderObject* root_ = nullptr;
   std::vector<RenderObject*> needingLayout_;
   std::vector<RenderObject*> needingPaint_;
+  std::vector<std::pair<int, std::function<void()>>> beforePaint_;
+  int nextCheckId_ = 1;
   PipelineStats stats_;
 };
 

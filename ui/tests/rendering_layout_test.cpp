@@ -217,6 +217,35 @@ TEST(HitTest, TransformedChildrenGetLocalPositions) {
   EXPECT_EQ(tester.getRect(find::byKey(ValueKey("h"))), Rect::fromLTWH(20, 10, 20, 20));
 }
 
+TEST(LayerLink, FollowerShowsAndHitsAtItsLeader) {
+  WidgetTester tester(Size{200, 200});
+  auto link = std::make_shared<LayerLink>();
+  auto screen = [&](double leaderTop) {
+    return Stack({.children = {
+                      Positioned({.left = 30, .top = leaderTop, .child = CompositedTransformTarget({.link = link, .child = box("anchor", 40, 20)})}),
+                      Positioned({.left = 0, .top = 0, .child = CompositedTransformFollower({
+                                                                 .link = link,
+                                                                 .offset = {0, 4},
+                                                                 .targetAnchor = Alignment::bottomLeft(),
+                                                                 .child = Handler(ValueKey("popup"), HitTestBehavior::opaque,
+                                                                                 ColoredBox({.color = Colors::red, .child = SizedBox::square(30)})),
+                                                             })}),
+                  }});
+  };
+  tester.pumpWidget(screen(10));
+  EXPECT_EQ(tester.getRect(find::byKey(ValueKey("popup"))), Rect::fromLTWH(30, 34, 30, 30));
+  HitTestResult hit = tester.hitTestAt({40, 40});
+  RenderObject* popup = &tester.renderBox(find::byKey(ValueKey("popup")));
+  EXPECT_TRUE(std::any_of(hit.path().begin(), hit.path().end(), [&](const HitTestEntry& e) { return e.target == popup; }));
+
+  // The leader moves; the follower, unchanged itself, is drawn at the new place.
+  tester.pumpWidget(screen(100));
+  EXPECT_EQ(tester.getRect(find::byKey(ValueKey("popup"))), Rect::fromLTWH(30, 124, 30, 30));
+  Image image = tester.renderImage(Colors::white);
+  EXPECT_EQ(image.pixelAt(45, 139), Colors::red);
+  EXPECT_EQ(image.pixelAt(45, 49), Colors::white);
+}
+
 // A leaf that counts its paints, changed through its state.
 class Leaf : public StatefulWidget {
  public:
