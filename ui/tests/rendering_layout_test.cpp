@@ -285,6 +285,20 @@ TEST(Pipeline, OneChangedLeafRelaysAndRepaintsOnlyItsPart) {
   EXPECT_EQ(before.pixelAt(5, 5), after.pixelAt(5, 5));
 }
 
+TEST(Pipeline, ImagesAreFittedIntoTheirBox) {
+  WidgetTester tester(Size{40, 20});
+  tester.pumpWidget(Align({.alignment = Alignment::topLeft(),
+                           .child = RawImage({.key = ValueKey("img"),
+                                              .image = Image::filled(4, 2, Colors::blue),
+                                              .config = {.width = 40, .height = 40}})}));
+  // A 2:1 image in a box the surface cuts to 40 × 20: contained, full width.
+  EXPECT_EQ(tester.getSize(find::byKey(ValueKey("img"))), (Size{40, 20}));
+  Image image = tester.renderImage(Colors::white);
+  EXPECT_EQ(image.pixelAt(2, 10), Colors::blue);
+  EXPECT_EQ(image.pixelAt(38, 18), Colors::blue);
+  EXPECT_NE(tester.renderTreeDump().find("RenderView size=40x20"), std::string::npos);
+}
+
 TEST(Pipeline, OpacityAndClipPaintAsExpected) {
   WidgetTester tester(Size{40, 20});
   tester.pumpWidget(Row({.children = {Opacity({.opacity = 0.5, .child = ColoredBox({.color = Colors::black, .child = SizedBox::square(20)})}),

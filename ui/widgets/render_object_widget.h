@@ -33,6 +33,8 @@ class SingleChildRenderObjectWidget : public RenderObjectWidget {
   WidgetRef child;
 };
 
+// Null entries among the children are left out, so optional parts read
+// `.children = {title, showHint ? WidgetRef(hint) : nullptr}`.
 class MultiChildRenderObjectWidget : public RenderObjectWidget {
  public:
   MultiChildRenderObjectWidget(Key key, Widgets children)
