@@ -4,7 +4,9 @@ namespace gui {
 
 using nlohmann::json;
 
-std::string RequiredString(const json& request, const char* key) { return request.at(key).get<std::string>(); }
+std::string RequiredString(const json& request, const char* key) {
+  return request.at(key).get<std::string>();
+}
 
 bool RequiredBool(const json& request, const char* key) { return request.at(key).get<bool>(); }
 
@@ -14,7 +16,8 @@ std::int64_t RequiredInteger(const json& request, const char* key) {
   const json& member = request.at(key);
   // The library would cut a floating-point number to an integer without a word.
   if (!member.is_number_integer()) {
-    throw json::type_error::create(302, std::string("type must be integer, but is ") + member.type_name(), &member);
+    throw json::type_error::create(302, std::string("type must be integer, but is ") + member.type_name(),
+                                   &member);
   }
   return member.get<std::int64_t>();
 }

@@ -7,7 +7,8 @@ namespace gui {
 
 using nlohmann::json;
 
-void AddStoreServices(ServiceTable& services, ConfigStore& stores, HistoryStore& history, SystemFacts& facts) {
+void AddStoreServices(ServiceTable& services, ConfigStore& stores, HistoryStore& history,
+                      SystemFacts& facts) {
   using StoreMethod = json (*)(ConfigStore&, const json&);
   for (const auto& [name, method] : {std::pair<const char*, StoreMethod>{"/Config.Load", ConfigLoad},
                                      {"/Config.Update", ConfigUpdate},

@@ -10,6 +10,7 @@
 #include "host/core/window_manager.h"
 #include "host/os/cursor.h"
 #include "host/os/native_window.h"
+#include "ui/services/binary_messenger.h"
 
 namespace gui {
 
@@ -17,8 +18,9 @@ using nlohmann::json;
 
 Window::Window(WindowContext& context) : context_(context) {}
 
-// The channel object goes without touching the messenger, which may already
-// be gone when the process ends; a window that closed detached it first.
+// A window that closed detached its channel first. At the end of the process
+// the messenger may be gone already, so the destructor leaves it alone: a
+// message that still reached the handler would find the window expired.
 Window::~Window() = default;
 
 std::int64_t Window::GetNativeHandle() const { return context_.nativeWindow.nativeId(); }
@@ -30,7 +32,8 @@ void Window::SetTitle(const std::string& title) { context_.nativeWindow.setTitle
 Rect Window::GetRect() const { return context_.nativeWindow.rect(); }
 
 void Window::SetRect(const Rect& rect) {
-  context_.nativeWindow.setRect({std::trunc(rect.x), std::trunc(rect.y), std::trunc(rect.width), std::trunc(rect.height)});
+  context_.nativeWindow.setRect(
+      {std::trunc(rect.x), std::trunc(rect.y), std::trunc(rect.width), std::trunc(rect.height)});
 }
 
 void Window::Show() { context_.nativeWindow.show(); }
@@ -81,23 +84,28 @@ Point Window::ConvertClientToScreen(Point point) const {
 
 void Window::AttachChannel() {
   if (manager) manager->SetChannelWindow(this);
-  channel_ = context_.openWindowChannel();
-  channel_->setHandler(
-      [this](std::string_view message, MessageChannel::Reply reply) { Dispatch(message, std::move(reply)); });
+  hasChannel_ = true;
+  context_.messenger.setMessageHandler(
+      kWindowChannel, [this, alive = Liveness()](ui::MessageBytes message, ui::BinaryReply reply) {
+        auto replyText = [reply = std::move(reply)](const std::string& text) {
+          reply(ui::MessageBytes(text.begin(), text.end()));
+        };
+        if (alive.expired()) return replyText("{}");
+        Dispatch(std::string_view(reinterpret_cast<const char*>(message.data()), message.size()), replyText);
+      });
 }
 
 void Window::DetachChannel() {
-  // The handler is shared by every channel object on "//window": only the
-  // window that receives the messages may take it away.
+  // Every window object serves the same channel name with one handler: only
+  // the window that receives the messages may take it away.
   const bool receivesMessages = manager && manager->ChannelWindow() == this;
   if (receivesMessages) manager->SetChannelWindow(nullptr);
-  if (!channel_) return;
-  if (receivesMessages) channel_->setHandler({});
-  channel_.reset();
+  if (hasChannel_ && receivesMessages) context_.messenger.setMessageHandler(kWindowChannel, {});
+  hasChannel_ = false;
 }
 
 void Window::SendText(std::string_view text) {
-  if (channel_) channel_->send(text);
+  if (hasChannel_) context_.messenger.send(kWindowChannel, ui::MessageBytes(text.begin(), text.end()), {});
 }
 
 void Window::SendTextOnMainThread(std::string_view text) {

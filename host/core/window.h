@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/core/message_channel.h"
 #include "host/core/pdf_connection.h"
 #include "host/os/geometry.h"
 
@@ -15,6 +15,9 @@ namespace gui {
 
 class WindowManager;
 struct WindowContext;
+
+// The channel between the application's window and its window object.
+inline constexpr const char* kWindowChannel = "//window";
 
 // The host's counterpart of one application window: it serves the window
 // channel "//window", keeps the application's saved state for the window and
@@ -48,7 +51,7 @@ class Window final : public PDFConnection::Delegate {
   // Answers one request of the application through `reply`: at once, or when
   // a service that waits for the user is done. A malformed request ends the
   // process.
-  void Dispatch(std::string_view request, MessageChannel::Reply reply);
+  void Dispatch(std::string_view request, std::function<void(std::string reply)> reply);
   // Files to open: straight to a running application, else kept for the
   // next "/Window.FlutterInit".
   void HandOverOpenList(const std::vector<std::string>& paths);
@@ -83,7 +86,7 @@ class Window final : public PDFConnection::Delegate {
   // Takes over "//window": the application's requests come to this window.
   void AttachChannel();
   void DetachChannel();
-  bool HasChannel() const { return channel_ != nullptr; }
+  bool HasChannel() const { return hasChannel_; }
 
   // --- Messages to the application ---
 
@@ -116,12 +119,13 @@ class Window final : public PDFConnection::Delegate {
   nlohmann::json FlutterInit();
   void Move(const std::string& phase);
   void HandlePopupMenu(const nlohmann::json& request, std::function<void(nlohmann::json)> reply);
-  void Route(const std::string& name, const nlohmann::json& request, std::function<void(nlohmann::json)> reply);
+  void Route(const std::string& name, const nlohmann::json& request,
+             std::function<void(nlohmann::json)> reply);
   void PostClose(std::int64_t requestId);
   void PostCloseRequest();
 
   WindowContext& context_;
-  std::unique_ptr<MessageChannel> channel_;
+  bool hasChannel_ = false;
   std::shared_ptr<const bool> liveness_ = std::make_shared<const bool>(true);
   bool fullScreen_ = false;
   Rect rectBeforeFullScreen_;

@@ -3,10 +3,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "host/core/window_service.h"
 #include "host/os/geometry.h"
+
+namespace ui {
+class BinaryMessenger;
+}
 
 namespace gui {
 
@@ -14,7 +17,6 @@ class ConfigStore;
 class Cursor;
 class EventLoop;
 class MainThreadDispatcher;
-class MessageChannel;
 class NativeWindow;
 class PDFConnection;
 class SystemFacts;
@@ -22,22 +24,21 @@ class Window;
 
 // Shows the popup menu described by the request's "menu" at a screen point and
 // completes with the chosen item's intent, or "" when the menu was dismissed.
-using PopupMenuPresenter =
-    std::function<void(const nlohmann::json& menu, Point screenPosition, std::function<void(std::string intent)> done)>;
+using PopupMenuPresenter = std::function<void(const nlohmann::json& menu, Point screenPosition,
+                                              std::function<void(std::string intent)> done)>;
 
 // What the window objects and their manager use of the rest of the host. One
 // context serves every window object of the process and outlives them.
 struct WindowContext {
   WindowContext(NativeWindow& nativeWindow, Cursor& cursor, ConfigStore& stores, SystemFacts& facts,
-                MainThreadDispatcher& mainThread, EventLoop& loop,
-                std::function<std::unique_ptr<MessageChannel>()> openWindowChannel)
+                MainThreadDispatcher& mainThread, EventLoop& loop, ui::BinaryMessenger& messenger)
       : nativeWindow(nativeWindow),
         cursor(cursor),
         stores(stores),
         facts(facts),
         mainThread(mainThread),
         loop(loop),
-        openWindowChannel(std::move(openWindowChannel)) {}
+        messenger(messenger) {}
 
   NativeWindow& nativeWindow;
   Cursor& cursor;
@@ -45,8 +46,8 @@ struct WindowContext {
   SystemFacts& facts;
   MainThreadDispatcher& mainThread;
   EventLoop& loop;
-  // Opens a new channel object on the application's "//window" channel.
-  std::function<std::unique_ptr<MessageChannel>()> openWindowChannel;
+  // The host's end of the channels to the application.
+  ui::BinaryMessenger& messenger;
   // The native services, by method name; methods without one answer with a failure.
   ServiceTable services;
   // Set when the host can show popup menus.

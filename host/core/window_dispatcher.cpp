@@ -25,13 +25,30 @@ namespace {
 // The methods that other parts of the host serve (ServiceTable). Until a part
 // provides one, it answers as a failing service does.
 const std::set<std::string, std::less<>> kServiceMethods = {
-    "/Clipboard.Clear", "/Clipboard.Read", "/Clipboard.Write",   "/Config.Delete",        "/Config.Load",
-    "/Config.Update",   "/File.GetXAttr",  "/File.IsWritableFile", "/File.Open",          "/File.RemoveXAttr",
-    "/File.SetXAttr",   "/FileViewer.Open", "/GetAvailableFontFamilies", "/History.Add", "/History.Clear",
-    "/History.Load",    "/OpenPanel.Open", "/Print",               "/SavePanel.Open",
+    "/Clipboard.Clear",
+    "/Clipboard.Read",
+    "/Clipboard.Write",
+    "/Config.Delete",
+    "/Config.Load",
+    "/Config.Update",
+    "/File.GetXAttr",
+    "/File.IsWritableFile",
+    "/File.Open",
+    "/File.RemoveXAttr",
+    "/File.SetXAttr",
+    "/FileViewer.Open",
+    "/GetAvailableFontFamilies",
+    "/History.Add",
+    "/History.Clear",
+    "/History.Load",
+    "/OpenPanel.Open",
+    "/Print",
+    "/SavePanel.Open",
 };
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 // The application never sends such a request; going on would hide the fault.
 [[noreturn]] void EndOnMalformedRequest(const json::exception& error) {
@@ -48,7 +65,7 @@ Point PointOrOrigin(const json& value) {
 
 }  // namespace
 
-void Window::Dispatch(std::string_view text, MessageChannel::Reply reply) {
+void Window::Dispatch(std::string_view text, std::function<void(std::string)> reply) {
   if (closed) {
     reply("{}");
     return;
@@ -78,12 +95,13 @@ void Window::Route(const std::string& name, const json& request, std::function<v
     if (StartsWith(name, "/Window")) return reply(HandleWindowMethod(name, request));
     if (StartsWith(name, "/Sentry")) return reply(HandleSentryMethod(name, request));
     if (name == "/Close") {
-      PostClose(RequiredInteger(request, "_id"));
-      return reply(json::object());
+      const auto requestId = RequiredInteger(request, "_id");
+      reply(json::object());
+      return PostClose(requestId);
     }
     if (name == "/Application.Terminate") {
-      PostCloseRequest();
-      return reply(json::object());
+      reply(json::object());
+      return PostCloseRequest();
     }
     if (name == "/RequestReview" || name == "/Test") return reply(json::object());
     if (name == "/Menu.SetItemEnabled") {
@@ -103,7 +121,8 @@ void Window::Route(const std::string& name, const json& request, std::function<v
     }
     if (name == "/PopupMenu") return HandlePopupMenu(request, std::move(reply));
     if (name == "/Thumb.Load" || kServiceMethods.contains(name)) {
-      if (const WindowService* service = context_.services.Find(name)) return (*service)(request, *this, reply);
+      if (const WindowService* service = context_.services.Find(name))
+        return (*service)(request, *this, reply);
       // Thumbnails that cannot be made are never answered late either.
       if (name == "/Thumb.Load") return reply(json::object());
       return reply(FailureReply("\"" + name + "\" is not available"));
@@ -195,22 +214,25 @@ void Window::Move(const std::string& phase) {
   } else if (phase == "update" && !systemMove) {
     const Point cursor = context_.cursor.position();
     const Rect rect = GetRect();
-    SetRect({moveWindowOrigin.x + cursor.x - moveCursorStart.x, moveWindowOrigin.y + cursor.y - moveCursorStart.y,
-             rect.width, rect.height});
+    SetRect({moveWindowOrigin.x + cursor.x - moveCursorStart.x,
+             moveWindowOrigin.y + cursor.y - moveCursorStart.y, rect.width, rect.height});
   }
 }
 
 void Window::HandlePopupMenu(const json& request, std::function<void(json)> reply) {
   const json& menu = request.at("menu");
   if (!menu.is_object()) {
-    throw json::type_error::create(302, std::string("type must be object, but is ") + menu.type_name(), &menu);
+    throw json::type_error::create(302, std::string("type must be object, but is ") + menu.type_name(),
+                                   &menu);
   }
   // The point is in the window's pixels as it comes; no scaling.
   const auto position = request.find("position");
-  const Point at =
-      position == request.end() ? context_.cursor.position() : ConvertClientToScreen(PointOrOrigin(*position));
+  const Point at = position == request.end() ? context_.cursor.position()
+                                             : ConvertClientToScreen(PointOrOrigin(*position));
   if (!context_.showPopupMenu) return reply(FailureReply("popup menus are not available"));
-  context_.showPopupMenu(menu, at, [reply = std::move(reply)](std::string intent) { reply({{"intent", intent}}); });
+  context_.showPopupMenu(menu, at, [reply = std::move(reply)](std::string intent) {
+    reply({{"intent", intent}});
+  });
 }
 
 void Window::HandOverOpenList(const std::vector<std::string>& paths) {

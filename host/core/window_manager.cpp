@@ -17,7 +17,8 @@ namespace {
 // [x, y, width, height]; anything but four numbers reads as zeros.
 Rect ReadRect(const json& value) {
   if (!value.is_array() || value.size() != 4) return {};
-  if (!std::all_of(value.begin(), value.end(), [](const json& number) { return number.is_number(); })) return {};
+  if (!std::all_of(value.begin(), value.end(), [](const json& number) { return number.is_number(); }))
+    return {};
   return {value[0].get<double>(), value[1].get<double>(), value[2].get<double>(), value[3].get<double>()};
 }
 
@@ -47,7 +48,8 @@ void WindowManager::RestoreWindows(const std::vector<std::string>& pendingOpenLi
   if (!prefs.is_object() || startup == prefs.end() || !startup->is_boolean() || startup->get<bool>()) {
     records = context_.stores.Load("lastWindows");
   }
-  if (!records.is_array() || records.empty() || !records.back().is_object()) records = json::array({json::object()});
+  if (!records.is_array() || records.empty() || !records.back().is_object())
+    records = json::array({json::object()});
   if (!pendingOpenList.empty()) records.back()["openURLs"] = pendingOpenList;
   for (const json& record : records) NewWindow(record, true);
 }
@@ -99,9 +101,9 @@ void WindowManager::RecordClosedWindow(Window& window) {
   context_.stores.WriteFile(context_.stores.PathOf("windowDefaultSize"),
                             json::array({PixelNumber(rect.width), PixelNumber(rect.height)}));
   if (!closedWindows_.is_array()) closedWindows_ = json::array();
-  closedWindows_.push_back(
-      {{"rect", json::array({PixelNumber(rect.x), PixelNumber(rect.y), PixelNumber(rect.width), PixelNumber(rect.height)})},
-       {"flutter", window.SavedState()}});
+  closedWindows_.push_back({{"rect", json::array({PixelNumber(rect.x), PixelNumber(rect.y),
+                                                  PixelNumber(rect.width), PixelNumber(rect.height)})},
+                            {"flutter", window.SavedState()}});
 }
 
 void WindowManager::RemoveWindow(Window& window) {
@@ -128,7 +130,8 @@ void WindowManager::ForEachWindow(const std::function<void(Window&)>& function) 
 }
 
 void WindowManager::onResized() {
-  if (channelWindow_) channelWindow_->SendMessage({{"_name", "/Window.OnResized"}, {"maximized", channelWindow_->IsZoomed()}});
+  if (channelWindow_)
+    channelWindow_->SendMessage({{"_name", "/Window.OnResized"}, {"maximized", channelWindow_->IsZoomed()}});
 }
 
 // The application decides whether and how its window closes: it asks about

@@ -23,7 +23,8 @@ double CascadeAxis(double front, double length, double start, double extent, Ran
     const double side = random(100);
     const double step = random(kCascadeStep);
     position = side < 50 ? front + step : front - step;
-    if (start < position && position + length < start + extent && std::fabs(position - front) >= kMinimumCascadeStep) {
+    if (start < position && position + length < start + extent &&
+        std::fabs(position - front) >= kMinimumCascadeStep) {
       break;
     }
   }
@@ -79,7 +80,8 @@ Rect PlaceWindowRect(const PlacementRequest& request, Random& random) {
     if (!centre) origin = Cascade(*request.frontOrigin, size, area, random);
     rect.width = std::min(area.width * kLargestShare, std::max(kMinimumSize.width, size.width));
     rect.height = std::min(area.height * kLargestShare, std::max(kMinimumSize.height, size.height));
-    if (centre) origin = {area.x + (area.width - rect.width) * 0.5, area.y + (area.height - rect.height) * 0.5};
+    if (centre)
+      origin = {area.x + (area.width - rect.width) * 0.5, area.y + (area.height - rect.height) * 0.5};
     rect.x = origin.x;
     rect.y = origin.y;
   }

@@ -25,10 +25,10 @@ class Random {
 
 // What decides where a new window goes. Work areas are in screen pixels.
 struct PlacementRequest {
-  Rect workArea;                     // of the screen nearest to the window
-  std::vector<Rect> screenWorkAreas; // of every screen
-  std::optional<Rect> savedRect;     // the rectangle the window had when it closed
-  std::optional<Size> defaultSize;   // the size of the window that closed last
+  Rect workArea;                      // of the screen nearest to the window
+  std::vector<Rect> screenWorkAreas;  // of every screen
+  std::optional<Rect> savedRect;      // the rectangle the window had when it closed
+  std::optional<Size> defaultSize;    // the size of the window that closed last
   bool onlyWindow = true;
   std::optional<Point> frontOrigin;  // of the front window, to cascade from
 };

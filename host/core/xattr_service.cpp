@@ -40,8 +40,10 @@ json RemoveXAttr(ExtendedAttributes& attributes, const json& request) {
 }
 
 void AddXAttrServices(ServiceTable& services, ExtendedAttributes& attributes) {
-  services.AddImmediate("/File.GetXAttr", [&attributes](const json& request) { return GetXAttr(attributes, request); });
-  services.AddImmediate("/File.SetXAttr", [&attributes](const json& request) { return SetXAttr(attributes, request); });
+  services.AddImmediate("/File.GetXAttr",
+                        [&attributes](const json& request) { return GetXAttr(attributes, request); });
+  services.AddImmediate("/File.SetXAttr",
+                        [&attributes](const json& request) { return SetXAttr(attributes, request); });
   services.AddImmediate("/File.RemoveXAttr",
                         [&attributes](const json& request) { return RemoveXAttr(attributes, request); });
 }

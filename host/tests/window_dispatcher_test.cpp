@@ -19,7 +19,9 @@ class WindowDispatcherTest : public ::testing::Test {
     ASSERT_NE(window, nullptr);
   }
 
-  std::string replyText(const std::string& request) { return host.app.requestNow(request).value_or("(no reply)"); }
+  std::string replyText(const std::string& request) {
+    return host.requestText(request).value_or("(no reply)");
+  }
 
   WindowTestHost host;
   WindowManager manager{host.context};
@@ -45,7 +47,8 @@ TEST_F(WindowDispatcherTest, RepliesOfTheMethodTable) {
        R"({"_success":false,"error":"\"/Clipboard.Read\" is not available"})"},
       {R"({"_name":"/Connection.Create","connectionType":0,"params":"{}"})",
        R"({"_success":false,"error":"engine connections are not available"})"},
-      {R"({"_name":"/PopupMenu","menu":{}})", R"({"_success":false,"error":"popup menus are not available"})"},
+      {R"({"_name":"/PopupMenu","menu":{}})",
+       R"({"_success":false,"error":"popup menus are not available"})"},
   };
   for (const auto& [request, reply] : cases) EXPECT_EQ(replyText(request), reply) << request;
 }
@@ -59,16 +62,19 @@ TEST_F(WindowDispatcherTest, RepliesAreCompactSortedAndValidUtf8) {
 }
 
 TEST_F(WindowDispatcherTest, ServicesFailOrAnswerLater) {
-  host.context.services.AddImmediate("/Print", [](const json&) -> json { throw std::runtime_error("no printer"); });
+  host.context.services.AddImmediate("/Print",
+                                     [](const json&) -> json { throw std::runtime_error("no printer"); });
   EXPECT_EQ(replyText(R"({"_name":"/Print","url":"a.pdf"})"), R"({"_success":false,"error":"no printer"})");
 
   ReplyMembers pending;
   host.context.services.Add("/OpenPanel.Open",
                             [&](const json&, Window&, ReplyMembers reply) { pending = std::move(reply); });
   std::optional<std::string> reply;
-  host.app.request(R"({"_name":"/OpenPanel.Open"})", [&](std::string text) { reply = text; });
+  host.send(R"({"_name":"/OpenPanel.Open"})", [&](std::string text) { reply = text; });
+  host.runPosted();
   EXPECT_FALSE(reply);
   pending({{"items", {"/home/a.pdf"}}});
+  host.runPosted();
   EXPECT_EQ(reply, R"({"items":["/home/a.pdf"]})");
 }
 
@@ -85,11 +91,12 @@ TEST_F(WindowDispatcherTest, StoreMethodsReachTheStores) {
 
 TEST_F(WindowDispatcherTest, FlutterInitOnAFirstStart) {
   host.writeStore("prefs", {{"themeMode", "dark"}});
-  EXPECT_EQ(replyText(R"({"_name":"/Window.FlutterInit"})"),
-            R"({"appVersion":")" + AppVersion() +
-                R"(","debugMode":false,"deviceSN":"machine-hash","isNonSandboxed":true,"legacyV3":{},)"
-                R"("prefs":{"themeMode":"dark"},"productIdentifier":"Folivra","userName":"Ada","windowIndex":0,)"
-                R"("windowNumber":23063})");
+  EXPECT_EQ(
+      replyText(R"({"_name":"/Window.FlutterInit"})"),
+      R"({"appVersion":")" + AppVersion() +
+          R"(","debugMode":false,"deviceSN":"machine-hash","isNonSandboxed":true,"legacyV3":{},)"
+          R"("prefs":{"themeMode":"dark"},"productIdentifier":"Folivra","userName":"Ada","windowIndex":0,)"
+          R"("windowNumber":23063})");
   EXPECT_TRUE(window->initialized);
   EXPECT_EQ(host.testingModes, 0);
 }
@@ -97,7 +104,8 @@ TEST_F(WindowDispatcherTest, FlutterInitOnAFirstStart) {
 TEST_F(WindowDispatcherTest, FlutterInitGivesTheSavedStateBackAndTheOpenListOnce) {
   window->HandOverOpenList({"/docs/a.pdf"});
   host.writeStore("prefs", {{"testing", nullptr}});
-  EXPECT_EQ(host.request({{"_name", "/Window.SaveAndHide"}, {"state", {{"tabs", json::array()}}}}), json::object());
+  EXPECT_EQ(host.request({{"_name", "/Window.SaveAndHide"}, {"state", {{"tabs", json::array()}}}}),
+            json::object());
   EXPECT_FALSE(host.nativeWindow.visible);
 
   json first = host.request({{"_name", "/Window.FlutterInit"}});
@@ -129,7 +137,7 @@ TEST_F(WindowDispatcherTest, WindowOperationsReachTheNativeWindow) {
   host.request({{"_name", "/Window.Zoom"}});
   host.request({{"_name", "/Window.Minimize"}});
   EXPECT_EQ(host.messages(), (std::vector<json>{{{"_name", "/Window.OnResized"}, {"maximized", true}},
-                                                 {{"_name", "/Window.OnResized"}, {"maximized", false}}}));
+                                                {{"_name", "/Window.OnResized"}, {"maximized", false}}}));
 
   host.request({{"_name", "/Window.Hide"}});
   EXPECT_FALSE(host.nativeWindow.visible);
@@ -205,9 +213,11 @@ TEST_F(WindowDispatcherTest, PopupMenusOpenWhereAskedAndAnswerWhenClosed) {
                               json{{"_name", "/PopupMenu"}, {"menu", menu}, {"position", {10.7, 20.2}}},
                               json{{"_name", "/PopupMenu"}, {"menu", menu}, {"position", {1, 2, 3}}}}) {
     std::optional<std::string> reply;
-    host.app.request(request.dump(), [&](std::string text) { reply = text; });
+    host.send(request.dump(), [&](std::string text) { reply = text; });
+    host.runPosted();
     EXPECT_FALSE(reply);
     choose(shownAt.size() == 1 ? "TabNewIntent" : "");
+    host.runPosted();
     EXPECT_EQ(reply, shownAt.size() == 1 ? R"({"intent":"TabNewIntent"})" : R"({"intent":""})");
   }
   EXPECT_EQ(shownAt, (std::vector<Point>{{640, 360}, {110, 70}, {100, 50}}));
@@ -215,18 +225,18 @@ TEST_F(WindowDispatcherTest, PopupMenusOpenWhereAskedAndAnswerWhenClosed) {
 
 TEST_F(WindowDispatcherTest, BroadcastGoesToTheOtherWindows) {
   const std::string request = R"({"_name":"/Test","broadcast":true})";
-  host.app.takeReceived();
+  host.messages();
   EXPECT_EQ(replyText(request), "{}");
-  EXPECT_TRUE(host.app.takeReceived().empty());
+  EXPECT_TRUE(host.messages().empty());
 
   // A second window object takes over the channel; the first one still sends.
   manager.NewWindow({{"flutter", json::object()}}, true);
-  host.app.takeReceived();
+  host.messages();
   EXPECT_EQ(replyText(request), "{}");
-  EXPECT_EQ(host.app.takeReceived(), std::vector<std::string>{request});
+  EXPECT_EQ(host.messages(), std::vector<json>{json::parse(request)});
   // Nothing goes out for a method that nobody serves.
   EXPECT_EQ(replyText(R"({"_name":"/Nope","broadcast":true})"), R"({"_error":"unhandled"})");
-  EXPECT_TRUE(host.app.takeReceived().empty());
+  EXPECT_TRUE(host.messages().empty());
 }
 
 class FakeConnection final : public PDFConnection {
@@ -247,10 +257,12 @@ TEST_F(WindowDispatcherTest, ConnectionsLiveUntilClosedOrDiscarded) {
   int made = 0;
   int detached = 0;
   host.context.makeConnection = [&](Window&) { return std::make_unique<FakeConnection>(++made, &detached); };
-  EXPECT_EQ(replyText(R"({"_name":"/Connection.Create","connectionType":1,"params":"{}"})"), R"({"connectionId":1})");
+  EXPECT_EQ(replyText(R"({"_name":"/Connection.Create","connectionType":1,"params":"{}"})"),
+            R"({"connectionId":1})");
   EXPECT_EQ(replyText(R"({"_name":"/Connection.Create","connectionType":0,"params":"fail"})"),
             R"({"_success":false,"error":"the engine made no connection"})");
-  EXPECT_EQ(replyText(R"({"_name":"/Connection.Create","connectionType":0,"params":"{}"})"), R"({"connectionId":3})");
+  EXPECT_EQ(replyText(R"({"_name":"/Connection.Create","connectionType":0,"params":"{}"})"),
+            R"({"connectionId":3})");
   ASSERT_EQ(window->connections.size(), 2u);
 
   window->OnConnectionClosed(window->connections.front().get());
@@ -266,7 +278,7 @@ TEST_F(WindowDispatcherTest, AClosedWindowAnswersEmptyWithoutReading) {
   host.request({{"_name", "/Close"}, {"_id", 9}});
   host.runPosted();
   // The closed window is gone; its channel no longer reaches the host.
-  EXPECT_FALSE(host.app.hasHandler());
+  EXPECT_FALSE(host.messengers.host().hasMessageHandler(kWindowChannel));
   Window& kept = manager.NewWindow(json::object(), false);
   kept.closed = true;
   EXPECT_EQ(replyText("not json at all"), "{}");

@@ -44,12 +44,16 @@ TEST(WindowPlacement, PlacesSavedAndNewWindows) {
       {"a saved rectangle too small", WithSaved(On({screen}), {0, 0, 640, 480}), {200, 100, 1000, 800}},
       {"a work area beside a panel", On({{64, 27, 1856, 1013}}), {492, 133.5, 1000, 800}},
       {"a fallback inside a moved work area", On({{64, 27, 1280, 680}}), {264, 127, 1000, 800}},
-      {"a saved rectangle on another screen", WithSaved(On({screen, rightScreen}), {2000, 100, 1200, 900}),
+      {"a saved rectangle on another screen",
+       WithSaved(On({screen, rightScreen}), {2000, 100, 1200, 900}),
        {2000, 100, 1200, 900}},
-      {"a saved rectangle off every screen", WithSaved(On({screen}), {5000, -3000, 1200, 900}), {720, 0, 1200, 900}},
+      {"a saved rectangle off every screen",
+       WithSaved(On({screen}), {5000, -3000, 1200, 900}),
+       {720, 0, 1200, 900}},
   };
   Random random(7);
-  for (const auto& [what, request, placed] : cases) EXPECT_EQ(PlaceWindowRect(request, random), placed) << what;
+  for (const auto& [what, request, placed] : cases)
+    EXPECT_EQ(PlaceWindowRect(request, random), placed) << what;
 }
 
 TEST(WindowPlacement, CascadesARandomStepFromTheFrontWindow) {
@@ -130,19 +134,22 @@ TEST_F(WindowManagerTest, ARunEndsWithTheWindowKeptForTheNextStart) {
   host.request({{"_name", "/Window.SaveAndHide"}, {"state", {{"tabs", {{{"url", "a.pdf"}}}}}}});
   host.messages();
 
-  EXPECT_EQ(host.request({{"_name", "/Close"}, {"_id", 5}}), json::object());
-  EXPECT_EQ(host.request({{"_name", "/Close"}, {"_id", 6}}), json::object());
-  EXPECT_TRUE(host.messages().empty());  // the closing runs after the reply
+  // A second "/Close" that comes before the closing has run does nothing more.
+  std::vector<std::string> replies;
+  for (const char* close : {R"({"_name":"/Close","_id":5})", R"({"_name":"/Close","_id":6})"}) {
+    host.send(close, [&](std::string reply) { replies.push_back(reply); });
+  }
   host.runPosted();
-
+  EXPECT_EQ(replies, (std::vector<std::string>{"{}", "{}"}));
   EXPECT_EQ(host.messages(), std::vector<json>{json({{"_name", "RE:/Close"}, {"_to", 5}})});
   EXPECT_TRUE(manager->Windows().empty());
-  EXPECT_FALSE(host.app.hasHandler());
+  EXPECT_FALSE(host.messengers.host().hasMessageHandler(kWindowChannel));
   EXPECT_EQ(host.engineShutdowns, 1);
   EXPECT_EQ(host.storeFile("windowDefaultSize"), "[\n  1000,\n  800\n]");
-  EXPECT_EQ(host.storeFile("lastWindows"),
-            "[\n  {\n    \"flutter\": {\n      \"tabs\": [\n        {\n          \"url\": \"a.pdf\"\n        }\n"
-            "      ]\n    },\n    \"rect\": [\n      460,\n      120,\n      1000,\n      800\n    ]\n  }\n]");
+  EXPECT_EQ(
+      host.storeFile("lastWindows"),
+      "[\n  {\n    \"flutter\": {\n      \"tabs\": [\n        {\n          \"url\": \"a.pdf\"\n        }\n"
+      "      ]\n    },\n    \"rect\": [\n      460,\n      120,\n      1000,\n      800\n    ]\n  }\n]");
 
   // The next start restores the window and hands its state back.
   WindowTestHost next;
@@ -162,8 +169,6 @@ TEST_F(WindowManagerTest, TheWindowSystemsCloseAsksTheApplication) {
   EXPECT_EQ(host.messages(), std::vector<json>{json({{"_name", "/Window.OnShouldClose"}})});
 
   EXPECT_EQ(host.request({{"_name", "/Application.Terminate"}}), json::object());
-  EXPECT_TRUE(host.messages().empty());
-  host.runPosted();
   EXPECT_EQ(host.messages(), std::vector<json>{json({{"_name", "/Window.OnShouldClose"}})});
 
   EXPECT_EQ(host.loop.quits, 0);

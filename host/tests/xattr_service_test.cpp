@@ -2,33 +2,27 @@
 
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "host/os/linux/user_extended_attributes.h"
+#include "temporary_folder.h"
 
 namespace gui {
 namespace {
 
 using nlohmann::json;
-namespace fs = std::filesystem;
 
 class XAttrServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "folivra-xattr-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    document_ = (folder_ / "Dokument ü.pdf").string();
     std::ofstream(document_) << "%PDF-1.7 body";
     if (::setxattr(document_.c_str(), "user.probe", "", 0, 0) != 0) {
       GTEST_SKIP() << "the temporary folder's file system keeps no user attributes";
     }
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   json get(const std::string& url, const std::string& key) {
     return GetXAttr(attributes_, {{"url", url}, {"key", key}});
@@ -43,8 +37,8 @@ class XAttrServiceTest : public ::testing::Test {
   }
 
   UserExtendedAttributes attributes_;
-  fs::path folder_;
-  std::string document_;
+  TemporaryFolder folder_;
+  const std::string document_ = folder_ / "Dokument ü.pdf";
 };
 
 TEST_F(XAttrServiceTest, ValuesComeBackByteForByte) {
@@ -64,7 +58,7 @@ TEST_F(XAttrServiceTest, KeysLiveInTheUserNamespace) {
 
 TEST_F(XAttrServiceTest, AbsentAttributesReadAsEmpty) {
   EXPECT_EQ(get(document_, "io.folivra.viewport"), json({{"value", ""}}));
-  EXPECT_EQ(get((folder_ / "missing.pdf").string(), "k"), json({{"value", ""}}));
+  EXPECT_EQ(get(folder_ / "missing.pdf", "k"), json({{"value", ""}}));
   // A file system without attributes behaves as a file without them.
   EXPECT_EQ(get("/proc/self/status", "k"), json({{"value", ""}}));
   set("/proc/self/status", "k", "v");
@@ -81,9 +75,9 @@ TEST_F(XAttrServiceTest, EmptyOrMissingUrlOrKeyDoesNothing) {
 }
 
 TEST_F(XAttrServiceTest, SettingOnAMissingFileCreatesNothing) {
-  const auto missing = (folder_ / "never.pdf").string();
+  const auto missing = folder_ / "never.pdf";
   set(missing, "k", "v");
-  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST_F(XAttrServiceTest, RemovingKeepsContentAndOtherAttributes) {
@@ -104,7 +98,8 @@ TEST_F(XAttrServiceTest, AKeyWithAZeroByteNamesNoAttribute) {
 
 TEST_F(XAttrServiceTest, MembersOfTheWrongTypeAreMalformed) {
   EXPECT_THROW(GetXAttr(attributes_, {{"url", 1}, {"key", "k"}}), json::type_error);
-  EXPECT_THROW(SetXAttr(attributes_, {{"url", document_}, {"key", "k"}, {"value", nullptr}}), json::type_error);
+  EXPECT_THROW(SetXAttr(attributes_, {{"url", document_}, {"key", "k"}, {"value", nullptr}}),
+               json::type_error);
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ class FakeNativeWindow final : public NativeWindow {
   void setFullScreen(bool on) override { fullScreen = on; }
   Rect workArea() const override { return workAreaRect; }
   std::vector<Rect> screenWorkAreas() const override { return workAreas; }
-  Point clientToScreen(Point point) const override { return {currentRect.x + point.x, currentRect.y + point.y}; }
+  Point clientToScreen(Point point) const override {
+    return {currentRect.x + point.x, currentRect.y + point.y};
+  }
   bool beginSystemMove() override;
   void showSystemMenu(Point screenPosition) override { systemMenus.push_back(screenPosition); }
   bool snapshotToJpeg(const std::string& path, int quality) override;
