@@ -10,7 +10,4 @@ namespace gui {
 // and invalid UTF-8 replaced by U+FFFD.
 std::string CompactText(const nlohmann::json& value);
 
-// A JSON number for a pixel value: an integer when it is whole.
-nlohmann::json PixelNumber(double value);
-
 }  // namespace gui

@@ -73,11 +73,6 @@ void Window::ToggleFullScreen() {
   }
 }
 
-Size Window::GetWorkAreaSize() const {
-  const Rect area = context_.nativeWindow.workArea();
-  return {area.width, area.height};
-}
-
 Point Window::ConvertClientToScreen(Point point) const {
   return context_.nativeWindow.clientToScreen({std::trunc(point.x), std::trunc(point.y)});
 }

@@ -77,7 +77,6 @@ class Window final : public PDFConnection::Delegate {
   // Quality 0..1; anything outside counts as the best quality.
   bool TakeSnapshot(const std::string& path, double quality);
   void ToggleFullScreen();
-  Size GetWorkAreaSize() const;
   // Cuts the point to whole pixels first.
   Point ConvertClientToScreen(Point point) const;
 
@@ -86,7 +85,6 @@ class Window final : public PDFConnection::Delegate {
   // Takes over "//window": the application's requests come to this window.
   void AttachChannel();
   void DetachChannel();
-  bool HasChannel() const { return hasChannel_; }
 
   // --- Messages to the application ---
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "host/core/config_store.h"
+#include "host/core/json_geometry.h"
 #include "host/core/json_text.h"
 #include "host/core/main_thread_dispatcher.h"
 #include "host/core/request_members.h"
@@ -46,21 +47,11 @@ const std::set<std::string, std::less<>> kServiceMethods = {
     "/SavePanel.Open",
 };
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // The application never sends such a request; going on would hide the fault.
 [[noreturn]] void EndOnMalformedRequest(const json::exception& error) {
   std::fprintf(stderr, "[EXCEPTION] %s\n", error.what());
   std::fflush(stderr);
   std::abort();
-}
-
-// A point of two numbers; anything else counts as (0, 0).
-Point PointOrOrigin(const json& value) {
-  if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return {};
-  return {value[0].get<double>(), value[1].get<double>()};
 }
 
 }  // namespace
@@ -92,8 +83,8 @@ void Window::Dispatch(std::string_view text, std::function<void(std::string)> re
 
 void Window::Route(const std::string& name, const json& request, std::function<void(json)> reply) {
   try {
-    if (StartsWith(name, "/Window")) return reply(HandleWindowMethod(name, request));
-    if (StartsWith(name, "/Sentry")) return reply(HandleSentryMethod(name, request));
+    if (name.starts_with("/Window")) return reply(HandleWindowMethod(name, request));
+    if (name.starts_with("/Sentry")) return reply(HandleSentryMethod(name, request));
     if (name == "/Close") {
       const auto requestId = RequiredInteger(request, "_id");
       reply(json::object());
@@ -228,7 +219,7 @@ void Window::HandlePopupMenu(const json& request, std::function<void(json)> repl
   // The point is in the window's pixels as it comes; no scaling.
   const auto position = request.find("position");
   const Point at = position == request.end() ? context_.cursor.position()
-                                             : ConvertClientToScreen(PointOrOrigin(*position));
+                                             : ConvertClientToScreen(ReadPoint(*position).value_or(Point{}));
   if (!context_.showPopupMenu) return reply(FailureReply("popup menus are not available"));
   context_.showPopupMenu(menu, at, [reply = std::move(reply)](std::string intent) {
     reply({{"intent", intent}});

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "host/core/config_store.h"
-#include "host/core/json_text.h"
+#include "host/core/json_geometry.h"
 #include "host/core/window.h"
 #include "host/core/window_context.h"
 #include "host/os/event_loop.h"
@@ -11,24 +11,6 @@
 namespace gui {
 
 using nlohmann::json;
-
-namespace {
-
-// [x, y, width, height]; anything but four numbers reads as zeros.
-Rect ReadRect(const json& value) {
-  if (!value.is_array() || value.size() != 4) return {};
-  if (!std::all_of(value.begin(), value.end(), [](const json& number) { return number.is_number(); }))
-    return {};
-  return {value[0].get<double>(), value[1].get<double>(), value[2].get<double>(), value[3].get<double>()};
-}
-
-// [width, height]; anything but two numbers reads as zeros.
-Size ReadSize(const json& value) {
-  if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return {};
-  return {value[0].get<double>(), value[1].get<double>()};
-}
-
-}  // namespace
 
 WindowManager::WindowManager(WindowContext& context, Random random) : context_(context), random_(random) {
   context_.nativeWindow.setObserver(this);
@@ -73,7 +55,7 @@ void WindowManager::PlaceWindow(Window& window, const json& record) {
   placement.workArea = context_.nativeWindow.workArea();
   placement.screenWorkAreas = context_.nativeWindow.screenWorkAreas();
   if (const auto rect = window.record.find("rect"); rect != window.record.end()) {
-    placement.savedRect = ReadRect(*rect);
+    placement.savedRect = ReadRect(*rect).value_or(Rect{});
   } else {
     if (context_.stores.Exists("windowDefaultSize")) {
       placement.defaultSize = ReadSize(context_.stores.Load("windowDefaultSize"));
@@ -98,12 +80,9 @@ void WindowManager::HandOverOpenList(const std::vector<std::string>& paths) {
 
 void WindowManager::RecordClosedWindow(Window& window) {
   const Rect rect = window.GetRect();
-  context_.stores.WriteFile(context_.stores.PathOf("windowDefaultSize"),
-                            json::array({PixelNumber(rect.width), PixelNumber(rect.height)}));
+  context_.stores.WriteFile(context_.stores.PathOf("windowDefaultSize"), SizeJson({rect.width, rect.height}));
   if (!closedWindows_.is_array()) closedWindows_ = json::array();
-  closedWindows_.push_back({{"rect", json::array({PixelNumber(rect.x), PixelNumber(rect.y),
-                                                  PixelNumber(rect.width), PixelNumber(rect.height)})},
-                            {"flutter", window.SavedState()}});
+  closedWindows_.push_back({{"rect", RectJson(rect)}, {"flutter", window.SavedState()}});
 }
 
 void WindowManager::RemoveWindow(Window& window) {
