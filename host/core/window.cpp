@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "host/core/json_text.h"
 #include "host/core/main_thread_dispatcher.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "host/core/history_store.h"
 #include "host/core/store_services.h"
 #include "host/core/xattr_service.h"
@@ -282,6 +284,13 @@ TEST_F(WindowDispatcherTest, AClosedWindowAnswersEmptyWithoutReading) {
   Window& kept = manager.NewWindow(json::object(), false);
   kept.closed = true;
   EXPECT_EQ(replyText("not json at all"), "{}");
+}
+
+TEST_F(WindowDispatcherTest, OnlyTheMainThreadSendsToTheApplication) {
+  host.messages();
+  window->SendTextOnMainThread(R"({"_name":"RE:/Thumb.Load","_to":4})");
+  EXPECT_EQ(host.messages(), std::vector<json>{json({{"_name", "RE:/Thumb.Load"}, {"_to", 4}})});
+  EXPECT_DEATH(std::thread([this] { window->SendTextOnMainThread("{}"); }).join(), "");
 }
 
 using WindowDispatcherDeathTest = WindowDispatcherTest;
