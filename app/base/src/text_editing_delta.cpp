@@ -1,38 +1,10 @@
 #include "base/src/text_editing_delta.h"
 
 #include "base/src/text_diff.h"
+#include "ui/foundation/utf.h"
 
 namespace folivra {
 namespace {
-
-// UTF-8 of UTF-16 text; a lone surrogate becomes U+FFFD.
-std::string toUtf8(std::u16string_view text) {
-  std::string result;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      result += static_cast<char>(c);
-    } else if (c < 0x800) {
-      result += static_cast<char>(0xC0 | (c >> 6));
-      result += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      result += static_cast<char>(0xE0 | (c >> 12));
-      result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      result += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      result += static_cast<char>(0xF0 | (c >> 18));
-      result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      result += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return result;
-}
 
 std::string rangeText(const ui::TextRange& range) {
   return "[" + std::to_string(range.start) + ", " + std::to_string(range.end) + ")";
@@ -44,11 +16,11 @@ std::string selectionText(const ui::TextSelection& selection) {
 
 struct VerboseText {
   std::string operator()(const ui::TextEditingDeltaInsertion& d) const {
-    return "INS " + std::to_string(d.insertionOffset) + "/" + toUtf8(d.textInserted);
+    return "INS " + std::to_string(d.insertionOffset) + "/" + ui::utf16ToUtf8(d.textInserted);
   }
   std::string operator()(const ui::TextEditingDeltaDeletion& d) const { return "DEL " + rangeText(d.deletedRange); }
   std::string operator()(const ui::TextEditingDeltaReplacement& d) const {
-    return "REL " + rangeText(d.replacedRange) + "/" + toUtf8(d.replacementText);
+    return "REL " + rangeText(d.replacedRange) + "/" + ui::utf16ToUtf8(d.replacementText);
   }
   std::string operator()(const ui::TextEditingDeltaNonTextUpdate&) const { return "NON"; }
 };
