@@ -58,7 +58,7 @@ void print(std::string_view line) {
 }
 
 void log(LogLevel level, std::string_view text, std::optional<ANSIColor> back, std::string_view tag) {
-  if (level < kMinimumLevel) return;
+  if (!Logger::isEnabled(level)) return;
   std::string line;
   if (!tag.empty()) line.append("[").append(tag).append("]");
   if (level != LogLevel::debug) line.append("[").append(levelName(level)).append("]");
@@ -91,6 +91,8 @@ void Logger::debug(std::string_view text, std::string_view tag) {
 void Logger::warn(std::string_view text, std::string_view tag) {
   log(LogLevel::warn, text, ANSIColor::magenta, tag);
 }
+
+bool Logger::isEnabled(LogLevel level) { return level >= kMinimumLevel; }
 
 void Logger::error(std::string_view text) { log(LogLevel::error, text, ANSIColor::red, {}); }
 
@@ -157,7 +159,7 @@ std::string readableTypeName(const char* mangledName) {
 }
 
 void Logging::logDebug(std::string_view text) const {
-  if (LogLevel::debug < kMinimumLevel) return;
+  if (!Logger::isEnabled(LogLevel::debug)) return;
   Logger::debug(text, logTag());
 }
 

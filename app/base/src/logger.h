@@ -29,6 +29,9 @@ class Logger {
   static void debug(std::string_view text, std::string_view tag = {});
   static void warn(std::string_view text, std::string_view tag = {});
   static void error(std::string_view text);
+  // Whether lines of `level` are printed; lets callers skip building texts
+  // of lines that would be dropped.
+  static bool isEnabled(LogLevel level);
 
   // The text in white on `back`, reset after it.
   static std::string color(std::string_view text, ANSIColor back = ANSIColor::black);
