@@ -23,8 +23,8 @@ namespace folivra {
 
 // Where inside the engine a posted request goes.
 struct PostOptions {
-  std::optional<std::string> handler;     // "_handler": "CONTENT", "ANNOTATION", "OUTLINE", ...
-  std::optional<std::string> activeType;  // "_activeType": the engine type of the element kind
+  std::optional<std::string> handler = std::nullopt;     // "_handler": "CONTENT", "ANNOTATION", "OUTLINE", ...
+  std::optional<std::string> activeType = std::nullopt;  // "_activeType": the engine type of the element kind
   // Log and report a reply whose "_success" is false.
   bool reportFailure = true;
 };
