@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_folder.h"
@@ -18,12 +17,6 @@ using testing::LogCapture;
 using testing::ScratchFolder;
 
 void writeFile(const fs::path& path, const std::string& contents) { std::ofstream(path) << contents; }
-
-std::string readFile(const fs::path& path) {
-  std::stringstream contents;
-  contents << std::ifstream(path).rdbuf();
-  return contents.str();
-}
 
 std::size_t entriesIn(const fs::path& folder) {
   return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
@@ -38,7 +31,7 @@ TEST(MoveFile, RenamesTheFile) {
   writeFile(scratch.path() / "a", "data");
   moveFile(scratch.path() / "a", scratch.path() / "b");
   EXPECT_FALSE(fs::exists(scratch.path() / "a"));
-  EXPECT_EQ(readFile(scratch.path() / "b"), "data");
+  EXPECT_EQ(testing::readTextFile(scratch.path() / "b"), "data");
 }
 
 TEST(MoveFile, CopiesWhenTheRenameFailsAndReplacesTheTarget) {
@@ -50,7 +43,7 @@ TEST(MoveFile, CopiesWhenTheRenameFailsAndReplacesTheTarget) {
   moveFileWith(scratch.path() / "a", scratch.path() / "b", refuseRename);
 
   EXPECT_FALSE(fs::exists(scratch.path() / "a"));
-  EXPECT_EQ(readFile(scratch.path() / "b"), std::string(200000, 'x'));
+  EXPECT_EQ(testing::readTextFile(scratch.path() / "b"), std::string(200000, 'x'));
   EXPECT_EQ(fs::status(scratch.path() / "b").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(entriesIn(scratch.path()), 1u);
   ASSERT_EQ(log.lines().size(), 1u);
@@ -64,7 +57,7 @@ TEST(MoveFile, AFailedCopyLeavesTheTargetAsItWas) {
   fs::create_directory(scratch.path() / "folder");  // opens, but cannot be read as a file
   writeFile(scratch.path() / "b", "old");
   EXPECT_THROW(moveFileWith(scratch.path() / "folder", scratch.path() / "b", refuseRename), fs::filesystem_error);
-  EXPECT_EQ(readFile(scratch.path() / "b"), "old");
+  EXPECT_EQ(testing::readTextFile(scratch.path() / "b"), "old");
   EXPECT_TRUE(fs::exists(scratch.path() / "folder"));
   EXPECT_EQ(entriesIn(scratch.path()), 2u);
 }

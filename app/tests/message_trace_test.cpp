@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "base/src/channel.h"
 #include "base/src/path_util.h"
@@ -19,12 +18,6 @@ namespace {
 
 using nlohmann::json;
 using std::chrono::seconds;
-
-std::string readFile(const std::filesystem::path& path) {
-  std::stringstream contents;
-  contents << std::ifstream(path).rdbuf();
-  return contents.str();
-}
 
 class MessageTraceTest : public ::testing::Test {
  protected:
@@ -43,7 +36,7 @@ class MessageTraceTest : public ::testing::Test {
   std::string traceAfterFlush(const std::string& fileName) {
     loop.advance(seconds(1));
     MessageTrace::instance().waitForWrites();
-    return readFile(MessageTrace::instance().folder() / fileName);
+    return testing::readTextFile(MessageTrace::instance().folder() / fileName);
   }
 
   testing::ScratchFolder scratch;
@@ -89,7 +82,7 @@ TEST_F(MessageTraceTest, MasksPasswordsAndNamesEngineChannelFilesSafely) {
   engineChannel.send(json{{"_name", "getPasswordComplete"}, {"password", "hunter2"}});
   channel.send(json{{"_name", "/Connection.Create"}, {"params", R"({"url":"a.pdf","password":"hunter2"})"}});
   std::string engineTrace = traceAfterFlush("doc_.._4.log");
-  std::string windowTrace = readFile(MessageTrace::instance().folder() / "window.log");
+  std::string windowTrace = testing::readTextFile(MessageTrace::instance().folder() / "window.log");
   EXPECT_NE(engineTrace.find("getPasswordComplete"), std::string::npos);
   EXPECT_NE(windowTrace.find("/Connection.Create"), std::string::npos);
   EXPECT_EQ(engineTrace.find("hunter2"), std::string::npos);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace folivra::testing {
@@ -25,5 +27,12 @@ class ScratchFolder {
  private:
   std::filesystem::path path_;
 };
+
+// The whole contents of a file; empty when it cannot be read.
+inline std::string readTextFile(const std::filesystem::path& path) {
+  std::stringstream contents;
+  contents << std::ifstream(path).rdbuf();
+  return contents.str();
+}
 
 }  // namespace folivra::testing
