@@ -51,7 +51,7 @@ void FakePeer::onMessage(ui::MessageBytes bytes, ui::BinaryReply reply) {
   reply(directReply(request));
   std::string name = request.value("_name", "");
   auto late = lateReplies_.find(name);
-  if (late != lateReplies_.end() && request.contains("_id")) {
+  if (late != lateReplies_.end() && request.contains("_id") && request["_id"].is_number_integer()) {
     sendLateReply(name, request["_id"].get<std::int64_t>(), late->second(request));
   }
 }
