@@ -136,7 +136,7 @@ TEST(TextUtil, HexNamesAndNumbers) {
 
 TEST(TransformPoint, UsesTheAffinePartOfAColumnMajorMatrix) {
   // Scale x by 2, y by 3, translate by (10, 20); the perspective row is ignored.
-  Matrix4Storage m{2, 0, 0, 0.5, 0, 3, 0, 0, 0, 0, 1, 0, 10, 20, 0, 1};
+  auto m = ui::Matrix4::fromColumnMajor({2, 0, 0, 0.5, 0, 3, 0, 0, 0, 0, 1, 0, 10, 20, 0, 1});
   EXPECT_EQ(transformPoint(m, {1, 1}), (ui::Offset{12, 23}));
   EXPECT_EQ(transformPoints(m, {{0, 0}, {1, 2}}), (std::vector<ui::Offset>{{10, 20}, {12, 26}}));
 }

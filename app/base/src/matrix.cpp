@@ -39,10 +39,10 @@ double maximumOf(std::initializer_list<double> values) {
 ui::Offset Matrix::transform(const ui::Offset& point) const { return {a * point.dx + tx, d * point.dy + ty}; }
 
 ui::Rect Matrix::transformRect(const ui::Rect& rect) const {
-  ui::Offset p1 = transform(rect.topLeft());
-  ui::Offset p2 = transform(rect.bottomLeft());
-  ui::Offset p3 = transform(rect.topRight());
-  ui::Offset p4 = transform(rect.bottomRight());
+  ui::Offset p1 = transform({rect.left, rect.top});
+  ui::Offset p2 = transform({rect.left, rect.bottom});
+  ui::Offset p3 = transform({rect.right, rect.top});
+  ui::Offset p4 = transform({rect.right, rect.bottom});
   return {minimumOf({p1.dx, p2.dx, p3.dx, p4.dx}), minimumOf({p1.dy, p2.dy, p3.dy, p4.dy}),
           maximumOf({p1.dx, p2.dx, p3.dx, p4.dx}), maximumOf({p1.dy, p2.dy, p3.dy, p4.dy})};
 }

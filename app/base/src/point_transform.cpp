@@ -2,11 +2,11 @@
 
 namespace folivra {
 
-ui::Offset transformPoint(const Matrix4Storage& m, const ui::Offset& point) {
+ui::Offset transformPoint(const ui::Matrix4& m, const ui::Offset& point) {
   return {m[0] * point.dx + m[4] * point.dy + m[12], m[1] * point.dx + m[5] * point.dy + m[13]};
 }
 
-std::vector<ui::Offset> transformPoints(const Matrix4Storage& matrix, const std::vector<ui::Offset>& points) {
+std::vector<ui::Offset> transformPoints(const ui::Matrix4& matrix, const std::vector<ui::Offset>& points) {
   std::vector<ui::Offset> result;
   result.reserve(points.size());
   for (const auto& point : points) result.push_back(transformPoint(matrix, point));
