@@ -125,6 +125,7 @@ TEST(TextUtil, HexNamesAndNumbers) {
   EXPECT_EQ(toHex(255), "000000ff");
   EXPECT_EQ(toHex(0xff336699), "ff336699");
   EXPECT_EQ(toHex(0x1ff336699), "1ff336699");
+  EXPECT_EQ(hexValue(ui::Color::fromARGB(255, 0x33, 0x66, 0x99)), "ff336699");
   EXPECT_EQ(underscore("DocumentOpenIntent"), "document_open_intent");
   EXPECT_EQ(underscore("PDFViewport"), "pdfviewport");
   EXPECT_EQ(underscore("openPDF"), "open_pdf");

@@ -94,7 +94,9 @@ ui::Future<NativeMessagePtr> Channel::send(json map, bool mute) {
   NativeMessagePtr reply = decodeReceived(replyBytes);
 
   if (!mute && !alive.expired() && Logger::isEnabled(LogLevel::debug)) {
-    logDebug("[" + tag + "][-->][" + name + "] " + maskedJsonText(message.map()) + " <-- " +
+    // The viewport's view changes stand out among the engine traffic.
+    std::string shownName = name == "/DidChangeView" ? Logger::color(name, ANSIColor::green) : name;
+    logDebug("[" + tag + "][-->][" + shownName + "] " + maskedJsonText(message.map()) + " <-- " +
              (reply->isEmpty() ? std::string("null") : maskedJsonText(reply->map())));
   }
   if (!reply->isEmpty()) MessageTrace::instance().onSendResponded(tag, reply->map());
