@@ -1,8 +1,9 @@
 #include "ui/widgets/framework.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <stdexcept>
 
+#include "ui/foundation/error_reporter.h"
 #include "ui/rendering/render_box.h"
 #include "ui/widgets/render_object_widget.h"
 
@@ -47,7 +48,8 @@ void Element::mount(Element* parent, int slot) {
   if (Key::GlobalImpl* global = widget_->key.global()) {
     // A key used twice keeps its first element; the second place works without it.
     if (global->element && global->element != this) {
-      std::fprintf(stderr, "ui: a global key is used by two widgets at once\n");
+      reportError(std::make_exception_ptr(std::logic_error("a global key is used by two widgets at once")),
+                  "widgets");
     } else {
       global->element = this;
     }
