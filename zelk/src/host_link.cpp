@@ -22,13 +22,16 @@ void HostLink::message(std::string json) {
 namespace {
 // Frees a frame that never reached the host (closed, shut down, dropped).
 struct PendingFrame {
-  ZELKFrame* frame;
+  explicit PendingFrame(ZELKFrame* f) : frame(f) {}
+  PendingFrame(const PendingFrame&) = delete;
+  PendingFrame& operator=(const PendingFrame&) = delete;
   ~PendingFrame() { delete frame; }
+  ZELKFrame* frame;
 };
 }  // namespace
 
 void HostLink::frame(ZELKFrame* frame) {
-  auto pending = std::make_shared<PendingFrame>(PendingFrame{frame});
+  auto pending = std::make_shared<PendingFrame>(frame);
   if (framesStopped_) return;
   postToMainThread([self = shared_from_this(), pending] {
     ZELKCallbacks* cb = self->callbacks_;

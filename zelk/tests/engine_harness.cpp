@@ -98,6 +98,7 @@ HostConnection::HostConnection() : mainThread_(std::this_thread::get_id()) {
   table_.onCloseRequest = [](void* ctx) {
     HostConnection& c = self(ctx);
     c.note();
+    c.messagesBeforeCloseRequest_ = c.messages_.size();
     ++c.closeRequests_;
   };
   table_.onClosed = [](void* ctx) {

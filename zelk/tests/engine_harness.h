@@ -68,6 +68,8 @@ class HostConnection {
   std::vector<FramePtr>& frames() { return frames_; }
   const std::vector<std::string>& cursors() const { return cursors_; }
   int closeRequests() const { return closeRequests_; }
+  // How many messages had arrived when onCloseRequest came.
+  size_t messagesBeforeCloseRequest() const { return messagesBeforeCloseRequest_; }
   int closedCalls() const { return closedCalls_; }
   int callbacksAfterClosed() const { return callbacksAfterClosed_; }
   bool allOnMainThread() const { return allOnMainThread_; }
@@ -85,6 +87,7 @@ class HostConnection {
   std::vector<FramePtr> frames_;
   std::vector<std::string> cursors_;
   int closeRequests_ = 0;
+  size_t messagesBeforeCloseRequest_ = 0;
   int closedCalls_ = 0;
   int callbacksAfterClosed_ = 0;
   bool allOnMainThread_ = true;
