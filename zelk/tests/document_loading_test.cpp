@@ -74,11 +74,15 @@ TEST(DocumentLoading, AsksForThePasswordUntilItIsRight) {
   HostConnection connection;
   ASSERT_TRUE(connection.openDocument(kSamples / kPasswordFile, "not it"));
   EXPECT_EQ(connection.waitForLoad().value("_name", ""), "getPassword");
+  // The view may come while the password view shows; the first frame
+  // follows the load.
+  connection.send(viewMessage(400, 300, 1, 1, 0, 0));
   connection.send({{"_name", "getPasswordComplete"}, {"password", "still wrong"}});
   connection.waitForMessage("getPassword");
   connection.send({{"_name", "getPasswordComplete"}, {"password", "openpassword"}});
   const Json dimensions = connection.waitForMessage("documentDimensions");
   EXPECT_EQ(dimensions["pageDimensions"].size(), 1u);
+  EXPECT_TRUE(connection.waitForFrame());
   int passwordRequests = 0;
   for (const Json& m : connection.messages()) passwordRequests += m["_name"] == "getPassword";
   EXPECT_EQ(passwordRequests, 2);
