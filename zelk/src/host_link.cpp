@@ -22,16 +22,20 @@ void HostLink::message(std::string json) {
 namespace {
 // Frees a frame that never reached the host (closed, shut down, dropped).
 struct PendingFrame {
-  explicit PendingFrame(ZELKFrame* f) : frame(f) {}
+  PendingFrame(ZELKFrame* f, std::function<void()> s) : frame(f), settled(std::move(s)) {}
   PendingFrame(const PendingFrame&) = delete;
   PendingFrame& operator=(const PendingFrame&) = delete;
-  ~PendingFrame() { delete frame; }
+  ~PendingFrame() {
+    delete frame;
+    if (settled) settled();
+  }
   ZELKFrame* frame;
+  std::function<void()> settled;
 };
 }  // namespace
 
-void HostLink::frame(ZELKFrame* frame) {
-  auto pending = std::make_shared<PendingFrame>(frame);
+void HostLink::frame(ZELKFrame* frame, std::function<void()> settled) {
+  auto pending = std::make_shared<PendingFrame>(frame, std::move(settled));
   if (framesStopped_) return;
   postToMainThread([self = shared_from_this(), pending] {
     ZELKCallbacks* cb = self->callbacks_;

@@ -17,7 +17,9 @@ class HostLink : public std::enable_shared_from_this<HostLink> {
   explicit HostLink(ZELKCallbacks* callbacks) : callbacks_(callbacks) {}
 
   void message(std::string json);
-  void frame(ZELKFrame* frame);  // takes ownership
+  // Takes ownership. `settled` runs once the frame was handed to the host
+  // or dropped, on whichever thread that happened.
+  void frame(ZELKFrame* frame, std::function<void()> settled = {});
   void cursor(std::string name);
   void closeRequest();
   // The last callback: after it runs on the main thread, `afterwards` runs

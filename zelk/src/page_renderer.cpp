@@ -11,7 +11,7 @@
 namespace zelk {
 namespace {
 // Display lists of recently shown pages; a screen shows only a few.
-constexpr size_t kRecordedPages = 16;
+constexpr size_t kRecordedPages = 8;
 }  // namespace
 
 struct PageRenderer::CookieBox {

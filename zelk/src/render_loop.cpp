@@ -65,11 +65,33 @@ int32_t floorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) 
 
 }  // namespace
 
+struct RenderLoop::FrameGate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool frameUnsettled = false;
+  bool stopping = false;
+
+  void settle() {
+    {
+      std::lock_guard lock(mutex);
+      frameUnsettled = false;
+    }
+    opened.notify_one();
+  }
+  // False when stopping.
+  bool waitOpen() {
+    std::unique_lock lock(mutex);
+    opened.wait(lock, [this] { return stopping || !frameUnsettled; });
+    return !stopping;
+  }
+};
+
 RenderLoop::RenderLoop(std::shared_ptr<PdfFile> file, std::shared_ptr<HostLink> host, bool inRequestOrder)
     : host_(std::move(host)),
       inRequestOrder_(inRequestOrder),
       renderer_(std::make_unique<PageRenderer>(std::move(file))),
       cache_(std::make_unique<TileCache>(kTileCacheBytes)),
+      gate_(std::make_shared<FrameGate>()),
       thread_([this] { run(); }) {}
 
 RenderLoop::~RenderLoop() { stop(); }
@@ -104,12 +126,20 @@ void RenderLoop::stop() {
     pending_.clear();
     if (renderer_) renderer_->abort();
   }
+  {
+    std::lock_guard lock(gate_->mutex);
+    gate_->stopping = true;
+  }
+  gate_->opened.notify_one();
   wake_.notify_one();
   if (thread_.joinable()) thread_.join();
 }
 
 void RenderLoop::run() {
   for (;;) {
+    // Requests that come while the host is still busy with the last frame
+    // are coalesced into the newest.
+    if (!gate_->waitOpen()) break;
     RenderRequest request;
     {
       std::unique_lock lock(mutex_);
@@ -130,7 +160,12 @@ void RenderLoop::run() {
       rendering_.reset();
       if (stopping_) break;
     }
-    if (frame) host_->frame(frame.release());
+    if (!frame) continue;
+    {
+      std::lock_guard lock(gate_->mutex);
+      gate_->frameUnsettled = true;
+    }
+    host_->frame(frame.release(), [gate = gate_] { gate->settle(); });
   }
   // MuPDF objects go on the thread that made them.
   std::lock_guard lock(mutex_);

@@ -18,10 +18,11 @@ class PdfFile;
 class TileCache;
 
 // A document connection's render thread. It renders one frame at a time
-// and delivers it to the host; while it works, only the newest request
-// waits (intermediate states are skipped), and a render that a newer
-// request makes useless (another zoom or theme) is aborted. In request
-// order mode (testing) every request is rendered, in order.
+// and delivers it to the host; while it works, and until the host's main
+// thread has taken the previous frame, only the newest request waits
+// (intermediate states are skipped), and a render that a newer request
+// makes useless (another zoom or theme) is aborted. In request order mode
+// (testing) every request is rendered, in order.
 class RenderLoop {
  public:
   static constexpr size_t kTileCacheBytes = size_t{128} << 20;
@@ -53,6 +54,10 @@ class RenderLoop {
   std::deque<RenderRequest> pending_;
   std::optional<RenderRequest> rendering_;  // geometry and theme of the running render
   bool dropCache_ = false;
+  // Open while no delivered frame waits for the main thread. Shared with
+  // the frame's hand-over, which may outlive the loop.
+  struct FrameGate;
+  std::shared_ptr<FrameGate> gate_;
   bool stopping_ = false;
   std::thread thread_;
 };
