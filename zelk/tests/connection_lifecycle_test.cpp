@@ -78,7 +78,7 @@ TEST(ConnectionLifecycle, EveryUnknownRequestGetsOneFailureWithItsId) {
   const Json byName = connection.waitForMessage("RE:/Mystery");
   EXPECT_EQ(byName["_to"], -1);  // no id to answer to
   EXPECT_EQ(byName["_success"], false);
-  for (const Json& m : connection.messages()) EXPECT_NE(m["_to"], noneHandler);  // "NONE" is no handler
+  for (const Json& m : connection.messages()) EXPECT_NE(m.value("_to", int64_t{0}), noneHandler);  // "NONE": no handler
 }
 
 TEST(ConnectionLifecycle, CursorNamesAreMappedAndSentOnlyOnChange) {
