@@ -47,7 +47,7 @@ void Connection::close(std::function<void()> finished) {
 
 void Connection::shutdown() {
   closing_ = true;
-  link_->silence();
+  silence();
   stopWork();
   worker_.join();
   releaseResources();

@@ -31,6 +31,8 @@ class Connection {
   // Main thread: ZELK_CloseConnection. `finished` runs on the main thread
   // right after onClosed.
   void close(std::function<void()> finished);
+  // From now on no callback reaches the host, even one already posted.
+  void silence() { link_->silence(); }
   // Any thread but the message thread: stops and waits, no callbacks.
   void shutdown();
 

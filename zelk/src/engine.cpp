@@ -8,6 +8,7 @@
 #include "document_connection.h"
 #include "engine_log.h"
 #include "main_thread.h"
+#include "mupdf_context.h"
 #include "processor_connection.h"
 #include "wire.h"
 
@@ -30,6 +31,8 @@ Engine::State& Engine::state() {
 }
 
 int Engine::start() {
+  // MuPDF must be able to start, or no connection could do anything.
+  if (!threadContext()) return 1;
   std::lock_guard lock(state().mutex);
   state().running = true;
   return 0;
@@ -81,7 +84,10 @@ void Engine::shutdown(std::function<void()> done) {
   {
     std::lock_guard lock(state().mutex);
     state().running = false;
-    for (auto& [handle, connection] : state().connections) remaining.push_back(std::move(connection));
+    for (auto& [handle, connection] : state().connections) {
+      connection->silence();  // nothing reaches the host after this call
+      remaining.push_back(std::move(connection));
+    }
     state().connections.clear();
   }
   // Stopping waits for renders and loads to end, which must not hold up the

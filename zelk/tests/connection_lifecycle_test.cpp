@@ -110,14 +110,19 @@ TEST(ConnectionLifecycle, RefusesBadTypesAndParams) {
 TEST(ConnectionLifecycle, ShutdownDropsOrphansSilentlyThenRunsDone) {
   TempFolder temp;
   const auto file = writeDocument(temp, 20);
-  static bool done = false;
+  static bool done;
+  done = false;
   {
     HostConnection rendering, orphan;
     ASSERT_TRUE(rendering.openDocument(file));
     ASSERT_TRUE(orphan.openDocument(file));
     rendering.send(viewMessage(800, 600, 2, 1, 0, 0));
     ZELK_Shutdown([] { done = true; });
+    const size_t messagesAtShutdown = rendering.messages().size() + orphan.messages().size();
+    const size_t framesAtShutdown = rendering.frames().size();
     ASSERT_TRUE(runUntil([] { return done; }));
+    EXPECT_EQ(rendering.messages().size() + orphan.messages().size(), messagesAtShutdown);
+    EXPECT_EQ(rendering.frames().size(), framesAtShutdown);
     runPending();
     for (HostConnection* c : {&rendering, &orphan}) {
       EXPECT_EQ(c->closedCalls(), 0);
