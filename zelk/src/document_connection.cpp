@@ -14,7 +14,10 @@ namespace {
 // Bounds that keep a malformed view from asking for absurd frames.
 constexpr double kMaxZoom = 64;
 constexpr double kMaxPixelRatio = 8;
-constexpr double kMaxFramePixels = 16384;
+constexpr double kMaxFramePixels = 8192;  // per side
+constexpr double kMaxOffset = 1e8;        // zoomed px; keeps device positions in 32 bits
+
+double clampedOffset(double offset) { return std::clamp(offset, -kMaxOffset, kMaxOffset); }
 
 // A new document without input is one US Letter page.
 constexpr Size kBlankPagePoints{612, 792};
@@ -162,9 +165,11 @@ void DocumentConnection::handle(const Message& message) {
 void DocumentConnection::viewportChanged(const Json& viewport) {
   if (!viewport.is_object()) return;
   if (auto zoom = numberField(viewport, "zoom"); zoom && *zoom > 0) view_.zoom = std::min(*zoom, kMaxZoom);
-  if (auto x = numberField(viewport, "xOffset")) view_.xOffset = *x;
-  if (auto y = numberField(viewport, "yOffset")) view_.yOffset = *y;
-  if (auto phase = numberField(viewport, "pinchPhase")) view_.pinchPhase = static_cast<int>(*phase);
+  if (auto x = numberField(viewport, "xOffset")) view_.xOffset = clampedOffset(*x);
+  if (auto y = numberField(viewport, "yOffset")) view_.yOffset = clampedOffset(*y);
+  if (auto phase = numberField(viewport, "pinchPhase"); phase && *phase >= 0 && *phase <= 4) {
+    view_.pinchPhase = static_cast<int>(*phase);
+  }
   if (auto options = viewport.find("layoutOptions"); options != viewport.end() && options->is_object()) {
     if (auto twoUp = boolField(*options, "twoUpViewEnabled"); twoUp && *twoUp != view_.twoUp) {
       view_.twoUp = *twoUp;
@@ -190,8 +195,8 @@ void DocumentConnection::viewChanged(const Message& message) {
     view_.sizeKnown = true;
   }
   if (auto zoom = numberField(body, "zoom"); zoom && *zoom > 0) view_.zoom = std::min(*zoom, kMaxZoom);
-  if (auto x = numberField(body, "x")) view_.xOffset = *x;
-  if (auto y = numberField(body, "y")) view_.yOffset = *y;
+  if (auto x = numberField(body, "x")) view_.xOffset = clampedOffset(*x);
+  if (auto y = numberField(body, "y")) view_.yOffset = clampedOffset(*y);
   render();
 }
 

@@ -174,6 +174,21 @@ TEST_F(FrameLayout, ForegroundAfterBackgroundRendersTheLatestView) {
   EXPECT_EQ(connection_.waitForReply(bad)["_errorCode"], 6);
 }
 
+TEST_F(FrameLayout, OutlandishViewValuesGiveBoundedFrames) {
+  connection_.send(viewMessage(1e9, 10, 50, 1e9, 1e300, -1e300));
+  connection_.send({{"_name", "/DidChangeView"}, {"width", "wide"}, {"pixelRatio", -1}, {"zoom", 0}});
+  connection_.send({{"_name", "viewport"}, {"pinchPhase", 1e300}, {"layoutOptions", "none"}});
+  connection_.send({{"_name", "/SetBrightness"}, {"backgroundColor", "red"}, {"isDark", "yes"}});
+  FramePtr frame = connection_.waitForFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_LE(ZELKFrame_GetWidth(frame.get()), 8192);
+  EXPECT_LE(ZELKFrame_GetHeight(frame.get()), 8192);
+  // The view lies far outside the document: background only.
+  EXPECT_EQ(pixelAt(frame.get(), 0, 0), (Bgra{0xe0, 0xe0, 0xe0, 255}));
+  const int64_t id = connection_.post({{"_name", "/LifeCycle.Set"}, {"state", "foreground"}});
+  EXPECT_EQ(connection_.waitForReply(id)["_success"], true);
+}
+
 TEST_F(FrameLayout, InvalidateRendersAgain) {
   connection_.send(viewMessage(400, 300, 1, 1, 0, 0));
   ASSERT_TRUE(waitForFrameAt(connection_, 0, 0));
