@@ -30,6 +30,8 @@ class PageRenderer {
   // Render thread: lets renders run again after abort().
   void resetAbort();
   bool aborted() const;
+  // Drops the recorded pages; they are recorded again when next shown.
+  void forgetPages() { recorded_.clear(); }
 
  private:
   struct RecordedPage;

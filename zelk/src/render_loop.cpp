@@ -115,8 +115,11 @@ void RenderLoop::request(RenderRequest request) {
 }
 
 void RenderLoop::dropCache() {
-  std::lock_guard lock(mutex_);
-  dropCache_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    dropCache_ = true;
+  }
+  wake_.notify_one();
 }
 
 void RenderLoop::stop() {
@@ -143,16 +146,18 @@ void RenderLoop::run() {
     RenderRequest request;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+      wake_.wait(lock, [this] { return stopping_ || dropCache_ || !pending_.empty(); });
       if (stopping_) break;
+      if (dropCache_) {
+        cache_->clear();
+        renderer_->forgetPages();
+        dropCache_ = false;
+      }
+      if (pending_.empty()) continue;
       request = std::move(pending_.front());
       pending_.pop_front();
       rendering_ = request;
       renderer_->resetAbort();
-      if (dropCache_) {
-        cache_->clear();
-        dropCache_ = false;
-      }
     }
     std::unique_ptr<ZELKFrame> frame = compose(request);
     {

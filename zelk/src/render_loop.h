@@ -33,7 +33,7 @@ class RenderLoop {
   RenderLoop& operator=(const RenderLoop&) = delete;
 
   void request(RenderRequest request);
-  // The next render starts with no cached tiles (the tab went to the back).
+  // Frees the cached tiles and recorded pages soon (the tab went to the back).
   void dropCache();
   // Aborts the running render and waits for the thread. No frame follows.
   void stop();
