@@ -4,6 +4,7 @@
 #include <mupdf/pdf.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,9 @@
 
 namespace zelk {
 namespace {
+
+// Far beyond any real page (the PDF format's own limit is 14,400 points).
+constexpr double kMaxPagePoints = 1e6;
 
 // MuPDF reports an unknown security handler only through its error text.
 bool isEncryptionError(const char* message) {
@@ -116,7 +120,10 @@ Size PdfFile::paperPoints(int index) {
     fz_matrix ctm;
     pdf_page_obj_transform(ctx, page, &box, &ctm);
     const fz_rect bounds = fz_transform_rect(box, ctm);
-    size = {bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
+    const Size found{bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
+    // A broken or absurd box must not reach the layout as NaN or infinity.
+    auto usable = [](double v) { return std::isfinite(v) && v > 0 && v <= kMaxPagePoints; };
+    if (usable(found.width) && usable(found.height)) size = found;
   }
   fz_catch(ctx) {}
   return size;

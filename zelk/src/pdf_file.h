@@ -44,7 +44,8 @@ class PdfFile {
   bool needsPassword();
   bool authenticate(const std::string& password);  // user or owner password
   int pageCount();  // -1 when the page tree cannot be read
-  // The page's crop box after its /Rotate, in points.
+  // The page's crop box after its /Rotate, in points; US Letter for a page
+  // whose box is missing, broken or absurd.
   Size paperPoints(int index);
 
  private:

@@ -147,6 +147,19 @@ TEST(DocumentLoading, DimensionsOneUpAndTwoUp) {
   EXPECT_EQ(twoUp["documentId"], oneUp["documentId"]);
 }
 
+TEST(DocumentLoading, AbsurdPageBoxesGiveLetterSlots) {
+  TempFolder temp;
+  writeTestPdf(temp / "odd.pdf", {TestPage{0, 0, 0, {}}, TestPage{1e30, 1e30, 0, {}}});
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(temp / "odd.pdf"));
+  const Json dimensions = connection.waitForLoad();
+  ASSERT_EQ(dimensions["pageDimensions"].size(), 2u);
+  for (const Json& page : dimensions["pageDimensions"]) {
+    EXPECT_EQ(page["width"], 826.0);
+    EXPECT_EQ(page["height"], 1066.0);
+  }
+}
+
 TEST(DocumentLoading, DocumentIdsAreUniqueAcrossConnectionsOnOneFile) {
   TempFolder temp;
   writeTestPdf(temp / "a.pdf", {TestPage{}});
