@@ -4,16 +4,7 @@ namespace zelk {
 
 SerialWorker::SerialWorker() : thread_([this] { run(); }) {}
 
-SerialWorker::~SerialWorker() {
-  // Queued tasks still run first: they may hold replies that must not be lost.
-  post([this] { stop(); });
-  if (!thread_.joinable()) return;
-  if (onWorkerThread()) {
-    thread_.detach();
-  } else {
-    thread_.join();
-  }
-}
+SerialWorker::~SerialWorker() { join(); }
 
 void SerialWorker::post(std::function<void()> task) {
   {

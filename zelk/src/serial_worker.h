@@ -12,7 +12,7 @@ namespace zelk {
 class SerialWorker {
  public:
   SerialWorker();
-  ~SerialWorker();  // finishes the queued tasks, then joins
+  ~SerialWorker();  // join()
   SerialWorker(const SerialWorker&) = delete;
   SerialWorker& operator=(const SerialWorker&) = delete;
 
@@ -20,12 +20,12 @@ class SerialWorker {
   // No task is taken after this; the running one finishes. Safe to call from
   // the worker's own tasks. Does not wait.
   void stop();
-  // stop(), then waits for the thread (never from the worker itself).
+  // stop(), then waits for the thread (from the worker itself: no wait).
   void join();
-  bool onWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
  private:
   void run();
+  bool onWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
   std::mutex mutex_;
   std::condition_variable wake_;
