@@ -1,0 +1,92 @@
+#include "base/src/datetime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "base/src/logger.h"
+
+namespace folivra {
+namespace {
+
+LocalDateTime fromTm(const std::tm& fields) {
+  return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+          fields.tm_min,         fields.tm_sec,     static_cast<int>(fields.tm_gmtoff / 60)};
+}
+
+LocalDateTime fromTimeT(std::time_t time) {
+  std::tm fields{};
+  localtime_r(&time, &fields);
+  return fromTm(fields);
+}
+
+bool isDigits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+int numberAt(std::string_view text, std::size_t start, std::size_t length) {
+  int value = 0;
+  for (char c : text.substr(start, length)) value = value * 10 + (c - '0');
+  return value;
+}
+
+}  // namespace
+
+LocalDateTime LocalDateTime::now() { return fromTimePoint(std::chrono::system_clock::now()); }
+
+LocalDateTime LocalDateTime::fromTimePoint(std::chrono::system_clock::time_point time) {
+  return fromTimeT(std::chrono::system_clock::to_time_t(time));
+}
+
+LocalDateTime LocalDateTime::local(int year, int month, int day, int hour, int minute, int second) {
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  fields.tm_isdst = -1;
+  std::time_t time = std::mktime(&fields);
+  return time == static_cast<std::time_t>(-1) ? fromTm(fields) : fromTimeT(time);
+}
+
+std::string toPDFDate(const LocalDateTime& time) {
+  int offset = std::abs(time.utcOffsetMinutes);
+  char text[40];
+  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d", time.year, time.month, time.day,
+                time.hour, time.minute, time.second, time.utcOffsetMinutes < 0 ? '-' : '+', offset / 60,
+                offset % 60);
+  return text;
+}
+
+std::optional<LocalDateTime> tryParsePDFDate(std::string_view text) {
+  constexpr std::size_t kFieldDigits = 12;  // year 4, month, day, hour and minute 2 each
+  for (auto at = text.find("D:"); at != std::string_view::npos; at = text.find("D:", at + 1)) {
+    std::string_view digits = text.substr(at + 2, kFieldDigits);
+    if (digits.size() == kFieldDigits && isDigits(digits)) {
+      return LocalDateTime::local(numberAt(digits, 0, 4), numberAt(digits, 4, 2), numberAt(digits, 6, 2),
+                                  numberAt(digits, 8, 2), numberAt(digits, 10, 2));
+    }
+  }
+  Logger::warn("Invalid PDF Date: " + std::string(text));
+  return std::nullopt;
+}
+
+std::string toShortString(const LocalDateTime& time) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", time.year, time.month, time.day, time.hour,
+                time.minute);
+  return text;
+}
+
+std::string dateString(const LocalDateTime& time) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", time.year, time.month, time.day);
+  return text;
+}
+
+}  // namespace folivra

@@ -1,0 +1,204 @@
+#include "base/src/file_util.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/src/logger.h"
+
+namespace folivra {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void throwError(const char* what, const fs::path& path, int error) {
+  throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closing reports the last write errors of some file systems.
+  int closeNow() { return close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+// Deletes a file that was not finished.
+class PartialFileGuard {
+ public:
+  explicit PartialFileGuard(std::string path) : path_(std::move(path)) {}
+  PartialFileGuard(const PartialFileGuard&) = delete;
+  PartialFileGuard& operator=(const PartialFileGuard&) = delete;
+  ~PartialFileGuard() {
+    if (!done_) unlink(path_.c_str());
+  }
+  void done() { done_ = true; }
+
+ private:
+  std::string path_;
+  bool done_ = false;
+};
+
+void copyContents(int from, int to, const fs::path& source, const fs::path& target) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t count = read(from, buffer.data(), buffer.size());
+    if (count == 0) return;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throwError("cannot read file", source, errno);
+    }
+    for (ssize_t written = 0; written < count;) {
+      ssize_t n = write(to, buffer.data() + written, count - written);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throwError("cannot write file", target, errno);
+      }
+      written += n;
+    }
+  }
+}
+
+std::string errorCodeText(const fs::filesystem_error& error) {
+  return error.code() ? std::to_string(error.code().value()) : "-";
+}
+
+std::string errorMessage(const fs::filesystem_error& error) {
+  return error.code() ? error.code().message() : error.what();
+}
+
+// "%" escapes of a URI path; none when an escape is malformed.
+std::optional<std::string> percentDecode(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      decoded += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    int value = 0;
+    for (char c : text.substr(i + 1, 2)) {
+      value <<= 4;
+      if (c >= '0' && c <= '9') value |= c - '0';
+      else if (c >= 'a' && c <= 'f') value |= c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') value |= c - 'A' + 10;
+      else return std::nullopt;
+    }
+    decoded += static_cast<char>(value);
+    i += 2;
+  }
+  return decoded;
+}
+
+// The file path of a "file:" URI, the text itself for anything else.
+std::string filePathOf(std::string_view text) {
+  constexpr std::string_view scheme = "file:";
+  if (text.size() < scheme.size()) return std::string(text);
+  for (std::size_t i = 0; i < scheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != scheme[i]) return std::string(text);
+  }
+  std::string_view rest = text.substr(scheme.size());
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    auto slash = rest.find('/');
+    std::string_view host = rest.substr(0, slash);
+    // A file on another machine has no local path.
+    if (!host.empty() && host != "localhost") return std::string(text);
+    rest = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
+  }
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  return percentDecode(rest).value_or(std::string(text));
+}
+
+}  // namespace
+
+void moveFile(const fs::path& file, const fs::path& target) {
+  moveFileWith(file, target, [](const fs::path& from, const fs::path& to) { fs::rename(from, to); });
+}
+
+void moveFileWith(const fs::path& file, const fs::path& target, const MoveFunction& move) {
+  try {
+    move(file, target);
+    return;
+  } catch (const fs::filesystem_error& error) {
+    Logger::warn("Move failed (" + errorCodeText(error) + ": " + errorMessage(error) + "), copying instead",
+                 "FileUtil");
+  }
+  copyFileAtomically(file, target);
+  fs::remove(file);
+}
+
+void copyFileAtomically(const fs::path& file, const fs::path& target) {
+  FileDescriptor source(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.get() < 0) throwError("cannot open file", file, errno);
+  struct stat info {};
+  if (fstat(source.get(), &info) != 0) throwError("cannot inspect file", file, errno);
+
+  std::string partialPath = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  FileDescriptor partial(mkostemp(partialPath.data(), O_CLOEXEC));
+  if (partial.get() < 0) throwError("cannot create file", partialPath, errno);
+  PartialFileGuard guard(partialPath);
+  copyContents(source.get(), partial.get(), file, partialPath);
+  if (fchmod(partial.get(), info.st_mode & 07777) != 0 || fsync(partial.get()) != 0 || partial.closeNow() != 0) {
+    throwError("cannot write file", partialPath, errno);
+  }
+  if (rename(partialPath.c_str(), target.c_str()) != 0) throwError("cannot replace file", target, errno);
+  guard.done();
+}
+
+std::string bytesToString(std::int64_t count) {
+  if (count < 0) return "-";
+  // Tenths of the unit, rounded half up as in decimal arithmetic.
+  bool megabytes = count > 999999;
+  std::int64_t tenthUnit = megabytes ? 100000 : 100;
+  std::int64_t tenths = (count + tenthUnit / 2) / tenthUnit;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + (megabytes ? " MB" : " KB");
+}
+
+std::string redactPath(std::string_view text) {
+  if (text.empty()) return "<空路径>";
+  std::string path = filePathOf(text);
+
+  std::vector<std::string_view> pieces;
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    auto slash = rest.find('/');
+    std::string_view piece = rest.substr(0, slash);
+    if (!piece.empty()) pieces.push_back(piece);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+  }
+  if (pieces.empty()) return "/";
+
+  std::string extension;
+  auto dot = pieces.back().rfind('.');
+  if (dot != std::string_view::npos && dot > 0) {
+    for (char c : pieces.back().substr(dot)) extension += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+
+  if (pieces[0] == "Users" && pieces.size() >= 2) {
+    std::size_t below = pieces.size() - 2;  // pieces below the user's home folder
+    if (below == 0) return "~/";
+    if (below == 1) return "~/*" + extension;
+    std::string first(pieces[2]);
+    return below == 2 ? "~/" + first + "/*" + extension : "~/" + first + "/…/*" + extension;
+  }
+  if (pieces.size() == 1) return "/*" + extension;
+  return "/" + std::string(pieces[0]) + "/…/*" + extension;
+}
+
+}  // namespace folivra

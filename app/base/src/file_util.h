@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace folivra {
+
+using MoveFunction = std::function<void(const std::filesystem::path& file, const std::filesystem::path& target)>;
+
+// Moves `file` to `target` by renaming it; when the file system refuses (as
+// across file systems), copies it and deletes the source instead. Blocks on
+// file input and output: call it off the main thread.
+void moveFile(const std::filesystem::path& file, const std::filesystem::path& target);
+
+// moveFile with another first attempt than a rename. Only a
+// std::filesystem::filesystem_error from `move` leads to the copy; other
+// errors, and errors of the copy or the delete, go to the caller.
+void moveFileWith(const std::filesystem::path& file, const std::filesystem::path& target, const MoveFunction& move);
+
+// Copies `file` onto `target` through a new file beside the target that is
+// renamed into place, so the target is never seen half written.
+void copyFileAtomically(const std::filesystem::path& file, const std::filesystem::path& target);
+
+// "1.5 KB", "2.5 MB" (decimal units, one decimal); "-" for a negative count.
+std::string bytesToString(std::int64_t count);
+
+// A path shortened for log lines and error reports: at most its first folder
+// (or the first below the home folder), its extension and no file name.
+std::string redactPath(std::string_view path);
+
+}  // namespace folivra

@@ -1,0 +1,94 @@
+#include "base/src/message_text.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/src/text_util.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kMask = "********";
+
+bool isPasswordKey(std::string_view key) { return key == "password" || key == "newPassword"; }
+
+void maskInPlace(json& value) {
+  if (value.is_array()) {
+    for (auto& item : value) maskInPlace(item);
+    return;
+  }
+  if (!value.is_object()) return;
+  for (auto& [key, item] : value.items()) {
+    if (isPasswordKey(key)) {
+      item = kMask;
+    } else {
+      maskInPlace(item);
+    }
+  }
+  // The engine's connection parameters travel as JSON text inside the message.
+  if (value.contains("_name") && value["_name"] == "/Connection.Create" && value.contains("params") &&
+      value["params"].is_string()) {
+    json params = json::parse(value["params"].get<std::string>(), nullptr, false);
+    if (params.is_discarded()) {
+      value["params"] = kMask;  // unreadable: it may hold a password
+    } else {
+      maskInPlace(params);
+      value["params"] = params.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+  }
+}
+
+void appendPlainText(const json& value, std::string& text) {
+  switch (value.type()) {
+    case json::value_t::object: {
+      text += '{';
+      bool first = true;
+      for (const auto& [key, item] : value.items()) {
+        if (!first) text += ", ";
+        first = false;
+        text.append(key).append(": ");
+        appendPlainText(item, text);
+      }
+      text += '}';
+      return;
+    }
+    case json::value_t::array: {
+      text += '[';
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        if (i > 0) text += ", ";
+        appendPlainText(value[i], text);
+      }
+      text += ']';
+      return;
+    }
+    case json::value_t::string:
+      text += value.get_ref<const std::string&>();
+      return;
+    case json::value_t::number_float:
+      text += formatNumber(value.get<double>());
+      return;
+    default:
+      text += value.dump();
+  }
+}
+
+}  // namespace
+
+json maskPasswords(const json& message) {
+  json masked = message;
+  maskInPlace(masked);
+  return masked;
+}
+
+std::string maskedJsonText(const json& message) {
+  return maskPasswords(message).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string plainText(const json& value) {
+  std::string text;
+  appendPlainText(maskPasswords(value), text);
+  return text;
+}
+
+}  // namespace folivra

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace folivra {
+
+// Makes the application's temporary folder, private to the user, once per
+// run. Start-up calls it before anything else; throws
+// std::filesystem::filesystem_error when the folder cannot be made private.
+void ensureGlobalDirectories();
+
+// The temporary folder; throws std::logic_error before ensureGlobalDirectories.
+const std::filesystem::path& temporaryFolder();
+
+// A new path in the temporary folder. Its name is reserved by an empty file
+// created exclusively, so no other caller gets it; a caller may replace that
+// file, or append an extension and create its own file beside it.
+std::string generateUniqueTemporaryPath();
+
+// Makes `folder` (its parent must exist) a folder only the user can enter:
+// creates it with mode 0700, or checks that the existing one is a real folder
+// of the user's and takes away every other user's access to it.
+void createPrivateFolder(const std::filesystem::path& folder);
+
+// Forgets the temporary folder so that tests can set it up again.
+void resetGlobalDirectoriesForTesting();
+
+}  // namespace folivra

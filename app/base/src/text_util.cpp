@@ -1,0 +1,51 @@
+#include "base/src/text_util.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace folivra {
+namespace {
+
+bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+char toAsciiLower(char c) { return isAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+char toAsciiUpper(char c) { return isAsciiLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string formatNumber(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string toHex(std::uint64_t value) {
+  char buffer[17];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
+  std::string digits(buffer, result.ptr);
+  if (digits.size() < 8) digits.insert(0, 8 - digits.size(), '0');
+  return digits;
+}
+
+std::string underscore(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() + 4);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i > 0 && isAsciiUpper(text[i]) && isAsciiLower(text[i - 1])) result += '_';
+    result += toAsciiLower(text[i]);
+  }
+  return result;
+}
+
+std::string capitalize(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    result += i == 0 ? toAsciiUpper(text[i]) : toAsciiLower(text[i]);
+  }
+  return result;
+}
+
+}  // namespace folivra

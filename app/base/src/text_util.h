@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ui/painting/color.h"
+
+namespace folivra {
+
+// The shortest decimal text that reads back as the same double; "NaN",
+// "Infinity" and "-Infinity" for the special values.
+std::string formatNumber(double value);
+
+// Lower-case hexadecimal digits, left-padded with "0" to at least 8; an ARGB
+// colour gives its alpha, red, green and blue digits.
+std::string toHex(std::uint64_t value);
+
+// A colour's 8 digits: alpha, red, green, blue ("ff336699").
+inline std::string hexValue(ui::Color color) { return toHex(color.value); }
+
+// "DocumentOpenIntent" → "document_open_intent"; a run of capitals stays one
+// word ("PDFViewport" → "pdfviewport").
+std::string underscore(std::string_view text);
+
+// "new" → "New": the first letter in upper case, the rest in lower case.
+std::string capitalize(std::string_view text);
+
+}  // namespace folivra

@@ -1,0 +1,108 @@
+#include "base/src/file_util.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/log_capture.h"
+#include "tests/support/scratch_folder.h"
+
+namespace folivra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LogCapture;
+using testing::ScratchFolder;
+
+void writeFile(const fs::path& path, const std::string& contents) { std::ofstream(path) << contents; }
+
+std::size_t entriesIn(const fs::path& folder) {
+  return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+}
+
+void refuseRename(const fs::path& from, const fs::path& to) {
+  throw fs::filesystem_error("rename", from, to, std::make_error_code(std::errc::cross_device_link));
+}
+
+TEST(MoveFile, RenamesTheFile) {
+  ScratchFolder scratch;
+  writeFile(scratch.path() / "a", "data");
+  moveFile(scratch.path() / "a", scratch.path() / "b");
+  EXPECT_FALSE(fs::exists(scratch.path() / "a"));
+  EXPECT_EQ(testing::readTextFile(scratch.path() / "b"), "data");
+}
+
+TEST(MoveFile, CopiesWhenTheRenameFailsAndReplacesTheTarget) {
+  ScratchFolder scratch;
+  LogCapture log;
+  writeFile(scratch.path() / "a", std::string(200000, 'x'));
+  fs::permissions(scratch.path() / "a", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  writeFile(scratch.path() / "b", "old");
+  moveFileWith(scratch.path() / "a", scratch.path() / "b", refuseRename);
+
+  EXPECT_FALSE(fs::exists(scratch.path() / "a"));
+  EXPECT_EQ(testing::readTextFile(scratch.path() / "b"), std::string(200000, 'x'));
+  EXPECT_EQ(fs::status(scratch.path() / "b").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(entriesIn(scratch.path()), 1u);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.lines()[0].starts_with("[FileUtil][WARN] ")) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find(std::to_string(EXDEV)), std::string::npos) << log.lines()[0];
+}
+
+TEST(MoveFile, AFailedCopyLeavesTheTargetAsItWas) {
+  ScratchFolder scratch;
+  LogCapture log;
+  fs::create_directory(scratch.path() / "folder");  // opens, but cannot be read as a file
+  writeFile(scratch.path() / "b", "old");
+  EXPECT_THROW(moveFileWith(scratch.path() / "folder", scratch.path() / "b", refuseRename), fs::filesystem_error);
+  EXPECT_EQ(testing::readTextFile(scratch.path() / "b"), "old");
+  EXPECT_TRUE(fs::exists(scratch.path() / "folder"));
+  EXPECT_EQ(entriesIn(scratch.path()), 2u);
+}
+
+TEST(MoveFile, PassesOtherErrorsToTheCaller) {
+  ScratchFolder scratch;
+  writeFile(scratch.path() / "a", "data");
+  auto failing = [](const fs::path&, const fs::path&) { throw std::runtime_error("not a file system error"); };
+  EXPECT_THROW(moveFileWith(scratch.path() / "a", scratch.path() / "b", failing), std::runtime_error);
+  EXPECT_TRUE(fs::exists(scratch.path() / "a"));
+  EXPECT_FALSE(fs::exists(scratch.path() / "b"));
+}
+
+TEST(BytesToString, UsesDecimalUnitsWithOneDecimal) {
+  struct Case { std::int64_t count; const char* text; };
+  for (auto c : {Case{-1, "-"}, Case{0, "0.0 KB"}, Case{1500, "1.5 KB"}, Case{1250, "1.3 KB"},
+                 Case{999999, "1000.0 KB"}, Case{1000000, "1.0 MB"}, Case{2500000, "2.5 MB"},
+                 Case{1234567890, "1234.6 MB"}}) {
+    EXPECT_EQ(bytesToString(c.count), c.text) << c.count;
+  }
+}
+
+TEST(RedactPath, KeepsOneFolderAndTheExtension) {
+  struct Case { const char* path; const char* redacted; };
+  for (auto c : {
+           Case{"/Users/ann/Documents/Work/Report.PDF", "~/Documents/…/*.pdf"},
+           Case{"/Users/ann/Documents/Report.pdf", "~/Documents/*.pdf"},
+           Case{"/Users/ann/Report.pdf", "~/*.pdf"},
+           Case{"/Users/ann", "~/"},
+           Case{"/Users", "/*"},
+           Case{"/var/log", "/var/…/*"},
+           Case{"/var/log/a.tar.GZ", "/var/…/*.gz"},
+           Case{"/.hidden", "/*"},
+           Case{"report.pdf", "/*.pdf"},
+           Case{"//", "/"},
+           Case{"", "<空路径>"},
+           Case{"C:\\Users\\ann\\Report.pdf", "/*.pdf"},
+           Case{"file:///Users/ann/My%20Files/Report.pdf", "~/My Files/*.pdf"},
+           Case{"file://localhost/home/ann/x.pdf", "/home/…/*.pdf"},
+           Case{"file://server/share/x.pdf", "/file:/…/*.pdf"},
+           Case{"file:///bad%zz/x.pdf", "/file:/…/*.pdf"},
+       }) {
+    EXPECT_EQ(redactPath(c.path), c.redacted) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace folivra

@@ -1,0 +1,35 @@
+#include "host/core/request_members.h"
+
+namespace gui {
+
+using nlohmann::json;
+
+std::string RequiredString(const json& request, const char* key) {
+  return request.at(key).get<std::string>();
+}
+
+bool RequiredBool(const json& request, const char* key) { return request.at(key).get<bool>(); }
+
+double RequiredNumber(const json& request, const char* key) { return request.at(key).get<double>(); }
+
+std::int64_t RequiredInteger(const json& request, const char* key) {
+  const json& member = request.at(key);
+  // The library would cut a floating-point number to an integer without a word.
+  if (!member.is_number_integer()) {
+    throw json::type_error::create(302, std::string("type must be integer, but is ") + member.type_name(),
+                                   &member);
+  }
+  return member.get<std::int64_t>();
+}
+
+std::string StringOr(const json& request, const char* key, const std::string& fallback) {
+  const auto member = request.find(key);
+  return member == request.end() ? fallback : member->get<std::string>();
+}
+
+bool BoolOr(const json& request, const char* key, bool fallback) {
+  const auto member = request.find(key);
+  return member == request.end() ? fallback : member->get<bool>();
+}
+
+}  // namespace gui

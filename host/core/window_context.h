@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/core/window_service.h"
+#include "host/os/geometry.h"
+
+namespace ui {
+class BinaryMessenger;
+}
+
+namespace gui {
+
+class ConfigStore;
+class Cursor;
+class EventLoop;
+class MainThreadDispatcher;
+class NativeWindow;
+class PDFConnection;
+class SystemFacts;
+class Window;
+
+// Shows the popup menu described by the request's "menu" at a screen point and
+// completes with the chosen item's intent, or "" when the menu was dismissed.
+using PopupMenuPresenter = std::function<void(const nlohmann::json& menu, Point screenPosition,
+                                              std::function<void(std::string intent)> done)>;
+
+// What the window objects and their manager use of the rest of the host. One
+// context serves every window object of the process and outlives them.
+struct WindowContext {
+  WindowContext(NativeWindow& nativeWindow, Cursor& cursor, ConfigStore& stores, SystemFacts& facts,
+                MainThreadDispatcher& mainThread, EventLoop& loop, ui::BinaryMessenger& messenger)
+      : nativeWindow(nativeWindow),
+        cursor(cursor),
+        stores(stores),
+        facts(facts),
+        mainThread(mainThread),
+        loop(loop),
+        messenger(messenger) {}
+
+  NativeWindow& nativeWindow;
+  Cursor& cursor;
+  ConfigStore& stores;
+  SystemFacts& facts;
+  MainThreadDispatcher& mainThread;
+  EventLoop& loop;
+  // The host's end of the channels to the application.
+  ui::BinaryMessenger& messenger;
+  // The native services, by method name; methods without one answer with a failure.
+  ServiceTable services;
+  // Set when the host can show popup menus.
+  PopupMenuPresenter showPopupMenu;
+  // Set when the host can make engine connections; the window is their delegate.
+  std::function<std::unique_ptr<PDFConnection>(Window& window)> makeConnection;
+  // Puts the engine into its testing mode ("testing" among the preferences).
+  std::function<void()> enterEngineTestingMode;
+  // After the last window object has closed: shuts the engine down, which
+  // ends the program. Without it the event loop is told to quit at once.
+  std::function<void()> shutdownEngine;
+};
+
+}  // namespace gui

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "host/os/geometry.h"
+
+namespace gui {
+
+// The process's random numbers for cascading new windows.
+class Random {
+ public:
+  // Seeded once from the system's random device.
+  Random();
+  explicit Random(std::uint32_t seed);
+
+  // Uniform in [0, limit), with the 53 bits of two successive draws.
+  double operator()(double limit);
+
+ private:
+  std::mt19937 generator_;
+};
+
+// What decides where a new window goes. Work areas are in screen pixels.
+struct PlacementRequest {
+  Rect workArea;                      // of the screen nearest to the window
+  std::vector<Rect> screenWorkAreas;  // of every screen
+  std::optional<Rect> savedRect;      // the rectangle the window had when it closed
+  std::optional<Size> defaultSize;    // the size of the window that closed last
+  bool onlyWindow = true;
+  std::optional<Point> frontOrigin;  // of the front window, to cascade from
+};
+
+// The rectangle of a new window: a saved rectangle as it was (moved back into
+// view when no screen shows it), else the default size, centred on the work
+// area for the only window and cascaded from the front window for others,
+// clamped to the work area. Anything smaller than 800 by 600 becomes a
+// 1000 by 800 window near the work area's corner.
+Rect PlaceWindowRect(const PlacementRequest& request, Random& random);
+
+// The cascaded origin of a window of that size: a random step of 20 to 100
+// pixels from the front window's origin that keeps it inside the work area;
+// centred along an axis where the window does not fit.
+Point Cascade(Point frontOrigin, Size size, const Rect& workArea, Random& random);
+
+}  // namespace gui

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <map>
+#include <set>
+
+#include "host/os/file_system.h"
+
+namespace gui {
+
+// Files in memory, for tests.
+class FakeFileSystem : public FileSystem {
+ public:
+  std::string configDirectory = "/home/user/.config";
+  std::string executableDirectory = "/opt/folivra";
+  std::map<std::string, std::string> files;
+  std::set<std::string> directories;
+  bool failWrites = false;
+
+  std::string configDir() override { return configDirectory; }
+  std::string executableDir() override { return executableDirectory; }
+  bool exists(const std::string& path) override;
+  std::optional<std::string> read(const std::string& path) override;
+  bool writeAtomically(const std::string& path, std::string_view bytes) override;
+  void remove(const std::string& path) override;
+  void createDirectories(const std::string& path) override;
+};
+
+}  // namespace gui

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gui {
+
+// The host's access to files. Paths are UTF-8.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The user's folder for program settings, or "" when the system names none.
+  virtual std::string configDir() = 0;
+  // The folder that holds the running program.
+  virtual std::string executableDir() = 0;
+
+  virtual bool exists(const std::string& path) = 0;
+  // The whole content, or nothing when the file cannot be read.
+  virtual std::optional<std::string> read(const std::string& path) = 0;
+  // Replaces the file's content as one step: a write that fails or is cut
+  // short leaves the earlier content in place. False when nothing was written.
+  virtual bool writeAtomically(const std::string& path, std::string_view bytes) = 0;
+  // Deletes a file; a missing file is not an error.
+  virtual void remove(const std::string& path) = 0;
+  // Creates the folder and its missing parents; failures show in later writes.
+  virtual void createDirectories(const std::string& path) = 0;
+};
+
+}  // namespace gui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "host/os/file_system.h"
+
+namespace gui {
+
+// Files through POSIX calls.
+class LinuxFileSystem : public FileSystem {
+ public:
+  std::string configDir() override;
+  std::string executableDir() override;
+  bool exists(const std::string& path) override;
+  std::optional<std::string> read(const std::string& path) override;
+  bool writeAtomically(const std::string& path, std::string_view bytes) override;
+  void remove(const std::string& path) override;
+  void createDirectories(const std::string& path) override;
+};
+
+// The user's settings folder after the XDG rules: $XDG_CONFIG_HOME when it is
+// an absolute path, else $HOME/.config, else "". Either argument may be null.
+std::string UserConfigFolder(const char* xdgConfigHome, const char* home);
+
+}  // namespace gui

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "window_test_host.h"
+
+namespace gui {
+namespace {
+
+using nlohmann::json;
+
+PlacementRequest On(std::vector<Rect> screens) {
+  PlacementRequest request;
+  request.workArea = screens.front();
+  request.screenWorkAreas = std::move(screens);
+  return request;
+}
+
+PlacementRequest WithSaved(PlacementRequest request, Rect saved) {
+  request.savedRect = saved;
+  return request;
+}
+
+PlacementRequest WithDefaultSize(PlacementRequest request, Size size) {
+  request.defaultSize = size;
+  return request;
+}
+
+struct PlacementCase {
+  const char* what;
+  PlacementRequest request;
+  Rect placed;
+};
+
+TEST(WindowPlacement, PlacesSavedAndNewWindows) {
+  const Rect screen{0, 0, 1920, 1040};
+  const Rect rightScreen{1920, 0, 1920, 1040};
+  const PlacementCase cases[] = {
+      {"first start", On({screen}), {460, 120, 1000, 800}},
+      {"size of the last window", WithDefaultSize(On({screen}), {1400, 900}), {260, 104, 1400, 832}},
+      {"a default size that is not positive", WithDefaultSize(On({screen}), {0, 900}), {460, 120, 1000, 800}},
+      {"a small work area", On({{0, 0, 1280, 680}}), {200, 100, 1000, 800}},
+      {"a saved rectangle", WithSaved(On({screen}), {100, 50, 1200, 900}), {100, 50, 1200, 900}},
+      {"a saved rectangle too small", WithSaved(On({screen}), {0, 0, 640, 480}), {200, 100, 1000, 800}},
+      {"a work area beside a panel", On({{64, 27, 1856, 1013}}), {492, 133.5, 1000, 800}},
+      {"a fallback inside a moved work area", On({{64, 27, 1280, 680}}), {264, 127, 1000, 800}},
+      {"a saved rectangle on another screen",
+       WithSaved(On({screen, rightScreen}), {2000, 100, 1200, 900}),
+       {2000, 100, 1200, 900}},
+      {"a saved rectangle off every screen",
+       WithSaved(On({screen}), {5000, -3000, 1200, 900}),
+       {720, 0, 1200, 900}},
+  };
+  Random random(7);
+  for (const auto& [what, request, placed] : cases)
+    EXPECT_EQ(PlaceWindowRect(request, random), placed) << what;
+}
+
+TEST(WindowPlacement, CascadesARandomStepFromTheFrontWindow) {
+  const Rect area{0, 0, 1920, 1040};
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    Random random(seed);
+    const Point origin = Cascade({460, 120}, {1000, 800}, area, random);
+    EXPECT_GE(std::fabs(origin.x - 460), 20) << seed;
+    EXPECT_LT(std::fabs(origin.x - 460), 100) << seed;
+    EXPECT_GE(std::fabs(origin.y - 120), 20) << seed;
+    EXPECT_LT(std::fabs(origin.y - 120), 100) << seed;
+  }
+  // A window as wide as the work area stays centred along that axis.
+  Random random(1);
+  EXPECT_EQ(Cascade({10, 120}, {1920, 800}, area, random).x, 0);
+}
+
+class WindowManagerTest : public ::testing::Test {
+ protected:
+  WindowTestHost host;
+  std::unique_ptr<WindowManager> manager = std::make_unique<WindowManager>(host.context, Random(3));
+};
+
+TEST_F(WindowManagerTest, RestoresTheSavedWindowsWithTheOpenListOnTheLast) {
+  host.writeStore("lastWindows", json::parse(R"([
+    {"rect": [100, 50, 1200, 900], "flutter": {"tabs": ["first"]}},
+    {"rect": [200, 80, 1300, 900], "flutter": {"tabs": ["second"]}}])"));
+  manager->RestoreWindows({"/docs/a.pdf"});
+
+  ASSERT_EQ(manager->Windows().size(), 2u);
+  EXPECT_EQ(manager->ChannelWindow(), manager->Windows()[1].get());
+  EXPECT_EQ(host.nativeWindow.currentRect, (Rect{200, 80, 1300, 900}));
+  EXPECT_TRUE(host.nativeWindow.visible);
+  EXPECT_FALSE(manager->Windows()[0]->record.contains("openURLs"));
+
+  const json reply = host.request({{"_name", "/Window.FlutterInit"}});
+  EXPECT_EQ(reply["tabs"], json({"second"}));
+  EXPECT_EQ(reply["windowIndex"], 1);
+  EXPECT_EQ(reply["openURLs"], json({"/docs/a.pdf"}));
+}
+
+TEST_F(WindowManagerTest, StartsOneFreshWindowWithoutUsableSavedWindows) {
+  const std::pair<json, json> cases[] = {
+      {json::object(), nullptr},
+      {json::object(), "broken"},
+      {json::object(), json::array()},
+      {json::object(), json::array({json::object(), 1})},
+      {{{"startupWithLastWindows", false}}, json::array({{{"flutter", {{"tabs", {1}}}}}})},
+  };
+  for (const auto& [prefs, lastWindows] : cases) {
+    WindowTestHost fresh;
+    fresh.writeStore("prefs", prefs);
+    if (!lastWindows.is_null()) fresh.writeStore("lastWindows", lastWindows);
+    WindowManager restoring(fresh.context);
+    restoring.RestoreWindows({});
+    ASSERT_EQ(restoring.Windows().size(), 1u) << lastWindows;
+    EXPECT_EQ(restoring.Windows()[0]->record, json({{"flutter", json::object()}})) << lastWindows;
+    EXPECT_EQ(fresh.nativeWindow.currentRect, (Rect{460, 120, 1000, 800})) << lastWindows;
+  }
+}
+
+TEST_F(WindowManagerTest, ANewWindowCascadesFromTheFrontWindow) {
+  manager->RestoreWindows({});
+  host.request({{"_name", "/Window.New"}, {"state", {{"tabs", {"copy"}}}}});
+  ASSERT_EQ(manager->Windows().size(), 2u);
+  const double step = std::fabs(host.nativeWindow.currentRect.x - 460);
+  EXPECT_GE(step, 20);
+  EXPECT_LT(step, 100);
+  const json reply = host.request({{"_name", "/Window.FlutterInit"}});
+  EXPECT_EQ(reply["windowIndex"], 1);
+  EXPECT_EQ(reply["tabs"], json({"copy"}));
+}
+
+// The application's side of a whole run: start, save its tabs, close.
+TEST_F(WindowManagerTest, ARunEndsWithTheWindowKeptForTheNextStart) {
+  manager->RestoreWindows({});
+  EXPECT_EQ(host.request({{"_name", "/Window.FlutterInit"}})["windowIndex"], 0);
+  host.request({{"_name", "/Window.SaveAndHide"}, {"state", {{"tabs", {{{"url", "a.pdf"}}}}}}});
+  host.messages();
+
+  // A second "/Close" that comes before the closing has run does nothing more.
+  std::vector<std::string> replies;
+  for (const char* close : {R"({"_name":"/Close","_id":5})", R"({"_name":"/Close","_id":6})"}) {
+    host.send(close, [&](std::string reply) { replies.push_back(reply); });
+  }
+  host.runPosted();
+  EXPECT_EQ(replies, (std::vector<std::string>{"{}", "{}"}));
+  EXPECT_EQ(host.messages(), std::vector<json>{json({{"_name", "RE:/Close"}, {"_to", 5}})});
+  EXPECT_TRUE(manager->Windows().empty());
+  EXPECT_FALSE(host.messengers.host().hasMessageHandler(kWindowChannel));
+  EXPECT_EQ(host.engineShutdowns, 1);
+  EXPECT_EQ(host.storeFile("windowDefaultSize"), "[\n  1000,\n  800\n]");
+  EXPECT_EQ(
+      host.storeFile("lastWindows"),
+      "[\n  {\n    \"flutter\": {\n      \"tabs\": [\n        {\n          \"url\": \"a.pdf\"\n        }\n"
+      "      ]\n    },\n    \"rect\": [\n      460,\n      120,\n      1000,\n      800\n    ]\n  }\n]");
+
+  // The next start restores the window and hands its state back.
+  WindowTestHost next;
+  next.files.files = host.files.files;
+  WindowManager restoring(next.context);
+  restoring.RestoreWindows({});
+  EXPECT_EQ(next.nativeWindow.currentRect, (Rect{460, 120, 1000, 800}));
+  EXPECT_EQ(next.request({{"_name", "/Window.FlutterInit"}})["tabs"], json({{{"url", "a.pdf"}}}));
+}
+
+TEST_F(WindowManagerTest, TheWindowSystemsCloseAsksTheApplication) {
+  manager->RestoreWindows({});
+  host.request({{"_name", "/Window.FlutterInit"}});
+  host.messages();
+
+  host.nativeWindow.requestClose();
+  EXPECT_EQ(host.messages(), std::vector<json>{json({{"_name", "/Window.OnShouldClose"}})});
+
+  EXPECT_EQ(host.request({{"_name", "/Application.Terminate"}}), json::object());
+  EXPECT_EQ(host.messages(), std::vector<json>{json({{"_name", "/Window.OnShouldClose"}})});
+
+  EXPECT_EQ(host.loop.quits, 0);
+  EXPECT_EQ(manager->Windows().size(), 1u);
+}
+
+TEST_F(WindowManagerTest, ACloseBeforeTheApplicationRunsEndsTheProgram) {
+  manager->RestoreWindows({});
+  host.messages();
+  host.nativeWindow.requestClose();
+  EXPECT_EQ(host.loop.quits, 1);
+  EXPECT_TRUE(host.messages().empty());
+  EXPECT_FALSE(host.storeFile("lastWindows"));
+}
+
+}  // namespace
+}  // namespace gui

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "ui/foundation/event_loop.h"
+
+namespace ui {
+
+// The event loop of the program, driven by Qt's event loop on the thread
+// that makes it (the main thread). Qt's own events (input, painting,
+// sockets) interleave with the loop's macrotasks; tasks that become due
+// while a batch runs wait for the next pass so that Qt's events get theirs.
+class QtEventLoop final : public EventLoop {
+ public:
+  // Uses the Qt application object of the program; when there is none
+  // (tools, tests) it makes a QCoreApplication for its own lifetime.
+  QtEventLoop();
+  ~QtEventLoop() override;
+
+  // Processes Qt's events and the loop's tasks until quit().
+  void run() override;
+  // Safe from any thread.
+  void quit() override;
+
+ private:
+  void wake() override;
+  void rearm();
+  void processDueTasks();
+
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ui

@@ -1,0 +1,265 @@
+#include "ui/painting/text_painter.h"
+
+#include <QtGui/QFont>
+#include <QtGui/QTextLayout>
+
+#include <cmath>
+
+#include "ui/painting/display_list.h"
+
+namespace ui {
+
+namespace {
+
+// Layouts are made for a 72 dpi device so that a font's point size equals
+// its size in logical pixels, fractions included.
+const QPaintDevice* layoutDevice() {
+  static QImage* device = [] {
+    auto* image = new QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+    image->setDotsPerMeterX(2835);
+    image->setDotsPerMeterY(2835);
+    return image;
+  }();
+  return device;
+}
+
+QFont fontFor(const TextStyle& style) {
+  QFont font;
+  if (style.fontFamily) {
+    QStringList families{QString::fromStdString(*style.fontFamily)};
+    for (const std::string& f : style.fontFamilyFallback) families << QString::fromStdString(f);
+    font.setFamilies(families);
+  }
+  double size = style.fontSize.value_or(TextStyle::kDefaultFontSize);
+  font.setPointSizeF(size > 0 && std::isfinite(size) ? size : TextStyle::kDefaultFontSize);
+  font.setWeight(QFont::Weight(int(style.fontWeight.value_or(FontWeight::normal))));
+  font.setItalic(style.fontStyle == FontStyle::italic);
+  if (style.letterSpacing) font.setLetterSpacing(QFont::AbsoluteSpacing, *style.letterSpacing);
+  TextDecoration decoration = style.decoration.value_or(TextDecoration::none);
+  font.setUnderline(hasDecoration(decoration, TextDecoration::underline));
+  font.setOverline(hasDecoration(decoration, TextDecoration::overline));
+  font.setStrikeOut(hasDecoration(decoration, TextDecoration::lineThrough));
+  return font;
+}
+
+QTextCharFormat formatFor(const TextStyle& style) {
+  QTextCharFormat format;
+  format.setFont(fontFor(style));
+  format.setForeground(toQColor(style.color.value_or(Colors::black)));
+  if (style.backgroundColor) format.setBackground(toQColor(*style.backgroundColor));
+  if (style.decorationColor) format.setUnderlineColor(toQColor(*style.decorationColor));
+  return format;
+}
+
+// The text as one string with a format range per span.
+struct Source {
+  QString text;
+  QList<QTextLayout::FormatRange> formats;
+  TextStyle rootStyle;
+};
+
+void flatten(const TextSpan& span, const TextStyle& inherited, Source& out) {
+  TextStyle style = inherited.merge(span.style);
+  if (!span.text.empty()) {
+    QString piece = QString::fromStdString(span.text);
+    piece.replace(QChar('\n'), QChar::LineSeparator);  // QTextLayout breaks lines only there
+    out.formats.append({int(out.text.size()), int(piece.size()), formatFor(style)});
+    out.text += piece;
+  }
+  for (const TextSpan& child : span.children) flatten(child, style, out);
+}
+
+Source sourceFor(const TextSpan& span) {
+  Source source;
+  source.rootStyle = span.style;
+  flatten(span, TextStyle{}, source);
+  return source;
+}
+
+// Qt's line layout does not resolve start and end by direction itself.
+Qt::Alignment alignmentFor(TextAlign align, TextDirection direction) {
+  const bool rtl = direction == TextDirection::rtl;
+  switch (align) {
+    case TextAlign::left: return Qt::AlignLeft;
+    case TextAlign::right: return Qt::AlignRight;
+    case TextAlign::center: return Qt::AlignHCenter;
+    case TextAlign::justify: return Qt::AlignJustify;
+    case TextAlign::start: return rtl ? Qt::AlignRight : Qt::AlignLeft;
+    case TextAlign::end: return rtl ? Qt::AlignLeft : Qt::AlignRight;
+  }
+  return Qt::AlignLeft;
+}
+
+constexpr double kUnbounded = 1e7;
+
+}  // namespace
+
+struct TextPainter::Layout {
+  QTextLayout layout;
+  double naturalWidth = 0;
+  double height = 0;
+  bool exceeded = false;
+};
+
+void paintTextLayout(const TextPainter::Layout& layout, QPainter& painter, QPointF offset) {
+  layout.layout.draw(&painter, offset);
+}
+
+namespace {
+
+// Lays the text out in lines of `width`, at most `maxLines` of them.
+std::shared_ptr<TextPainter::Layout> layOut(const QString& text, const QList<QTextLayout::FormatRange>& formats,
+                                            const TextStyle& rootStyle, const TextPainter::Options& options,
+                                            double width) {
+  auto result = std::make_shared<TextPainter::Layout>();
+  QTextLayout& layout = result->layout;
+  layout.setText(text);
+  layout.setFont(QFont(fontFor(rootStyle), layoutDevice()));
+  layout.setFormats(formats);
+  QTextOption option;
+  option.setAlignment(alignmentFor(options.textAlign, options.textDirection));
+  option.setTextDirection(options.textDirection == TextDirection::rtl ? Qt::RightToLeft : Qt::LeftToRight);
+  option.setWrapMode(options.softWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::ManualWrap);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+
+  const double lineWidth = std::isfinite(width) ? std::max(0.0, width) : kUnbounded;
+  const double fontSize = rootStyle.fontSize.value_or(TextStyle::kDefaultFontSize);
+  const int limit = options.maxLines.value_or(std::numeric_limits<int>::max());
+  double y = 0;
+  int count = 0;
+  layout.beginLayout();
+  while (count < limit) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(lineWidth);
+    double natural = line.height();
+    double height = rootStyle.height ? std::max(natural, *rootStyle.height * fontSize) : natural;
+    line.setPosition(QPointF(0, y + (height - natural) / 2));
+    y += height;
+    result->naturalWidth = std::max(result->naturalWidth, line.naturalTextWidth());
+    ++count;
+  }
+  layout.endLayout();
+  if (count > 0) {
+    QTextLine last = layout.lineAt(count - 1);
+    result->exceeded = last.textStart() + last.textLength() < text.size();
+  }
+  result->height = y;
+  return result;
+}
+
+}  // namespace
+
+TextPainter::TextPainter() = default;
+TextPainter::TextPainter(TextSpan text, Options options) : text_(std::move(text)), options_(std::move(options)) {}
+TextPainter::~TextPainter() = default;
+TextPainter::TextPainter(TextPainter&&) noexcept = default;
+TextPainter& TextPainter::operator=(TextPainter&&) noexcept = default;
+
+void TextPainter::setText(TextSpan text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  layout_.reset();
+  minIntrinsic_.reset();
+  maxIntrinsic_.reset();
+}
+
+void TextPainter::setOptions(Options options) {
+  options_ = std::move(options);
+  layout_.reset();
+  minIntrinsic_.reset();
+  maxIntrinsic_.reset();
+}
+
+void TextPainter::layout(double minWidth, double maxWidth) {
+  ensureGuiApplication();
+  if (!(maxWidth >= 0)) maxWidth = 0;
+  minWidth = std::clamp(std::isfinite(minWidth) ? minWidth : 0.0, 0.0, maxWidth);
+  relayout(maxWidth);
+  double natural = std::ceil(layout_->naturalWidth);
+  double width = std::clamp(natural, minWidth, maxWidth);
+  // Align lines within the width the text actually takes.
+  if (width != maxWidth) relayout(width);
+  size_ = {width, std::ceil(layout_->height)};
+}
+
+void TextPainter::relayout(double width) {
+  Source source = sourceFor(text_);
+  layout_ = layOut(source.text, source.formats, source.rootStyle, options_, width);
+  exceeded_ = layout_->exceeded;
+  if (!exceeded_ || !options_.ellipsis || !options_.maxLines) return;
+
+  // Keep the longest prefix that fits the line limit together with the ellipsis.
+  QString ellipsis = QString::fromStdString(*options_.ellipsis);
+  auto attempt = [&](int cut) {
+    QString text = source.text.left(cut) + ellipsis;
+    QList<QTextLayout::FormatRange> formats;
+    for (QTextLayout::FormatRange range : source.formats) {
+      if (range.start >= cut) break;
+      range.length = std::min(range.length, cut - range.start);
+      formats.append(range);
+    }
+    if (!formats.isEmpty()) formats.back().length += int(ellipsis.size());
+    return layOut(text, formats, source.rootStyle, options_, width);
+  };
+  int low = 0, high = int(source.text.size());
+  std::shared_ptr<Layout> best = attempt(0);
+  while (low < high) {
+    int mid = (low + high + 1) / 2;
+    if (mid < source.text.size() && source.text[mid].isLowSurrogate()) --mid;  // never split a pair
+    if (mid <= low) break;
+    auto candidate = attempt(mid);
+    if (candidate->exceeded) {
+      high = mid - 1;
+    } else {
+      low = mid;
+      best = std::move(candidate);
+    }
+  }
+  best->exceeded = true;
+  layout_ = std::move(best);
+}
+
+double TextPainter::minIntrinsicWidth() const {
+  if (!minIntrinsic_) {
+    ensureGuiApplication();
+    Source source = sourceFor(text_);
+    Options options = options_;
+    options.maxLines.reset();
+    minIntrinsic_ = std::ceil(layOut(source.text, source.formats, source.rootStyle, options, 0)->naturalWidth);
+  }
+  return *minIntrinsic_;
+}
+
+double TextPainter::maxIntrinsicWidth() const {
+  if (!maxIntrinsic_) {
+    ensureGuiApplication();
+    Source source = sourceFor(text_);
+    maxIntrinsic_ = std::ceil(layOut(source.text, source.formats, source.rootStyle, options_, kInfinity)->naturalWidth);
+  }
+  return *maxIntrinsic_;
+}
+
+int TextPainter::lineCount() const { return layout_ ? layout_->layout.lineCount() : 0; }
+
+double TextPainter::computeDistanceToActualBaseline(TextBaseline baseline) const {
+  if (!layout_ || layout_->layout.lineCount() == 0) return 0;
+  QTextLine first = layout_->layout.lineAt(0);
+  // The ideographic baseline sits at the bottom of the em box.
+  return first.y() + (baseline == TextBaseline::alphabetic ? first.ascent() : first.ascent() + first.descent());
+}
+
+std::string TextPainter::visibleText() const {
+  if (!layout_) return {};
+  QString text = layout_->layout.text();
+  text.replace(QChar::LineSeparator, QChar('\n'));
+  return text.toStdString();
+}
+
+void TextPainter::paint(Canvas& canvas, Offset offset) const {
+  if (!layout_) return;
+  canvas.recorder().commands.emplace_back(cmd::DrawText{layout_, toQPoint(offset)});
+}
+
+}  // namespace ui

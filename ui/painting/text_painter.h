@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/painting/geometry.h"
+#include "ui/painting/text_style.h"
+
+namespace ui {
+
+class Canvas;
+
+struct TextPainterOptions {
+  TextAlign textAlign = TextAlign::start;
+  TextDirection textDirection = TextDirection::ltr;
+  std::optional<int> maxLines;
+  // Replaces the end of the last line when the text needs more lines.
+  std::optional<std::string> ellipsis;
+  bool softWrap = true;
+};
+
+// Lays out and paints a text span: wrapping, alignment, direction, a line
+// limit with an ellipsis, and the measures a layout needs.
+class TextPainter {
+ public:
+  using Options = TextPainterOptions;
+
+  TextPainter();
+  explicit TextPainter(TextSpan text, Options options = {});
+  ~TextPainter();
+  TextPainter(TextPainter&&) noexcept;
+  TextPainter& operator=(TextPainter&&) noexcept;
+
+  void setText(TextSpan text);
+  void setOptions(Options options);
+  const TextSpan& text() const { return text_; }
+  const Options& options() const { return options_; }
+
+  // Lays out for a width between the two bounds; the painter's width is the
+  // widest line clamped into them.
+  void layout(double minWidth = 0, double maxWidth = kInfinity);
+
+  Size size() const { return size_; }
+  double width() const { return size_.width; }
+  double height() const { return size_.height; }
+  double minIntrinsicWidth() const;
+  double maxIntrinsicWidth() const;
+  bool didExceedMaxLines() const { return exceeded_; }
+  int lineCount() const;
+  // Distance from the top to the first line's baseline.
+  double computeDistanceToActualBaseline(TextBaseline baseline) const;
+  // The visible text after an ellipsis cut, for tests and accessibility.
+  std::string visibleText() const;
+
+  void paint(Canvas& canvas, Offset offset) const;
+
+  struct Layout;
+
+ private:
+  void relayout(double width);
+
+  TextSpan text_;
+  Options options_;
+  std::shared_ptr<const Layout> layout_;
+  Size size_;
+  bool exceeded_ = false;
+  mutable std::optional<double> minIntrinsic_;
+  mutable std::optional<double> maxIntrinsic_;
+};
+
+}  // namespace ui

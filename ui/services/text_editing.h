@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace ui {
+
+// Offsets in text editing are UTF-16 code units; -1 marks an absent range.
+struct TextRange {
+  int start = -1;
+  int end = -1;
+
+  static TextRange empty() { return {}; }
+  static TextRange collapsed(int offset) { return {offset, offset}; }
+
+  friend bool operator==(const TextRange&, const TextRange&) = default;
+  bool isValid() const { return start >= 0 && end >= 0; }
+  bool isCollapsed() const { return start == end; }
+};
+
+enum class TextAffinity { upstream, downstream };
+
+// A selection keeps where it was started (base) and where it ends (extent);
+// start and end are the same offsets in order.
+struct TextSelection {
+  int baseOffset = -1;
+  int extentOffset = -1;
+  TextAffinity affinity = TextAffinity::downstream;
+
+  static TextSelection collapsed(int offset) { return {offset, offset}; }
+
+  friend bool operator==(const TextSelection&, const TextSelection&) = default;
+  int start() const { return baseOffset < extentOffset ? baseOffset : extentOffset; }
+  int end() const { return baseOffset < extentOffset ? extentOffset : baseOffset; }
+  bool isValid() const { return baseOffset >= 0 && extentOffset >= 0; }
+  bool isCollapsed() const { return baseOffset == extentOffset; }
+};
+
+struct TextEditingValue {
+  std::u16string text;
+  TextSelection selection = TextSelection::collapsed(-1);
+  TextRange composing;
+
+  friend bool operator==(const TextEditingValue&, const TextEditingValue&) = default;
+};
+
+// The four kinds of change an input method or an editing command reports.
+// Each carries the text before the change and the selection and composing
+// range after it.
+struct TextEditingDeltaInsertion {
+  std::u16string oldText;
+  std::u16string textInserted;
+  int insertionOffset = 0;
+  TextSelection selection;
+  TextRange composing;
+  friend bool operator==(const TextEditingDeltaInsertion&, const TextEditingDeltaInsertion&) = default;
+};
+
+struct TextEditingDeltaDeletion {
+  std::u16string oldText;
+  TextRange deletedRange;
+  TextSelection selection;
+  TextRange composing;
+  friend bool operator==(const TextEditingDeltaDeletion&, const TextEditingDeltaDeletion&) = default;
+};
+
+struct TextEditingDeltaReplacement {
+  std::u16string oldText;
+  std::u16string replacementText;
+  TextRange replacedRange;
+  TextSelection selection;
+  TextRange composing;
+  friend bool operator==(const TextEditingDeltaReplacement&, const TextEditingDeltaReplacement&) = default;
+};
+
+struct TextEditingDeltaNonTextUpdate {
+  std::u16string oldText;
+  TextSelection selection;
+  TextRange composing;
+  friend bool operator==(const TextEditingDeltaNonTextUpdate&, const TextEditingDeltaNonTextUpdate&) = default;
+};
+
+using TextEditingDelta = std::variant<TextEditingDeltaInsertion, TextEditingDeltaDeletion,
+                                      TextEditingDeltaReplacement, TextEditingDeltaNonTextUpdate>;
+
+}  // namespace ui
