@@ -54,7 +54,9 @@ typedef struct ZELKCallbacks {
   void (*onMessage)(void *ctx, const char *bytes, size_t length);
   /* A rendered frame of a document connection. A frame with non-empty
    * metrics becomes the host's, which frees it with ZELKFrame_Destroy.
-   * (This engine never delivers a frame with empty metrics.) */
+   * (This engine never delivers a frame with empty metrics.) A connection
+   * renders its next frame only after the previous one was delivered, so a
+   * busy main thread gets fewer, newer frames rather than a backlog. */
   void (*onFrame)(void *ctx, ZELKFrame *frame);
   /* The engine's cursor choice changed; `name` is NUL-terminated and valid
    * only during the call: "pointer", "hand", "text", "ibeam", "crosshair",
