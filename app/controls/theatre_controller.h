@@ -6,12 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "base/src/logger.h"
 #include "base/src/undo_manager.h"
 #include "controls/theatre_intent.h"
 #include "controls/theatre_item.h"
+#include "controls/theatre_log.h"
 #include "controls/theatre_view.h"
 #include "ui/foundation/timer.h"
 
@@ -57,7 +58,7 @@ struct TheatreOptions {
 // dropped (tree), and the internal operations are refused. Refusals are log
 // lines; nothing fails to the caller. Loop thread only.
 template <class X>
-class TheatreController : private Logging {
+class TheatreController {
  public:
   using Item = TheatreItem<X>;
   using ItemPtr = TheatreItemPtr<X>;
@@ -107,7 +108,7 @@ class TheatreController : private Logging {
 
   TheatreController(const TheatreController&) = delete;
   TheatreController& operator=(const TheatreController&) = delete;
-  ~TheatreController() override = default;
+  virtual ~TheatreController() = default;
 
   // --- Configuration, fixed at construction ---
   const bool tree;
@@ -258,7 +259,7 @@ class TheatreController : private Logging {
   void replace(const X& oldItem, const X& newItem) {
     int index = indexOfItem(oldItem);
     if (index < 0) {
-      logWarn("[theatre] replace: " + describeTheatreData(oldItem) + " is no longer in the list");
+      logTheatreWarning("[theatre] replace: " + describeTheatreData(oldItem) + " is no longer in the list");
       return;
     }
     items_[index] = makeItem(newItem);
@@ -345,7 +346,7 @@ class TheatreController : private Logging {
   void insertInternal(const std::optional<Position>& position, std::vector<ItemPtr> records,
                       bool skipAnimation = false) {
     if (immutable()) {
-      logWarn("Ignore INSERT during immutable!");
+      logTheatreWarning("Ignore INSERT during immutable!");
       return;
     }
     if (records.empty()) return;
@@ -377,7 +378,7 @@ class TheatreController : private Logging {
   // once without one. Records no longer displayed are left out.
   void deleteInternal(std::vector<ItemPtr> records) {
     if (immutable()) {
-      logWarn("Ignore DELETE during immutable!");
+      logTheatreWarning("Ignore DELETE during immutable!");
       return;
     }
     std::erase_if(records, [](const ItemPtr& record) { return record->index() < 0; });
@@ -417,7 +418,7 @@ class TheatreController : private Logging {
     end = std::clamp(end, start, count);
     if (start == end) return;
     if (immutable()) {
-      logError("Ignore DELETE during immutable state [" + std::to_string(start) + ", " + std::to_string(end) +
+      logTheatreError("Ignore DELETE during immutable state [" + std::to_string(start) + ", " + std::to_string(end) +
                ")!\nBecause can't postpone DELETE operation with indexes, which would be changed after animation "
                "gets done!");
       return;
@@ -430,7 +431,7 @@ class TheatreController : private Logging {
   void reorderInternal(const Position& position, std::vector<ItemPtr> records,
                        std::optional<std::vector<X>> appendItems = std::nullopt) {
     if (immutable()) {
-      logWarn("Ignore REORDER during immutable!");
+      logTheatreWarning("Ignore REORDER during immutable!");
       return;
     }
     std::erase_if(records, [](const ItemPtr& record) { return record->index() < 0; });
@@ -540,18 +541,18 @@ class TheatreController : private Logging {
 
   void pushPostponedOperation(PostponedOperation operation) {
     if (tree) {
-      logWarn("Can't postpone operation for (tree: true)!");
+      logTheatreWarning("Can't postpone operation for (tree: true)!");
       return;
     }
     if (!operation.isInsert) {
       for (const X& item : operation.items) {
         if (std::ranges::find(deletingItems_, item) != deletingItems_.end()) {
-          logWarn("[DELETE] " + describeTheatreData(item) + " is being deleted! skip");
+          logTheatreWarning("[DELETE] " + describeTheatreData(item) + " is being deleted! skip");
           return;
         }
         for (const PostponedOperation& queued : postponed_) {
           if (!queued.isInsert && std::ranges::find(queued.items, item) != queued.items.end()) {
-            logWarn("[DELETE] " + describeTheatreData(item) + " is already postponed list! skip");
+            logTheatreWarning("[DELETE] " + describeTheatreData(item) + " is already postponed list! skip");
             return;
           }
         }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "base/src/logger.h"
+#include "controls/theatre_log.h"
 
 namespace folivra {
 namespace {
@@ -19,7 +19,7 @@ int scanGrid(const TraversalLayout& layout, int step,
   for (int candidate = selected + step; candidate >= 0 && candidate < layout.count; candidate += step) {
     std::optional<ui::Rect> rect = layout.rectAt(candidate);
     if (!rect) {
-      Logger::warn("Skip item at index " + std::to_string(candidate) + ": not laid out", "TheatreActions");
+      logTheatreWarning("Skip item at index " + std::to_string(candidate) + ": not laid out");
       continue;
     }
     if (accepts(*rect, *current)) return candidate;

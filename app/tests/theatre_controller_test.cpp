@@ -17,6 +17,7 @@ using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
 using Controller = TheatreController<std::string>;
 using Position = TheatrePosition<std::string>;
+using ItemPtr = TheatreItemPtr<std::string>;
 
 // A list of letters with its owner's callbacks written to `events`, shown by
 // a fake view on the virtual clock.
@@ -271,6 +272,23 @@ TEST_F(TheatreControllerTest, SelectingCallsBackOnlyOnAChangeAndScrollsAndFocuse
   EXPECT_EQ(view.focusRequests, 1);
   EXPECT_EQ(view.scrolledTo.size(), 1u);
   EXPECT_EQ(controller.selectedItem(), std::nullopt);
+}
+
+TEST_F(TheatreControllerTest, RecordsReadTheirRowsThroughTheView) {
+  ItemPtr b = controller.records()[1];
+  EXPECT_EQ(b->localRect(), ui::Rect::fromLTWH(0, 20, 100, 20));
+  EXPECT_EQ(controller.getItemGlobalRect("b"), b->globalRect());
+  EXPECT_EQ(b->toString(), "[1][" + std::to_string(b->key()) + "][true][b]");
+  EXPECT_EQ((Position{"b", Affinity::start}).toString(), "[_Affinity.start] b");
+  view.hidden.insert(b->key());
+  EXPECT_FALSE(b->layouted());
+  EXPECT_EQ(controller.getItemGlobalRect("b"), std::nullopt);
+  controller.deleteItems({"b"});
+  loop.advance(testing::FakeTheatreView<std::string>::kFrame);
+  EXPECT_TRUE(b->animating());
+  EXPECT_EQ(b->index(), -1);
+  finishAnimation();
+  EXPECT_FALSE(b->animating());
 }
 
 TEST_F(TheatreControllerTest, CanScrollTurnsBackOnAfterOneAnimation) {
