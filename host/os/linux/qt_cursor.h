@@ -1,22 +1,24 @@
 #pragma once
 
-#include <functional>
-
 #include "host/os/cursor.h"
+
+namespace ui {
+class WindowCursor;
+}
 
 namespace gui {
 
-// The pointer on Qt. The shapes the host chooses are shown through `show`,
-// which shares the window's cursor with the toolkit's hover cursors.
+// The pointer on Qt. The host's cursor shares the window with the toolkit's
+// hover cursors through the toolkit's window cursor.
 class QtCursor final : public Cursor {
  public:
-  explicit QtCursor(std::function<void(CursorShape)> show) : show_(std::move(show)) {}
+  explicit QtCursor(ui::WindowCursor& windowCursor) : windowCursor_(windowCursor) {}
 
   Point position() const override;
-  void setShape(CursorShape shape) override { show_(shape); }
+  void setShape(CursorShape shape) override;
 
  private:
-  std::function<void(CursorShape)> show_;
+  ui::WindowCursor& windowCursor_;
 };
 
 }  // namespace gui
