@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "host/core/connection_impl.h"
 #include "host/core/cursor_names.h"
 #include "host/core/engine_bridge.h"
@@ -251,6 +253,16 @@ TEST_F(EngineConnectionTest, TheEngineStartsWithThePosterAndShutsDownAfterTheLas
   EXPECT_EQ(host.loop.quits, 0);
   engine.shutdownDone();
   EXPECT_EQ(host.loop.quits, 1);
+}
+
+using EngineConnectionDeathTest = EngineConnectionTest;
+
+TEST_F(EngineConnectionDeathTest, FramesAndClosesOffTheMainThreadEndTheProcess) {
+  createConnection(0, "{}");
+  ZELKCallbacks* table = engine.connections[0].callbacks;
+  ZELKFrame* frame = engine.makeFrame(1, 1, 4, {1, 2, 3, 4}, R"({"_name":"/Frame"})");
+  EXPECT_DEATH(std::thread([&] { table->onFrame(table->context, frame); }).join(), "");
+  EXPECT_DEATH(std::thread([&] { table->onClosed(table->context); }).join(), "");
 }
 
 TEST(EngineBridgeDeathTest, StartingOrStoppingTwiceEndsTheProcess) {
