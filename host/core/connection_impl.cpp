@@ -51,7 +51,9 @@ std::int64_t ConnectionImpl::Open(std::int64_t connectionType, const std::string
   connectionType_ = static_cast<std::int32_t>(connectionType);
   handle_ = ports_.engine.createConnection(connectionType_, params, &table.callbacks);
   if (!handle_) {
-    table.callbacks.owner = nullptr;
+    // The engine keeps no table of a connection it did not make.
+    tables->pop_back();
+    table_ = nullptr;
     throw std::runtime_error("the engine cannot open a connection of type " +
                              std::to_string(connectionType_));
   }
