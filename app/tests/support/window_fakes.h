@@ -28,11 +28,12 @@ class FakeTab : public WindowTab {
 };
 
 // How the fake tab model's close of every tab ends.
-enum class CloseAllOutcome { userCancels, saved, discarded };
+enum class CloseAllOutcome { userCancels, saved, discarded, pending };
 
 // A tab model that records what the window asks of it. Closing every tab
-// ends as scripted: a refusal answers false; otherwise the last tab closes
-// (didFinishClosingAllTabs) and true is answered.
+// ends as scripted: a refusal answers false; a pending close waits for
+// pendingClose; otherwise the last tab closes (didFinishClosingAllTabs) and
+// true is answered.
 class FakeTabModel : public WindowTabModel {
  public:
   FakeTabModel(TabModelCallbacks callbacks, nlohmann::json savedTabs)
@@ -45,6 +46,7 @@ class FakeTabModel : public WindowTabModel {
   ui::Future<bool> shouldCloseAllTabs() override {
     ++closeAllCount;
     if (closeAllOutcome == CloseAllOutcome::userCancels) return ui::Future<bool>::fromValue(false);
+    if (closeAllOutcome == CloseAllOutcome::pending) return pendingClose.future();
     tabs = nlohmann::json::array();  // what a save would see once the tabs are gone
     callbacks.didFinishClosingAllTabs();
     return ui::Future<bool>::fromValue(true);
@@ -62,6 +64,7 @@ class FakeTabModel : public WindowTabModel {
   int closeAllCount = 0;
   std::vector<std::vector<std::string>> opened;
   std::vector<nlohmann::json> newDocuments;
+  ui::Completer<bool> pendingClose;
   ui::StreamController<WindowTabEvent> eventController;
 };
 
