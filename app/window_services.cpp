@@ -20,8 +20,10 @@ constexpr double kPopupMenuDrop = 8;
 
 // The file's bytes, or none when it cannot be read; the file is removed
 // either way. Runs off the loop thread.
-std::optional<std::vector<std::uint8_t>> readAndRemove(const std::string& path) {
-  std::optional<std::vector<std::uint8_t>> bytes;
+using SnapshotBytes = std::optional<std::vector<std::uint8_t>>;
+
+SnapshotBytes readAndRemove(const std::string& path) {
+  SnapshotBytes bytes;
   if (std::ifstream file{path, std::ios::binary}) {
     bytes.emplace(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
@@ -38,6 +40,12 @@ json snapshotParams(const std::string& path, double quality) { return {{"path", 
 // to its own pixels.
 json popupMenuParams(const NativeMenu& menu, ui::Offset anchor) {
   return {{"menu", menu.packMenu(true)}, {"position", offsetToJson(anchor + ui::Offset{0, kPopupMenuDrop})}};
+}
+
+// Outside the coroutine: the compiler mishandles a lambda's captures inside
+// an awaited expression.
+ui::Future<SnapshotBytes> readAndRemoveOnWorker(BackgroundWorker& worker, const std::string& path) {
+  return worker.run<SnapshotBytes>([path] { return readAndRemove(path); });
 }
 
 std::vector<std::string> stringList(const json& list, const char* what) {
@@ -149,14 +157,15 @@ ui::Future<std::int64_t> ApplicationWindow::createConnection(int type, const jso
 
 // The host writes the picture into a file of ours, which is read and removed
 // off the loop thread.
-ui::Future<std::optional<std::vector<std::uint8_t>>> ApplicationWindow::takeSnapshot() {
+ui::Future<SnapshotBytes> ApplicationWindow::takeSnapshot() {
   std::weak_ptr<int> alive = lifetime_;
   std::string path = generateUniqueTemporaryPath();
   double pixelRatio = parts_.platform ? parts_.platform->devicePixelRatio() : 1.0;
   double quality = pixelRatio > 1 ? 0.2 : 0.4;
   NativeMessagePtr reply = co_await send("/Window.TakeSnapshot", snapshotParams(path, quality));
   if (alive.expired()) co_return std::nullopt;
-  auto bytes = co_await fileWorker_.run<std::optional<std::vector<std::uint8_t>>>([path] { return readAndRemove(path); });
+  ui::Future<SnapshotBytes> reading = readAndRemoveOnWorker(fileWorker_, path);
+  SnapshotBytes bytes = co_await reading;
   if (!reply->success()) co_return std::nullopt;
   co_return bytes;
 }
