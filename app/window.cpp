@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "base/src/json_util.h"
 #include "base/src/message_trace.h"
 #include "base/src/stack_trace.h"
@@ -238,7 +240,7 @@ ui::Future<void> ApplicationWindow::shouldCloseWindow() {
   }
   if (state_ != WindowState::inited || !tabModel_) co_return;
   setState(WindowState::closing);
-  savedTabs_ = tabModel_->save();
+  savedTabs_ = std::make_unique<json>(tabModel_->save());
   bool allClosed = co_await tabModel_->shouldCloseAllTabs();
   if (alive.expired() || allClosed) co_return;
   Logger::warn("User cancel window closing!");
@@ -266,9 +268,9 @@ ui::Future<void> ApplicationWindow::didFinishClosingAllTabs() {
     if (alive.expired()) co_return;
   }
   // Closing began with the last tab, not with a close request.
-  if (!savedTabs_ && tabModel_) savedTabs_ = tabModel_->save();
+  if (!savedTabs_ && tabModel_) savedTabs_ = std::make_unique<json>(tabModel_->save());
   setState(WindowState::closed);
-  saveAndHide(savedTabs_.value_or(json::array()));
+  saveAndHide(savedTabs_ ? *savedTabs_ : json::array());
 }
 
 // Step three: every tab has let go of its document; the connections close

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "base/src/background_worker.h"
 #include "base/src/channel.h"
@@ -77,8 +77,8 @@ class ApplicationWindow : public ui::ChangeNotifier, public Logging {
   HistoryManager* historyManager() const { return history_.get(); }
   // The selected tab when it is a document tab, else null.
   Workspace* workspace() const;
-  // The tabs taken when closing began; none otherwise.
-  const std::optional<nlohmann::json>& savedTabs() const { return savedTabs_; }
+  // The tabs taken when closing began; null otherwise.
+  const nlohmann::json* savedTabs() const { return savedTabs_.get(); }
 
   // The root screen's context, which dispatch from menus starts at; set by
   // the root screen while it is built.
@@ -111,7 +111,8 @@ class ApplicationWindow : public ui::ChangeNotifier, public Logging {
 
   // Sends {"_name": name} with the keys of `params`; the empty message when
   // the channel is closed or the host answered nothing.
-  ui::Future<NativeMessagePtr> send(std::string name, nlohmann::json params = nlohmann::json::object());
+  ui::Future<NativeMessagePtr> send(std::string name);
+  ui::Future<NativeMessagePtr> send(std::string name, nlohmann::json params);
 
   // Window commands: sent, not awaited.
   void zoomWindow();
@@ -154,7 +155,8 @@ class ApplicationWindow : public ui::ChangeNotifier, public Logging {
                                                          IntentActions actions = {});
 
  private:
-  void fireAndForget(std::string name, nlohmann::json params = nlohmann::json::object());
+  void fireAndForget(std::string name);
+  void fireAndForget(std::string name, nlohmann::json params);
   void setState(WindowState state) { state_ = state; }
   void updateBrightnessAndLocale();
   void migrateLegacyV3(nlohmann::json& reply);
@@ -173,7 +175,7 @@ class ApplicationWindow : public ui::ChangeNotifier, public Logging {
   WindowState state_ = WindowState::none;
   std::unique_ptr<WindowTabModel> tabModel_;
   std::unique_ptr<HistoryManager> history_;
-  std::optional<nlohmann::json> savedTabs_;
+  std::unique_ptr<nlohmann::json> savedTabs_;
   ui::BuildContext* rootContext_ = nullptr;
 
   ui::ValueNotifier<std::optional<Brightness>> brightness_;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // What the window object needs of the application's commands: intents, the
 // actions that run them, and the menus that offer them. The window frame

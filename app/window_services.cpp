@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "base/src/geometry_json.h"
 #include "base/src/json_util.h"
 #include "base/src/path_util.h"
@@ -59,11 +61,15 @@ std::vector<std::string> stringList(const json& list, const char* what) {
 
 }  // namespace
 
+ui::Future<NativeMessagePtr> ApplicationWindow::send(std::string name) { return send(std::move(name), json::object()); }
+
 ui::Future<NativeMessagePtr> ApplicationWindow::send(std::string name, json params) {
   json request = params.is_object() ? std::move(params) : json::object();
   request["_name"] = std::move(name);
   return channel_.send(std::move(request));
 }
+
+void ApplicationWindow::fireAndForget(std::string name) { fireAndForget(std::move(name), json::object()); }
 
 void ApplicationWindow::fireAndForget(std::string name, json params) {
   std::string context = name;

@@ -240,7 +240,7 @@ TEST_F(WindowTest, CloseRequestRunsTheThreeSteps) {
 
     if (outcome == CloseAllOutcome::userCancels) {
       EXPECT_EQ(closing.state(), WindowState::inited);
-      EXPECT_FALSE(closing.savedTabs().has_value());
+      EXPECT_EQ(closing.savedTabs(), nullptr);
       EXPECT_EQ(host.receivedNamed("/Window.FlutterDidCancelClosing").size(), 1u);
       EXPECT_TRUE(host.receivedNamed("/Window.SaveAndHide").empty());
       EXPECT_TRUE(logged("User cancel window closing!"));
