@@ -25,9 +25,11 @@ ApplicationWindow* theWindow = nullptr;
 // restored tabs are in place.
 constexpr auto kOpenURLsDelay = std::chrono::milliseconds(100);
 
+// Errors that nobody awaited: the failed operation's name leads the report.
 void logErrorFromLoop(std::exception_ptr error, std::string_view context) {
-  if (!context.empty()) Logger::warn("Uncaught error in " + std::string(context));
-  Logger::captureException(error, currentStackTrace());
+  std::string text = ui::describeError(error);
+  if (!context.empty()) text = std::string(context) + ": " + text;
+  Logger::captureException(text, currentStackTrace());
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include "base/src/background_worker.h"
 #include "base/src/channel.h"
-#include "base/src/logger.h"
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/error_reporter.h"
 #include "ui/foundation/future.h"
@@ -54,7 +53,7 @@ struct OpenPanelOptions {
 // host's start reply; publishes brightness, locale and the window's frame
 // state; handles the host's events; runs the close sequence; and is the way
 // to the host's native services. Loop thread only.
-class ApplicationWindow : public ui::ChangeNotifier, public Logging {
+class ApplicationWindow : public ui::ChangeNotifier {
  public:
   // The window of the run (made by start-up); throws std::logic_error when
   // there is none.

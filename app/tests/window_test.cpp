@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "history.h"
+#include "l10n/localization_log.h"
 #include "tests/support/app_fixture.h"
 
 namespace folivra {
@@ -35,6 +36,16 @@ TEST_F(WindowTest, StartReplySetsUpTheApplication) {
   EXPECT_EQ(processor->inits, 1);
   EXPECT_EQ(tracer->calls, std::vector<std::string>{"start"});
   EXPECT_EQ(host.receivedNamed("/Window.FlutterInit").size(), 1u);
+}
+
+TEST_F(WindowTest, UncaughtErrorsAndTextWarningsGoToTheLogger) {
+  makeWindow();
+  ui::reportError(std::make_exception_ptr(std::runtime_error("disk gone")), "/History.Add");
+  ASSERT_EQ(log.reports().size(), 1u);
+  EXPECT_EQ(log.reports()[0].text, "/History.Add: disk gone");
+  logLocalizationWarning("AppLocalizationsDe", "missing text");
+  EXPECT_TRUE(logged("[AppLocalizationsDe][WARN]"));
+  EXPECT_TRUE(logged("missing text"));
 }
 
 TEST_F(WindowTest, AnUnansweredStartBeginsWithNothing) {
