@@ -1,10 +1,225 @@
+// The engine against MuPDF alone doing the same work in the same run:
+// opening plus the first frame, scrolling a 1920 x 1080 view at device
+// pixel ratio 2, and resident memory after scrolling a long manual.
+//
+// Each engine benchmark has a "MuPdfAlone" twin: the same document, view
+// and positions, rendered straight from MuPDF into one frame-sized pixmap
+// per position (pages loaded and drawn anew, no cache).
+
 #include <benchmark/benchmark.h>
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
-#include "document_probe.h"
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <string>
 
-// Opening the long sample document and counting its pages.
-static void BM_OpenLongDocument(benchmark::State& state) {
-  const std::string path = std::string(FOLIVRA_SAMPLE_PDFS) + "/GeoTopo-komprimiert.pdf";
-  for (auto _ : state) benchmark::DoNotOptimize(zelk::countPages(path));
+#include "engine_harness.h"
+#include "layout.h"
+
+namespace {
+
+using zelk::testing::HostConnection;
+using zelk::testing::Json;
+
+const std::string kGeoTopo = std::string(FOLIVRA_SAMPLE_PDFS) + "/GeoTopo-komprimiert.pdf";
+// The long manual of Debian's octave-doc package (scripts/bench-setup).
+const std::string kManual = "/usr/share/doc/octave/octave.pdf";
+
+constexpr double kViewWidth = 1920, kViewHeight = 1080, kPixelRatio = 2, kZoom = 1;
+
+bool readable(const std::string& path) { return std::ifstream(path).good(); }
+
+long residentBytes() {
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * 4096;
 }
-BENCHMARK(BM_OpenLongDocument)->Unit(benchmark::kMillisecond);
+
+// Positions from the top through `pages` pages of a one-up layout, a
+// quarter view apart: each step brings a strip of new content in.
+std::vector<double> scrollPositions(const zelk::Layout& layout, size_t pages) {
+  const double end = layout.slots[std::min(pages, layout.slots.size()) - 1].bottom() * kZoom;
+  std::vector<double> positions;
+  for (double y = 0; y + kViewHeight <= end; y += kViewHeight / 4) positions.push_back(std::floor(y));
+  return positions;
+}
+
+// ---- MuPDF alone -----------------------------------------------------
+
+struct MuPdf {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  MuPdf() { fz_register_document_handlers(ctx); }
+  ~MuPdf() { fz_drop_context(ctx); }
+};
+
+struct MuDocument {
+  fz_context* ctx;
+  fz_document* doc;
+  zelk::Layout layout;
+  MuDocument(fz_context* c, const std::string& path) : ctx(c), doc(fz_open_document(c, path.c_str())) {
+    // A viewer needs every page's size for its layout, as the engine does.
+    std::vector<zelk::Size> papers;
+    pdf_document* pdf = pdf_document_from_fz_document(ctx, doc);
+    for (int i = 0, n = fz_count_pages(ctx, doc); i < n; ++i) {
+      fz_rect box;
+      fz_matrix ctm;
+      pdf_page_obj_transform(ctx, pdf_lookup_page_obj(ctx, pdf, i), &box, &ctm);
+      const fz_rect b = fz_transform_rect(box, ctm);
+      papers.push_back({(b.x1 - b.x0) * zelk::kUnitsPerPoint, (b.y1 - b.y0) * zelk::kUnitsPerPoint});
+    }
+    layout = zelk::layOutPages(papers, false);
+  }
+  ~MuDocument() { fz_drop_document(ctx, doc); }
+
+  // One frame of the view at scroll position y: background, then each
+  // visible page loaded and drawn at its place.
+  void renderView(fz_pixmap* frame, double y) {
+    fz_clear_pixmap_with_value(ctx, frame, 0xe0);
+    const double scale = kZoom * kPixelRatio;
+    const double spaceLeft = std::max(0.0, (kViewWidth - layout.width * kZoom) / 2);
+    for (size_t i = 0; i < layout.slots.size(); ++i) {
+      const zelk::Rect paper = zelk::paperRect(layout.slots[i]);
+      if (paper.bottom() * kZoom <= y) continue;
+      if (paper.y * kZoom >= y + kViewHeight) break;
+      const float left = static_cast<float>((paper.x * kZoom + spaceLeft) * kPixelRatio);
+      const float top = static_cast<float>((paper.y * kZoom - y) * kPixelRatio);
+      fz_page* page = fz_load_page(ctx, doc, static_cast<int>(i));
+      const fz_rect bounds = fz_bound_page(ctx, page);
+      const float s = static_cast<float>(scale * zelk::kUnitsPerPoint);
+      const fz_matrix ctm =
+          fz_concat(fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(s, s)), fz_translate(left, top));
+      fz_clear_pixmap_rect_with_value(ctx, frame, 255, fz_round_rect(fz_transform_rect(bounds, ctm)));
+      fz_device* device = fz_new_draw_device(ctx, fz_identity, frame);
+      fz_run_page(ctx, page, device, ctm, nullptr);
+      fz_close_device(ctx, device);
+      fz_drop_device(ctx, device);
+      fz_drop_page(ctx, page);
+    }
+  }
+};
+
+fz_pixmap* newFrame(fz_context* ctx) {
+  return fz_new_pixmap(ctx, fz_device_bgr(ctx), static_cast<int>(kViewWidth * kPixelRatio),
+                       static_cast<int>(kViewHeight * kPixelRatio), nullptr, 1);
+}
+
+// ---- the engine --------------------------------------------------------
+
+Json viewAt(double y) { return zelk::testing::viewMessage(kViewWidth, kViewHeight, kPixelRatio, kZoom, 0, y); }
+
+// Waits for the frame showing position y; false on a hang or failure.
+bool waitForFrameAt(HostConnection& connection, double y) {
+  for (;;) {
+    zelk::testing::FramePtr frame = connection.waitForFrame();
+    if (!frame) return false;
+    if (Json::parse(ZELKFrame_GetMetrics(frame.get()))["y"] == y) return true;
+  }
+}
+
+zelk::Layout layoutOf(const Json& dimensions) {
+  zelk::Layout layout;
+  layout.width = dimensions["width"];
+  layout.height = dimensions["height"];
+  for (const Json& page : dimensions["pageDimensions"]) {
+    layout.slots.push_back({page["x"], page["y"], page["width"], page["height"]});
+  }
+  return layout;
+}
+
+// ---- open plus first frame ---------------------------------------------
+
+void BM_OpenFirstFrame_Engine(benchmark::State& state, const std::string& path) {
+  if (!readable(path)) return state.SkipWithError(("missing " + path + "; run scripts/bench-setup").c_str());
+  for (auto _ : state) {
+    auto connection = std::make_unique<HostConnection>();
+    connection->openDocument(path);
+    connection->send(viewAt(0));
+    if (!waitForFrameAt(*connection, 0)) return state.SkipWithError("no frame");
+    state.PauseTiming();
+    connection.reset();  // closing is not part of opening
+    state.ResumeTiming();
+  }
+}
+
+void BM_OpenFirstFrame_MuPdfAlone(benchmark::State& state, const std::string& path) {
+  if (!readable(path)) return state.SkipWithError(("missing " + path + "; run scripts/bench-setup").c_str());
+  MuPdf mupdf;
+  for (auto _ : state) {
+    MuDocument document(mupdf.ctx, path);
+    fz_pixmap* frame = newFrame(mupdf.ctx);
+    document.renderView(frame, 0);
+    fz_drop_pixmap(mupdf.ctx, frame);
+  }
+}
+
+BENCHMARK_CAPTURE(BM_OpenFirstFrame_Engine, GeoTopo, kGeoTopo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenFirstFrame_MuPdfAlone, GeoTopo, kGeoTopo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenFirstFrame_Engine, Manual, kManual)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenFirstFrame_MuPdfAlone, Manual, kManual)->Unit(benchmark::kMillisecond);
+
+// ---- scrolling -----------------------------------------------------------
+
+// Scrolls through `pages` pages, one frame per position, each awaited before
+// the next position is sent (the latency of a frame is its wall time).
+void scrollEngine(benchmark::State& state, const std::string& path, size_t pages, bool reportMemory) {
+  if (!readable(path)) return state.SkipWithError(("missing " + path + "; run scripts/bench-setup").c_str());
+  size_t frames = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto connection = std::make_unique<HostConnection>();
+    connection->openDocument(path);
+    const std::vector<double> positions = scrollPositions(layoutOf(connection->waitForLoad()), pages);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    for (double y : positions) {
+      connection->send(viewAt(y));
+      if (!waitForFrameAt(*connection, y)) return state.SkipWithError("no frame");
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    frames += positions.size();
+    if (reportMemory) state.counters["resident_MiB"] = residentBytes() / 1048576.0;
+    state.PauseTiming();
+    connection.reset();
+    state.ResumeTiming();
+  }
+  state.counters["fps"] = frames / seconds;
+  state.counters["latency_ms"] = 1000 * seconds / frames;
+}
+
+void scrollMuPdf(benchmark::State& state, const std::string& path, size_t pages, bool reportMemory) {
+  if (!readable(path)) return state.SkipWithError(("missing " + path + "; run scripts/bench-setup").c_str());
+  MuPdf mupdf;
+  size_t frames = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    MuDocument document(mupdf.ctx, path);
+    const std::vector<double> positions = scrollPositions(document.layout, pages);
+    fz_pixmap* frame = newFrame(mupdf.ctx);
+    const auto start = std::chrono::steady_clock::now();
+    for (double y : positions) document.renderView(frame, y);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    frames += positions.size();
+    fz_drop_pixmap(mupdf.ctx, frame);
+    if (reportMemory) state.counters["resident_MiB"] = residentBytes() / 1048576.0;
+  }
+  state.counters["fps"] = frames / seconds;
+  state.counters["latency_ms"] = 1000 * seconds / frames;
+}
+
+void BM_Scroll100Pages_Engine(benchmark::State& state) { scrollEngine(state, kGeoTopo, 100, false); }
+void BM_Scroll100Pages_MuPdfAlone(benchmark::State& state) { scrollMuPdf(state, kGeoTopo, 100, false); }
+BENCHMARK(BM_Scroll100Pages_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Scroll100Pages_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Resident memory after the whole manual: the engine's caches are bounded
+// in bytes, so it must not grow with the page count. (Resident memory is
+// the process's: the MuPDF run comes second and shows the growth on top.)
+void BM_ScrollWholeManual_Engine(benchmark::State& state) { scrollEngine(state, kManual, SIZE_MAX, true); }
+void BM_ScrollWholeManual_MuPdfAlone(benchmark::State& state) { scrollMuPdf(state, kManual, SIZE_MAX, true); }
+BENCHMARK(BM_ScrollWholeManual_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ScrollWholeManual_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

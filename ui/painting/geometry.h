@@ -213,7 +213,7 @@ class Matrix4 {
     return w == 1 || w == 0 ? Offset{x, y} : Offset{x / w, y / w};
   }
   bool isIdentity() const { return *this == Matrix4(); }
-  // The inverse of the 2D affine part; nullopt-like identity check left to callers via `invertible`.
+  // Whether the 2D part can be undone; inverted() gives the identity when not.
   bool invertible() const { return affineDeterminant() != 0; }
   Matrix4 inverted() const {
     double det = affineDeterminant();

@@ -257,6 +257,70 @@ std::string TextPainter::visibleText() const {
   return text.toStdString();
 }
 
+std::vector<LineMetrics> TextPainter::computeLineMetrics() const {
+  std::vector<LineMetrics> lines;
+  if (!layout_) return lines;
+  const QTextLayout& layout = layout_->layout;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    QTextLine line = layout.lineAt(i);
+    QRectF rect = line.naturalTextRect();
+    lines.push_back({line.textStart(), line.textStart() + line.textLength(), rect.x(), line.y(), rect.width(),
+                     line.height(), line.y() + line.ascent()});
+  }
+  return lines;
+}
+
+int TextPainter::getPositionForOffset(Offset position) const {
+  if (!layout_ || layout_->layout.lineCount() == 0) return 0;
+  const QTextLayout& layout = layout_->layout;
+  // The line at that height, else the nearest one.
+  int index = 0;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    if (position.dy >= layout.lineAt(i).y()) index = i;
+  }
+  return layout.lineAt(index).xToCursor(position.dx);
+}
+
+Offset TextPainter::getOffsetForCaret(int offset) const {
+  if (!layout_ || layout_->layout.lineCount() == 0) return {};
+  const QTextLayout& layout = layout_->layout;
+  offset = std::clamp(offset, 0, int(layout.text().size()));
+  QTextLine line = layout.lineForTextPosition(offset);
+  if (!line.isValid()) line = layout.lineAt(layout.lineCount() - 1);
+  return {line.cursorToX(offset), line.y()};
+}
+
+std::vector<Rect> TextPainter::getBoxesForRange(int start, int end) const {
+  std::vector<Rect> boxes;
+  if (!layout_) return boxes;
+  const QTextLayout& layout = layout_->layout;
+  int length = int(layout.text().size());
+  start = std::clamp(start, 0, length);
+  end = std::clamp(end, 0, length);
+  if (start > end) std::swap(start, end);
+  for (int i = 0; i < layout.lineCount() && start < end; ++i) {
+    QTextLine line = layout.lineAt(i);
+    int from = std::max(start, line.textStart()), to = std::min(end, line.textStart() + line.textLength());
+    if (from >= to) continue;
+    // Right-to-left runs may put the two ends in either order.
+    double a = line.cursorToX(from), b = line.cursorToX(to);
+    boxes.push_back(Rect::fromLTRB(std::min(a, b), line.y(), std::max(a, b), line.y() + line.height()));
+  }
+  return boxes;
+}
+
+double TextPainter::preferredLineHeight() const {
+  ensureGuiApplication();
+  TextStyle root = text_.style;
+  QTextLayout probe(QStringLiteral("A"), QFont(fontFor(root), layoutDevice()));
+  probe.beginLayout();
+  QTextLine line = probe.createLine();
+  probe.endLayout();
+  double natural = line.height();
+  double fontSize = root.fontSize.value_or(TextStyle::kDefaultFontSize);
+  return root.height ? std::max(natural, *root.height * fontSize) : natural;
+}
+
 void TextPainter::paint(Canvas& canvas, Offset offset) const {
   if (!layout_) return;
   canvas.recorder().commands.emplace_back(cmd::DrawText{layout_, toQPoint(offset)});

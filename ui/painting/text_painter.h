@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/painting/geometry.h"
 #include "ui/painting/text_style.h"
@@ -10,6 +11,17 @@
 namespace ui {
 
 class Canvas;
+
+// One laid-out line, in the painter's coordinates; offsets in UTF-16 units.
+struct LineMetrics {
+  int start = 0;
+  int end = 0;
+  double left = 0;
+  double top = 0;
+  double width = 0;
+  double height = 0;
+  double baseline = 0;  // from the top of the text
+};
 
 struct TextPainterOptions {
   TextAlign textAlign = TextAlign::start;
@@ -52,6 +64,17 @@ class TextPainter {
   double computeDistanceToActualBaseline(TextBaseline baseline) const;
   // The visible text after an ellipsis cut, for tests and accessibility.
   std::string visibleText() const;
+  std::vector<LineMetrics> computeLineMetrics() const;
+
+  // Caret and selection geometry for editing. Offsets count UTF-16 code
+  // units of the text and are clamped into it.
+  int getPositionForOffset(Offset position) const;
+  // The top of the caret placed before `offset`.
+  Offset getOffsetForCaret(int offset) const;
+  // The boxes covering the text between the two offsets, one or more per line.
+  std::vector<Rect> getBoxesForRange(int start, int end) const;
+  // The height of a line of this text's root style.
+  double preferredLineHeight() const;
 
   void paint(Canvas& canvas, Offset offset) const;
 

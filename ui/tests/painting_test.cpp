@@ -152,6 +152,43 @@ TEST(TextPainter, RightToLeftStartsAtTheRight) {
   EXPECT_LT(inkColumn(ltr, true), 20);
 }
 
+TEST(TextPainter, CaretsBoxesAndPositionsUseUtf16Offsets) {
+  // "é" is one UTF-16 unit, the emoji two.
+  TextPainter painter(TextSpan{.text = "aé😀b\nsecond", .style = {.fontSize = 20}});
+  painter.layout();
+  auto lines = painter.computeLineMetrics();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].start, 0);
+  EXPECT_EQ(lines[1].start, 6);
+  EXPECT_GT(lines[1].top, lines[0].top);
+  EXPECT_EQ(painter.getOffsetForCaret(0), (Offset{0, 0}));
+  Offset afterEmoji = painter.getOffsetForCaret(4);
+  EXPECT_GT(afterEmoji.dx, painter.getOffsetForCaret(2).dx);
+  EXPECT_EQ(painter.getPositionForOffset({afterEmoji.dx + 0.1, 5}), 4);
+  EXPECT_EQ(painter.getPositionForOffset({1, lines[1].top + 2}), 6);
+  auto boxes = painter.getBoxesForRange(2, 9);  // across the line break
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].left, 0);
+  EXPECT_EQ(painter.getBoxesForRange(3, 3).size(), 0u);
+  EXPECT_GT(painter.preferredLineHeight(), 20);
+  EXPECT_EQ(painter.getOffsetForCaret(999), painter.getOffsetForCaret(12));
+}
+
+TEST(TextPainter, BackgroundSpansAreFilled) {
+  TextSpan span{.style = {.color = Colors::black, .fontSize = 20},
+                .children = {{.text = "plain "},
+                             {.text = "marked", .style = {.backgroundColor = Colors::red}}}};
+  TextPainter painter(span);
+  painter.layout();
+  Canvas canvas;
+  painter.paint(canvas, {});
+  Image image = canvas.endRecording()->toImage(int(painter.width()), int(painter.height()), 1, Colors::white);
+  int red = 0;
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 0; y < image.height(); ++y) red += image.pixelAt(x, y) == Colors::red;
+  EXPECT_GT(red, 100);
+}
+
 TEST(TextPainter, SpansCarryTheirOwnStyle) {
   TextSpan rich{.style = {.fontSize = 10},
                 .children = {{.text = "small "}, {.text = "BIG", .style = {.fontSize = 40}}}};

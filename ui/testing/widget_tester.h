@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/foundation/virtual_event_loop.h"
+#include "ui/painting/image.h"
+#include "ui/rendering/render_box.h"
+#include "ui/widgets/binding.h"
+
+namespace ui {
+
+// Describes which elements of the tree to look at.
+class Finder {
+ public:
+  Finder(std::string description, std::function<bool(const Element&)> matches)
+      : description_(std::move(description)), matches_(std::move(matches)) {}
+  const std::string& description() const { return description_; }
+  bool matches(const Element& element) const { return matches_(element); }
+
+ private:
+  std::string description_;
+  std::function<bool(const Element&)> matches_;
+};
+
+namespace find {
+Finder byKey(const Key& key);
+// Widgets of exactly type W.
+template <class W>
+Finder byType() {
+  return Finder(std::string("type ") + typeid(W).name(),
+                [](const Element& e) { return typeid(e.widget()) == typeid(W); });
+}
+// Text widgets (and rich text) showing exactly `text`.
+Finder text(const std::string& text);
+Finder byWidgetPredicate(std::function<bool(const Widget&)> predicate, std::string description = "widget predicate");
+Finder byElementPredicate(std::function<bool(const Element&)> predicate, std::string description = "element predicate");
+}  // namespace find
+
+// Runs widgets in a test: a binding of its own on a virtual clock, frames
+// pumped by hand, and ways to find widgets and read their layout.
+//
+//   WidgetTester tester;
+//   tester.pumpWidget(Center({.child = Text("Hi")}));
+//   EXPECT_EQ(tester.count(find::text("Hi")), 1);
+class WidgetTester {
+ public:
+  explicit WidgetTester(Size surfaceSize = {800, 600}, double devicePixelRatio = 1);
+  ~WidgetTester();
+
+  VirtualEventLoop& loop() { return loop_; }
+  WidgetsBinding& binding() { return *binding_; }
+
+  // Shows `widget` as the whole surface, then pumps.
+  void pumpWidget(WidgetRef widget, Duration duration = Duration::zero());
+  // Advances the clock by `duration` (firing timers) and runs a frame.
+  void pump(Duration duration = Duration::zero());
+  // Pumps frames `step` apart while any is scheduled; returns how many ran.
+  int pumpAndSettle(Duration step = std::chrono::milliseconds(100), int maxFrames = 1000);
+  void setSurfaceSize(Size size);
+
+  std::vector<Element*> elements(const Finder& finder) const;
+  int count(const Finder& finder) const { return int(elements(finder).size()); }
+  bool any(const Finder& finder) const { return !elements(finder).empty(); }
+  // The one matching element; throws when there is none or more than one.
+  Element& element(const Finder& finder) const;
+  template <class W>
+  const W& widget(const Finder& finder) const {
+    return dynamic_cast<const W&>(element(finder).widget());
+  }
+  template <class S>
+  S& state(const Finder& finder) const {
+    auto* stateful = dynamic_cast<StatefulElement*>(&element(finder));
+    if (!stateful) throw std::runtime_error("not a stateful widget: " + finder.description());
+    return dynamic_cast<S&>(stateful->state());
+  }
+  RenderBox& renderBox(const Finder& finder) const;
+
+  // The laid-out box of the widget in surface coordinates.
+  Rect getRect(const Finder& finder) const;
+  Size getSize(const Finder& finder) const { return getRect(finder).size(); }
+  Offset getCenter(const Finder& finder) const { return getRect(finder).center(); }
+  Offset getTopLeft(const Finder& finder) const { return getRect(finder).topLeft(); }
+
+  HitTestResult hitTestAt(Offset position);
+  // The current frame as pixels, and as a PNG file.
+  Image renderImage(Color background = Colors::white);
+  bool saveImage(const std::string& path, Color background = Colors::white);
+  // The render tree, one object per line with its size and offset.
+  std::string renderTreeDump();
+
+ private:
+  VirtualEventLoop loop_;
+  std::unique_ptr<WidgetsBinding> binding_;
+};
+
+}  // namespace ui

@@ -1,0 +1,257 @@
+#include "document_connection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cursor_names.h"
+#include "engine.h"
+#include "render_loop.h"
+#include "render_request.h"
+
+namespace zelk {
+namespace {
+
+// Bounds that keep a malformed view from asking for absurd frames.
+constexpr double kMaxZoom = 64;
+constexpr double kMaxPixelRatio = 8;
+constexpr double kMaxFramePixels = 8192;  // per side
+constexpr double kMaxOffset = 1e8;        // zoomed px; keeps device positions in 32 bits
+
+double clampedOffset(double offset) { return std::clamp(offset, -kMaxOffset, kMaxOffset); }
+
+// A new document without input is one US Letter page.
+constexpr Size kBlankPagePoints{612, 792};
+
+// Page size reading reports progress in steps of this share.
+constexpr double kProgressStep = 0.1;
+
+}  // namespace
+
+DocumentConnection::DocumentConnection(ZELKCallbacks* callbacks, Json params)
+    : Connection(callbacks), params_(std::move(params)) {
+  if (auto dark = boolField(params_, "isDark")) theme_.dark = *dark;
+  brightnessChanged(params_);
+}
+
+DocumentConnection::~DocumentConnection() {
+  worker().join();
+  stopWork();
+}
+
+void DocumentConnection::start() {
+  worker().post([this] { load(); });
+}
+
+void DocumentConnection::load() {
+  OpenError error;
+  if (auto url = textField(params_, "url")) {
+    file_ = PdfFile::open(pathFromUrl(*url), error);
+  } else if (auto input = params_.find("newDocumentInput"); input != params_.end() && input->is_array()) {
+    if (input->empty()) {
+      file_ = PdfFile::blank(kBlankPagePoints, error);
+    } else {
+      error = {OpenFailure::notPdf, "new documents from input items are not supported yet"};
+    }
+  } else {
+    error = {OpenFailure::unreadable, "no \"url\" and no \"newDocumentInput\""};
+  }
+  if (!file_) return failLoading(error);
+
+  bool needsPassword;
+  {
+    std::lock_guard lock(file_->mutex());
+    needsPassword = file_->needsPassword() && !file_->authenticate(textField(params_, "password").value_or(""));
+  }
+  // The password is not kept beyond this point.
+  params_.erase("password");
+  if (needsPassword) {
+    state_ = LoadState::awaitingPassword;
+    emit(event("getPassword"));
+    return;
+  }
+  finishLoading();
+}
+
+void DocumentConnection::passwordAnswered(const Message& message) {
+  if (state_ != LoadState::awaitingPassword) return;
+  const std::string password = textField(message.body, "password").value_or("");
+  bool accepted;
+  {
+    std::lock_guard lock(file_->mutex());
+    accepted = file_->authenticate(password);
+  }
+  if (!accepted) {
+    emit(event("getPassword"));
+    return;
+  }
+  finishLoading();
+}
+
+void DocumentConnection::finishLoading() {
+  int count;
+  {
+    std::lock_guard lock(file_->mutex());
+    count = file_->pageCount();
+    if (count < 0) return failLoading({OpenFailure::notPdf, "the page tree cannot be read"});
+    papers_.reserve(count);
+    double reported = 0;
+    for (int i = 0; i < count; ++i) {
+      const Size points = file_->paperPoints(i);
+      papers_.push_back({points.width * kUnitsPerPoint, points.height * kUnitsPerPoint});
+      const double progress = static_cast<double>(i + 1) / count;
+      if (progress - reported >= kProgressStep) {
+        reported = progress;
+        emit(event("loadProgress", {{"progress", progress}}));
+      }
+    }
+  }
+  documentId_ = Engine::instance().nextDocumentId();
+  pageIds_.resize(papers_.size());
+  for (size_t i = 0; i < pageIds_.size(); ++i) pageIds_[i] = static_cast<int64_t>(i) + 1;
+  relayOut();
+  state_ = LoadState::loaded;
+  sendDimensions();
+  emit(event("/DidFinishLoading", {{"_success", true}}));
+  {
+    std::lock_guard lock(renderMutex_);
+    if (!renderStopped_) renderLoop_ = std::make_unique<RenderLoop>(file_, host().shared_from_this(), Engine::instance().testing());
+  }
+  render();
+}
+
+void DocumentConnection::failLoading(const OpenError& error) {
+  state_ = LoadState::failed;
+  file_.reset();
+  emit(event("/DidFinishLoading", {{"_success", false},
+                                   {"_error", error.text},
+                                   {"_errorCode", static_cast<int>(error.code)}}));
+}
+
+void DocumentConnection::relayOut() { layout_ = layOutPages(papers_, view_.twoUp); }
+
+void DocumentConnection::sendDimensions() {
+  Json pages = Json::array();
+  for (size_t i = 0; i < layout_.slots.size(); ++i) {
+    const Rect& slot = layout_.slots[i];
+    pages.push_back({{"id", pageIds_[i]}, {"x", slot.x}, {"y", slot.y}, {"width", slot.width}, {"height", slot.height}});
+  }
+  emit(event("documentDimensions", {{"documentId", documentId_},
+                                    {"documentDirty", dirty_},
+                                    {"width", layout_.width},
+                                    {"height", layout_.height},
+                                    {"pageDimensions", std::move(pages)}}));
+}
+
+void DocumentConnection::handle(const Message& message) {
+  const std::string& name = message.name;
+  if (!message.handler.empty()) return fail(message, kUnknownMessage, "unknown handler: " + message.handler);
+  if (name == "getPasswordComplete") return passwordAnswered(message);
+  if (name == "viewport") {
+    viewportChanged(message.body);
+    return render();
+  }
+  if (name == "/DidChangeView") return viewChanged(message);
+  if (name == "stopScrolling") return;  // no inertial scrolling of our own
+  if (name == "/Paint.Invalidate") return render();
+  if (name == "/SetBrightness") {
+    brightnessChanged(message.body);
+    return render();
+  }
+  if (name == "/LifeCycle.Set") return lifeCycleChanged(message);
+  if (name == "/Cursor.Update") return cursorChanged(message);
+  fail(message, kUnknownMessage, "unknown message: " + name);
+}
+
+void DocumentConnection::viewportChanged(const Json& viewport) {
+  if (!viewport.is_object()) return;
+  if (auto zoom = numberField(viewport, "zoom"); zoom && *zoom > 0) view_.zoom = std::min(*zoom, kMaxZoom);
+  if (auto x = numberField(viewport, "xOffset")) view_.xOffset = clampedOffset(*x);
+  if (auto y = numberField(viewport, "yOffset")) view_.yOffset = clampedOffset(*y);
+  if (auto phase = numberField(viewport, "pinchPhase"); phase && *phase >= 0 && *phase <= 4) {
+    view_.pinchPhase = static_cast<int>(*phase);
+  }
+  if (auto options = viewport.find("layoutOptions"); options != viewport.end() && options->is_object()) {
+    if (auto twoUp = boolField(*options, "twoUpViewEnabled"); twoUp && *twoUp != view_.twoUp) {
+      view_.twoUp = *twoUp;
+      if (state_ == LoadState::loaded) {
+        relayOut();
+        sendDimensions();
+      }
+    }
+  }
+}
+
+void DocumentConnection::viewChanged(const Message& message) {
+  const Json& body = message.body;
+  if (auto inner = body.find("viewport"); inner != body.end()) viewportChanged(*inner);
+  const auto ratio = numberField(body, "pixelRatio");
+  if (ratio && *ratio > 0) view_.pixelRatio = std::min(*ratio, kMaxPixelRatio);
+  const auto width = numberField(body, "width");
+  const auto height = numberField(body, "height");
+  if (width && height && *width >= 0 && *height >= 0) {
+    const double limit = kMaxFramePixels / view_.pixelRatio;
+    view_.width = std::min(*width, limit);
+    view_.height = std::min(*height, limit);
+    view_.sizeKnown = true;
+  }
+  if (auto zoom = numberField(body, "zoom"); zoom && *zoom > 0) view_.zoom = std::min(*zoom, kMaxZoom);
+  if (auto x = numberField(body, "x")) view_.xOffset = clampedOffset(*x);
+  if (auto y = numberField(body, "y")) view_.yOffset = clampedOffset(*y);
+  render();
+}
+
+void DocumentConnection::brightnessChanged(const Json& body) {
+  if (auto dark = boolField(body, "isDark")) theme_.dark = *dark;
+  if (auto colour = textField(body, "backgroundColor")) {
+    if (auto argb = parseArgbText(*colour)) theme_.background = *argb;
+  }
+  if (auto colour = textField(body, "pageBorderColor")) {
+    if (auto argb = parseArgbText(*colour)) theme_.pageBorder = *argb;
+  }
+  // "grayScaleShift" is accepted and ignored: dark rendering is fixed.
+}
+
+void DocumentConnection::lifeCycleChanged(const Message& message) {
+  const auto state = textField(message.body, "state");
+  if (state != "foreground" && state != "background") {
+    return fail(message, kMalformed, "\"state\" must be \"foreground\" or \"background\"");
+  }
+  foreground_ = *state == "foreground";
+  reply(message);
+  if (foreground_) return render();
+  std::lock_guard lock(renderMutex_);
+  if (renderLoop_) renderLoop_->dropCache();
+}
+
+void DocumentConnection::cursorChanged(const Message& message) {
+  const auto name = textField(message.body, "cursor");
+  if (!name) return;
+  // Without pointer tracking the engine's own choice is the arrow.
+  const std::string chosen = hostCursorName(*name, "arrow");
+  if (chosen == sentCursor_) return;
+  sentCursor_ = chosen;
+  host().cursor(chosen);
+}
+
+void DocumentConnection::render() {
+  if (state_ != LoadState::loaded || !foreground_ || !view_.sizeKnown) return;
+  const FrameGeometry geometry = frameGeometry(view_, layout_.width);
+  if (geometry.pixelWidth <= 0 || geometry.pixelHeight <= 0) return;
+  RenderRequest request{geometry, theme_, visiblePages(layout_, pageIds_, geometry)};
+  std::lock_guard lock(renderMutex_);
+  if (renderLoop_) renderLoop_->request(std::move(request));
+}
+
+void DocumentConnection::stopWork() {
+  std::unique_ptr<RenderLoop> loop;
+  {
+    std::lock_guard lock(renderMutex_);
+    renderStopped_ = true;
+    loop = std::move(renderLoop_);
+  }
+  if (loop) loop->stop();
+}
+
+void DocumentConnection::releaseResources() { file_.reset(); }
+
+}  // namespace zelk

@@ -1,0 +1,42 @@
+#include "main_thread.h"
+
+#include <mutex>
+
+#include "engine_log.h"
+
+namespace zelk {
+namespace {
+
+std::mutex posterMutex;
+ZELKPoster poster = nullptr;
+void* posterContext = nullptr;
+
+void runPostedTask(void* arg) {
+  std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(arg));
+  (*task)();
+}
+
+}  // namespace
+
+void setMainThreadPoster(ZELKPoster post, void* context) {
+  std::lock_guard lock(posterMutex);
+  poster = post;
+  posterContext = context;
+}
+
+void postToMainThread(std::function<void()> task) {
+  ZELKPoster post;
+  void* context;
+  {
+    std::lock_guard lock(posterMutex);
+    post = poster;
+    context = posterContext;
+  }
+  if (!post) {
+    logLine("no main-thread poster installed; a callback was dropped");
+    return;
+  }
+  post(context, &runPostedTask, new std::function<void()>(std::move(task)));
+}
+
+}  // namespace zelk

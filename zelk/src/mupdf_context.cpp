@@ -1,0 +1,51 @@
+#include "mupdf_context.h"
+
+#include <mupdf/fitz.h>
+
+#include <array>
+#include <mutex>
+
+namespace zelk {
+namespace {
+
+// MuPDF's own resource cache, shared by every connection.
+constexpr size_t kStoreBytes = 128u << 20;
+
+std::array<std::mutex, FZ_LOCK_MAX> mupdfLocks;
+
+void lockMuPdf(void*, int lock) { mupdfLocks[lock].lock(); }
+void unlockMuPdf(void*, int lock) { mupdfLocks[lock].unlock(); }
+
+fz_context* processContext() {
+  // Lives for the whole process: every thread's clone refers to its store.
+  static fz_context* const context = [] {
+    static const fz_locks_context locks{nullptr, lockMuPdf, unlockMuPdf};
+    fz_context* ctx = fz_new_context(nullptr, &locks, kStoreBytes);
+    if (ctx) {
+      fz_try(ctx) { fz_register_document_handlers(ctx); }
+      fz_catch(ctx) {}
+      // Warnings about repaired files are expected, not worth the noise.
+      fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+      fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+    }
+    return ctx;
+  }();
+  return context;
+}
+
+struct ThreadContext {
+  fz_context* ctx = nullptr;
+  ~ThreadContext() { fz_drop_context(ctx); }
+};
+
+}  // namespace
+
+fz_context* threadContext() {
+  thread_local ThreadContext local;
+  if (!local.ctx) {
+    if (fz_context* base = processContext()) local.ctx = fz_clone_context(base);
+  }
+  return local.ctx;
+}
+
+}  // namespace zelk

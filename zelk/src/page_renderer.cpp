@@ -1,0 +1,127 @@
+#include "page_renderer.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "mupdf_context.h"
+
+namespace zelk {
+namespace {
+// Display lists of recently shown pages; a screen shows only a few.
+constexpr size_t kRecordedPages = 8;
+}  // namespace
+
+struct PageRenderer::CookieBox {
+  fz_cookie cookie{};
+};
+
+struct PageRenderer::RecordedPage {
+  int64_t pageId = 0;
+  fz_rect bounds{};
+  fz_display_list* list = nullptr;
+  ~RecordedPage() { fz_drop_display_list(threadContext(), list); }
+};
+
+PageRenderer::PageRenderer(std::shared_ptr<PdfFile> file)
+    : file_(std::move(file)), cookie_(std::make_unique<CookieBox>()) {}
+
+PageRenderer::~PageRenderer() = default;
+
+void PageRenderer::abort() {
+  // MuPDF polls this plain int; the atomic store keeps our side well-defined.
+  __atomic_store_n(&cookie_->cookie.abort, 1, __ATOMIC_RELAXED);
+}
+
+bool PageRenderer::aborted() const { return __atomic_load_n(&cookie_->cookie.abort, __ATOMIC_RELAXED) != 0; }
+
+void PageRenderer::resetAbort() { __atomic_store_n(&cookie_->cookie.abort, 0, __ATOMIC_RELAXED); }
+
+std::shared_ptr<PageRenderer::RecordedPage> PageRenderer::record(const VisiblePage& page) {
+  for (auto it = recorded_.begin(); it != recorded_.end(); ++it) {
+    if ((*it)->pageId == page.id) {
+      recorded_.splice(recorded_.begin(), recorded_, it);
+      return recorded_.front();
+    }
+  }
+  fz_context* ctx = threadContext();
+  auto recorded = std::make_shared<RecordedPage>();
+  recorded->pageId = page.id;
+  fz_page* fzPage = nullptr;
+  fz_device* device = nullptr;
+  fz_var(fzPage);
+  fz_var(device);
+  bool ok = true;
+  {
+    std::lock_guard lock(file_->mutex());
+    fz_try(ctx) {
+      fzPage = fz_load_page(ctx, reinterpret_cast<fz_document*>(file_->document()), page.index);
+      recorded->bounds = fz_bound_page(ctx, fzPage);
+      recorded->list = fz_new_display_list(ctx, recorded->bounds);
+      device = fz_new_list_device(ctx, recorded->list);
+      fz_run_page(ctx, fzPage, device, fz_identity, &cookie_->cookie);
+      fz_close_device(ctx, device);
+    }
+    fz_always(ctx) {
+      fz_drop_device(ctx, device);
+      fz_drop_page(ctx, fzPage);
+    }
+    fz_catch(ctx) { ok = false; }
+  }
+  // An aborted recording is incomplete: it must not be kept.
+  if (!ok || aborted()) return nullptr;
+  recorded_.push_front(recorded);
+  if (recorded_.size() > kRecordedPages) recorded_.pop_back();
+  return recorded;
+}
+
+std::shared_ptr<const Tile> PageRenderer::renderTile(const VisiblePage& page, const PagePlacement& placement,
+                                                     const TileKey& key) {
+  auto recorded = record(page);
+  if (!recorded || !recorded->list) return nullptr;
+  fz_context* ctx = threadContext();
+  const fz_irect area{key.column * kTileSize, key.row * kTileSize,
+                      std::min((key.column + 1) * kTileSize, placement.width),
+                      std::min((key.row + 1) * kTileSize, placement.height)};
+  if (area.x1 <= area.x0 || area.y1 <= area.y0) return nullptr;
+  // Page points to device pixels, with the page's top-left at (0, 0).
+  const float pointScale = static_cast<float>(key.scale * kUnitsPerPoint);
+  const fz_matrix ctm =
+      fz_concat(fz_translate(-recorded->bounds.x0, -recorded->bounds.y0), fz_scale(pointScale, pointScale));
+  auto tile = std::make_shared<Tile>();
+  fz_pixmap* pixmap = nullptr;
+  fz_device* device = nullptr;
+  fz_var(pixmap);
+  fz_var(device);
+  bool ok = true;
+  fz_try(ctx) {
+    pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_bgr(ctx), area, nullptr, 1);
+    fz_clear_pixmap_with_value(ctx, pixmap, 0xff);
+    device = fz_new_draw_device(ctx, fz_identity, pixmap);
+    fz_run_display_list(ctx, recorded->list, device, ctm, fz_rect_from_irect(area), &cookie_->cookie);
+    fz_close_device(ctx, device);
+    tile->width = pixmap->w;
+    tile->height = pixmap->h;
+    tile->pixels.resize(static_cast<size_t>(pixmap->w) * pixmap->h * 4);
+    for (int y = 0; y < pixmap->h; ++y) {
+      std::memcpy(tile->pixels.data() + static_cast<size_t>(y) * pixmap->w * 4,
+                  pixmap->samples + static_cast<size_t>(y) * pixmap->stride, static_cast<size_t>(pixmap->w) * 4);
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    fz_drop_pixmap(ctx, pixmap);
+  }
+  fz_catch(ctx) { ok = false; }
+  if (!ok || aborted()) return nullptr;
+  if (key.dark) {
+    for (size_t i = 0; i < tile->pixels.size(); i += 4) {
+      for (size_t c = 0; c < 3; ++c) tile->pixels[i + c] = darkChannel(tile->pixels[i + c]);
+    }
+  }
+  return tile;
+}
+
+}  // namespace zelk

@@ -1,0 +1,144 @@
+#include "pdf_file.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "mupdf_context.h"
+
+namespace zelk {
+namespace {
+
+// Far beyond any real page (the PDF format's own limit is 14,400 points).
+constexpr double kMaxPagePoints = 1e6;
+
+// MuPDF reports an unknown security handler only through its error text.
+bool isEncryptionError(const char* message) {
+  return message && (std::strstr(message, "encryption") || std::strstr(message, "crypt"));
+}
+
+// Codes 2 are decided before MuPDF sees the file, so that "missing" and "no
+// access" are told apart from "damaged".
+bool checkReadable(const std::string& path, OpenError& error) {
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
+  if (!exists) {
+    error = {OpenFailure::unreadable, "file does not exist"};
+    return false;
+  }
+  if (std::filesystem::is_directory(path, ec)) {
+    error = {OpenFailure::unreadable, "no access: not a file"};
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = {OpenFailure::unreadable, std::string("no access: ") + std::strerror(errno)};
+    return false;
+  }
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<PdfFile> PdfFile::open(const std::string& path, OpenError& error) {
+  if (!checkReadable(path, error)) return nullptr;
+  fz_context* ctx = threadContext();
+  if (!ctx) {
+    error = {OpenFailure::notPdf, "the PDF library could not start"};
+    return nullptr;
+  }
+  pdf_document* doc = nullptr;
+  fz_try(ctx) { doc = pdf_open_document(ctx, path.c_str()); }
+  fz_catch(ctx) {
+    const char* message = fz_caught_message(ctx);
+    if (isEncryptionError(message)) {
+      error = {OpenFailure::unsupportedEncryption, std::string("unsupported encryption: ") + message};
+    } else {
+      error = {OpenFailure::notPdf, std::string("not a PDF: ") + (message ? message : "")};
+    }
+    return nullptr;
+  }
+  return std::shared_ptr<PdfFile>(new PdfFile(doc));
+}
+
+std::shared_ptr<PdfFile> PdfFile::blank(Size points, OpenError& error) {
+  fz_context* ctx = threadContext();
+  pdf_document* doc = nullptr;
+  fz_var(doc);
+  fz_try(ctx) {
+    doc = pdf_create_document(ctx);
+    pdf_obj* page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, points.width, points.height), 0, nullptr, nullptr);
+    pdf_insert_page(ctx, doc, -1, page);
+    pdf_drop_obj(ctx, page);
+  }
+  fz_catch(ctx) {
+    pdf_drop_document(ctx, doc);
+    error = {OpenFailure::notPdf, std::string("cannot make a document: ") + fz_caught_message(ctx)};
+    return nullptr;
+  }
+  return std::shared_ptr<PdfFile>(new PdfFile(doc));
+}
+
+PdfFile::~PdfFile() { pdf_drop_document(threadContext(), doc_); }
+
+bool PdfFile::needsPassword() {
+  fz_context* ctx = threadContext();
+  int needs = 0;
+  fz_try(ctx) { needs = pdf_needs_password(ctx, doc_); }
+  fz_catch(ctx) { needs = 0; }
+  return needs != 0;
+}
+
+bool PdfFile::authenticate(const std::string& password) {
+  fz_context* ctx = threadContext();
+  int ok = 0;
+  fz_try(ctx) { ok = pdf_authenticate_password(ctx, doc_, password.c_str()); }
+  fz_catch(ctx) { ok = 0; }
+  return ok != 0;
+}
+
+int PdfFile::pageCount() {
+  fz_context* ctx = threadContext();
+  int count = -1;
+  fz_try(ctx) { count = pdf_count_pages(ctx, doc_); }
+  fz_catch(ctx) { count = -1; }
+  return count;
+}
+
+Size PdfFile::paperPoints(int index) {
+  fz_context* ctx = threadContext();
+  Size size{612, 792};
+  fz_try(ctx) {
+    pdf_obj* page = pdf_lookup_page_obj(ctx, doc_, index);
+    fz_rect box;
+    fz_matrix ctm;
+    pdf_page_obj_transform(ctx, page, &box, &ctm);
+    const fz_rect bounds = fz_transform_rect(box, ctm);
+    const Size found{bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
+    // A broken or absurd box must not reach the layout as NaN or infinity.
+    auto usable = [](double v) { return std::isfinite(v) && v > 0 && v <= kMaxPagePoints; };
+    if (usable(found.width) && usable(found.height)) size = found;
+  }
+  fz_catch(ctx) {}
+  return size;
+}
+
+std::shared_ptr<PdfFile> openWithPassword(const std::string& path, const std::string& password,
+                                          OpenError& error) {
+  auto file = PdfFile::open(path, error);
+  if (!file) return nullptr;
+  std::lock_guard lock(file->mutex());
+  if (file->needsPassword() && !file->authenticate(password)) {
+    error = {OpenFailure::wrongPassword, "wrong password"};
+    return nullptr;
+  }
+  return file;
+}
+
+}  // namespace zelk

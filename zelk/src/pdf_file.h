@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "layout.h"
+
+typedef struct pdf_document pdf_document;
+
+namespace zelk {
+
+// Failure codes of opening a file, as the protocol numbers them.
+enum class OpenFailure : int {
+  none = 0,
+  unreadable = 2,             // missing, no access
+  notPdf = 3,                 // not a PDF, damaged beyond repair
+  wrongPassword = 4,
+  unsupportedEncryption = 5,  // unknown security handler
+};
+
+struct OpenError {
+  OpenFailure code = OpenFailure::none;
+  std::string text;  // never contains the password
+};
+
+// One opened PDF. MuPDF documents are not thread-safe: every use from any
+// thread happens under `mutex()`. Each thread uses its own MuPDF context.
+class PdfFile {
+ public:
+  // Opens the file; on failure gives null and fills `error`. Does not ask
+  // for a password: see needsPassword().
+  static std::shared_ptr<PdfFile> open(const std::string& path, OpenError& error);
+  // A new document of one blank page of `points` size.
+  static std::shared_ptr<PdfFile> blank(Size points, OpenError& error);
+  ~PdfFile();
+  PdfFile(const PdfFile&) = delete;
+  PdfFile& operator=(const PdfFile&) = delete;
+
+  std::mutex& mutex() { return mutex_; }
+  pdf_document* document() const { return doc_; }
+
+  // Caller holds mutex().
+  bool needsPassword();
+  bool authenticate(const std::string& password);  // user or owner password
+  int pageCount();  // -1 when the page tree cannot be read
+  // The page's crop box after its /Rotate, in points; US Letter for a page
+  // whose box is missing, broken or absurd.
+  Size paperPoints(int index);
+
+ private:
+  explicit PdfFile(pdf_document* doc) : doc_(doc) {}
+  pdf_document* doc_;
+  std::mutex mutex_;
+};
+
+// Opens `path` with `password` for one-off work (properties, checks):
+// includes the password step; wrongPassword when it does not open the file.
+std::shared_ptr<PdfFile> openWithPassword(const std::string& path, const std::string& password,
+                                          OpenError& error);
+
+}  // namespace zelk

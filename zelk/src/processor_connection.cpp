@@ -1,0 +1,51 @@
+#include "processor_connection.h"
+
+#include "pdf_file.h"
+
+namespace zelk {
+
+void ProcessorConnection::handle(const Message& message) {
+  if (!message.handler.empty()) return fail(message, kUnknownMessage, "unknown handler: " + message.handler);
+  if (message.name == "/GetProperties") return getProperties(message);
+  if (message.name == "/VerifyPassword") return verifyPassword(message);
+  fail(message, kUnknownMessage, "unknown message: " + message.name);
+}
+
+void ProcessorConnection::getProperties(const Message& message) {
+  const auto url = textField(message.body, "url");
+  const auto names = message.body.find("properties");
+  if (!url || names == message.body.end() || !names->is_array()) {
+    return fail(message, kMalformed, "\"url\" and \"properties\" are required");
+  }
+  OpenError error;
+  auto file = PdfFile::open(pathFromUrl(*url), error);
+  if (!file) return fail(message, static_cast<int>(error.code), error.text);
+  std::lock_guard lock(file->mutex());
+  // "encrypted" means "cannot be opened without a password", so it is
+  // answered before the password is tried.
+  const bool encrypted = file->needsPassword();
+  const bool opened = !encrypted || file->authenticate(textField(message.body, "password").value_or(""));
+  Json data = Json::object();
+  for (const auto& name : *names) {
+    if (name == "encrypted") {
+      data["encrypted"] = encrypted;
+    } else if (name == "pages") {
+      if (!opened) return fail(message, kWrongPassword, "wrong password");
+      const int pages = file->pageCount();
+      if (pages < 0) return fail(message, kNotPdf, "the page tree cannot be read");
+      data["pages"] = pages;
+    }
+  }
+  reply(message, {{"data", std::move(data)}});
+}
+
+void ProcessorConnection::verifyPassword(const Message& message) {
+  const auto url = textField(message.body, "url");
+  if (!url) return fail(message, kMalformed, "\"url\" is required");
+  OpenError error;
+  auto file = openWithPassword(pathFromUrl(*url), textField(message.body, "password").value_or(""), error);
+  if (!file) return fail(message, static_cast<int>(error.code), error.text);
+  reply(message);
+}
+
+}  // namespace zelk

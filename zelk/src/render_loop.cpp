@@ -1,0 +1,227 @@
+#include "render_loop.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frame.h"
+#include "host_link.h"
+#include "page_renderer.h"
+#include "tile_cache.h"
+
+namespace zelk {
+namespace {
+
+constexpr int32_t kTile = PageRenderer::kTileSize;
+
+struct Bgra {
+  uint8_t b, g, r, a;
+};
+
+Bgra opaque(uint32_t argb) {
+  return {static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb >> 16), 255};
+}
+
+// A picture being painted: clipped fills and copies into the frame's rows.
+class Canvas {
+ public:
+  explicit Canvas(ZELKFrame& frame) : frame_(frame) {}
+
+  void fill(int32_t left, int32_t top, int32_t right, int32_t bottom, Bgra colour) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, frame_.width);
+    bottom = std::min(bottom, frame_.height);
+    for (int32_t y = top; y < bottom; ++y) {
+      uint8_t* row = frame_.pixels.data() + static_cast<size_t>(y) * frame_.stride;
+      for (int32_t x = left; x < right; ++x) std::memcpy(row + x * 4, &colour, 4);
+    }
+  }
+
+  // A one-pixel outline just outside the rectangle.
+  void frameAround(const PagePlacement& p, Bgra colour) {
+    const int32_t l = p.left - 1, t = p.top - 1, r = p.left + p.width + 1, b = p.top + p.height + 1;
+    fill(l, t, r, t + 1, colour);
+    fill(l, b - 1, r, b, colour);
+    fill(l, t, l + 1, b, colour);
+    fill(r - 1, t, r, b, colour);
+  }
+
+  void copy(const Tile& tile, int32_t left, int32_t top) {
+    const int32_t x0 = std::max(left, 0), x1 = std::min(left + tile.width, frame_.width);
+    const int32_t y0 = std::max(top, 0), y1 = std::min(top + tile.height, frame_.height);
+    if (x0 >= x1) return;
+    for (int32_t y = y0; y < y1; ++y) {
+      std::memcpy(frame_.pixels.data() + static_cast<size_t>(y) * frame_.stride + x0 * 4,
+                  tile.pixels.data() + (static_cast<size_t>(y - top) * tile.width + (x0 - left)) * 4,
+                  static_cast<size_t>(x1 - x0) * 4);
+    }
+  }
+
+ private:
+  ZELKFrame& frame_;
+};
+
+int32_t floorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+struct RenderLoop::FrameGate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool frameUnsettled = false;
+  bool stopping = false;
+
+  void settle() {
+    {
+      std::lock_guard lock(mutex);
+      frameUnsettled = false;
+    }
+    opened.notify_one();
+  }
+  // False when stopping.
+  bool waitOpen() {
+    std::unique_lock lock(mutex);
+    opened.wait(lock, [this] { return stopping || !frameUnsettled; });
+    return !stopping;
+  }
+};
+
+RenderLoop::RenderLoop(std::shared_ptr<PdfFile> file, std::shared_ptr<HostLink> host, bool inRequestOrder)
+    : host_(std::move(host)),
+      inRequestOrder_(inRequestOrder),
+      renderer_(std::make_unique<PageRenderer>(std::move(file))),
+      cache_(std::make_unique<TileCache>(kTileCacheBytes)),
+      gate_(std::make_shared<FrameGate>()),
+      thread_([this] { run(); }) {}
+
+RenderLoop::~RenderLoop() { stop(); }
+
+bool RenderLoop::makesObsolete(const RenderRequest& newer) const {
+  if (inRequestOrder_ || !rendering_) return false;
+  const RenderRequest& current = *rendering_;
+  return newer.geometry.deviceScale() != current.geometry.deviceScale() ||
+         newer.theme.dark != current.theme.dark;
+}
+
+void RenderLoop::request(RenderRequest request) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    if (makesObsolete(request)) renderer_->abort();
+    if (!inRequestOrder_) pending_.clear();
+    pending_.push_back(std::move(request));
+  }
+  wake_.notify_one();
+}
+
+void RenderLoop::dropCache() {
+  {
+    std::lock_guard lock(mutex_);
+    dropCache_ = true;
+  }
+  wake_.notify_one();
+}
+
+void RenderLoop::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    pending_.clear();
+    if (renderer_) renderer_->abort();
+  }
+  {
+    std::lock_guard lock(gate_->mutex);
+    gate_->stopping = true;
+  }
+  gate_->opened.notify_one();
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void RenderLoop::run() {
+  for (;;) {
+    // Requests that come while the host is still busy with the last frame
+    // are coalesced into the newest.
+    if (!gate_->waitOpen()) break;
+    RenderRequest request;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || dropCache_ || !pending_.empty(); });
+      if (stopping_) break;
+      if (dropCache_) {
+        cache_->clear();
+        renderer_->forgetPages();
+        dropCache_ = false;
+      }
+      if (pending_.empty()) continue;
+      request = std::move(pending_.front());
+      pending_.pop_front();
+      rendering_ = request;
+      renderer_->resetAbort();
+    }
+    std::unique_ptr<ZELKFrame> frame = compose(request);
+    {
+      std::lock_guard lock(mutex_);
+      rendering_.reset();
+      if (stopping_) break;
+    }
+    if (!frame) continue;
+    {
+      std::lock_guard lock(gate_->mutex);
+      gate_->frameUnsettled = true;
+    }
+    host_->frame(frame.release(), [gate = gate_] { gate->settle(); });
+  }
+  // MuPDF objects go on the thread that made them.
+  std::lock_guard lock(mutex_);
+  cache_.reset();
+  renderer_.reset();
+}
+
+std::unique_ptr<ZELKFrame> RenderLoop::compose(const RenderRequest& request) {
+  const FrameGeometry& g = request.geometry;
+  auto frame = std::make_unique<ZELKFrame>();
+  frame->width = g.pixelWidth;
+  frame->height = g.pixelHeight;
+  frame->stride = g.pixelWidth * 4;
+  frame->pixels.resize(static_cast<size_t>(frame->stride) * frame->height);
+  frame->metrics = frameMetricsText(g);
+  Canvas canvas(*frame);
+  canvas.fill(0, 0, frame->width, frame->height, opaque(request.theme.background));
+  const uint8_t paperChannel = request.theme.dark ? darkChannel(255) : 255;
+  for (const VisiblePage& page : request.pages) {
+    const PagePlacement placement = placePage(page.paper, g);
+    canvas.frameAround(placement, opaque(request.theme.pageBorder));
+    // Paper first: a page that cannot be drawn still shows as blank paper.
+    canvas.fill(placement.left, placement.top, placement.left + placement.width, placement.top + placement.height,
+                {paperChannel, paperChannel, paperChannel, 255});
+    const int32_t firstColumn = std::max(0, floorDiv(-placement.left, kTile));
+    const int32_t lastColumn =
+        std::min(floorDiv(placement.width - 1, kTile), floorDiv(frame->width - 1 - placement.left, kTile));
+    const int32_t firstRow = std::max(0, floorDiv(-placement.top, kTile));
+    const int32_t lastRow =
+        std::min(floorDiv(placement.height - 1, kTile), floorDiv(frame->height - 1 - placement.top, kTile));
+    for (int32_t row = firstRow; row <= lastRow; ++row) {
+      for (int32_t column = firstColumn; column <= lastColumn; ++column) {
+        const TileKey key{page.id, g.deviceScale(), column, row, request.theme.dark};
+        std::shared_ptr<const Tile> tile = cache_->find(key);
+        if (!tile) {
+          tile = renderer_->renderTile(page, placement, key);
+          {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return nullptr;
+          }
+          if (!tile) {
+            if (renderer_->aborted()) return nullptr;
+            continue;
+          }
+          cache_->insert(key, tile);
+        }
+        canvas.copy(*tile, placement.left + column * kTile, placement.top + row * kTile);
+      }
+    }
+  }
+  return frame;
+}
+
+}  // namespace zelk

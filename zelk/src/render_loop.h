@@ -1,0 +1,65 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "render_request.h"
+#include "zelk.h"
+
+namespace zelk {
+
+class HostLink;
+class PageRenderer;
+class PdfFile;
+class TileCache;
+
+// A document connection's render thread. It renders one frame at a time
+// and delivers it to the host; while it works, and until the host's main
+// thread has taken the previous frame, only the newest request waits
+// (intermediate states are skipped), and a render that a newer request
+// makes useless (another zoom or theme) is aborted. In request order mode
+// (testing) every request is rendered, in order.
+class RenderLoop {
+ public:
+  static constexpr size_t kTileCacheBytes = size_t{128} << 20;
+
+  RenderLoop(std::shared_ptr<PdfFile> file, std::shared_ptr<HostLink> host, bool inRequestOrder);
+  ~RenderLoop();  // stop()
+  RenderLoop(const RenderLoop&) = delete;
+  RenderLoop& operator=(const RenderLoop&) = delete;
+
+  void request(RenderRequest request);
+  // Frees the cached tiles and recorded pages soon (the tab went to the back).
+  void dropCache();
+  // Aborts the running render and waits for the thread. No frame follows.
+  void stop();
+
+ private:
+  void run();
+  // Null when aborted.
+  std::unique_ptr<ZELKFrame> compose(const RenderRequest& request);
+  bool makesObsolete(const RenderRequest& newer) const;
+
+  std::shared_ptr<HostLink> host_;
+  const bool inRequestOrder_;
+  std::unique_ptr<PageRenderer> renderer_;
+  std::unique_ptr<TileCache> cache_;  // render thread only
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<RenderRequest> pending_;
+  std::optional<RenderRequest> rendering_;  // geometry and theme of the running render
+  bool dropCache_ = false;
+  // Open while no delivered frame waits for the main thread. Shared with
+  // the frame's hand-over, which may outlive the loop.
+  struct FrameGate;
+  std::shared_ptr<FrameGate> gate_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace zelk

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "layout.h"
+#include "theme.h"
+#include "view_state.h"
+
+namespace zelk {
+
+// A page that a frame shows.
+struct VisiblePage {
+  int64_t id = 0;
+  int index = 0;
+  Rect paper;  // document units
+};
+
+// Everything one frame needs, copied from the connection's state so that
+// the render thread never reads it.
+struct RenderRequest {
+  FrameGeometry geometry;
+  Theme theme;
+  std::vector<VisiblePage> pages;
+};
+
+// Where a page's paper lands in a frame, in whole device pixels. Rounding
+// the corner keeps tiles of one scale aligned from frame to frame.
+struct PagePlacement {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+PagePlacement placePage(const Rect& paper, const FrameGeometry& geometry);
+
+// The pages of `layout` that intersect the view of `geometry`.
+std::vector<VisiblePage> visiblePages(const Layout& layout, const std::vector<int64_t>& pageIds,
+                                      const FrameGeometry& geometry);
+
+}  // namespace zelk

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace zelk {
+
+// A square piece of one page rendered at one scale: what scrolling reuses.
+struct Tile {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> pixels;  // packed rows, B, G, R, A
+  size_t bytes() const { return pixels.size(); }
+};
+
+struct TileKey {
+  int64_t pageId = 0;
+  double scale = 0;  // device px per document unit
+  int32_t column = 0;
+  int32_t row = 0;
+  bool dark = false;
+  bool operator==(const TileKey&) const = default;
+};
+
+struct TileKeyHash {
+  size_t operator()(const TileKey& key) const;
+};
+
+// Rendered tiles, least recently used dropped first once their pixels pass
+// a byte budget: memory stays bounded however long the document is.
+class TileCache {
+ public:
+  explicit TileCache(size_t budgetBytes) : budget_(budgetBytes) {}
+
+  std::shared_ptr<const Tile> find(const TileKey& key);
+  void insert(const TileKey& key, std::shared_ptr<const Tile> tile);
+  void clear();
+  size_t bytes() const { return bytes_; }
+
+ private:
+  using Entry = std::pair<TileKey, std::shared_ptr<const Tile>>;
+  void evict();
+
+  size_t budget_;
+  size_t bytes_ = 0;
+  std::list<Entry> recent_;  // most recent first
+  std::unordered_map<TileKey, std::list<Entry>::iterator, TileKeyHash> index_;
+};
+
+}  // namespace zelk

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "engine_harness.h"
+#include "test_pdfs.h"
+
+namespace zelk::testing {
+namespace {
+
+constexpr const char* kPasswordFile = "libreoffice-writer-password.pdf";
+
+bool haveSamples() { return std::filesystem::exists(kSamples / "minimal-document.pdf"); }
+
+struct FailureCase {
+  const char* what;
+  std::function<std::filesystem::path(TempFolder&)> make;
+  int code;
+};
+
+TEST(DocumentLoading, ReportsEachFailureWithItsCode) {
+  const std::vector<FailureCase> cases = {
+      {"missing file", [](TempFolder& t) { return t / "absent.pdf"; }, 2},
+      {"a folder", [](TempFolder& t) {
+         std::filesystem::create_directory(t / "folder.pdf");
+         return t / "folder.pdf";
+       }, 2},
+      {"not a PDF", [](TempFolder& t) {
+         std::ofstream(t / "text.pdf") << "just some words, no PDF at all\n";
+         return t / "text.pdf";
+       }, 3},
+      {"empty file", [](TempFolder& t) {
+         std::ofstream(t / "empty.pdf").flush();
+         return t / "empty.pdf";
+       }, 3},
+      {"unknown security handler", [](TempFolder& t) {
+         writeTestPdf(t / "locked.pdf", {TestPage{}}, {.unknownSecurityHandler = true});
+         return t / "locked.pdf";
+       }, 5},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    HostConnection connection;
+    ASSERT_TRUE(connection.openDocument(c.make(temp)));
+    const Json result = connection.waitForLoad();
+    EXPECT_EQ(result.value("_name", ""), "/DidFinishLoading");
+    EXPECT_EQ(result.value("_success", true), false);
+    EXPECT_EQ(result.value("_errorCode", 0), c.code);
+    EXPECT_TRUE(result["_error"].is_string());
+  }
+}
+
+TEST(DocumentLoading, UnreadableFileIsCodeTwo) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempFolder temp;
+  writeTestPdf(temp / "private.pdf", {TestPage{}});
+  std::filesystem::permissions(temp / "private.pdf", std::filesystem::perms::none);
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(temp / "private.pdf"));
+  EXPECT_EQ(connection.waitForLoad().value("_errorCode", 0), 2);
+}
+
+TEST(DocumentLoading, ParamsWithoutFileAreCodeTwo) {
+  HostConnection connection;
+  ASSERT_TRUE(connection.open(0, R"({"isDark": false})"));
+  EXPECT_EQ(connection.waitForLoad().value("_errorCode", 0), 2);
+}
+
+TEST(DocumentLoading, AsksForThePasswordUntilItIsRight) {
+  if (!haveSamples()) GTEST_SKIP() << "no sample PDFs";
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(kSamples / kPasswordFile, "not it"));
+  EXPECT_EQ(connection.waitForLoad().value("_name", ""), "getPassword");
+  // The view may come while the password view shows; the first frame
+  // follows the load.
+  connection.send(viewMessage(400, 300, 1, 1, 0, 0));
+  connection.send({{"_name", "getPasswordComplete"}, {"password", "still wrong"}});
+  connection.waitForMessage("getPassword");
+  connection.send({{"_name", "getPasswordComplete"}, {"password", "openpassword"}});
+  const Json dimensions = connection.waitForMessage("documentDimensions");
+  EXPECT_EQ(dimensions["pageDimensions"].size(), 1u);
+  EXPECT_TRUE(connection.waitForFrame());
+  int passwordRequests = 0;
+  for (const Json& m : connection.messages()) passwordRequests += m["_name"] == "getPassword";
+  EXPECT_EQ(passwordRequests, 2);
+  // A late answer while nothing is awaited changes nothing.
+  connection.send({{"_name", "getPasswordComplete"}, {"password", "x"}});
+  const int64_t id = connection.post({{"_name", "/LifeCycle.Set"}, {"state", "foreground"}});
+  connection.waitForReply(id);
+  EXPECT_EQ(connection.messages().back()["_name"], "RE:/LifeCycle.Set");
+}
+
+TEST(DocumentLoading, RightPasswordInParamsOpensDirectly) {
+  if (!haveSamples()) GTEST_SKIP() << "no sample PDFs";
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(kSamples / kPasswordFile, "openpassword"));
+  EXPECT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+}
+
+TEST(DocumentLoading, CloseIsAnsweredWhileWaitingForAPassword) {
+  if (!haveSamples()) GTEST_SKIP() << "no sample PDFs";
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(kSamples / kPasswordFile));
+  connection.waitForMessage("getPassword");
+  const int64_t id = connection.post({{"_name", "/Close"}});
+  EXPECT_EQ(connection.waitForReply(id).value("_success", false), true);
+  ASSERT_TRUE(runUntil([&] { return connection.closeRequests() == 1; }));
+}
+
+TEST(DocumentLoading, DimensionsOneUpAndTwoUp) {
+  TempFolder temp;
+  // Letter, A4-ish landscape by /Rotate, and a small page.
+  writeTestPdf(temp / "mixed.pdf", {TestPage{612, 792, 0, {}}, TestPage{600, 300, 90, {}}, TestPage{300, 150, 0, {}}});
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(temp / "mixed.pdf"));
+  const Json oneUp = connection.waitForLoad();
+  ASSERT_EQ(oneUp.value("_name", ""), "documentDimensions");
+  EXPECT_GT(oneUp["documentId"].get<int64_t>(), 0);
+  EXPECT_EQ(oneUp["documentDirty"], false);
+  // Slots: paper (points × 4/3) plus 10 × 10 units of insets.
+  const Json expectedOneUp = Json::parse(R"([
+      {"id": 1, "x": 0.0,   "y": 0.0,    "width": 826.0, "height": 1066.0},
+      {"id": 2, "x": 208.0,  "y": 1066.0, "width": 410.0, "height": 810.0},
+      {"id": 3, "x": 208.0, "y": 1876.0, "width": 410.0, "height": 210.0}])");
+  EXPECT_EQ(oneUp["pageDimensions"], expectedOneUp);
+  EXPECT_EQ(oneUp["width"], 826.0);
+  EXPECT_EQ(oneUp["height"], 2086.0);
+
+  connection.send({{"_name", "viewport"},
+                   {"userInitiated", true},
+                   {"zoom", 1.0},
+                   {"layoutOptions", {{"defaultPageOrientation", 0}, {"twoUpViewEnabled", true}}},
+                   {"xOffset", 0.0},
+                   {"yOffset", 0.0},
+                   {"pinchPhase", 0}});
+  const Json twoUp = connection.waitForMessage("documentDimensions");
+  const Json expectedTwoUp = Json::parse(R"([
+      {"id": 1, "x": 0.0,   "y": 0.0,    "width": 826.0, "height": 1066.0},
+      {"id": 2, "x": 826.0, "y": 0.0,    "width": 410.0, "height": 810.0},
+      {"id": 3, "x": 413.0, "y": 1066.0, "width": 410.0, "height": 210.0}])");
+  EXPECT_EQ(twoUp["pageDimensions"], expectedTwoUp);
+  EXPECT_EQ(twoUp["width"], 1236.0);
+  EXPECT_EQ(twoUp["height"], 1276.0);
+  EXPECT_EQ(twoUp["documentId"], oneUp["documentId"]);
+}
+
+TEST(DocumentLoading, AbsurdPageBoxesGiveLetterSlots) {
+  TempFolder temp;
+  writeTestPdf(temp / "odd.pdf", {TestPage{0, 0, 0, {}}, TestPage{1e30, 1e30, 0, {}}});
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(temp / "odd.pdf"));
+  const Json dimensions = connection.waitForLoad();
+  ASSERT_EQ(dimensions["pageDimensions"].size(), 2u);
+  for (const Json& page : dimensions["pageDimensions"]) {
+    EXPECT_EQ(page["width"], 826.0);
+    EXPECT_EQ(page["height"], 1066.0);
+  }
+}
+
+TEST(DocumentLoading, DocumentIdsAreUniqueAcrossConnectionsOnOneFile) {
+  TempFolder temp;
+  writeTestPdf(temp / "a.pdf", {TestPage{}});
+  HostConnection first, second;
+  ASSERT_TRUE(first.openDocument(temp / "a.pdf"));
+  ASSERT_TRUE(second.openDocument("file://" + (temp / "a.pdf").string()));
+  const Json a = first.waitForLoad(), b = second.waitForLoad();
+  ASSERT_EQ(b.value("_name", ""), "documentDimensions");
+  EXPECT_NE(a["documentId"], b["documentId"]);
+}
+
+TEST(DocumentLoading, EmptyNewDocumentInputIsOneBlankLetterPage) {
+  HostConnection connection;
+  ASSERT_TRUE(connection.open(0, R"({"isDark": false, "newDocumentInput": []})"));
+  const Json dimensions = connection.waitForLoad();
+  ASSERT_EQ(dimensions.value("_name", ""), "documentDimensions");
+  ASSERT_EQ(dimensions["pageDimensions"].size(), 1u);
+  EXPECT_EQ(dimensions["pageDimensions"][0]["width"], 826.0);
+  EXPECT_EQ(dimensions["pageDimensions"][0]["height"], 1066.0);
+}
+
+TEST(DocumentLoading, SamplePagesHaveStableIdsInOrder) {
+  if (!haveSamples()) GTEST_SKIP() << "no sample PDFs";
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(kSamples / "pdflatex-4-pages.pdf"));
+  const Json dimensions = connection.waitForLoad();
+  ASSERT_EQ(dimensions["pageDimensions"].size(), 4u);
+  std::set<int64_t> ids;
+  double y = 0;
+  for (const Json& page : dimensions["pageDimensions"]) {
+    ids.insert(page["id"].get<int64_t>());
+    EXPECT_EQ(page["y"].get<double>(), y);
+    y += page["height"].get<double>();
+  }
+  EXPECT_EQ(ids.size(), 4u);
+  EXPECT_EQ(dimensions["height"].get<double>(), y);
+}
+
+}  // namespace
+}  // namespace zelk::testing

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "theme.h"
+#include "tile_cache.h"
+#include "wire.h"
+
+namespace zelk {
+namespace {
+
+std::shared_ptr<const Tile> tileOfBytes(size_t bytes) {
+  auto tile = std::make_shared<Tile>();
+  tile->pixels.resize(bytes);
+  return tile;
+}
+
+TEST(TileCache, StaysWithinItsByteBudgetDroppingTheLeastRecentlyUsed) {
+  TileCache cache(300);
+  const TileKey a{1, 2.0, 0, 0, false}, b{1, 2.0, 1, 0, false}, c{2, 2.0, 0, 0, false}, dark{1, 2.0, 0, 0, true};
+  cache.insert(a, tileOfBytes(100));
+  cache.insert(b, tileOfBytes(100));
+  cache.insert(dark, tileOfBytes(100));
+  EXPECT_TRUE(cache.find(a));  // a is now the most recent
+  cache.insert(c, tileOfBytes(100));
+  EXPECT_EQ(cache.bytes(), 300u);
+  EXPECT_TRUE(cache.find(a));
+  EXPECT_FALSE(cache.find(b));
+  EXPECT_TRUE(cache.find(c));
+  EXPECT_TRUE(cache.find(dark));
+  cache.insert(a, tileOfBytes(50));  // replacing counts the new size only
+  EXPECT_EQ(cache.bytes(), 250u);
+  cache.clear();
+  EXPECT_EQ(cache.bytes(), 0u);
+  EXPECT_FALSE(cache.find(a));
+}
+
+TEST(WireValues, FilePathsFromUrls) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/home/a/b.pdf", "/home/a/b.pdf"},
+      {"file:///home/a/b%20c.pdf", "/home/a/b c.pdf"},
+      {"file://localhost/x/%C3%A4.pdf", "/x/\xC3\xA4.pdf"},
+      {"file:///bad%2", "/bad%2"},
+      {"file:///bad%zz", "/bad%zz"},
+  };
+  for (const auto& [url, path] : cases) EXPECT_EQ(pathFromUrl(url), path) << url;
+}
+
+TEST(WireValues, ArgbTextsAndDarkMapping) {
+  EXPECT_EQ(parseArgbText("ffe0e0e0"), 0xffe0e0e0u);
+  EXPECT_EQ(parseArgbText("FF424242"), 0xff424242u);
+  for (const char* bad : {"", "e0e0e0", "ffe0e0e0e", "ffe0e0eg", "+fe0e0e0"}) EXPECT_FALSE(parseArgbText(bad)) << bad;
+  EXPECT_EQ(darkChannel(255), 40);
+  EXPECT_EQ(darkChannel(0), 255);
+  EXPECT_EQ(darkChannel(128), 40 + 127 * 215 / 255);
+}
+
+TEST(WireValues, RepliesAlwaysCarryTheirOutcome) {
+  auto request = Message::parse(R"({"_name": "/X", "_id": 7})");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(successReply(*request, {{"a", 1}}).dump(), R"({"_name":"RE:/X","_to":7,"_success":true,"a":1})");
+  EXPECT_EQ(failureReply(*request, 6, "bad").dump(),
+            R"({"_name":"RE:/X","_to":7,"_success":false,"_error":"bad","_errorCode":6})");
+  EXPECT_FALSE(Message::parse(R"({"_name": 3})"));
+  EXPECT_FALSE(Message::parse("[1]"));
+  // Colours reach 4294967295 and must stay unsigned on the way out.
+  EXPECT_EQ(encode(Json{{"c", 4294967295u}}), R"({"c":4294967295})");
+}
+
+}  // namespace
+}  // namespace zelk

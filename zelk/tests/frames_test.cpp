@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+
+#include <cstring>
+
+#include "engine_harness.h"
+#include "test_pdfs.h"
+
+namespace zelk::testing {
+namespace {
+
+struct Bgra {
+  int b, g, r, a;
+  bool operator==(const Bgra&) const = default;
+};
+
+Bgra pixelAt(const ZELKFrame* frame, int x, int y) {
+  const uint8_t* p = ZELKFrame_GetBuffer(frame) + static_cast<size_t>(y) * ZELKFrame_GetStride(frame) + x * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+Json metricsOf(const ZELKFrame* frame) { return Json::parse(ZELKFrame_GetMetrics(frame)); }
+
+// Waits for the frame whose metrics show `x` and `y`, dropping older ones.
+FramePtr waitForFrameAt(HostConnection& connection, double x, double y) {
+  for (;;) {
+    FramePtr frame = connection.waitForFrame();
+    if (!frame) return nullptr;
+    const Json metrics = metricsOf(frame.get());
+    if (metrics["x"] == x && metrics["y"] == y) return frame;
+  }
+}
+
+// One page rendered by MuPDF alone at `scale` device px per point: B, G,
+// R, A rows of width × 4 bytes.
+struct Reference {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+Reference renderWithMuPdf(const std::filesystem::path& file, int pageIndex, float scale) {
+  Reference out;
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  fz_register_document_handlers(ctx);
+  fz_document* doc = fz_open_document(ctx, file.c_str());
+  fz_page* page = fz_load_page(ctx, doc, pageIndex);
+  const fz_rect bounds = fz_bound_page(ctx, page);
+  const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(scale, scale));
+  // Without alpha MuPDF paints on white paper, as a page is shown.
+  fz_pixmap* pixmap = fz_new_pixmap_from_page(ctx, page, ctm, fz_device_bgr(ctx), 0);
+  out.width = pixmap->w;
+  out.height = pixmap->h;
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height * 4);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const uint8_t* from = pixmap->samples + static_cast<size_t>(y) * pixmap->stride + x * 3;
+      uint8_t* to = out.pixels.data() + (static_cast<size_t>(y) * out.width + x) * 4;
+      std::memcpy(to, from, 3);
+      to[3] = 255;
+    }
+  }
+  fz_drop_pixmap(ctx, pixmap);
+  fz_drop_page(ctx, page);
+  fz_drop_document(ctx, doc);
+  fz_drop_context(ctx);
+  return out;
+}
+
+TEST(Frames, PixelsMatchMuPdfsOwnRenderingOfThePageRegion) {
+  const auto file = kSamples / "pdflatex-4-pages.pdf";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no sample PDFs";
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(file));
+  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  // Zoom 1.5 at pixel ratio 2: 4 device px per point. The offsets put the
+  // paper's corner on whole device pixels, so the two pictures align; the
+  // view spans several tiles.
+  const double zoom = 1.5, ratio = 2, x = 100, y = 300;
+  connection.send(viewMessage(700, 500, ratio, zoom, x, y));
+  FramePtr frame = waitForFrameAt(connection, x, y);
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(ZELKFrame_GetWidth(frame.get()), 1400);
+  ASSERT_EQ(ZELKFrame_GetHeight(frame.get()), 1000);
+
+  const Reference reference = renderWithMuPdf(file, 0, static_cast<float>(zoom * ratio * 4 / 3));
+  const int left = static_cast<int>((5 * zoom - x) * ratio);  // paper corner in the frame
+  const int top = static_cast<int>((3 * zoom - y) * ratio);
+  int compared = 0, differing = 0, inked = 0;
+  for (int fy = 0; fy < ZELKFrame_GetHeight(frame.get()); ++fy) {
+    for (int fx = 0; fx < ZELKFrame_GetWidth(frame.get()); ++fx) {
+      const int px = fx - left, py = fy - top;
+      if (px < 0 || py < 0 || px >= reference.width || py >= reference.height) continue;
+      const uint8_t* want = reference.pixels.data() + (static_cast<size_t>(py) * reference.width + px) * 4;
+      const Bgra got = pixelAt(frame.get(), fx, fy);
+      ++compared;
+      inked += want[0] < 128;
+      differing += std::abs(got.b - want[0]) > 2 || std::abs(got.g - want[1]) > 2 || std::abs(got.r - want[2]) > 2;
+      EXPECT_EQ(got.a, 255);
+    }
+  }
+  EXPECT_EQ(compared, 1400 * 1000);  // the view lies inside the paper
+  EXPECT_GT(inked, 1000);             // and shows text, not blank paper
+  EXPECT_LT(differing, compared / 1000);
+}
+
+class FrameLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeTestPdf(temp_ / "page.pdf", {TestPage{612, 792, 0, {}}});
+    ASSERT_TRUE(connection_.openDocument(temp_ / "page.pdf"));
+    ASSERT_EQ(connection_.waitForLoad().value("_name", ""), "documentDimensions");
+  }
+  TempFolder temp_;
+  HostConnection connection_;
+};
+
+TEST_F(FrameLayout, NarrowDocumentIsCentredAndMetricsReportIt) {
+  // Document 826 units wide in a 1200 px view at zoom 1: 187 px each side.
+  connection_.send(viewMessage(1200, 800, 1, 1, 0, 40));
+  FramePtr frame = waitForFrameAt(connection_, -187, 40);
+  ASSERT_TRUE(frame);
+  const Json expected = Json::parse(R"({"_name": "/Frame", "pixelRatio": 1.0, "zoom": 1.0, "x": -187.0, "y": 40.0,
+      "extra": {"transforming": false, "spaceLeft": 187.0, "spaceTop": 0.0}})");
+  EXPECT_EQ(metricsOf(frame.get()), expected);
+  EXPECT_GE(ZELKFrame_GetStride(frame.get()), ZELKFrame_GetWidth(frame.get()) * 4);
+  // Document point (dx, dy) shows at (dx × zoom − x, dy × zoom − y): the
+  // paper's corner (5, 3) at (192, −37).
+  EXPECT_EQ(pixelAt(frame.get(), 100, 100), (Bgra{0xe0, 0xe0, 0xe0, 255}));  // background
+  EXPECT_EQ(pixelAt(frame.get(), 191, 100), (Bgra{0xbd, 0xbd, 0xbd, 255}));  // left border
+  EXPECT_EQ(pixelAt(frame.get(), 192, 100), (Bgra{255, 255, 255, 255}));     // paper
+  EXPECT_EQ(pixelAt(frame.get(), 192 + 816, 100), (Bgra{0xbd, 0xbd, 0xbd, 255}));  // right border
+}
+
+TEST_F(FrameLayout, FrameSizeFollowsPixelRatioAndPinchMarksTransforming) {
+  Json view = viewMessage(301, 200, 1.5, 2, 0, 0);
+  view["viewport"] = {{"zoom", 2.0}, {"xOffset", 0.0}, {"yOffset", 0.0}, {"pinchPhase", 2},
+                      {"layoutOptions", {{"twoUpViewEnabled", false}}}};
+  connection_.send(view);
+  FramePtr frame = waitForFrameAt(connection_, 0, 0);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(ZELKFrame_GetWidth(frame.get()), 452);  // round(301 × 1.5)
+  EXPECT_EQ(ZELKFrame_GetHeight(frame.get()), 300);
+  const Json metrics = metricsOf(frame.get());
+  EXPECT_EQ(metrics["pixelRatio"], 1.5);
+  EXPECT_EQ(metrics["zoom"], 2.0);
+  EXPECT_EQ(metrics["extra"]["transforming"], true);
+}
+
+TEST_F(FrameLayout, DarkThemeMapsPaperAndUsesTheGivenColours) {
+  connection_.send({{"_name", "/SetBrightness"},
+                    {"isDark", true},
+                    {"backgroundColor", "ff424242"},
+                    {"pageBorderColor", "ff000000"},
+                    {"grayScaleShift", "14"}});
+  connection_.send(viewMessage(1200, 800, 1, 1, 0, 0));
+  FramePtr frame = waitForFrameAt(connection_, -187, 0);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(pixelAt(frame.get(), 100, 100), (Bgra{0x42, 0x42, 0x42, 255}));
+  EXPECT_EQ(pixelAt(frame.get(), 191, 100), (Bgra{0, 0, 0, 255}));
+  EXPECT_EQ(pixelAt(frame.get(), 300, 100), (Bgra{40, 40, 40, 255}));  // white paper, darkened
+}
+
+TEST_F(FrameLayout, ForegroundAfterBackgroundRendersTheLatestView) {
+  connection_.send(viewMessage(400, 300, 1, 1, 0, 0));
+  ASSERT_TRUE(waitForFrameAt(connection_, 0, 0));
+  const int64_t back = connection_.post({{"_name", "/LifeCycle.Set"}, {"state", "background"}});
+  EXPECT_EQ(connection_.waitForReply(back)["_success"], true);
+  connection_.send(viewMessage(400, 300, 1, 1, 0, 250));
+  const int64_t front = connection_.post({{"_name", "/LifeCycle.Set"}, {"state", "foreground"}});
+  EXPECT_EQ(connection_.waitForReply(front)["_success"], true);
+  EXPECT_TRUE(waitForFrameAt(connection_, 0, 250));
+  const int64_t bad = connection_.post({{"_name", "/LifeCycle.Set"}, {"state", "sideways"}});
+  EXPECT_EQ(connection_.waitForReply(bad)["_errorCode"], 6);
+}
+
+TEST_F(FrameLayout, OutlandishViewValuesGiveBoundedFrames) {
+  connection_.send(viewMessage(1e9, 10, 50, 1e9, 1e300, -1e300));
+  connection_.send({{"_name", "/DidChangeView"}, {"width", "wide"}, {"pixelRatio", -1}, {"zoom", 0}});
+  connection_.send({{"_name", "viewport"}, {"pinchPhase", 1e300}, {"layoutOptions", "none"}});
+  connection_.send({{"_name", "/SetBrightness"}, {"backgroundColor", "red"}, {"isDark", "yes"}});
+  FramePtr frame = connection_.waitForFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_LE(ZELKFrame_GetWidth(frame.get()), 8192);
+  EXPECT_LE(ZELKFrame_GetHeight(frame.get()), 8192);
+  // The view lies far outside the document: background only.
+  EXPECT_EQ(pixelAt(frame.get(), 0, 0), (Bgra{0xe0, 0xe0, 0xe0, 255}));
+  const int64_t id = connection_.post({{"_name", "/LifeCycle.Set"}, {"state", "foreground"}});
+  EXPECT_EQ(connection_.waitForReply(id)["_success"], true);
+}
+
+TEST_F(FrameLayout, InvalidateRendersAgain) {
+  connection_.send(viewMessage(400, 300, 1, 1, 0, 0));
+  ASSERT_TRUE(waitForFrameAt(connection_, 0, 0));
+  connection_.send({{"_name", "/Paint.Invalidate"}});
+  EXPECT_TRUE(waitForFrameAt(connection_, 0, 0));
+}
+
+}  // namespace
+}  // namespace zelk::testing

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine_harness.h"
+#include "test_pdfs.h"
+
+namespace zelk::testing {
+namespace {
+
+const auto kPasswordFile = kSamples / "libreoffice-writer-password.pdf";
+
+class Processor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kPasswordFile)) GTEST_SKIP() << "no sample PDFs";
+    ASSERT_TRUE(processor_.open(1, "{}"));
+  }
+  Json ask(Json request) { return processor_.waitForReply(processor_.post(std::move(request))); }
+
+  HostConnection processor_;
+};
+
+TEST_F(Processor, PropertiesOfPlainAndProtectedFiles) {
+  const Json pages = ask({{"_name", "/GetProperties"}, {"url", (kSamples / "pdflatex-4-pages.pdf").string()},
+                          {"password", ""}, {"properties", {"pages", "encrypted", "unknownName"}}});
+  EXPECT_EQ(pages["_success"], true);
+  EXPECT_EQ(pages["data"], (Json{{"pages", 4}, {"encrypted", false}}));
+
+  // The app asks "encrypted" with an empty password: true, not a failure.
+  const Json encrypted = ask({{"_name", "/GetProperties"}, {"url", kPasswordFile.string()}, {"password", ""},
+                              {"properties", {"encrypted"}}});
+  EXPECT_EQ(encrypted["data"], (Json{{"encrypted", true}}));
+
+  const Json opened = ask({{"_name", "/GetProperties"}, {"url", kPasswordFile.string()},
+                           {"password", "openpassword"}, {"properties", {"pages"}}});
+  EXPECT_EQ(opened["data"], (Json{{"pages", 1}}));
+
+  const Json locked = ask({{"_name", "/GetProperties"}, {"url", kPasswordFile.string()}, {"password", "nope"},
+                           {"properties", {"pages"}}});
+  EXPECT_EQ(locked["_success"], false);
+  EXPECT_EQ(locked["_errorCode"], 4);
+
+  const Json missing = ask({{"_name", "/GetProperties"}, {"url", "/no/such/file.pdf"}, {"password", ""},
+                            {"properties", {"pages"}}});
+  EXPECT_EQ(missing["_errorCode"], 2);
+  EXPECT_EQ(ask({{"_name", "/GetProperties"}, {"url", 5}})["_errorCode"], 6);
+}
+
+TEST_F(Processor, VerifyPassword) {
+  struct Case {
+    std::string url, password;
+    bool success;
+    int code;
+  };
+  TempFolder temp;
+  std::ofstream(temp / "junk.pdf") << "junk";
+  const std::vector<Case> cases = {
+      {kPasswordFile.string(), "openpassword", true, 0},
+      {"file://" + kPasswordFile.string(), "openpassword", true, 0},
+      {kPasswordFile.string(), "wrong", false, 4},
+      {kPasswordFile.string(), "", false, 4},
+      {(kSamples / "minimal-document.pdf").string(), "anything", true, 0},
+      {(temp / "junk.pdf").string(), "", false, 3},
+      {(temp / "absent.pdf").string(), "", false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + " / " + c.password);
+    const Json reply = ask({{"_name", "/VerifyPassword"}, {"url", c.url}, {"password", c.password}});
+    EXPECT_EQ(reply["_success"], c.success);
+    if (!c.success) {
+      EXPECT_EQ(reply["_errorCode"], c.code);
+    }
+  }
+}
+
+TEST_F(Processor, LaterRequestsFailInsteadOfHanging) {
+  for (const char* name : {"/Task.Start", "/NewDocument", "/SetPassword", "/IsAvailableFacesInited"}) {
+    const Json reply = ask({{"_name", name}});
+    EXPECT_EQ(reply["_success"], false) << name;
+    EXPECT_EQ(reply["_errorCode"], 1) << name;
+  }
+}
+
+}  // namespace
+}  // namespace zelk::testing

@@ -1,0 +1,49 @@
+#include "test_pdfs.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace zelk::testing {
+
+void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>& pages,
+                  const TestPdfOptions& options) {
+  // Objects: 1 catalog, 2 page tree, then a page and its content per page,
+  // then the encryption dictionary.
+  std::vector<std::string> objects;
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  std::ostringstream kids;
+  for (size_t i = 0; i < pages.size(); ++i) kids << (3 + 2 * i) << " 0 R ";
+  objects.push_back("<< /Type /Pages /Kids [" + kids.str() + "] /Count " + std::to_string(pages.size()) + " >>");
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const TestPage& page = pages[i];
+    std::ostringstream dict;
+    dict << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " << page.width << " " << page.height << "] /Rotate "
+         << page.rotate << " /Contents " << (4 + 2 * i) << " 0 R >>";
+    objects.push_back(dict.str());
+    objects.push_back("<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" + page.content +
+                      "\nendstream");
+  }
+  if (options.unknownSecurityHandler) {
+    objects.push_back("<< /Filter /NoSuchHandler /V 1 /R 2 /O <00> /U <00> /P -4 >>");
+  }
+  std::ostringstream pdf;
+  pdf << "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(static_cast<size_t>(pdf.tellp()));
+    pdf << (i + 1) << " 0 obj\n" << objects[i] << "\nendobj\n";
+  }
+  const size_t xref = static_cast<size_t>(pdf.tellp());
+  pdf << "xref\n0 " << objects.size() + 1 << "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf << line;
+  }
+  pdf << "trailer\n<< /Size " << objects.size() + 1 << " /Root 1 0 R";
+  if (options.unknownSecurityHandler) pdf << " /Encrypt " << objects.size() << " 0 R /ID [<0123> <0123>]";
+  pdf << " >>\nstartxref\n" << xref << "\n%%EOF\n";
+  std::ofstream(file, std::ios::binary) << pdf.str();
+}
+
+}  // namespace zelk::testing
