@@ -184,5 +184,59 @@ TEST(DialogRouteTest, TheBarrierColourFadesInWithTheTransition) {
   EXPECT_TRUE(f.showsText("page /"));
 }
 
+// A card placed under an anchor rectangle, faded in over the first third
+// of its transition.
+class AnchoredPopupRoute : public PopupRoute {
+ public:
+  explicit AnchoredPopupRoute(Rect anchor) : PopupRoute({.name = "popup/test"}), anchor_(anchor) {}
+  Duration transitionDuration() const override { return 300ms; }
+  WidgetRef buildPage(BuildContext&, Animation<double>&) override {
+    Rect anchor = anchor_;
+    return CustomSingleChildLayout({
+        .delegate = {.positionForChild = [anchor](Size, Size child) {
+          return Offset{anchor.left - (child.width - anchor.width()) / 2, anchor.bottom + 1};
+        }},
+        .child = Builder({.builder = [](BuildContext& context) -> WidgetRef {
+          ModalRoute* route = ModalRoute::of(context);
+          return SizedBox({.key = ValueKey(route ? route->settings().name : "none"), .width = 60, .height = 30});
+        }}),
+    });
+  }
+  WidgetRef buildTransitions(BuildContext&, Animation<double>& animation, WidgetRef child) override {
+    if (!fade_) fade_ = std::make_unique<CurvedAnimation>(CurvedAnimation::Args{.parent = &animation, .curve = Interval(0, 1.0 / 3)});
+    CurvedAnimation* fade = fade_.get();
+    return ListenableBuilder({
+        .listenables = {fade},
+        .builder = [fade](BuildContext&, const WidgetRef& child) -> WidgetRef {
+          return Opacity({.opacity = fade->value(), .child = child});
+        },
+        .child = std::move(child),
+    });
+  }
+
+ private:
+  Rect anchor_;
+  std::unique_ptr<CurvedAnimation> fade_;
+};
+
+TEST(PopupRouteTest, FloatsOverThePageWhichKeepsItsAnimations) {
+  NavigatorFixture f;
+  auto closed = f.navigator().push<int>(std::make_shared<AnchoredPopupRoute>(Rect::fromLTWH(100, 50, 20, 10)));
+  f.tester.pump();
+  f.tester.pump(50ms);
+  EXPECT_DOUBLE_EQ(f.tester.widget<Opacity>(find::byType<Opacity>()).opacity, 0.5);
+  f.tester.pumpAndSettle();
+  // Found its route from inside the page, and placed under the anchor.
+  EXPECT_EQ(f.tester.getRect(find::byKey(ValueKey("popup/test"))), Rect::fromLTWH(80, 61, 60, 30));
+  // The page below is not hidden: its tickers still run.
+  EXPECT_TRUE(TickerMode::of(*f.tester.elements(find::text("page /")).front()));
+
+  f.tester.tapAt({700, 500});
+  f.tester.pumpAndSettle();
+  EXPECT_TRUE(closed.isCompleted());
+  EXPECT_FALSE(f.tester.any(find::byKey(ValueKey("popup/test"))));
+  EXPECT_EQ(f.observer.log.back(), "pop popup/test to /");
+}
+
 }  // namespace
 }  // namespace ui

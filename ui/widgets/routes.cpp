@@ -116,6 +116,11 @@ void ModalRoute::changedInternalState() {
   rebuildEntries();
 }
 
+bool ModalRoute::didPop(const std::any& result) {
+  rebuildEntries();  // the leaving page stops taking input
+  return TransitionRoute::didPop(result);
+}
+
 WidgetRef ModalRoute::buildTransitions(BuildContext&, Animation<double>&, WidgetRef child) { return child; }
 
 OverlayEntries ModalRoute::createOverlayEntries() {

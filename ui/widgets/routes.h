@@ -61,6 +61,7 @@ class ModalRoute : public TransitionRoute {
 
  protected:
   OverlayEntries createOverlayEntries() override;
+  bool didPop(const std::any& result) override;
 
  private:
   friend class ModalScopeState;
