@@ -2,6 +2,7 @@
 
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/modal_barrier.h"
 #include "ui/widgets/routes.h"
@@ -236,6 +237,39 @@ TEST(PopupRouteTest, FloatsOverThePageWhichKeepsItsAnimations) {
   EXPECT_TRUE(closed.isCompleted());
   EXPECT_FALSE(f.tester.any(find::byKey(ValueKey("popup/test"))));
   EXPECT_EQ(f.observer.log.back(), "pop popup/test to /");
+}
+
+TEST(DialogRouteTest, FocusMovesIntoTheDialogAndBackToThePage) {
+  FocusNode pageNode, dialogNode;  // outlive the widgets that use them
+  WidgetTester tester;
+  GlobalKey key;
+  tester.pumpWidget(Navigator({
+      .key = key,
+      .onGenerateRoute = [&](const RouteSettings& s) -> std::shared_ptr<Route> {
+        return std::make_shared<PageRouteBuilder>(PageRouteBuilder::Args{
+            .settings = s,
+            .pageBuilder = [&](BuildContext&, Animation<double>&) -> WidgetRef {
+              return Focus({.focusNode = &pageNode, .autofocus = true, .child = Text("page")});
+            },
+        });
+      },
+  }));
+  tester.pump();
+  EXPECT_TRUE(pageNode.hasPrimaryFocus());
+
+  auto closed = showDialog<int>(*tester.elements(find::text("page")).front(), {
+      .builder = [&](BuildContext&) -> WidgetRef {
+        return Focus({.focusNode = &dialogNode, .autofocus = true, .child = Text("dialog")});
+      },
+  });
+  tester.pumpAndSettle();
+  EXPECT_TRUE(dialogNode.hasPrimaryFocus());
+
+  key.currentState<NavigatorState>()->pop();
+  tester.pump();
+  EXPECT_TRUE(pageNode.hasPrimaryFocus());
+  tester.pumpAndSettle();
+  EXPECT_FALSE(tester.any(find::text("dialog")));
 }
 
 }  // namespace

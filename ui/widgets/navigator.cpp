@@ -4,6 +4,7 @@
 
 #include "ui/foundation/event_loop.h"
 #include "ui/widgets/binding.h"
+#include "ui/widgets/focus_scope.h"
 
 namespace ui {
 
@@ -120,7 +121,7 @@ WidgetRef NavigatorState::build(BuildContext&) {
   for (const auto& route : history_) {
     initial.insert(initial.end(), route->overlayEntries().begin(), route->overlayEntries().end());
   }
-  return Overlay({.key = overlayKey_, .initialEntries = std::move(initial)});
+  return FocusScope({.node = &focusScopeNode_, .child = Overlay({.key = overlayKey_, .initialEntries = std::move(initial)})});
 }
 
 void NavigatorState::insertEntries(Route& route, Route* below) {
