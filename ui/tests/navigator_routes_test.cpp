@@ -91,6 +91,22 @@ TEST(NavigatorTest, NamedRoutesArePushedAndPoppedWithObserversTold) {
   EXPECT_EQ(f.observer.log, (std::vector<std::string>{"push / over none", "push /settings over /", "pop /settings to /"}));
 }
 
+TEST(NavigatorTest, NestedNavigatorsAreFoundNearestOrOutermost) {
+  NavigatorFixture outer;
+  GlobalKey inner;
+  outer.navigator().push<int>(std::make_shared<PageRouteBuilder>(PageRouteBuilder::Args{
+      .pageBuilder = [&](BuildContext&, Animation<double>&) -> WidgetRef {
+        return Navigator({.key = inner, .onGenerateRoute = [](const RouteSettings& s) { return page(s, "inner"); }});
+      },
+  }));
+  outer.tester.pumpAndSettle();
+  Element& deep = *outer.tester.elements(find::text("inner")).front();
+  EXPECT_EQ(Navigator::of(deep), inner.currentState<NavigatorState>());
+  EXPECT_EQ(Navigator::of(deep, true), &outer.navigator());
+  EXPECT_EQ(Overlay::of(deep), inner.currentState<NavigatorState>()->overlay());
+  EXPECT_EQ(Overlay::of(deep, true), outer.navigator().overlay());
+}
+
 TEST(NavigatorTest, ReplaceAndRemoveEndRoutesWithoutResult) {
   NavigatorFixture f;
   auto a = f.navigator().pushNamed<int>("/a");

@@ -50,21 +50,11 @@ void releaseAfterNextFrame(std::shared_ptr<Route> route) {
   }
 }
 
-template <class S>
-S* findState(const BuildContext& context, bool outermost) {
-  S* found = nullptr;
-  context.visitAncestorElements([&](Element& e) {
-    if (auto* stateful = dynamic_cast<StatefulElement*>(&e)) {
-      if (auto* state = dynamic_cast<S*>(&stateful->state())) found = state;
-    }
-    return outermost || !found;
-  });
-  return found;
-}
 }  // namespace
 
 NavigatorState* Navigator::of(const BuildContext& context, bool rootNavigator) {
-  return findState<NavigatorState>(context, rootNavigator);
+  return rootNavigator ? context.findRootAncestorStateOfType<NavigatorState>()
+                       : context.findAncestorStateOfType<NavigatorState>();
 }
 
 bool Navigator::pop(const BuildContext& context, std::any result) {
