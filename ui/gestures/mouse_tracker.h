@@ -23,8 +23,8 @@ class MouseTrackerAnnotation {
 };
 
 // Follows each mouse over the window: which regions it is in (entered and
-// left as the pointer moves or the layout changes under it) and which cursor
-// shows. The cursor's owner is the innermost region that does not defer;
+// left as the pointer moves or the layout changes under it; a region removed
+// from the tree is left without an exit call) and which cursor shows. The cursor's owner is the innermost region that does not defer;
 // without one the cursor is `basic`.
 class MouseTracker {
  public:
