@@ -31,8 +31,9 @@ class MouseTracker {
   using HitTester = std::function<HitTestResult(Offset position)>;
   explicit MouseTracker(HitTester hitTester) : hitTester_(std::move(hitTester)) {}
 
+  // The sink hears the current cursor at once and then every change.
   void setCursorSink(MouseCursorSink sink);
-  // The cursor last chosen by the toolkit (`uncontrolled` leaves it as it was).
+  // The cursor last chosen (`uncontrolled` while the toolkit lets go).
   MouseCursor currentCursor() const { return cursor_; }
   bool mouseIsConnected() const { return !devices_.empty(); }
 

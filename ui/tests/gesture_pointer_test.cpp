@@ -133,12 +133,14 @@ TEST(GesturePointerTest, HoverRegionsEnterExitAndChooseTheCursor) {
   tester.pumpWidget(screen(MouseCursor::text, 120));
   EXPECT_EQ(log, std::vector<std::string>{"exit inner"});
 
-  // A region whose cursor someone else controls never sets one.
+  // Over a region whose cursor the host controls the toolkit lets go, and
+  // takes the cursor back beside it.
   tester.pumpWidget(screen(MouseCursor::uncontrolled, 120));
   shown.clear();
   tester.hoverAt({130, 70});
-  EXPECT_TRUE(shown.empty());
-  EXPECT_EQ(tester.binding().gestureBinding().mouseTracker().currentCursor(), MouseCursor::uncontrolled);
+  tester.hoverAt({110, 70});
+  EXPECT_EQ(shown, (std::vector<MouseCursor>{MouseCursor::uncontrolled, MouseCursor::click}));
+  tester.hoverAt({130, 70});
 
   log.clear();
   tester.hoverExit();
