@@ -92,11 +92,15 @@ Locale resolveLocale(const std::vector<Locale>& preferred, const std::vector<Loc
   for (const Locale& wanted : preferred) {
     if (std::find(supported.begin(), supported.end(), wanted) != supported.end()) return wanted;
   }
+  // By language: the same script first, then a locale that names none.
   for (const Locale& wanted : preferred) {
+    const Locale* fallback = nullptr;
     for (const Locale& offered : supported) {
-      bool scriptsAgree = !wanted.hasScript() || !offered.hasScript() || wanted.scriptCode() == offered.scriptCode();
-      if (offered.languageCode() == wanted.languageCode() && scriptsAgree) return offered;
+      if (offered.languageCode() != wanted.languageCode()) continue;
+      if (offered.scriptCode() == wanted.scriptCode()) return offered;
+      if (!fallback && (!offered.hasScript() || !wanted.hasScript())) fallback = &offered;
     }
+    if (fallback) return *fallback;
   }
   return supported.empty() ? Locale("en") : supported.front();
 }

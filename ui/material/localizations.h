@@ -39,9 +39,9 @@ using LocaleListResolutionCallback =
     std::function<Locale(const std::vector<Locale>& preferred, const std::vector<Locale>& supported)>;
 
 // With a callback, its answer. Otherwise the first preferred locale that a
-// supported one matches exactly, else the first whose language (and
-// script, when both name one) a supported one shares, else the first
-// supported locale.
+// supported one matches exactly, else the first whose language a supported
+// one shares (with the same script, else one where either names none),
+// else the first supported locale.
 Locale resolveLocale(const std::vector<Locale>& preferred, const std::vector<Locale>& supported,
                      const LocaleListResolutionCallback& callback = {});
 

@@ -205,6 +205,10 @@ ThemeData ThemeData::dark() {
 }
 
 ThemeData ThemeData::lerp(const ThemeData& a, const ThemeData& b, double t) {
+  // The ends themselves, so a settled animation gives an equal theme and
+  // nothing below rebuilds.
+  if (t <= 0) return a;
+  if (t >= 1) return b;
   auto mix = [&](Color ThemeData::*slot) { return Color::lerp(a.*slot, b.*slot, t); };
   ThemeData r = pick(a, b, t);
   for (Color ThemeData::*slot :

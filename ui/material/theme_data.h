@@ -178,7 +178,8 @@ struct ThemeData {
   Color toggleableActiveColor() const { return checkboxTheme.selectedFillColor.value_or(colorScheme.secondary); }
 
   // The theme `t` of the way from `a` to `b`: colours and sizes blend,
-  // choices switch halfway; extensions present in both blend too.
+  // choices switch halfway; extensions present in both blend too. At or
+  // beyond the ends: the end itself.
   static ThemeData lerp(const ThemeData& a, const ThemeData& b, double t);
 
   friend bool operator==(const ThemeData&, const ThemeData&) = default;
