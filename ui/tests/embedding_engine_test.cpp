@@ -6,6 +6,7 @@
 
 #include "ui/embedding/engine.h"
 #include "ui/foundation/qt_event_loop.h"
+#include "ui/material/theme_data.h"
 #include "ui/foundation/timer.h"
 #include "ui/painting/qt_types.h"
 
@@ -78,12 +79,26 @@ TEST_F(EngineTest, RunsTheApplicationAndCarriesAClickToItsChannel) {
   engine->window()->show();
   ASSERT_TRUE(settle(*engine));
 
-  // The button sits at the top left, inside the 16-pixel padding.
-  click(*engine->window(), {30, 28});
+  // The button sits at the top left of the card.
+  click(*engine->window(), {40, 40});
   click(*engine->window(), {300, 190});  // outside: nothing
-  click(*engine->window(), {30, 28});
+  click(*engine->window(), {40, 40});
   ASSERT_TRUE(runUntil([&] { return events.size() == 2; }));
   EXPECT_EQ(events, (std::vector<std::string>{"pressed 1", "pressed 2"}));
+}
+
+TEST_F(EngineTest, DrawsTheLightAndDarkThemes) {
+  for (const char* mode : {"--light", "--dark"}) {
+    auto engine = makeEngine({mode});
+    ASSERT_TRUE(engine->runApplication());
+    engine->window()->show();
+    ASSERT_TRUE(settle(*engine));
+    Image frame = engine->renderImage();
+    frame.savePng(std::string(FOLIVRA_TEST_BINARY_DIR) + "/embedding_demo" + mode + ".png");
+    const ThemeData theme = std::string(mode) == "--dark" ? ThemeData::dark() : ThemeData::light();
+    EXPECT_EQ(frame.pixelAt(4, 190), theme.canvasColor) << mode;
+    EXPECT_EQ(frame.pixelAt(20, 90), theme.cardColor) << mode;
+  }
 }
 
 TEST_F(EngineTest, ReportsALibraryThatCannotRunAndRunsOnlyOnce) {
@@ -130,13 +145,16 @@ TEST_F(EngineTest, ShowsATextureFedByAPixelBuffer) {
   ASSERT_TRUE(runUntil([&] { return delivered && copies > 0; }));
   ASSERT_TRUE(settle(*engine));
 
-  // The 64 × 48 box under the button shows it stretched: red on the left, green on the right.
+  // The box beside the button shows it stretched: red on the left, green on the right.
   Image frame = engine->renderImage();
-  bool found = false;
-  for (int y = 0; y < frame.height() && !found; ++y) {
-    found = frame.pixelAt(24, y) == Color(0xFFFF0000) && frame.pixelAt(72, y) == Color(0xFF00FF00);
+  int redEnd = -1, greenStart = -1;
+  const int y = 50;
+  for (int x = 0; x < frame.width(); ++x) {
+    if (frame.pixelAt(x, y) == Color(0xFFFF0000)) redEnd = x;
+    if (greenStart < 0 && frame.pixelAt(x, y) == Color(0xFF00FF00)) greenStart = x;
   }
-  EXPECT_TRUE(found);
+  ASSERT_GE(redEnd, 0);
+  EXPECT_GT(greenStart, redEnd);
 }
 
 }  // namespace
