@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/material/theme.h"
+#include "ui/widgets/gesture_detector.h"
 
 namespace ui {
 
@@ -57,17 +58,33 @@ double Slider::valueAt(double f) const {
   return args.min + std::clamp(f, 0.0, 1.0) * (args.max - args.min);
 }
 
-WidgetRef Slider::build(BuildContext& context) const {
+namespace {
+
+class SliderState : public State<Slider> {
+ public:
+  WidgetRef build(BuildContext& context) override;
+
+ private:
+  // The last value reported while the pointer is down, for the end.
+  double reported_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<StateBase> Slider::createState() const { return std::make_unique<SliderState>(); }
+
+WidgetRef SliderState::build(BuildContext& context) {
+  const Slider::Args& args = widget().args;
   const ThemeData& theme = Theme::of(context);
-  const SliderThemeData& slider = theme.sliderTheme;
+  const SliderThemeData& style = theme.sliderTheme;
   const Color primary = theme.colorScheme.primary;
-  SliderLook look{.fraction = fraction(),
+  SliderLook look{.fraction = widget().fraction(),
                   .rtl = Directionality::of(context) == TextDirection::rtl,
-                  .trackHeight = slider.trackHeight};
+                  .trackHeight = style.trackHeight};
   if (args.onChanged) {
-    look.active = args.activeColor.value_or(slider.activeTrackColor.value_or(primary));
-    look.inactive = args.inactiveColor.value_or(slider.inactiveTrackColor.value_or(look.active.withOpacity(0.24)));
-    look.thumb = slider.thumbColor.value_or(args.activeColor.value_or(primary));
+    look.active = args.activeColor.value_or(style.activeTrackColor.value_or(primary));
+    look.inactive = args.inactiveColor.value_or(style.inactiveTrackColor.value_or(look.active.withOpacity(0.24)));
+    look.thumb = style.thumbColor.value_or(args.activeColor.value_or(primary));
   } else {
     const Color onSurface = theme.colorScheme.onSurface;
     look.active = onSurface.withOpacity(0.32);
@@ -76,10 +93,36 @@ WidgetRef Slider::build(BuildContext& context) const {
   }
   const double height = 48 + 4 * theme.visualDensity.vertical;
   auto painter = std::make_shared<SliderPainter>(look);
-  return LayoutBuilder({.builder = [height, painter](BuildContext&, const BoxConstraints& constraints) -> WidgetRef {
+  return LayoutBuilder({.builder = [this, look, height, painter](BuildContext&, const BoxConstraints& constraints) -> WidgetRef {
     // Where nothing bounds the width (in a row, say) the slider takes a usual width.
-    double width = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : 144;
-    return CustomPaint({.painter = painter, .size = {width, height}});
+    const double width = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : 144;
+    WidgetRef track = CustomPaint({.painter = painter, .size = {width, height}});
+    const Slider& slider = widget();
+    if (!slider.args.onChanged) return track;
+    // The value under a point of the track (the thumb follows the pointer).
+    auto valueAtX = [slider, width, rtl = look.rtl](double x) {
+      double f = (x - Slider::kTrackInset) / std::max(1.0, width - 2 * Slider::kTrackInset);
+      return slider.valueAt(rtl ? 1 - f : f);
+    };
+    auto onChanged = [this, report = slider.args.onChanged](double value) {
+      reported_ = value;
+      report(value);
+    };
+    auto onChangeEnd = [this, end = slider.args.onChangeEnd] {
+      if (end) end(reported_);
+    };
+    return GestureDetector({
+        .onTapUp = [valueAtX, onChanged, onChangeEnd](const TapUpDetails& d) {
+          onChanged(valueAtX(d.localPosition.dx));
+          onChangeEnd();
+        },
+        .onHorizontalDragStart = [valueAtX, onChanged](const DragStartDetails& d) { onChanged(valueAtX(d.localPosition.dx)); },
+        .onHorizontalDragUpdate = [valueAtX, onChanged](const DragUpdateDetails& d) { onChanged(valueAtX(d.localPosition.dx)); },
+        .onHorizontalDragEnd = [onChangeEnd](const DragEndDetails&) { onChangeEnd(); },
+        .behavior = HitTestBehavior::opaque,
+        .dragWithoutSlop = true,
+        .child = track,
+    });
   }});
 }
 

@@ -9,10 +9,11 @@ namespace ui {
 
 // A continuous slider between `min` and `max` as wide as it may be. The
 // owner keeps the value: onChanged reports each new value while the thumb
-// is dragged, onChangeEnd the value when the drag ends. Without onChanged
+// is dragged (or where the track is clicked), onChangeEnd the value when
+// the drag ends (the last value reported). Without onChanged
 // the slider is disabled. In a right-to-left context the minimum is on the
 // right.
-class Slider : public StatelessWidget {
+class Slider : public StatefulWidget {
  public:
   struct Args {
     Key key;
@@ -24,8 +25,8 @@ class Slider : public StatelessWidget {
     std::optional<Color> activeColor;
     std::optional<Color> inactiveColor;
   };
-  explicit Slider(Args args) : StatelessWidget(args.key), args(std::move(args)) {}
-  WidgetRef build(BuildContext& context) const override;
+  explicit Slider(Args args) : StatefulWidget(args.key), args(std::move(args)) {}
+  std::unique_ptr<StateBase> createState() const override;
 
   // Where `value` lies between min and max, from 0 to 1; 0 for an empty or
   // reversed range and for NaN.

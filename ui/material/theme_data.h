@@ -185,4 +185,7 @@ struct ThemeData {
   friend bool operator==(const ThemeData&, const ThemeData&) = default;
 };
 
+// For tweens of themes.
+inline ThemeData lerp(const ThemeData& a, const ThemeData& b, double t) { return ThemeData::lerp(a, b, t); }
+
 }  // namespace ui

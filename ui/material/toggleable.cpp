@@ -1,5 +1,6 @@
 #include "ui/material/toggleable.h"
 
+#include "ui/material/ink_well.h"
 #include "ui/material/theme.h"
 
 namespace ui {
@@ -10,8 +11,13 @@ namespace {
 // compact density.
 double controlExtent(const ThemeData& theme) { return 40 + 4 * theme.visualDensity.vertical; }
 
-WidgetRef paintedControl(Size size, std::shared_ptr<const CustomPainter> painter) {
-  return SizedBox({.width = size.width, .height = size.height, .child = CustomPaint({.painter = std::move(painter)})});
+// The painted control in a round ink well that reports a tap (none when disabled).
+WidgetRef paintedControl(Size size, std::shared_ptr<const CustomPainter> painter, std::function<void()> onTap) {
+  return InkWell({
+      .onTap = std::move(onTap),
+      .circle = true,
+      .child = SizedBox({.width = size.width, .height = size.height, .child = CustomPaint({.painter = std::move(painter)})}),
+  });
 }
 
 // A painter that is fully described by the values it compares.
@@ -110,15 +116,25 @@ WidgetRef Checkbox::build(BuildContext& context) const {
       .check = args.checkColor,
   };
   double extent = controlExtent(theme);
-  return paintedControl({extent, extent}, std::make_shared<CheckboxPainter>(look));
+  std::function<void()> onTap;
+  if (enabled) {
+    // Unchecked, checked, then (tristate) mixed, and round again.
+    std::optional<bool> next = value == false ? std::optional<bool>(true)
+                               : value == true && args.tristate ? std::nullopt
+                                                                : std::optional<bool>(false);
+    onTap = [onChanged = args.onChanged, next] { onChanged(next); };
+  }
+  return paintedControl({extent, extent}, std::make_shared<CheckboxPainter>(look), std::move(onTap));
 }
 
-WidgetRef detail::buildRadio(BuildContext& context, bool selected, bool enabled, std::optional<Color> activeColor) {
+WidgetRef detail::buildRadio(BuildContext& context, bool selected, std::function<void()> select,
+                             std::optional<Color> activeColor) {
+  const bool enabled = bool(select);
   const ThemeData& theme = Theme::of(context);
   Color active = activeColor.value_or(theme.radioTheme.selectedFillColor.value_or(theme.colorScheme.secondary));
   Color color = !enabled ? theme.disabledColor : selected ? active : theme.unselectedWidgetColor;
   double extent = controlExtent(theme);
-  return paintedControl({extent, extent}, std::make_shared<RadioPainter>(RadioLook{selected, color}));
+  return paintedControl({extent, extent}, std::make_shared<RadioPainter>(RadioLook{selected, color}), std::move(select));
 }
 
 WidgetRef Switch::build(BuildContext& context) const {
@@ -135,7 +151,10 @@ WidgetRef Switch::build(BuildContext& context) const {
     look.thumb = dark ? Color(0xFFBDBDBD) : Color(0xFFFAFAFA);
     look.track = dark ? Color(0x4DFFFFFF) : Color(0x52000000);
   }
-  return paintedControl({59, 48 + 4 * theme.visualDensity.vertical}, std::make_shared<SwitchPainter>(look));
+  std::function<void()> onTap;
+  if (args.onChanged) onTap = [onChanged = args.onChanged, value = args.value] { onChanged(!value); };
+  return paintedControl({59, 48 + 4 * theme.visualDensity.vertical}, std::make_shared<SwitchPainter>(look),
+                        std::move(onTap));
 }
 
 }  // namespace ui

@@ -7,10 +7,11 @@
 
 namespace ui {
 
-// The selection controls. Each shows its value; a control without
+// The selection controls. Each shows its value; a tap reports the next
+// value through onChanged, with the theme's ink. A control without
 // onChanged is disabled and drawn in the theme's disabled colours. The
-// owner keeps the value: a change is reported through onChanged and shows
-// once the owner rebuilds the control with the new value.
+// owner keeps the value: a change shows once the owner rebuilds the control
+// with the new value.
 
 // A box that is checked, unchecked or (tristate only, value null) mixed.
 class Checkbox : public StatelessWidget {
@@ -59,12 +60,16 @@ class Switch : public StatelessWidget {
 };
 
 namespace detail {
-WidgetRef buildRadio(BuildContext& context, bool selected, bool enabled, std::optional<Color> activeColor);
+// `select` is null for a disabled radio.
+WidgetRef buildRadio(BuildContext& context, bool selected, std::function<void()> select,
+                     std::optional<Color> activeColor);
 }
 
 template <class T>
 WidgetRef Radio<T>::build(BuildContext& context) const {
-  return detail::buildRadio(context, args.groupValue && *args.groupValue == args.value, bool(args.onChanged),
+  std::function<void()> select;
+  if (args.onChanged) select = [onChanged = args.onChanged, value = args.value] { onChanged(value); };
+  return detail::buildRadio(context, args.groupValue && *args.groupValue == args.value, std::move(select),
                             args.activeColor);
 }
 
