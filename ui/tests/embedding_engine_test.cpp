@@ -54,6 +54,19 @@ class EngineTest : public ::testing::Test {
     });
   }
 
+  // Registers a texture with the host's registrar and hands its id to the demo.
+  std::int64_t showTexture(Engine& engine, const PixelBuffer& buffer, int& copies) {
+    std::int64_t id = engine.textureRegistrar().registerTexture([&](std::size_t, std::size_t) {
+      ++copies;
+      return &buffer;
+    });
+    bool delivered = false;
+    engine.messenger().send("demo/texture", bytesOf(std::to_string(id)), [&](MessageBytes) { delivered = true; });
+    EXPECT_TRUE(runUntil([&] { return delivered && copies > 0; }));
+    EXPECT_TRUE(settle(engine));
+    return id;
+  }
+
   void click(QWindow& window, QPointF position) {
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
       QMouseEvent event(type, position, window.mapToGlobal(position), Qt::LeftButton,
@@ -92,7 +105,10 @@ TEST_F(EngineTest, DrawsTheLightAndDarkThemes) {
     auto engine = makeEngine({mode});
     ASSERT_TRUE(engine->runApplication());
     engine->window()->show();
-    ASSERT_TRUE(settle(*engine));
+    const std::uint8_t pixels[] = {255, 160, 0, 255, 0, 160, 255, 255};
+    PixelBuffer buffer{pixels, 2, 1};
+    int copies = 0;
+    showTexture(*engine, buffer, copies);
     Image frame = engine->renderImage();
     frame.savePng(std::string(FOLIVRA_TEST_BINARY_DIR) + "/embedding_demo" + mode + ".png");
     const ThemeData theme = std::string(mode) == "--dark" ? ThemeData::dark() : ThemeData::light();
@@ -136,14 +152,7 @@ TEST_F(EngineTest, ShowsATextureFedByAPixelBuffer) {
   const std::uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255};
   PixelBuffer buffer{pixels, 2, 1};
   int copies = 0;
-  std::int64_t id = engine->textureRegistrar().registerTexture([&](std::size_t, std::size_t) {
-    ++copies;
-    return &buffer;
-  });
-  bool delivered = false;
-  engine->messenger().send("demo/texture", bytesOf(std::to_string(id)), [&](MessageBytes) { delivered = true; });
-  ASSERT_TRUE(runUntil([&] { return delivered && copies > 0; }));
-  ASSERT_TRUE(settle(*engine));
+  showTexture(*engine, buffer, copies);
 
   // The box beside the button shows it stretched: red on the left, green on the right.
   Image frame = engine->renderImage();
