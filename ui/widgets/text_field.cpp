@@ -1,0 +1,60 @@
+#include "ui/widgets/text_field.h"
+
+#include "ui/widgets/box_widgets.h"
+
+namespace ui {
+
+namespace {
+constexpr Color kHintColor{0xFF9E9E9E};
+constexpr Color kDisabledTextColor{0x61000000};
+}  // namespace
+
+std::unique_ptr<StateBase> TextField::createState() const { return std::make_unique<TextFieldState>(); }
+
+TextEditingController& TextFieldState::controller() const {
+  if (widget().args.controller) return *widget().args.controller;
+  if (!ownController_) const_cast<TextFieldState*>(this)->ownController_ = std::make_shared<TextEditingController>();
+  return *ownController_;
+}
+
+EditableTextState* TextFieldState::editableText() const { return editableKey_.currentState<EditableTextState>(); }
+
+WidgetRef TextFieldState::build(BuildContext&) {
+  const TextField::Args& a = widget().args;
+  controller();  // makes the field's own controller when it has none
+  std::shared_ptr<TextEditingController> shared = a.controller ? a.controller : ownController_;
+  EdgeInsets padding = a.contentPadding.value_or(a.dense ? EdgeInsets::symmetric(6, 4) : EdgeInsets::all(12));
+  TextStyle style = a.style;
+  if (!a.enabled) style.color = kDisabledTextColor;
+  TextStyle hint = TextStyle{.color = kHintColor}.merge(a.hintStyle);
+
+  BoxDecoration decoration{.color = a.fillColor};
+  if (a.border) decoration.border = Border::all({.color = a.borderColor, .width = 1});
+  return DecoratedBox({
+      .decoration = decoration,
+      .child = Padding({
+          .padding = padding,
+          .child = EditableText({
+              .key = editableKey_,
+              .controller = std::move(shared),
+              .style = style,
+              .hintText = a.hintText,
+              .hintStyle = hint,
+              .textAlign = a.textAlign,
+              .maxLines = a.maxLines,
+              .minLines = a.minLines,
+              .obscureText = a.obscureText,
+              .readOnly = !a.enabled,
+              .autocorrect = a.autocorrect,
+              .selectAllOnFocus = a.selectAllOnFocus,
+              .textInputAction = a.textInputAction,
+              .cursorColor = a.cursorColor,
+              .selectionColor = a.selectionColor,
+              .onChanged = a.onChanged,
+              .onSubmitted = a.onSubmitted,
+          }),
+      }),
+  });
+}
+
+}  // namespace ui
