@@ -1,6 +1,8 @@
 #include "ui/widgets/text_field.h"
 
+#include "ui/rendering/editable.h"
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/text_selection_gestures.h"
 
 namespace ui {
 
@@ -30,7 +32,7 @@ WidgetRef TextFieldState::build(BuildContext&) {
 
   BoxDecoration decoration{.color = a.fillColor};
   if (a.border) decoration.border = Border::all({.color = a.borderColor, .width = 1});
-  return DecoratedBox({
+  WidgetRef field = DecoratedBox({
       .decoration = decoration,
       .child = Padding({
           .padding = padding,
@@ -55,6 +57,33 @@ WidgetRef TextFieldState::build(BuildContext&) {
           }),
       }),
   });
+  if (!a.enabled) return field;
+  return TextSelectionGestureDetector({
+      .onSingleTapUp = [this](Offset global) { withEditable(global, [](EditableTextState& e, Offset at) {
+                                                 e.setFocused(true);
+                                                 e.selectPositionAt(at);
+                                               }); },
+      .onDoubleTapDown = [this](Offset global) { withEditable(global, [](EditableTextState& e, Offset at) {
+                                                   e.selectWordAt(at);
+                                                 }); },
+      .onDragSelectionStart = [this](Offset global) { withEditable(global, [](EditableTextState& e, Offset at) {
+                                                        e.setFocused(true);
+                                                        e.selectPositionAt(at);
+                                                      }); },
+      .onDragSelectionUpdate =
+          [this](Offset start, Offset current) {
+            EditableTextState* editable = editableText();
+            RenderEditable* box = editable ? editable->renderEditable() : nullptr;
+            if (box) editable->selectRange(box->globalToLocal(start), box->globalToLocal(current));
+          },
+      .child = field,
+  });
+}
+
+void TextFieldState::withEditable(Offset global, const std::function<void(EditableTextState&, Offset)>& action) {
+  EditableTextState* editable = editableText();
+  RenderEditable* box = editable ? editable->renderEditable() : nullptr;
+  if (box) action(*editable, box->globalToLocal(global));
 }
 
 }  // namespace ui

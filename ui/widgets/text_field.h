@@ -54,6 +54,9 @@ class TextFieldState : public State<TextField> {
   WidgetRef build(BuildContext& context) override;
 
  private:
+  // Runs `action` with the point in the editable box's coordinates.
+  void withEditable(Offset global, const std::function<void(EditableTextState&, Offset)>& action);
+
   std::shared_ptr<TextEditingController> ownController_;
   GlobalKey editableKey_;
 };
