@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtGui/QInputDevice>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QInputMethodQueryEvent>
 #include <QtGui/QKeyEvent>
@@ -56,9 +57,11 @@ class InputMethodTest : public ::testing::Test {
     return platform.handleInputMethodEvent(event);
   }
   bool key(int qtKey, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    return platform.handleKeyText(QKeyEvent(QEvent::KeyPress, qtKey, modifiers, text));
+    return platform.handleKeyText(QKeyEvent(QEvent::KeyPress, qtKey, modifiers, 0, 0, 0, text, false, 1, &keyboard));
   }
 
+  // Without an application Qt would make a default keyboard that it never frees.
+  QInputDevice keyboard{"test keyboard", 1, QInputDevice::DeviceType::Keyboard};
   QtTextInputPlatform platform;
   RecordingClient client;
   std::shared_ptr<TextInputConnection> connection;
