@@ -212,4 +212,31 @@ void WidgetTester::pinchAt(Offset center, double scale, int steps) {
   dispatchPointerEvent(e);
 }
 
+// --- Keys ---
+
+bool WidgetTester::sendKeyEvent(KeyEvent event) {
+  event.timeStamp = loop_.now();
+  bool handled = binding_->focusManager().handleKeyEvent(event);
+  loop_.runUntilIdle();
+  return handled;
+}
+
+bool WidgetTester::sendKey(const LogicalKeyboardKey& key, KeyModifiers modifiers) {
+  bool handled = sendKeyDownEvent(key, modifiers);
+  sendKeyUpEvent(key, modifiers);
+  return handled;
+}
+
+bool WidgetTester::sendKeyDownEvent(const LogicalKeyboardKey& key, KeyModifiers modifiers) {
+  return sendKeyEvent({.type = KeyEventType::down, .logicalKey = key, .modifiers = modifiers});
+}
+
+bool WidgetTester::sendKeyRepeatEvent(const LogicalKeyboardKey& key, KeyModifiers modifiers) {
+  return sendKeyEvent({.type = KeyEventType::repeat, .logicalKey = key, .modifiers = modifiers});
+}
+
+bool WidgetTester::sendKeyUpEvent(const LogicalKeyboardKey& key, KeyModifiers modifiers) {
+  return sendKeyEvent({.type = KeyEventType::up, .logicalKey = key, .modifiers = modifiers});
+}
+
 }  // namespace ui

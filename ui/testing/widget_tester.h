@@ -8,6 +8,7 @@
 #include "ui/foundation/virtual_event_loop.h"
 #include "ui/painting/image.h"
 #include "ui/rendering/render_box.h"
+#include "ui/services/key_event.h"
 #include "ui/testing/test_gesture.h"
 #include "ui/widgets/binding.h"
 
@@ -112,6 +113,16 @@ class WidgetTester {
   void scrollAt(Offset position, Offset scrollDelta);
   // A touch-pad pinch at `center` reaching `scale` (cumulative) in `steps` updates.
   void pinchAt(Offset center, double scale, int steps = 1);
+
+  // --- Keys: handled by the focus tree as the window would; each returns
+  // whether a handler consumed the event. ---
+
+  bool sendKeyEvent(KeyEvent event);
+  // A press and release; the result is the press's.
+  bool sendKey(const LogicalKeyboardKey& key, KeyModifiers modifiers = {});
+  bool sendKeyDownEvent(const LogicalKeyboardKey& key, KeyModifiers modifiers = {});
+  bool sendKeyRepeatEvent(const LogicalKeyboardKey& key, KeyModifiers modifiers = {});
+  bool sendKeyUpEvent(const LogicalKeyboardKey& key, KeyModifiers modifiers = {});
   // The current frame as pixels, and as a PNG file.
   Image renderImage(Color background = Colors::white);
   bool saveImage(const std::string& path, Color background = Colors::white);

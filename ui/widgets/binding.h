@@ -6,6 +6,7 @@
 #include "ui/gestures/binding.h"
 #include "ui/rendering/render_view.h"
 #include "ui/rendering/scheduler.h"
+#include "ui/widgets/focus_manager.h"
 #include "ui/widgets/framework.h"
 
 namespace ui {
@@ -29,6 +30,8 @@ class WidgetsBinding {
   Element& rootElement() { return *root_; }
   // Where the window's pointer events enter: handlePointerEvent(event).
   GestureBinding& gestureBinding() { return gestures_; }
+  // Where the window's key events enter: handleKeyEvent(event).
+  FocusManager& focusManager() { return focusManager_; }
 
   // Shows `widget` as the whole window; a frame is scheduled.
   void attachRootWidget(WidgetRef widget);
@@ -46,6 +49,7 @@ class WidgetsBinding {
   PipelineOwner pipeline_;
   BuildOwner buildOwner_;
   GestureBinding gestures_;
+  FocusManager focusManager_;
   std::unique_ptr<Element> root_;
   WidgetsBinding* previous_ = nullptr;
   // Frames posted to the loop check it, so none runs after the binding is gone.
