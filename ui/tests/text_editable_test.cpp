@@ -33,7 +33,11 @@ class EditableTextTest : public ::testing::Test {
   EditableTextState& state() { return tester.state<EditableTextState>(find::byType<EditableText>()); }
   RenderEditable& box() { return *state().renderEditable(); }
   void focus() {
-    state().setFocused(true);
+    state().requestKeyboard();
+    tester.pump();
+  }
+  void unfocus() {
+    state().focusNode().unfocus();
     tester.pump();
   }
   void compose(const QString& preedit) { platform.handleInputMethodEvent(QInputMethodEvent(preedit, {})); }
@@ -73,7 +77,7 @@ TEST_F(EditableTextTest, FocusOpensTheInputMethodAndTypingReachesTheController) 
 
   // Losing focus ends composing and the connection.
   compose("x");
-  state().setFocused(false);
+  unfocus();
   EXPECT_FALSE(platform.hasClient());
   EXPECT_FALSE(controller->value().composing.isValid());
   EXPECT_EQ(controller->text(), "resetx");
@@ -111,7 +115,7 @@ TEST_F(EditableTextTest, CaretBlinksOnlyWhileFocusedWithACaret) {
   state().selectAll();
   tester.pump();
   EXPECT_FALSE(state().caretBlink().isBlinking());
-  state().setFocused(false);
+  unfocus();
   tester.pump(milliseconds(500));
   EXPECT_FALSE(box().isCaretShown());
 }

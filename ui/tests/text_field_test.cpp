@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QtGui/QInputMethodEvent>
+
 #include "ui/rendering/editable.h"
+#include "ui/services/clipboard.h"
+#include "ui/services/qt_input_method.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/actions.h"
+#include "ui/widgets/shortcuts.h"
+#include "ui/widgets/text_editing_intents.h"
 #include "ui/widgets/text_field.h"
 
 namespace ui {
@@ -10,12 +17,35 @@ namespace {
 
 using std::chrono::milliseconds;
 
+template <class I>
+std::pair<const std::type_index, std::shared_ptr<Action>> callback(std::function<void()> f) {
+  return ui::bind<I>(std::make_shared<CallbackAction<I>>([f](const I&) { f(); }));
+}
+
 class TextFieldTest : public ::testing::Test {
  protected:
-  void show(TextField::Args args) {
+  void SetUp() override {
+    TextInput::setPlatform(&platform);
+    Clipboard::setPlatform(nullptr);
+  }
+  void TearDown() override { TextInput::setPlatform(nullptr); }
+
+  void show(TextField::Args args) { showIn(std::move(args), [](WidgetRef field) { return field; }); }
+  // The field inside whatever `wrap` puts around it.
+  void showIn(TextField::Args args, const std::function<WidgetRef(WidgetRef)>& wrap) {
     if (!args.controller) args.controller = controller;
     tester.pumpWidget(Align({.alignment = Alignment::topLeft(),
-                             .child = SizedBox({.width = 400, .child = TextField(std::move(args))})}));
+                             .child = SizedBox({.width = 400, .child = wrap(TextField(std::move(args)))})}));
+  }
+  void commit(const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    platform.handleInputMethodEvent(event);
+  }
+  bool ctrl(const LogicalKeyboardKey& key, bool shift = false) {
+    bool handled = tester.sendKey(key, {.control = true, .shift = shift});
+    tester.pump();
+    return handled;
   }
   EditableTextState& editable() { return tester.state<EditableTextState>(find::byType<EditableText>()); }
   RenderEditable& box() { return *editable().renderEditable(); }
@@ -25,6 +55,7 @@ class TextFieldTest : public ::testing::Test {
     return box().localToGlobal({caret.left, caret.center().dy});
   }
 
+  QtTextInputPlatform platform;
   WidgetTester tester;
   std::shared_ptr<TextEditingController> controller = std::make_shared<TextEditingController>("hello brave new world");
 };
@@ -87,6 +118,59 @@ TEST_F(TextFieldTest, DisabledFieldTakesNoInputAndOwnControllerWorks) {
   field.controller().setText("abc");
   tester.pump();
   EXPECT_EQ(box().displayedText(), "abc");
+}
+
+TEST_F(TextFieldTest, EditingKeys) {
+  controller->setText("");
+  show({.autofocus = true});
+  tester.pump();
+  ASSERT_TRUE(editable().hasFocus());
+  commit("one two three");
+  EXPECT_TRUE(ctrl(LogicalKeyboardKey::backspace));
+  EXPECT_EQ(controller->text(), "one two ");
+  EXPECT_TRUE(tester.sendKey(LogicalKeyboardKey::home, {.shift = true}));
+  EXPECT_EQ(controller->selection(), (TextSelection{8, 0}));
+  EXPECT_TRUE(tester.sendKey(LogicalKeyboardKey::arrowRight));
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(8));
+  EXPECT_TRUE(tester.sendKey(LogicalKeyboardKey::arrowLeft, {.control = true, .shift = true}));
+  EXPECT_EQ(controller->selection(), (TextSelection{8, 4}));
+  EXPECT_TRUE(ctrl(LogicalKeyboardKey::keyX));
+  EXPECT_EQ(controller->text(), "one ");
+  tester.pump(milliseconds(600));  // a pause ends the undo step
+  EXPECT_TRUE(ctrl(LogicalKeyboardKey::keyA));
+  EXPECT_TRUE(ctrl(LogicalKeyboardKey::keyV));
+  EXPECT_EQ(controller->text(), "two ");
+  tester.pump(milliseconds(600));
+  EXPECT_TRUE(ctrl(LogicalKeyboardKey::keyZ));
+  EXPECT_EQ(controller->text(), "one ");
+  EXPECT_TRUE(ctrl(LogicalKeyboardKey::keyZ, /*shift=*/true));
+  EXPECT_EQ(controller->text(), "two ");
+  // Space and Enter are left unconsumed for the input method to type.
+  EXPECT_FALSE(tester.sendKey(LogicalKeyboardKey::space));
+  EXPECT_FALSE(tester.sendKey(LogicalKeyboardKey::enter));
+}
+
+TEST_F(TextFieldTest, EnclosingActionsOverrideTheFieldsOwn) {
+  int undos = 0, activations = 0;
+  controller->setText("");
+  showIn({.autofocus = true}, [&](WidgetRef field) -> WidgetRef {
+    return Shortcuts({
+        .shortcuts = {{SingleActivator{.trigger = LogicalKeyboardKey::enter}, makeIntent<ActivateIntent>()}},
+        .child = Actions({
+            .actions = {callback<UndoTextIntent>([&] { ++undos; }), callback<ActivateIntent>([&] { ++activations; })},
+            .child = field,
+        }),
+    });
+  });
+  tester.pump();
+  commit("abc");
+  tester.pump(milliseconds(600));
+  ctrl(LogicalKeyboardKey::keyZ);
+  EXPECT_EQ(undos, 1);
+  EXPECT_EQ(controller->text(), "abc");
+  // Enter never reaches the enclosing binding while the field has the focus.
+  tester.sendKey(LogicalKeyboardKey::enter);
+  EXPECT_EQ(activations, 0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "ui/services/text_boundaries.h"
 #include "ui/services/text_editing_operations.h"
 #include "ui/widgets/binding.h"
+#include "ui/widgets/focus_scope.h"
+#include "ui/widgets/text_editing_intents.h"
 #include "ui/widgets/render_object_widget.h"
 #include "ui/widgets/state_coroutine.h"
 #include "ui/widgets/text.h"
@@ -31,11 +33,41 @@ class EditableBox : public LeafRenderObjectWidget {
   std::shared_ptr<ValueListenable<bool>> showCursor;
 };
 
+// Carries out one text-editing intent, unless a map above the field binds
+// the same intent: then that action decides.
+class OverridableEditingAction : public Action {
+ public:
+  OverridableEditingAction(EditableTextState& field, std::function<void(const Intent&)> run)
+      : field_(field), run_(std::move(run)) {}
+  bool isEnabled(const Intent& intent) const override {
+    Action* outer = overriding(intent);
+    return outer ? outer->isEnabled(intent) : field_.mounted();
+  }
+  void invoke(const Intent& intent, BuildContext* context) override {
+    if (Action* outer = overriding(intent)) return outer->invoke(intent, context);
+    run_(intent);
+  }
+
+ private:
+  Action* overriding(const Intent& intent) const {
+    return field_.mounted() ? Actions::maybeFind(field_.context(), intent) : nullptr;
+  }
+  EditableTextState& field_;
+  std::function<void(const Intent&)> run_;
+};
+
+template <class I, class F>
+std::pair<const std::type_index, std::shared_ptr<Action>> editingAction(EditableTextState& field, F run) {
+  return ui::bind<I>(std::make_shared<OverridableEditingAction>(
+      field, [run = std::move(run)](const Intent& intent) { run(static_cast<const I&>(intent)); }));
+}
+
 }  // namespace
 
 std::unique_ptr<StateBase> EditableText::createState() const { return std::make_unique<EditableTextState>(); }
 
 void EditableTextState::initState() {
+  actions_ = editingActions();
   history_.emplace(value());
   lastText_ = value().text;
   controllerListener_ = controller().addListener([this] { onControllerChanged(); });
@@ -73,6 +105,17 @@ TextInputConfiguration EditableTextState::inputConfiguration(const EditableText:
       .readOnly = a.readOnly,
       .enableDeltaModel = true,
   };
+}
+
+FocusNode& EditableTextState::focusNode() const {
+  if (widget().args.focusNode) return *widget().args.focusNode;
+  if (!ownFocusNode_) const_cast<EditableTextState*>(this)->ownFocusNode_ = std::make_unique<FocusNode>();
+  return *ownFocusNode_;
+}
+
+void EditableTextState::requestKeyboard() {
+  if (hasFocus_) openInputConnection();
+  else focusNode().requestFocus();
 }
 
 void EditableTextState::setFocused(bool focused) {
@@ -292,10 +335,40 @@ void EditableTextState::reportGeometryAfterFrame() {
   binding->scheduleFrame();
 }
 
+ActionMap EditableTextState::editingActions() {
+  auto mover = [this](TextEditingUnit unit) {
+    return [this, unit](const DirectionalCaretMovementIntent& i) { moveSelection(unit, i.forward, !i.collapseSelection); };
+  };
+  auto deleter = [this](TextEditingUnit unit) {
+    return [this, unit](const DirectionalTextEditingIntent& i) { deleteText(unit, i.forward); };
+  };
+  return {
+      editingAction<DeleteCharacterIntent>(*this, deleter(TextEditingUnit::character)),
+      editingAction<DeleteToNextWordBoundaryIntent>(*this, deleter(TextEditingUnit::word)),
+      editingAction<DeleteToLineBreakIntent>(*this, deleter(TextEditingUnit::line)),
+      editingAction<ExtendSelectionByCharacterIntent>(*this, mover(TextEditingUnit::character)),
+      editingAction<ExtendSelectionToNextWordBoundaryIntent>(*this, mover(TextEditingUnit::word)),
+      editingAction<ExtendSelectionToLineBreakIntent>(*this, mover(TextEditingUnit::line)),
+      editingAction<ExtendSelectionVerticallyToAdjacentLineIntent>(*this, mover(TextEditingUnit::verticalLine)),
+      editingAction<ExtendSelectionToDocumentBoundaryIntent>(*this, mover(TextEditingUnit::document)),
+      editingAction<SelectAllTextIntent>(*this, [this](const SelectAllTextIntent&) { selectAll(); }),
+      editingAction<CopySelectionTextIntent>(*this,
+                                             [this](const CopySelectionTextIntent& i) {
+                                               if (i.collapseSelection) cutSelection();
+                                               else copySelection();
+                                             }),
+      editingAction<PasteTextIntent>(*this, [this](const PasteTextIntent&) { pasteText(); }),
+      editingAction<UndoTextIntent>(*this, [this](const UndoTextIntent&) { undo(); }),
+      editingAction<RedoTextIntent>(*this, [this](const RedoTextIntent&) { redo(); }),
+      // Space and Enter stop here unconsumed, so the input method types them.
+      ui::bind<DoNothingAndStopPropagationTextIntent>(std::make_shared<DoNothingAction>(false)),
+  };
+}
+
 WidgetRef EditableTextState::build(BuildContext& context) {
   const auto& a = widget().args;
   if (hasFocus_) reportGeometryAfterFrame();
-  return EditableBox(
+  WidgetRef box = EditableBox(
       {
           .value = value(),
           .style = a.style,
@@ -311,6 +384,16 @@ WidgetRef EditableTextState::build(BuildContext& context) {
           .selectionColor = a.selectionColor,
       },
       blink_.visibility());
+  // The actions sit above the focus node, where key bindings look for them.
+  return Actions({
+      .actions = actions_,
+      .child = Focus({
+          .focusNode = &focusNode(),
+          .autofocus = a.autofocus,
+          .onFocusChange = [this](bool focused) { setFocused(focused); },
+          .child = std::move(box),
+      }),
+  });
 }
 
 }  // namespace ui

@@ -8,6 +8,8 @@
 #include "ui/rendering/editable.h"
 #include "ui/services/text_input.h"
 #include "ui/widgets/caret_blink.h"
+#include "ui/widgets/focus_manager.h"
+#include "ui/widgets/actions.h"
 #include "ui/widgets/framework.h"
 #include "ui/widgets/text_editing_controller.h"
 #include "ui/widgets/text_editing_history.h"
@@ -22,13 +24,19 @@ enum class TextEditingUnit { character, word, line, document, verticalLine };
 // The editing core of a text field: shows the controller's value in an
 // editable box, keeps the input method's connection while focused, blinks
 // the caret, records the undo history and carries out editing commands and
-// selection gestures. Decoration, gestures and key bindings are the text
-// field's (text_field.h).
+// selection gestures. It answers the text-editing intents (moves, deletions,
+// clipboard, select all, undo, redo) with actions that an enclosing Actions
+// may override: a map above the field that binds an intent handles it
+// instead. Decoration, gestures and key bindings are the text field's
+// (text_field.h).
 class EditableText : public StatefulWidget {
  public:
   struct Args {
     Key key;
     std::shared_ptr<TextEditingController> controller;
+    // The field makes its own when none is given.
+    FocusNode* focusNode = nullptr;
+    bool autofocus = false;
     TextStyle style;
     std::string hintText;
     TextStyle hintStyle;
@@ -56,8 +64,9 @@ class EditableText : public StatefulWidget {
 class EditableTextState : public State<EditableText>, public TextInputClient {
  public:
   bool hasFocus() const { return hasFocus_; }
-  // Called by whoever owns the keyboard focus for this field.
-  void setFocused(bool focused);
+  FocusNode& focusNode() const;
+  // Takes the keyboard focus, or shows the input method when it has it.
+  void requestKeyboard();
 
   const TextEditingValue& value() const { return controller().value(); }
   // The entry of every change that is not the input method's.
@@ -99,6 +108,8 @@ class EditableTextState : public State<EditableText>, public TextInputClient {
 
  private:
   TextEditingController& controller() const { return *widget().args.controller; }
+  void setFocused(bool focused);
+  ActionMap editingActions();
   static TextInputConfiguration inputConfiguration(const EditableText::Args& args);
   // Sets the value; `fromInputMethod` keeps it from being echoed back.
   void setValue(const TextEditingValue& value, bool fromInputMethod);
@@ -109,6 +120,8 @@ class EditableTextState : public State<EditableText>, public TextInputClient {
   void reportGeometryAfterFrame();
   void finishComposing();
 
+  std::unique_ptr<FocusNode> ownFocusNode_;
+  ActionMap actions_;
   std::shared_ptr<TextInputConnection> connection_;
   std::optional<TextEditingHistory> history_;
   CaretBlink blink_;

@@ -2,6 +2,7 @@
 
 #include "ui/rendering/editable.h"
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/default_text_editing_shortcuts.h"
 #include "ui/widgets/text_selection_gestures.h"
 
 namespace ui {
@@ -36,9 +37,11 @@ WidgetRef TextFieldState::build(BuildContext&) {
       .decoration = decoration,
       .child = Padding({
           .padding = padding,
-          .child = EditableText({
+          .child = DefaultTextEditingShortcuts({.child = EditableText({
               .key = editableKey_,
               .controller = std::move(shared),
+              .focusNode = a.focusNode,
+              .autofocus = a.autofocus,
               .style = style,
               .hintText = a.hintText,
               .hintStyle = hint,
@@ -54,20 +57,20 @@ WidgetRef TextFieldState::build(BuildContext&) {
               .selectionColor = a.selectionColor,
               .onChanged = a.onChanged,
               .onSubmitted = a.onSubmitted,
-          }),
+          })}),
       }),
   });
   if (!a.enabled) return field;
   return TextSelectionGestureDetector({
       .onSingleTapUp = [this](Offset global) { withEditable(global, [](EditableTextState& e, Offset at) {
-                                                 e.setFocused(true);
+                                                 e.requestKeyboard();
                                                  e.selectPositionAt(at);
                                                }); },
       .onDoubleTapDown = [this](Offset global) { withEditable(global, [](EditableTextState& e, Offset at) {
                                                    e.selectWordAt(at);
                                                  }); },
       .onDragSelectionStart = [this](Offset global) { withEditable(global, [](EditableTextState& e, Offset at) {
-                                                        e.setFocused(true);
+                                                        e.requestKeyboard();
                                                         e.selectPositionAt(at);
                                                       }); },
       .onDragSelectionUpdate =

@@ -15,6 +15,7 @@ class TextField : public StatefulWidget {
   struct Args {
     Key key;
     std::shared_ptr<TextEditingController> controller;
+    FocusNode* focusNode = nullptr;
     TextStyle style;
     std::string hintText;
     // Grey unless set.
