@@ -28,8 +28,8 @@ RenderEditable::~RenderEditable() { setShowCursor(nullptr); }
 void RenderEditable::configure(EditableConfiguration configuration) {
   if (configuration == config_) return;
   bool newText = !sameLayout(configuration, config_);
-  // A single line scrolls with its caret, so a moved caret lays it out again.
-  bool scrolls = config_.maxLines == 1 && !(configuration.value.selection == config_.value.selection);
+  // The text scrolls with its caret, so a moved caret lays it out again.
+  bool scrolls = !(configuration.value.selection == config_.value.selection);
   config_ = std::move(configuration);
   if (newText) updatePainters();
   if (newText || scrolls) {
@@ -86,18 +86,31 @@ void RenderEditable::performLayout() {
   double width = bounded ? c.maxWidth : painter_.width() + caretMargin;
   setSize(c.constrain({width, heightFor(painter_.height())}));
 
-  // A single line longer than the box scrolls so that the caret stays in view.
-  scrollX_ = 0;
-  if (config_.maxLines == 1 && config_.value.isSelectionWithinText()) {
-    double caretX = painter_.getOffsetForCaret(config_.value.selection.extentOffset).dx;
-    scrollX_ = std::clamp(caretX + caretMargin - size().width, 0.0,
-                          std::max(0.0, painter_.width() + caretMargin - size().width));
+  keepCaretInView();
+}
+
+void RenderEditable::keepCaretInView() {
+  double caretMargin = config_.cursorWidth + 1;
+  Size content{painter_.width() + caretMargin, painter_.height()};
+  Offset limit{std::max(0.0, content.width - size().width), std::max(0.0, content.height - size().height)};
+  Offset scroll{std::clamp(scroll_.dx, 0.0, limit.dx), std::clamp(scroll_.dy, 0.0, limit.dy)};
+  if (config_.value.isSelectionWithinText()) {
+    Offset caret = painter_.getOffsetForCaret(config_.value.selection.extentOffset);
+    double line = preferredLineHeight();
+    if (caret.dx < scroll.dx) scroll.dx = caret.dx;
+    if (caret.dx + caretMargin > scroll.dx + size().width) scroll.dx = caret.dx + caretMargin - size().width;
+    if (caret.dy < scroll.dy) scroll.dy = caret.dy;
+    if (caret.dy + line > scroll.dy + size().height) scroll.dy = caret.dy + line - size().height;
   }
+  // One line scrolls sideways only; more lines wrap and scroll down only.
+  if (config_.maxLines == 1) scroll.dy = 0;
+  else scroll.dx = 0;
+  scroll_ = {std::clamp(scroll.dx, 0.0, limit.dx), std::clamp(scroll.dy, 0.0, limit.dy)};
 }
 
 Rect RenderEditable::caretRectFor(int offset) const {
-  Offset caret = painter_.getOffsetForCaret(offset);
-  double x = std::max(0.0, std::min(caret.dx - scrollX_, size().width - config_.cursorWidth));
+  Offset caret = painter_.getOffsetForCaret(offset) - scroll_;
+  double x = std::max(0.0, std::min(caret.dx, size().width - config_.cursorWidth));
   return Rect::fromLTWH(x, caret.dy, config_.cursorWidth, preferredLineHeight());
 }
 
@@ -105,7 +118,7 @@ std::optional<Rect> RenderEditable::rectForRange(TextRange range) const {
   if (!range.isValid() || range.isCollapsed()) return std::nullopt;
   std::optional<Rect> united;
   for (const Rect& box : painter_.getBoxesForRange(range.start, range.end)) {
-    Rect shifted = box.shift({-scrollX_, 0});
+    Rect shifted = box.shift(-scroll_);
     united = united ? united->expandToInclude(shifted) : shifted;
   }
   return united;
@@ -115,12 +128,12 @@ std::vector<Rect> RenderEditable::selectionBoxes() const {
   const TextSelection& s = config_.value.selection;
   if (!config_.value.isSelectionWithinText() || s.isCollapsed()) return {};
   std::vector<Rect> boxes = painter_.getBoxesForRange(s.start(), s.end());
-  for (Rect& box : boxes) box = box.shift({-scrollX_, 0});
+  for (Rect& box : boxes) box = box.shift(-scroll_);
   return boxes;
 }
 
 int RenderEditable::positionForPoint(Offset local) const {
-  return painter_.getPositionForOffset({local.dx + scrollX_, local.dy});
+  return painter_.getPositionForOffset(local + scroll_);
 }
 
 int RenderEditable::positionAbove(int offset) const {
@@ -159,7 +172,7 @@ void RenderEditable::paint(PaintingContext& context, Offset offset) {
   canvas.clipRect(Rect::fromOffsetSize(offset, size()));
   for (const Rect& box : selectionBoxes()) canvas.drawRect(box.shift(offset), Paint{.color = config_.selectionColor});
   if (config_.value.text.empty()) hintPainter_.paint(canvas, offset);
-  else painter_.paint(canvas, offset + Offset{-scrollX_, 0});
+  else painter_.paint(canvas, offset - scroll_);
   if (isCaretShown()) {
     canvas.drawRect(caretRectFor(config_.value.selection.extentOffset).shift(offset),
                     Paint{.color = config_.cursorColor});

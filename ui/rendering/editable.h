@@ -58,6 +58,7 @@ class RenderEditable : public RenderBox {
   // first (last) line.
   int positionAbove(int offset) const;
   int positionBelow(int offset) const;
+  Offset scrollOffset() const { return scroll_; }
   // The laid-out line that holds `offset`, without its line break.
   TextRange lineAt(int offset) const;
   // What the painter was given, for tests: never the text of an obscured field.
@@ -79,15 +80,17 @@ class RenderEditable : public RenderBox {
  private:
   void updatePainters();
   double heightFor(double textHeight) const;
-  // How far the text is shifted left so that the caret stays in view.
-  double scrollOffset() const { return scrollX_; }
+  // Moves the text as little as possible to bring the caret into view.
+  void keepCaretInView();
 
   EditableConfiguration config_;
   TextPainter painter_;
   TextPainter hintPainter_;
   std::shared_ptr<ValueListenable<bool>> showCursor_;
   ListenerId showCursorListener_{};
-  double scrollX_ = 0;
+  // How far the text is moved left (one line) or up (more lines) so that
+  // the caret stays in view.
+  Offset scroll_;
 };
 
 }  // namespace ui

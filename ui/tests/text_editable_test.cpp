@@ -218,6 +218,35 @@ TEST_F(EditableTextTest, LayoutOfLinesHintAndAlignment) {
   EXPECT_NEAR(query.value(Qt::ImCursorRectangle).toRectF().left(), caret.left, 0.01);
 }
 
+TEST_F(EditableTextTest, TheTextScrollsToKeepTheCaretInView) {
+  controller->setText("1\n2\n3\n4\n5");
+  show({.maxLines = 2});
+  focus();
+  double line = box().preferredLineHeight();
+  EXPECT_GT(box().scrollOffset().dy, 0);
+  EXPECT_LE(box().caretRectFor(9).bottom, box().size().height + 0.01);
+  state().moveSelection(TextEditingUnit::document, false, false);
+  tester.pump();
+  EXPECT_EQ(box().scrollOffset(), Offset{});
+  EXPECT_NEAR(box().caretRectFor(0).top, 0, 0.01);
+  (void)line;
+
+  auto wide = std::make_shared<TextEditingController>(std::string(200, 'w'));
+  show({.controller = wide}, 100);
+  focus();
+  EXPECT_GT(box().scrollOffset().dx, 0);
+  EXPECT_LE(box().caretRectFor(200).right, box().size().width + 0.01);
+  EXPECT_EQ(box().positionForPoint({box().size().width - 1, 1}), 200);
+}
+
+TEST_F(EditableTextTest, SelectAllWhenFocusArrives) {
+  controller->setText("42");
+  show({.selectAllOnFocus = true});
+  focus();
+  EXPECT_EQ(controller->selection(), (TextSelection{0, 2}));
+  EXPECT_FALSE(state().caretBlink().isBlinking());
+}
+
 TEST_F(EditableTextTest, ReadOnlyTakesNoInput) {
   controller->setText("fixed");
   show({.readOnly = true});

@@ -143,6 +143,7 @@ void EditableTextState::openInputConnection() {
   }
   connection_->show();
   reportGeometryAfterFrame();
+  if (auto* binding = WidgetsBinding::instance()) binding->scheduleFrame();
 }
 
 void EditableTextState::closeInputConnection() {
@@ -318,21 +319,27 @@ void EditableTextState::reportGeometryAfterFrame() {
   auto* binding = WidgetsBinding::instance();
   if (geometryReportPending_ || !binding || !hasInputConnection()) return;
   geometryReportPending_ = true;
+  // Again after every frame while connected, since the field may move
+  // without being rebuilt; a callback added here waits for the next frame.
   std::weak_ptr<StateBase> weak = weak_from_this();
   binding->addPostFrameCallback([this, weak](Duration) {
     if (weak.expired()) return;
     geometryReportPending_ = false;
-    RenderEditable* box = renderEditable();
-    if (!box || !box->hasSize() || !hasInputConnection()) return;
-    const TextEditingValue& v = value();
-    connection_->setEditableSizeAndTransform(box->size(), box->getTransformTo(nullptr));
-    int composingStart = v.composing.isValid() ? v.composing.start : 0;
-    connection_->setComposingRect(box->rectForRange(v.composing).value_or(box->caretRectFor(composingStart)));
-    if (v.isSelectionWithinText() && v.selection.isCollapsed()) {
-      connection_->setCaretRect(box->caretRectFor(v.selection.baseOffset));
-    }
+    reportGeometry();
+    reportGeometryAfterFrame();
   });
-  binding->scheduleFrame();
+}
+
+void EditableTextState::reportGeometry() {
+  RenderEditable* box = renderEditable();
+  if (!box || !box->hasSize() || !hasInputConnection()) return;
+  const TextEditingValue& v = value();
+  connection_->setEditableSizeAndTransform(box->size(), box->getTransformTo(nullptr));
+  int composingStart = v.composing.isValid() ? v.composing.start : 0;
+  connection_->setComposingRect(box->rectForRange(v.composing).value_or(box->caretRectFor(composingStart)));
+  if (v.isSelectionWithinText() && v.selection.isCollapsed()) {
+    connection_->setCaretRect(box->caretRectFor(v.selection.baseOffset));
+  }
 }
 
 ActionMap EditableTextState::editingActions() {

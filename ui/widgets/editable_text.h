@@ -118,6 +118,7 @@ class EditableTextState : public State<EditableText>, public TextInputClient {
   void closeInputConnection();
   void updateCaretBlink();
   void reportGeometryAfterFrame();
+  void reportGeometry();
   void finishComposing();
 
   std::unique_ptr<FocusNode> ownFocusNode_;
