@@ -91,6 +91,8 @@ TEST_F(EditableTextTest, EnterSubmitsOneLineAndBreaksMultiLine) {
   typeKey(Qt::Key_Return, "\r");
   EXPECT_EQ(submitted, std::vector<std::string>{"go"});
   EXPECT_EQ(controller->text(), "go");
+  tester.pump();
+  EXPECT_FALSE(state().hasFocus());
 
   auto notes = std::make_shared<TextEditingController>();
   show({.controller = notes, .maxLines = std::nullopt, .onSubmitted = [&](const std::string& t) { submitted.push_back(t); }});

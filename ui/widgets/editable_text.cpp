@@ -207,6 +207,16 @@ void EditableTextState::performAction(TextInputAction action) {
   if (action == TextInputAction::newline) return;  // the line break arrives as text
   finishComposing();
   if (widget().args.onSubmitted) widget().args.onSubmitted(utf16ToUtf8(value().text));
+  if (!mounted()) return;  // submitting may close the screen
+  switch (action) {
+    case TextInputAction::next: focusNode().nextFocus(); break;
+    case TextInputAction::previous: focusNode().previousFocus(); break;
+    case TextInputAction::done:
+    case TextInputAction::go:
+    case TextInputAction::search:
+    case TextInputAction::send: focusNode().unfocus(); break;
+    default: break;
+  }
 }
 
 void EditableTextState::connectionClosed() {

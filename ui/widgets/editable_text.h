@@ -53,7 +53,9 @@ class EditableText : public StatefulWidget {
     Color selectionColor{0x663069FE};
     // After every change of the text, with the new text.
     std::function<void(const std::string&)> onChanged;
-    // When the input action (Enter in a one-line field) finishes editing.
+    // When the input action (Enter in a one-line field) finishes editing;
+    // then done, go, search and send give up the focus, next and previous
+    // move it on.
     std::function<void(const std::string&)> onSubmitted;
   };
   explicit EditableText(Args args) : StatefulWidget(args.key), args(std::move(args)) {}
