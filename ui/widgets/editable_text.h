@@ -16,8 +16,6 @@
 
 namespace ui {
 
-class RenderEditable;
-
 // How far an editing command reaches.
 enum class TextEditingUnit { character, word, line, document, verticalLine };
 

@@ -14,17 +14,22 @@ constexpr Color kDisabledTextColor{0x61000000};
 
 std::unique_ptr<StateBase> TextField::createState() const { return std::make_unique<TextFieldState>(); }
 
+void TextFieldState::initState() { ensureController(); }
+
+void TextFieldState::didUpdateWidget(const TextField&) { ensureController(); }
+
+void TextFieldState::ensureController() {
+  if (!widget().args.controller && !ownController_) ownController_ = std::make_shared<TextEditingController>();
+}
+
 TextEditingController& TextFieldState::controller() const {
-  if (widget().args.controller) return *widget().args.controller;
-  if (!ownController_) const_cast<TextFieldState*>(this)->ownController_ = std::make_shared<TextEditingController>();
-  return *ownController_;
+  return widget().args.controller ? *widget().args.controller : *ownController_;
 }
 
 EditableTextState* TextFieldState::editableText() const { return editableKey_.currentState<EditableTextState>(); }
 
 WidgetRef TextFieldState::build(BuildContext&) {
   const TextField::Args& a = widget().args;
-  controller();  // makes the field's own controller when it has none
   std::shared_ptr<TextEditingController> shared = a.controller ? a.controller : ownController_;
   EdgeInsets padding = a.contentPadding.value_or(a.dense ? EdgeInsets::symmetric(6, 4) : EdgeInsets::all(12));
   TextStyle style = a.style;

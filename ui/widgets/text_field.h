@@ -52,9 +52,12 @@ class TextFieldState : public State<TextField> {
  public:
   TextEditingController& controller() const;
   EditableTextState* editableText() const;
+  void initState() override;
+  void didUpdateWidget(const TextField& oldWidget) override;
   WidgetRef build(BuildContext& context) override;
 
  private:
+  void ensureController();
   // Runs `action` with the point in the editable box's coordinates.
   void withEditable(Offset global, const std::function<void(EditableTextState&, Offset)>& action);
 
