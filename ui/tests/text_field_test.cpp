@@ -61,12 +61,14 @@ class TextFieldTest : public ::testing::Test {
 };
 
 TEST_F(TextFieldTest, ClickFocusesAndPlacesTheCaret) {
-  show({});
+  int taps = 0;
+  show({.onTap = [&] { ++taps; }});
   EXPECT_FALSE(editable().hasFocus());
   tester.tapAt(at(6));
   tester.pump();
   EXPECT_TRUE(editable().hasFocus());
   EXPECT_EQ(controller->selection(), TextSelection::collapsed(6));
+  EXPECT_EQ(taps, 1);
 }
 
 TEST_F(TextFieldTest, DoubleClickSelectsAWordUnlessTheClicksAreFarApart) {
@@ -110,6 +112,7 @@ TEST_F(TextFieldTest, MouseDragSelectsFromWhereItStarted) {
 TEST_F(TextFieldTest, DisabledFieldTakesNoInputAndOwnControllerWorks) {
   show({.enabled = false});
   tester.tapAt(at(3));
+  editable().requestKeyboard();
   tester.pump();
   EXPECT_FALSE(editable().hasFocus());
 

@@ -3,6 +3,7 @@
 #include "ui/rendering/editable.h"
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/default_text_editing_shortcuts.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/text_selection_gestures.h"
 
 namespace ui {
@@ -65,12 +66,16 @@ WidgetRef TextFieldState::build(BuildContext&) {
           })}),
       }),
   });
-  if (!a.enabled) return field;
+  if (!a.enabled) return ExcludeFocus({.child = field});
   return TextSelectionGestureDetector({
-      .onSingleTapUp = [this](Offset global) { withEditable(global, [](EditableTextState& e, Offset at) {
-                                                 e.requestKeyboard();
-                                                 e.selectPositionAt(at);
-                                               }); },
+      .onSingleTapUp =
+          [this](Offset global) {
+            withEditable(global, [](EditableTextState& e, Offset at) {
+              e.requestKeyboard();
+              e.selectPositionAt(at);
+            });
+            if (widget().args.onTap) widget().args.onTap();
+          },
       .onDoubleTapDown = [this](Offset global) { withEditable(global, [](EditableTextState& e, Offset at) {
                                                    e.selectWordAt(at);
                                                  }); },

@@ -32,7 +32,7 @@ class TextField : public StatefulWidget {
     std::optional<int> maxLines = 1;
     int minLines = 1;
     bool obscureText = false;
-    // A disabled field shows its text and takes no input.
+    // A disabled field shows its text and takes neither input nor the focus.
     bool enabled = true;
     bool autofocus = false;
     bool selectAllOnFocus = false;
@@ -42,6 +42,8 @@ class TextField : public StatefulWidget {
     Color selectionColor{0x663069FE};
     std::function<void(const std::string&)> onChanged;
     std::function<void(const std::string&)> onSubmitted;
+    // After a click has placed the caret.
+    std::function<void()> onTap;
   };
   explicit TextField(Args args) : StatefulWidget(args.key), args(std::move(args)) {}
   std::unique_ptr<StateBase> createState() const override;
