@@ -71,15 +71,15 @@ class DirectionalFocusAction : public Action {
 // Intent classes to actions; looked up by the intent's exact class.
 using ActionMap = std::unordered_map<std::type_index, std::shared_ptr<Action>>;
 
-// An entry of an ActionMap: bind<ActivateIntent>(action).
+// An entry of an ActionMap: bindAction<ActivateIntent>(action).
 template <class I>
-std::pair<const std::type_index, std::shared_ptr<Action>> bind(std::shared_ptr<Action> action) {
+std::pair<const std::type_index, std::shared_ptr<Action>> bindAction(std::shared_ptr<Action> action) {
   return {std::type_index(typeid(I)), std::move(action)};
 }
 // An entry that calls back: onIntent<ActivateIntent>([](const ActivateIntent&) { ... }).
 template <class I>
 std::pair<const std::type_index, std::shared_ptr<Action>> onIntent(std::function<void(const I&)> callback) {
-  return bind<I>(std::make_shared<CallbackAction<I>>(std::move(callback)));
+  return bindAction<I>(std::make_shared<CallbackAction<I>>(std::move(callback)));
 }
 
 // The actions of a subtree. An intent dispatched from below is handled by

@@ -14,12 +14,27 @@ namespace ui {
 // One key with an exact set of modifiers. Control, Shift and Alt must be held
 // exactly as given (either side); a held Meta never matches; the lock keys
 // are ignored; auto-repeats trigger again unless `includeRepeats` is false.
+//   SingleActivator(LogicalKeyboardKey::keyS, {.control = true})
 struct SingleActivator {
+  struct Modifiers {
+    bool control = false;
+    bool shift = false;
+    bool alt = false;
+    bool includeRepeats = true;
+  };
+  SingleActivator(LogicalKeyboardKey trigger) : SingleActivator(trigger, Modifiers()) {}
+  SingleActivator(LogicalKeyboardKey trigger, Modifiers modifiers)
+      : trigger(trigger),
+        control(modifiers.control),
+        shift(modifiers.shift),
+        alt(modifiers.alt),
+        includeRepeats(modifiers.includeRepeats) {}
+
   LogicalKeyboardKey trigger;
-  bool control = false;
-  bool shift = false;
-  bool alt = false;
-  bool includeRepeats = true;
+  bool control;
+  bool shift;
+  bool alt;
+  bool includeRepeats;
 
   bool accepts(const KeyEvent& event) const;
   friend bool operator==(const SingleActivator&, const SingleActivator&) = default;
