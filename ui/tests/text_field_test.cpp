@@ -17,11 +17,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-template <class I>
-std::pair<const std::type_index, std::shared_ptr<Action>> callback(std::function<void()> f) {
-  return ui::bind<I>(std::make_shared<CallbackAction<I>>([f](const I&) { f(); }));
-}
-
 class TextFieldTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -158,9 +153,10 @@ TEST_F(TextFieldTest, EnclosingActionsOverrideTheFieldsOwn) {
   controller->setText("");
   showIn({.autofocus = true}, [&](WidgetRef field) -> WidgetRef {
     return Shortcuts({
-        .shortcuts = {{SingleActivator{.trigger = LogicalKeyboardKey::enter}, makeIntent<ActivateIntent>()}},
+        .shortcuts = {{SingleActivator(LogicalKeyboardKey::enter), makeIntent<ActivateIntent>()}},
         .child = Actions({
-            .actions = {callback<UndoTextIntent>([&] { ++undos; }), callback<ActivateIntent>([&] { ++activations; })},
+            .actions = {onIntent<UndoTextIntent>([&](const UndoTextIntent&) { ++undos; }),
+                        onIntent<ActivateIntent>([&](const ActivateIntent&) { ++activations; })},
             .child = field,
         }),
     });

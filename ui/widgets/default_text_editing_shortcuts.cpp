@@ -13,9 +13,9 @@ ShortcutMap makeShortcuts() {
   for (bool shift : {false, true}) {
     for (bool forward : {false, true}) {
       Keys key = forward ? Keys::deleteKey : Keys::backspace;
-      add({.trigger = key, .shift = shift}, makeIntent<DeleteCharacterIntent>(forward));
-      add({.trigger = key, .control = true, .shift = shift}, makeIntent<DeleteToNextWordBoundaryIntent>(forward));
-      add({.trigger = key, .shift = shift, .alt = true}, makeIntent<DeleteToLineBreakIntent>(forward));
+      add(SingleActivator(key, {.shift = shift}), makeIntent<DeleteCharacterIntent>(forward));
+      add(SingleActivator(key, {.control = true, .shift = shift}), makeIntent<DeleteToNextWordBoundaryIntent>(forward));
+      add(SingleActivator(key, {.shift = shift, .alt = true}), makeIntent<DeleteToLineBreakIntent>(forward));
     }
   }
   for (bool extend : {false, true}) {
@@ -24,25 +24,25 @@ ShortcutMap makeShortcuts() {
       Keys horizontal = forward ? Keys::arrowRight : Keys::arrowLeft;
       Keys vertical = forward ? Keys::arrowDown : Keys::arrowUp;
       Keys edge = forward ? Keys::end : Keys::home;
-      add({.trigger = horizontal, .shift = extend}, makeIntent<ExtendSelectionByCharacterIntent>(forward, collapse));
-      add({.trigger = horizontal, .control = true, .shift = extend},
+      add(SingleActivator(horizontal, {.shift = extend}), makeIntent<ExtendSelectionByCharacterIntent>(forward, collapse));
+      add(SingleActivator(horizontal, {.control = true, .shift = extend}),
           makeIntent<ExtendSelectionToNextWordBoundaryIntent>(forward, collapse));
-      add({.trigger = horizontal, .shift = extend, .alt = true}, makeIntent<ExtendSelectionToLineBreakIntent>(forward, collapse));
-      add({.trigger = vertical, .shift = extend}, makeIntent<ExtendSelectionVerticallyToAdjacentLineIntent>(forward, collapse));
-      add({.trigger = vertical, .shift = extend, .alt = true},
+      add(SingleActivator(horizontal, {.shift = extend, .alt = true}), makeIntent<ExtendSelectionToLineBreakIntent>(forward, collapse));
+      add(SingleActivator(vertical, {.shift = extend}), makeIntent<ExtendSelectionVerticallyToAdjacentLineIntent>(forward, collapse));
+      add(SingleActivator(vertical, {.shift = extend, .alt = true}),
           makeIntent<ExtendSelectionToDocumentBoundaryIntent>(forward, collapse));
-      add({.trigger = edge, .shift = extend}, makeIntent<ExtendSelectionToLineBreakIntent>(forward, collapse));
-      add({.trigger = edge, .control = true, .shift = extend}, makeIntent<ExtendSelectionToDocumentBoundaryIntent>(forward, collapse));
+      add(SingleActivator(edge, {.shift = extend}), makeIntent<ExtendSelectionToLineBreakIntent>(forward, collapse));
+      add(SingleActivator(edge, {.control = true, .shift = extend}), makeIntent<ExtendSelectionToDocumentBoundaryIntent>(forward, collapse));
     }
   }
-  add({.trigger = Keys::keyA, .control = true}, makeIntent<SelectAllTextIntent>(SelectionChangedCause::keyboard));
-  add({.trigger = Keys::keyC, .control = true}, makeIntent<CopySelectionTextIntent>(CopySelectionTextIntent::copy()));
-  add({.trigger = Keys::keyX, .control = true}, makeIntent<CopySelectionTextIntent>(CopySelectionTextIntent::cut()));
-  add({.trigger = Keys::keyV, .control = true}, makeIntent<PasteTextIntent>(SelectionChangedCause::keyboard));
-  add({.trigger = Keys::keyZ, .control = true}, makeIntent<UndoTextIntent>(SelectionChangedCause::keyboard));
-  add({.trigger = Keys::keyZ, .control = true, .shift = true}, makeIntent<RedoTextIntent>(SelectionChangedCause::keyboard));
-  add({.trigger = Keys::space}, makeIntent<DoNothingAndStopPropagationTextIntent>());
-  add({.trigger = Keys::enter}, makeIntent<DoNothingAndStopPropagationTextIntent>());
+  add(SingleActivator(Keys::keyA, {.control = true}), makeIntent<SelectAllTextIntent>(SelectionChangedCause::keyboard));
+  add(SingleActivator(Keys::keyC, {.control = true}), makeIntent<CopySelectionTextIntent>(CopySelectionTextIntent::copy()));
+  add(SingleActivator(Keys::keyX, {.control = true}), makeIntent<CopySelectionTextIntent>(CopySelectionTextIntent::cut()));
+  add(SingleActivator(Keys::keyV, {.control = true}), makeIntent<PasteTextIntent>(SelectionChangedCause::keyboard));
+  add(SingleActivator(Keys::keyZ, {.control = true}), makeIntent<UndoTextIntent>(SelectionChangedCause::keyboard));
+  add(SingleActivator(Keys::keyZ, {.control = true, .shift = true}), makeIntent<RedoTextIntent>(SelectionChangedCause::keyboard));
+  add(SingleActivator(Keys::space), makeIntent<DoNothingAndStopPropagationTextIntent>());
+  add(SingleActivator(Keys::enter), makeIntent<DoNothingAndStopPropagationTextIntent>());
   return map;
 }
 

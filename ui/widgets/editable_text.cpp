@@ -58,7 +58,7 @@ class OverridableEditingAction : public Action {
 
 template <class I, class F>
 std::pair<const std::type_index, std::shared_ptr<Action>> editingAction(EditableTextState& field, F run) {
-  return ui::bind<I>(std::make_shared<OverridableEditingAction>(
+  return ui::bindAction<I>(std::make_shared<OverridableEditingAction>(
       field, [run = std::move(run)](const Intent& intent) { run(static_cast<const I&>(intent)); }));
 }
 
@@ -378,7 +378,7 @@ ActionMap EditableTextState::editingActions() {
       editingAction<UndoTextIntent>(*this, [this](const UndoTextIntent&) { undo(); }),
       editingAction<RedoTextIntent>(*this, [this](const RedoTextIntent&) { redo(); }),
       // Space and Enter stop here unconsumed, so the input method types them.
-      ui::bind<DoNothingAndStopPropagationTextIntent>(std::make_shared<DoNothingAction>(false)),
+      ui::bindAction<DoNothingAndStopPropagationTextIntent>(std::make_shared<DoNothingAction>(false)),
   };
 }
 
