@@ -49,8 +49,8 @@ void RenderEditable::setShowCursor(std::shared_ptr<ValueListenable<bool>> showCu
 
 void RenderEditable::updatePainters() {
   // One bullet per code unit keeps every offset of the text valid on screen.
-  std::u16string shown =
-      config_.obscureText ? std::u16string(config_.value.text.size(), kObscuringCharacter) : config_.value.text;
+  std::u16string shown = config_.obscureText ? std::u16string(config_.value.text.size(), kObscuringCharacter)
+                                             : config_.value.text;
   TextPainterOptions options{
       .textAlign = config_.textAlign,
       .textDirection = config_.textDirection,
@@ -103,8 +103,10 @@ void RenderEditable::keepCaretInView() {
     if (caret.dy + line > scroll.dy + size().height) scroll.dy = caret.dy + line - size().height;
   }
   // One line scrolls sideways only; more lines wrap and scroll down only.
-  if (config_.maxLines == 1) scroll.dy = 0;
-  else scroll.dx = 0;
+  if (config_.maxLines == 1)
+    scroll.dy = 0;
+  else
+    scroll.dx = 0;
   scroll_ = {std::clamp(scroll.dx, 0.0, limit.dx), std::clamp(scroll.dy, 0.0, limit.dy)};
 }
 
@@ -162,17 +164,20 @@ TextRange RenderEditable::lineAt(int offset) const {
 }
 
 bool RenderEditable::isCaretShown() const {
-  return config_.hasFocus && (!showCursor_ || showCursor_->value()) && config_.value.isSelectionWithinText() &&
-         config_.value.selection.isCollapsed();
+  return config_.hasFocus && (!showCursor_ || showCursor_->value()) &&
+         config_.value.isSelectionWithinText() && config_.value.selection.isCollapsed();
 }
 
 void RenderEditable::paint(PaintingContext& context, Offset offset) {
   Canvas& canvas = context.canvas();
   canvas.save();
   canvas.clipRect(Rect::fromOffsetSize(offset, size()));
-  for (const Rect& box : selectionBoxes()) canvas.drawRect(box.shift(offset), Paint{.color = config_.selectionColor});
-  if (config_.value.text.empty()) hintPainter_.paint(canvas, offset);
-  else painter_.paint(canvas, offset - scroll_);
+  for (const Rect& box : selectionBoxes())
+    canvas.drawRect(box.shift(offset), Paint{.color = config_.selectionColor});
+  if (config_.value.text.empty())
+    hintPainter_.paint(canvas, offset);
+  else
+    painter_.paint(canvas, offset - scroll_);
   if (isCaretShown()) {
     canvas.drawRect(caretRectFor(config_.value.selection.extentOffset).shift(offset),
                     Paint{.color = config_.cursorColor});
@@ -180,8 +185,12 @@ void RenderEditable::paint(PaintingContext& context, Offset offset) {
   canvas.restore();
 }
 
-double RenderEditable::computeMinIntrinsicWidth(double) const { return painter_.minIntrinsicWidth() + config_.cursorWidth + 1; }
-double RenderEditable::computeMaxIntrinsicWidth(double) const { return painter_.maxIntrinsicWidth() + config_.cursorWidth + 1; }
+double RenderEditable::computeMinIntrinsicWidth(double) const {
+  return painter_.minIntrinsicWidth() + config_.cursorWidth + 1;
+}
+double RenderEditable::computeMaxIntrinsicWidth(double) const {
+  return painter_.maxIntrinsicWidth() + config_.cursorWidth + 1;
+}
 
 double RenderEditable::computeMinIntrinsicHeight(double width) const {
   TextPainter measure(painter_.text(), painter_.options());

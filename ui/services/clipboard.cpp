@@ -9,7 +9,9 @@ namespace {
 class MemoryClipboard final : public ClipboardPlatform {
  public:
   void setText(const std::string& text) override { text_ = text; }
-  Future<std::optional<std::string>> getText() override { return Future<std::optional<std::string>>::fromValue(text_); }
+  Future<std::optional<std::string>> getText() override {
+    return Future<std::optional<std::string>>::fromValue(text_);
+  }
 
  private:
   std::optional<std::string> text_;

@@ -11,17 +11,22 @@
 namespace ui {
 namespace {
 
-std::u16string toU16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
+std::u16string toU16(const QString& s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
+}
 QString toQString(const std::u16string& s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
 QRectF toQRect(const Rect& r) { return QRectF(r.left, r.top, r.width(), r.height()); }
 
 // The delta that replaces old[range) by what now stands there in `next`.
 TextEditingDelta deltaFor(const TextEditingValue& old, const TextEditingValue& next, TextRange range) {
   int insertedLength = range.end - range.start + int(next.text.size()) - int(old.text.size());
-  std::u16string inserted = next.text.substr(std::size_t(range.start), std::size_t(std::max(0, insertedLength)));
-  if (range.isCollapsed() && inserted.empty()) return TextEditingDeltaNonTextUpdate{old.text, next.selection, next.composing};
+  std::u16string inserted =
+      next.text.substr(std::size_t(range.start), std::size_t(std::max(0, insertedLength)));
+  if (range.isCollapsed() && inserted.empty())
+    return TextEditingDeltaNonTextUpdate{old.text, next.selection, next.composing};
   if (range.isCollapsed()) {
-    return TextEditingDeltaInsertion{old.text, std::move(inserted), range.start, next.selection, next.composing};
+    return TextEditingDeltaInsertion{old.text, std::move(inserted), range.start, next.selection,
+                                     next.composing};
   }
   if (inserted.empty()) return TextEditingDeltaDeletion{old.text, range, next.selection, next.composing};
   return TextEditingDeltaReplacement{old.text, std::move(inserted), range, next.selection, next.composing};
@@ -78,7 +83,7 @@ bool QtTextInputPlatform::handleInputMethodEvent(const QInputMethodEvent& event)
   const TextEditingValue& old = value_;
   int length = int(old.text.size());
   // What the event replaces: the text being composed, else the selection.
-  TextRange region = old.isComposingRangeValid() ? old.composing
+  TextRange region = old.isComposingRangeValid()   ? old.composing
                      : old.isSelectionWithinText() ? TextRange{old.selection.start(), old.selection.end()}
                                                    : TextRange::collapsed(length);
   std::u16string text = old.text.substr(0, region.start) + old.text.substr(region.end);
@@ -91,9 +96,13 @@ bool QtTextInputPlatform::handleInputMethodEvent(const QInputMethodEvent& event)
     int to = std::clamp(from + int(event.replacementLength()), from, int(text.size()));
     text.erase(std::size_t(from), std::size_t(to - from));
     // Back in the old text's offsets, the change spans both ranges.
-    auto toOld = [&](int offset) { return offset <= region.start ? offset : offset + (region.end - region.start); };
-    if (to > from) changed = {std::min(changed.start, toOld(from)), std::max(changed.end, toOld(to))};
-    else changed = {std::min(changed.start, toOld(from)), changed.end};
+    auto toOld = [&](int offset) {
+      return offset <= region.start ? offset : offset + (region.end - region.start);
+    };
+    if (to > from)
+      changed = {std::min(changed.start, toOld(from)), std::max(changed.end, toOld(to))};
+    else
+      changed = {std::min(changed.start, toOld(from)), changed.end};
     at = from;
   }
 
@@ -128,10 +137,12 @@ bool QtTextInputPlatform::handleKeyText(const QKeyEvent& event) {
     // Keys with modifiers other than Shift are commands, not text.
     if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     const QString typed = event.text();
-    if (typed.isEmpty() || std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+    if (typed.isEmpty() || std::any_of(typed.begin(), typed.end(),
+                                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
       return false;
   }
-  std::u16string typed = (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) ? u"\n" : toU16(event.text());
+  std::u16string typed =
+      (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) ? u"\n" : toU16(event.text());
   const TextEditingValue& old = value_;
   TextRange region = old.isSelectionWithinText() ? TextRange{old.selection.start(), old.selection.end()}
                                                  : TextRange::collapsed(int(old.text.size()));
@@ -144,15 +155,18 @@ void QtTextInputPlatform::report(TextEditingValue next, TextRange changedInOld) 
   TextEditingDelta delta = deltaFor(value_, next, changedInOld);
   value_ = std::move(next);
   // The client may close the connection while it handles the change.
-  if (configuration_.enableDeltaModel) TextInput::updateEditingValueWithDeltas({std::move(delta)});
-  else TextInput::updateEditingValue(value_);
+  if (configuration_.enableDeltaModel)
+    TextInput::updateEditingValueWithDeltas({std::move(delta)});
+  else
+    TextInput::updateEditingValue(value_);
   updateInputMethod();
 }
 
 Rect QtTextInputPlatform::toWindow(const Rect& rect) const {
   Offset a = transform_.transformPoint(rect.topLeft());
   Offset b = transform_.transformPoint(rect.bottomRight());
-  return Rect::fromLTRB(std::min(a.dx, b.dx), std::min(a.dy, b.dy), std::max(a.dx, b.dx), std::max(a.dy, b.dy));
+  return Rect::fromLTRB(std::min(a.dx, b.dx), std::min(a.dy, b.dy), std::max(a.dx, b.dx),
+                        std::max(a.dy, b.dy));
 }
 
 void QtTextInputPlatform::answerQuery(QInputMethodQueryEvent& query) const {
@@ -164,7 +178,8 @@ void QtTextInputPlatform::answerQuery(QInputMethodQueryEvent& query) const {
   answer(Qt::ImEnabled, hasClient_ && !configuration_.readOnly);
   if (!hasClient_) return;
   Qt::InputMethodHints hints = Qt::ImhNone;
-  if (secret) hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+  if (secret)
+    hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
   if (configuration_.inputType == TextInputType::multiline) hints |= Qt::ImhMultiLine;
   if (!configuration_.autocorrect) hints |= Qt::ImhNoPredictiveText;
   answer(Qt::ImHints, int(hints));
@@ -178,9 +193,12 @@ void QtTextInputPlatform::answerQuery(QInputMethodQueryEvent& query) const {
   answer(Qt::ImSurroundingText, secret ? QString() : toQString(value_.text));
   answer(Qt::ImCurrentSelection, secret ? QString() : toQString(value_.selectedText()));
   answer(Qt::ImTextBeforeCursor,
-         secret ? QString() : toQString(value_.text.substr(0, std::clamp(value_.selection.extentOffset, 0, int(value_.text.size())))));
-  answer(Qt::ImTextAfterCursor,
-         secret ? QString() : toQString(value_.text.substr(std::clamp(value_.selection.extentOffset, 0, int(value_.text.size())))));
+         secret ? QString()
+                : toQString(value_.text.substr(
+                      0, std::clamp(value_.selection.extentOffset, 0, int(value_.text.size())))));
+  answer(Qt::ImTextAfterCursor, secret ? QString()
+                                       : toQString(value_.text.substr(std::clamp(
+                                             value_.selection.extentOffset, 0, int(value_.text.size())))));
 }
 
 void QtTextInputPlatform::updateInputMethod() const {

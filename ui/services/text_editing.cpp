@@ -15,7 +15,8 @@ TextRange clampRange(TextRange range, const std::u16string& text) {
 
 TextSelection clampSelection(TextSelection selection, const std::u16string& text) {
   if (!selection.isValid()) return selection;
-  return {clampOffset(selection.baseOffset, text), clampOffset(selection.extentOffset, text), selection.affinity};
+  return {clampOffset(selection.baseOffset, text), clampOffset(selection.extentOffset, text),
+          selection.affinity};
 }
 
 std::string describeRange(int a, int b, bool valid) {
@@ -42,7 +43,8 @@ TextEditingValue TextEditingValue::replaced(TextRange range, std::u16string_view
 std::string describe(const TextEditingValue& value) {
   return "TextEditingValue(length " + std::to_string(value.text.size()) + ", selection " +
          describeRange(value.selection.baseOffset, value.selection.extentOffset, value.selection.isValid()) +
-         ", composing " + describeRange(value.composing.start, value.composing.end, value.composing.isValid()) + ")";
+         ", composing " +
+         describeRange(value.composing.start, value.composing.end, value.composing.isValid()) + ")";
 }
 
 const std::u16string& oldTextOf(const TextEditingDelta& delta) {

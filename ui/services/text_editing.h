@@ -49,9 +49,7 @@ struct TextEditingValue {
     int end = int(text.size());
     return {std::move(text), TextSelection::collapsed(end), {}};
   }
-  bool isSelectionWithinText() const {
-    return selection.isValid() && selection.end() <= int(text.size());
-  }
+  bool isSelectionWithinText() const { return selection.isValid() && selection.end() <= int(text.size()); }
   // A composing range that lies inside the text and is not empty.
   bool isComposingRangeValid() const {
     return composing.isValid() && !composing.isCollapsed() && composing.start <= composing.end &&
@@ -101,7 +99,8 @@ struct TextEditingDeltaNonTextUpdate {
   std::u16string oldText;
   TextSelection selection;
   TextRange composing;
-  friend bool operator==(const TextEditingDeltaNonTextUpdate&, const TextEditingDeltaNonTextUpdate&) = default;
+  friend bool operator==(const TextEditingDeltaNonTextUpdate&,
+                         const TextEditingDeltaNonTextUpdate&) = default;
 };
 
 using TextEditingDelta = std::variant<TextEditingDeltaInsertion, TextEditingDeltaDeletion,

@@ -18,7 +18,8 @@ TextRange lineOf(const TextEditingValue& value, int offset, const LineRangeAt& l
 // else both go there.
 TextEditingValue withExtent(const TextEditingValue& value, int offset, bool extend) {
   int to = std::clamp(offset, 0, int(value.text.size()));
-  TextSelection selection = extend ? TextSelection{value.selection.baseOffset, to} : TextSelection::collapsed(to);
+  TextSelection selection =
+      extend ? TextSelection{value.selection.baseOffset, to} : TextSelection::collapsed(to);
   return {value.text, selection, {}};
 }
 
@@ -28,7 +29,8 @@ TextEditingValue removeRange(const TextEditingValue& value, int start, int end) 
 }
 
 int characterStep(const std::u16string& text, int offset, bool forward) {
-  return int(forward ? nextGraphemeBoundary(text, std::size_t(offset)) : previousGraphemeBoundary(text, std::size_t(offset)));
+  return int(forward ? nextGraphemeBoundary(text, std::size_t(offset))
+                     : previousGraphemeBoundary(text, std::size_t(offset)));
 }
 
 }  // namespace
@@ -44,8 +46,8 @@ TextEditingValue moveSelectionByCharacter(const TextEditingValue& value, bool fo
 TextEditingValue moveSelectionByWord(const TextEditingValue& value, bool forward, bool extend) {
   if (!usable(value)) return value;
   int from = value.selection.extentOffset;
-  return withExtent(value, forward ? nextWordBoundary(value.text, from) : previousWordBoundary(value.text, from),
-                    extend);
+  return withExtent(
+      value, forward ? nextWordBoundary(value.text, from) : previousWordBoundary(value.text, from), extend);
 }
 
 TextEditingValue moveSelectionToLineEdge(const TextEditingValue& value, bool forward, bool extend,

@@ -29,7 +29,8 @@ TextEditingValue selectAllText(const TextEditingValue& value);
 // (or after) the caret.
 TextEditingValue deleteByCharacter(const TextEditingValue& value, bool forward);
 TextEditingValue deleteByWord(const TextEditingValue& value, bool forward);
-TextEditingValue deleteToLineEdge(const TextEditingValue& value, bool forward, const LineRangeAt& lineAt = {});
+TextEditingValue deleteToLineEdge(const TextEditingValue& value, bool forward,
+                                  const LineRangeAt& lineAt = {});
 
 // Typing and pasting: `text` replaces the selection, the caret follows it.
 TextEditingValue insertText(const TextEditingValue& value, std::u16string_view text);

@@ -13,8 +13,19 @@ enum class TextInputType { text, multiline };
 // What the input method's action key means; `newline` makes it a line break
 // (which then arrives as typed text).
 enum class TextInputAction {
-  none, unspecified, done, go, search, send, next, previous,
-  continueAction, join, route, emergencyCall, newline,
+  none,
+  unspecified,
+  done,
+  go,
+  search,
+  send,
+  next,
+  previous,
+  continueAction,
+  join,
+  route,
+  emergencyCall,
+  newline,
 };
 
 struct TextInputConfiguration {

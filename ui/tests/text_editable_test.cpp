@@ -46,7 +46,9 @@ class EditableTextTest : public ::testing::Test {
     event.setCommitString(text);
     platform.handleInputMethodEvent(event);
   }
-  void typeKey(int key, const QString& text) { platform.handleKeyText(QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text)); }
+  void typeKey(int key, const QString& text) {
+    platform.handleKeyText(QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+  }
 
   QtTextInputPlatform platform;
   WidgetTester tester;
@@ -95,7 +97,9 @@ TEST_F(EditableTextTest, EnterSubmitsOneLineAndBreaksMultiLine) {
   EXPECT_FALSE(state().hasFocus());
 
   auto notes = std::make_shared<TextEditingController>();
-  show({.controller = notes, .maxLines = std::nullopt, .onSubmitted = [&](const std::string& t) { submitted.push_back(t); }});
+  show({.controller = notes, .maxLines = std::nullopt, .onSubmitted = [&](const std::string& t) {
+          submitted.push_back(t);
+        }});
   focus();
   commit("a");
   typeKey(Qt::Key_Return, "\r");

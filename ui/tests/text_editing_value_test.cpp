@@ -6,7 +6,9 @@
 namespace ui {
 namespace {
 
-TextEditingValue valueOf(std::u16string text, int base, int extent) { return {std::move(text), {base, extent}, {}}; }
+TextEditingValue valueOf(std::u16string text, int base, int extent) {
+  return {std::move(text), {base, extent}, {}};
+}
 
 TEST(TextEditingValue, ApplyingEachDeltaKind) {
   const TextEditingValue old = valueOf(u"abcd", 1, 1);
@@ -57,8 +59,8 @@ TEST(TextEditingOperations, CharacterMovesKeepClustersWhole) {
     bool forward, extend;
     TextSelection expected;
   } cases[] = {
-      {1, 1, true, false, TextSelection::collapsed(3)},   // over the pair
-      {3, 3, true, false, TextSelection::collapsed(5)},   // over e + accent
+      {1, 1, true, false, TextSelection::collapsed(3)},  // over the pair
+      {3, 3, true, false, TextSelection::collapsed(5)},  // over e + accent
       {5, 5, false, false, TextSelection::collapsed(3)},
       {3, 3, false, true, {3, 1}},                        // extending keeps the base
       {1, 5, false, false, TextSelection::collapsed(1)},  // a range collapses to its start
@@ -67,7 +69,8 @@ TEST(TextEditingOperations, CharacterMovesKeepClustersWhole) {
       {7, 7, true, false, TextSelection::collapsed(7)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(moveSelectionByCharacter(valueOf(kMixed, c.base, c.extent), c.forward, c.extend).selection, c.expected)
+    EXPECT_EQ(moveSelectionByCharacter(valueOf(kMixed, c.base, c.extent), c.forward, c.extend).selection,
+              c.expected)
         << c.base << "-" << c.extent << " forward " << c.forward;
   }
 }
@@ -82,8 +85,9 @@ TEST(TextEditingOperations, DeletingCharactersWordsAndLines) {
   } cases[] = {
       {"backspace after the pair", [](const TextEditingValue& v) { return deleteByCharacter(v, false); },
        valueOf(kMixed, 3, 3), u"ae\u0301 b", 1},
-      {"delete before the accent cluster", [](const TextEditingValue& v) { return deleteByCharacter(v, true); },
-       valueOf(kMixed, 3, 3), u"a\U0001F600 b", 3},
+      {"delete before the accent cluster",
+       [](const TextEditingValue& v) { return deleteByCharacter(v, true); }, valueOf(kMixed, 3, 3),
+       u"a\U0001F600 b", 3},
       {"backspace at 0", [](const TextEditingValue& v) { return deleteByCharacter(v, false); },
        valueOf(u"ab", 0, 0), u"ab", 0},
       {"a range goes whatever the unit", [](const TextEditingValue& v) { return deleteByWord(v, false); },
@@ -94,8 +98,9 @@ TEST(TextEditingOperations, DeletingCharactersWordsAndLines) {
        valueOf(u"one two", 3, 3), u"one", 3},
       {"line back", [](const TextEditingValue& v) { return deleteToLineEdge(v, false); },
        valueOf(u"ab\ncd ef", 6, 6), u"ab\nef", 3},
-      {"line back just after a line feed", [](const TextEditingValue& v) { return deleteToLineEdge(v, false); },
-       valueOf(u"ab\ncd", 3, 3), u"ab\ncd", 3},
+      {"line back just after a line feed",
+       [](const TextEditingValue& v) { return deleteToLineEdge(v, false); }, valueOf(u"ab\ncd", 3, 3),
+       u"ab\ncd", 3},
       {"line forward", [](const TextEditingValue& v) { return deleteToLineEdge(v, true); },
        valueOf(u"ab\ncd", 1, 1), u"a\ncd", 1},
       {"invalid selection", [](const TextEditingValue& v) { return deleteByCharacter(v, false); },
@@ -112,7 +117,8 @@ TEST(TextEditingOperations, WordLineAndDocumentMoves) {
   const TextEditingValue v = valueOf(u"one two\nthree four", 9, 9);
   EXPECT_EQ(moveSelectionByWord(v, true, false).selection, TextSelection::collapsed(13));
   EXPECT_EQ(moveSelectionByWord(v, false, false).selection, TextSelection::collapsed(8));
-  EXPECT_EQ(moveSelectionByWord(valueOf(u"one two", 4, 4), false, false).selection, TextSelection::collapsed(0));
+  EXPECT_EQ(moveSelectionByWord(valueOf(u"one two", 4, 4), false, false).selection,
+            TextSelection::collapsed(0));
   EXPECT_EQ(moveSelectionToLineEdge(v, false, true).selection, (TextSelection{9, 8}));
   EXPECT_EQ(moveSelectionToLineEdge(v, true, false).selection, TextSelection::collapsed(18));
   EXPECT_EQ(moveSelectionToDocumentEdge(v, false, true).selection, (TextSelection{9, 0}));

@@ -6,8 +6,8 @@
 #include "ui/services/clipboard.h"
 #include "ui/services/qt_input_method.h"
 #include "ui/testing/widget_tester.h"
-#include "ui/widgets/basic.h"
 #include "ui/widgets/actions.h"
+#include "ui/widgets/basic.h"
 #include "ui/widgets/shortcuts.h"
 #include "ui/widgets/text_editing_intents.h"
 #include "ui/widgets/text_field.h"
@@ -25,7 +25,9 @@ class TextFieldTest : public ::testing::Test {
   }
   void TearDown() override { TextInput::setPlatform(nullptr); }
 
-  void show(TextField::Args args) { showIn(std::move(args), [](WidgetRef field) { return field; }); }
+  void show(TextField::Args args) {
+    showIn(std::move(args), [](WidgetRef field) { return field; });
+  }
   // The field inside whatever `wrap` puts around it.
   void showIn(TextField::Args args, const std::function<WidgetRef(WidgetRef)>& wrap) {
     if (!args.controller) args.controller = controller;
@@ -52,7 +54,8 @@ class TextFieldTest : public ::testing::Test {
 
   QtTextInputPlatform platform;
   WidgetTester tester;
-  std::shared_ptr<TextEditingController> controller = std::make_shared<TextEditingController>("hello brave new world");
+  std::shared_ptr<TextEditingController> controller =
+      std::make_shared<TextEditingController>("hello brave new world");
 };
 
 TEST_F(TextFieldTest, ClickFocusesAndPlacesTheCaret) {

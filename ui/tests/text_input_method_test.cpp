@@ -57,7 +57,8 @@ class InputMethodTest : public ::testing::Test {
     return platform.handleInputMethodEvent(event);
   }
   bool key(int qtKey, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    return platform.handleKeyText(QKeyEvent(QEvent::KeyPress, qtKey, modifiers, 0, 0, 0, text, false, 1, &keyboard));
+    return platform.handleKeyText(
+        QKeyEvent(QEvent::KeyPress, qtKey, modifiers, 0, 0, 0, text, false, 1, &keyboard));
   }
 
   // Without an application Qt would make a default keyboard that it never frees.
@@ -74,11 +75,12 @@ TEST_F(InputMethodTest, ComposingAndCommittingBecomeDeltas) {
   preedit("ni");
   commit(QString::fromUtf16(u"你"));
   ASSERT_EQ(client.deltas.size(), 3u);
-  EXPECT_EQ(client.deltas[0], TextEditingDelta(TextEditingDeltaInsertion{u"", u"n", 0, TextSelection::collapsed(1), {0, 1}}));
-  EXPECT_EQ(client.deltas[1],
-            TextEditingDelta(TextEditingDeltaReplacement{u"n", u"ni", {0, 1}, TextSelection::collapsed(2), {0, 2}}));
-  EXPECT_EQ(client.deltas[2],
-            TextEditingDelta(TextEditingDeltaReplacement{u"ni", u"你", {0, 2}, TextSelection::collapsed(1), {}}));
+  EXPECT_EQ(client.deltas[0],
+            TextEditingDelta(TextEditingDeltaInsertion{u"", u"n", 0, TextSelection::collapsed(1), {0, 1}}));
+  EXPECT_EQ(client.deltas[1], TextEditingDelta(TextEditingDeltaReplacement{
+                                  u"n", u"ni", {0, 1}, TextSelection::collapsed(2), {0, 2}}));
+  EXPECT_EQ(client.deltas[2], TextEditingDelta(TextEditingDeltaReplacement{
+                                  u"ni", u"你", {0, 2}, TextSelection::collapsed(1), {}}));
   EXPECT_EQ(client.value, (TextEditingValue{u"你", TextSelection::collapsed(1), {}}));
 }
 
@@ -86,8 +88,8 @@ TEST_F(InputMethodTest, SurrogatePairAndArabicCountUtf16Units) {
   client.value = TextEditingValue::fromText(u"ab");
   attach({});
   commit(QString::fromUtf16(u"\U0001F600"));
-  EXPECT_EQ(client.deltas.back(),
-            TextEditingDelta(TextEditingDeltaInsertion{u"ab", u"\U0001F600", 2, TextSelection::collapsed(4), {}}));
+  EXPECT_EQ(client.deltas.back(), TextEditingDelta(TextEditingDeltaInsertion{
+                                      u"ab", u"\U0001F600", 2, TextSelection::collapsed(4), {}}));
   // An Arabic word composed with the caret inside it, then committed.
   preedit(QString::fromUtf16(u"سلام"), 2);
   EXPECT_EQ(client.value.composing, (TextRange{4, 8}));
@@ -102,8 +104,8 @@ TEST_F(InputMethodTest, ReplacingSurroundingTextAndSelections) {
   attach({});
   // The input method corrects the word before the caret.
   commit("the", -3, 3);
-  EXPECT_EQ(client.deltas.back(),
-            TextEditingDelta(TextEditingDeltaReplacement{u"teh cat", u"the", {0, 3}, TextSelection::collapsed(3), {}}));
+  EXPECT_EQ(client.deltas.back(), TextEditingDelta(TextEditingDeltaReplacement{
+                                      u"teh cat", u"the", {0, 3}, TextSelection::collapsed(3), {}}));
   // Typing over a selection replaces it.
   client.value.selection = {4, 7};
   connection->setEditingState(client.value);

@@ -6,10 +6,10 @@
 #include "ui/services/text_editing_operations.h"
 #include "ui/widgets/binding.h"
 #include "ui/widgets/focus_scope.h"
-#include "ui/widgets/text_editing_intents.h"
 #include "ui/widgets/render_object_widget.h"
 #include "ui/widgets/state_coroutine.h"
 #include "ui/widgets/text.h"
+#include "ui/widgets/text_editing_intents.h"
 
 namespace ui {
 namespace {
@@ -114,8 +114,10 @@ FocusNode& EditableTextState::focusNode() const {
 }
 
 void EditableTextState::requestKeyboard() {
-  if (hasFocus_) openInputConnection();
-  else focusNode().requestFocus();
+  if (hasFocus_)
+    openInputConnection();
+  else
+    focusNode().requestFocus();
 }
 
 void EditableTextState::setFocused(bool focused) {
@@ -123,8 +125,10 @@ void EditableTextState::setFocused(bool focused) {
   hasFocus_ = focused;
   if (focused) {
     TextEditingValue v = value();
-    if (widget().args.selectAllOnFocus) v = selectAllText(v);
-    else if (!v.isSelectionWithinText()) v.selection = TextSelection::collapsed(int(v.text.size()));
+    if (widget().args.selectAllOnFocus)
+      v = selectAllText(v);
+    else if (!v.isSelectionWithinText())
+      v.selection = TextSelection::collapsed(int(v.text.size()));
     if (!(v == value())) setValue(v, false);
     openInputConnection();
   } else {
@@ -160,8 +164,10 @@ void EditableTextState::finishComposing() {
 
 void EditableTextState::updateCaretBlink() {
   bool wanted = hasFocus_ && value().isSelectionWithinText() && value().selection.isCollapsed();
-  if (!wanted) blink_.stop();
-  else if (!blink_.isBlinking()) blink_.start();
+  if (!wanted)
+    blink_.stop();
+  else if (!blink_.isBlinking())
+    blink_.start();
 }
 
 void EditableTextState::setValue(const TextEditingValue& next, bool fromInputMethod) {
@@ -209,13 +215,20 @@ void EditableTextState::performAction(TextInputAction action) {
   if (widget().args.onSubmitted) widget().args.onSubmitted(utf16ToUtf8(value().text));
   if (!mounted()) return;  // submitting may close the screen
   switch (action) {
-    case TextInputAction::next: focusNode().nextFocus(); break;
-    case TextInputAction::previous: focusNode().previousFocus(); break;
+    case TextInputAction::next:
+      focusNode().nextFocus();
+      break;
+    case TextInputAction::previous:
+      focusNode().previousFocus();
+      break;
     case TextInputAction::done:
     case TextInputAction::go:
     case TextInputAction::search:
-    case TextInputAction::send: focusNode().unfocus(); break;
-    default: break;
+    case TextInputAction::send:
+      focusNode().unfocus();
+      break;
+    default:
+      break;
   }
 }
 
@@ -234,13 +247,16 @@ void EditableTextState::moveSelection(TextEditingUnit unit, bool forward, bool e
   LineRangeAt lineAt;
   if (box) lineAt = [box](int offset) { return box->lineAt(offset); };
   switch (unit) {
-    case TextEditingUnit::character: return userUpdateTextEditingValue(moveSelectionByCharacter(v, forward, extend));
+    case TextEditingUnit::character:
+      return userUpdateTextEditingValue(moveSelectionByCharacter(v, forward, extend));
     case TextEditingUnit::word:
       // Word moves would tell where the spaces of a secret are.
       if (widget().args.obscureText) return moveSelection(TextEditingUnit::document, forward, extend);
       return userUpdateTextEditingValue(moveSelectionByWord(v, forward, extend));
-    case TextEditingUnit::line: return userUpdateTextEditingValue(moveSelectionToLineEdge(v, forward, extend, lineAt));
-    case TextEditingUnit::document: return userUpdateTextEditingValue(moveSelectionToDocumentEdge(v, forward, extend));
+    case TextEditingUnit::line:
+      return userUpdateTextEditingValue(moveSelectionToLineEdge(v, forward, extend, lineAt));
+    case TextEditingUnit::document:
+      return userUpdateTextEditingValue(moveSelectionToDocumentEdge(v, forward, extend));
     case TextEditingUnit::verticalLine: {
       if (!v.isSelectionWithinText()) return;
       int from = v.selection.extentOffset;
@@ -257,7 +273,8 @@ void EditableTextState::deleteText(TextEditingUnit unit, bool forward) {
   const TextEditingValue& v = value();
   RenderEditable* box = renderEditable();
   switch (unit) {
-    case TextEditingUnit::character: return userUpdateTextEditingValue(deleteByCharacter(v, forward));
+    case TextEditingUnit::character:
+      return userUpdateTextEditingValue(deleteByCharacter(v, forward));
     case TextEditingUnit::word:
       if (widget().args.obscureText) return deleteText(TextEditingUnit::line, forward);
       return userUpdateTextEditingValue(deleteByWord(v, forward));
@@ -354,7 +371,9 @@ void EditableTextState::reportGeometry() {
 
 ActionMap EditableTextState::editingActions() {
   auto mover = [this](TextEditingUnit unit) {
-    return [this, unit](const DirectionalCaretMovementIntent& i) { moveSelection(unit, i.forward, !i.collapseSelection); };
+    return [this, unit](const DirectionalCaretMovementIntent& i) {
+      moveSelection(unit, i.forward, !i.collapseSelection);
+    };
   };
   auto deleter = [this](TextEditingUnit unit) {
     return [this, unit](const DirectionalTextEditingIntent& i) { deleteText(unit, i.forward); };
@@ -366,13 +385,16 @@ ActionMap EditableTextState::editingActions() {
       editingAction<ExtendSelectionByCharacterIntent>(*this, mover(TextEditingUnit::character)),
       editingAction<ExtendSelectionToNextWordBoundaryIntent>(*this, mover(TextEditingUnit::word)),
       editingAction<ExtendSelectionToLineBreakIntent>(*this, mover(TextEditingUnit::line)),
-      editingAction<ExtendSelectionVerticallyToAdjacentLineIntent>(*this, mover(TextEditingUnit::verticalLine)),
+      editingAction<ExtendSelectionVerticallyToAdjacentLineIntent>(*this,
+                                                                   mover(TextEditingUnit::verticalLine)),
       editingAction<ExtendSelectionToDocumentBoundaryIntent>(*this, mover(TextEditingUnit::document)),
       editingAction<SelectAllTextIntent>(*this, [this](const SelectAllTextIntent&) { selectAll(); }),
       editingAction<CopySelectionTextIntent>(*this,
                                              [this](const CopySelectionTextIntent& i) {
-                                               if (i.collapseSelection) cutSelection();
-                                               else copySelection();
+                                               if (i.collapseSelection)
+                                                 cutSelection();
+                                               else
+                                                 copySelection();
                                              }),
       editingAction<PasteTextIntent>(*this, [this](const PasteTextIntent&) { pasteText(); }),
       editingAction<UndoTextIntent>(*this, [this](const UndoTextIntent&) { undo(); }),

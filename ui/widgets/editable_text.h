@@ -7,9 +7,9 @@
 
 #include "ui/rendering/editable.h"
 #include "ui/services/text_input.h"
+#include "ui/widgets/actions.h"
 #include "ui/widgets/caret_blink.h"
 #include "ui/widgets/focus_manager.h"
-#include "ui/widgets/actions.h"
 #include "ui/widgets/framework.h"
 #include "ui/widgets/text_editing_controller.h"
 #include "ui/widgets/text_editing_history.h"

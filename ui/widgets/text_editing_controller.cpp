@@ -9,7 +9,9 @@ TextEditingController::TextEditingController(std::string_view text)
 
 std::string TextEditingController::text() const { return utf16ToUtf8(value().text); }
 
-void TextEditingController::setText(std::string_view text) { setValue(TextEditingValue::fromText(utf8ToUtf16(text))); }
+void TextEditingController::setText(std::string_view text) {
+  setValue(TextEditingValue::fromText(utf8ToUtf16(text)));
+}
 
 void TextEditingController::setSelection(TextSelection selection) {
   TextEditingValue next = value();

@@ -33,7 +33,8 @@ std::optional<TextEditingValue> TextEditingHistory::redo() {
 }
 
 bool TextEditingHistory::canUndo() const {
-  return stack_.canUndo() || (pending_ && stack_.current() && !(stack_.current()->value.text == pending_->text));
+  return stack_.canUndo() ||
+         (pending_ && stack_.current() && !(stack_.current()->value.text == pending_->text));
 }
 
 void TextEditingHistory::clear(const TextEditingValue& current) {

@@ -20,14 +20,17 @@ void TextFieldState::initState() { ensureController(); }
 void TextFieldState::didUpdateWidget(const TextField&) { ensureController(); }
 
 void TextFieldState::ensureController() {
-  if (!widget().args.controller && !ownController_) ownController_ = std::make_shared<TextEditingController>();
+  if (!widget().args.controller && !ownController_)
+    ownController_ = std::make_shared<TextEditingController>();
 }
 
 TextEditingController& TextFieldState::controller() const {
   return widget().args.controller ? *widget().args.controller : *ownController_;
 }
 
-EditableTextState* TextFieldState::editableText() const { return editableKey_.currentState<EditableTextState>(); }
+EditableTextState* TextFieldState::editableText() const {
+  return editableKey_.currentState<EditableTextState>();
+}
 
 WidgetRef TextFieldState::build(BuildContext&) {
   const TextField::Args& a = widget().args;
@@ -44,26 +47,26 @@ WidgetRef TextFieldState::build(BuildContext&) {
       .child = Padding({
           .padding = padding,
           .child = DefaultTextEditingShortcuts({.child = EditableText({
-              .key = editableKey_,
-              .controller = std::move(shared),
-              .focusNode = a.focusNode,
-              .autofocus = a.autofocus,
-              .style = style,
-              .hintText = a.hintText,
-              .hintStyle = hint,
-              .textAlign = a.textAlign,
-              .maxLines = a.maxLines,
-              .minLines = a.minLines,
-              .obscureText = a.obscureText,
-              .readOnly = !a.enabled,
-              .autocorrect = a.autocorrect,
-              .selectAllOnFocus = a.selectAllOnFocus,
-              .textInputAction = a.textInputAction,
-              .cursorColor = a.cursorColor,
-              .selectionColor = a.selectionColor,
-              .onChanged = a.onChanged,
-              .onSubmitted = a.onSubmitted,
-          })}),
+                                                    .key = editableKey_,
+                                                    .controller = std::move(shared),
+                                                    .focusNode = a.focusNode,
+                                                    .autofocus = a.autofocus,
+                                                    .style = style,
+                                                    .hintText = a.hintText,
+                                                    .hintStyle = hint,
+                                                    .textAlign = a.textAlign,
+                                                    .maxLines = a.maxLines,
+                                                    .minLines = a.minLines,
+                                                    .obscureText = a.obscureText,
+                                                    .readOnly = !a.enabled,
+                                                    .autocorrect = a.autocorrect,
+                                                    .selectAllOnFocus = a.selectAllOnFocus,
+                                                    .textInputAction = a.textInputAction,
+                                                    .cursorColor = a.cursorColor,
+                                                    .selectionColor = a.selectionColor,
+                                                    .onChanged = a.onChanged,
+                                                    .onSubmitted = a.onSubmitted,
+                                                })}),
       }),
   });
   if (!a.enabled) return ExcludeFocus({.child = field});
@@ -76,13 +79,17 @@ WidgetRef TextFieldState::build(BuildContext&) {
             });
             if (widget().args.onTap) widget().args.onTap();
           },
-      .onDoubleTapDown = [this](Offset global) { withEditable(global, [](EditableTextState& e, Offset at) {
-                                                   e.selectWordAt(at);
-                                                 }); },
-      .onDragSelectionStart = [this](Offset global) { withEditable(global, [](EditableTextState& e, Offset at) {
-                                                        e.requestKeyboard();
-                                                        e.selectPositionAt(at);
-                                                      }); },
+      .onDoubleTapDown =
+          [this](Offset global) {
+            withEditable(global, [](EditableTextState& e, Offset at) { e.selectWordAt(at); });
+          },
+      .onDragSelectionStart =
+          [this](Offset global) {
+            withEditable(global, [](EditableTextState& e, Offset at) {
+              e.requestKeyboard();
+              e.selectPositionAt(at);
+            });
+          },
       .onDragSelectionUpdate =
           [this](Offset start, Offset current) {
             EditableTextState* editable = editableText();
@@ -93,7 +100,8 @@ WidgetRef TextFieldState::build(BuildContext&) {
   });
 }
 
-void TextFieldState::withEditable(Offset global, const std::function<void(EditableTextState&, Offset)>& action) {
+void TextFieldState::withEditable(Offset global,
+                                  const std::function<void(EditableTextState&, Offset)>& action) {
   EditableTextState* editable = editableText();
   RenderEditable* box = editable ? editable->renderEditable() : nullptr;
   if (box) action(*editable, box->globalToLocal(global));

@@ -12,7 +12,8 @@ std::unique_ptr<StateBase> TextSelectionGestureDetector::createState() const {
 
 void TextSelectionGestureDetectorState::handleTapDown(Offset global) {
   if (widget().args.onTapDown) widget().args.onTapDown(global);
-  if (doubleTapTimer_.isActive() && lastTapOffset_ && (global - *lastTapOffset_).distance() <= kDoubleTapSlop) {
+  if (doubleTapTimer_.isActive() && lastTapOffset_ &&
+      (global - *lastTapOffset_).distance() <= kDoubleTapSlop) {
     doubleTapTimer_.cancel();
     lastTapOffset_.reset();
     isDoubleTap_ = true;
