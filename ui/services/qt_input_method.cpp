@@ -60,7 +60,11 @@ void QtTextInputPlatform::hide() {
 }
 
 void QtTextInputPlatform::setEditingState(const TextEditingValue& value) {
+  // The field ended the composition itself (its owner replaced the text, or
+  // it lost the focus): the input method must drop its pre-edit too.
+  bool compositionEnded = value_.isComposingRangeValid() && !value.isComposingRangeValid();
   value_ = value;
+  if (compositionEnded && QGuiApplication::instance()) QGuiApplication::inputMethod()->reset();
   updateInputMethod();
 }
 
