@@ -116,6 +116,12 @@ TEST_F(InputMethodTest, ReplacingSurroundingTextAndSelections) {
   platform.handleInputMethodEvent(select);
   EXPECT_TRUE(std::holds_alternative<TextEditingDeltaNonTextUpdate>(client.deltas.back()));
   EXPECT_EQ(client.value.selection, (TextSelection{0, 3}));
+  // Ranges beyond the text are clamped, never trusted.
+  commit("!", -50, 100);
+  EXPECT_EQ(client.value.text, u"!");
+  QInputMethodEvent wild(QString(), {{QInputMethodEvent::Selection, 40, 9, QVariant()}});
+  platform.handleInputMethodEvent(wild);
+  EXPECT_EQ(client.value.selection, TextSelection::collapsed(1));
 }
 
 TEST_F(InputMethodTest, EnterAndSpaceAreTypedInMultiLineOnly) {
