@@ -38,6 +38,9 @@ TEST(GestureDetectorTest, TapsReportGlobalAndLocalPositionsForEachButton) {
 
   tester.tapAt({110, 120});
   EXPECT_EQ(log, (std::vector<std::string>{"down 10", "up", "tap"}));
+  log.clear();
+  tester.tap(find::byType<GestureDetector>());
+  EXPECT_EQ(log, (std::vector<std::string>{"down 50", "up", "tap"}));
 
   log.clear();
   tester.tapAt({150, 170}, kSecondaryButton);
