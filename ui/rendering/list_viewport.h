@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "ui/rendering/lazy_viewport.h"
+
+namespace ui {
+
+// A lazy list: children one after another along the axis, each as wide as
+// the viewport across it. With an item extent every child is that long;
+// without one each child chooses its length, and children not measured yet
+// count as the average of those that were.
+class RenderListViewport : public RenderLazyViewport {
+ public:
+  std::optional<double> itemExtent() const { return itemExtent_; }
+  void setItemExtent(std::optional<double> extent);
+  // Forgets measured lengths, for content that changed as a whole.
+  void resetMeasuredExtents() {
+    measured_.clear();
+    anchorIndex_ = -1;
+  }
+  const char* debugName() const override { return "RenderListViewport"; }
+
+ protected:
+  LazyLayoutResult layoutChildren(double from, double to) override;
+
+ private:
+  LazyLayoutResult layoutFixed(int count, double itemExtent, double from, double to);
+  LazyLayoutResult layoutMeasured(int count, double from, double to);
+  double estimatedExtent() const;
+
+  std::optional<double> itemExtent_;
+  std::vector<double> measured_;  // NaN where not measured yet
+  // The first row in view at the last layout and where it started then.
+  int anchorIndex_ = -1;
+  double anchorOffset_ = 0;
+};
+
+}  // namespace ui
