@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "ui/gestures/binding.h"
 #include "ui/rendering/render_view.h"
 #include "ui/rendering/scheduler.h"
 #include "ui/widgets/framework.h"
@@ -26,6 +27,8 @@ class WidgetsBinding {
   BuildOwner& buildOwner() { return buildOwner_; }
   RenderView& renderView();
   Element& rootElement() { return *root_; }
+  // Where the window's pointer events enter: handlePointerEvent(event).
+  GestureBinding& gestureBinding() { return gestures_; }
 
   // Shows `widget` as the whole window; a frame is scheduled.
   void attachRootWidget(WidgetRef widget);
@@ -42,6 +45,7 @@ class WidgetsBinding {
   FrameScheduler scheduler_;
   PipelineOwner pipeline_;
   BuildOwner buildOwner_;
+  GestureBinding gestures_;
   std::unique_ptr<Element> root_;
   WidgetsBinding* previous_ = nullptr;
   // Frames posted to the loop check it, so none runs after the binding is gone.
