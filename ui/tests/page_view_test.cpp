@@ -59,7 +59,7 @@ TEST_F(PageViewTest, JumpsAndAnimatesToPagesAndReportsChanges) {
   EXPECT_EQ(tester.getRect(find::text("last 0")).left, 0);
   EXPECT_EQ(changes, std::vector<int>{2});
 
-  Future<void> done = controller.animateToPage(1, milliseconds(300), easeInOutCubic);
+  Future<void> done = controller.animateToPage(1, milliseconds(300), Curves::easeInOutCubic);
   tester.pump(milliseconds(16));
   tester.pump(milliseconds(150));
   EXPECT_GT(controller.page(), 1);

@@ -164,7 +164,7 @@ TEST_F(ScrollPositionTest, AnimationFollowsItsCurveAndCompletesWhenInterrupted) 
   EXPECT_EQ(position.pixels(), 1000);
   EXPECT_TRUE(done.isCompleted());
 
-  Future<void> interrupted = position.animateTo(0, milliseconds(500), easeInOutCubic);
+  Future<void> interrupted = position.animateTo(0, milliseconds(500), Curves::easeInOutCubic);
   context.runFrames(3);
   position.jumpTo(700);
   EXPECT_TRUE(interrupted.isCompleted());

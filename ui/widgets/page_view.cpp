@@ -20,7 +20,7 @@ class PagePosition : public ScrollPosition {
     return std::isfinite(dimension) && dimension > 0 ? pixels() / dimension : page_;
   }
   // Before the first layout the page waits for the viewport's size.
-  Future<void> moveToPage(double page, Duration duration, ScrollCurve curve) {
+  Future<void> moveToPage(double page, Duration duration, Curve curve) {
     double dimension = viewportDimension();
     if (std::isfinite(dimension) && dimension > 0) return animateTo(page * dimension, duration, std::move(curve));
     page_ = page;
@@ -52,7 +52,7 @@ double PageController::page() const {
 
 void PageController::jumpToPage(int page) { animateToPage(page, Duration::zero()); }
 
-Future<void> PageController::animateToPage(int page, Duration duration, ScrollCurve curve) {
+Future<void> PageController::animateToPage(int page, Duration duration, Curve curve) {
   std::vector<Future<void>> motions;
   for (ScrollPosition* p : std::vector(positions())) {
     motions.push_back(static_cast<PagePosition*>(p)->moveToPage(page, duration, curve));
@@ -87,7 +87,7 @@ std::unique_ptr<ScrollSimulation> PageScrollPhysics::createBallisticSimulation(c
   else if (velocity > minFlingVelocity()) page += 0.5;
   double target = m.clampToExtents(std::round(page) * dimension);
   if (std::abs(target - m.pixels) < 0.5) return nullptr;
-  return std::make_unique<ScrollEaseSimulation>(m.pixels, target, kPageSettleSeconds, easeOutCubic);
+  return std::make_unique<ScrollEaseSimulation>(m.pixels, target, kPageSettleSeconds, Curves::easeOutCubic);
 }
 
 // --- PageView ---

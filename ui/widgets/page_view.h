@@ -25,7 +25,7 @@ class PageController : public ScrollController {
   // while no view is attached or laid out.
   double page() const;
   void jumpToPage(int page);
-  Future<void> animateToPage(int page, Duration duration, ScrollCurve curve = {});
+  Future<void> animateToPage(int page, Duration duration, Curve curve = Curves::linear);
 
   std::shared_ptr<ScrollPosition> createScrollPosition(ScrollPhysicsRef physics, ScrollContext* context,
                                                        Axis axis) override;

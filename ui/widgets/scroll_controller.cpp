@@ -14,7 +14,7 @@ void ScrollController::jumpTo(double value) {
   for (ScrollPosition* position : std::vector(positions_)) position->jumpTo(value);
 }
 
-Future<void> ScrollController::animateTo(double value, Duration duration, ScrollCurve curve) {
+Future<void> ScrollController::animateTo(double value, Duration duration, Curve curve) {
   std::vector<Future<void>> motions;
   for (ScrollPosition* position : std::vector(positions_)) motions.push_back(position->animateTo(value, duration, curve));
   return waitAll(std::move(motions));

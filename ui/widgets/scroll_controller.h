@@ -29,7 +29,7 @@ class ScrollController : public ChangeNotifier {
 
   // Moves every attached position.
   void jumpTo(double value);
-  Future<void> animateTo(double value, Duration duration, ScrollCurve curve = {});
+  Future<void> animateTo(double value, Duration duration, Curve curve = Curves::linear);
 
   // For scrollables: makes the position they attach.
   virtual std::shared_ptr<ScrollPosition> createScrollPosition(ScrollPhysicsRef physics, ScrollContext* context,

@@ -37,7 +37,7 @@ std::unique_ptr<ScrollSimulation> ScrollPhysics::createBallisticSimulation(const
                                                                            double velocity) const {
   if (m.outOfRange()) {
     return std::make_unique<ScrollEaseSimulation>(m.pixels, m.clampToExtents(m.pixels), kSettleSeconds,
-                                                  easeOutCubic);
+                                                  Curves::easeOutCubic);
   }
   if (!std::isfinite(velocity) || std::abs(velocity) < minFlingVelocity()) return nullptr;
   if ((velocity > 0 && m.pixels >= m.maxScrollExtent) || (velocity < 0 && m.pixels <= m.minScrollExtent)) {

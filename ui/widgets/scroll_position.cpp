@@ -20,6 +20,7 @@ void ScrollPosition::setPhysics(ScrollPhysicsRef physics) {
 void ScrollPosition::setContext(ScrollContext* context) {
   if (!context) {
     stopMotion();
+    ticker_.reset();  // it ticks on the old context's clock
     scrolling_ = dragging_ = false;
   }
   context_ = context;
@@ -45,9 +46,7 @@ void ScrollPosition::goIdle() {
 }
 
 void ScrollPosition::stopMotion() {
-  if (frameCallback_ && scheduler_) scheduler_->cancelFrameCallback(frameCallback_);
-  frameCallback_ = 0;
-  scheduler_ = nullptr;
+  if (ticker_) ticker_->stop();
   simulation_.reset();
   if (auto animation = std::move(animation_)) animation->complete();
 }
@@ -88,7 +87,7 @@ void ScrollPosition::jumpTo(double value) {
   goIdle();
 }
 
-Future<void> ScrollPosition::animateTo(double value, Duration duration, ScrollCurve curve) {
+Future<void> ScrollPosition::animateTo(double value, Duration duration, Curve curve) {
   value = metrics_.clampToExtents(value);
   FrameScheduler* scheduler = context_ ? context_->frameScheduler() : nullptr;
   if (std::isnan(value) || value == metrics_.pixels || duration <= Duration::zero() || !scheduler) {
@@ -140,23 +139,16 @@ void ScrollPosition::goBallistic(double velocity) {
 
 void ScrollPosition::runSimulation(std::unique_ptr<ScrollSimulation> simulation) {
   simulation_ = std::move(simulation);
-  simulationStart_ = Duration(-1);
-  scheduler_ = context_->frameScheduler();
-  frameCallback_ = scheduler_->scheduleFrameCallback([this](Duration timeStamp) { tick(timeStamp); });
+  if (!ticker_) ticker_ = std::make_unique<Ticker>(*context_->frameScheduler(), [this](Duration elapsed) { tick(elapsed); });
+  ticker_->start();
 }
 
-void ScrollPosition::tick(Duration timeStamp) {
-  frameCallback_ = 0;
+void ScrollPosition::tick(Duration elapsed) {
   if (!simulation_) return;
-  if (simulationStart_ < Duration::zero()) simulationStart_ = timeStamp;
-  double t = std::chrono::duration<double>(timeStamp - simulationStart_).count();
+  double t = std::chrono::duration<double>(elapsed).count();
   double overscroll = setPixels(simulation_->x(t));
   // A motion that meets an end stops there.
-  if (simulation_ && (overscroll != 0 || simulation_->isDone(t))) {
-    goIdle();
-    return;
-  }
-  if (simulation_) frameCallback_ = scheduler_->scheduleFrameCallback([this](Duration ts) { tick(ts); });
+  if (simulation_ && (overscroll != 0 || simulation_->isDone(t))) goIdle();
 }
 
 bool ScrollPosition::applyViewportDimension(double viewportDimension) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ui/animation/ticker.h"
 #include "ui/foundation/future.h"
 #include "ui/rendering/scheduler.h"
 #include "ui/rendering/viewport_offset.h"
@@ -47,7 +48,7 @@ class ScrollPosition : public ViewportOffset {
   void jumpTo(double value);
   // Moves to `value` (kept within the extents) over `duration`; the future
   // completes when the motion ends, also when something else interrupts it.
-  Future<void> animateTo(double value, Duration duration, ScrollCurve curve = {});
+  Future<void> animateTo(double value, Duration duration, Curve curve = Curves::linear);
   // Moves to `value` as far as the physics allows and reports the move;
   // returns the refused part (the overscroll).
   double setPixels(double value);
@@ -83,7 +84,7 @@ class ScrollPosition : public ViewportOffset {
 
  private:
   void runSimulation(std::unique_ptr<ScrollSimulation> simulation);
-  void tick(Duration timeStamp);
+  void tick(Duration elapsed);
   void stopMotion();
   void dispatch(const ScrollNotification& notification);
 
@@ -93,9 +94,7 @@ class ScrollPosition : public ViewportOffset {
   bool scrolling_ = false;
   bool dragging_ = false;
   std::unique_ptr<ScrollSimulation> simulation_;
-  FrameScheduler* scheduler_ = nullptr;  // where frameCallback_ is registered
-  int frameCallback_ = 0;
-  Duration simulationStart_{-1};
+  std::unique_ptr<Ticker> ticker_;
   std::unique_ptr<Completer<void>> animation_;
 };
 

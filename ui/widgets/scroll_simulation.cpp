@@ -12,9 +12,6 @@ constexpr double kDecay = 4;
 constexpr double kStopVelocity = 10;
 }  // namespace
 
-double easeInOutCubic(double t) { return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2; }
-double easeOutCubic(double t) { return 1 - std::pow(1 - t, 3); }
-
 ClampingFlingSimulation::ClampingFlingSimulation(double position, double velocity)
     : position_(position), velocity_(velocity) {
   double speed = std::abs(velocity);
@@ -30,12 +27,12 @@ double ClampingFlingSimulation::dx(double time) const {
   return time >= duration_ ? 0 : velocity_ * std::exp(-kDecay * std::max(0.0, time));
 }
 
-ScrollEaseSimulation::ScrollEaseSimulation(double from, double to, double seconds, ScrollCurve curve)
+ScrollEaseSimulation::ScrollEaseSimulation(double from, double to, double seconds, Curve curve)
     : from_(from), to_(to), seconds_(std::max(0.0, seconds)), curve_(std::move(curve)) {}
 
 double ScrollEaseSimulation::progress(double time) const {
   double t = seconds_ > 0 ? std::clamp(time / seconds_, 0.0, 1.0) : 1.0;
-  return curve_ ? curve_(t) : t;
+  return curve_.transform(t);
 }
 
 double ScrollEaseSimulation::x(double time) const { return from_ + (to_ - from_) * progress(time); }

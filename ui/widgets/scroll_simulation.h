@@ -1,14 +1,8 @@
 #pragma once
 
-#include <functional>
-#include <memory>
+#include "ui/animation/curves.h"
 
 namespace ui {
-
-// Maps animation progress in [0, 1] to [0, 1]; empty means linear.
-using ScrollCurve = std::function<double(double)>;
-double easeInOutCubic(double t);
-double easeOutCubic(double t);
 
 // A motion of the scroll offset over time, in seconds since it started.
 class ScrollSimulation {
@@ -37,7 +31,7 @@ class ClampingFlingSimulation : public ScrollSimulation {
 // From one offset to another in a fixed time along a curve.
 class ScrollEaseSimulation : public ScrollSimulation {
  public:
-  ScrollEaseSimulation(double from, double to, double seconds, ScrollCurve curve = {});
+  ScrollEaseSimulation(double from, double to, double seconds, Curve curve = {});
   double x(double time) const override;
   double dx(double time) const override;
   bool isDone(double time) const override { return time >= seconds_; }
@@ -47,7 +41,7 @@ class ScrollEaseSimulation : public ScrollSimulation {
   double from_;
   double to_;
   double seconds_;
-  ScrollCurve curve_;
+  Curve curve_;
 };
 
 }  // namespace ui
