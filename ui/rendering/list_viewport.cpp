@@ -1,7 +1,6 @@
 #include "ui/rendering/list_viewport.h"
 
 #include <cmath>
-#include <limits>
 
 namespace ui {
 
@@ -35,27 +34,11 @@ LazyLayoutResult RenderListViewport::layoutFixed(int count, double itemExtent, d
   return {.contentExtent = count * itemExtent};
 }
 
-double RenderListViewport::estimatedExtent() const {
-  double sum = 0;
-  int known = 0;
-  for (double e : measured_) {
-    if (std::isnan(e)) continue;
-    sum += e;
-    ++known;
-  }
-  return known ? sum / known : 0;
-}
-
 LazyLayoutResult RenderListViewport::layoutMeasured(int count, double from, double to) {
-  measured_.resize(count, std::numeric_limits<double>::quiet_NaN());
-  double estimate = estimatedExtent();
-  auto extentOf = [&](int i) { return std::isnan(measured_[i]) ? estimate : measured_[i]; };
-
-  int first = 0;
-  double start = 0;
-  // Before anything was measured, rows have no length to skip them by.
-  auto before = [&](int i) { return start + extentOf(i) <= from && (estimate > 0 || !std::isnan(measured_[i])); };
-  while (first < count - 1 && before(first)) start += extentOf(first++);
+  measured_.resize(count);
+  // Before anything was measured rows have no length to skip them by.
+  int first = measured_.estimate() > 0 ? measured_.indexAt(from) : 0;
+  double start = measured_.startOf(first);
 
   double position = start;
   int i = first;
@@ -70,29 +53,29 @@ LazyLayoutResult RenderListViewport::layoutMeasured(int count, double from, doub
       extent = childMainSize(*child);
       placeChild(*child, position, 0);
     }
-    measured_[i] = extent;
+    measured_.setMeasured(i, extent);
     position += extent;
   }
   int last = i - 1;
   setRange(first, last);
-  estimate = estimatedExtent();
-  for (int rest = i; rest < count; ++rest) position += extentOf(rest);
+  double total = measured_.total();
 
   // The row the user saw first last time moved in the content (rows above it
   // were measured, or the estimate changed): the offset follows it.
-  if (anchorStart && *anchorStart != anchorOffset_) {
+  // (Sums in another order may differ in the last bits: that is no move.)
+  if (anchorStart && std::abs(*anchorStart - anchorOffset_) > 1e-6) {
     double correction = *anchorStart - anchorOffset_;
     anchorOffset_ = *anchorStart;
-    return {.contentExtent = position, .scrollCorrection = correction};
+    return {.contentExtent = total, .scrollCorrection = correction};
   }
   double pixels = offset() ? offset()->pixels() : 0;
   anchorIndex_ = first;
   anchorOffset_ = start;
-  for (int k = first; k < last && anchorOffset_ + measured_[k] <= pixels; ++k) {
-    anchorOffset_ += measured_[k];
+  for (int k = first; k < last && anchorOffset_ + measured_.extentOf(k) <= pixels; ++k) {
+    anchorOffset_ += measured_.extentOf(k);
     anchorIndex_ = k + 1;
   }
-  return {.contentExtent = position};
+  return {.contentExtent = total};
 }
 
 }  // namespace ui

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "ui/rendering/lazy_viewport.h"
+#include "ui/rendering/measured_extents.h"
 
 namespace ui {
 
@@ -28,10 +28,9 @@ class RenderListViewport : public RenderLazyViewport {
  private:
   LazyLayoutResult layoutFixed(int count, double itemExtent, double from, double to);
   LazyLayoutResult layoutMeasured(int count, double from, double to);
-  double estimatedExtent() const;
 
   std::optional<double> itemExtent_;
-  std::vector<double> measured_;  // NaN where not measured yet
+  MeasuredExtents measured_;
   // The first row in view at the last layout and where it started then.
   int anchorIndex_ = -1;
   double anchorOffset_ = 0;

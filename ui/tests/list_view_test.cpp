@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/rendering/grid_viewport.h"
+#include "ui/rendering/measured_extents.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/scroll_view.h"
@@ -122,6 +123,27 @@ TEST(ListViewTest, HorizontalListsAndFixedChildren) {
   EXPECT_EQ(tester.getRect(find::text("b")).left, 300);
   EXPECT_EQ(tester.getSize(find::text("b")).height, 600);
   EXPECT_TRUE(tester.any(find::text("d")));  // 900 is within the cache
+}
+
+TEST(MeasuredExtentsTest, UnmeasuredRowsCountAsTheAverageAndLookupsAgreeWithStarts) {
+  MeasuredExtents rows;
+  rows.resize(10);
+  EXPECT_EQ(rows.total(), 0);
+  rows.setMeasured(2, 10);
+  rows.setMeasured(5, 30);  // average 20
+  EXPECT_EQ(rows.startOf(3), 50);
+  EXPECT_EQ(rows.startOf(6), 20 + 20 + 10 + 20 + 20 + 30);
+  EXPECT_EQ(rows.total(), 10 + 30 + 8 * 20);
+  for (double offset : {0.0, 19.9, 20.0, 49.0, 50.0, 139.0, 140.0, 1e9}) {
+    int i = rows.indexAt(offset);
+    EXPECT_TRUE(i == 9 || (rows.startOf(i) <= offset && offset < rows.startOf(i + 1))) << offset;
+  }
+  rows.setMeasured(5, 10);
+  EXPECT_EQ(rows.estimate(), 10);
+  rows.resize(4);  // shrinking forgets the rows past the end
+  EXPECT_EQ(rows.total(), 40);
+  rows.clear();
+  EXPECT_FALSE(rows.isMeasured(2));
 }
 
 TEST(GridGeometryTest, ColumnsCellsAndExtent) {
