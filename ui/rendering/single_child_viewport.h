@@ -15,6 +15,7 @@ class RenderSingleChildViewport : public RenderProxyBox {
   ~RenderSingleChildViewport() override;
   Axis axis() const { return axis_; }
   void setAxis(Axis axis);
+  const std::shared_ptr<ViewportOffset>& offset() const { return offset_; }
   void setOffset(std::shared_ptr<ViewportOffset> offset);
   void applyPaintTransform(const RenderObject& child, Matrix4& transform) const override;
   const char* debugName() const override { return "RenderSingleChildViewport"; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/rendering/viewport_reveal.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/scroll_view.h"
@@ -144,6 +145,37 @@ TEST(ScrollViewTest, ANewControllerStartsANewPosition) {
   EXPECT_EQ(tester.getRect(find::text("2")).top, 0);
   tester.pumpWidget(list(nullptr));
   EXPECT_FALSE(second.hasClients());
+
+  auto shortLived = std::make_unique<ScrollController>();
+  tester.pumpWidget(list(shortLived.get()));
+  ScrollPosition* position = shortLived->position();
+  shortLived.reset();  // gone before its list: the list lets go of it
+  EXPECT_EQ(position->controller(), nullptr);
+  tester.pumpWidget(Text("elsewhere"));
+}
+
+// What scrolling a row into view needs: the offsets that put it at either
+// edge, wherever the viewport is scrolled now.
+TEST(ScrollViewTest, OffsetsToRevealARowAtEitherEdge) {
+  ScrollController controller, single;
+  WidgetTester tester;
+  tester.pumpWidget(Column({.children = {SizedBox({.height = 100, .child = Text("header")}),
+                                         Expanded({.child = ListView({.controller = &controller,
+                                                                      .itemExtent = 50,
+                                                                      .itemCount = 100,
+                                                                      .itemBuilder = [](BuildContext&, int i) -> WidgetRef {
+                                                                        return Text(std::to_string(i));
+                                                                      }})})}}));
+  controller.jumpTo(1000);
+  tester.pump();
+  RenderBox& row = tester.renderBox(find::text("25"));
+  EXPECT_EQ(getOffsetToReveal(row, 0), 1250);
+  EXPECT_EQ(getOffsetToReveal(row, 1), 1250 - (500 - 50));
+  EXPECT_FALSE(getOffsetToReveal(tester.renderBox(find::text("header")), 0));
+
+  tester.pumpWidget(SingleChildScrollView(
+      {.controller = &single, .child = Column({.children = {SizedBox({.height = 700}), Text("end")}})}));
+  EXPECT_EQ(getOffsetToReveal(tester.renderBox(find::text("end")), 1), 700 + tester.getSize(find::text("end")).height - 600);
 }
 
 }  // namespace

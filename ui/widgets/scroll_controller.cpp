@@ -5,7 +5,10 @@
 namespace ui {
 
 ScrollController::~ScrollController() {
-  for (size_t i = 0; i < positions_.size(); ++i) positions_[i]->removeListener(listeners_[i]);
+  for (size_t i = 0; i < positions_.size(); ++i) {
+    positions_[i]->removeListener(listeners_[i]);
+    positions_[i]->controller_ = nullptr;
+  }
 }
 
 double ScrollController::offset() const { return positions_.empty() ? initialScrollOffset() : position()->pixels(); }
@@ -29,6 +32,7 @@ void ScrollController::attach(ScrollPosition& position) {
   if (std::find(positions_.begin(), positions_.end(), &position) != positions_.end()) return;
   positions_.push_back(&position);
   listeners_.push_back(position.addListener([this] { notifyListeners(); }));
+  position.controller_ = this;
 }
 
 void ScrollController::detach(ScrollPosition& position) {
@@ -36,6 +40,7 @@ void ScrollController::detach(ScrollPosition& position) {
   if (it == positions_.end()) return;
   size_t i = it - positions_.begin();
   position.removeListener(listeners_[i]);
+  if (position.controller_ == this) position.controller_ = nullptr;
   positions_.erase(it);
   listeners_.erase(listeners_.begin() + i);
 }

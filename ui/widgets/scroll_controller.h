@@ -10,6 +10,7 @@ namespace ui {
 
 // Drives the scrollables it is given to and tells its listeners whenever the
 // position of any of them moves. Usually one scrollable uses it at a time.
+// It may go away before its scrollables do: they let go of it then.
 class ScrollController : public ChangeNotifier {
  public:
   struct Args {

@@ -11,6 +11,8 @@
 
 namespace ui {
 
+class ScrollController;
+
 // What a scroll position needs of the scrollable that shows it.
 class ScrollContext {
  public:
@@ -43,6 +45,8 @@ class ScrollPosition : public ViewportOffset {
   void setContext(ScrollContext* context);
   // A scroll runs: between its start and end reports.
   bool isScrolling() const { return scrolling_; }
+  // The controller it is attached to, if that still exists.
+  ScrollController* controller() const { return controller_; }
 
   // Moves to `value` at once, with a start, an update and an end report.
   void jumpTo(double value);
@@ -88,8 +92,10 @@ class ScrollPosition : public ViewportOffset {
   void stopMotion();
   void dispatch(const ScrollNotification& notification);
 
+  friend class ScrollController;
   ScrollPhysicsRef physics_;
   ScrollContext* context_;
+  ScrollController* controller_ = nullptr;
   ScrollMetrics metrics_;
   bool scrolling_ = false;
   bool dragging_ = false;

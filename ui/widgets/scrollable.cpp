@@ -27,15 +27,15 @@ void ScrollableState::attachPosition() {
   controller().attach(*position_);
 }
 
-void ScrollableState::detachPosition(ScrollController& controller) {
-  controller.detach(*position_);
+void ScrollableState::detachPosition() {
+  if (ScrollController* controller = position_->controller()) controller->detach(*position_);
   position_->setContext(nullptr);
 }
 
 void ScrollableState::didUpdateWidget(const Scrollable& oldWidget) {
   if (widget().controller != oldWidget.controller) {
     // A new controller starts a new position, at its own initial offset.
-    detachPosition(oldWidget.controller ? *oldWidget.controller : *ownController_);
+    detachPosition();
     ownController_ = widget().controller ? nullptr : std::make_unique<ScrollController>();
     attachPosition();
     return;
@@ -46,7 +46,7 @@ void ScrollableState::didUpdateWidget(const Scrollable& oldWidget) {
   position_->setAxis(widget().axis);
 }
 
-void ScrollableState::dispose() { detachPosition(controller()); }
+void ScrollableState::dispose() { detachPosition(); }
 
 WidgetRef ScrollableState::build(BuildContext& context) {
   WidgetRef viewport = widget().viewportBuilder ? widget().viewportBuilder(context, position_) : nullptr;

@@ -56,7 +56,7 @@ class ScrollableState : public State<Scrollable>, public ScrollContext {
 
  private:
   void attachPosition();
-  void detachPosition(ScrollController& controller);
+  void detachPosition();
   double alongAxis(Offset offset) const { return widget().axis == Axis::vertical ? offset.dy : offset.dx; }
   void handleSignal(const PointerEvent& event);
   void handlePanZoomStart(const PointerEvent& event);
