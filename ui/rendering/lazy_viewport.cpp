@@ -11,10 +11,6 @@ namespace {
 constexpr int kMaxLayoutAttempts = 10;
 }  // namespace
 
-RenderLazyViewport::~RenderLazyViewport() {
-  if (offset_) offset_->removeListener(offsetListener_);
-}
-
 void RenderLazyViewport::setAxis(Axis axis) {
   if (axis_ == axis) return;
   axis_ = axis;
@@ -22,11 +18,7 @@ void RenderLazyViewport::setAxis(Axis axis) {
 }
 
 void RenderLazyViewport::setOffset(std::shared_ptr<ViewportOffset> offset) {
-  if (offset_ == offset) return;
-  if (offset_) offset_->removeListener(offsetListener_);
-  offset_ = std::move(offset);
-  if (offset_) offsetListener_ = offset_->addListener([this] { markNeedsLayout(); });
-  markNeedsLayout();
+  if (offset_.set(std::move(offset), [this] { markNeedsLayout(); })) markNeedsLayout();
 }
 
 void RenderLazyViewport::setCacheExtent(double extent) {
@@ -73,7 +65,7 @@ RenderBox* RenderLazyViewport::obtainChild(int index) {
 void RenderLazyViewport::placeChild(RenderBox& child, double mainOffset, double crossOffset) {
   auto& data = child.parentDataAs<ChildData>();
   data.mainOffset = mainOffset;
-  double shown = mainOffset - (offset_ ? offset_->pixels() : 0);
+  double shown = mainOffset - (offset() ? offset()->pixels() : 0);
   data.offset = axis_ == Axis::vertical ? Offset{crossOffset, shown} : Offset{shown, crossOffset};
 }
 
@@ -92,15 +84,16 @@ Size RenderLazyViewport::computeDryLayout(const BoxConstraints& constraints) con
 
 void RenderLazyViewport::performLayout() {
   double extent = mainExtent();
+  ViewportOffset* offset = offset_.get().get();
   for (int attempt = 0; attempt < kMaxLayoutAttempts; ++attempt) {
-    if (offset_ && !offset_->applyViewportDimension(extent)) continue;
-    double pixels = offset_ ? offset_->pixels() : 0;
+    if (offset && !offset->applyViewportDimension(extent)) continue;
+    double pixels = offset ? offset->pixels() : 0;
     LazyLayoutResult result = layoutChildren(std::max(0.0, pixels - cacheExtent_), pixels + extent + cacheExtent_);
-    if (result.scrollCorrection != 0 && offset_) {
-      offset_->correctBy(result.scrollCorrection);
+    if (result.scrollCorrection != 0 && offset) {
+      offset->correctBy(result.scrollCorrection);
       continue;
     }
-    if (!offset_ || offset_->applyContentDimensions(0, std::max(0.0, result.contentExtent - extent))) break;
+    if (!offset || offset->applyContentDimensions(0, std::max(0.0, result.contentExtent - extent))) break;
   }
   dropUnusedChildren();
   if (manager_) manager_->didFinishLayout(first_, last_);

@@ -51,12 +51,10 @@ class RenderLazyViewport : public RenderBox {
  public:
   static constexpr double kDefaultCacheExtent = 250;
 
-  ~RenderLazyViewport() override;
-
   void setChildManager(LazyChildManager* manager) { manager_ = manager; }
   Axis axis() const { return axis_; }
   void setAxis(Axis axis);
-  const std::shared_ptr<ViewportOffset>& offset() const { return offset_; }
+  const std::shared_ptr<ViewportOffset>& offset() const { return offset_.get(); }
   void setOffset(std::shared_ptr<ViewportOffset> offset);
   double cacheExtent() const { return cacheExtent_; }
   void setCacheExtent(double extent);
@@ -113,8 +111,7 @@ class RenderLazyViewport : public RenderBox {
 
   LazyChildManager* manager_ = nullptr;
   Axis axis_ = Axis::vertical;
-  std::shared_ptr<ViewportOffset> offset_;
-  ListenerId offsetListener_{};
+  ViewportOffsetHolder offset_;
   double cacheExtent_ = kDefaultCacheExtent;
   std::map<int, RenderBox*> children_;
   int first_ = -1;

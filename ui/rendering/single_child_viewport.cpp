@@ -4,10 +4,6 @@
 
 namespace ui {
 
-RenderSingleChildViewport::~RenderSingleChildViewport() {
-  if (offset_) offset_->removeListener(offsetListener_);
-}
-
 void RenderSingleChildViewport::setAxis(Axis axis) {
   if (axis_ == axis) return;
   axis_ = axis;
@@ -15,11 +11,7 @@ void RenderSingleChildViewport::setAxis(Axis axis) {
 }
 
 void RenderSingleChildViewport::setOffset(std::shared_ptr<ViewportOffset> offset) {
-  if (offset_ == offset) return;
-  if (offset_) offset_->removeListener(offsetListener_);
-  offset_ = std::move(offset);
-  if (offset_) offsetListener_ = offset_->addListener([this] { markNeedsPaint(); });
-  markNeedsLayout();
+  if (offset_.set(std::move(offset), [this] { markNeedsPaint(); })) markNeedsLayout();
 }
 
 void RenderSingleChildViewport::performLayout() {
@@ -35,16 +27,16 @@ void RenderSingleChildViewport::performLayout() {
     setSize(c.smallest());
   }
   double viewport = axis_ == Axis::vertical ? size().height : size().width;
-  if (!offset_) return;
+  ViewportOffset* offset = offset_.get().get();
+  if (!offset) return;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (offset_->applyViewportDimension(viewport) &&
-        offset_->applyContentDimensions(0, std::max(0.0, childMain - viewport)))
+    if (offset->applyViewportDimension(viewport) && offset->applyContentDimensions(0, std::max(0.0, childMain - viewport)))
       break;
   }
 }
 
 Offset RenderSingleChildViewport::paintOffset() const {
-  double pixels = offset_ ? offset_->pixels() : 0;
+  double pixels = offset() ? offset()->pixels() : 0;
   if (!std::isfinite(pixels)) pixels = 0;
   return axis_ == Axis::vertical ? Offset{0, -pixels} : Offset{-pixels, 0};
 }

@@ -12,10 +12,9 @@ namespace ui {
 // size of this box. Scrolling only repaints: the child keeps its layout.
 class RenderSingleChildViewport : public RenderProxyBox {
  public:
-  ~RenderSingleChildViewport() override;
   Axis axis() const { return axis_; }
   void setAxis(Axis axis);
-  const std::shared_ptr<ViewportOffset>& offset() const { return offset_; }
+  const std::shared_ptr<ViewportOffset>& offset() const { return offset_.get(); }
   void setOffset(std::shared_ptr<ViewportOffset> offset);
   void applyPaintTransform(const RenderObject& child, Matrix4& transform) const override;
   const char* debugName() const override { return "RenderSingleChildViewport"; }
@@ -29,8 +28,7 @@ class RenderSingleChildViewport : public RenderProxyBox {
   Offset paintOffset() const;
 
   Axis axis_ = Axis::vertical;
-  std::shared_ptr<ViewportOffset> offset_;
-  ListenerId offsetListener_{};
+  ViewportOffsetHolder offset_;
 };
 
 }  // namespace ui

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "ui/foundation/change_notifier.h"
 
 namespace ui {
@@ -33,6 +36,30 @@ class FixedViewportOffset : public ViewportOffset {
 
  private:
   double pixels_;
+};
+
+// A viewport's hold on its offset: the offset and the viewport's listener,
+// removed when either changes or the viewport goes away.
+class ViewportOffsetHolder {
+ public:
+  ViewportOffsetHolder() = default;
+  ViewportOffsetHolder(const ViewportOffsetHolder&) = delete;
+  ViewportOffsetHolder& operator=(const ViewportOffsetHolder&) = delete;
+  ~ViewportOffsetHolder() { set(nullptr, {}); }
+
+  const std::shared_ptr<ViewportOffset>& get() const { return offset_; }
+  // Returns false when `offset` is the one held already.
+  bool set(std::shared_ptr<ViewportOffset> offset, std::function<void()> onMove) {
+    if (offset == offset_) return false;
+    if (offset_) offset_->removeListener(listener_);
+    offset_ = std::move(offset);
+    if (offset_) listener_ = offset_->addListener(std::move(onMove));
+    return true;
+  }
+
+ private:
+  std::shared_ptr<ViewportOffset> offset_;
+  ListenerId listener_{};
 };
 
 }  // namespace ui

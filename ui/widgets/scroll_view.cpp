@@ -16,48 +16,47 @@ int countOf(int itemCount, const IndexedWidgetBuilder& builder, const Widgets& c
   return builder || children.empty() ? itemCount : int(children.size());
 }
 
+// A scrollable around a lazy viewport made by `makeViewport` from the
+// view's arguments and the common part of a lazy viewport's configuration.
+template <class Args, class MakeViewport>
+WidgetRef lazyScrollView(const Args& args, MakeViewport makeViewport) {
+  return Scrollable({
+      .axis = args.scrollDirection,
+      .controller = args.controller,
+      .physics = args.physics,
+      .viewportBuilder = [args, makeViewport](BuildContext&, const std::shared_ptr<ScrollPosition>& position) {
+        return makeViewport(args, LazyViewportWidget::Common{
+                                      .axis = args.scrollDirection,
+                                      .offset = position,
+                                      .itemCount = countOf(args.itemCount, args.itemBuilder, args.children),
+                                      .itemBuilder = builderOf(args.itemBuilder, args.children),
+                                      .cacheExtent = args.cacheExtent,
+                                      .onDidFinishLayout = args.onDidFinishLayout});
+      },
+  });
+}
+
 }  // namespace
 
 ListView::ListView(Args a) : StatelessWidget(a.key), args(std::move(a)) {}
 
 WidgetRef ListView::build(BuildContext&) const {
-  return Scrollable({
-      .axis = args.scrollDirection,
-      .controller = args.controller,
-      .physics = args.physics,
-      .viewportBuilder = [args = args](BuildContext&, const std::shared_ptr<ScrollPosition>& position) -> WidgetRef {
-        return ListViewport({.common = {.axis = args.scrollDirection,
-                                        .offset = position,
-                                        .itemCount = countOf(args.itemCount, args.itemBuilder, args.children),
-                                        .itemBuilder = builderOf(args.itemBuilder, args.children),
-                                        .cacheExtent = args.cacheExtent,
-                                        .onDidFinishLayout = args.onDidFinishLayout},
-                             .itemExtent = args.itemExtent});
-      },
+  return lazyScrollView(args, [](const Args& args, LazyViewportWidget::Common common) -> WidgetRef {
+    return ListViewport({.common = std::move(common), .itemExtent = args.itemExtent});
   });
 }
 
 GridView::GridView(Args a) : StatelessWidget(a.key), args(std::move(a)) {}
 
 WidgetRef GridView::build(BuildContext&) const {
-  return Scrollable({
-      .axis = args.scrollDirection,
-      .controller = args.controller,
-      .physics = args.physics,
-      .viewportBuilder = [args = args](BuildContext&, const std::shared_ptr<ScrollPosition>& position) -> WidgetRef {
-        return GridViewport({.common = {.axis = args.scrollDirection,
-                                        .offset = position,
-                                        .itemCount = countOf(args.itemCount, args.itemBuilder, args.children),
-                                        .itemBuilder = builderOf(args.itemBuilder, args.children),
-                                        .cacheExtent = args.cacheExtent,
-                                        .onDidFinishLayout = args.onDidFinishLayout},
-                             .layout = {.crossAxisCount = args.crossAxisCount,
-                                        .maxCrossAxisExtent = args.maxCrossAxisExtent,
-                                        .mainAxisSpacing = args.mainAxisSpacing,
-                                        .crossAxisSpacing = args.crossAxisSpacing,
-                                        .childAspectRatio = args.childAspectRatio,
-                                        .mainAxisExtent = args.mainAxisExtent}});
-      },
+  return lazyScrollView(args, [](const Args& args, LazyViewportWidget::Common common) -> WidgetRef {
+    return GridViewport({.common = std::move(common),
+                         .layout = {.crossAxisCount = args.crossAxisCount,
+                                    .maxCrossAxisExtent = args.maxCrossAxisExtent,
+                                    .mainAxisSpacing = args.mainAxisSpacing,
+                                    .crossAxisSpacing = args.crossAxisSpacing,
+                                    .childAspectRatio = args.childAspectRatio,
+                                    .mainAxisExtent = args.mainAxisExtent}});
   });
 }
 
