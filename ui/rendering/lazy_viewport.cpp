@@ -1,5 +1,6 @@
 #include "ui/rendering/lazy_viewport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -25,6 +26,13 @@ void RenderLazyViewport::setCacheExtent(double extent) {
   extent = std::isfinite(extent) ? std::max(0.0, extent) : kDefaultCacheExtent;
   if (cacheExtent_ == extent) return;
   cacheExtent_ = extent;
+  markNeedsLayout();
+}
+
+void RenderLazyViewport::setAnchor(double anchor) {
+  anchor = std::isfinite(anchor) ? std::clamp(anchor, 0.0, 1.0) : 0;
+  if (anchor_ == anchor) return;
+  anchor_ = anchor;
   markNeedsLayout();
 }
 
@@ -65,7 +73,7 @@ RenderBox* RenderLazyViewport::obtainChild(int index) {
 void RenderLazyViewport::placeChild(RenderBox& child, double mainOffset, double crossOffset) {
   auto& data = child.parentDataAs<ChildData>();
   data.mainOffset = mainOffset;
-  double shown = mainOffset - (offset() ? offset()->pixels() : 0);
+  double shown = mainOffset - leadingEdge();
   data.offset = axis_ == Axis::vertical ? Offset{crossOffset, shown} : Offset{shown, crossOffset};
 }
 
@@ -87,13 +95,19 @@ void RenderLazyViewport::performLayout() {
   ViewportOffset* offset = offset_.get().get();
   for (int attempt = 0; attempt < kMaxLayoutAttempts; ++attempt) {
     if (offset && !offset->applyViewportDimension(extent)) continue;
-    double pixels = offset ? offset->pixels() : 0;
-    LazyLayoutResult result = layoutChildren(std::max(0.0, pixels - cacheExtent_), pixels + extent + cacheExtent_);
+    double edge = leadingEdge();
+    LazyLayoutResult result = layoutChildren(edge - cacheExtent_, edge + extent + cacheExtent_);
     if (result.scrollCorrection != 0 && offset) {
       offset->correctBy(result.scrollCorrection);
       continue;
     }
-    if (!offset || offset->applyContentDimensions(0, std::max(0.0, result.contentExtent - extent))) break;
+    // Neither above the first child nor below the last, also when the origin
+    // lies near either end.
+    double before = -result.leadingExtent + anchor_ * extent;
+    double after = result.contentExtent - result.leadingExtent - (1 - anchor_) * extent;
+    double maxExtent = std::max(std::min(0.0, before), after);
+    double minExtent = std::min(before, maxExtent);
+    if (!offset || offset->applyContentDimensions(minExtent, maxExtent)) break;
   }
   dropUnusedChildren();
   if (manager_) manager_->didFinishLayout(first_, last_);

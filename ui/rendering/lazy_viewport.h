@@ -28,11 +28,15 @@ class LazyChildManager {
   }
 };
 
-// The viewport's part of a lazy layout. Coordinates along the scroll axis
-// ("main") start at the top of the content; children are placed at their main
-// offset minus the scroll offset.
+// The viewport's part of a lazy layout. Offsets along the scroll axis
+// ("main") count from the content's origin, which shows at `anchor` times the
+// viewport's length from its leading edge when the scroll offset is 0;
+// content before the origin (a list centred on a later row) lies at negative
+// offsets, and the scroll offset may go below 0 to show it.
 struct LazyLayoutResult {
+  // All of the content, and the part of it before the origin.
   double contentExtent = 0;
+  double leadingExtent = 0;
   // Non-zero when children above the visible area changed size: the offset
   // moves by this much so that what the user sees stays in place.
   double scrollCorrection = 0;
@@ -58,6 +62,9 @@ class RenderLazyViewport : public RenderBox {
   void setOffset(std::shared_ptr<ViewportOffset> offset);
   double cacheExtent() const { return cacheExtent_; }
   void setCacheExtent(double extent);
+  // Where the origin shows: 0 at the leading edge, 1 at the trailing edge.
+  double anchor() const { return anchor_; }
+  void setAnchor(double anchor);
 
   // Called by the child manager.
   void insertChild(RenderBox& child, int index);
@@ -88,6 +95,8 @@ class RenderLazyViewport : public RenderBox {
     last_ = last;
   }
   double mainExtent() const { return axis_ == Axis::vertical ? size().height : size().width; }
+  // The main offset at the viewport's leading edge.
+  double leadingEdge() const { return (offset() ? offset()->pixels() : 0) - anchor_ * mainExtent(); }
   double crossExtent() const { return axis_ == Axis::vertical ? size().width : size().height; }
   // Constraints for a child: `cross` exactly, the main axis between the bounds.
   BoxConstraints childConstraints(double minMain, double maxMain) const;
@@ -113,6 +122,7 @@ class RenderLazyViewport : public RenderBox {
   Axis axis_ = Axis::vertical;
   ViewportOffsetHolder offset_;
   double cacheExtent_ = kDefaultCacheExtent;
+  double anchor_ = 0;
   std::map<int, RenderBox*> children_;
   int first_ = -1;
   int last_ = -1;

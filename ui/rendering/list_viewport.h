@@ -15,6 +15,10 @@ class RenderListViewport : public RenderLazyViewport {
  public:
   std::optional<double> itemExtent() const { return itemExtent_; }
   void setItemExtent(std::optional<double> extent);
+  // The row at the content's origin (see LazyLayoutResult): rows before it
+  // lie at negative offsets, so a long list can open at any row exactly.
+  int centerIndex() const { return centerIndex_; }
+  void setCenterIndex(int index);
   // Forgets measured lengths, for content that changed as a whole.
   void resetMeasuredExtents() {
     measured_.clear();
@@ -30,8 +34,10 @@ class RenderListViewport : public RenderLazyViewport {
   LazyLayoutResult layoutMeasured(int count, double from, double to);
 
   std::optional<double> itemExtent_;
+  int centerIndex_ = 0;
   MeasuredExtents measured_;
-  // The first row in view at the last layout and where it started then.
+  // The first row in view at the last layout and where it started then
+  // (from the origin).
   int anchorIndex_ = -1;
   double anchorOffset_ = 0;
 };

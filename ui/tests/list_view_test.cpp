@@ -125,6 +125,44 @@ TEST(ListViewTest, HorizontalListsAndFixedChildren) {
   EXPECT_TRUE(tester.any(find::text("d")));  // 900 is within the cache
 }
 
+// A list that opens at a far row exactly, whether rows are measured or not,
+// and still stops at its first and last rows.
+TEST(ListViewTest, OpensAtACentreRowAndScrollsBothWaysWithinItsEnds) {
+  for (std::optional<double> extent : {std::optional<double>(50), std::optional<double>()}) {
+    ScrollController controller;
+    WidgetTester tester;
+    auto list = [&](int center, double anchor) {
+      return ListView({.controller = &controller,
+                       .itemExtent = extent,
+                       .itemCount = 1000,
+                       .itemBuilder = [](BuildContext&, int i) -> WidgetRef {
+                         return SizedBox({.key = ValueKey(i), .height = 50});
+                       },
+                       .centerIndex = center,
+                       .anchor = anchor});
+    };
+    tester.pumpWidget(list(600, 0));
+    EXPECT_EQ(tester.getRect(find::byKey(ValueKey(600))).top, 0);
+    EXPECT_EQ(tester.getRect(find::byKey(ValueKey(598))).top, -100);  // within the cache above
+    EXPECT_EQ(controller.offset(), 0);
+    EXPECT_EQ(controller.position()->minScrollExtent(), -600 * 50);
+    EXPECT_EQ(controller.position()->maxScrollExtent(), 400 * 50 - 600);
+    controller.jumpTo(-600 * 50);
+    tester.pump();
+    EXPECT_EQ(tester.getRect(find::byKey(ValueKey(0))).top, 0);
+
+    // Near the end the last row rests at the bottom, not at the top.
+    tester.pumpWidget(Text("elsewhere"));
+    tester.pumpWidget(list(995, 0));
+    EXPECT_EQ(controller.position()->maxScrollExtent(), 5 * 50 - 600);
+    EXPECT_EQ(tester.getRect(find::byKey(ValueKey(999))).bottom, 600);
+
+    tester.pumpWidget(Text("elsewhere"));
+    tester.pumpWidget(list(10, 0.5));  // the centre row halfway down
+    EXPECT_EQ(tester.getRect(find::byKey(ValueKey(10))).top, 300);
+  }
+}
+
 TEST(MeasuredExtentsTest, UnmeasuredRowsCountAsTheAverageAndLookupsAgreeWithStarts) {
   MeasuredExtents rows;
   rows.resize(10);

@@ -12,6 +12,7 @@ void LazyViewportWidget::updateCommon(RenderLazyViewport& viewport) const {
   viewport.setAxis(common.axis);
   viewport.setOffset(common.offset);
   viewport.setCacheExtent(common.cacheExtent.value_or(RenderLazyViewport::kDefaultCacheExtent));
+  viewport.setAnchor(common.anchor);
 }
 
 // --- LazyViewportElement ---
@@ -111,7 +112,8 @@ void LazyViewportElement::removeRenderObjectChild(RenderObject&, int slot) { vie
 
 // --- List and grid ---
 
-ListViewport::ListViewport(Args a) : LazyViewportWidget(std::move(a.key), std::move(a.common)), itemExtent(a.itemExtent) {}
+ListViewport::ListViewport(Args a)
+    : LazyViewportWidget(std::move(a.key), std::move(a.common)), itemExtent(a.itemExtent), centerIndex(a.centerIndex) {}
 
 std::unique_ptr<RenderObject> ListViewport::createRenderObject(BuildContext& context) const {
   auto viewport = std::make_unique<RenderListViewport>();
@@ -123,6 +125,7 @@ void ListViewport::updateRenderObject(BuildContext&, RenderObject& renderObject)
   auto& viewport = static_cast<RenderListViewport&>(renderObject);
   updateCommon(viewport);
   viewport.setItemExtent(itemExtent);
+  viewport.setCenterIndex(centerIndex);
 }
 
 GridViewport::GridViewport(Args a) : LazyViewportWidget(std::move(a.key), std::move(a.common)), layout(a.layout) {}

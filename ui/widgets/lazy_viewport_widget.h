@@ -26,6 +26,8 @@ class LazyViewportWidget : public RenderObjectWidget {
     IndexedWidgetBuilder itemBuilder;
     // Null means RenderLazyViewport::kDefaultCacheExtent.
     std::optional<double> cacheExtent;
+    // Where the content's origin shows (see RenderLazyViewport::anchor).
+    double anchor = 0;
     // Called after each layout with the first and last built index (-1, -1
     // when none); it must not change the tree.
     std::function<void(int first, int last)> onDidFinishLayout;
@@ -78,18 +80,21 @@ class LazyViewportElement : public RenderObjectElement, public LazyChildManager 
 };
 
 // A lazy list (see RenderListViewport); children are `itemExtent` long when
-// it is given, else as long as they like.
+// it is given, else as long as they like. Row `centerIndex` starts at the
+// content's origin.
 class ListViewport : public LazyViewportWidget {
  public:
   struct Args {
     Key key;
     Common common;
     std::optional<double> itemExtent;
+    int centerIndex = 0;
   };
   explicit ListViewport(Args args);
   std::unique_ptr<RenderObject> createRenderObject(BuildContext& context) const override;
   void updateRenderObject(BuildContext& context, RenderObject& renderObject) const override;
   std::optional<double> itemExtent;
+  int centerIndex;
 };
 
 class GridViewport : public LazyViewportWidget {

@@ -42,7 +42,8 @@ ListView::ListView(Args a) : StatelessWidget(a.key), args(std::move(a)) {}
 
 WidgetRef ListView::build(BuildContext&) const {
   return lazyScrollView(args, [](const Args& args, LazyViewportWidget::Common common) -> WidgetRef {
-    return ListViewport({.common = std::move(common), .itemExtent = args.itemExtent});
+    common.anchor = args.anchor;
+    return ListViewport({.common = std::move(common), .itemExtent = args.itemExtent, .centerIndex = args.centerIndex});
   });
 }
 

@@ -14,7 +14,10 @@ namespace ui {
 
 // A lazily built list along `scrollDirection`: rows are built as they come
 // within `cacheExtent` of the visible area. Either `itemCount` and
-// `itemBuilder`, or `children` for a short fixed list.
+// `itemBuilder`, or `children` for a short fixed list. A list may open at
+// any row: row `centerIndex` shows at `anchor` (0 the leading edge, 1 the
+// trailing one) at scroll offset 0, and the rows before it at negative
+// offsets; it still never scrolls past its first or last row.
 class ListView : public StatelessWidget {
  public:
   struct Args {
@@ -28,6 +31,8 @@ class ListView : public StatelessWidget {
     IndexedWidgetBuilder itemBuilder;
     Widgets children;
     std::function<void(int first, int last)> onDidFinishLayout;
+    int centerIndex = 0;
+    double anchor = 0;
   };
   explicit ListView(Args args);
   WidgetRef build(BuildContext& context) const override;
