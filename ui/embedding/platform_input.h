@@ -5,13 +5,13 @@
 #include <string>
 
 #include "ui/foundation/event_loop.h"
+#include "ui/gestures/events.h"
 
 namespace ui {
 
 // Input as the window reports it, before the toolkit's gesture and focus
-// layers interpret it. Positions are logical pixels in the window.
-
-enum class PointerDeviceKind { mouse, touch, stylus, trackpad };
+// layers interpret it. Positions are logical pixels in the window. Device
+// kinds and button bits are the gesture layer's (gestures/events.h).
 
 enum class PointerChange {
   add,            // the pointer entered the window
@@ -25,15 +25,6 @@ enum class PointerChange {
   panZoomStart,   // a touch-pad pinch begins
   panZoomUpdate,  // see scale (cumulative since the start)
   panZoomEnd,
-};
-
-// Buttons as a bit mask.
-enum PointerButtons : std::uint32_t {
-  kPrimaryButton = 1,
-  kSecondaryButton = 2,
-  kMiddleButton = 4,
-  kBackButton = 8,
-  kForwardButton = 16,
 };
 
 // Modifier keys held during an event, as a bit mask.

@@ -20,8 +20,8 @@ std::uint32_t buttonsOf(Qt::MouseButtons buttons) {
   if (buttons & Qt::LeftButton) mask |= kPrimaryButton;
   if (buttons & Qt::RightButton) mask |= kSecondaryButton;
   if (buttons & Qt::MiddleButton) mask |= kMiddleButton;
-  if (buttons & Qt::BackButton) mask |= kBackButton;
-  if (buttons & Qt::ForwardButton) mask |= kForwardButton;
+  if (buttons & Qt::BackButton) mask |= kBackMouseButton;
+  if (buttons & Qt::ForwardButton) mask |= kForwardMouseButton;
   return mask;
 }
 
