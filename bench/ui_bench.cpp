@@ -80,12 +80,13 @@ BENCHMARK(BM_WholeTreeFirstFrame);
 void BM_ScrollLongListFrameByFrame(benchmark::State& state) {
   ScrollController controller;
   WidgetTester tester(Size{400, 800});
-  tester.pumpWidget(ListView({.controller = &controller,
-                              .itemExtent = state.range(0) ? std::optional<double>(24) : std::nullopt,
-                              .itemCount = 100000,
-                              .itemBuilder = [](BuildContext&, int i) -> WidgetRef {
-                                return Padding({.padding = EdgeInsets::all(2), .child = Text("Row " + std::to_string(i))});
-                              }}));
+  tester.pumpWidget(
+      ListView({.controller = &controller,
+                .itemExtent = state.range(0) ? std::optional<double>(24) : std::nullopt,
+                .itemCount = 100000,
+                .itemBuilder = [](BuildContext&, int i) -> WidgetRef {
+                  return Padding({.padding = EdgeInsets::all(2), .child = Text("Row " + std::to_string(i))});
+                }}));
   double offset = 0;
   for (auto _ : state) {
     offset += 7;

@@ -20,8 +20,10 @@ GridGeometry GridGeometry::of(const GridLayout& layout, double crossExtent) {
   }
   g.cellCrossExtent = std::max(0.0, (crossExtent - (g.columns - 1) * crossSpacing) / g.columns);
   double ratio = layout.childAspectRatio;
-  if (layout.mainAxisExtent) g.cellMainExtent = nonNegative(*layout.mainAxisExtent);
-  else g.cellMainExtent = std::isfinite(ratio) && ratio > 0 ? g.cellCrossExtent / ratio : g.cellCrossExtent;
+  if (layout.mainAxisExtent)
+    g.cellMainExtent = nonNegative(*layout.mainAxisExtent);
+  else
+    g.cellMainExtent = std::isfinite(ratio) && ratio > 0 ? g.cellCrossExtent / ratio : g.cellCrossExtent;
   g.mainStride = g.cellMainExtent + nonNegative(layout.mainAxisSpacing);
   g.crossStride = g.cellCrossExtent + crossSpacing;
   return g;
@@ -56,8 +58,10 @@ LazyLayoutResult RenderGridViewport::layoutChildren(double from, double to) {
   int last = std::min(count - 1, (lastRow + 1) * g.columns - 1);
   setRange(first, last);
   BoxConstraints constraints = childConstraints(g.cellMainExtent, g.cellMainExtent);
-  if (axis() == Axis::vertical) constraints.minWidth = constraints.maxWidth = g.cellCrossExtent;
-  else constraints.minHeight = constraints.maxHeight = g.cellCrossExtent;
+  if (axis() == Axis::vertical)
+    constraints.minWidth = constraints.maxWidth = g.cellCrossExtent;
+  else
+    constraints.minHeight = constraints.maxHeight = g.cellCrossExtent;
   for (int i = first; i <= last; ++i) {
     RenderBox* child = obtainChild(i);
     if (!child) continue;

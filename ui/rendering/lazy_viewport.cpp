@@ -142,8 +142,9 @@ bool RenderLazyViewport::hitTestChildren(HitTestResult& result, Offset position)
   if (first_ < 0) return false;
   for (auto it = children_.lower_bound(first_); it != children_.end() && it->first <= last_; ++it) {
     RenderBox* child = it->second;
-    bool hit = result.addWithPaintOffset(child->parentDataAs<ChildData>().offset, position,
-                                         [child](HitTestResult& r, Offset p) { return child->hitTest(r, p); });
+    bool hit =
+        result.addWithPaintOffset(child->parentDataAs<ChildData>().offset, position,
+                                  [child](HitTestResult& r, Offset p) { return child->hitTest(r, p); });
     if (hit) return true;
   }
   return false;

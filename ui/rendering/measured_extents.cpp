@@ -56,8 +56,10 @@ int MeasuredExtents::indexAt(double offset) const {
   int lo = 0, hi = count_ - 1;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    if (startOf(mid + 1) > offset) hi = mid;
-    else lo = mid + 1;
+    if (startOf(mid + 1) > offset)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   return lo;
 }

@@ -30,7 +30,8 @@ void RenderSingleChildViewport::performLayout() {
   ViewportOffset* offset = offset_.get().get();
   if (!offset) return;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (offset->applyViewportDimension(viewport) && offset->applyContentDimensions(0, std::max(0.0, childMain - viewport)))
+    if (offset->applyViewportDimension(viewport) &&
+        offset->applyContentDimensions(0, std::max(0.0, childMain - viewport)))
       break;
   }
 }

@@ -13,17 +13,19 @@ namespace {
 class ReorderTest : public ::testing::Test {
  protected:
   void show() {
-    tester.pumpWidget(ReorderableListView({.itemCount = int(names.size()),
-                                           .itemBuilder = [this](BuildContext&, int i) -> WidgetRef {
-                                             return SizedBox({.key = ValueKey(names[i]), .height = i == 1 ? 80.0 : 50.0,
-                                                              .child = Text(names[i])});
-                                           },
-                                           .onReorder = [this](int from, int to) {
-                                             moves.push_back({from, to});
-                                             std::string moved = names[from];
-                                             names.erase(names.begin() + from);
-                                             names.insert(names.begin() + (to > from ? to - 1 : to), moved);
-                                           }}));
+    tester.pumpWidget(ReorderableListView(
+        {.itemCount = int(names.size()),
+         .itemBuilder = [this](BuildContext&, int i) -> WidgetRef {
+           return SizedBox(
+               {.key = ValueKey(names[i]), .height = i == 1 ? 80.0 : 50.0, .child = Text(names[i])});
+         },
+         .onReorder =
+             [this](int from, int to) {
+               moves.push_back({from, to});
+               std::string moved = names[from];
+               names.erase(names.begin() + from);
+               names.insert(names.begin() + (to > from ? to - 1 : to), moved);
+             }}));
   }
   std::vector<std::string> names{"a", "b", "c", "d", "e"};
   std::vector<std::pair<int, int>> moves;
@@ -58,7 +60,8 @@ TEST_F(ReorderTest, DraggedRowsMakeRoomAndReportOldAndNewIndexes) {
 TEST_F(ReorderTest, ASmallMoveOrATouchDragChangesNothing) {
   show();
   tester.dragFrom({100, 25}, {0, 20});
-  tester.dragFrom({100, 25}, {0, 200}, PointerDeviceKind::touch);  // touch scrolls (there is nothing to scroll)
+  tester.dragFrom({100, 25}, {0, 200},
+                  PointerDeviceKind::touch);  // touch scrolls (there is nothing to scroll)
   tester.pump();
   EXPECT_TRUE(moves.empty());
   EXPECT_EQ(tester.getRect(find::text("a")).top, 0);

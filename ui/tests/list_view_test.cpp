@@ -70,11 +70,10 @@ TEST(ListViewTest, ACacheAsLongAsTheListBuildsEveryRowWithReadableRects) {
   Rows rows;
   std::vector<GlobalKey> keys(60);
   auto list = [&](std::optional<double> cache) {
-    return ListView({.cacheExtent = cache,
-                     .itemCount = 60,
-                     .itemBuilder = [&](BuildContext&, int i) -> WidgetRef {
-                       return SizedBox({.key = keys[i], .height = 10.0 + i % 3 * 10});
-                     }});
+    return ListView(
+        {.cacheExtent = cache, .itemCount = 60, .itemBuilder = [&](BuildContext&, int i) -> WidgetRef {
+           return SizedBox({.key = keys[i], .height = 10.0 + i % 3 * 10});
+         }});
   };
   tester.pumpWidget(list(std::nullopt));
   EXPECT_FALSE(keys[59].rect());
@@ -95,12 +94,15 @@ TEST(ListViewTest, MeasuredRowsStayAdjacentAndKeepTheViewStillWhenRowsAboveAreMe
   auto builder = [&](BuildContext&, int i) -> WidgetRef {
     return SizedBox({.key = ValueKey(i), .height = i % 2 ? 60.0 : 20.0});
   };
-  tester.pumpWidget(ListView({.controller = &controller, .itemCount = 1000, .itemBuilder = builder,
+  tester.pumpWidget(ListView({.controller = &controller,
+                              .itemCount = 1000,
+                              .itemBuilder = builder,
                               .onDidFinishLayout = rows.report()}));
   controller.jumpTo(15000);
   tester.pump();
   for (int i = rows.first; i < rows.last; ++i) {
-    EXPECT_EQ(tester.getRect(find::byKey(ValueKey(i))).bottom, tester.getRect(find::byKey(ValueKey(i + 1))).top);
+    EXPECT_EQ(tester.getRect(find::byKey(ValueKey(i))).bottom,
+              tester.getRect(find::byKey(ValueKey(i + 1))).top);
   }
   int topRow = rows.first;
   while (tester.getRect(find::byKey(ValueKey(topRow))).bottom <= 0) ++topRow;
@@ -195,7 +197,11 @@ TEST(GridGeometryTest, ColumnsCellsAndExtent) {
       {{.maxCrossAxisExtent = 200, .childAspectRatio = 2}, 800, 4, 200, 100},
       {{.maxCrossAxisExtent = 200, .mainAxisExtent = 30}, 801, 5, 160.2, 30},
       {{.crossAxisCount = 3, .crossAxisSpacing = 5}, 310, 3, 100, 100},
-      {{.maxCrossAxisExtent = 0, .childAspectRatio = 0}, 300, 1, 300, 300},  // degenerate: one column, square cells
+      {{.maxCrossAxisExtent = 0, .childAspectRatio = 0},
+       300,
+       1,
+       300,
+       300},  // degenerate: one column, square cells
   };
   for (const Case& c : cases) {
     GridGeometry g = GridGeometry::of(c.layout, c.width);

@@ -16,7 +16,8 @@ using std::chrono::milliseconds;
 // A page with a counter in its state, kept alive when asked.
 class CountingPage : public StatefulWidget {
  public:
-  CountingPage(std::string name, bool keepAlive) : StatefulWidget(ValueKey(name)), name(std::move(name)), keepAlive(keepAlive) {}
+  CountingPage(std::string name, bool keepAlive)
+      : StatefulWidget(ValueKey(name)), name(std::move(name)), keepAlive(keepAlive) {}
   std::unique_ptr<StateBase> createState() const override;
   std::string name;
   bool keepAlive;
@@ -25,7 +26,8 @@ class CountingPage : public StatefulWidget {
 class CountingPageState : public State<CountingPage> {
  public:
   WidgetRef build(BuildContext&) override {
-    return KeepAlive({.keepAlive = widget().keepAlive, .child = Text(widget().name + " " + std::to_string(count))});
+    return KeepAlive(
+        {.keepAlive = widget().keepAlive, .child = Text(widget().name + " " + std::to_string(count))});
   }
   int count = 0;
 };
@@ -39,7 +41,8 @@ class PageViewTest : public ::testing::Test {
                      .controller = &controller,
                      .userScrollable = userScrollable,
                      .onPageChanged = [this](int page) { changes.push_back(page); },
-                     .children = {CountingPage("kept", true), CountingPage("plain", false), CountingPage("last", false)}});
+                     .children = {CountingPage("kept", true), CountingPage("plain", false),
+                                  CountingPage("last", false)}});
   }
   // Controllers outlive the views that use them.
   PageController controller;
@@ -117,7 +120,9 @@ TEST_F(PageViewTest, KeepsItsPageWhenResizedAndWhenMadeAgain) {
   tester.pumpWidget(pages());
   EXPECT_EQ(tester.getRect(find::text("plain 0")).left, 0);
 
-  auto view = [&] { return PageView({.controller = &forgetful, .children = {Text("a"), Text("b"), Text("c")}}); };
+  auto view = [&] {
+    return PageView({.controller = &forgetful, .children = {Text("a"), Text("b"), Text("c")}});
+  };
   tester.pumpWidget(view());
   EXPECT_TRUE(tester.any(find::text("c")));
   forgetful.jumpToPage(0);

@@ -16,10 +16,11 @@ using std::chrono::milliseconds;
 class ScrollInputTest : public ::testing::Test {
  protected:
   WidgetRef list(ScrollController& c, int count = 1000) {
-    return ListView({.controller = &c,
-                     .itemExtent = 50,
-                     .itemCount = count,
-                     .itemBuilder = [](BuildContext&, int i) -> WidgetRef { return Text(std::to_string(i)); }});
+    return ListView(
+        {.controller = &c,
+         .itemExtent = 50,
+         .itemCount = count,
+         .itemBuilder = [](BuildContext&, int i) -> WidgetRef { return Text(std::to_string(i)); }});
   }
   void panZoom(PointerEventType type, Offset panDelta = {}, double scale = 1) {
     PointerEvent e;
@@ -86,11 +87,12 @@ TEST_F(ScrollInputTest, WheelStepsGoToTheInnermostScrollableThatCanMove) {
 TEST_F(ScrollInputTest, TouchPadPansScrollOnceTheyTravelAndPinchesDoNot) {
   std::vector<std::string> reports;
   tester.pumpWidget(NotificationListener<ScrollNotification>({
-      .onNotification = [&](const ScrollNotification& n) {
-        if (dynamic_cast<const ScrollStartNotification*>(&n)) reports.push_back("start");
-        if (dynamic_cast<const ScrollEndNotification*>(&n)) reports.push_back("end");
-        return false;
-      },
+      .onNotification =
+          [&](const ScrollNotification& n) {
+            if (dynamic_cast<const ScrollStartNotification*>(&n)) reports.push_back("start");
+            if (dynamic_cast<const ScrollEndNotification*>(&n)) reports.push_back("end");
+            return false;
+          },
       .child = list(controller),
   }));
   panZoom(PointerEventType::panZoomStart);
@@ -110,11 +112,12 @@ TEST_F(ScrollInputTest, TouchPadPansScrollOnceTheyTravelAndPinchesDoNot) {
 }
 
 TEST_F(ScrollInputTest, PhysicsThatRefuseTheUserIgnoreEveryInput) {
-  tester.pumpWidget(ListView({.controller = &controller,
-                              .physics = std::make_shared<NeverScrollableScrollPhysics>(),
-                              .itemExtent = 50,
-                              .itemCount = 100,
-                              .itemBuilder = [](BuildContext&, int i) -> WidgetRef { return Text(std::to_string(i)); }}));
+  tester.pumpWidget(
+      ListView({.controller = &controller,
+                .physics = std::make_shared<NeverScrollableScrollPhysics>(),
+                .itemExtent = 50,
+                .itemCount = 100,
+                .itemBuilder = [](BuildContext&, int i) -> WidgetRef { return Text(std::to_string(i)); }}));
   tester.dragFrom({400, 500}, {0, -200}, PointerDeviceKind::touch);
   tester.scrollAt({400, 300}, {0, 100});
   panZoom(PointerEventType::panZoomStart);

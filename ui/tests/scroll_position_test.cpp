@@ -16,10 +16,14 @@ using std::chrono::milliseconds;
 class FakeScrollContext : public ScrollContext {
  public:
   void dispatchScrollNotification(const ScrollNotification& n) override {
-    if (dynamic_cast<const ScrollStartNotification*>(&n)) reports.push_back("start");
-    else if (auto* u = dynamic_cast<const ScrollUpdateNotification*>(&n)) reports.push_back("update " + std::to_string(int(u->scrollDelta)));
-    else if (dynamic_cast<const OverscrollNotification*>(&n)) reports.push_back("overscroll");
-    else if (dynamic_cast<const ScrollEndNotification*>(&n)) reports.push_back("end");
+    if (dynamic_cast<const ScrollStartNotification*>(&n))
+      reports.push_back("start");
+    else if (auto* u = dynamic_cast<const ScrollUpdateNotification*>(&n))
+      reports.push_back("update " + std::to_string(int(u->scrollDelta)));
+    else if (dynamic_cast<const OverscrollNotification*>(&n))
+      reports.push_back("overscroll");
+    else if (dynamic_cast<const ScrollEndNotification*>(&n))
+      reports.push_back("end");
   }
   FrameScheduler* frameScheduler() override { return &scheduler; }
 
@@ -87,14 +91,15 @@ TEST(ScrollPhysicsTest, BoundaryConditionsRefuseOnlyWhatPassesAnEnd) {
   struct Case {
     double pixels, value, expected;
   } cases[] = {
-      {50, 80, 0},      {50, -20, -20},  // from inside across the start
-      {50, 130, 30},                     // across the end (max 100)
-      {0, -5, -5},      {100, 104, 4},   // at an end, moving out
-      {100, 90, 0},     {0, 10, 0},      // at an end, moving in
+      {50, 80, 0},   {50, -20, -20},  // from inside across the start
+      {50, 130, 30},                  // across the end (max 100)
+      {0, -5, -5},   {100, 104, 4},   // at an end, moving out
+      {100, 90, 0},  {0, 10, 0},      // at an end, moving in
   };
   ScrollPhysics physics;
   for (const Case& c : cases) {
-    ScrollMetrics m{.minScrollExtent = 0, .maxScrollExtent = 100, .pixels = c.pixels, .viewportDimension = 50};
+    ScrollMetrics m{
+        .minScrollExtent = 0, .maxScrollExtent = 100, .pixels = c.pixels, .viewportDimension = 50};
     EXPECT_EQ(physics.applyBoundaryConditions(m, c.value), c.expected) << c.pixels << " -> " << c.value;
   }
   ScrollMetrics unknown{.pixels = 10};

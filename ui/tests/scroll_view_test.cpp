@@ -37,10 +37,11 @@ TEST(ScrollViewTest, ListChildrenAreKeptAliveOffScreenOnlyWhileTheyAsk) {
   WidgetTester tester;
   bool keepFirst = true;
   auto list = [&] {
-    return ListView({.controller = &controller,
-                     .cacheExtent = 0,
-                     .itemCount = 100,
-                     .itemBuilder = [&](BuildContext&, int i) -> WidgetRef { return Row2(i, i == 0 && keepFirst); }});
+    return ListView(
+        {.controller = &controller,
+         .cacheExtent = 0,
+         .itemCount = 100,
+         .itemBuilder = [&](BuildContext&, int i) -> WidgetRef { return Row2(i, i == 0 && keepFirst); }});
   };
   tester.pumpWidget(list());
   tester.state<Row2State>(find::byKey(ValueKey(0))).mark = "first";
@@ -85,16 +86,18 @@ TEST(ScrollViewTest, HandSetMetricsAndReportsThatCanBeConsumed) {
   double contentHeight = 3000;
   auto view = [&] {
     return NotificationListener<ScrollNotification>({
-        .onNotification = [&](const ScrollNotification&) {
-          outer.push_back("outer");
-          return false;
-        },
-        .child = NotificationListener<ScrollNotification>({
-            .onNotification = [&](const ScrollNotification& n) {
-              bool ends = dynamic_cast<const ScrollEndNotification*>(&n);
-              inner.push_back(ends ? "end" : "other");
-              return !ends;  // everything but the end stops here
+        .onNotification =
+            [&](const ScrollNotification&) {
+              outer.push_back("outer");
+              return false;
             },
+        .child = NotificationListener<ScrollNotification>({
+            .onNotification =
+                [&](const ScrollNotification& n) {
+                  bool ends = dynamic_cast<const ScrollEndNotification*>(&n);
+                  inner.push_back(ends ? "end" : "other");
+                  return !ends;  // everything but the end stops here
+                },
             .child = Scrollable({
                 .controller = &controller,
                 .viewportBuilder = [&](BuildContext&, const std::shared_ptr<ScrollPosition>&) -> WidgetRef {
@@ -133,8 +136,11 @@ TEST(ScrollViewTest, ANewControllerStartsANewPosition) {
   ScrollController first, second({.initialScrollOffset = 100});
   WidgetTester tester;
   auto list = [&](ScrollController* c) {
-    return ListView({.controller = c, .itemExtent = 50, .itemCount = 100,
-                     .itemBuilder = [](BuildContext&, int i) -> WidgetRef { return Text(std::to_string(i)); }});
+    return ListView(
+        {.controller = c,
+         .itemExtent = 50,
+         .itemCount = 100,
+         .itemBuilder = [](BuildContext&, int i) -> WidgetRef { return Text(std::to_string(i)); }});
   };
   tester.pumpWidget(list(&first));
   first.jumpTo(500);
@@ -159,13 +165,14 @@ TEST(ScrollViewTest, ANewControllerStartsANewPosition) {
 TEST(ScrollViewTest, OffsetsToRevealARowAtEitherEdge) {
   ScrollController controller, single;
   WidgetTester tester;
-  tester.pumpWidget(Column({.children = {SizedBox({.height = 100, .child = Text("header")}),
-                                         Expanded({.child = ListView({.controller = &controller,
-                                                                      .itemExtent = 50,
-                                                                      .itemCount = 100,
-                                                                      .itemBuilder = [](BuildContext&, int i) -> WidgetRef {
-                                                                        return Text(std::to_string(i));
-                                                                      }})})}}));
+  tester.pumpWidget(
+      Column({.children = {SizedBox({.height = 100, .child = Text("header")}),
+                           Expanded({.child = ListView({.controller = &controller,
+                                                        .itemExtent = 50,
+                                                        .itemCount = 100,
+                                                        .itemBuilder = [](BuildContext&, int i) -> WidgetRef {
+                                                          return Text(std::to_string(i));
+                                                        }})})}}));
   controller.jumpTo(1000);
   tester.pump();
   RenderBox& row = tester.renderBox(find::text("25"));
@@ -175,7 +182,8 @@ TEST(ScrollViewTest, OffsetsToRevealARowAtEitherEdge) {
 
   tester.pumpWidget(SingleChildScrollView(
       {.controller = &single, .child = Column({.children = {SizedBox({.height = 700}), Text("end")}})}));
-  EXPECT_EQ(getOffsetToReveal(tester.renderBox(find::text("end")), 1), 700 + tester.getSize(find::text("end")).height - 600);
+  EXPECT_EQ(getOffsetToReveal(tester.renderBox(find::text("end")), 1),
+            700 + tester.getSize(find::text("end")).height - 600);
 }
 
 }  // namespace

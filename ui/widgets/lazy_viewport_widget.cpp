@@ -6,7 +6,9 @@
 
 namespace ui {
 
-std::unique_ptr<Element> LazyViewportWidget::createElement() const { return std::make_unique<LazyViewportElement>(); }
+std::unique_ptr<Element> LazyViewportWidget::createElement() const {
+  return std::make_unique<LazyViewportElement>();
+}
 
 void LazyViewportWidget::updateCommon(RenderLazyViewport& viewport) const {
   viewport.setAxis(common.axis);
@@ -51,8 +53,10 @@ WidgetRef LazyViewportElement::buildItem(int index) {
 }
 
 void LazyViewportElement::inBuildScope(const std::function<void()>& work) {
-  if (owner()) owner()->buildScope(work);
-  else work();
+  if (owner())
+    owner()->buildScope(work);
+  else
+    work();
 }
 
 void LazyViewportElement::rebuildChildren() {
@@ -98,10 +102,13 @@ void LazyViewportElement::didFinishLayout(int firstIndex, int lastIndex) {
 void LazyViewportElement::setKeepAlive(int index, bool keepAlive) {
   bool was = keptAlive_.contains(index);
   if (was == keepAlive) return;
-  if (keepAlive) keptAlive_.insert(index);
-  else keptAlive_.erase(index);
+  if (keepAlive)
+    keptAlive_.insert(index);
+  else
+    keptAlive_.erase(index);
   // A child let go while off screen is dropped at the next layout.
-  if (!keepAlive && (index < viewport().firstIndex() || index > viewport().lastIndex())) viewport().markNeedsLayout();
+  if (!keepAlive && (index < viewport().firstIndex() || index > viewport().lastIndex()))
+    viewport().markNeedsLayout();
 }
 
 void LazyViewportElement::insertRenderObjectChild(RenderObject& child, int slot) {
@@ -113,7 +120,9 @@ void LazyViewportElement::removeRenderObjectChild(RenderObject&, int slot) { vie
 // --- List and grid ---
 
 ListViewport::ListViewport(Args a)
-    : LazyViewportWidget(std::move(a.key), std::move(a.common)), itemExtent(a.itemExtent), centerIndex(a.centerIndex) {}
+    : LazyViewportWidget(std::move(a.key), std::move(a.common)),
+      itemExtent(a.itemExtent),
+      centerIndex(a.centerIndex) {}
 
 std::unique_ptr<RenderObject> ListViewport::createRenderObject(BuildContext& context) const {
   auto viewport = std::make_unique<RenderListViewport>();
@@ -128,7 +137,8 @@ void ListViewport::updateRenderObject(BuildContext&, RenderObject& renderObject)
   viewport.setCenterIndex(centerIndex);
 }
 
-GridViewport::GridViewport(Args a) : LazyViewportWidget(std::move(a.key), std::move(a.common)), layout(a.layout) {}
+GridViewport::GridViewport(Args a)
+    : LazyViewportWidget(std::move(a.key), std::move(a.common)), layout(a.layout) {}
 
 std::unique_ptr<RenderObject> GridViewport::createRenderObject(BuildContext& context) const {
   auto viewport = std::make_unique<RenderGridViewport>();

@@ -35,7 +35,8 @@ class LazyViewportWidget : public RenderObjectWidget {
     // layers.
     bool addRepaintBoundaries = true;
   };
-  LazyViewportWidget(Key key, Common common) : RenderObjectWidget(std::move(key)), common(std::move(common)) {}
+  LazyViewportWidget(Key key, Common common)
+      : RenderObjectWidget(std::move(key)), common(std::move(common)) {}
   std::unique_ptr<Element> createElement() const override;
   Common common;
 
@@ -119,7 +120,8 @@ class KeepAlive : public ProxyWidget {
     bool keepAlive = true;
     WidgetRef child;
   };
-  explicit KeepAlive(Args args) : ProxyWidget(std::move(args.key), std::move(args.child)), keepAlive(args.keepAlive) {}
+  explicit KeepAlive(Args args)
+      : ProxyWidget(std::move(args.key), std::move(args.child)), keepAlive(args.keepAlive) {}
   std::unique_ptr<Element> createElement() const override;
   bool keepAlive;
 };

@@ -22,7 +22,8 @@ class PagePosition : public ScrollPosition {
   // Before the first layout the page waits for the viewport's size.
   Future<void> moveToPage(double page, Duration duration, Curve curve) {
     double dimension = viewportDimension();
-    if (std::isfinite(dimension) && dimension > 0) return animateTo(page * dimension, duration, std::move(curve));
+    if (std::isfinite(dimension) && dimension > 0)
+      return animateTo(page * dimension, duration, std::move(curve));
     page_ = page;
     return Future<void>::fromValue();
   }
@@ -60,15 +61,16 @@ Future<void> PageController::animateToPage(int page, Duration duration, Curve cu
   return waitAll(std::move(motions));
 }
 
-std::shared_ptr<ScrollPosition> PageController::createScrollPosition(ScrollPhysicsRef physics, ScrollContext* context,
-                                                                     Axis axis) {
+std::shared_ptr<ScrollPosition> PageController::createScrollPosition(ScrollPhysicsRef physics,
+                                                                     ScrollContext* context, Axis axis) {
   double page = keepPage_ && keptPage_ ? *keptPage_ : initialPage_;
   return std::make_shared<PagePosition>(std::move(physics), context, axis, page);
 }
 
 void PageController::detach(ScrollPosition& position) {
   if (keepPage_) {
-    if (auto* pagePosition = dynamic_cast<PagePosition*>(&position)) keptPage_ = std::round(pagePosition->page());
+    if (auto* pagePosition = dynamic_cast<PagePosition*>(&position))
+      keptPage_ = std::round(pagePosition->page());
   }
   ScrollController::detach(position);
 }
@@ -83,8 +85,10 @@ std::unique_ptr<ScrollSimulation> PageScrollPhysics::createBallisticSimulation(c
   }
   double page = m.pixels / dimension;
   // A fling turns the page it goes toward; a slow release goes to the nearer.
-  if (velocity < -minFlingVelocity()) page -= 0.5;
-  else if (velocity > minFlingVelocity()) page += 0.5;
+  if (velocity < -minFlingVelocity())
+    page -= 0.5;
+  else if (velocity > minFlingVelocity())
+    page += 0.5;
   double target = m.clampToExtents(std::round(page) * dimension);
   if (std::abs(target - m.pixels) < 0.5) return nullptr;
   return std::make_unique<ScrollEaseSimulation>(m.pixels, target, kPageSettleSeconds, Curves::easeOutCubic);
@@ -123,18 +127,19 @@ class PageViewState : public State<PageView> {
             .axis = axis,
             .controller = &controller(),
             .physics = physics,
-            .viewportBuilder = [axis, builder, count](BuildContext&, const std::shared_ptr<ScrollPosition>& position) {
-              return LayoutBuilder({.builder = [axis, builder, count, position](BuildContext&,
-                                                                                const BoxConstraints& c) -> WidgetRef {
-                double extent = axis == Axis::vertical ? c.maxHeight : c.maxWidth;
-                return ListViewport({.common = {.axis = axis,
-                                                .offset = position,
-                                                .itemCount = count,
-                                                .itemBuilder = builder,
-                                                .cacheExtent = 0},
-                                     .itemExtent = extent});
-              }});
-            },
+            .viewportBuilder =
+                [axis, builder, count](BuildContext&, const std::shared_ptr<ScrollPosition>& position) {
+                  return LayoutBuilder({.builder = [axis, builder, count, position](
+                                                       BuildContext&, const BoxConstraints& c) -> WidgetRef {
+                    double extent = axis == Axis::vertical ? c.maxHeight : c.maxWidth;
+                    return ListViewport({.common = {.axis = axis,
+                                                    .offset = position,
+                                                    .itemCount = count,
+                                                    .itemBuilder = builder,
+                                                    .cacheExtent = 0},
+                                         .itemExtent = extent});
+                  }});
+                },
         }),
     });
   }

@@ -69,7 +69,8 @@ class ReorderableListState : public State<ReorderableListView> {
 
   void dragStarted(int index) {
     auto it = items_.find(index);
-    std::optional<std::pair<double, double>> span = it == items_.end() ? std::nullopt : it->second->restSpan();
+    std::optional<std::pair<double, double>> span =
+        it == items_.end() ? std::nullopt : it->second->restSpan();
     if (!span) return;
     setState([&] { drag_ = Drag{index, index, span->second - span->first, 0}; });
   }
@@ -140,7 +141,8 @@ WidgetRef ReorderableItemState::build(BuildContext&) {
   ReorderableListState* list = widget().list;
   int index = widget().index;
   double shift = list->shiftOf(index);
-  WidgetRef shown = Transform::translate(list->vertical() ? Offset{0, shift} : Offset{shift, 0}, widget().child);
+  WidgetRef shown =
+      Transform::translate(list->vertical() ? Offset{0, shift} : Offset{shift, 0}, widget().child);
   GestureDetector::Args gestures{.supportedDevices = {PointerDeviceKind::mouse}, .child = shown};
   auto start = [list, index](const DragStartDetails&) { list->dragStarted(index); };
   auto update = [list](const DragUpdateDetails& d) { list->dragUpdated(list->along(d.delta)); };
@@ -159,10 +161,14 @@ WidgetRef ReorderableItemState::build(BuildContext&) {
   return GestureDetector(std::move(gestures));
 }
 
-std::unique_ptr<StateBase> ReorderableItem::createState() const { return std::make_unique<ReorderableItemState>(); }
+std::unique_ptr<StateBase> ReorderableItem::createState() const {
+  return std::make_unique<ReorderableItemState>();
+}
 
 }  // namespace
 
-std::unique_ptr<StateBase> ReorderableListView::createState() const { return std::make_unique<ReorderableListState>(); }
+std::unique_ptr<StateBase> ReorderableListView::createState() const {
+  return std::make_unique<ReorderableListState>();
+}
 
 }  // namespace ui

@@ -11,7 +11,9 @@ ScrollController::~ScrollController() {
   }
 }
 
-double ScrollController::offset() const { return positions_.empty() ? initialScrollOffset() : position()->pixels(); }
+double ScrollController::offset() const {
+  return positions_.empty() ? initialScrollOffset() : position()->pixels();
+}
 
 void ScrollController::jumpTo(double value) {
   for (ScrollPosition* position : std::vector(positions_)) position->jumpTo(value);
@@ -19,7 +21,8 @@ void ScrollController::jumpTo(double value) {
 
 Future<void> ScrollController::animateTo(double value, Duration duration, Curve curve) {
   std::vector<Future<void>> motions;
-  for (ScrollPosition* position : std::vector(positions_)) motions.push_back(position->animateTo(value, duration, curve));
+  for (ScrollPosition* position : std::vector(positions_))
+    motions.push_back(position->animateTo(value, duration, curve));
   return waitAll(std::move(motions));
 }
 

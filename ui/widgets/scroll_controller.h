@@ -33,8 +33,8 @@ class ScrollController : public ChangeNotifier {
   Future<void> animateTo(double value, Duration duration, Curve curve = Curves::linear);
 
   // For scrollables: makes the position they attach.
-  virtual std::shared_ptr<ScrollPosition> createScrollPosition(ScrollPhysicsRef physics, ScrollContext* context,
-                                                               Axis axis);
+  virtual std::shared_ptr<ScrollPosition> createScrollPosition(ScrollPhysicsRef physics,
+                                                               ScrollContext* context, Axis axis);
   void attach(ScrollPosition& position);
   virtual void detach(ScrollPosition& position);
 

@@ -48,4 +48,3 @@ std::unique_ptr<ScrollSimulation> ScrollPhysics::createBallisticSimulation(const
 }
 
 }  // namespace ui
-

@@ -5,7 +5,8 @@
 
 namespace ui {
 
-ScrollPosition::ScrollPosition(ScrollPhysicsRef physics, ScrollContext* context, double initialPixels, Axis axis)
+ScrollPosition::ScrollPosition(ScrollPhysicsRef physics, ScrollContext* context, double initialPixels,
+                               Axis axis)
     : physics_(physics ? std::move(physics) : std::make_shared<ClampingScrollPhysics>()), context_(context) {
   metrics_.pixels = std::isfinite(initialPixels) ? initialPixels : 0;
   metrics_.axis = axis;
@@ -139,7 +140,9 @@ void ScrollPosition::goBallistic(double velocity) {
 
 void ScrollPosition::runSimulation(std::unique_ptr<ScrollSimulation> simulation) {
   simulation_ = std::move(simulation);
-  if (!ticker_) ticker_ = std::make_unique<Ticker>(*context_->frameScheduler(), [this](Duration elapsed) { tick(elapsed); });
+  if (!ticker_)
+    ticker_ =
+        std::make_unique<Ticker>(*context_->frameScheduler(), [this](Duration elapsed) { tick(elapsed); });
   ticker_->start();
 }
 

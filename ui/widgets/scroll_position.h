@@ -28,7 +28,8 @@ class ScrollContext {
 // scroll reports go up the tree from the scrollable.
 class ScrollPosition : public ViewportOffset {
  public:
-  ScrollPosition(ScrollPhysicsRef physics, ScrollContext* context, double initialPixels, Axis axis = Axis::vertical);
+  ScrollPosition(ScrollPhysicsRef physics, ScrollContext* context, double initialPixels,
+                 Axis axis = Axis::vertical);
   ~ScrollPosition() override;
 
   double pixels() const override { return metrics_.pixels; }
@@ -83,10 +84,14 @@ class ScrollPosition : public ViewportOffset {
   // The viewport's size changed from `oldDimension` (NaN at the first
   // layout); a subclass may move to keep what it shows (a page view keeps
   // its page). Returns the pixels to use.
-  virtual double pixelsForNewViewportDimension(double oldDimension) { (void)oldDimension; return pixels(); }
-  void beginActivity();
+  virtual double pixelsForNewViewportDimension(double oldDimension) {
+    (void)oldDimension;
+    return pixels();
+  }
 
  private:
+  // Starts a scroll (its start report) unless one runs; stops any motion.
+  void beginActivity();
   void runSimulation(std::unique_ptr<ScrollSimulation> simulation);
   void tick(Duration elapsed);
   void stopMotion();

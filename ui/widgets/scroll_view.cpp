@@ -24,15 +24,17 @@ WidgetRef lazyScrollView(const Args& args, MakeViewport makeViewport) {
       .axis = args.scrollDirection,
       .controller = args.controller,
       .physics = args.physics,
-      .viewportBuilder = [args, makeViewport](BuildContext&, const std::shared_ptr<ScrollPosition>& position) {
-        return makeViewport(args, LazyViewportWidget::Common{
-                                      .axis = args.scrollDirection,
-                                      .offset = position,
-                                      .itemCount = countOf(args.itemCount, args.itemBuilder, args.children),
-                                      .itemBuilder = builderOf(args.itemBuilder, args.children),
-                                      .cacheExtent = args.cacheExtent,
-                                      .onDidFinishLayout = args.onDidFinishLayout});
-      },
+      .viewportBuilder =
+          [args, makeViewport](BuildContext&, const std::shared_ptr<ScrollPosition>& position) {
+            return makeViewport(args,
+                                LazyViewportWidget::Common{
+                                    .axis = args.scrollDirection,
+                                    .offset = position,
+                                    .itemCount = countOf(args.itemCount, args.itemBuilder, args.children),
+                                    .itemBuilder = builderOf(args.itemBuilder, args.children),
+                                    .cacheExtent = args.cacheExtent,
+                                    .onDidFinishLayout = args.onDidFinishLayout});
+          },
   });
 }
 
@@ -43,7 +45,8 @@ ListView::ListView(Args a) : StatelessWidget(a.key), args(std::move(a)) {}
 WidgetRef ListView::build(BuildContext&) const {
   return lazyScrollView(args, [](const Args& args, LazyViewportWidget::Common common) -> WidgetRef {
     common.anchor = args.anchor;
-    return ListViewport({.common = std::move(common), .itemExtent = args.itemExtent, .centerIndex = args.centerIndex});
+    return ListViewport(
+        {.common = std::move(common), .itemExtent = args.itemExtent, .centerIndex = args.centerIndex});
   });
 }
 
@@ -76,7 +79,9 @@ WidgetRef SingleChildScrollView::build(BuildContext&) const {
 }
 
 SingleChildViewport::SingleChildViewport(Args a)
-    : SingleChildRenderObjectWidget(std::move(a.key), std::move(a.child)), axis(a.axis), offset(std::move(a.offset)) {}
+    : SingleChildRenderObjectWidget(std::move(a.key), std::move(a.child)),
+      axis(a.axis),
+      offset(std::move(a.offset)) {}
 
 std::unique_ptr<RenderObject> SingleChildViewport::createRenderObject(BuildContext& context) const {
   auto viewport = std::make_unique<RenderSingleChildViewport>();

@@ -59,8 +59,10 @@ WidgetRef ScrollableState::build(BuildContext& context) {
       r.onEnd = [this](const DragEndDetails& d) { handleDragEnd(d); };
       r.onCancel = [this] { position_->endDrag(0); };
     };
-    if (widget().axis == Axis::vertical) gestures.push_back(gestureFactory<VerticalDragGestureRecognizer>(configure));
-    else gestures.push_back(gestureFactory<HorizontalDragGestureRecognizer>(configure));
+    if (widget().axis == Axis::vertical)
+      gestures.push_back(gestureFactory<VerticalDragGestureRecognizer>(configure));
+    else
+      gestures.push_back(gestureFactory<HorizontalDragGestureRecognizer>(configure));
   }
   return Listener({
       .onPointerSignal = [this](const PointerEvent& e) { handleSignal(e); },

@@ -44,7 +44,9 @@ class Scrollable : public StatefulWidget {
 class ScrollableState : public State<Scrollable>, public ScrollContext {
  public:
   ScrollPosition& position() const { return *position_; }
-  ScrollController& controller() const { return widget().controller ? *widget().controller : *ownController_; }
+  ScrollController& controller() const {
+    return widget().controller ? *widget().controller : *ownController_;
+  }
 
   void initState() override;
   void didUpdateWidget(const Scrollable& oldWidget) override;

@@ -31,7 +31,8 @@ class RenderScrollbarThumb : public RenderBox {
   std::optional<ScrollbarGeometry> geometry() const {
     ScrollPosition* p = controller_ ? controller_->position() : nullptr;
     if (!p || !hasSize()) return std::nullopt;
-    return ScrollbarGeometry::of(p->metrics(), axis_ == Axis::vertical ? size().height : size().width, minThumbLength_);
+    return ScrollbarGeometry::of(p->metrics(), axis_ == Axis::vertical ? size().height : size().width,
+                                 minThumbLength_);
   }
   const char* debugName() const override { return "RenderScrollbarThumb"; }
 
@@ -45,9 +46,10 @@ class RenderScrollbarThumb : public RenderBox {
     watch(owner());
     painted_ = geometry();
     if (!painted_) return;
-    Rect thumb = axis_ == Axis::vertical
-                     ? Rect::fromLTWH(offset.dx, offset.dy + painted_->thumbStart, size().width, painted_->thumbLength)
-                     : Rect::fromLTWH(offset.dx + painted_->thumbStart, offset.dy, painted_->thumbLength, size().height);
+    Rect thumb = axis_ == Axis::vertical ? Rect::fromLTWH(offset.dx, offset.dy + painted_->thumbStart,
+                                                          size().width, painted_->thumbLength)
+                                         : Rect::fromLTWH(offset.dx + painted_->thumbStart, offset.dy,
+                                                          painted_->thumbLength, size().height);
     double radius = std::min(size().width, size().height) / 2;
     context.canvas().drawRRect({thumb, BorderRadius::circular(radius)}, Paint{.color = color_});
   }
@@ -57,9 +59,10 @@ class RenderScrollbarThumb : public RenderBox {
     if (owner == watched_) return;
     if (watched_) watched_->removeBeforePaintCheck(checkId_);
     watched_ = owner;
-    if (owner) checkId_ = owner->addBeforePaintCheck([this] {
-      if (attached() && geometry() != painted_) markNeedsPaint();
-    });
+    if (owner)
+      checkId_ = owner->addBeforePaintCheck([this] {
+        if (attached() && geometry() != painted_) markNeedsPaint();
+      });
   }
 
   ScrollController* controller_ = nullptr;
@@ -94,7 +97,8 @@ class ScrollbarState : public State<Scrollbar> {
     bool vertical = args.axis == Axis::vertical;
     WidgetRef track = ScrollbarThumb(args);
     if (args.interactive) {
-      GestureDetector::Args gestures{.behavior = HitTestBehavior::opaque, .dragWithoutSlop = true, .child = track};
+      GestureDetector::Args gestures{
+          .behavior = HitTestBehavior::opaque, .dragWithoutSlop = true, .child = track};
       auto start = [this](const DragStartDetails& d) { pressed(along(d.localPosition)); };
       auto update = [this](const DragUpdateDetails& d) { dragged(along(d.delta)); };
       auto end = [this](const DragEndDetails&) { released(); };
@@ -111,8 +115,9 @@ class ScrollbarState : public State<Scrollbar> {
       }
       track = GestureDetector(std::move(gestures));
     }
-    WidgetRef edge = vertical ? Positioned({.top = 0, .right = 0, .bottom = 0, .width = args.thickness, .child = track})
-                              : Positioned({.left = 0, .right = 0, .bottom = 0, .height = args.thickness, .child = track});
+    WidgetRef edge =
+        vertical ? Positioned({.top = 0, .right = 0, .bottom = 0, .width = args.thickness, .child = track})
+                 : Positioned({.left = 0, .right = 0, .bottom = 0, .height = args.thickness, .child = track});
     return Stack({.fit = StackFit::passthrough, .children = {args.child, edge}});
   }
 
@@ -161,9 +166,10 @@ class ScrollbarState : public State<Scrollbar> {
 }  // namespace
 
 std::optional<ScrollbarGeometry> ScrollbarGeometry::of(const ScrollMetrics& m, double trackLength,
-                                                      double minThumbLength) {
+                                                       double minThumbLength) {
   double range = m.maxScrollExtent - m.minScrollExtent;
-  if (!(range > 0) || !std::isfinite(range) || !(m.viewportDimension > 0) || !(trackLength > 0)) return std::nullopt;
+  if (!(range > 0) || !std::isfinite(range) || !(m.viewportDimension > 0) || !(trackLength > 0))
+    return std::nullopt;
   ScrollbarGeometry g;
   double fraction = m.viewportDimension / (range + m.viewportDimension);
   g.thumbLength = std::min(trackLength, std::max(minThumbLength, trackLength * fraction));
