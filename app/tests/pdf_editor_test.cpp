@@ -21,7 +21,7 @@ TEST_F(EditorTest, LoadOpensADocumentConnectionWithTheFileAndTheBrightness) {
   Editor& editor = openEditor("/docs/report.pdf", "secret");
 
   ASSERT_EQ(host.receivedNamed("/Connection.Create").size(), 1u);
-  const json& request = host.receivedNamed("/Connection.Create")[0];
+  json request = host.receivedNamed("/Connection.Create")[0];
   EXPECT_EQ(request["connectionType"], 0);
   EXPECT_EQ(json::parse(request["params"].get<std::string>()),
             (json{{"isDark", false},
@@ -185,9 +185,10 @@ TEST_F(EditorTest, LifeCyclePostsTheStateAndWaitsForTheEngine) {
   Editor& editor = loadedEditor();
   engine.replyLater("/LifeCycle.Set");
   ui::Future<void> background = editor.switchToBackground();
-  ui::Future<void> foreground = editor.switchToForeground();
   loop.runUntilIdle();
   EXPECT_TRUE(background.isCompleted());
+  ui::Future<void> foreground = editor.switchToForeground();
+  loop.runUntilIdle();
   EXPECT_TRUE(foreground.isCompleted());
   auto states = engine.receivedNamed("/LifeCycle.Set");
   ASSERT_EQ(states.size(), 2u);
