@@ -274,6 +274,8 @@ TEST_F(EditorTest, FormFocusAndEngineUndoEvents) {
 
   deliver(json{{"_name", "/Focus.OnChanged"}, {"focusType", "1"}, {"focusedFormFieldType", 2}});
   EXPECT_EQ(editor.focusedFormFieldType(), 6);  // rejected
+  deliver(json{{"_name", "/Focus.OnChanged"}, {"focusType", 1}, {"focusedFormFieldType", 16}});
+  EXPECT_EQ(editor.focusedFormFieldType(), 0);  // not a type the engine knows
 
   int undone = 0;
   undoManager->push("step", [&] {
@@ -282,6 +284,26 @@ TEST_F(EditorTest, FormFocusAndEngineUndoEvents) {
   });
   deliver(json{{"_name", "/Undo"}});
   EXPECT_EQ(undone, 1);
+}
+
+TEST_F(EditorTest, VisibleStoresLoadAtOnceFirstThenWhenScrollingSettles) {
+  Editor& editor = loadedEditor({1, 2, 3});
+  ASSERT_NE(editor.bucketLoader(), nullptr);
+  viewport->showPages({0, 1});
+  EXPECT_EQ(storeLoads, (std::vector<std::int64_t>{1, 2}));
+
+  storeLoads.clear();
+  viewport->showPages({1, 2});
+  loop.advance(std::chrono::milliseconds(150));
+  viewport->showPages({2, 7});  // an index outside the document is skipped
+  loop.advance(std::chrono::milliseconds(199));
+  EXPECT_TRUE(storeLoads.empty());
+  loop.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(storeLoads, (std::vector<std::int64_t>{3}));
+
+  storeLoads.clear();
+  editor.modeNotifier().setValue(&editor.annotationMode());
+  EXPECT_EQ(storeLoads, (std::vector<std::int64_t>{3}));
 }
 
 }  // namespace

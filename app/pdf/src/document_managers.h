@@ -9,38 +9,34 @@ namespace folivra {
 
 class Editor;
 
-class OutlineManager {
+// A part of one editor that lives as long as it.
+class EditorPart {
  public:
-  explicit OutlineManager(Editor& editor) : editor_(editor) {}
-  virtual ~OutlineManager() = default;
+  explicit EditorPart(Editor& editor) : editor_(editor) {}
+  virtual ~EditorPart() = default;
   Editor& editor() const { return editor_; }
+
+ private:
+  Editor& editor_;
+};
+
+class OutlineManager : public EditorPart {
+ public:
+  using EditorPart::EditorPart;
   virtual bool isLoaded() const { return false; }
   virtual ui::Future<bool> ensureLoaded() { return ui::Future<bool>::fromValue(false); }
-
- private:
-  Editor& editor_;
 };
 
-class FindManager {
+class FindManager : public EditorPart {
  public:
-  explicit FindManager(Editor& editor) : editor_(editor) {}
-  virtual ~FindManager() = default;
-  Editor& editor() const { return editor_; }
+  using EditorPart::EditorPart;
   virtual bool isSearching() const { return false; }
-
- private:
-  Editor& editor_;
 };
 
-class StyleManager {
+class StyleManager : public EditorPart {
  public:
-  explicit StyleManager(Editor& editor) : editor_(editor) {}
-  virtual ~StyleManager() = default;
-  Editor& editor() const { return editor_; }
+  using EditorPart::EditorPart;
   virtual bool isLoaded() const { return false; }
-
- private:
-  Editor& editor_;
 };
 
 }  // namespace folivra

@@ -1,5 +1,7 @@
 #include "pdf/src/editor.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <stdexcept>
 
@@ -10,6 +12,7 @@
 #include "base/src/open_url.h"
 #include "base/src/stack_trace.h"
 #include "base/src/undo_manager.h"
+#include "pdf/src/bucket_loader.h"
 #include "pdf/src/channel.h"
 #include "pdf/src/document.h"
 #include "pdf/src/document_managers.h"
@@ -28,6 +31,7 @@ constexpr int kDocumentConnection = 0;
 constexpr std::size_t kTagLength = 20;
 // How long the engine gets to commit a form field before a save or close goes on.
 constexpr auto kFormCommitDelay = std::chrono::milliseconds(300);
+constexpr std::int64_t kLastFormFieldType = 15;
 
 bool windowIsDark() {
   ApplicationWindow* window = ApplicationWindow::instanceOrNull();
@@ -61,6 +65,7 @@ Editor::Editor(DocumentInitialParams initialParams, std::shared_ptr<UndoManager>
       isDark_(windowIsDark()) {}
 
 Editor::~Editor() {
+  bucketLoader_.reset();
   if (backend_ && backend_->frontend_ == this) backend_->frontend_ = nullptr;
   if (frontend_ && frontend_->backend_ == this) frontend_->backend_ = nullptr;
 }
@@ -139,6 +144,7 @@ void Editor::onLoadSuccess() {
   services_.tracer->featureUsed("open_document");
   if (services_.makeViewport) viewport_ = services_.makeViewport(*this, initialViewportState_);
   loadPhase_.setValue(EditorLoadPhase::success);
+  if (viewport_) bucketLoader_ = std::make_unique<BucketLoader>(*this, *viewport_);
   services_.tracer->addSuccessfulFile(document_->uri().url);
 }
 
@@ -216,15 +222,18 @@ void Editor::onFocusChanged(const NativeMessage& message) {
     logWarn("/Focus.OnChanged without an integer \"focusType\": " + message.toString());
     return;
   }
+  // Types outside the engine's table (0 to 15) count as no known field.
   std::int64_t type = jsonGet<std::int64_t>(message.map(), "focusedFormFieldType", 0);
-  focusedFormFieldType_ = type >= 0 ? static_cast<int>(type) : 0;
+  focusedFormFieldType_ = type >= 0 && type <= kLastFormFieldType ? static_cast<int>(type) : 0;
 }
 
 void Editor::navigateToDestination(const NativeMessage& message) {
   if (!viewport_) return;
   auto number = [&](const char* key, double fallback) { return jsonDouble(message[key]).value_or(fallback); };
   viewport_->setZoom(number("zoom", 1.0));
-  viewport_->goToPageAndXY(static_cast<int>(number("page", 0)), number("x", 0), number("y", 0));
+  // The fraction of a page number is dropped; a number beyond any page stays beyond.
+  double page = std::clamp(number("page", 0), double(INT_MIN), double(INT_MAX));
+  viewport_->goToPageAndXY(static_cast<int>(page), number("x", 0), number("y", 0));
 }
 
 ui::Future<void> Editor::syncBrightness() {

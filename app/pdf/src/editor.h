@@ -23,6 +23,7 @@ class UndoManager;
 class OutlineManager;
 class FindManager;
 class StyleManager;
+class BucketLoader;
 
 // How far an editor's load has come, in this order.
 enum class EditorLoadPhase { none, loading, success, failed };
@@ -65,6 +66,8 @@ class Editor : public Logging {
   // Made when loading succeeds, when there is a way to make one.
   DocumentViewport* viewport() const { return viewport_.get(); }
   const std::string& initialViewportState() const { return initialViewportState_; }
+  // Made with the viewport.
+  BucketLoader* bucketLoader() const { return bucketLoader_.get(); }
 
   // Its listeners also hear each password request.
   ui::ValueNotifier<EditorLoadPhase>& loadPhase() { return loadPhase_; }
@@ -153,6 +156,8 @@ class Editor : public Logging {
   ui::ValueNotifier<Mode*> modeNotifier_{&noneMode_};
   bool isFormTextFieldFocused_ = false;
   int focusedFormFieldType_ = 0;
+  // Listens to the viewport and the mode notifier, so it goes first.
+  std::unique_ptr<BucketLoader> bucketLoader_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
 

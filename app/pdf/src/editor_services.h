@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/foundation/change_notifier.h"
 #include "ui/foundation/future.h"
 
 // What an editor and its document need of the subsystems around them: the
@@ -81,10 +82,12 @@ class DocumentViewport {
   virtual void setZoom(double zoom) = 0;
   // Shows page `pageIndex` with the page point (x, y) at the view's top-left.
   virtual void goToPageAndXY(int pageIndex, double x, double y) = 0;
+  // The indexes of the pages in view, and the notifier of their changes.
+  virtual std::vector<int> visiblePageIndexes() const = 0;
+  virtual ui::Listenable& visiblePagesChanges() = 0;
 };
 
-class PDFChannel;
-class Document;
+class PDFPage;
 
 // Everything above for one editor; absent parts do nothing.
 struct EditorServices {
@@ -94,6 +97,8 @@ struct EditorServices {
   // Makes the viewport from the editor's channel, document and initial view
   // state (a JSON object); none leaves the editor without one.
   std::function<std::unique_ptr<DocumentViewport>(Editor&, const std::string& initialViewportState)> makeViewport;
+  // Starts loading the page's element store of the current mode.
+  std::function<void(PDFPage&)> loadActiveStore;
 };
 
 }  // namespace folivra

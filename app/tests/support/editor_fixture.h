@@ -55,7 +55,15 @@ struct FakeViewport : DocumentViewport {
   }
   void setZoom(double value) override { zoom = value; }
   void goToPageAndXY(int page, double x, double y) override { goTo = {page, x, y}; }
+  std::vector<int> visiblePageIndexes() const override { return visible; }
+  ui::Listenable& visiblePagesChanges() override { return visibleChanges; }
+  void showPages(std::vector<int> indexes) {
+    visible = std::move(indexes);
+    visibleChanges.notifyListeners();
+  }
   std::vector<std::string> taken;
+  std::vector<int> visible;
+  ui::ChangeNotifier visibleChanges;
   double zoom = 0;
   std::optional<std::tuple<int, double, double>> goTo;
 };
@@ -78,6 +86,7 @@ class EditorFixture : public AppFixture {
       viewport = made.get();
       return made;
     };
+    services.loadActiveStore = [this](PDFPage& page) { storeLoads.push_back(page.pageId()); };
   }
 
   std::unique_ptr<Editor> makeEditor(DocumentInitialParams params) {
@@ -131,6 +140,7 @@ class EditorFixture : public AppFixture {
   std::shared_ptr<RecordingTracer> tracer = std::make_shared<RecordingTracer>();
   EditorServices services;
   FakeViewport* viewport = nullptr;
+  std::vector<std::int64_t> storeLoads;  // page ids, in the order their stores were asked to load
   std::unique_ptr<Editor> editor;
 };
 
