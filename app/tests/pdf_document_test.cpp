@@ -56,6 +56,10 @@ TEST_F(DocumentTest, MalformedPageListsAreIgnoredOrCleaned) {
   deliver(odd);
   EXPECT_EQ(pageIds(), (std::vector<std::int64_t>{1, 9}));
   EXPECT_EQ(document().pages()[1]->rect(), ui::Rect::fromLTWH(0, 0, 10, 0));
+
+  deliver(dimensions({9, 9}));  // an id listed twice still gives each slot a page of its own
+  ASSERT_EQ(document().pages().size(), 2u);
+  EXPECT_NE(document().pages()[0], document().pages()[1]);
 }
 
 TEST_F(DocumentTest, DocumentEventsUpdateUriDirtyAndShallowPages) {
@@ -200,6 +204,19 @@ TEST_F(DocumentTest, ShallowSaveKeepsOnlyFailedPages) {
   EXPECT_EQ(document().shallowDirtyPages()[0]->pageId(), 3);
   ASSERT_FALSE(log.reports().empty());
   EXPECT_NE(log.reports().back().text.find("[document] /ShallowSave 失败(第 2 页): "), std::string::npos);
+}
+
+TEST_F(DocumentTest, ShallowSavePassStopsWhenTheListChanges) {
+  loadedEditor({1, 2, 3});
+  deliver(json{{"_name", "/Document.OnPageContentShallowDirty"}, {"pageIndex", 0}});
+  engine.holdLateReplies("/ShallowSave");
+  ui::Future<void> pass = document().saveShallowDirtyPages();
+  loop.runUntilIdle();
+  deliver(json{{"_name", "/Document.OnPageContentShallowDirty"}, {"pageIndex", 1}});
+  engine.sendLateReply("/ShallowSave", engine.receivedNamed("/ShallowSave")[0]["_id"].get<std::int64_t>());
+  loop.runUntilIdle();
+  EXPECT_TRUE(pass.hasError());
+  EXPECT_EQ(document().shallowDirtyPages().size(), 2u);
 }
 
 TEST_F(DocumentTest, PagesWithAnnotationsAreAskedOnce) {
