@@ -106,13 +106,13 @@ ui::Future<void> Editor::load(std::string initialViewportState) {
   loadPhase_.setValue(EditorLoadPhase::loading);
 
   std::weak_ptr<int> alive = lifetime_;
-  ApplicationWindow& window = ApplicationWindow::instance();
   json params = connectionParams();
-  ui::Future<std::int64_t> connecting = window.createConnection(kDocumentConnection, params);
+  ui::Future<std::int64_t> connecting = ApplicationWindow::instance().createConnection(kDocumentConnection, params);
   std::int64_t id = co_await connecting;
-  if (alive.expired()) co_return;
+  ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+  if (alive.expired() || !window) co_return;
   connectionId_ = id;
-  channel_ = std::make_unique<PDFChannel>(window.channel().messenger(), id, tag());
+  channel_ = std::make_unique<PDFChannel>(window->channel().messenger(), id, tag());
   channel_->addListener([this](const NativeMessagePtr& message) { handleMessage(message); });
 }
 
