@@ -1,5 +1,6 @@
 #include "ui/embedding/engine_view.h"
 
+#include <QtGui/QInputMethodQueryEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 
@@ -27,6 +28,8 @@ bool EngineView::event(QEvent* event) {
       }
       break;
     case QEvent::InputMethodQuery:
+      answerInputMethod(static_cast<QInputMethodQueryEvent&>(*event));
+      handled = true;
       break;
     default:
       handled = dispatchQtInput(*event, inputState_, *hooks_.binding, *hooks_.input, EventLoop::current().now());
@@ -36,6 +39,16 @@ bool EngineView::event(QEvent* event) {
   // settles before Qt's next event.
   EventLoop::current().runMicrotasks();
   return handled;
+}
+
+void EngineView::answerInputMethod(QInputMethodQueryEvent& query) {
+  const PlatformInputHandlers& input = *hooks_.input;
+  if (query.queries() & Qt::ImEnabled) query.setValue(Qt::ImEnabled, input.inputMethodEnabled && input.inputMethodEnabled());
+  if ((query.queries() & Qt::ImCursorRectangle) && input.caretRectangle) {
+    auto [left, top, width, height] = input.caretRectangle();
+    query.setValue(Qt::ImCursorRectangle, QRectF(left, top, width, height));
+  }
+  query.accept();
 }
 
 void EngineView::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 // Private to the embedding: the native window that shows an engine's frames
 // and receives its input.
 
+#include <QtGui/QInputMethodQueryEvent>
 #include <QtGui/QRasterWindow>
 
 #include <functional>
@@ -28,6 +29,8 @@ class EngineView : public QRasterWindow {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void answerInputMethod(QInputMethodQueryEvent& query);
+
   Hooks hooks_;
   QtInputState inputState_;
   double lastPixelRatio_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,11 @@ struct InputMethodData {
 struct PlatformInputHandlers {
   std::function<void(const InputMethodData&)> onInputMethod;
   std::function<void(bool focused)> onWindowFocus;
+  // Asked by the input method: whether a text field takes text now, and
+  // where its caret is (logical window coordinates: left, top, width,
+  // height), so that candidate windows appear beside it.
+  std::function<bool()> inputMethodEnabled;
+  std::function<std::array<double, 4>()> caretRectangle;
 };
 
 }  // namespace ui

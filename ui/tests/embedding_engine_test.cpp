@@ -1,4 +1,6 @@
 #include <QtGui/QGuiApplication>
+#include <QtGui/QInputMethodEvent>
+#include <QtGui/QInputMethodQueryEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 
@@ -117,9 +119,32 @@ TEST_F(EngineTest, DrawsTheLightAndDarkThemes) {
   }
 }
 
+TEST_F(EngineTest, AnswersTheInputMethodAndPassesItsText) {
+  auto engine = makeEngine();
+  PlatformInputHandlers& input = engine->context().input;
+  std::vector<std::string> commits;
+  input.onInputMethod = [&](const InputMethodData& data) { commits.push_back(data.commit); };
+  input.caretRectangle = [] { return std::array<double, 4>{10, 20, 1, 16}; };
+
+  QInputMethodQueryEvent closed(Qt::ImEnabled);
+  QGuiApplication::sendEvent(engine->window(), &closed);
+  EXPECT_FALSE(closed.value(Qt::ImEnabled).toBool()) << "no text field takes text";
+
+  input.inputMethodEnabled = [] { return true; };
+  QInputMethodQueryEvent open(Qt::ImEnabled | Qt::ImCursorRectangle);
+  QGuiApplication::sendEvent(engine->window(), &open);
+  EXPECT_TRUE(open.value(Qt::ImEnabled).toBool());
+  EXPECT_EQ(open.value(Qt::ImCursorRectangle).toRectF(), QRectF(10, 20, 1, 16));
+
+  QInputMethodEvent typed;
+  typed.setCommitString("é");
+  QGuiApplication::sendEvent(engine->window(), &typed);
+  EXPECT_EQ(commits, std::vector<std::string>{"é"});
+}
+
 TEST_F(EngineTest, ReportsALibraryThatCannotRunAndRunsOnlyOnce) {
   std::string error;
-  auto missing = Engine::create({.applicationLibrary = "no/such/app.so"}, &error);
+  auto missing = Engine::create({.applicationLibrary = "no/such/app.so", .arguments = {}}, &error);
   ASSERT_TRUE(missing);
   EXPECT_FALSE(missing->runApplication(&error));
   EXPECT_FALSE(error.empty());
