@@ -60,8 +60,9 @@ class AnimationController : public ChangeNotifier, public Animation<double> {
 
   Future<void> forward(std::optional<double> from = {});
   Future<void> reverse(std::optional<double> from = {});
-  // Runs to `target` in the current direction's sense (forward when it is
-  // above the value); without `duration`, the proportional share.
+  // Runs to `target`, counted as a forward run (it ends `completed`) by
+  // animateTo and as a reverse run (it ends `dismissed`) by animateBack,
+  // whichever way the value moves; without `duration`, the proportional share.
   Future<void> animateTo(double target, std::optional<Duration> duration = {}, Curve curve = {});
   Future<void> animateBack(double target, std::optional<Duration> duration = {}, Curve curve = {});
   // Runs from min to max again and again until stopped, starting from the

@@ -35,8 +35,10 @@ enum class PointerEventType {
 struct PointerEvent {
   PointerEventType type = PointerEventType::down;
   Duration timeStamp{0};
-  // Identifies one contact from down to up; hover and pan-zoom events carry
-  // the pointer of their device too.
+  // Identifies one contact from down to up: every down (every mouse press,
+  // every touch, every pan-zoom start) takes a new id, because arenas held
+  // past the up (a double tap's first tap) are kept by id. Hover events carry
+  // the id of the mouse's last contact.
   int pointer = 0;
   PointerDeviceKind kind = PointerDeviceKind::mouse;
   int device = 0;

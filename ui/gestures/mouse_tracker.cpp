@@ -22,7 +22,7 @@ bool containsRegion(const std::vector<E>& regions, const E& region) {
 
 void MouseTracker::setCursorSink(MouseCursorSink sink) {
   sink_ = std::move(sink);
-  if (sink_ && cursor_ != MouseCursor::uncontrolled) sink_(cursor_);
+  if (sink_) sink_(cursor_);
 }
 
 void MouseTracker::updateWithEvent(const PointerEvent& event) {
@@ -90,7 +90,7 @@ void MouseTracker::updateDevice(DeviceState& state, std::vector<Entered> next, c
 void MouseTracker::showCursor(MouseCursor cursor) {
   if (cursor == cursor_) return;
   cursor_ = cursor;
-  if (cursor != MouseCursor::uncontrolled && sink_) sink_(cursor);
+  if (sink_) sink_(cursor);
 }
 
 }  // namespace ui

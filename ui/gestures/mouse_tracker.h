@@ -23,16 +23,17 @@ class MouseTrackerAnnotation {
 };
 
 // Follows each mouse over the window: which regions it is in (entered and
-// left as the pointer moves or the layout changes under it) and which cursor
-// shows. The cursor's owner is the innermost region that does not defer;
+// left as the pointer moves or the layout changes under it; a region removed
+// from the tree is left without an exit call) and which cursor shows. The cursor's owner is the innermost region that does not defer;
 // without one the cursor is `basic`.
 class MouseTracker {
  public:
   using HitTester = std::function<HitTestResult(Offset position)>;
   explicit MouseTracker(HitTester hitTester) : hitTester_(std::move(hitTester)) {}
 
+  // The sink hears the current cursor at once and then every change.
   void setCursorSink(MouseCursorSink sink);
-  // The cursor last chosen by the toolkit (`uncontrolled` leaves it as it was).
+  // The cursor last chosen (`uncontrolled` while the toolkit lets go).
   MouseCursor currentCursor() const { return cursor_; }
   bool mouseIsConnected() const { return !devices_.empty(); }
 

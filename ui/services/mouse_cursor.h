@@ -37,7 +37,8 @@ enum class MouseCursor {
 };
 
 // Where the toolkit's chosen cursor goes; the embedding connects it to the
-// window. Never called with `defer` or `uncontrolled`.
+// window. Called on every change, never with `defer`; `uncontrolled` means
+// the toolkit lets go, so the cursor the host chose shows again.
 using MouseCursorSink = std::function<void(MouseCursor cursor)>;
 
 }  // namespace ui

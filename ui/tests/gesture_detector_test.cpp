@@ -200,6 +200,29 @@ TEST(GestureDetectorTest, ImmediateDragAndTapShareOneRow) {
   gesture.up();
 }
 
+// A divider strip: drags start at once, from a mouse only with exactly the
+// primary button.
+TEST(GestureDetectorTest, ImmediateDragFiltersMouseButtons) {
+  WidgetTester tester;
+  std::vector<Offset> starts;
+  tester.pumpWidget(placed(RawGestureDetector({
+      .gestures = {gestureFactory<ImmediateMultiDragGestureRecognizer>([&](ImmediateMultiDragGestureRecognizer& r) {
+        r.allowedButtonsFilter = [](int buttons) { return buttons == kPrimaryButton; };
+        r.onStart = [&](Offset position) {
+          starts.push_back(position);
+          return std::make_unique<Drag>();
+        };
+      })},
+      .child = box(),
+  })));
+  tester.tapAt({150, 150}, kSecondaryButton);
+  tester.tapAt({150, 150}, kPrimaryButton | kSecondaryButton);
+  EXPECT_TRUE(starts.empty());
+  tester.tapAt({120, 130});
+  tester.tapAt({121, 131}, kPrimaryButton, PointerDeviceKind::touch);
+  EXPECT_EQ(starts, (std::vector<Offset>{{120, 130}, {121, 131}}));
+}
+
 TEST(GestureDetectorTest, PinchReportsTheCumulativeScale) {
   WidgetTester tester;
   std::vector<double> scales;

@@ -2,6 +2,7 @@
 
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/modal_barrier.h"
 #include "ui/widgets/routes.h"
@@ -88,6 +89,22 @@ TEST(NavigatorTest, NamedRoutesArePushedAndPoppedWithObserversTold) {
   EXPECT_EQ(missing.value(), std::nullopt);
 
   EXPECT_EQ(f.observer.log, (std::vector<std::string>{"push / over none", "push /settings over /", "pop /settings to /"}));
+}
+
+TEST(NavigatorTest, NestedNavigatorsAreFoundNearestOrOutermost) {
+  NavigatorFixture outer;
+  GlobalKey inner;
+  outer.navigator().push<int>(std::make_shared<PageRouteBuilder>(PageRouteBuilder::Args{
+      .pageBuilder = [&](BuildContext&, Animation<double>&) -> WidgetRef {
+        return Navigator({.key = inner, .onGenerateRoute = [](const RouteSettings& s) { return page(s, "inner"); }});
+      },
+  }));
+  outer.tester.pumpAndSettle();
+  Element& deep = *outer.tester.elements(find::text("inner")).front();
+  EXPECT_EQ(Navigator::of(deep), inner.currentState<NavigatorState>());
+  EXPECT_EQ(Navigator::of(deep, true), &outer.navigator());
+  EXPECT_EQ(Overlay::of(deep), inner.currentState<NavigatorState>()->overlay());
+  EXPECT_EQ(Overlay::of(deep, true), outer.navigator().overlay());
 }
 
 TEST(NavigatorTest, ReplaceAndRemoveEndRoutesWithoutResult) {
@@ -236,6 +253,39 @@ TEST(PopupRouteTest, FloatsOverThePageWhichKeepsItsAnimations) {
   EXPECT_TRUE(closed.isCompleted());
   EXPECT_FALSE(f.tester.any(find::byKey(ValueKey("popup/test"))));
   EXPECT_EQ(f.observer.log.back(), "pop popup/test to /");
+}
+
+TEST(DialogRouteTest, FocusMovesIntoTheDialogAndBackToThePage) {
+  FocusNode pageNode, dialogNode;  // outlive the widgets that use them
+  WidgetTester tester;
+  GlobalKey key;
+  tester.pumpWidget(Navigator({
+      .key = key,
+      .onGenerateRoute = [&](const RouteSettings& s) -> std::shared_ptr<Route> {
+        return std::make_shared<PageRouteBuilder>(PageRouteBuilder::Args{
+            .settings = s,
+            .pageBuilder = [&](BuildContext&, Animation<double>&) -> WidgetRef {
+              return Focus({.focusNode = &pageNode, .autofocus = true, .child = Text("page")});
+            },
+        });
+      },
+  }));
+  tester.pump();
+  EXPECT_TRUE(pageNode.hasPrimaryFocus());
+
+  auto closed = showDialog<int>(*tester.elements(find::text("page")).front(), {
+      .builder = [&](BuildContext&) -> WidgetRef {
+        return Focus({.focusNode = &dialogNode, .autofocus = true, .child = Text("dialog")});
+      },
+  });
+  tester.pumpAndSettle();
+  EXPECT_TRUE(dialogNode.hasPrimaryFocus());
+
+  key.currentState<NavigatorState>()->pop();
+  tester.pump();
+  EXPECT_TRUE(pageNode.hasPrimaryFocus());
+  tester.pumpAndSettle();
+  EXPECT_FALSE(tester.any(find::text("dialog")));
 }
 
 }  // namespace

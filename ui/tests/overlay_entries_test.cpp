@@ -119,5 +119,19 @@ TEST(OverlayTest, AnOpaqueEntryHidesThoseBelowAndMutesTheirAnimations) {
   EXPECT_EQ(f.shown(), (std::vector<std::string>{"spinner", "dropped"}));
 }
 
+TEST(TickerModeTest, AnInnerModeCannotEnableWhatAnOuterOneDisabled) {
+  WidgetTester tester;
+  int ticks = 0;
+  auto show = [&](bool outer) {
+    tester.pumpWidget(TickerMode({.enabled = outer, .child = TickerMode({.child = Spinner(&ticks)})}));
+  };
+  show(false);
+  tester.pump(100ms);
+  EXPECT_EQ(ticks, 0);
+  show(true);
+  tester.pump(100ms);
+  EXPECT_GT(ticks, 0);
+}
+
 }  // namespace
 }  // namespace ui

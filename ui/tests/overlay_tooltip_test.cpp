@@ -88,5 +88,14 @@ TEST(TooltipTest, AManualTooltipShowsOnlyWhenAskedAndThenForTheShowDuration) {
   EXPECT_FALSE(f.shown());
 }
 
+TEST(TooltipTest, WithoutAnOverlayNothingShows) {
+  WidgetTester tester;
+  GlobalKey tip;
+  tester.pumpWidget(Tooltip({.key = tip, .message = "Remove", .child = SizedBox({.width = 40, .height = 20})}));
+  EXPECT_FALSE(tip.currentState<TooltipState>()->ensureTooltipVisible());
+  tester.pump(2s);
+  EXPECT_FALSE(tester.any(find::text("Remove")));
+}
+
 }  // namespace
 }  // namespace ui

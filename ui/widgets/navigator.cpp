@@ -4,6 +4,7 @@
 
 #include "ui/foundation/event_loop.h"
 #include "ui/widgets/binding.h"
+#include "ui/widgets/focus_scope.h"
 
 namespace ui {
 
@@ -49,21 +50,11 @@ void releaseAfterNextFrame(std::shared_ptr<Route> route) {
   }
 }
 
-template <class S>
-S* findState(const BuildContext& context, bool outermost) {
-  S* found = nullptr;
-  context.visitAncestorElements([&](Element& e) {
-    if (auto* stateful = dynamic_cast<StatefulElement*>(&e)) {
-      if (auto* state = dynamic_cast<S*>(&stateful->state())) found = state;
-    }
-    return outermost || !found;
-  });
-  return found;
-}
 }  // namespace
 
 NavigatorState* Navigator::of(const BuildContext& context, bool rootNavigator) {
-  return findState<NavigatorState>(context, rootNavigator);
+  return rootNavigator ? context.findRootAncestorStateOfType<NavigatorState>()
+                       : context.findAncestorStateOfType<NavigatorState>();
 }
 
 bool Navigator::pop(const BuildContext& context, std::any result) {
@@ -120,7 +111,7 @@ WidgetRef NavigatorState::build(BuildContext&) {
   for (const auto& route : history_) {
     initial.insert(initial.end(), route->overlayEntries().begin(), route->overlayEntries().end());
   }
-  return Overlay({.key = overlayKey_, .initialEntries = std::move(initial)});
+  return FocusScope({.node = &focusScopeNode_, .child = Overlay({.key = overlayKey_, .initialEntries = std::move(initial)})});
 }
 
 void NavigatorState::insertEntries(Route& route, Route* below) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/foundation/future.h"
+#include "ui/widgets/focus_manager.h"
 #include "ui/widgets/overlay.h"
 #include "ui/widgets/ticker_provider.h"
 
@@ -160,6 +161,8 @@ class NavigatorState : public TickerProviderStateMixin<State<Navigator>> {
   void finalizeRoute(Route& route);
 
   OverlayState* overlay() const { return overlayKey_.currentState<OverlayState>(); }
+  // The scope the routes' own focus scopes live in.
+  FocusScopeNode& focusScopeNode() { return focusScopeNode_; }
   const std::vector<std::shared_ptr<Route>>& history() const { return history_; }
 
   void initState() override;
@@ -174,6 +177,7 @@ class NavigatorState : public TickerProviderStateMixin<State<Navigator>> {
   std::vector<std::shared_ptr<Route>> history_;
   std::vector<std::shared_ptr<Route>> leaving_;
   GlobalKey overlayKey_;
+  FocusScopeNode focusScopeNode_{{.debugLabel = "Navigator"}};
 };
 
 }  // namespace ui

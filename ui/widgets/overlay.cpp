@@ -123,14 +123,8 @@ void OverlayEntry::setMaintainState(bool maintainState) {
 // --- Overlay ---
 
 OverlayState* Overlay::of(const BuildContext& context, bool rootOverlay) {
-  OverlayState* found = nullptr;
-  context.visitAncestorElements([&](Element& e) {
-    if (auto* stateful = dynamic_cast<StatefulElement*>(&e)) {
-      if (auto* overlay = dynamic_cast<OverlayState*>(&stateful->state())) found = overlay;
-    }
-    return rootOverlay || !found;
-  });
-  return found;
+  return rootOverlay ? context.findRootAncestorStateOfType<OverlayState>()
+                     : context.findAncestorStateOfType<OverlayState>();
 }
 
 std::unique_ptr<StateBase> Overlay::createState() const { return std::make_unique<OverlayState>(); }

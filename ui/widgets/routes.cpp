@@ -2,6 +2,7 @@
 
 #include "ui/painting/lerp.h"
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/listenable_builder.h"
 #include "ui/widgets/modal_barrier.h"
 
@@ -93,10 +94,11 @@ class ModalScopeState : public State<ModalScope> {
       generation_ = route->pageGeneration_;
     }
     // A leaving route takes no more input.
-    return RouteScope(route.get(), IgnorePointer({
-                                       .ignoring = !route->isActive(),
-                                       .child = route->buildTransitions(context, route->animation(), page_),
-                                   }));
+    return FocusScope({.node = &route->focusScopeNode_,
+                       .child = RouteScope(route.get(), IgnorePointer({
+                                                            .ignoring = !route->isActive(),
+                                                            .child = route->buildTransitions(context, route->animation(), page_),
+                                                        }))});
   }
 
  private:
@@ -114,6 +116,25 @@ ModalRoute* ModalRoute::of(BuildContext& context) {
 void ModalRoute::changedInternalState() {
   ++pageGeneration_;
   rebuildEntries();
+}
+
+void ModalRoute::takeFocus() {
+  if (navigator()) navigator()->focusScopeNode().setFirstFocus(focusScopeNode_);
+}
+
+Future<void> ModalRoute::didPush() {
+  takeFocus();
+  return TransitionRoute::didPush();
+}
+
+void ModalRoute::didAdd() {
+  takeFocus();
+  TransitionRoute::didAdd();
+}
+
+void ModalRoute::didPopNext(Route& nextRoute) {
+  takeFocus();
+  TransitionRoute::didPopNext(nextRoute);
 }
 
 bool ModalRoute::didPop(const std::any& result) {

@@ -39,6 +39,8 @@ class TransitionRoute : public Route {
 // A route that blocks what lies below it: a barrier over the routes below
 // (coloured, and dismissing the route when tapped if allowed) and the page
 // on top of it. Popping from inside the page: Navigator::pop(context, value).
+// The page is a focus scope that takes the focus when the route is pushed
+// and gets it back when the route above it is popped.
 class ModalRoute : public TransitionRoute {
  public:
   using TransitionRoute::TransitionRoute;
@@ -58,14 +60,20 @@ class ModalRoute : public TransitionRoute {
   static ModalRoute* of(BuildContext& context);
   // Builds the page again (after a change to what buildPage reads).
   void changedInternalState();
+  FocusScopeNode& focusScopeNode() { return focusScopeNode_; }
 
  protected:
   OverlayEntries createOverlayEntries() override;
+  Future<void> didPush() override;
+  void didAdd() override;
   bool didPop(const std::any& result) override;
+  void didPopNext(Route& nextRoute) override;
 
  private:
   friend class ModalScopeState;
+  void takeFocus();
   int pageGeneration_ = 0;
+  FocusScopeNode focusScopeNode_{{.debugLabel = "Route"}};
 };
 
 // A modal route that floats over the current page (menus, popups, dialogs):

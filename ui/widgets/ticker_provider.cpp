@@ -6,9 +6,27 @@
 
 namespace ui {
 
+namespace {
+
+// The mode in force: this one and every one above it enabled.
+class EffectiveTickerMode : public InheritedWidget {
+ public:
+  EffectiveTickerMode(bool enabled, WidgetRef child) : InheritedWidget({}, std::move(child)), enabled(enabled) {}
+  bool updateShouldNotify(const InheritedWidget& oldWidget) const override {
+    return static_cast<const EffectiveTickerMode&>(oldWidget).enabled != enabled;
+  }
+  bool enabled;
+};
+
+}  // namespace
+
 bool TickerMode::of(BuildContext& context) {
-  const TickerMode* mode = context.dependOnInheritedWidgetOfExactType<TickerMode>();
+  const EffectiveTickerMode* mode = context.dependOnInheritedWidgetOfExactType<EffectiveTickerMode>();
   return !mode || mode->enabled;
+}
+
+WidgetRef TickerMode::build(BuildContext& context) const {
+  return EffectiveTickerMode(args.enabled && of(context), args.child);
 }
 
 struct StateTickers::Registry {

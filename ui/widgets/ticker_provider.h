@@ -8,21 +8,20 @@
 namespace ui {
 
 // Turns the tickers below it on or off: off-screen parts (routes covered by
-// an opaque one) keep their animations' time but get no frames.
-class TickerMode : public InheritedWidget {
+// an opaque one) keep their animations' time but get no frames. A disabled
+// mode above cannot be enabled again below.
+class TickerMode : public StatelessWidget {
  public:
   struct Args {
     Key key;
     bool enabled = true;
     WidgetRef child;
   };
-  explicit TickerMode(Args args) : InheritedWidget(std::move(args.key), std::move(args.child)), enabled(args.enabled) {}
+  explicit TickerMode(Args args) : StatelessWidget(args.key), args(std::move(args)) {}
   // Whether tickers at `context` may tick; true without a TickerMode above.
   static bool of(BuildContext& context);
-  bool updateShouldNotify(const InheritedWidget& oldWidget) const override {
-    return static_cast<const TickerMode&>(oldWidget).enabled != enabled;
-  }
-  bool enabled;
+  WidgetRef build(BuildContext& context) const override;
+  Args args;
 };
 
 // The tickers one state made, muted together.
