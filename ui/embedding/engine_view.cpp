@@ -6,6 +6,7 @@
 
 #include "ui/foundation/event_loop.h"
 #include "ui/painting/display_list.h"
+#include "ui/services/qt_input_method.h"
 
 namespace ui {
 
@@ -28,27 +29,17 @@ bool EngineView::event(QEvent* event) {
       }
       break;
     case QEvent::InputMethodQuery:
-      answerInputMethod(static_cast<QInputMethodQueryEvent&>(*event));
+      hooks_.input->textInput.answerQuery(static_cast<QInputMethodQueryEvent&>(*event));
       handled = true;
       break;
     default:
-      handled = dispatchQtInput(*event, inputState_, *hooks_.binding, *hooks_.input, EventLoop::current().now());
+      handled = dispatchQtInput(*event, inputState_, *hooks_.input, EventLoop::current().now());
   }
   if (!handled) handled = QRasterWindow::event(event);
   // What the toolkit did in answer (futures completed, states changed)
   // settles before Qt's next event.
   EventLoop::current().runMicrotasks();
   return handled;
-}
-
-void EngineView::answerInputMethod(QInputMethodQueryEvent& query) {
-  const PlatformInputHandlers& input = *hooks_.input;
-  if (query.queries() & Qt::ImEnabled) query.setValue(Qt::ImEnabled, input.inputMethodEnabled && input.inputMethodEnabled());
-  if ((query.queries() & Qt::ImCursorRectangle) && input.caretRectangle) {
-    auto [left, top, width, height] = input.caretRectangle();
-    query.setValue(Qt::ImCursorRectangle, QRectF(left, top, width, height));
-  }
-  query.accept();
 }
 
 void EngineView::paintEvent(QPaintEvent*) {

@@ -3,7 +3,6 @@
 // Private to the embedding: the native window that shows an engine's frames
 // and receives its input.
 
-#include <QtGui/QInputMethodQueryEvent>
 #include <QtGui/QRasterWindow>
 
 #include <functional>
@@ -19,8 +18,7 @@ class EngineView : public QRasterWindow {
     std::function<std::shared_ptr<const Picture>()> currentFrame;
     // The window's size or pixel ratio changed.
     std::function<void()> metricsChanged;
-    WidgetsBinding* binding = nullptr;
-    PlatformInputHandlers* input = nullptr;
+    QtInputTargets* input = nullptr;
   };
   explicit EngineView(Hooks hooks);
 
@@ -29,8 +27,6 @@ class EngineView : public QRasterWindow {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void answerInputMethod(QInputMethodQueryEvent& query);
-
   Hooks hooks_;
   QtInputState inputState_;
   double lastPixelRatio_ = 0;

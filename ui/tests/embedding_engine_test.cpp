@@ -1,5 +1,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethodEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QInputMethodQueryEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
@@ -9,6 +10,9 @@
 #include "ui/embedding/engine.h"
 #include "ui/foundation/qt_event_loop.h"
 #include "ui/material/theme_data.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/text_editing_controller.h"
+#include "ui/widgets/text_field.h"
 #include "ui/foundation/timer.h"
 #include "ui/painting/qt_types.h"
 
@@ -119,27 +123,27 @@ TEST_F(EngineTest, DrawsTheLightAndDarkThemes) {
   }
 }
 
-TEST_F(EngineTest, AnswersTheInputMethodAndPassesItsText) {
+TEST_F(EngineTest, TypesKeysAndInputMethodTextIntoTheFocusedField) {
   auto engine = makeEngine();
-  PlatformInputHandlers& input = engine->context().input;
-  std::vector<std::string> commits;
-  input.onInputMethod = [&](const InputMethodData& data) { commits.push_back(data.commit); };
-  input.caretRectangle = [] { return std::array<double, 4>{10, 20, 1, 16}; };
-
+  engine->window()->show();
   QInputMethodQueryEvent closed(Qt::ImEnabled);
   QGuiApplication::sendEvent(engine->window(), &closed);
-  EXPECT_FALSE(closed.value(Qt::ImEnabled).toBool()) << "no text field takes text";
+  EXPECT_FALSE(closed.value(Qt::ImEnabled).toBool()) << "no field takes text";
 
-  input.inputMethodEnabled = [] { return true; };
-  QInputMethodQueryEvent open(Qt::ImEnabled | Qt::ImCursorRectangle);
+  auto controller = std::make_shared<TextEditingController>();
+  engine->binding().attachRootWidget(Center({.child = SizedBox({.width = 200, .child = TextField({
+      .controller = controller, .autofocus = true})})}));
+  ASSERT_TRUE(settle(*engine));
+  QInputMethodQueryEvent open(Qt::ImEnabled);
   QGuiApplication::sendEvent(engine->window(), &open);
   EXPECT_TRUE(open.value(Qt::ImEnabled).toBool());
-  EXPECT_EQ(open.value(Qt::ImCursorRectangle).toRectF(), QRectF(10, 20, 1, 16));
 
-  QInputMethodEvent typed;
-  typed.setCommitString("é");
-  QGuiApplication::sendEvent(engine->window(), &typed);
-  EXPECT_EQ(commits, std::vector<std::string>{"é"});
+  QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QGuiApplication::sendEvent(engine->window(), &a);
+  QInputMethodEvent composed;
+  composed.setCommitString("é");
+  QGuiApplication::sendEvent(engine->window(), &composed);
+  ASSERT_TRUE(runUntil([&] { return controller->text() == "aé"; })) << controller->text();
 }
 
 TEST_F(EngineTest, ReportsALibraryThatCannotRunAndRunsOnlyOnce) {
