@@ -6,6 +6,7 @@
 #include "ui/embedding/application_library.h"
 #include "ui/embedding/engine_view.h"
 #include "ui/rendering/render_object.h"
+#include "ui/services/qt_input_method.h"
 
 namespace ui {
 
@@ -52,8 +53,7 @@ struct Engine::Impl {
         view(EngineView::Hooks{
             .currentFrame = [this] { return binding.renderView().currentFrame(); },
             .metricsChanged = [this] { updateMetrics(); },
-            .binding = &binding,
-            .input = &input,
+            .input = &inputTargets,
         }),
         cursor([this](MouseCursor shape) { view.setCursor(QCursor(qtCursorOf(shape))); },
                [this] { return binding.gestureBinding().mouseTracker().currentCursor(); }),
@@ -69,7 +69,9 @@ struct Engine::Impl {
     binding.scheduler().addPersistentFrameCallback([this](Duration) { view.update(); });
     binding.gestureBinding().mouseTracker().setCursorSink([this](MouseCursor c) { cursor.setToolkitCursor(c); });
     updateMetrics();
+    TextInput::setPlatform(&textInput);
   }
+  ~Impl() { TextInput::setPlatform(nullptr); }
 
   void updateMetrics() {
     binding.setConfiguration({Size{double(view.width()), double(view.height())}, view.devicePixelRatio()});
@@ -84,6 +86,8 @@ struct Engine::Impl {
   PlatformInputHandlers input;
   // Declared after what its widgets use, so the tree goes first.
   WidgetsBinding binding;
+  QtTextInputPlatform textInput;
+  QtInputTargets inputTargets{binding, textInput, input};
   EngineView view;
   WindowCursor cursor;
   EngineContext context;

@@ -1,10 +1,12 @@
 #include "ui/embedding/engine_view.h"
 
+#include <QtGui/QInputMethodQueryEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 
 #include "ui/foundation/event_loop.h"
 #include "ui/painting/display_list.h"
+#include "ui/services/qt_input_method.h"
 
 namespace ui {
 
@@ -27,9 +29,11 @@ bool EngineView::event(QEvent* event) {
       }
       break;
     case QEvent::InputMethodQuery:
+      hooks_.input->textInput.answerQuery(static_cast<QInputMethodQueryEvent&>(*event));
+      handled = true;
       break;
     default:
-      handled = dispatchQtInput(*event, inputState_, *hooks_.binding, *hooks_.input, EventLoop::current().now());
+      handled = dispatchQtInput(*event, inputState_, *hooks_.input, EventLoop::current().now());
   }
   if (!handled) handled = QRasterWindow::event(event);
   // What the toolkit did in answer (futures completed, states changed)

@@ -1,13 +1,13 @@
 #include "ui/embedding/qt_input.h"
 
 #include <QtGui/QFocusEvent>
-#include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QNativeGestureEvent>
 #include <QtGui/QWheelEvent>
 
 #include "ui/embedding/qt_keys.h"
+#include "ui/services/qt_input_method.h"
 #include "ui/widgets/binding.h"
 
 namespace ui {
@@ -123,23 +123,10 @@ bool dispatchKey(const QKeyEvent& key, WidgetsBinding& binding, Duration now) {
   return binding.focusManager().handleKeyEvent(e);
 }
 
-void dispatchInputMethod(const QInputMethodEvent& event, PlatformInputHandlers& handlers) {
-  InputMethodData data;
-  data.commit = event.commitString().toStdString();
-  data.preedit = event.preeditString().toStdString();
-  data.preeditCursor = int(event.preeditString().size());
-  for (const auto& attribute : event.attributes()) {
-    if (attribute.type == QInputMethodEvent::Cursor) data.preeditCursor = attribute.start;
-  }
-  data.replaceStart = event.replacementStart();
-  data.replaceLength = event.replacementLength();
-  if (handlers.onInputMethod) handlers.onInputMethod(data);
-}
-
 }  // namespace
 
-bool dispatchQtInput(QEvent& event, QtInputState& state, WidgetsBinding& binding, PlatformInputHandlers& handlers,
-                     Duration now) {
+bool dispatchQtInput(QEvent& event, QtInputState& state, const QtInputTargets& targets, Duration now) {
+  WidgetsBinding& binding = targets.binding;
   switch (event.type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -162,11 +149,16 @@ bool dispatchQtInput(QEvent& event, QtInputState& state, WidgetsBinding& binding
     case QEvent::Wheel: dispatchWheel(static_cast<QWheelEvent&>(event), state, binding, now); return true;
     case QEvent::NativeGesture: return dispatchPinch(static_cast<QNativeGestureEvent&>(event), state, binding, now);
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: return dispatchKey(static_cast<QKeyEvent&>(event), binding, now);
-    case QEvent::InputMethod: dispatchInputMethod(static_cast<QInputMethodEvent&>(event), handlers); return true;
+    case QEvent::KeyRelease: {
+      auto& key = static_cast<QKeyEvent&>(event);
+      if (dispatchKey(key, binding, now)) return true;
+      return key.type() == QEvent::KeyPress && targets.textInput.handleKeyText(key);
+    }
+    case QEvent::InputMethod:
+      return targets.textInput.handleInputMethodEvent(static_cast<QInputMethodEvent&>(event));
     case QEvent::FocusIn:
     case QEvent::FocusOut:
-      if (handlers.onWindowFocus) handlers.onWindowFocus(event.type() == QEvent::FocusIn);
+      if (targets.handlers.onWindowFocus) targets.handlers.onWindowFocus(event.type() == QEvent::FocusIn);
       return true;
     default: return false;
   }

@@ -10,6 +10,7 @@
 
 namespace ui {
 
+class QtTextInputPlatform;
 class WidgetsBinding;
 
 // What translation keeps between events of one window.
@@ -19,10 +20,18 @@ struct QtInputState {
   double pinchScale = 1;  // cumulative since the touch-pad pinch began
 };
 
+// What events of the window go to.
+struct QtInputTargets {
+  WidgetsBinding& binding;
+  QtTextInputPlatform& textInput;
+  PlatformInputHandlers& handlers;
+};
+
 // Hands `event` to the toolkit: pointer events to the binding's gestures,
-// keys to its focus manager, the rest to `handlers`. Returns whether it was
-// an input event of ours (key events: whether the toolkit took the key).
-bool dispatchQtInput(QEvent& event, QtInputState& state, WidgetsBinding& binding, PlatformInputHandlers& handlers,
-                     Duration now);
+// keys to its focus manager and then, when no shortcut or handler took
+// them, to the text input as typed text; input-method events to the text
+// input; window focus to the handlers. Returns whether it was an input event
+// of ours (key events: whether the toolkit took the key).
+bool dispatchQtInput(QEvent& event, QtInputState& state, const QtInputTargets& targets, Duration now);
 
 }  // namespace ui

@@ -22,7 +22,7 @@ struct PixelBuffer {
 };
 
 // Asked for the texture's current pixels when a frame draws it; the
-// requested size is the size it will be drawn at, in device pixels, which
+// requested size is the size it will be drawn at, in logical pixels, which
 // the owner may ignore. Returns null when there is nothing to show.
 using PixelBufferCopy = std::function<const PixelBuffer*(std::size_t width, std::size_t height)>;
 

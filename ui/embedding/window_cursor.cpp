@@ -8,7 +8,9 @@ void WindowCursor::setHostCursor(MouseCursor cursor) {
 }
 
 void WindowCursor::setToolkitCursor(MouseCursor cursor) {
-  if (cursor != MouseCursor::defer && cursor != MouseCursor::uncontrolled) apply_(cursor);
+  if (cursor == MouseCursor::defer) return;
+  // When the toolkit lets go, the host's last choice shows again.
+  apply_(cursor == MouseCursor::uncontrolled ? host_ : cursor);
 }
 
 }  // namespace ui

@@ -19,7 +19,8 @@ class WindowCursor {
       : apply_(std::move(apply)), toolkitCursor_(std::move(toolkitCursor)) {}
 
   void setHostCursor(MouseCursor cursor);
-  // The toolkit's sink: what its hover regions chose.
+  // The toolkit's sink: what its hover regions chose; `uncontrolled` gives
+  // the cursor back to the host.
   void setToolkitCursor(MouseCursor cursor);
   MouseCursor hostCursor() const { return host_; }
 

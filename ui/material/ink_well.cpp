@@ -5,7 +5,9 @@
 
 #include "ui/animation/animation_controller.h"
 #include "ui/material/theme.h"
+#include "ui/widgets/actions.h"
 #include "ui/widgets/focus_scope.h"
+#include "ui/widgets/intents.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/ticker_provider.h"
 
@@ -89,6 +91,17 @@ class InkWellState : public TickerProviderStateMixin<State<InkWell>> {
           .behavior = HitTestBehavior::opaque,
           .child = ink,
       });
+    }
+    if (enabled) {
+      // A focused well is pressed from the keyboard too (Enter or Space
+      // where the shortcuts map them), with a ripple from its middle.
+      auto activate = [this](const auto&) {
+        Size size = this->context().size();
+        press({size.width / 2, size.height / 2});
+        release(true);
+      };
+      ink = Actions({.actions = {onIntent<ActivateIntent>(activate), onIntent<ButtonActivateIntent>(activate)},
+                     .child = ink});
     }
     return Focus({
         .focusNode = args.focusNode,

@@ -1,4 +1,7 @@
 #include <QtGui/QGuiApplication>
+#include <QtGui/QInputMethodEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QInputMethodQueryEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 
@@ -7,6 +10,9 @@
 #include "ui/embedding/engine.h"
 #include "ui/foundation/qt_event_loop.h"
 #include "ui/material/theme_data.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/text_editing_controller.h"
+#include "ui/widgets/text_field.h"
 #include "ui/foundation/timer.h"
 #include "ui/painting/qt_types.h"
 
@@ -117,9 +123,32 @@ TEST_F(EngineTest, DrawsTheLightAndDarkThemes) {
   }
 }
 
+TEST_F(EngineTest, TypesKeysAndInputMethodTextIntoTheFocusedField) {
+  auto engine = makeEngine();
+  engine->window()->show();
+  QInputMethodQueryEvent closed(Qt::ImEnabled);
+  QGuiApplication::sendEvent(engine->window(), &closed);
+  EXPECT_FALSE(closed.value(Qt::ImEnabled).toBool()) << "no field takes text";
+
+  auto controller = std::make_shared<TextEditingController>();
+  engine->binding().attachRootWidget(Center({.child = SizedBox({.width = 200, .child = TextField({
+      .controller = controller, .autofocus = true})})}));
+  ASSERT_TRUE(settle(*engine));
+  QInputMethodQueryEvent open(Qt::ImEnabled);
+  QGuiApplication::sendEvent(engine->window(), &open);
+  EXPECT_TRUE(open.value(Qt::ImEnabled).toBool());
+
+  QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QGuiApplication::sendEvent(engine->window(), &a);
+  QInputMethodEvent composed;
+  composed.setCommitString("é");
+  QGuiApplication::sendEvent(engine->window(), &composed);
+  ASSERT_TRUE(runUntil([&] { return controller->text() == "aé"; })) << controller->text();
+}
+
 TEST_F(EngineTest, ReportsALibraryThatCannotRunAndRunsOnlyOnce) {
   std::string error;
-  auto missing = Engine::create({.applicationLibrary = "no/such/app.so"}, &error);
+  auto missing = Engine::create({.applicationLibrary = "no/such/app.so", .arguments = {}}, &error);
   ASSERT_TRUE(missing);
   EXPECT_FALSE(missing->runApplication(&error));
   EXPECT_FALSE(error.empty());

@@ -35,8 +35,9 @@ TEST(WindowCursor, TheHostsCursorShowsOnlyWhereTheToolkitLeavesTheCursor) {
   toolkit = MouseCursor::text;
   cursor.setToolkitCursor(MouseCursor::text);
   toolkit = MouseCursor::uncontrolled;        // over the document: the host decides
+  cursor.setToolkitCursor(MouseCursor::uncontrolled);
   cursor.setHostCursor(MouseCursor::resizeLeftRight);
-  EXPECT_EQ(shown, (std::vector<MouseCursor>{MouseCursor::text, MouseCursor::resizeLeftRight}));
+  EXPECT_EQ(shown, (std::vector<MouseCursor>{MouseCursor::text, MouseCursor::click, MouseCursor::resizeLeftRight}));
   EXPECT_EQ(cursor.hostCursor(), MouseCursor::resizeLeftRight);
 }
 

@@ -7,6 +7,8 @@
 #include "ui/material/toggleable.h"
 #include "ui/testing/test_gesture.h"
 #include "ui/testing/widget_tester.h"
+#include "ui/widgets/actions.h"
+#include "ui/widgets/intents.h"
 
 namespace ui {
 namespace {
@@ -56,6 +58,18 @@ TEST_F(InkTest, HoverPressAndRippleShowTheThemesInkAndATapReportsOnce) {
   tester.hoverExit();
   tester.pump();
   EXPECT_EQ(pixel(corner), Colors::white);
+}
+
+TEST_F(InkTest, TheActivateIntentPressesAWell) {
+  int taps = 0;
+  show(InkWell({.onTap = [&] { ++taps; }, .child = SizedBox({.key = ValueKey("inside"), .width = 100, .height = 40})}));
+  EXPECT_TRUE(Actions::invoke(tester.element(find::byKey(ValueKey("inside"))), ActivateIntent()));
+  tester.pump(20ms);
+  tester.pump(20ms);
+  EXPECT_EQ(taps, 1);
+  Color middle = pixel(tester.getCenter(find::byKey(ValueKey("inside"))));
+  EXPECT_TRUE(middle.red() == 255 && middle.green() < 128) << "a fading ripple from the middle";
+  tester.pumpAndSettle();
 }
 
 TEST_F(InkTest, ADisabledWellShowsNoInkAndTakesNoTap) {
