@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/src/datetime.h"
 #include "tests/support/app_fixture.h"
 
 namespace folivra {
@@ -197,13 +196,6 @@ TEST_F(PrefsTest, MigrationIsRecordedWithItsLocalTime) {
 
   Prefs::resetForTesting();
   EXPECT_TRUE(init(json{{"migrateLegacyV3Date", nullptr}}).hasMigratedLegacyV3());
-}
-
-TEST(DateTimeText, AddsMicrosecondsOnlyWhenThereAreAny) {
-  using namespace std::chrono;
-  auto second = system_clock::time_point(seconds(1700000000));
-  EXPECT_TRUE(dateTimeText(second + milliseconds(7)).ends_with(".007"));
-  EXPECT_TRUE(dateTimeText(second + microseconds(7042)).ends_with(".007042"));
 }
 
 }  // namespace

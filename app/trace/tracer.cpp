@@ -29,12 +29,6 @@ ui::Future<Tracer::SnapshotBytes> windowSnapshot() {
   return ui::Future<Tracer::SnapshotBytes>::fromValue(std::nullopt);
 }
 
-std::string trimmed(std::string text) {
-  auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // Params whose values name files are shortened first.
 std::optional<TraceParams> redacted(const std::optional<TraceParams>& params) {
   if (!params) return std::nullopt;
@@ -209,8 +203,8 @@ void Tracer::reportUserActivity(const std::string& kind, const std::string& band
   auto client = Logger::crashReportClient();
   if (!client->isEnabled()) return;
   LocalDateTime now = LocalDateTime::fromTimePoint(clock_());
-  std::string message = trimmed("[" + capitalize(kind) + "] " + band + " " + std::to_string(now.month) + "-" +
-                                std::to_string(now.day));
+  std::string message =
+      "[" + capitalize(kind) + "] " + band + " " + std::to_string(now.month) + "-" + std::to_string(now.day);
   std::string tag = kind;
   for (char& c : tag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::vector<CrashReportAttachment> attachments;
