@@ -100,8 +100,10 @@ bool Telemetry::resolve() {
   return appCode_.has_value();
 }
 
+// Events that wait together share one load; a failed one is tried again by
+// the next event.
 ui::Future<std::string> Telemetry::installId() {
-  if (!installId_.isValid()) installId_ = loadOrCreateInstallId();
+  if (!installId_.isValid() || installId_.hasError()) installId_ = loadOrCreateInstallId();
   return installId_;
 }
 

@@ -72,8 +72,8 @@ class Telemetry {
   std::string endpoint_;
   PackageIdentity package_;
   std::unique_ptr<Storage> store_;
-  // One for the run, shared by every event, so that events racing on a
-  // first run agree on one id.
+  // Shared by every event, so that events racing on a first run agree on
+  // one id.
   ui::Future<std::string> installId_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
