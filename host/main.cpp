@@ -1,27 +1,95 @@
-#include <QtGui/QGuiApplication>
-#include <QtGui/QWindow>
-#include <cstdio>
+// The program: one frameless top window with the toolkit's engine and the
+// application library, the window objects that serve the application, and
+// the PDF engine started once the top window exists.
 
+#include <QtGui/QGuiApplication>
+#include <cstdio>
+#include <filesystem>
+
+#include "host/core/config_store.h"
+#include "host/core/engine_bridge.h"
+#include "host/core/history_store.h"
+#include "host/core/main_thread_dispatcher.h"
 #include "host/core/program_paths.h"
+#include "host/core/start_arguments.h"
+#include "host/core/store_services.h"
+#include "host/core/system_facts.h"
+#include "host/core/window_context.h"
+#include "host/core/window_manager.h"
+#include "host/core/xattr_service.h"
+#include "host/os/linux/linux_file_system.h"
+#include "host/os/linux/linux_system_info.h"
+#include "host/os/linux/qt_cursor.h"
+#include "host/os/linux/qt_native_window.h"
 #include "host/os/linux/quit_signals.h"
-#include "ui/embedding/application_library.h"
+#include "host/os/linux/toolkit_event_loop.h"
+#include "host/os/linux/toolkit_texture_registrar.h"
+#include "host/os/linux/user_extended_attributes.h"
+#include "host/os/linux/zelk_engine_library.h"
+#include "ui/embedding/engine.h"
+#include "ui/foundation/qt_event_loop.h"
+
+namespace {
+
+constexpr const char* kTitle = "Folivra";
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "Folivra: %s\n", why.c_str());
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication qtApplication(argc, argv);
-  QGuiApplication::setApplicationName("Folivra");
-  gui::quitOnTerminationSignals();
+  QGuiApplication::setApplicationName(kTitle);
+  ui::QtEventLoop toolkitLoop;
+  gui::ToolkitEventLoop loop(toolkitLoop);
+  gui::quitOnTerminationSignals([&loop] { loop.quit(); });
 
-  QWindow window;
-  window.setTitle("Folivra");
-  window.setGeometry(10, 10, 1280, 720);
-  window.show();
+  gui::LinuxFileSystem files;
+  const auto arguments = gui::ReadArguments(argc, argv);
+  const auto openList = gui::OpenList(arguments, files);
+  const std::string executableFolder = files.executableDir();
 
-  const auto executableFolder = QCoreApplication::applicationDirPath().toStdString();
-  ui::ApplicationLibrary application(gui::applicationLibraryPath(executableFolder));
-  if (!application.isLoaded()) {
-    std::fprintf(stderr, "Folivra: %s\n", application.errorString().c_str());
-    return 1;
-  }
-  if (application.run(nullptr) != 0) return 1;
-  return QGuiApplication::exec();
+  // The PDF engine outlives the toolkit's engine: textures still held there
+  // free their frames through it.
+  gui::ZelkEngineLibrary pdfEngine;
+
+  std::string error;
+  auto engine = ui::Engine::create({.assetsFolder = gui::dataFolder(executableFolder),
+                                    .applicationLibrary = gui::applicationLibraryPath(executableFolder),
+                                    .arguments = arguments,
+                                    .width = 1280,
+                                    .height = 720},
+                                   &error);
+  if (!engine) return fail(error);
+  gui::QtNativeWindow nativeWindow(engine->window());
+  if (!nativeWindow.create(kTitle, {10, 10}, {1280, 720})) return fail("the window cannot be created");
+  if (!engine->runApplication(&error)) return fail(error);
+
+  gui::MainThreadDispatcher& mainThread = gui::MainThreadDispatcher::Shared();
+  mainThread.Init(loop);
+
+  gui::ConfigStore stores(files);
+  gui::HistoryStore history(stores);
+  gui::LinuxSystemInfo system;
+  gui::SystemFacts facts(system, files);
+  gui::UserExtendedAttributes attributes;
+  gui::QtCursor cursor(engine->cursor());
+  gui::WindowContext context(nativeWindow, cursor, stores, facts, mainThread, loop, engine->messenger());
+  gui::AddStoreServices(context.services, stores, history, facts);
+  gui::AddXAttrServices(context.services, attributes);
+
+  gui::ToolkitTextureRegistrar textures(engine->textureRegistrar());
+  gui::EngineBridge bridge({pdfEngine, engine->messenger(), textures, cursor, mainThread});
+  bridge.Serve(context);
+  gui::WindowManager manager(context);
+
+  const auto icuData = std::filesystem::path(executableFolder) / "zelk_icudtl.dat";
+  if (!bridge.Start(icuData.string())) std::fprintf(stderr, "Folivra: the PDF engine did not start\n");
+  manager.RestoreWindows(openList);
+
+  loop.run();
+  return 0;
 }

@@ -21,7 +21,7 @@ class PDFConnection {
 
   // Makes the engine connection of that type with the parameter text and
   // opens its channel; gives the connection's id. Throws when the engine
-  // cannot make it.
+  // cannot make it, leaving nothing registered.
   virtual std::int64_t Open(std::int64_t connectionType, const std::string& params) = 0;
   // Stops relaying: the channel's handler goes and the frames are no longer
   // shown. The engine is not asked to close the connection.

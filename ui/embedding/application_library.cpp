@@ -23,6 +23,6 @@ ApplicationLibrary::~ApplicationLibrary() {
   if (handle_) dlclose(handle_);
 }
 
-int ApplicationLibrary::run(void* engine) const { return entry_ ? entry_(engine) : -1; }
+int ApplicationLibrary::run(EngineContext* engine) const { return entry_ ? entry_(engine) : -1; }
 
 }  // namespace ui

@@ -4,9 +4,13 @@
 
 namespace ui {
 
-// The entry every application library exports. The embedding calls it once,
-// on the main thread, after the engine for the window exists.
-using ApplicationEntry = int (*)(void* engine);
+struct EngineContext;
+
+// The entry every application library exports:
+//   extern "C" int ui_application_main(ui::EngineContext* engine);
+// The embedding calls it once, on the main thread, after the engine for the
+// window exists; it returns 0 when the application started.
+using ApplicationEntry = int (*)(EngineContext* engine);
 inline constexpr const char* kApplicationEntrySymbol = "ui_application_main";
 
 // A loaded application library (the "app.so" beside the program). Unloading
@@ -25,7 +29,7 @@ class ApplicationLibrary {
   const std::string& errorString() const { return error_; }
 
   // Calls the entry; returns its result, or -1 when nothing is loaded.
-  int run(void* engine) const;
+  int run(EngineContext* engine) const;
 
  private:
   void* handle_ = nullptr;

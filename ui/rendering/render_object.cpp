@@ -210,4 +210,9 @@ void PipelineOwner::flushPaint() {
   });
 }
 
+std::weak_ptr<void> RenderObject::lifetimeToken() {
+  if (!lifetimeToken_) lifetimeToken_ = std::make_shared<char>();
+  return lifetimeToken_;
+}
+
 }  // namespace ui

@@ -11,6 +11,8 @@ namespace ui {
 
 class PipelineOwner;
 class RenderObject;
+struct HitTestEntry;
+struct PointerEvent;
 
 // Data a parent keeps on each child (its position, flex factor, ...).
 class ParentData {
@@ -81,6 +83,16 @@ class RenderObject {
   // A short name for trees printed by tests.
   virtual const char* debugName() const { return "RenderObject"; }
 
+  // A pointer event for this object, which was hit by the event's pointer
+  // (in this object's coordinates: event.localPosition).
+  virtual void handleEvent(const PointerEvent& event, const HitTestEntry& entry) {
+    (void)event;
+    (void)entry;
+  }
+  // Expires when this object is destroyed, so that hits kept across events
+  // (a pointer's down until its up) never reach a removed object.
+  std::weak_ptr<void> lifetimeToken();
+
  protected:
   void adoptChild(RenderObject& child);
   void dropChild(RenderObject& child);
@@ -99,6 +111,7 @@ class RenderObject {
   PipelineOwner* owner_ = nullptr;
   std::unique_ptr<ParentData> parentData_;
   std::shared_ptr<PictureLayer> layer_;
+  std::shared_ptr<char> lifetimeToken_;
   int depth_ = 0;
   bool needsLayout_ = true;
   bool needsPaint_ = true;

@@ -19,7 +19,12 @@ int FrameScheduler::scheduleFrameCallback(FrameCallback callback) {
   return id;
 }
 
-void FrameScheduler::cancelFrameCallback(int id) { transient_.erase(id); }
+void FrameScheduler::cancelFrameCallback(int id) {
+  transient_.erase(id);
+  // A callback of the running frame that was cancelled by an earlier one
+  // (an animation that stopped another) must not run any more.
+  if (phase_ == SchedulerPhase::transientCallbacks) cancelledThisFrame_.insert(id);
+}
 
 void FrameScheduler::addPersistentFrameCallback(FrameCallback callback) { persistent_.push_back(std::move(callback)); }
 
@@ -33,7 +38,10 @@ void FrameScheduler::handleFrame(Duration timeStamp) {
   phase_ = SchedulerPhase::transientCallbacks;
   auto transient = std::move(transient_);
   transient_.clear();
-  for (auto& [id, callback] : transient) callback(timeStamp);
+  for (auto& [id, callback] : transient) {
+    if (!cancelledThisFrame_.count(id)) callback(timeStamp);
+  }
+  cancelledThisFrame_.clear();
 
   phase_ = SchedulerPhase::midFrameMicrotasks;
   if (microtasks_) microtasks_();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "ui/foundation/event_loop.h"
@@ -47,6 +48,7 @@ class FrameScheduler {
   Duration timeStamp_{0};
   int nextId_ = 1;
   std::map<int, FrameCallback> transient_;
+  std::set<int> cancelledThisFrame_;
   std::vector<FrameCallback> persistent_;
   std::vector<FrameCallback> postFrame_;
 };

@@ -124,4 +124,119 @@ std::string WidgetTester::renderTreeDump() {
   return out.str();
 }
 
+// --- Pointer input ---
+
+void WidgetTester::dispatchPointerEvent(PointerEvent event) {
+  event.timeStamp = loop_.now();
+  binding_->gestureBinding().handlePointerEvent(event);
+  loop_.runUntilIdle();
+}
+
+TestGesture WidgetTester::createGesture(PointerDeviceKind kind, int buttons) {
+  return TestGesture([this](PointerEvent e) { dispatchPointerEvent(e); }, nextPointer_++, kind, buttons);
+}
+
+TestGesture WidgetTester::startGesture(Offset position, PointerDeviceKind kind, int buttons) {
+  TestGesture gesture = createGesture(kind, buttons);
+  gesture.down(position);
+  return gesture;
+}
+
+void WidgetTester::tapAt(Offset position, int buttons, PointerDeviceKind kind) {
+  TestGesture gesture = startGesture(position, kind, buttons);
+  gesture.up();
+}
+
+void WidgetTester::longPressAt(Offset position) {
+  TestGesture gesture = startGesture(position, PointerDeviceKind::touch);
+  pump(kLongPressTimeout + std::chrono::milliseconds(10));
+  gesture.up();
+}
+
+void WidgetTester::dragFrom(Offset start, Offset offset, PointerDeviceKind kind, int buttons) {
+  constexpr double kDragSlop = 20;
+  TestGesture gesture = startGesture(start, kind, buttons);
+  double distance = offset.distance();
+  if (distance > kDragSlop) {
+    Offset first = offset * (kDragSlop / distance);
+    gesture.moveBy(first);
+    gesture.moveBy(offset - first);
+  } else {
+    gesture.moveBy(offset);
+  }
+  gesture.up();
+}
+
+void WidgetTester::hoverAt(Offset position) {
+  PointerEvent e;
+  e.type = PointerEventType::hover;
+  e.kind = PointerDeviceKind::mouse;
+  e.position = position;
+  e.delta = mousePosition_ ? position - *mousePosition_ : Offset{};
+  mousePosition_ = position;
+  dispatchPointerEvent(e);
+}
+
+void WidgetTester::hoverExit() {
+  PointerEvent e;
+  e.type = PointerEventType::exit;
+  e.kind = PointerDeviceKind::mouse;
+  e.position = mousePosition_.value_or(Offset{});
+  mousePosition_.reset();
+  dispatchPointerEvent(e);
+}
+
+void WidgetTester::scrollAt(Offset position, Offset scrollDelta) {
+  PointerEvent e;
+  e.type = PointerEventType::scroll;
+  e.kind = PointerDeviceKind::mouse;
+  e.position = position;
+  e.scrollDelta = scrollDelta;
+  dispatchPointerEvent(e);
+}
+
+void WidgetTester::pinchAt(Offset center, double scale, int steps) {
+  PointerEvent e;
+  e.kind = PointerDeviceKind::trackpad;
+  e.pointer = nextPointer_++;
+  e.position = center;
+  e.type = PointerEventType::panZoomStart;
+  dispatchPointerEvent(e);
+  steps = std::max(steps, 1);
+  for (int i = 1; i <= steps; ++i) {
+    e.type = PointerEventType::panZoomUpdate;
+    e.scale = 1 + (scale - 1) * i / steps;
+    dispatchPointerEvent(e);
+  }
+  e.type = PointerEventType::panZoomEnd;
+  dispatchPointerEvent(e);
+}
+
+// --- Keys ---
+
+bool WidgetTester::sendKeyEvent(KeyEvent event) {
+  event.timeStamp = loop_.now();
+  bool handled = binding_->focusManager().handleKeyEvent(event);
+  loop_.runUntilIdle();
+  return handled;
+}
+
+bool WidgetTester::sendKey(const LogicalKeyboardKey& key, KeyModifiers modifiers) {
+  bool handled = sendKeyDownEvent(key, modifiers);
+  sendKeyUpEvent(key, modifiers);
+  return handled;
+}
+
+bool WidgetTester::sendKeyDownEvent(const LogicalKeyboardKey& key, KeyModifiers modifiers) {
+  return sendKeyEvent({.type = KeyEventType::down, .logicalKey = key, .modifiers = modifiers});
+}
+
+bool WidgetTester::sendKeyRepeatEvent(const LogicalKeyboardKey& key, KeyModifiers modifiers) {
+  return sendKeyEvent({.type = KeyEventType::repeat, .logicalKey = key, .modifiers = modifiers});
+}
+
+bool WidgetTester::sendKeyUpEvent(const LogicalKeyboardKey& key, KeyModifiers modifiers) {
+  return sendKeyEvent({.type = KeyEventType::up, .logicalKey = key, .modifiers = modifiers});
+}
+
 }  // namespace ui

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/foundation/virtual_event_loop.h"
 #include "ui/painting/image.h"
 #include "ui/rendering/render_box.h"
+#include "ui/services/key_event.h"
+#include "ui/testing/test_gesture.h"
 #include "ui/widgets/binding.h"
 
 namespace ui {
@@ -84,6 +87,42 @@ class WidgetTester {
   Offset getTopLeft(const Finder& finder) const { return getRect(finder).topLeft(); }
 
   HitTestResult hitTestAt(Offset position);
+
+  // --- Pointer input, in surface coordinates; each event is handled (with
+  // its microtasks) before the call returns. Frames are not pumped. ---
+
+  // Handles one event as the window would, stamped with the current time.
+  void dispatchPointerEvent(PointerEvent event);
+  // A new pointer of the given kind and buttons (mouse primary by default).
+  TestGesture createGesture(PointerDeviceKind kind = PointerDeviceKind::mouse, int buttons = kPrimaryButton);
+  TestGesture startGesture(Offset position, PointerDeviceKind kind = PointerDeviceKind::mouse,
+                           int buttons = kPrimaryButton);
+  void tapAt(Offset position, int buttons = kPrimaryButton, PointerDeviceKind kind = PointerDeviceKind::mouse);
+  void tap(const Finder& finder, int buttons = kPrimaryButton) { tapAt(getCenter(finder), buttons); }
+  // Holds a touch down past the long-press timeout, then lifts it.
+  void longPressAt(Offset position);
+  // Presses, moves by `offset` (first by the drag slop, then the rest, so
+  // that drags that start where they win still see movement) and releases.
+  void dragFrom(Offset start, Offset offset, PointerDeviceKind kind = PointerDeviceKind::mouse,
+                int buttons = kPrimaryButton);
+  void drag(const Finder& finder, Offset offset) { dragFrom(getCenter(finder), offset); }
+  // Moves the mouse (no button) to `position`; the first call brings it into the window.
+  void hoverAt(Offset position);
+  // The mouse leaves the window.
+  void hoverExit();
+  void scrollAt(Offset position, Offset scrollDelta);
+  // A touch-pad pinch at `center` reaching `scale` (cumulative) in `steps` updates.
+  void pinchAt(Offset center, double scale, int steps = 1);
+
+  // --- Keys: handled by the focus tree as the window would; each returns
+  // whether a handler consumed the event. ---
+
+  bool sendKeyEvent(KeyEvent event);
+  // A press and release; the result is the press's.
+  bool sendKey(const LogicalKeyboardKey& key, KeyModifiers modifiers = {});
+  bool sendKeyDownEvent(const LogicalKeyboardKey& key, KeyModifiers modifiers = {});
+  bool sendKeyRepeatEvent(const LogicalKeyboardKey& key, KeyModifiers modifiers = {});
+  bool sendKeyUpEvent(const LogicalKeyboardKey& key, KeyModifiers modifiers = {});
   // The current frame as pixels, and as a PNG file.
   Image renderImage(Color background = Colors::white);
   bool saveImage(const std::string& path, Color background = Colors::white);
@@ -93,6 +132,8 @@ class WidgetTester {
  private:
   VirtualEventLoop loop_;
   std::unique_ptr<WidgetsBinding> binding_;
+  int nextPointer_ = 1;
+  std::optional<Offset> mousePosition_;
 };
 
 }  // namespace ui

@@ -27,6 +27,7 @@ class RootWidget : public SingleChildRenderObjectWidget {
 WidgetsBinding::WidgetsBinding(RenderView::Configuration configuration)
     : pipeline_([this] { scheduler_.ensureVisualUpdate(); }),
       buildOwner_([this] { scheduler_.ensureVisualUpdate(); }),
+      gestures_([this](Offset position) { return renderView().hitTestAt(position); }),
       previous_(currentBinding) {
   currentBinding = this;
   // By default a frame runs as the loop's next task; a window's embedding or
@@ -41,7 +42,11 @@ WidgetsBinding::WidgetsBinding(RenderView::Configuration configuration)
   scheduler_.setMicrotaskRunner([] {
     if (EventLoop* loop = EventLoop::currentOrNull()) loop->runMicrotasks();
   });
-  scheduler_.addPersistentFrameCallback([this](auto) { drawFrame(); });
+  scheduler_.addPersistentFrameCallback([this](auto) {
+    drawFrame();
+    // The layout may have moved hover regions under a resting mouse.
+    if (gestures_.mouseTracker().mouseIsConnected()) gestures_.mouseTracker().updateAllDevices();
+  });
   WidgetRef rootWidget = RootWidget(configuration, nullptr);
   root_ = rootWidget->createElement();
   root_->setWidget(rootWidget);

@@ -3,8 +3,10 @@
 #include <functional>
 #include <memory>
 
+#include "ui/gestures/binding.h"
 #include "ui/rendering/render_view.h"
 #include "ui/rendering/scheduler.h"
+#include "ui/widgets/focus_manager.h"
 #include "ui/widgets/framework.h"
 
 namespace ui {
@@ -26,6 +28,10 @@ class WidgetsBinding {
   BuildOwner& buildOwner() { return buildOwner_; }
   RenderView& renderView();
   Element& rootElement() { return *root_; }
+  // Where the window's pointer events enter: handlePointerEvent(event).
+  GestureBinding& gestureBinding() { return gestures_; }
+  // Where the window's key events enter: handleKeyEvent(event).
+  FocusManager& focusManager() { return focusManager_; }
 
   // Shows `widget` as the whole window; a frame is scheduled.
   void attachRootWidget(WidgetRef widget);
@@ -42,6 +48,8 @@ class WidgetsBinding {
   FrameScheduler scheduler_;
   PipelineOwner pipeline_;
   BuildOwner buildOwner_;
+  GestureBinding gestures_;
+  FocusManager focusManager_;
   std::unique_ptr<Element> root_;
   WidgetsBinding* previous_ = nullptr;
   // Frames posted to the loop check it, so none runs after the binding is gone.

@@ -222,4 +222,13 @@ void IntrinsicWidth::updateRenderObject(BuildContext&, RenderObject& r) const {
   as<RenderIntrinsicWidth>(r).setStepWidth(stepWidth);
 }
 
+CustomSingleChildLayout::CustomSingleChildLayout(Args a)
+    : SingleChildRenderObjectWidget(std::move(a.key), std::move(a.child)), delegate(std::move(a.delegate)) {}
+std::unique_ptr<RenderObject> CustomSingleChildLayout::createRenderObject(BuildContext&) const {
+  return std::make_unique<RenderCustomSingleChildLayoutBox>(delegate);
+}
+void CustomSingleChildLayout::updateRenderObject(BuildContext&, RenderObject& r) const {
+  as<RenderCustomSingleChildLayoutBox>(r).setDelegate(delegate);
+}
+
 }  // namespace ui

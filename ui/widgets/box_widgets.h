@@ -7,6 +7,7 @@
 #include "ui/painting/box_fit.h"
 #include "ui/painting/decoration.h"
 #include "ui/rendering/box_constraints.h"
+#include "ui/rendering/custom_layout.h"
 #include "ui/rendering/proxy_box.h"
 #include "ui/widgets/render_object_widget.h"
 
@@ -322,6 +323,20 @@ class IntrinsicWidth : public SingleChildRenderObjectWidget {
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
   void updateRenderObject(BuildContext&, RenderObject& renderObject) const override;
   std::optional<double> stepWidth;
+};
+
+// Lays out and places its child by a delegate (popups next to an anchor).
+class CustomSingleChildLayout : public SingleChildRenderObjectWidget {
+ public:
+  struct Args {
+    Key key;
+    SingleChildLayoutDelegate delegate;
+    WidgetRef child;
+  };
+  explicit CustomSingleChildLayout(Args args);
+  std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
+  void updateRenderObject(BuildContext&, RenderObject& renderObject) const override;
+  SingleChildLayoutDelegate delegate;
 };
 
 }  // namespace ui

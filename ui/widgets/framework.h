@@ -88,6 +88,9 @@ class BuildContext {
   const T* findAncestorWidgetOfExactType() const;
   template <class S>
   S* findAncestorStateOfType() const;
+  // The outermost ancestor state of type S.
+  template <class S>
+  S* findRootAncestorStateOfType() const;
 
  protected:
   virtual InheritedElement* dependOnInherited(std::type_index type) = 0;
@@ -402,6 +405,18 @@ S* BuildContext::findAncestorStateOfType() const {
   visitAncestorElements([&](Element& e) {
     if (auto* stateful = dynamic_cast<StatefulElement*>(&e)) found = dynamic_cast<S*>(&stateful->state());
     return found == nullptr;
+  });
+  return found;
+}
+
+template <class S>
+S* BuildContext::findRootAncestorStateOfType() const {
+  S* found = nullptr;
+  visitAncestorElements([&](Element& e) {
+    if (auto* stateful = dynamic_cast<StatefulElement*>(&e)) {
+      if (auto* state = dynamic_cast<S*>(&stateful->state())) found = state;
+    }
+    return true;
   });
   return found;
 }

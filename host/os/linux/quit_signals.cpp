@@ -1,10 +1,10 @@
 #include "host/os/linux/quit_signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSocketNotifier>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace gui {
 namespace {
@@ -19,13 +19,14 @@ void onSignal(int) {
 
 }  // namespace
 
-void quitOnTerminationSignals() {
+void quitOnTerminationSignals(std::function<void()> quit) {
   if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+  QObject::connect(notifier, &QSocketNotifier::activated, [quit = std::move(quit)] {
     char byte;
-    while (::read(signalPipe[0], &byte, 1) > 0) {}
-    QCoreApplication::quit();
+    while (::read(signalPipe[0], &byte, 1) > 0) {
+    }
+    quit();
   });
   struct sigaction action {};
   action.sa_handler = onSignal;

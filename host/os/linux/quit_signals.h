@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
+
 namespace gui {
 
-// Turns SIGINT and SIGTERM into a clean quit of the running Qt event loop, so
-// that the program tears down as if its window had been closed.
-void quitOnTerminationSignals();
+// Turns SIGINT and SIGTERM into `quit`, run on the Qt event loop's thread, so
+// that the program can tear down cleanly.
+void quitOnTerminationSignals(std::function<void()> quit);
 
 }  // namespace gui

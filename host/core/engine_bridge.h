@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "host/core/connection_impl.h"
+
+namespace gui {
+
+struct WindowContext;
+
+// The engine library's start and shutdown, once each per process, and the
+// engine connections of the window objects.
+class EngineBridge {
+ public:
+  // Every port outlives the bridge; the main-thread dispatcher is initialised.
+  explicit EngineBridge(const ConnectionPorts& ports);
+  // From here on the engine's late callbacks are dropped.
+  ~EngineBridge();
+  EngineBridge(const EngineBridge&) = delete;
+  EngineBridge& operator=(const EngineBridge&) = delete;
+
+  // Gives the engine the main-thread poster first, then starts it. False when
+  // the engine could not start. A second call ends the process.
+  bool Start(const std::string& icuDataPath);
+  // Stops the engine; `done` runs on the main thread once it has stopped. A
+  // second call ends the process.
+  void Shutdown(std::function<void()> done);
+  bool Started() const { return started_; }
+
+  // Lets the window objects make connections, put the engine in its testing
+  // mode and shut it down after the last window, which then quits the loop.
+  void Serve(WindowContext& context);
+
+ private:
+  ConnectionPorts ports_;
+  bool started_ = false;
+  bool shutDown_ = false;
+};
+
+}  // namespace gui

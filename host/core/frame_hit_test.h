@@ -1,0 +1,19 @@
+#pragma once
+
+#include "host/os/geometry.h"
+
+namespace gui {
+
+// Where a point lies on the frameless window: its resize borders or its
+// content. The window's own title band is content; the application starts
+// moves from there.
+enum class FrameRegion { client, top, bottom, left, right, topLeft, topRight, bottomLeft, bottomRight };
+
+// The resize border's width on each edge, inside the window, in its pixels.
+inline constexpr double kResizeBorderWidth = 8;
+
+// A maximised window has no resize borders. `window` and `point` in the same
+// coordinates; corners win over edges.
+FrameRegion HitTestFrame(const Rect& window, Point point, bool maximized, double border = kResizeBorderWidth);
+
+}  // namespace gui

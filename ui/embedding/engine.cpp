@@ -1,0 +1,133 @@
+#include "ui/embedding/engine.h"
+
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+
+#include "ui/embedding/application_library.h"
+#include "ui/embedding/engine_view.h"
+#include "ui/rendering/render_object.h"
+
+namespace ui {
+
+namespace {
+
+Qt::CursorShape qtCursorOf(CursorShape shape) {
+  switch (shape) {
+    case CursorShape::basic: return Qt::ArrowCursor;
+    case CursorShape::click: return Qt::PointingHandCursor;
+    case CursorShape::text: return Qt::IBeamCursor;
+    case CursorShape::precise: return Qt::CrossCursor;
+    case CursorShape::wait: return Qt::WaitCursor;
+    case CursorShape::forbidden: return Qt::ForbiddenCursor;
+    case CursorShape::move: return Qt::SizeAllCursor;
+    case CursorShape::grab: return Qt::OpenHandCursor;
+    case CursorShape::grabbing: return Qt::ClosedHandCursor;
+    case CursorShape::resizeLeftRight: return Qt::SizeHorCursor;
+    case CursorShape::resizeUpDown: return Qt::SizeVerCursor;
+    case CursorShape::resizeUpLeftDownRight: return Qt::SizeFDiagCursor;
+    case CursorShape::resizeUpRightDownLeft: return Qt::SizeBDiagCursor;
+    case CursorShape::none: return Qt::BlankCursor;
+  }
+  return Qt::ArrowCursor;
+}
+
+void markTreeDirty(RenderObject& object) {
+  object.markNeedsLayout();
+  object.markNeedsPaint();
+  object.visitChildren(markTreeDirty);
+}
+
+}  // namespace
+
+struct Engine::Impl {
+  explicit Impl(Project p)
+      : project(std::move(p)),
+        binding(RenderView::Configuration{Size{double(project.width), double(project.height)}, 1}),
+        view(EngineView::Hooks{
+            .currentFrame = [this] { return binding.renderView().currentFrame(); },
+            .metricsChanged = [this] { updateMetrics(); },
+            .input = &input,
+        }),
+        cursor([this](CursorShape shape) { view.setCursor(QCursor(qtCursorOf(shape))); }),
+        context{.assetsFolder = project.assetsFolder,
+                .arguments = project.arguments,
+                .messenger = messengers.application(),
+                .textures = textures,
+                .binding = binding,
+                .input = input,
+                .cursor = cursor} {
+    view.resize(project.width, project.height);
+    // Each frame the tree painted is shown at the window's next paint.
+    binding.scheduler().addPersistentFrameCallback([this](Duration) { view.update(); });
+    updateMetrics();
+  }
+
+  void updateMetrics() {
+    binding.setConfiguration({Size{double(view.width()), double(view.height())}, view.devicePixelRatio()});
+  }
+
+  // First, so it is unloaded last: the rest may hold the application's code
+  // (widgets, handlers, texture callbacks).
+  std::unique_ptr<ApplicationLibrary> application;
+  Project project;
+  MessengerPair messengers;
+  TextureRegistrar textures;
+  PlatformInputHandlers input;
+  // Declared after what its widgets use, so the tree goes first.
+  WidgetsBinding binding;
+  EngineView view;
+  WindowCursor cursor;
+  EngineContext context;
+};
+
+std::unique_ptr<Engine> Engine::create(Project project, std::string* error) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    if (error) *error = "no window system: the program has no QGuiApplication";
+    return nullptr;
+  }
+  if (!EventLoop::currentOrNull()) {
+    if (error) *error = "no event loop";
+    return nullptr;
+  }
+  return std::unique_ptr<Engine>(new Engine(std::make_unique<Impl>(std::move(project))));
+}
+
+Engine::Engine(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Engine::~Engine() {
+  // The application's widgets go before the library that holds their code.
+  impl_->binding.attachRootWidget(nullptr);
+  impl_->binding.drawFrame();
+}
+
+bool Engine::runApplication(std::string* error) {
+  auto fail = [&](std::string reason) {
+    if (error) *error = std::move(reason);
+    return false;
+  };
+  if (impl_->application) return fail("the application already runs");
+  impl_->application = std::make_unique<ApplicationLibrary>(impl_->project.applicationLibrary);
+  if (!impl_->application->isLoaded()) return fail(impl_->application->errorString());
+  const int result = impl_->application->run(&impl_->context);
+  EventLoop::current().runMicrotasks();
+  if (result != 0) return fail("the application's entry failed with " + std::to_string(result));
+  return true;
+}
+
+QWindow* Engine::window() { return &impl_->view; }
+BinaryMessenger& Engine::messenger() { return impl_->messengers.host(); }
+TextureRegistrar& Engine::textureRegistrar() { return impl_->textures; }
+WindowCursor& Engine::cursor() { return impl_->cursor; }
+WidgetsBinding& Engine::binding() { return impl_->binding; }
+EngineContext& Engine::context() { return impl_->context; }
+
+WindowMetrics Engine::metrics() const {
+  const auto& configuration = impl_->binding.renderView().configuration();
+  return {configuration.size.width, configuration.size.height, configuration.devicePixelRatio};
+}
+
+void Engine::reloadSystemFonts() { markTreeDirty(impl_->binding.renderView()); }
+
+Image Engine::renderImage(Color background) { return impl_->binding.renderView().toImage(background); }
+
+}  // namespace ui

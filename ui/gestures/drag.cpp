@@ -1,0 +1,119 @@
+#include "ui/gestures/drag.h"
+
+#include <cmath>
+
+namespace ui {
+
+// --- VelocityTracker ---
+
+void VelocityTracker::addPosition(Duration time, Offset position) {
+  samples_[next_] = {time, position};
+  next_ = (next_ + 1) % kCapacity;
+  if (count_ < kCapacity) ++count_;
+}
+
+Offset VelocityTracker::velocity() const {
+  // The movement over the last 100 ms of samples.
+  constexpr Duration kHorizon = std::chrono::milliseconds(100);
+  if (count_ < 2) return {};
+  const Sample& newest = samples_[(next_ + kCapacity - 1) % kCapacity];
+  const Sample* oldest = &newest;
+  for (int i = 2; i <= count_; ++i) {
+    const Sample& s = samples_[(next_ + kCapacity - i) % kCapacity];
+    if (newest.time - s.time > kHorizon) break;
+    oldest = &s;
+  }
+  double seconds = std::chrono::duration<double>(newest.time - oldest->time).count();
+  if (seconds <= 0) return {};
+  return (newest.position - oldest->position) / seconds;
+}
+
+// --- DragGestureRecognizer ---
+
+bool DragGestureRecognizer::isPointerAllowed(const PointerEvent& down) {
+  if (!allowedButtonsFilter && down.buttons != kPrimaryButton) return false;
+  return OneSequenceGestureRecognizer::isPointerAllowed(down);
+}
+
+void DragGestureRecognizer::addAllowedPointer(const PointerEvent& down) {
+  startTrackingPointer(down.pointer, down.transform);
+  velocity_[down.pointer].addPosition(down.timeStamp, down.position);
+  if (state_ == State::ready) {
+    state_ = State::possible;
+    initialPosition_ = down.position;
+    initialLocalPosition_ = down.localPosition;
+    pendingDelta_ = {};
+    pendingLocalDelta_ = {};
+    lastTimeStamp_ = down.timeStamp;
+    kind_ = down.kind;
+    transform_ = down.transform;
+    if (onDown) onDown({down.position, down.localPosition});
+    if (slop && *slop <= 0) resolve(GestureDisposition::accepted);
+  } else if (state_ == State::accepted) {
+    resolve(GestureDisposition::accepted);
+  }
+}
+
+bool DragGestureRecognizer::hasSufficientDistance() const {
+  return std::abs(axisDistance(pendingDelta_)) > slop.value_or(defaultSlop(kind_));
+}
+
+void DragGestureRecognizer::handleEvent(const PointerEvent& event) {
+  if (event.type == PointerEventType::move) {
+    velocity_[event.pointer].addPosition(event.timeStamp, event.position);
+    if (state_ == State::accepted) {
+      sendUpdate(event, event.delta, event.localDelta);
+    } else {
+      pendingDelta_ += event.delta;
+      pendingLocalDelta_ += event.localDelta;
+      lastTimeStamp_ = event.timeStamp;
+      if (hasSufficientDistance()) resolve(GestureDisposition::accepted);
+    }
+  }
+  stopTrackingIfPointerNoLongerDown(event);
+}
+
+void DragGestureRecognizer::sendUpdate(const PointerEvent& event, Offset globalDelta, Offset localDelta) {
+  if (!onUpdate) return;
+  Offset delta = deltaForDetails(localDelta);
+  onUpdate({event.position, event.localPosition, delta, primaryValue(delta), event.timeStamp});
+  (void)globalDelta;
+}
+
+void DragGestureRecognizer::acceptGesture(int pointer) {
+  (void)pointer;
+  if (state_ == State::accepted) return;
+  state_ = State::accepted;
+  Offset delta = pendingDelta_;
+  Offset localDelta = pendingLocalDelta_;
+  Offset startGlobal = initialPosition_;
+  Offset startLocal = initialLocalPosition_;
+  if (dragStartBehavior == DragStartBehavior::start) {
+    startGlobal = startGlobal + delta;
+    startLocal = startLocal + localDelta;
+    delta = localDelta = {};
+  }
+  pendingDelta_ = pendingLocalDelta_ = {};
+  if (onStart) onStart({startGlobal, startLocal, lastTimeStamp_, kind_});
+  if (localDelta != Offset{} && onUpdate) {
+    Offset shown = deltaForDetails(localDelta);
+    onUpdate({startGlobal + delta, startLocal + localDelta, shown, primaryValue(shown), lastTimeStamp_});
+  }
+}
+
+void DragGestureRecognizer::rejectGesture(int pointer) { stopTrackingPointer(pointer); }
+
+void DragGestureRecognizer::didStopTrackingLastPointer(int pointer) {
+  State state = state_;
+  state_ = State::ready;
+  if (state == State::possible) {
+    resolve(GestureDisposition::rejected);
+    if (onCancel) onCancel();
+  } else if (state == State::accepted) {
+    Offset v = velocity_[pointer].velocity();
+    if (onEnd) onEnd({deltaForDetails(v), primaryValue(deltaForDetails(v))});
+  }
+  velocity_.clear();
+}
+
+}  // namespace ui

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+
+#include "ui/gestures/events.h"
+
+namespace ui {
+
+struct DragDownDetails {
+  Offset globalPosition;
+  Offset localPosition;
+};
+
+struct DragStartDetails {
+  Offset globalPosition;
+  Offset localPosition;
+  Duration sourceTimeStamp{0};
+  PointerDeviceKind kind = PointerDeviceKind::mouse;
+};
+
+struct DragUpdateDetails {
+  Offset globalPosition;
+  Offset localPosition;
+  Offset delta;
+  // The delta along the drag's axis, for one-axis drags.
+  std::optional<double> primaryDelta;
+  Duration sourceTimeStamp{0};
+};
+
+struct DragEndDetails {
+  Offset velocity;  // logical pixels per second
+  std::optional<double> primaryVelocity;
+};
+
+// Estimates a pointer's velocity from its recent positions.
+class VelocityTracker {
+ public:
+  void addPosition(Duration time, Offset position);
+  Offset velocity() const;
+
+ private:
+  struct Sample {
+    Duration time;
+    Offset position;
+  };
+  static constexpr int kCapacity = 20;
+  Sample samples_[kCapacity];
+  int count_ = 0;
+  int next_ = 0;
+};
+
+}  // namespace ui
