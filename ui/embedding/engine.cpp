@@ -11,24 +11,30 @@ namespace ui {
 
 namespace {
 
-Qt::CursorShape qtCursorOf(CursorShape shape) {
-  switch (shape) {
-    case CursorShape::basic: return Qt::ArrowCursor;
-    case CursorShape::click: return Qt::PointingHandCursor;
-    case CursorShape::text: return Qt::IBeamCursor;
-    case CursorShape::precise: return Qt::CrossCursor;
-    case CursorShape::wait: return Qt::WaitCursor;
-    case CursorShape::forbidden: return Qt::ForbiddenCursor;
-    case CursorShape::move: return Qt::SizeAllCursor;
-    case CursorShape::grab: return Qt::OpenHandCursor;
-    case CursorShape::grabbing: return Qt::ClosedHandCursor;
-    case CursorShape::resizeLeftRight: return Qt::SizeHorCursor;
-    case CursorShape::resizeUpDown: return Qt::SizeVerCursor;
-    case CursorShape::resizeUpLeftDownRight: return Qt::SizeFDiagCursor;
-    case CursorShape::resizeUpRightDownLeft: return Qt::SizeBDiagCursor;
-    case CursorShape::none: return Qt::BlankCursor;
+Qt::CursorShape qtCursorOf(MouseCursor cursor) {
+  switch (cursor) {
+    case MouseCursor::click: return Qt::PointingHandCursor;
+    case MouseCursor::text:
+    case MouseCursor::verticalText: return Qt::IBeamCursor;
+    case MouseCursor::forbidden: return Qt::ForbiddenCursor;
+    case MouseCursor::wait: return Qt::WaitCursor;
+    case MouseCursor::progress: return Qt::BusyCursor;
+    case MouseCursor::help: return Qt::WhatsThisCursor;
+    case MouseCursor::precise: return Qt::CrossCursor;
+    case MouseCursor::move: return Qt::SizeAllCursor;
+    case MouseCursor::grab: return Qt::OpenHandCursor;
+    case MouseCursor::grabbing: return Qt::ClosedHandCursor;
+    case MouseCursor::none: return Qt::BlankCursor;
+    case MouseCursor::resizeLeftRight:
+    case MouseCursor::resizeColumn: return Qt::SizeHorCursor;
+    case MouseCursor::resizeUpDown:
+    case MouseCursor::resizeRow: return Qt::SizeVerCursor;
+    case MouseCursor::resizeUpLeftDownRight: return Qt::SizeFDiagCursor;
+    case MouseCursor::resizeUpRightDownLeft: return Qt::SizeBDiagCursor;
+    case MouseCursor::copy: return Qt::DragCopyCursor;
+    case MouseCursor::alias: return Qt::DragLinkCursor;
+    default: return Qt::ArrowCursor;
   }
-  return Qt::ArrowCursor;
 }
 
 void markTreeDirty(RenderObject& object) {
@@ -46,9 +52,11 @@ struct Engine::Impl {
         view(EngineView::Hooks{
             .currentFrame = [this] { return binding.renderView().currentFrame(); },
             .metricsChanged = [this] { updateMetrics(); },
+            .binding = &binding,
             .input = &input,
         }),
-        cursor([this](CursorShape shape) { view.setCursor(QCursor(qtCursorOf(shape))); }),
+        cursor([this](MouseCursor shape) { view.setCursor(QCursor(qtCursorOf(shape))); },
+               [this] { return binding.gestureBinding().mouseTracker().currentCursor(); }),
         context{.assetsFolder = project.assetsFolder,
                 .arguments = project.arguments,
                 .messenger = messengers.application(),
@@ -59,6 +67,7 @@ struct Engine::Impl {
     view.resize(project.width, project.height);
     // Each frame the tree painted is shown at the window's next paint.
     binding.scheduler().addPersistentFrameCallback([this](Duration) { view.update(); });
+    binding.gestureBinding().mouseTracker().setCursorSink([this](MouseCursor c) { cursor.setToolkitCursor(c); });
     updateMetrics();
   }
 

@@ -23,7 +23,7 @@ struct EngineContext {
   TextureRegistrar& textures;
   // The window's widget tree: attachRootWidget() shows the application.
   WidgetsBinding& binding;
-  // The window's input, for the toolkit's input layers.
+  // Input method text and window focus, for the text input layer.
   PlatformInputHandlers& input;
   WindowCursor& cursor;
 };

@@ -29,7 +29,7 @@ bool EngineView::event(QEvent* event) {
     case QEvent::InputMethodQuery:
       break;
     default:
-      if (hooks_.input) handled = dispatchQtInput(*event, inputState_, *hooks_.input, EventLoop::current().now());
+      handled = dispatchQtInput(*event, inputState_, *hooks_.binding, *hooks_.input, EventLoop::current().now());
   }
   if (!handled) handled = QRasterWindow::event(event);
   // What the toolkit did in answer (futures completed, states changed)
@@ -40,6 +40,8 @@ bool EngineView::event(QEvent* event) {
 
 void EngineView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
   painter.fillRect(QRectF(QPointF(0, 0), size()), Qt::white);
   if (auto frame = hooks_.currentFrame ? hooks_.currentFrame() : nullptr) replayPicture(*frame, painter);
 }

@@ -18,6 +18,7 @@ class EngineView : public QRasterWindow {
     std::function<std::shared_ptr<const Picture>()> currentFrame;
     // The window's size or pixel ratio changed.
     std::function<void()> metricsChanged;
+    WidgetsBinding* binding = nullptr;
     PlatformInputHandlers* input = nullptr;
   };
   explicit EngineView(Hooks hooks);

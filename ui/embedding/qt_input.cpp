@@ -7,6 +7,9 @@
 #include <QtGui/QNativeGestureEvent>
 #include <QtGui/QWheelEvent>
 
+#include "ui/embedding/qt_keys.h"
+#include "ui/widgets/binding.h"
+
 namespace ui {
 
 namespace {
@@ -15,22 +18,13 @@ namespace {
 // many logical pixels, as three lines of text would.
 constexpr double kPixelsPerWheelNotch = 48;
 
-std::uint32_t buttonsOf(Qt::MouseButtons buttons) {
-  std::uint32_t mask = 0;
+int buttonsOf(Qt::MouseButtons buttons) {
+  int mask = 0;
   if (buttons & Qt::LeftButton) mask |= kPrimaryButton;
   if (buttons & Qt::RightButton) mask |= kSecondaryButton;
   if (buttons & Qt::MiddleButton) mask |= kMiddleButton;
-  if (buttons & Qt::BackButton) mask |= kBackButton;
-  if (buttons & Qt::ForwardButton) mask |= kForwardButton;
-  return mask;
-}
-
-std::uint32_t modifiersOf(Qt::KeyboardModifiers modifiers) {
-  std::uint32_t mask = 0;
-  if (modifiers & Qt::ShiftModifier) mask |= kShiftModifier;
-  if (modifiers & Qt::ControlModifier) mask |= kControlModifier;
-  if (modifiers & Qt::AltModifier) mask |= kAltModifier;
-  if (modifiers & Qt::MetaModifier) mask |= kMetaModifier;
+  if (buttons & Qt::BackButton) mask |= kBackMouseButton;
+  if (buttons & Qt::ForwardButton) mask |= kForwardMouseButton;
   return mask;
 }
 
@@ -44,86 +38,92 @@ PointerDeviceKind kindOf(const QPointerEvent& event) {
   }
 }
 
-PointerData pointerFrom(const QSinglePointEvent& event, PointerChange change, Duration now) {
-  PointerData data;
-  data.timeStamp = now;
-  data.change = change;
-  data.kind = kindOf(event);
-  data.x = event.position().x();
-  data.y = event.position().y();
-  data.buttons = buttonsOf(event.buttons());
-  data.modifiers = modifiersOf(event.modifiers());
-  return data;
+PointerEvent pointerFrom(const QSinglePointEvent& event, PointerEventType type, QtInputState& state, Duration now) {
+  PointerEvent e;
+  e.type = type;
+  e.timeStamp = now;
+  e.pointer = state.pointer;
+  e.kind = kindOf(event);
+  e.buttons = buttonsOf(event.buttons());
+  e.position = {event.position().x(), event.position().y()};
+  e.delta = e.position - state.lastPosition;
+  state.lastPosition = e.position;
+  return e;
 }
 
-PointerChange mouseChange(const QMouseEvent& event) {
+PointerEventType mouseEventType(const QMouseEvent& event) {
   const bool anyDown = event.buttons() != Qt::NoButton;
   switch (event.type()) {
     // A second button pressed or released while another is held changes
-    // the buttons of a pointer that is already down.
+    // the buttons of a contact that is already down.
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: return (event.buttons() & ~event.button()) ? PointerChange::move : PointerChange::down;
-    case QEvent::MouseButtonRelease: return anyDown ? PointerChange::move : PointerChange::up;
-    default: return anyDown ? PointerChange::move : PointerChange::hover;
+    case QEvent::MouseButtonDblClick:
+      return (event.buttons() & ~event.button()) ? PointerEventType::move : PointerEventType::down;
+    case QEvent::MouseButtonRelease: return anyDown ? PointerEventType::move : PointerEventType::up;
+    default: return anyDown ? PointerEventType::move : PointerEventType::hover;
   }
 }
 
-bool dispatchPointer(PlatformInputHandlers& handlers, const PointerData& data) {
-  if (handlers.onPointer) handlers.onPointer(data);
+void dispatchMouse(const QMouseEvent& mouse, QtInputState& state, WidgetsBinding& binding, Duration now) {
+  PointerEventType type = mouseEventType(mouse);
+  if (type == PointerEventType::down) ++state.pointer;
+  binding.gestureBinding().handlePointerEvent(pointerFrom(mouse, type, state, now));
+}
+
+void dispatchWheel(const QWheelEvent& wheel, QtInputState& state, WidgetsBinding& binding, Duration now) {
+  PointerEvent e = pointerFrom(wheel, PointerEventType::scroll, state, now);
+  if (!wheel.pixelDelta().isNull()) {
+    e.kind = PointerDeviceKind::trackpad;
+    e.scrollDelta = {-double(wheel.pixelDelta().x()), -double(wheel.pixelDelta().y())};
+  } else {
+    e.scrollDelta = {-wheel.angleDelta().x() / 120.0 * kPixelsPerWheelNotch,
+                     -wheel.angleDelta().y() / 120.0 * kPixelsPerWheelNotch};
+  }
+  // Shift turns a plain wheel sideways, as on every desktop.
+  if ((wheel.modifiers() & Qt::ShiftModifier) && e.scrollDelta.dx == 0) e.scrollDelta = {e.scrollDelta.dy, 0};
+  binding.gestureBinding().handlePointerEvent(e);
+}
+
+bool dispatchPinch(const QNativeGestureEvent& gesture, QtInputState& state, WidgetsBinding& binding, Duration now) {
+  PointerEvent e = pointerFrom(gesture, PointerEventType::panZoomUpdate, state, now);
+  e.kind = PointerDeviceKind::trackpad;
+  switch (gesture.gestureType()) {
+    case Qt::BeginNativeGesture:
+      state.pinchScale = 1;
+      e.type = PointerEventType::panZoomStart;
+      break;
+    case Qt::ZoomNativeGesture: state.pinchScale *= 1 + gesture.value(); break;
+    case Qt::EndNativeGesture: e.type = PointerEventType::panZoomEnd; break;
+    default: return false;
+  }
+  e.scale = state.pinchScale;
+  binding.gestureBinding().handlePointerEvent(e);
   return true;
 }
 
-bool dispatchWheel(const QWheelEvent& wheel, PlatformInputHandlers& handlers, Duration now) {
-  PointerData data = pointerFrom(wheel, PointerChange::scroll, now);
-  if (!wheel.pixelDelta().isNull()) {
-    data.kind = PointerDeviceKind::trackpad;
-    data.scrollDeltaX = -wheel.pixelDelta().x();
-    data.scrollDeltaY = -wheel.pixelDelta().y();
-  } else {
-    data.scrollDeltaX = -wheel.angleDelta().x() / 120.0 * kPixelsPerWheelNotch;
-    data.scrollDeltaY = -wheel.angleDelta().y() / 120.0 * kPixelsPerWheelNotch;
-  }
-  // Shift turns a plain wheel sideways, as on every desktop.
-  if ((wheel.modifiers() & Qt::ShiftModifier) && data.scrollDeltaX == 0) std::swap(data.scrollDeltaX, data.scrollDeltaY);
-  return dispatchPointer(handlers, data);
+bool dispatchKey(const QKeyEvent& key, WidgetsBinding& binding, Duration now) {
+  auto logical = logicalKeyFromQt(key.key(), key.nativeScanCode());
+  if (!logical) return false;
+  const Qt::KeyboardModifiers m = key.modifiers();
+  KeyEvent e{
+      .type = key.type() == QEvent::KeyRelease ? KeyEventType::up
+              : key.isAutoRepeat()             ? KeyEventType::repeat
+                                               : KeyEventType::down,
+      .logicalKey = *logical,
+      .modifiers = {.control = bool(m & Qt::ControlModifier),
+                    .shift = bool(m & Qt::ShiftModifier),
+                    .alt = bool(m & Qt::AltModifier),
+                    .meta = bool(m & Qt::MetaModifier),
+                    .numLock = bool(m & Qt::KeypadModifier)},
+      .character = key.text().toStdString(),
+      .timeStamp = now,
+  };
+  // Control characters are not typed text.
+  if (!e.character.empty() && static_cast<unsigned char>(e.character[0]) < 0x20) e.character.clear();
+  return binding.focusManager().handleKeyEvent(e);
 }
 
-bool dispatchPinch(const QNativeGestureEvent& gesture, PlatformInputHandlers& handlers, Duration now,
-                   double& cumulativeScale) {
-  PointerData data = pointerFrom(gesture, PointerChange::panZoomUpdate, now);
-  data.kind = PointerDeviceKind::trackpad;
-  switch (gesture.gestureType()) {
-    case Qt::BeginNativeGesture:
-      cumulativeScale = 1;
-      data.change = PointerChange::panZoomStart;
-      break;
-    case Qt::ZoomNativeGesture:
-      cumulativeScale *= 1 + gesture.value();
-      break;
-    case Qt::EndNativeGesture:
-      data.change = PointerChange::panZoomEnd;
-      break;
-    default:
-      return false;
-  }
-  data.scale = cumulativeScale;
-  return dispatchPointer(handlers, data);
-}
-
-bool dispatchKey(const QKeyEvent& key, PlatformInputHandlers& handlers, Duration now) {
-  KeyData data;
-  data.timeStamp = now;
-  data.change = key.type() == QEvent::KeyRelease ? KeyChange::up
-                : key.isAutoRepeat()             ? KeyChange::repeat
-                                                 : KeyChange::down;
-  data.qtKey = key.key();
-  data.scanCode = key.nativeScanCode();
-  data.modifiers = modifiersOf(key.modifiers());
-  data.character = key.text().toStdString();
-  return handlers.onKey && handlers.onKey(data);
-}
-
-bool dispatchInputMethod(const QInputMethodEvent& event, PlatformInputHandlers& handlers) {
+void dispatchInputMethod(const QInputMethodEvent& event, PlatformInputHandlers& handlers) {
   InputMethodData data;
   data.commit = event.commitString().toStdString();
   data.preedit = event.preeditString().toStdString();
@@ -134,36 +134,36 @@ bool dispatchInputMethod(const QInputMethodEvent& event, PlatformInputHandlers& 
   data.replaceStart = event.replacementStart();
   data.replaceLength = event.replacementLength();
   if (handlers.onInputMethod) handlers.onInputMethod(data);
-  return true;
 }
 
 }  // namespace
 
-bool dispatchQtInput(QEvent& event, QtInputState& state, PlatformInputHandlers& handlers, Duration now) {
+bool dispatchQtInput(QEvent& event, QtInputState& state, WidgetsBinding& binding, PlatformInputHandlers& handlers,
+                     Duration now) {
   switch (event.type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-      auto& mouse = static_cast<QMouseEvent&>(event);
-      return dispatchPointer(handlers, pointerFrom(mouse, mouseChange(mouse), now));
-    }
+    case QEvent::MouseMove: dispatchMouse(static_cast<QMouseEvent&>(event), state, binding, now); return true;
     case QEvent::Enter: {
       auto& enter = static_cast<QEnterEvent&>(event);
-      return dispatchPointer(handlers, pointerFrom(enter, PointerChange::add, now));
+      binding.gestureBinding().handlePointerEvent(pointerFrom(enter, PointerEventType::hover, state, now));
+      return true;
     }
     case QEvent::Leave: {
-      PointerData data;
-      data.timeStamp = now;
-      data.change = PointerChange::remove;
-      return dispatchPointer(handlers, data);
+      PointerEvent e;
+      e.type = PointerEventType::exit;
+      e.timeStamp = now;
+      e.pointer = state.pointer;
+      e.position = state.lastPosition;
+      binding.gestureBinding().handlePointerEvent(e);
+      return true;
     }
-    case QEvent::Wheel: return dispatchWheel(static_cast<QWheelEvent&>(event), handlers, now);
-    case QEvent::NativeGesture:
-      return dispatchPinch(static_cast<QNativeGestureEvent&>(event), handlers, now, state.pinchScale);
+    case QEvent::Wheel: dispatchWheel(static_cast<QWheelEvent&>(event), state, binding, now); return true;
+    case QEvent::NativeGesture: return dispatchPinch(static_cast<QNativeGestureEvent&>(event), state, binding, now);
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: return dispatchKey(static_cast<QKeyEvent&>(event), handlers, now);
-    case QEvent::InputMethod: return dispatchInputMethod(static_cast<QInputMethodEvent&>(event), handlers);
+    case QEvent::KeyRelease: return dispatchKey(static_cast<QKeyEvent&>(event), binding, now);
+    case QEvent::InputMethod: dispatchInputMethod(static_cast<QInputMethodEvent&>(event), handlers); return true;
     case QEvent::FocusIn:
     case QEvent::FocusOut:
       if (handlers.onWindowFocus) handlers.onWindowFocus(event.type() == QEvent::FocusIn);

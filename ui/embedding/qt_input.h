@@ -1,20 +1,28 @@
 #pragma once
 
-// Private to the embedding: turns Qt's input events into platform input.
+// Private to the embedding: hands Qt's input events to the toolkit.
 
 #include <QtCore/QEvent>
 
 #include "ui/embedding/platform_input.h"
+#include "ui/foundation/event_loop.h"
+#include "ui/painting/geometry.h"
 
 namespace ui {
 
+class WidgetsBinding;
+
 // What translation keeps between events of one window.
 struct QtInputState {
+  int pointer = 0;        // the mouse's current contact; a new one at each press
+  Offset lastPosition;    // for the deltas of moves
   double pinchScale = 1;  // cumulative since the touch-pad pinch began
 };
 
-// Hands `event` to the matching handler; returns whether it was an input
-// event of ours (key events: whether the handler took the key).
-bool dispatchQtInput(QEvent& event, QtInputState& state, PlatformInputHandlers& handlers, Duration now);
+// Hands `event` to the toolkit: pointer events to the binding's gestures,
+// keys to its focus manager, the rest to `handlers`. Returns whether it was
+// an input event of ours (key events: whether the toolkit took the key).
+bool dispatchQtInput(QEvent& event, QtInputState& state, WidgetsBinding& binding, PlatformInputHandlers& handlers,
+                     Duration now);
 
 }  // namespace ui

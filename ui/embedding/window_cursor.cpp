@@ -2,20 +2,13 @@
 
 namespace ui {
 
-void WindowCursor::setHostCursor(CursorShape shape) {
-  host_ = shape;
-  update();
+void WindowCursor::setHostCursor(MouseCursor cursor) {
+  host_ = cursor;
+  if (!toolkitCursor_ || toolkitCursor_() == MouseCursor::uncontrolled) apply_(cursor);
 }
 
-void WindowCursor::setToolkitCursor(std::optional<CursorShape> shape) {
-  toolkit_ = shape;
-  update();
-}
-
-void WindowCursor::update() {
-  if (applied_ == current()) return;
-  applied_ = current();
-  if (apply_) apply_(*applied_);
+void WindowCursor::setToolkitCursor(MouseCursor cursor) {
+  if (cursor != MouseCursor::defer && cursor != MouseCursor::uncontrolled) apply_(cursor);
 }
 
 }  // namespace ui

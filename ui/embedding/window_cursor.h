@@ -1,48 +1,32 @@
 #pragma once
 
 #include <functional>
-#include <optional>
+
+#include "ui/services/mouse_cursor.h"
 
 namespace ui {
 
-enum class CursorShape {
-  basic,       // the arrow
-  click,       // the pointing hand
-  text,        // the I-beam
-  precise,     // the cross
-  wait,
-  forbidden,
-  move,
-  grab,
-  grabbing,
-  resizeLeftRight,
-  resizeUpDown,
-  resizeUpLeftDownRight,
-  resizeUpRightDownLeft,
-  none,        // hidden
-};
-
-// The one cursor of a window, wanted by two parties: the host (for the PDF
-// engine, which names cursors over the document) and the toolkit (the
-// innermost hover region under the pointer). While the toolkit wants a
-// cursor it owns the window's cursor; when it lets go, the host's last
-// choice shows again. So neither undoes the other's cursor.
+// The one cursor of a window, wanted by two parties: the toolkit (the
+// innermost hover region under the pointer, through the mouse tracker) and
+// the host (for the PDF engine, which names cursors over the document).
+// The toolkit owns the cursor unless its regions leave it `uncontrolled`;
+// only then does the host's choice show. So neither undoes the other's.
 class WindowCursor {
  public:
-  explicit WindowCursor(std::function<void(CursorShape)> apply) : apply_(std::move(apply)) {}
+  // `apply` shows a cursor on the window; `toolkitCursor` tells what the
+  // toolkit wants now.
+  WindowCursor(std::function<void(MouseCursor)> apply, std::function<MouseCursor()> toolkitCursor)
+      : apply_(std::move(apply)), toolkitCursor_(std::move(toolkitCursor)) {}
 
-  void setHostCursor(CursorShape shape);
-  // Null lets the host's cursor show.
-  void setToolkitCursor(std::optional<CursorShape> shape);
-  CursorShape current() const { return toolkit_.value_or(host_); }
+  void setHostCursor(MouseCursor cursor);
+  // The toolkit's sink: what its hover regions chose.
+  void setToolkitCursor(MouseCursor cursor);
+  MouseCursor hostCursor() const { return host_; }
 
  private:
-  void update();
-
-  std::function<void(CursorShape)> apply_;
-  CursorShape host_ = CursorShape::basic;
-  std::optional<CursorShape> toolkit_;
-  std::optional<CursorShape> applied_;
+  std::function<void(MouseCursor)> apply_;
+  std::function<MouseCursor()> toolkitCursor_;
+  MouseCursor host_ = MouseCursor::basic;
 };
 
 }  // namespace ui

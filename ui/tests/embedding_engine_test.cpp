@@ -6,6 +6,7 @@
 
 #include "ui/embedding/engine.h"
 #include "ui/foundation/qt_event_loop.h"
+#include "ui/material/theme_data.h"
 #include "ui/foundation/timer.h"
 #include "ui/painting/qt_types.h"
 
@@ -53,6 +54,19 @@ class EngineTest : public ::testing::Test {
     });
   }
 
+  // Registers a texture with the host's registrar and hands its id to the demo.
+  std::int64_t showTexture(Engine& engine, const PixelBuffer& buffer, int& copies) {
+    std::int64_t id = engine.textureRegistrar().registerTexture([&](std::size_t, std::size_t) {
+      ++copies;
+      return &buffer;
+    });
+    bool delivered = false;
+    engine.messenger().send("demo/texture", bytesOf(std::to_string(id)), [&](MessageBytes) { delivered = true; });
+    EXPECT_TRUE(runUntil([&] { return delivered && copies > 0; }));
+    EXPECT_TRUE(settle(engine));
+    return id;
+  }
+
   void click(QWindow& window, QPointF position) {
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
       QMouseEvent event(type, position, window.mapToGlobal(position), Qt::LeftButton,
@@ -78,12 +92,29 @@ TEST_F(EngineTest, RunsTheApplicationAndCarriesAClickToItsChannel) {
   engine->window()->show();
   ASSERT_TRUE(settle(*engine));
 
-  // The button sits at the top left, inside the 16-pixel padding.
-  click(*engine->window(), {30, 28});
+  // The button sits at the top left of the card.
+  click(*engine->window(), {40, 40});
   click(*engine->window(), {300, 190});  // outside: nothing
-  click(*engine->window(), {30, 28});
+  click(*engine->window(), {40, 40});
   ASSERT_TRUE(runUntil([&] { return events.size() == 2; }));
   EXPECT_EQ(events, (std::vector<std::string>{"pressed 1", "pressed 2"}));
+}
+
+TEST_F(EngineTest, DrawsTheLightAndDarkThemes) {
+  for (const char* mode : {"--light", "--dark"}) {
+    auto engine = makeEngine({mode});
+    ASSERT_TRUE(engine->runApplication());
+    engine->window()->show();
+    const std::uint8_t pixels[] = {255, 160, 0, 255, 0, 160, 255, 255};
+    PixelBuffer buffer{pixels, 2, 1};
+    int copies = 0;
+    showTexture(*engine, buffer, copies);
+    Image frame = engine->renderImage();
+    frame.savePng(std::string(FOLIVRA_TEST_BINARY_DIR) + "/embedding_demo" + mode + ".png");
+    const ThemeData theme = std::string(mode) == "--dark" ? ThemeData::dark() : ThemeData::light();
+    EXPECT_EQ(frame.pixelAt(4, 190), theme.canvasColor) << mode;
+    EXPECT_EQ(frame.pixelAt(20, 90), theme.cardColor) << mode;
+  }
 }
 
 TEST_F(EngineTest, ReportsALibraryThatCannotRunAndRunsOnlyOnce) {
@@ -121,22 +152,18 @@ TEST_F(EngineTest, ShowsATextureFedByAPixelBuffer) {
   const std::uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255};
   PixelBuffer buffer{pixels, 2, 1};
   int copies = 0;
-  std::int64_t id = engine->textureRegistrar().registerTexture([&](std::size_t, std::size_t) {
-    ++copies;
-    return &buffer;
-  });
-  bool delivered = false;
-  engine->messenger().send("demo/texture", bytesOf(std::to_string(id)), [&](MessageBytes) { delivered = true; });
-  ASSERT_TRUE(runUntil([&] { return delivered && copies > 0; }));
-  ASSERT_TRUE(settle(*engine));
+  showTexture(*engine, buffer, copies);
 
-  // The 64 × 48 box under the button shows it stretched: red on the left, green on the right.
+  // The box beside the button shows it stretched: red on the left, green on the right.
   Image frame = engine->renderImage();
-  bool found = false;
-  for (int y = 0; y < frame.height() && !found; ++y) {
-    found = frame.pixelAt(24, y) == Color(0xFFFF0000) && frame.pixelAt(72, y) == Color(0xFF00FF00);
+  int redEnd = -1, greenStart = -1;
+  const int y = 50;
+  for (int x = 0; x < frame.width(); ++x) {
+    if (frame.pixelAt(x, y) == Color(0xFFFF0000)) redEnd = x;
+    if (greenStart < 0 && frame.pixelAt(x, y) == Color(0xFF00FF00)) greenStart = x;
   }
-  EXPECT_TRUE(found);
+  ASSERT_GE(redEnd, 0);
+  EXPECT_GT(greenStart, redEnd);
 }
 
 }  // namespace

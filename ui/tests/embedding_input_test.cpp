@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <Qt>
+
+#include "ui/embedding/qt_keys.h"
+#include "ui/embedding/window_cursor.h"
+
+namespace ui {
+namespace {
+
+TEST(QtKeys, NamesKeysLogicallyWithTheSideOfModifiers) {
+  using K = LogicalKeyboardKey;
+  struct Case {
+    int qtKey;
+    std::uint32_t scanCode;
+    std::optional<K> expected;
+  };
+  const Case cases[] = {
+      {Qt::Key_A, 38, K::keyA},           {Qt::Key_Z, 52, K::keyZ},
+      {Qt::Key_5, 14, K::digit5},         {Qt::Key_Return, 36, K::enter},
+      {Qt::Key_Enter, 104, K::numpadEnter}, {Qt::Key_Backtab, 23, K::tab},
+      {Qt::Key_Control, 37, K::controlLeft}, {Qt::Key_Control, 105, K::controlRight},
+      {Qt::Key_Shift, 62, K::shiftRight}, {Qt::Key_AltGr, 108, K::altRight},
+      {Qt::Key_F12, 96, K::f12},          {Qt::Key_Launch0, 0, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(logicalKeyFromQt(c.qtKey, c.scanCode), c.expected) << std::hex << c.qtKey;
+}
+
+TEST(WindowCursor, TheHostsCursorShowsOnlyWhereTheToolkitLeavesTheCursor) {
+  std::vector<MouseCursor> shown;
+  MouseCursor toolkit = MouseCursor::basic;
+  WindowCursor cursor([&](MouseCursor c) { shown.push_back(c); }, [&] { return toolkit; });
+
+  cursor.setHostCursor(MouseCursor::click);  // over a button: the toolkit decides
+  toolkit = MouseCursor::text;
+  cursor.setToolkitCursor(MouseCursor::text);
+  toolkit = MouseCursor::uncontrolled;        // over the document: the host decides
+  cursor.setHostCursor(MouseCursor::resizeLeftRight);
+  EXPECT_EQ(shown, (std::vector<MouseCursor>{MouseCursor::text, MouseCursor::resizeLeftRight}));
+  EXPECT_EQ(cursor.hostCursor(), MouseCursor::resizeLeftRight);
+}
+
+}  // namespace
+}  // namespace ui
