@@ -5,6 +5,7 @@
 #include "base/src/crash_report_client.h"
 #include "base/src/datetime.h"
 #include "tests/support/app_fixture.h"
+#include "trace/tracer_route_observer.h"
 
 namespace folivra {
 namespace {
@@ -90,6 +91,21 @@ TEST_F(TracerTest, EventsArePlacedOnTheCurrentRouteOrPage) {
                                                       "/settings/zoom_in", "/settings/pop", "/absolute/path",
                                                       "/untitled_route", "/about", "/about/pop",
                                                       "/workspace/null/pop"}));
+}
+
+TEST_F(TracerTest, TheNavigatorsRouteChangesArriveByName) {
+  auto tracer = startTracer();
+  TracerRouteObserver observer(*tracer);
+  auto root = std::make_shared<ui::Route>(ui::RouteSettings{"/", {}});
+  auto settings = std::make_shared<ui::Route>(ui::RouteSettings{"settings", {}});
+  auto unnamed = std::make_shared<ui::Route>();
+  observer.didPush(*root, nullptr);
+  observer.didPush(*settings, root.get());
+  observer.didReplace(unnamed.get(), settings.get());
+  observer.didPop(*unnamed, root.get());
+  observer.didReplace(nullptr, root.get());
+  EXPECT_EQ(reports->crumbs,
+            (std::vector<std::string>{"/settings", "/untitled_route", "/untitled_route/pop", "/null/pop"}));
 }
 
 TEST_F(TracerTest, PageParametersAreQueryEncodedWithFileNamesShortened) {
