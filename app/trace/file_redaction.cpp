@@ -25,4 +25,10 @@ void redactFileNames(nlohmann::json& value) {
   }
 }
 
+void redactFileNames(TraceParams& params) {
+  for (auto& [key, value] : params) {
+    if (value && namesFile(*value)) value = redactPath(*value);
+  }
+}
+
 }  // namespace folivra

@@ -29,16 +29,6 @@ ui::Future<Tracer::SnapshotBytes> windowSnapshot() {
   return ui::Future<Tracer::SnapshotBytes>::fromValue(std::nullopt);
 }
 
-// Params whose values name files are shortened first.
-std::optional<TraceParams> redacted(const std::optional<TraceParams>& params) {
-  if (!params) return std::nullopt;
-  TraceParams result = *params;
-  for (auto& [key, value] : result) {
-    if (value && namesFile(*value)) value = redactPath(*value);
-  }
-  return result;
-}
-
 }  // namespace
 
 Tracer& Tracer::instance() { return *shared(); }
@@ -63,7 +53,9 @@ bool Tracer::reportsEnabled() const { return Logger::crashReportClient()->isEnab
 
 void Tracer::fireEvent(std::string_view path, const std::optional<TraceParams>& params) {
   if (!reportsEnabled()) return;
-  std::string normalized = normalizeEventPath(path, routeName_ ? *routeName_ : pagePath_, redacted(params));
+  std::optional<TraceParams> shortened = params;
+  if (shortened) redactFileNames(*shortened);
+  std::string normalized = normalizeEventPath(path, routeName_ ? *routeName_ : pagePath_, shortened);
   // Drags fire for every pointer move and would push everything else out.
   if (normalized.find("dragging") != std::string::npos) return;
   if (started_) {
