@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace ui {
@@ -42,7 +43,28 @@ struct TextEditingValue {
   TextRange composing;
 
   friend bool operator==(const TextEditingValue&, const TextEditingValue&) = default;
+
+  // Text with the caret at its end, as a field shows a text set by code.
+  static TextEditingValue fromText(std::u16string text) {
+    int end = int(text.size());
+    return {std::move(text), TextSelection::collapsed(end), {}};
+  }
+  bool isSelectionWithinText() const { return selection.isValid() && selection.end() <= int(text.size()); }
+  // A composing range that lies inside the text and is not empty.
+  bool isComposingRangeValid() const {
+    return composing.isValid() && !composing.isCollapsed() && composing.start <= composing.end &&
+           composing.end <= int(text.size());
+  }
+  // The selected text; empty for a caret or an invalid selection.
+  std::u16string selectedText() const;
+  // `range` replaced by `replacement`; the caret follows the replacement and
+  // the composing range is dropped. The range is clamped into the text.
+  TextEditingValue replaced(TextRange range, std::u16string_view replacement) const;
 };
+
+// "TextEditingValue(length 5, selection 2-4, composing none)": the text itself
+// is left out, so values of obscured fields can be logged safely.
+std::string describe(const TextEditingValue& value);
 
 // The four kinds of change an input method or an editing command reports.
 // Each carries the text before the change and the selection and composing
@@ -77,10 +99,20 @@ struct TextEditingDeltaNonTextUpdate {
   std::u16string oldText;
   TextSelection selection;
   TextRange composing;
-  friend bool operator==(const TextEditingDeltaNonTextUpdate&, const TextEditingDeltaNonTextUpdate&) = default;
+  friend bool operator==(const TextEditingDeltaNonTextUpdate&,
+                         const TextEditingDeltaNonTextUpdate&) = default;
 };
 
 using TextEditingDelta = std::variant<TextEditingDeltaInsertion, TextEditingDeltaDeletion,
                                       TextEditingDeltaReplacement, TextEditingDeltaNonTextUpdate>;
+
+// The text before the change, whatever the kind.
+const std::u16string& oldTextOf(const TextEditingDelta& delta);
+
+// `value` after `delta` (normally value.text is the delta's old text).
+// Offsets outside the text are clamped, so a delta computed against a
+// slightly different text never crashes; so are the new selection and
+// composing range.
+TextEditingValue applyDelta(const TextEditingValue& value, const TextEditingDelta& delta);
 
 }  // namespace ui

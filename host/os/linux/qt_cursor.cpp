@@ -3,34 +3,35 @@
 #include <QtGui/QCursor>
 
 #include "ui/embedding/window_cursor.h"
+#include "ui/services/mouse_cursor.h"
 
 namespace gui {
 namespace {
 
-ui::CursorShape toolkitShape(CursorShape shape) {
+ui::MouseCursor toolkitShape(CursorShape shape) {
   switch (shape) {
     case CursorShape::arrow:
-      return ui::CursorShape::basic;
+      return ui::MouseCursor::basic;
     case CursorShape::hand:
-      return ui::CursorShape::click;
+      return ui::MouseCursor::click;
     case CursorShape::ibeam:
-      return ui::CursorShape::text;
+      return ui::MouseCursor::text;
     case CursorShape::cross:
-      return ui::CursorShape::precise;
+      return ui::MouseCursor::precise;
     case CursorShape::wait:
-      return ui::CursorShape::wait;
+      return ui::MouseCursor::wait;
     case CursorShape::resizeLeftRight:
-      return ui::CursorShape::resizeLeftRight;
+      return ui::MouseCursor::resizeLeftRight;
     case CursorShape::resizeUpDown:
-      return ui::CursorShape::resizeUpDown;
+      return ui::MouseCursor::resizeUpDown;
     case CursorShape::resizeUpLeftDownRight:
-      return ui::CursorShape::resizeUpLeftDownRight;
+      return ui::MouseCursor::resizeUpLeftDownRight;
     case CursorShape::resizeUpRightDownLeft:
-      return ui::CursorShape::resizeUpRightDownLeft;
+      return ui::MouseCursor::resizeUpRightDownLeft;
     case CursorShape::move:
-      return ui::CursorShape::move;
+      return ui::MouseCursor::move;
   }
-  return ui::CursorShape::basic;
+  return ui::MouseCursor::basic;
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/foundation/change_notifier.h"
+#include "ui/painting/text_painter.h"
+#include "ui/rendering/render_box.h"
+#include "ui/services/text_editing.h"
+
+namespace ui {
+
+// What an editable text box shows; set by its widget on every build.
+struct EditableConfiguration {
+  TextEditingValue value;
+  TextStyle style;
+  // Shown while the text is empty.
+  std::string hintText;
+  TextStyle hintStyle;
+  TextAlign textAlign = TextAlign::start;
+  TextDirection textDirection = TextDirection::ltr;
+  // One line scrolls sideways and never wraps; more lines wrap. The box is
+  // as high as its text, between minLines and maxLines (no limit when unset).
+  std::optional<int> maxLines = 1;
+  int minLines = 1;
+  // Every character shows as "•"; the text itself never reaches the painter.
+  bool obscureText = false;
+  bool hasFocus = false;
+  Color cursorColor = Colors::black;
+  double cursorWidth = 2;
+  Color selectionColor{0x663069FE};
+  friend bool operator==(const EditableConfiguration&, const EditableConfiguration&) = default;
+};
+
+// The box of an editable text: lays out its text (or hint), paints the
+// selection, the text and the blinking caret, and answers the geometry
+// questions of editing (caret and composing rectangles, the offset under a
+// point, the lines above and below). All offsets are UTF-16 code units of
+// the value's text, and all geometry is in the box's coordinates.
+class RenderEditable : public RenderBox {
+ public:
+  explicit RenderEditable(EditableConfiguration configuration);
+  ~RenderEditable() override;
+
+  void configure(EditableConfiguration configuration);
+  const EditableConfiguration& configuration() const { return config_; }
+  // The caret shows while this says true (and the box has focus and a caret).
+  void setShowCursor(std::shared_ptr<ValueListenable<bool>> showCursor);
+
+  double preferredLineHeight() const { return painter_.preferredLineHeight(); }
+  Rect caretRectFor(int offset) const;
+  // The union of the boxes of the range; nothing for an invalid or empty range.
+  std::optional<Rect> rectForRange(TextRange range) const;
+  std::vector<Rect> selectionBoxes() const;
+  int positionForPoint(Offset local) const;
+  // The offset straight above (below) `offset`, or `offset` itself on the
+  // first (last) line.
+  int positionAbove(int offset) const;
+  int positionBelow(int offset) const;
+  Offset scrollOffset() const { return scroll_; }
+  // The laid-out line that holds `offset`, without its line break.
+  TextRange lineAt(int offset) const;
+  // What the painter was given, for tests: never the text of an obscured field.
+  std::string displayedText() const { return painter_.text().text; }
+  bool isCaretShown() const;
+
+  const char* debugName() const override { return "RenderEditable"; }
+
+ protected:
+  void performLayout() override;
+  void paint(PaintingContext& context, Offset offset) override;
+  bool hitTestSelf(Offset) override { return true; }
+  double computeMinIntrinsicWidth(double height) const override;
+  double computeMaxIntrinsicWidth(double height) const override;
+  double computeMinIntrinsicHeight(double width) const override;
+  double computeMaxIntrinsicHeight(double width) const override { return computeMinIntrinsicHeight(width); }
+  std::optional<double> computeDistanceToActualBaseline(TextBaseline baseline) const override;
+
+ private:
+  void updatePainters();
+  double heightFor(double textHeight) const;
+  // Moves the text as little as possible to bring the caret into view.
+  void keepCaretInView();
+
+  EditableConfiguration config_;
+  TextPainter painter_;
+  TextPainter hintPainter_;
+  std::shared_ptr<ValueListenable<bool>> showCursor_;
+  ListenerId showCursorListener_{};
+  // How far the text is moved left (one line) or up (more lines) so that
+  // the caret stays in view.
+  Offset scroll_;
+};
+
+}  // namespace ui

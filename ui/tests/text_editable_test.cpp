@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <QtGui/QInputMethodEvent>
+#include <QtGui/QInputMethodQueryEvent>
+#include <QtGui/QKeyEvent>
+
+#include "ui/rendering/editable.h"
+#include "ui/services/clipboard.h"
+#include "ui/services/qt_input_method.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/editable_text.h"
+
+namespace ui {
+namespace {
+
+using std::chrono::milliseconds;
+
+class EditableTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TextInput::setPlatform(&platform);
+    Clipboard::setPlatform(nullptr);
+  }
+  void TearDown() override { TextInput::setPlatform(nullptr); }
+
+  EditableTextState& show(EditableText::Args args, double width = 300) {
+    if (!args.controller) args.controller = controller;
+    tester.pumpWidget(Align({.alignment = Alignment::topLeft(),
+                             .child = SizedBox({.width = width, .child = EditableText(std::move(args))})}));
+    return state();
+  }
+  EditableTextState& state() { return tester.state<EditableTextState>(find::byType<EditableText>()); }
+  RenderEditable& box() { return *state().renderEditable(); }
+  void focus() {
+    state().requestKeyboard();
+    tester.pump();
+  }
+  void unfocus() {
+    state().focusNode().unfocus();
+    tester.pump();
+  }
+  void compose(const QString& preedit) { platform.handleInputMethodEvent(QInputMethodEvent(preedit, {})); }
+  void commit(const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    platform.handleInputMethodEvent(event);
+  }
+  void typeKey(int key, const QString& text) {
+    platform.handleKeyText(QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+  }
+
+  QtTextInputPlatform platform;
+  WidgetTester tester;
+  std::shared_ptr<TextEditingController> controller = std::make_shared<TextEditingController>();
+};
+
+TEST_F(EditableTextTest, FocusOpensTheInputMethodAndTypingReachesTheController) {
+  std::vector<std::string> changes;
+  show({.onChanged = [&](const std::string& text) { changes.push_back(text); }});
+  EXPECT_FALSE(platform.hasClient());
+  focus();
+  EXPECT_TRUE(state().hasInputConnection());
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
+
+  compose("h");
+  compose(QString::fromUtf16(u"há"));
+  EXPECT_EQ(controller->value().composing, (TextRange{0, 2}));
+  commit(QString::fromUtf16(u"há"));
+  typeKey(Qt::Key_Space, " ");
+  commit(QString::fromUtf16(u"\U0001F600"));
+  EXPECT_EQ(controller->text(), "h\u00e1 \U0001F600");
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
+  EXPECT_EQ(changes.back(), "h\u00e1 \U0001F600");
+
+  // The input method hears of changes made by the owner.
+  controller->setText("reset");
+  EXPECT_EQ(platform.value().text, u"reset");
+
+  // Losing focus ends composing and the connection.
+  compose("x");
+  unfocus();
+  EXPECT_FALSE(platform.hasClient());
+  EXPECT_FALSE(controller->value().composing.isValid());
+  EXPECT_EQ(controller->text(), "resetx");
+}
+
+TEST_F(EditableTextTest, EnterSubmitsOneLineAndBreaksMultiLine) {
+  std::vector<std::string> submitted;
+  show({.onSubmitted = [&](const std::string& text) { submitted.push_back(text); }});
+  focus();
+  commit("go");
+  typeKey(Qt::Key_Return, "\r");
+  EXPECT_EQ(submitted, std::vector<std::string>{"go"});
+  EXPECT_EQ(controller->text(), "go");
+  tester.pump();
+  EXPECT_FALSE(state().hasFocus());
+
+  auto notes = std::make_shared<TextEditingController>();
+  show({.controller = notes, .maxLines = std::nullopt, .onSubmitted = [&](const std::string& t) {
+          submitted.push_back(t);
+        }});
+  focus();
+  commit("a");
+  typeKey(Qt::Key_Return, "\r");
+  commit("b");
+  EXPECT_EQ(notes->text(), "a\nb");
+  EXPECT_EQ(submitted.size(), 1u);
+}
+
+TEST_F(EditableTextTest, CaretBlinksOnlyWhileFocusedWithACaret) {
+  controller->setText("abc");
+  show({});
+  EXPECT_FALSE(box().isCaretShown());
+  focus();
+  EXPECT_TRUE(box().isCaretShown());
+  tester.pump(milliseconds(500));
+  EXPECT_FALSE(box().isCaretShown());
+  tester.pump(milliseconds(500));
+  EXPECT_TRUE(box().isCaretShown());
+  state().selectAll();
+  tester.pump();
+  EXPECT_FALSE(state().caretBlink().isBlinking());
+  unfocus();
+  tester.pump(milliseconds(500));
+  EXPECT_FALSE(box().isCaretShown());
+}
+
+TEST_F(EditableTextTest, UndoStepsSkipComposition) {
+  show({});
+  focus();
+  commit("one");
+  tester.pump(milliseconds(600));
+  compose("t");
+  compose("tw");
+  tester.pump(milliseconds(600));
+  commit("two");
+  tester.pump(milliseconds(600));
+  EXPECT_EQ(controller->text(), "onetwo");
+  state().undo();
+  EXPECT_EQ(controller->text(), "one");
+  EXPECT_EQ(platform.value().text, u"one");
+  state().undo();
+  EXPECT_EQ(controller->text(), "");
+  state().redo();
+  state().redo();
+  EXPECT_EQ(controller->text(), "onetwo");
+}
+
+TEST_F(EditableTextTest, EditingCommandsAndClipboard) {
+  controller->setText("alpha beta\ngamma");
+  show({.maxLines = std::nullopt});
+  focus();
+  state().moveSelection(TextEditingUnit::verticalLine, false, false);  // to the first line
+  EXPECT_LT(controller->selection().extentOffset, 11);
+  state().moveSelection(TextEditingUnit::verticalLine, false, false);  // from the first line to 0
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
+  state().moveSelection(TextEditingUnit::word, true, true);
+  EXPECT_EQ(controller->selection(), (TextSelection{0, 5}));
+  state().copySelection();
+  state().moveSelection(TextEditingUnit::document, true, false);
+  state().pasteText();
+  tester.pump();
+  EXPECT_EQ(controller->text(), "alpha beta\ngammaalpha");
+  state().selectAll();
+  state().cutSelection();
+  EXPECT_EQ(controller->text(), "");
+  EXPECT_EQ(Clipboard::getText().value(), "alpha beta\ngammaalpha");
+}
+
+TEST_F(EditableTextTest, SelectionGesturesAtPoints) {
+  controller->setText("hello brave world");
+  show({});
+  focus();
+  double line = box().preferredLineHeight();
+  Rect caretAtBrave = box().caretRectFor(6);
+  Offset inBrave{caretAtBrave.left + 3, line / 2};
+  state().selectWordAt(inBrave);
+  EXPECT_EQ(controller->selection(), (TextSelection{6, 11}));
+  state().selectPositionAt({0, line / 2});
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
+  state().selectPositionAt({box().caretRectFor(5).left, line / 2}, /*extend=*/true);
+  EXPECT_EQ(controller->selection(), (TextSelection{0, 5}));
+  state().selectRange({box().caretRectFor(11).left, line / 2}, {box().caretRectFor(6).left, line / 2});
+  EXPECT_EQ(controller->selection(), (TextSelection{11, 6}));
+}
+
+TEST_F(EditableTextTest, ObscuredTextNeverLeavesTheField) {
+  controller->setText("hunter2");
+  show({.obscureText = true});
+  focus();
+  EXPECT_EQ(box().displayedText(), "\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+  EXPECT_EQ(tester.renderTreeDump().find("hunter"), std::string::npos);
+  EXPECT_EQ(describe(controller->value()).find("hunter"), std::string::npos);
+  QInputMethodQueryEvent query(Qt::ImQueryAll);
+  platform.answerQuery(query);
+  EXPECT_FALSE(query.value(Qt::ImSurroundingText).toString().contains("hunter"));
+  state().selectAll();
+  state().copySelection();
+  state().cutSelection();
+  EXPECT_FALSE(Clipboard::getText().value().has_value());
+  EXPECT_EQ(controller->text(), "hunter2");
+  // A double click takes the whole secret rather than showing its words.
+  state().selectWordAt({1, 1});
+  EXPECT_EQ(controller->selection(), (TextSelection{0, 7}));
+}
+
+TEST_F(EditableTextTest, LayoutOfLinesHintAndAlignment) {
+  show({.hintText = "Search", .maxLines = 3, .minLines = 2});
+  double line = box().preferredLineHeight();
+  EXPECT_DOUBLE_EQ(box().size().height, 2 * line);
+  controller->setText("1\n2\n3\n4\n5");
+  tester.pump();
+  EXPECT_DOUBLE_EQ(box().size().height, 3 * line);
+
+  auto centred = std::make_shared<TextEditingController>();
+  show({.controller = centred, .textAlign = TextAlign::center});
+  focus();
+  Rect caret = box().caretRectFor(0);
+  EXPECT_NEAR(caret.left, box().size().width / 2, 3);
+  // The caret and composing rectangles reach the input method after the frame.
+  QInputMethodQueryEvent query(Qt::ImCursorRectangle);
+  platform.answerQuery(query);
+  EXPECT_NEAR(query.value(Qt::ImCursorRectangle).toRectF().left(), caret.left, 0.01);
+}
+
+TEST_F(EditableTextTest, TheTextScrollsToKeepTheCaretInView) {
+  controller->setText("1\n2\n3\n4\n5");
+  show({.maxLines = 2});
+  focus();
+  double line = box().preferredLineHeight();
+  EXPECT_GT(box().scrollOffset().dy, 0);
+  EXPECT_LE(box().caretRectFor(9).bottom, box().size().height + 0.01);
+  state().moveSelection(TextEditingUnit::document, false, false);
+  tester.pump();
+  EXPECT_EQ(box().scrollOffset(), Offset{});
+  EXPECT_NEAR(box().caretRectFor(0).top, 0, 0.01);
+  (void)line;
+
+  auto wide = std::make_shared<TextEditingController>(std::string(200, 'w'));
+  show({.controller = wide}, 100);
+  focus();
+  EXPECT_GT(box().scrollOffset().dx, 0);
+  EXPECT_LE(box().caretRectFor(200).right, box().size().width + 0.01);
+  EXPECT_EQ(box().positionForPoint({box().size().width - 1, 1}), 200);
+}
+
+TEST_F(EditableTextTest, SelectAllWhenFocusArrives) {
+  controller->setText("42");
+  show({.selectAllOnFocus = true});
+  focus();
+  EXPECT_EQ(controller->selection(), (TextSelection{0, 2}));
+  EXPECT_FALSE(state().caretBlink().isBlinking());
+}
+
+TEST_F(EditableTextTest, ReadOnlyTakesNoInput) {
+  controller->setText("fixed");
+  show({.readOnly = true});
+  focus();
+  EXPECT_FALSE(platform.hasClient());
+  state().deleteText(TextEditingUnit::character, false);
+  EXPECT_EQ(controller->text(), "fixed");
+  state().selectAll();
+  EXPECT_EQ(controller->selection(), (TextSelection{0, 5}));
+}
+
+}  // namespace
+}  // namespace ui

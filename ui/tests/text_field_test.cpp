@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <QtGui/QInputMethodEvent>
+
+#include "ui/rendering/editable.h"
+#include "ui/services/clipboard.h"
+#include "ui/services/qt_input_method.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/actions.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/shortcuts.h"
+#include "ui/widgets/text_editing_intents.h"
+#include "ui/widgets/text_field.h"
+
+namespace ui {
+namespace {
+
+using std::chrono::milliseconds;
+
+class TextFieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TextInput::setPlatform(&platform);
+    Clipboard::setPlatform(nullptr);
+  }
+  void TearDown() override { TextInput::setPlatform(nullptr); }
+
+  void show(TextField::Args args) {
+    showIn(std::move(args), [](WidgetRef field) { return field; });
+  }
+  // The field inside whatever `wrap` puts around it.
+  void showIn(TextField::Args args, const std::function<WidgetRef(WidgetRef)>& wrap) {
+    if (!args.controller) args.controller = controller;
+    tester.pumpWidget(Align({.alignment = Alignment::topLeft(),
+                             .child = SizedBox({.width = 400, .child = wrap(TextField(std::move(args)))})}));
+  }
+  void commit(const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    platform.handleInputMethodEvent(event);
+  }
+  bool ctrl(const LogicalKeyboardKey& key, bool shift = false) {
+    bool handled = tester.sendKey(key, {.control = true, .shift = shift});
+    tester.pump();
+    return handled;
+  }
+  EditableTextState& editable() { return tester.state<EditableTextState>(find::byType<EditableText>()); }
+  RenderEditable& box() { return *editable().renderEditable(); }
+  // The point in the window over the caret position before `offset`.
+  Offset at(int offset) {
+    Rect caret = box().caretRectFor(offset);
+    return box().localToGlobal({caret.left, caret.center().dy});
+  }
+
+  QtTextInputPlatform platform;
+  WidgetTester tester;
+  std::shared_ptr<TextEditingController> controller =
+      std::make_shared<TextEditingController>("hello brave new world");
+};
+
+TEST_F(TextFieldTest, ClickFocusesAndPlacesTheCaret) {
+  int taps = 0;
+  show({.onTap = [&] { ++taps; }});
+  EXPECT_FALSE(editable().hasFocus());
+  tester.tapAt(at(6));
+  tester.pump();
+  EXPECT_TRUE(editable().hasFocus());
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(6));
+  EXPECT_EQ(taps, 1);
+}
+
+TEST_F(TextFieldTest, DoubleClickSelectsAWordUnlessTheClicksAreFarApart) {
+  show({});
+  Offset inBrave = at(7);
+  tester.tapAt(inBrave);
+  tester.pump(milliseconds(100));
+  tester.tapAt(inBrave);
+  tester.pump();
+  EXPECT_EQ(controller->selection(), (TextSelection{6, 11}));
+
+  tester.pump(milliseconds(400));
+  tester.tapAt(at(1));
+  tester.pump(milliseconds(100));
+  tester.tapAt(at(1) + Offset{101, 0});
+  tester.pump();
+  EXPECT_TRUE(controller->selection().isCollapsed());
+
+  // A double click is not taken from two clicks more than 300 ms apart.
+  tester.pump(milliseconds(400));
+  tester.tapAt(inBrave);
+  tester.pump(milliseconds(301));
+  tester.tapAt(inBrave);
+  tester.pump();
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(7));
+}
+
+TEST_F(TextFieldTest, MouseDragSelectsFromWhereItStarted) {
+  show({});
+  Offset start = at(2), end = at(9);
+  TestGesture gesture = tester.startGesture(start);
+  gesture.moveTo(start + Offset{3, 0});
+  gesture.moveTo(end);
+  // The drag ends between two throttle ticks; its last position still counts.
+  gesture.up();
+  tester.pump();
+  EXPECT_EQ(controller->selection(), (TextSelection{2, 9}));
+  EXPECT_TRUE(editable().hasFocus());
+}
+
+TEST_F(TextFieldTest, DisabledFieldTakesNoInputAndOwnControllerWorks) {
+  show({.enabled = false});
+  tester.tapAt(at(3));
+  editable().requestKeyboard();
+  tester.pump();
+  EXPECT_FALSE(editable().hasFocus());
+
+  tester.pumpWidget(TextField({.hintText = "Name", .dense = true}));
+  auto& field = tester.state<TextFieldState>(find::byType<TextField>());
+  field.controller().setText("abc");
+  tester.pump();
+  EXPECT_EQ(box().displayedText(), "abc");
+}
+
+TEST_F(TextFieldTest, EditingKeys) {
+  controller->setText("");
+  show({.autofocus = true});
+  tester.pump();
+  ASSERT_TRUE(editable().hasFocus());
+  commit("one two three");
+  EXPECT_TRUE(ctrl(LogicalKeyboardKey::backspace));
+  EXPECT_EQ(controller->text(), "one two ");
+  EXPECT_TRUE(tester.sendKey(LogicalKeyboardKey::home, {.shift = true}));
+  EXPECT_EQ(controller->selection(), (TextSelection{8, 0}));
+  EXPECT_TRUE(tester.sendKey(LogicalKeyboardKey::arrowRight));
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(8));
+  EXPECT_TRUE(tester.sendKey(LogicalKeyboardKey::arrowLeft, {.control = true, .shift = true}));
+  EXPECT_EQ(controller->selection(), (TextSelection{8, 4}));
+  EXPECT_TRUE(ctrl(LogicalKeyboardKey::keyX));
+  EXPECT_EQ(controller->text(), "one ");
+  tester.pump(milliseconds(600));  // a pause ends the undo step
+  EXPECT_TRUE(ctrl(LogicalKeyboardKey::keyA));
+  EXPECT_TRUE(ctrl(LogicalKeyboardKey::keyV));
+  EXPECT_EQ(controller->text(), "two ");
+  tester.pump(milliseconds(600));
+  EXPECT_TRUE(ctrl(LogicalKeyboardKey::keyZ));
+  EXPECT_EQ(controller->text(), "one ");
+  EXPECT_TRUE(ctrl(LogicalKeyboardKey::keyZ, /*shift=*/true));
+  EXPECT_EQ(controller->text(), "two ");
+  // Space and Enter are left unconsumed for the input method to type.
+  EXPECT_FALSE(tester.sendKey(LogicalKeyboardKey::space));
+  EXPECT_FALSE(tester.sendKey(LogicalKeyboardKey::enter));
+}
+
+TEST_F(TextFieldTest, EnclosingActionsOverrideTheFieldsOwn) {
+  int undos = 0, activations = 0;
+  controller->setText("");
+  showIn({.autofocus = true}, [&](WidgetRef field) -> WidgetRef {
+    return Shortcuts({
+        .shortcuts = {{SingleActivator(LogicalKeyboardKey::enter), makeIntent<ActivateIntent>()}},
+        .child = Actions({
+            .actions = {onIntent<UndoTextIntent>([&](const UndoTextIntent&) { ++undos; }),
+                        onIntent<ActivateIntent>([&](const ActivateIntent&) { ++activations; })},
+            .child = field,
+        }),
+    });
+  });
+  tester.pump();
+  commit("abc");
+  tester.pump(milliseconds(600));
+  ctrl(LogicalKeyboardKey::keyZ);
+  EXPECT_EQ(undos, 1);
+  EXPECT_EQ(controller->text(), "abc");
+  // Enter never reaches the enclosing binding while the field has the focus.
+  tester.sendKey(LogicalKeyboardKey::enter);
+  EXPECT_EQ(activations, 0);
+}
+
+}  // namespace
+}  // namespace ui

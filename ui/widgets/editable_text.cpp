@@ -1,0 +1,438 @@
+#include "ui/widgets/editable_text.h"
+
+#include "ui/foundation/utf.h"
+#include "ui/services/clipboard.h"
+#include "ui/services/text_boundaries.h"
+#include "ui/services/text_editing_operations.h"
+#include "ui/widgets/binding.h"
+#include "ui/widgets/focus_scope.h"
+#include "ui/widgets/render_object_widget.h"
+#include "ui/widgets/state_coroutine.h"
+#include "ui/widgets/text.h"
+#include "ui/widgets/text_editing_intents.h"
+
+namespace ui {
+namespace {
+
+// The editable box, configured from the state on every build.
+class EditableBox : public LeafRenderObjectWidget {
+ public:
+  EditableBox(EditableConfiguration configuration, std::shared_ptr<ValueListenable<bool>> showCursor)
+      : configuration(std::move(configuration)), showCursor(std::move(showCursor)) {}
+  std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override {
+    auto box = std::make_unique<RenderEditable>(configuration);
+    box->setShowCursor(showCursor);
+    return box;
+  }
+  void updateRenderObject(BuildContext&, RenderObject& renderObject) const override {
+    auto& box = static_cast<RenderEditable&>(renderObject);
+    box.configure(configuration);
+    box.setShowCursor(showCursor);
+  }
+  EditableConfiguration configuration;
+  std::shared_ptr<ValueListenable<bool>> showCursor;
+};
+
+// Carries out one text-editing intent, unless a map above the field binds
+// the same intent: then that action decides.
+class OverridableEditingAction : public Action {
+ public:
+  OverridableEditingAction(EditableTextState& field, std::function<void(const Intent&)> run)
+      : field_(field), run_(std::move(run)) {}
+  bool isEnabled(const Intent& intent) const override {
+    Action* outer = overriding(intent);
+    return outer ? outer->isEnabled(intent) : field_.mounted();
+  }
+  void invoke(const Intent& intent, BuildContext* context) override {
+    if (Action* outer = overriding(intent)) return outer->invoke(intent, context);
+    run_(intent);
+  }
+
+ private:
+  Action* overriding(const Intent& intent) const {
+    return field_.mounted() ? Actions::maybeFind(field_.context(), intent) : nullptr;
+  }
+  EditableTextState& field_;
+  std::function<void(const Intent&)> run_;
+};
+
+template <class I, class F>
+std::pair<const std::type_index, std::shared_ptr<Action>> editingAction(EditableTextState& field, F run) {
+  return ui::bindAction<I>(std::make_shared<OverridableEditingAction>(
+      field, [run = std::move(run)](const Intent& intent) { run(static_cast<const I&>(intent)); }));
+}
+
+}  // namespace
+
+std::unique_ptr<StateBase> EditableText::createState() const { return std::make_unique<EditableTextState>(); }
+
+void EditableTextState::initState() {
+  actions_ = editingActions();
+  history_.emplace(value());
+  lastText_ = value().text;
+  controllerListener_ = controller().addListener([this] { onControllerChanged(); });
+}
+
+void EditableTextState::didUpdateWidget(const EditableText& oldWidget) {
+  if (oldWidget.args.controller != widget().args.controller) {
+    oldWidget.args.controller->removeListener(controllerListener_);
+    controllerListener_ = controller().addListener([this] { onControllerChanged(); });
+    history_.emplace(value());
+    lastText_ = value().text;
+    if (hasInputConnection()) connection_->setEditingState(value());
+  }
+  // The input method learns of another kind of field by a new connection.
+  if (!(inputConfiguration(oldWidget.args) == inputConfiguration(widget().args))) {
+    closeInputConnection();
+    if (hasFocus_) openInputConnection();
+  }
+  updateCaretBlink();
+}
+
+void EditableTextState::dispose() {
+  controller().removeListener(controllerListener_);
+  closeInputConnection();
+  blink_.stop();
+}
+
+TextInputConfiguration EditableTextState::inputConfiguration(const EditableText::Args& a) {
+  bool multiline = a.maxLines != 1;
+  return {
+      .inputType = multiline ? TextInputType::multiline : TextInputType::text,
+      .inputAction = a.textInputAction.value_or(multiline ? TextInputAction::newline : TextInputAction::done),
+      .obscureText = a.obscureText,
+      .autocorrect = a.autocorrect && !a.obscureText,
+      .readOnly = a.readOnly,
+      .enableDeltaModel = true,
+  };
+}
+
+FocusNode& EditableTextState::focusNode() const {
+  if (widget().args.focusNode) return *widget().args.focusNode;
+  if (!ownFocusNode_) const_cast<EditableTextState*>(this)->ownFocusNode_ = std::make_unique<FocusNode>();
+  return *ownFocusNode_;
+}
+
+void EditableTextState::requestKeyboard() {
+  if (hasFocus_)
+    openInputConnection();
+  else
+    focusNode().requestFocus();
+}
+
+void EditableTextState::setFocused(bool focused) {
+  if (focused == hasFocus_) return;
+  hasFocus_ = focused;
+  if (focused) {
+    TextEditingValue v = value();
+    if (widget().args.selectAllOnFocus)
+      v = selectAllText(v);
+    else if (!v.isSelectionWithinText())
+      v.selection = TextSelection::collapsed(int(v.text.size()));
+    if (!(v == value())) setValue(v, false);
+    openInputConnection();
+  } else {
+    closeInputConnection();
+    finishComposing();
+  }
+  updateCaretBlink();
+  setState();
+}
+
+void EditableTextState::openInputConnection() {
+  if (widget().args.readOnly) return;
+  if (!hasInputConnection()) {
+    connection_ = TextInput::attach(*this, inputConfiguration(widget().args));
+    connection_->setEditingState(value());
+  }
+  connection_->show();
+  reportGeometryAfterFrame();
+  if (auto* binding = WidgetsBinding::instance()) binding->scheduleFrame();
+}
+
+void EditableTextState::closeInputConnection() {
+  if (connection_) connection_->close();
+  connection_.reset();
+}
+
+void EditableTextState::finishComposing() {
+  if (!value().composing.isValid()) return;
+  TextEditingValue v = value();
+  v.composing = TextRange::empty();
+  setValue(v, false);
+}
+
+void EditableTextState::updateCaretBlink() {
+  bool wanted = hasFocus_ && value().isSelectionWithinText() && value().selection.isCollapsed();
+  if (!wanted)
+    blink_.stop();
+  else if (!blink_.isBlinking())
+    blink_.start();
+}
+
+void EditableTextState::setValue(const TextEditingValue& next, bool fromInputMethod) {
+  if (next == value()) return;
+  settingValue_ = true;
+  controller().setValue(next);
+  settingValue_ = false;
+  if (!fromInputMethod && hasInputConnection()) connection_->setEditingState(value());
+}
+
+void EditableTextState::onControllerChanged() {
+  const TextEditingValue& v = value();
+  history_->record(v);
+  // The owner set the value itself: the input method must follow.
+  if (!settingValue_ && hasInputConnection()) connection_->setEditingState(v);
+  bool textChanged = v.text != lastText_;
+  lastText_ = v.text;
+  // The caret stays shown while the user edits.
+  if (hasFocus_) blink_.start();
+  updateCaretBlink();
+  setState();
+  if (textChanged && settingValue_ && widget().args.onChanged) widget().args.onChanged(utf16ToUtf8(v.text));
+}
+
+void EditableTextState::userUpdateTextEditingValue(const TextEditingValue& next) {
+  if (widget().args.readOnly && next.text != value().text) return;
+  setValue(next, false);
+}
+
+void EditableTextState::updateEditingValue(const TextEditingValue& next) {
+  if (widget().args.readOnly) return;
+  setValue(next, true);
+}
+
+void EditableTextState::updateEditingValueWithDeltas(const std::vector<TextEditingDelta>& deltas) {
+  if (widget().args.readOnly) return;
+  TextEditingValue next = value();
+  for (const TextEditingDelta& delta : deltas) next = applyDelta(next, delta);
+  setValue(next, true);
+}
+
+void EditableTextState::performAction(TextInputAction action) {
+  if (action == TextInputAction::newline) return;  // the line break arrives as text
+  finishComposing();
+  if (widget().args.onSubmitted) widget().args.onSubmitted(utf16ToUtf8(value().text));
+  if (!mounted()) return;  // submitting may close the screen
+  switch (action) {
+    case TextInputAction::next:
+      focusNode().nextFocus();
+      break;
+    case TextInputAction::previous:
+      focusNode().previousFocus();
+      break;
+    case TextInputAction::done:
+    case TextInputAction::go:
+    case TextInputAction::search:
+    case TextInputAction::send:
+      focusNode().unfocus();
+      break;
+    default:
+      break;
+  }
+}
+
+void EditableTextState::connectionClosed() {
+  connection_.reset();
+  finishComposing();
+}
+
+RenderEditable* EditableTextState::renderEditable() const {
+  return mounted() ? dynamic_cast<RenderEditable*>(context().findRenderObject()) : nullptr;
+}
+
+void EditableTextState::moveSelection(TextEditingUnit unit, bool forward, bool extend) {
+  const TextEditingValue& v = value();
+  RenderEditable* box = renderEditable();
+  LineRangeAt lineAt;
+  if (box) lineAt = [box](int offset) { return box->lineAt(offset); };
+  switch (unit) {
+    case TextEditingUnit::character:
+      return userUpdateTextEditingValue(moveSelectionByCharacter(v, forward, extend));
+    case TextEditingUnit::word:
+      // Word moves would tell where the spaces of a secret are.
+      if (widget().args.obscureText) return moveSelection(TextEditingUnit::document, forward, extend);
+      return userUpdateTextEditingValue(moveSelectionByWord(v, forward, extend));
+    case TextEditingUnit::line:
+      return userUpdateTextEditingValue(moveSelectionToLineEdge(v, forward, extend, lineAt));
+    case TextEditingUnit::document:
+      return userUpdateTextEditingValue(moveSelectionToDocumentEdge(v, forward, extend));
+    case TextEditingUnit::verticalLine: {
+      if (!v.isSelectionWithinText()) return;
+      int from = v.selection.extentOffset;
+      int to = box ? (forward ? box->positionBelow(from) : box->positionAbove(from)) : from;
+      // From the first (last) line the caret goes to the start (end).
+      if (to == from) return moveSelection(TextEditingUnit::document, forward, extend);
+      TextSelection s = extend ? TextSelection{v.selection.baseOffset, to} : TextSelection::collapsed(to);
+      return userUpdateTextEditingValue({v.text, s, {}});
+    }
+  }
+}
+
+void EditableTextState::deleteText(TextEditingUnit unit, bool forward) {
+  const TextEditingValue& v = value();
+  RenderEditable* box = renderEditable();
+  switch (unit) {
+    case TextEditingUnit::character:
+      return userUpdateTextEditingValue(deleteByCharacter(v, forward));
+    case TextEditingUnit::word:
+      if (widget().args.obscureText) return deleteText(TextEditingUnit::line, forward);
+      return userUpdateTextEditingValue(deleteByWord(v, forward));
+    case TextEditingUnit::line:
+    case TextEditingUnit::document:
+    case TextEditingUnit::verticalLine: {
+      LineRangeAt lineAt;
+      if (box) lineAt = [box](int offset) { return box->lineAt(offset); };
+      return userUpdateTextEditingValue(deleteToLineEdge(v, forward, lineAt));
+    }
+  }
+}
+
+void EditableTextState::selectAll() { userUpdateTextEditingValue(selectAllText(value())); }
+
+void EditableTextState::copySelection() {
+  // A secret never leaves its field.
+  if (widget().args.obscureText) return;
+  std::u16string selected = value().selectedText();
+  if (!selected.empty()) Clipboard::setText(utf16ToUtf8(selected));
+}
+
+void EditableTextState::cutSelection() {
+  if (widget().args.obscureText || widget().args.readOnly || value().selectedText().empty()) return;
+  copySelection();
+  userUpdateTextEditingValue(deleteSelection(value()));
+}
+
+Future<void> EditableTextState::pasteText() {
+  std::optional<std::string> text = co_await Clipboard::getText();
+  if (!mounted() || !text || widget().args.readOnly) co_return;
+  userUpdateTextEditingValue(insertText(value(), utf8ToUtf16(*text)));
+}
+
+void EditableTextState::undo() {
+  if (auto step = history_->undo()) userUpdateTextEditingValue(*step);
+}
+
+void EditableTextState::redo() {
+  if (auto step = history_->redo()) userUpdateTextEditingValue(*step);
+}
+
+void EditableTextState::selectPositionAt(Offset local, bool extend) {
+  RenderEditable* box = renderEditable();
+  if (!box) return;
+  int position = box->positionForPoint(local);
+  const TextEditingValue& v = value();
+  TextSelection s = extend && v.isSelectionWithinText() ? TextSelection{v.selection.baseOffset, position}
+                                                        : TextSelection::collapsed(position);
+  userUpdateTextEditingValue({v.text, s, {}});
+}
+
+void EditableTextState::selectWordAt(Offset local) {
+  RenderEditable* box = renderEditable();
+  if (!box) return;
+  // The words of a secret are not shown: a double click takes it all.
+  if (widget().args.obscureText) return selectAll();
+  TextRange word = wordBoundaryAt(value().text, box->positionForPoint(local));
+  userUpdateTextEditingValue({value().text, {word.start, word.end}, {}});
+}
+
+void EditableTextState::selectRange(Offset from, Offset to) {
+  RenderEditable* box = renderEditable();
+  if (!box) return;
+  userUpdateTextEditingValue({value().text, {box->positionForPoint(from), box->positionForPoint(to)}, {}});
+}
+
+void EditableTextState::reportGeometryAfterFrame() {
+  auto* binding = WidgetsBinding::instance();
+  if (geometryReportPending_ || !binding || !hasInputConnection()) return;
+  geometryReportPending_ = true;
+  // Again after every frame while connected, since the field may move
+  // without being rebuilt; a callback added here waits for the next frame.
+  std::weak_ptr<StateBase> weak = weak_from_this();
+  binding->addPostFrameCallback([this, weak](Duration) {
+    if (weak.expired()) return;
+    geometryReportPending_ = false;
+    reportGeometry();
+    reportGeometryAfterFrame();
+  });
+}
+
+void EditableTextState::reportGeometry() {
+  RenderEditable* box = renderEditable();
+  if (!box || !box->hasSize() || !hasInputConnection()) return;
+  const TextEditingValue& v = value();
+  connection_->setEditableSizeAndTransform(box->size(), box->getTransformTo(nullptr));
+  int composingStart = v.composing.isValid() ? v.composing.start : 0;
+  connection_->setComposingRect(box->rectForRange(v.composing).value_or(box->caretRectFor(composingStart)));
+  if (v.isSelectionWithinText() && v.selection.isCollapsed()) {
+    connection_->setCaretRect(box->caretRectFor(v.selection.baseOffset));
+  }
+}
+
+ActionMap EditableTextState::editingActions() {
+  auto mover = [this](TextEditingUnit unit) {
+    return [this, unit](const DirectionalCaretMovementIntent& i) {
+      moveSelection(unit, i.forward, !i.collapseSelection);
+    };
+  };
+  auto deleter = [this](TextEditingUnit unit) {
+    return [this, unit](const DirectionalTextEditingIntent& i) { deleteText(unit, i.forward); };
+  };
+  return {
+      editingAction<DeleteCharacterIntent>(*this, deleter(TextEditingUnit::character)),
+      editingAction<DeleteToNextWordBoundaryIntent>(*this, deleter(TextEditingUnit::word)),
+      editingAction<DeleteToLineBreakIntent>(*this, deleter(TextEditingUnit::line)),
+      editingAction<ExtendSelectionByCharacterIntent>(*this, mover(TextEditingUnit::character)),
+      editingAction<ExtendSelectionToNextWordBoundaryIntent>(*this, mover(TextEditingUnit::word)),
+      editingAction<ExtendSelectionToLineBreakIntent>(*this, mover(TextEditingUnit::line)),
+      editingAction<ExtendSelectionVerticallyToAdjacentLineIntent>(*this,
+                                                                   mover(TextEditingUnit::verticalLine)),
+      editingAction<ExtendSelectionToDocumentBoundaryIntent>(*this, mover(TextEditingUnit::document)),
+      editingAction<SelectAllTextIntent>(*this, [this](const SelectAllTextIntent&) { selectAll(); }),
+      editingAction<CopySelectionTextIntent>(*this,
+                                             [this](const CopySelectionTextIntent& i) {
+                                               if (i.collapseSelection)
+                                                 cutSelection();
+                                               else
+                                                 copySelection();
+                                             }),
+      editingAction<PasteTextIntent>(*this, [this](const PasteTextIntent&) { pasteText(); }),
+      editingAction<UndoTextIntent>(*this, [this](const UndoTextIntent&) { undo(); }),
+      editingAction<RedoTextIntent>(*this, [this](const RedoTextIntent&) { redo(); }),
+      // Space and Enter stop here unconsumed, so the input method types them.
+      ui::bindAction<DoNothingAndStopPropagationTextIntent>(std::make_shared<DoNothingAction>(false)),
+  };
+}
+
+WidgetRef EditableTextState::build(BuildContext& context) {
+  const auto& a = widget().args;
+  if (hasFocus_) reportGeometryAfterFrame();
+  WidgetRef box = EditableBox(
+      {
+          .value = value(),
+          .style = a.style,
+          .hintText = a.hintText,
+          .hintStyle = a.hintStyle,
+          .textAlign = a.textAlign,
+          .textDirection = Directionality::of(context),
+          .maxLines = a.maxLines,
+          .minLines = a.minLines,
+          .obscureText = a.obscureText,
+          .hasFocus = hasFocus_,
+          .cursorColor = a.cursorColor,
+          .selectionColor = a.selectionColor,
+      },
+      blink_.visibility());
+  // The actions sit above the focus node, where key bindings look for them.
+  return Actions({
+      .actions = actions_,
+      .child = Focus({
+          .focusNode = &focusNode(),
+          .autofocus = a.autofocus,
+          .onFocusChange = [this](bool focused) { setFocused(focused); },
+          .child = std::move(box),
+      }),
+  });
+}
+
+}  // namespace ui
