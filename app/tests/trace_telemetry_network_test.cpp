@@ -31,14 +31,17 @@ class LoopbackEndpoint {
       QObject::connect(socket, &QTcpSocket::readyRead, [this, socket, status] {
         request += socket->readAll().toStdString();
         if (status == 0 || !isComplete()) return;
-        std::string answer = "HTTP/1.1 " + std::to_string(status) + " Fine\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        std::string answer =
+            "HTTP/1.1 " + std::to_string(status) + " Fine\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         socket->write(answer.data(), static_cast<qint64>(answer.size()));
         socket->disconnectFromHost();
       });
     });
   }
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/api/events"; }
+  std::string url() const {
+    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/api/events";
+  }
   std::string body() const { return request.substr(request.find("\r\n\r\n") + 4); }
   std::string lowerCaseHead() const {
     std::string head = request.substr(0, request.find("\r\n\r\n"));
@@ -89,8 +92,11 @@ TEST_F(TelemetryNetworkTest, AnEventIsPostedAsJSONToTheConfiguredEndpoint) {
   ui::MessengerPair messengers;
   testing::FakeHost host{messengers.host()};
   WindowChannel channel(messengers.application());
-  Telemetry telemetry(Telemetry::Parts{{}, platform,
-                                       [] { return PackageIdentity{"Folivra", "Folivra", "5.1.21+50128"}; },
+  Telemetry telemetry(Telemetry::Parts{{},
+                                       platform,
+                                       [] {
+                                         return PackageIdentity{"Folivra", "Folivra", "5.1.21+50128"};
+                                       },
                                        [&]() -> Channel& { return channel; }});
 
   telemetry.send(TelemetryEvent::featureUsed, std::nullopt, "open_document");

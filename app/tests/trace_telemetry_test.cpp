@@ -26,7 +26,8 @@ struct FakeTelemetryPlatform : TelemetryPlatform {
   }
   std::string osVersion() const override { return os; }
   std::string localeTag() const override { return "en-US"; }
-  ui::Future<int> postJSON(const std::string& url, const std::string& body, std::chrono::milliseconds timeout) override {
+  ui::Future<int> postJSON(const std::string& url, const std::string& body,
+                           std::chrono::milliseconds timeout) override {
     posts.push_back({url, json::parse(body), timeout});
     if (answers.empty()) return ui::Future<int>::fromValue(202);
     ui::Future<int> answer = answers.front();
@@ -43,8 +44,13 @@ struct FakeTelemetryPlatform : TelemetryPlatform {
 TEST(TelemetryRecord, KeepsOnlyCleanSourcesAndCutsLongDetails) {
   TelemetryFacts facts{"app1", "id-1", "5.1.21", "50128", "", "de-DE"};
   json plain = telemetryRecord(TelemetryEvent::appLaunched, facts, std::nullopt, std::nullopt, std::nullopt);
-  EXPECT_EQ(plain, (json{{"app", "app1"}, {"install_id", "id-1"}, {"event", "app_launched"}, {"app_version", "5.1.21"},
-                         {"build", "50128"}, {"os_version", "windows"}, {"locale", "de-DE"}}));
+  EXPECT_EQ(plain, (json{{"app", "app1"},
+                         {"install_id", "id-1"},
+                         {"event", "app_launched"},
+                         {"app_version", "5.1.21"},
+                         {"build", "50128"},
+                         {"os_version", "windows"},
+                         {"locale", "de-DE"}}));
 
   json full = telemetryRecord(TelemetryEvent::usageTime, facts, std::string(500, 'x'), "open_document", 75);
   EXPECT_EQ(full["source"], "open_document");
@@ -69,7 +75,8 @@ TEST(InstallId, IsARandomVersion4UUID) {
   ones.fill(0xFF);
   EXPECT_EQ(installIdFromBytes(ones), "ffffffff-ffff-4fff-bfff-ffffffffffff");
   std::string id = newInstallId();
-  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+  EXPECT_TRUE(
+      std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << id;
   EXPECT_NE(newInstallId(), id);
 }
@@ -78,17 +85,20 @@ class TelemetryTest : public testing::AppFixture {
  protected:
   TelemetryTest() { startWindow(); }
 
-  Telemetry make(std::string packageName = "Folivra", TelemetrySettings settings = {{{"io.folivra", "code-io"}},
-                                                                                    "events.example"}) {
+  Telemetry make(std::string packageName = "Folivra",
+                 TelemetrySettings settings = {{{"io.folivra", "code-io"}}, "events.example"}) {
     return Telemetry(Telemetry::Parts{std::move(settings), platform,
-                                      [packageName] { return PackageIdentity{"Folivra", packageName, "5.1.21+50128"}; },
+                                      [packageName] {
+                                        return PackageIdentity{"Folivra", packageName, "5.1.21+50128"};
+                                      },
                                       [this]() -> Channel& { return window->channel(); }});
   }
 
   // The requests of `name` on the store "telemetry".
   std::size_t storeRequests(std::string_view name) const {
     auto requests = host.receivedNamed(name);
-    return std::count_if(requests.begin(), requests.end(), [](const json& r) { return r["name"] == "telemetry"; });
+    return std::count_if(requests.begin(), requests.end(),
+                         [](const json& r) { return r["name"] == "telemetry"; });
   }
 
   std::shared_ptr<FakeTelemetryPlatform> platform = std::make_shared<FakeTelemetryPlatform>();
@@ -183,7 +193,8 @@ TEST_F(TelemetryTest, OutcomesAreLoggedOnlyWhenDebugging) {
 TEST_F(TelemetryTest, AnUnreadablePackageTurnsTelemetryOffForTheRun) {
   platform->environment["FOLIVRA_TELEMETRY_URL"] = "http://127.0.0.1:9/e";
   int reads = 0;
-  Telemetry telemetry(Telemetry::Parts{{}, platform,
+  Telemetry telemetry(Telemetry::Parts{{},
+                                       platform,
                                        [&]() -> PackageIdentity {
                                          ++reads;
                                          throw std::runtime_error("no version resource");

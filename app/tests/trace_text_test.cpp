@@ -12,9 +12,9 @@ TEST(TraceText, CountBands) {
     std::int64_t count;
     const char* band;
   };
-  for (const Case& c : {Case{-1, "-1"}, Case{0, "0"}, Case{9, "9"}, Case{10, "10+"}, Case{19, "10+"}, Case{20, "20+"},
-                        Case{49, "40+"}, Case{50, "50+"}, Case{99, "50+"}, Case{100, "100+"}, Case{450, "400+"},
-                        Case{999, "500+"}, Case{1000, "1000+"}, Case{123456, "1000+"}}) {
+  for (const Case& c : {Case{-1, "-1"}, Case{0, "0"}, Case{9, "9"}, Case{10, "10+"}, Case{19, "10+"},
+                        Case{20, "20+"}, Case{49, "40+"}, Case{50, "50+"}, Case{99, "50+"}, Case{100, "100+"},
+                        Case{450, "400+"}, Case{999, "500+"}, Case{1000, "1000+"}, Case{123456, "1000+"}}) {
     EXPECT_EQ(getCountBand(c.count), c.band) << c.count;
   }
 }

@@ -87,10 +87,10 @@ TEST_F(TracerTest, EventsArePlacedOnTheCurrentRouteOrPage) {
   tracer->fireEvent("while_dragging_a_note");
   tracer->didPopRoute();
   tracer->didPopRoute();
-  EXPECT_EQ(reports->crumbs, (std::vector<std::string>{"/workspace", "/workspace/btn_save", "/settings",
-                                                      "/settings/zoom_in", "/settings/pop", "/absolute/path",
-                                                      "/untitled_route", "/about", "/about/pop",
-                                                      "/workspace/null/pop"}));
+  EXPECT_EQ(reports->crumbs,
+            (std::vector<std::string>{"/workspace", "/workspace/btn_save", "/settings", "/settings/zoom_in",
+                                      "/settings/pop", "/absolute/path", "/untitled_route", "/about",
+                                      "/about/pop", "/workspace/null/pop"}));
 }
 
 TEST_F(TracerTest, TheNavigatorsRouteChangesArriveByName) {
@@ -112,8 +112,9 @@ TEST_F(TracerTest, PageParametersAreQueryEncodedWithFileNamesShortened) {
   auto tracer = startTracer();
   tracer->setPage("/workspace", TraceParams{{"doc", "/home/ann/Tax Return.pdf"}, {"mode", "Read & Write"}});
   tracer->setPage("/home/recent", TraceParams{});
-  EXPECT_EQ(reports->crumbs, (std::vector<std::string>{"/workspace?doc=%2Fhome%2F%E2%80%A6%2F%2A.pdf&mode=Read+%26+Write",
-                                                      "/home/recent?"}));
+  EXPECT_EQ(reports->crumbs,
+            (std::vector<std::string>{"/workspace?doc=%2Fhome%2F%E2%80%A6%2F%2A.pdf&mode=Read+%26+Write",
+                                      "/home/recent?"}));
   EXPECT_EQ(tracer->pagePath(), "/home/recent");
 }
 
@@ -126,8 +127,8 @@ TEST_F(TracerTest, EventsBeforeStartFollowTheSessionStartInOrder) {
   tracer->addBreadcrumb("raw Text");
   EXPECT_EQ(reports->crumbs, std::vector<std::string>{"raw Text"});
   tracer->start();
-  EXPECT_EQ(reports->crumbs, (std::vector<std::string>{"raw Text", "/home/session_start", "/first", "/home",
-                                                      "/home/second"}));
+  EXPECT_EQ(reports->crumbs,
+            (std::vector<std::string>{"raw Text", "/home/session_start", "/first", "/home", "/home/second"}));
   loop.runUntilIdle();
 }
 
@@ -166,7 +167,8 @@ TEST_F(TracerTest, ANewUserWhoLeavesIsReportedWithADurationBand) {
     ASSERT_EQ(reports->messages.size(), 1u);
     const auto& message = reports->messages[0];
     auto day = LocalDateTime::fromTimePoint(kStart + loop.now());
-    EXPECT_EQ(message.text, "[New] " + c.band + " " + std::to_string(day.month) + "-" + std::to_string(day.day));
+    EXPECT_EQ(message.text,
+              "[New] " + c.band + " " + std::to_string(day.month) + "-" + std::to_string(day.day));
     EXPECT_EQ(message.tags, (std::map<std::string, std::string>{{"tag", "new"}}));
     EXPECT_EQ(message.attachments.size(), c.screenshot ? 1u : 0u);
     if (c.screenshot) {
@@ -253,8 +255,8 @@ TEST(TraceMacros, GoToTheProcessTracer) {
   TRACE_BUTTON("Save");
   TRACE_EVENT("/saved_" + getCountBand(12));
   TRACE_CRUMB("As It Is");
-  EXPECT_EQ(reports->crumbs, (std::vector<std::string>{"/session_start", "/workspace?doc", "/workspace/btn_save",
-                                                      "/saved_10+", "As It Is"}));
+  EXPECT_EQ(reports->crumbs, (std::vector<std::string>{"/session_start", "/workspace?doc",
+                                                       "/workspace/btn_save", "/saved_10+", "As It Is"}));
   Tracer::resetForTesting();
   Logger::setCrashReportClient(nullptr);
 }

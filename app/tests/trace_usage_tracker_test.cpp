@@ -36,8 +36,9 @@ class UsageTrackerTest : public ::testing::Test {
 
   ui::VirtualEventLoop loop;
   std::vector<std::pair<TelemetryEvent, std::optional<std::int64_t>>> sent;
-  UsageTracker tracker{[this](TelemetryEvent event, std::optional<std::int64_t> value) { sent.emplace_back(event, value); },
-                       [this] { return std::chrono::system_clock::time_point() + loop.now(); }};
+  UsageTracker tracker{
+      [this](TelemetryEvent event, std::optional<std::int64_t> value) { sent.emplace_back(event, value); },
+      [this] { return std::chrono::system_clock::time_point() + loop.now(); }};
 };
 
 TEST_F(UsageTrackerTest, StartsOnceWithALaunchEvent) {
@@ -55,8 +56,8 @@ TEST_F(UsageTrackerTest, OnlySegmentsFromFiveSecondsToADayAreCounted) {
     ui::Duration segment;
     std::int64_t counted;
   };
-  for (const Case& c : {Case{4s, 0}, Case{4999ms, 0}, Case{5s, 5}, Case{5999ms, 5}, Case{24h, 0}, Case{25h, 0},
-                        Case{24h - 1s, 86399}}) {
+  for (const Case& c : {Case{4s, 0}, Case{4999ms, 0}, Case{5s, 5}, Case{5999ms, 5}, Case{24h, 0},
+                        Case{25h, 0}, Case{24h - 1s, 86399}}) {
     std::int64_t before = countedOrSent();
     foreground(c.segment);
     EXPECT_EQ(countedOrSent() - before, c.counted) << c.segment.count();

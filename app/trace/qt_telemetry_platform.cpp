@@ -34,7 +34,8 @@ class QtTelemetryPlatform final : public TelemetryPlatform {
   ui::Future<int> postJSON(const std::string& url, const std::string& jsonBody,
                            std::chrono::milliseconds timeout) override {
     QUrl address(QString::fromStdString(url));
-    if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))) {
+    if (!address.isValid() ||
+        (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))) {
       return ui::Future<int>::fromError(std::make_exception_ptr(GenericError("not an HTTP address")));
     }
     QNetworkRequest request(address);
@@ -74,6 +75,8 @@ class QtTelemetryPlatform final : public TelemetryPlatform {
 
 }  // namespace
 
-std::shared_ptr<TelemetryPlatform> makeQtTelemetryPlatform() { return std::make_shared<QtTelemetryPlatform>(); }
+std::shared_ptr<TelemetryPlatform> makeQtTelemetryPlatform() {
+  return std::make_shared<QtTelemetryPlatform>();
+}
 
 }  // namespace folivra

@@ -44,8 +44,8 @@ Telemetry::Telemetry(Parts parts) : parts_(std::move(parts)) {}
 
 Telemetry::~Telemetry() = default;
 
-void Telemetry::send(TelemetryEvent event, std::optional<std::string> detail, std::optional<std::string> source,
-                     std::optional<std::int64_t> value) {
+void Telemetry::send(TelemetryEvent event, std::optional<std::string> detail,
+                     std::optional<std::string> source, std::optional<std::int64_t> value) {
   // sendEvent catches its own errors; this only guards against the unforeseen.
   ui::unawaited(sendEvent(event, std::move(detail), std::move(source), value), "telemetry");
 }
@@ -59,11 +59,16 @@ ui::Future<void> Telemetry::sendEvent(TelemetryEvent event, std::optional<std::s
     if (!resolve()) co_return;
     std::string id = co_await installId();
     if (alive.expired()) co_return;
-    TelemetryFacts facts{*appCode_, id, package_.version(), package_.buildNumber(), parts_.platform->osVersion(),
+    TelemetryFacts facts{*appCode_,
+                         id,
+                         package_.version(),
+                         package_.buildNumber(),
+                         parts_.platform->osVersion(),
                          parts_.platform->localeTag()};
     std::string body = jsonEncode(telemetryRecord(event, facts, detail, source, value));
     if (debug) {
-      Logger::warn("[telemetry] → " + name + " source=" + source.value_or("-") + " detail=" + detail.value_or("-"));
+      Logger::warn("[telemetry] → " + name + " source=" + source.value_or("-") +
+                   " detail=" + detail.value_or("-"));
     }
     ui::Future<int> posted = parts_.platform->postJSON(endpoint_, body, kTimeout);
     int status = co_await posted;
@@ -89,8 +94,9 @@ bool Telemetry::resolve() {
       return false;
     }
     endpoint_ = !customEndpoint.empty() ? customEndpoint
-                : !parts_.settings.serviceHost.empty() ? "https://" + parts_.settings.serviceHost + "/api/events"
-                                                      : "";
+                : !parts_.settings.serviceHost.empty()
+                    ? "https://" + parts_.settings.serviceHost + "/api/events"
+                    : "";
     // A code without a configured service has nowhere to send to.
     if (endpoint_.empty()) appCode_.reset();
   } catch (...) {

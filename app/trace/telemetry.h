@@ -55,7 +55,8 @@ class Telemetry {
   // Starts sending one event and returns at once; never throws, and the
   // outcome is only logged, with "FOLIVRA_TELEMETRY_DEBUG" set to "1".
   void send(TelemetryEvent event, std::optional<std::string> detail = std::nullopt,
-            std::optional<std::string> source = std::nullopt, std::optional<std::int64_t> value = std::nullopt);
+            std::optional<std::string> source = std::nullopt,
+            std::optional<std::int64_t> value = std::nullopt);
 
  private:
   ui::Future<void> sendEvent(TelemetryEvent event, std::optional<std::string> detail,

@@ -49,7 +49,8 @@ std::string_view wireName(TelemetryEvent event) { return namesOf(event).wire; }
 std::string toString(TelemetryEvent event) { return "TelemetryEvent." + std::string(namesOf(event).member); }
 
 nlohmann::json telemetryRecord(TelemetryEvent event, const TelemetryFacts& facts,
-                               const std::optional<std::string>& detail, const std::optional<std::string>& source,
+                               const std::optional<std::string>& detail,
+                               const std::optional<std::string>& source,
                                const std::optional<std::int64_t>& value) {
   nlohmann::json record = {
       {"app", facts.appCode},

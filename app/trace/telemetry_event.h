@@ -31,7 +31,8 @@ struct TelemetryFacts {
 // made of a to z, 0 to 9 and "_" is left out, and the detail is cut to its
 // first 300 characters.
 nlohmann::json telemetryRecord(TelemetryEvent event, const TelemetryFacts& facts,
-                               const std::optional<std::string>& detail, const std::optional<std::string>& source,
+                               const std::optional<std::string>& detail,
+                               const std::optional<std::string>& source,
                                const std::optional<std::int64_t>& value);
 
 }  // namespace folivra

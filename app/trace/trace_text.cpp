@@ -54,7 +54,8 @@ std::string queryEncode(const TraceParams& params) {
   return query;
 }
 
-std::string normalizeEventPath(std::string_view path, std::string_view scope, const std::optional<TraceParams>& params) {
+std::string normalizeEventPath(std::string_view path, std::string_view scope,
+                               const std::optional<TraceParams>& params) {
   std::string result(path);
   if (!result.starts_with('/')) {
     result = std::string(scope) + "/" + result;

@@ -103,7 +103,8 @@ void Tracer::setLastPDFDocumentURL(const std::string& url) {
   lastPDFDocumentURL_ = url;
   if (!reportsEnabled()) return;
   if (ApplicationWindow* window = ApplicationWindow::instanceOrNull()) {
-    ui::unawaited(window->send("/Sentry.SetLastPDFDocumentURL", json{{"url", url}}), "/Sentry.SetLastPDFDocumentURL");
+    ui::unawaited(window->send("/Sentry.SetLastPDFDocumentURL", json{{"url", url}}),
+                  "/Sentry.SetLastPDFDocumentURL");
   }
 }
 
@@ -191,7 +192,8 @@ ui::Future<void> Tracer::onWillCloseWindow() {
   return ui::Future<void>::fromValue();
 }
 
-void Tracer::reportUserActivity(const std::string& kind, const std::string& band, const SnapshotBytes& screenshot) {
+void Tracer::reportUserActivity(const std::string& kind, const std::string& band,
+                                const SnapshotBytes& screenshot) {
   auto client = Logger::crashReportClient();
   if (!client->isEnabled()) return;
   LocalDateTime now = LocalDateTime::fromTimePoint(clock_());

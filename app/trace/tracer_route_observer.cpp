@@ -18,7 +18,9 @@ void TracerRouteObserver::didPush(ui::Route& route, ui::Route* /*previousRoute*/
   tracer_.didPushRoute(nameOf(route));
 }
 
-void TracerRouteObserver::didPop(ui::Route& /*route*/, ui::Route* /*previousRoute*/) { tracer_.didPopRoute(); }
+void TracerRouteObserver::didPop(ui::Route& /*route*/, ui::Route* /*previousRoute*/) {
+  tracer_.didPopRoute();
+}
 
 void TracerRouteObserver::didReplace(ui::Route* newRoute, ui::Route* /*oldRoute*/) {
   if (newRoute) {

@@ -34,7 +34,8 @@ class CrashReportClient {
                                 bool /*withoutAttachments*/) {}
 
   // Reports a message that is no error, with its own tags and attachments.
-  virtual void captureMessage(std::string_view /*message*/, const std::map<std::string, std::string>& /*tags*/,
+  virtual void captureMessage(std::string_view /*message*/,
+                              const std::map<std::string, std::string>& /*tags*/,
                               const std::vector<CrashReportAttachment>& /*attachments*/) {}
 
   // One step of what the user did, kept for the next reports.
