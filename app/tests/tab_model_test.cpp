@@ -7,6 +7,7 @@
 #include "actions/intents.h"
 #include "home/home_tab.h"
 #include "prefs.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/fake_theatre_view.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/log_capture.h"
@@ -327,3 +328,26 @@ TEST_F(TabModelTest, NotifiesOnTheNextTurnAndNotAtAllWhileTheWindowCloses) {
 
 }  // namespace
 }  // namespace folivra
+
+namespace folivra::testing {
+namespace {
+
+class TabModelPrefsTest : public AppFixture {};
+
+TEST_F(TabModelPrefsTest, WithTabsAlwaysShownEveryNewTabIsAnimatedAndPreferenceChangesNotify) {
+  startWindow({{"prefs", {{"alwaysShowTabs", true}}}});
+  TabModel model({}, nlohmann::json::array(), {.isWindowClosing = [] { return false; }});
+  FakeTheatreView<TabPtr> view(model.controller());
+  model.openHome();
+  loop.runUntilEmpty();
+  EXPECT_EQ(view.stageCalls, std::vector<std::string>{"insert"});
+
+  int notices = 0;
+  (void)model.addListener([&] { ++notices; });
+  Prefs::instance().setAlwaysShowTabs(false);
+  loop.runUntilIdle();
+  EXPECT_EQ(notices, 1);
+}
+
+}  // namespace
+}  // namespace folivra::testing
