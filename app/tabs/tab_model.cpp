@@ -1,0 +1,408 @@
+#include "tabs/tab_model.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/src/json_util.h"
+#include "base/src/stack_trace.h"
+#include "history.h"
+#include "home/home_tab.h"
+#include "prefs.h"
+#include "ui/foundation/event_loop.h"
+#include "ui/foundation/timer.h"
+#include "window.h"
+
+namespace folivra {
+
+using nlohmann::json;
+
+namespace {
+
+// While animations run, the close of every tab looks again this often.
+constexpr auto kAnimationPoll = std::chrono::milliseconds(20);
+
+bool alwaysShowTabs() {
+  Prefs& prefs = Prefs::instance();
+  return prefs.initialized() && prefs.alwaysShowTabs();
+}
+
+TabPtr restoreTab(const json& map, const TabModelEnvironment& environment) {
+  if (!map.is_object()) return nullptr;
+  std::string type = jsonGet<std::string>(map, "type", "");
+  if (type == "home") return HomeTab::fromJSON(map);
+  if (type == "workspace") return workspaceFromJSON(environment.workspaces, map);
+  return nullptr;
+}
+
+}  // namespace
+
+TabModel::InitialTabs TabModel::restoreInitialTabs(const json& savedTabs, const TabModelEnvironment& environment) {
+  if (environment.tracer) environment.tracer->event("restore_tabs");
+  InitialTabs initial;
+  try {
+    if (savedTabs.is_array()) {
+      for (const json& map : savedTabs) {
+        try {
+          TabPtr tab = restoreTab(map, environment);
+          if (!tab) continue;
+          initial.tabs.push_back(tab);
+          if (jsonGet<bool>(map, "selected", false)) initial.selected = tab;
+        } catch (const std::exception& error) {
+          Logger::captureException(std::string(27, '*') + "\n" + error.what(), currentStackTrace());
+        }
+      }
+    }
+  } catch (const std::exception& error) {
+    Logger::captureException(error, currentStackTrace());
+    initial.tabs.clear();
+  }
+  if (initial.tabs.empty()) {
+    initial.tabs.push_back(std::make_shared<HomeTab>());
+    initial.selected = nullptr;
+  }
+  if (!initial.selected) initial.selected = initial.tabs.front();
+  return initial;
+}
+
+TabModel::TabModel(TabModelCallbacks callbacks, const json& savedTabs, TabModelEnvironment environment)
+    : TabModel(std::move(callbacks), restoreInitialTabs(savedTabs, environment), std::move(environment)) {}
+
+TabModel::TabModel(TabModelCallbacks callbacks, InitialTabs initial, TabModelEnvironment&& environment)
+    : callbacks_(std::move(callbacks)),
+      environment_(std::move(environment)),
+      controller_([this] { return closing_; }, initial.tabs, initial.selected) {
+  for (const TabPtr& tab : initial.tabs) adopt(tab);
+  controller_.onWillSelect = [this](const std::optional<TabPtr>& tab, UISelectionChangedCause) { onWillSelect(tab); };
+  controller_.onDidSelect = [this](const std::optional<TabPtr>& tab) { onDidSelect(tab); };
+  controller_.onDidInsert = [this](int, const std::vector<TabPtr>& tabs) {
+    for (const TabPtr& tab : tabs) adopt(tab);
+    addEvent(WindowTabEvent::Kind::insert, tabs);
+    logDebug("insert " + toString());
+    notify();
+  };
+  controller_.onDidDelete = [this](const std::vector<TabPtr>& tabs) {
+    addEvent(WindowTabEvent::Kind::remove, tabs);
+    logDebug("delete " + toString());
+    notify();
+  };
+  controller_.onDidReplace = [this](const TabPtr& oldTab, const TabPtr& newTab) { onDidReplace(oldTab, newTab); };
+  controller_.onAnimationEnd = [this] { animationEnds_.setValue(animationEnds_.value() + 1); };
+  prefsListener_ = Prefs::instance().addListener([this] { notify(); });
+}
+
+TabModel::~TabModel() { dispose(); }
+
+TabModelFactory TabModel::factory(TabModelEnvironment environment) {
+  return [environment](TabModelCallbacks callbacks, const json& savedTabs) -> std::unique_ptr<WindowTabModel> {
+    return std::make_unique<TabModel>(std::move(callbacks), savedTabs, environment);
+  };
+}
+
+void TabModel::adopt(const TabPtr& tab) {
+  tab->model_ = this;
+  tab->modelAlive_ = lifetime_;
+}
+
+int TabModel::selectedIndex() const {
+  TabPtr selected = selectedOrNull();
+  return selected ? controller_.indexOfItem(selected) : -1;
+}
+
+int TabModel::indexOf(const TabData& tab) const {
+  std::vector<TabPtr> all = tabs();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].get() == &tab) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TabPtr TabModel::last() const {
+  std::vector<TabPtr> all = tabs();
+  return all.empty() ? nullptr : all.back();
+}
+
+std::string TabModel::toString() const {
+  return "TabModel ( " + std::to_string(controller_.records().size()) + " -> " + std::to_string(length()) + " )";
+}
+
+Workspace* TabModel::selectedWorkspace() const { return dynamic_cast<Workspace*>(selectedOrNull().get()); }
+
+bool TabModel::windowIsClosing() const {
+  if (environment_.isWindowClosing) return environment_.isWindowClosing();
+  ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+  return window && window->isClosingOrLater();
+}
+
+void TabModel::addRecentDocument(const std::string& url) {
+  if (url.empty()) return;
+  if (environment_.addRecentDocument) {
+    environment_.addRecentDocument(url);
+  } else if (ApplicationWindow* window = ApplicationWindow::instanceOrNull(); window && window->historyManager()) {
+    window->historyManager()->add(url);
+  }
+}
+
+// --- Saving ---
+
+json TabModel::save() {
+  json list = json::array();
+  for (const TabPtr& tab : tabs()) {
+    auto* workspace = dynamic_cast<Workspace*>(tab.get());
+    // A new document that was never saved cannot come back.
+    if (workspace && workspace->url().empty()) continue;
+    json map = tab->props();
+    if (!map.is_object()) map = json::object();
+    map["type"] = std::string(tab->kind());
+    map["selected"] = tab->selected();
+    list.push_back(std::move(map));
+  }
+  return list;
+}
+
+// --- Opening ---
+
+void TabModel::createInternal(const TabPtr& tab) {
+  // A single tab hides the tab bar, which comes in with an animation of its
+  // own; the tab then appears at once.
+  bool skipAnimation = !alwaysShowTabs() && length() == 1;
+  controller_.insert({tab}, {.select = true, .skipAnimation = skipAnimation});
+}
+
+void TabModel::createWorkspaceInternal(const WorkspacePtr& workspace) {
+  if (!workspace) return;
+  addRecentDocument(workspace->url());
+  TabPtr selected = selectedOrNull();
+  if (dynamic_cast<HomeTab*>(selected.get())) {
+    adopt(workspace);
+    controller_.replace(selected, workspace);
+  } else {
+    createInternal(workspace);
+  }
+}
+
+void TabModel::openHome() {
+  if (windowIsClosing()) return;
+  createInternal(std::make_shared<HomeTab>());
+}
+
+void TabModel::openHomeWithIntent(const Intent& intent) {
+  if (windowIsClosing()) return;
+  if (auto* home = dynamic_cast<HomeTab*>(selectedOrNull().get())) {
+    home->switchModeWithIntent(intent);
+  } else {
+    createInternal(HomeTab::withIntent(intent));
+  }
+}
+
+void TabModel::openWorkspaces(const std::vector<std::string>& given) {
+  if (windowIsClosing() || !environment_.workspaces.withURL) return;
+  std::vector<std::string> urls;
+  for (const std::string& url : given) {
+    if (!url.empty()) urls.push_back(url);
+  }
+  if (urls.empty()) return;
+  if (urls.size() == 1) {
+    createWorkspaceInternal(environment_.workspaces.withURL(urls.front(), json::object()));
+    return;
+  }
+  std::vector<TabPtr> workspaces;
+  for (const std::string& url : urls) {
+    if (WorkspacePtr workspace = environment_.workspaces.withURL(url, json::object())) workspaces.push_back(workspace);
+  }
+  controller_.insert(workspaces, {.select = true, .skipAnimation = true});
+  for (const std::string& url : urls) addRecentDocument(url);
+}
+
+void TabModel::openWorkspaceWithNewDocumentInput(const json& inputs) {
+  if (windowIsClosing() || !environment_.workspaces.withNewDocument) return;
+  createWorkspaceInternal(environment_.workspaces.withNewDocument(inputs));
+}
+
+// --- Selecting ---
+
+void TabModel::select(const TabPtr& tab) { controller_.selectItem(tab); }
+
+void TabModel::selectNextTab() {
+  std::vector<TabPtr> all = tabs();
+  if (all.empty()) return;
+  auto count = static_cast<int>(all.size());
+  select(all[static_cast<std::size_t>(((selectedIndex() + 1) % count + count) % count)]);
+}
+
+void TabModel::selectPrevTab() {
+  std::vector<TabPtr> all = tabs();
+  if (all.empty()) return;
+  auto count = static_cast<int>(all.size());
+  select(all[static_cast<std::size_t>(((selectedIndex() - 1) % count + count) % count)]);
+}
+
+void TabModel::onWillSelect(const std::optional<TabPtr>&) { previouslySelected_ = selectedOrNull(); }
+
+void TabModel::onDidSelect(const std::optional<TabPtr>& given) {
+  TabPtr tab = given.value_or(nullptr);
+  logDebug("select " + (tab ? tab->toString() : std::string("null")));
+  TabPtr previous = std::exchange(previouslySelected_, nullptr);
+  // No tab starts loading while the window closes.
+  if (windowIsClosing()) return;
+  traceSelection(tab);
+  if (previous) previous->didUnselect();
+  if (tab) tab->didSelect();
+  notify();
+}
+
+void TabModel::traceSelection(const TabPtr& tab) {
+  TabTracer* tracer = environment_.tracer.get();
+  if (!tracer) return;
+  if (auto* workspace = dynamic_cast<Workspace*>(tab.get())) {
+    tracer->page("/workspace", json{{"doc", workspace->url()}});
+    tracer->setLastPDFDocumentURL(workspace->url());
+  } else if (auto* home = dynamic_cast<HomeTab*>(tab.get())) {
+    tracer->page("/home/" + home->activeMode().id, json::object());
+    tracer->setLastPDFDocumentURL("");
+  }
+  json items = json::array();
+  for (const TabPtr& each : tabs()) {
+    auto* workspace = dynamic_cast<Workspace*>(each.get());
+    items.push_back(workspace ? workspace->url() : std::string("Home"));
+  }
+  tracer->setContext("Tabs", json{{"selected", selectedIndex()}, {"count", length()}, {"items", std::move(items)}});
+}
+
+// --- Controller events ---
+
+void TabModel::addEvent(WindowTabEvent::Kind kind, const std::vector<TabPtr>& tabs) {
+  events_.add(WindowTabEvent{kind, std::vector<std::shared_ptr<WindowTab>>(tabs.begin(), tabs.end())});
+}
+
+void TabModel::onDidReplace(const TabPtr& oldTab, const TabPtr& newTab) {
+  addEvent(WindowTabEvent::Kind::insert, {newTab});
+  addEvent(WindowTabEvent::Kind::remove, {oldTab});
+  logDebug("replace " + oldTab->toString() + " -> " + newTab->toString());
+  ui::unawaited(oldTab->willCloseAndNotify(TabCloseDisposition::discardChanges), "TabData.willClose");
+  notify();
+}
+
+// --- Closing ---
+
+ui::Future<bool> TabModel::closeTab(TabPtr tab) {
+  // A tab closed already (a second click on its close button) stays closed.
+  if (!tab || indexOf(*tab) < 0) co_return false;
+  std::weak_ptr<int> alive = lifetime_;
+  TabCloseDisposition disposition = co_await tab->shouldClose();
+  if (alive.expired() || disposition == TabCloseDisposition::cancel) co_return false;
+  bool accepted = co_await tab->willCloseAndNotify(disposition);
+  if (alive.expired() || !accepted || indexOf(*tab) < 0) co_return false;
+  closeTabInternal(tab);
+  co_return true;
+}
+
+void TabModel::closeTabInternal(const TabPtr& tab) {
+  disposingTabs_.push_back(tab);
+  if (length() == 1) {
+    // The last tab stays listed, so that the window saves it.
+    closed_ = true;
+    if (callbacks_.didFinishClosingAllTabs) callbacks_.didFinishClosingAllTabs();
+  } else {
+    if (selectedOrNull() == tab) {
+      std::vector<TabPtr> all = tabs();
+      auto index = static_cast<std::size_t>(indexOf(*tab));
+      select(index + 1 < all.size() ? all[index + 1] : all[index - 1]);
+    }
+    controller_.deleteItems({tab});
+  }
+  logDebug("closed " + tab->toString() + " " + toString());
+}
+
+ui::Future<bool> TabModel::closeSelectedTab() {
+  TabPtr selected = selectedOrNull();
+  if (!selected) co_return false;
+  co_return co_await closeTab(selected);
+}
+
+ui::Future<void> TabModel::closeTabs(std::vector<TabPtr> tabs) {
+  std::weak_ptr<int> alive = lifetime_;
+  for (const TabPtr& tab : tabs) {
+    bool closedTab = co_await closeTab(tab);
+    if (alive.expired() || !closedTab) co_return;
+  }
+}
+
+ui::Future<void> TabModel::closeOthers(TabPtr tab) {
+  std::vector<TabPtr> others = tabs();
+  std::erase(others, tab);
+  return closeTabs(std::move(others));
+}
+
+ui::Future<void> TabModel::closeRightTabs(TabPtr tab) {
+  std::vector<TabPtr> all = tabs();
+  int index = tab ? indexOf(*tab) : -1;
+  if (index < 0 || index + 1 >= static_cast<int>(all.size())) return ui::Future<void>::fromValue();
+  return closeTabs(std::vector<TabPtr>(all.begin() + index + 1, all.end()));
+}
+
+ui::Future<void> TabModel::awaitUntilAnimationEnd() {
+  std::weak_ptr<int> alive = lifetime_;
+  while (!alive.expired() && controller_.isAttached() && controller_.isAnimating()) co_await ui::delay(kAnimationPoll);
+}
+
+ui::Future<bool> TabModel::shouldCloseAllTabs() {
+  std::weak_ptr<int> alive = lifetime_;
+  closing_ = true;
+  co_await awaitUntilAnimationEnd();
+  if (alive.expired()) co_return false;
+  for (const TabPtr& tab : tabs()) {
+    co_await awaitUntilAnimationEnd();
+    if (alive.expired()) co_return false;
+    // The close was called off meanwhile.
+    bool goOn = windowIsClosing();
+    if (goOn) {
+      goOn = co_await closeTab(tab);
+      if (alive.expired()) co_return false;
+    }
+    if (!goOn) {
+      closing_ = false;
+      co_return false;
+    }
+  }
+  co_return true;
+}
+
+// --- Disposal ---
+
+void TabModel::tabDidFinishDisposing(TabData& tab) {
+  std::erase_if(disposingTabs_, [&tab](const TabPtr& each) { return each.get() == &tab; });
+  logDebug("disposed " + tab.toString());
+  notify();
+  if (disposingTabs_.empty() && closed_ && !disposed_) {
+    if (callbacks_.didFinishDisposingAllTabs) callbacks_.didFinishDisposingAllTabs();
+    dispose();
+  }
+}
+
+void TabModel::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  controller_.onWillSelect = nullptr;
+  controller_.onDidSelect = nullptr;
+  controller_.onDidInsert = nullptr;
+  controller_.onDidReplace = nullptr;
+  controller_.onDidDelete = nullptr;
+  controller_.onAnimationEnd = nullptr;
+  if (prefsListener_) Prefs::instance().removeListener(*prefsListener_);
+  prefsListener_.reset();
+  events_.close();
+}
+
+// Listeners hear of changes on the next turn of the event loop, and not at
+// all once the window is going away.
+void TabModel::notify() {
+  if (windowIsClosing() || notifyPending_ || disposed_) return;
+  notifyPending_ = true;
+  std::weak_ptr<int> alive = lifetime_;
+  ui::EventLoop::current().post([this, alive] {
+    if (alive.expired()) return;
+    notifyPending_ = false;
+    if (!windowIsClosing()) notifyListeners();
+  });
+}
+
+}  // namespace folivra

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/src/logger.h"
+#include "controls/table_view_controller.h"
+#include "tabs/tab_data.h"
+#include "tabs/workspace.h"
+#include "ui/foundation/change_notifier.h"
+#include "ui/foundation/stream.h"
+#include "window_commands.h"
+#include "window_tabs.h"
+
+namespace folivra {
+
+// The crash-report trail's view of the tabs.
+class TabTracer {
+ public:
+  virtual ~TabTracer() = default;
+  virtual void event(const std::string& name) = 0;
+  // The page the user is on, with its parameters (an object).
+  virtual void page(const std::string& path, const nlohmann::json& params) = 0;
+  // "" for none.
+  virtual void setLastPDFDocumentURL(const std::string& url) = 0;
+  virtual void setContext(const std::string& name, const nlohmann::json& context) = 0;
+};
+
+// What the tab model works with around it; every part may be left out.
+struct TabModelEnvironment {
+  WorkspaceFactory workspaces;
+  // Whether the window is going away (closing or later); the window object's
+  // answer when not given.
+  std::function<bool()> isWindowClosing;
+  // Puts a document first among the recent documents; the window's history
+  // when not given.
+  std::function<void(const std::string& url)> addRecentDocument;
+  std::shared_ptr<TabTracer> tracer;
+};
+
+// The window's ordered tabs with the one selected tab. It opens, selects,
+// closes and saves tabs, restores them at start, and tells the window when
+// the last tab has closed and when every closed tab has let go of its work.
+// The tab strip shows its list controller, so order, selection and
+// animations are the model's. Loop thread only.
+class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Logging {
+ public:
+  // Restores `savedTabs` (a list of saved tab maps); one Home tab when none
+  // can be restored.
+  TabModel(TabModelCallbacks callbacks, const nlohmann::json& savedTabs, TabModelEnvironment environment = {});
+  ~TabModel() override;
+
+  // The window's factory for tab models in this environment.
+  static TabModelFactory factory(TabModelEnvironment environment);
+
+  // --- Queries ---
+  std::vector<TabPtr> tabs() const { return controller_.items(); }
+  // The number of tabs once pending inserts and deletes are done.
+  int length() const { return controller_.lengthIncludePending(); }
+  TabPtr selectedOrNull() const { return controller_.selectedItem().value_or(nullptr); }
+  int selectedIndex() const;
+  int indexOf(const TabData& tab) const;
+  TabPtr last() const;
+  // Raised at the end of every insert, delete and reorder animation.
+  ui::ValueNotifier<int>& animationEndCounter() { return animationEnds_; }
+  UITableViewController<TabPtr>& controller() { return controller_; }
+  std::string toString() const;
+
+  // --- WindowTabModel ---
+  nlohmann::json save() override;
+  ui::Future<bool> shouldCloseAllTabs() override;
+  void openWorkspaces(const std::vector<std::string>& urls) override;
+  void openWorkspaceWithNewDocumentInput(const nlohmann::json& inputs) override;
+  Workspace* selectedWorkspace() const override;
+  ui::Stream<WindowTabEvent> events() const override { return events_.stream(); }
+
+  // --- Commands ---
+  void select(const TabPtr& tab);
+  // Cyclic: the next of the last is the first.
+  void selectNextTab();
+  void selectPrevTab();
+  // A Home tab on the start page.
+  void openHome();
+  // Switches a selected Home tab to the intent's mode, else opens a Home
+  // tab on it.
+  void openHomeWithIntent(const Intent& intent);
+  // Asks the tab, lets it go and removes it; false when it stays open.
+  ui::Future<bool> closeTab(TabPtr tab);
+  ui::Future<bool> closeSelectedTab();
+  // Close in turn, from left to right, stopping at the first refusal.
+  ui::Future<void> closeOthers(TabPtr tab);
+  ui::Future<void> closeRightTabs(TabPtr tab);
+
+  // Called by a closed tab once it has let go of its work.
+  void tabDidFinishDisposing(TabData& tab);
+
+ private:
+  // The restored tabs and the one to select.
+  struct InitialTabs {
+    std::vector<TabPtr> tabs;
+    TabPtr selected;
+  };
+  static InitialTabs restoreInitialTabs(const nlohmann::json& savedTabs, const TabModelEnvironment& environment);
+  TabModel(TabModelCallbacks callbacks, InitialTabs initial, TabModelEnvironment&& environment);
+
+  bool windowIsClosing() const;
+  void adopt(const TabPtr& tab);
+  void createInternal(const TabPtr& tab);
+  void createWorkspaceInternal(const WorkspacePtr& workspace);
+  void addRecentDocument(const std::string& url);
+  void closeTabInternal(const TabPtr& tab);
+  ui::Future<void> closeTabs(std::vector<TabPtr> tabs);
+  ui::Future<void> awaitUntilAnimationEnd();
+  void onWillSelect(const std::optional<TabPtr>& tab);
+  void onDidSelect(const std::optional<TabPtr>& tab);
+  void onDidReplace(const TabPtr& oldTab, const TabPtr& newTab);
+  void addEvent(WindowTabEvent::Kind kind, const std::vector<TabPtr>& tabs);
+  void traceSelection(const TabPtr& tab);
+  void notify();
+  void dispose();
+
+  TabModelCallbacks callbacks_;
+  TabModelEnvironment environment_;
+  bool closing_ = false;
+  bool closed_ = false;
+  bool disposed_ = false;
+  std::vector<TabPtr> disposingTabs_;
+  ui::StreamController<WindowTabEvent> events_;
+  ui::ValueNotifier<int> animationEnds_{0};
+  TabPtr previouslySelected_;
+  UITableViewController<TabPtr> controller_;
+  std::optional<ui::ListenerId> prefsListener_;
+  bool notifyPending_ = false;
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>();
+};
+
+}  // namespace folivra

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "tabs/tab_data.h"
+#include "ui/foundation/change_notifier.h"
+
+namespace folivra {
+
+class SidebarData;
+
+// A document tab: one document with its editor, undo history, sidebar and
+// find. It loads its document on its first selection.
+class Workspace : public TabData {
+ public:
+  Workspace() : TabData(false) {}
+
+  // The document's URL; "" for a new document that was never saved.
+  virtual std::string url() const = 0;
+  // The editor has loaded the document successfully.
+  virtual bool hasLoadedSuccessfully() const = 0;
+  // True while the page organizer is shown.
+  virtual ui::ValueNotifier<bool>& isEditingPages() = 0;
+  virtual SidebarData& sidebar() = 0;
+
+  std::string_view kind() const override { return "workspace"; }
+  std::optional<std::string> workspaceDocumentURL() const override { return url(); }
+  std::string toString() const override { return TabData::toString() + " " + url(); }
+};
+
+using WorkspacePtr = std::shared_ptr<Workspace>;
+
+// How document tabs are made: for a URL with the tab's saved state (an
+// object), and for a new document from the new-document inputs (a list).
+struct WorkspaceFactory {
+  std::function<WorkspacePtr(const std::string& url, const nlohmann::json& state)> withURL;
+  std::function<WorkspacePtr(const nlohmann::json& inputs)> withNewDocument;
+};
+
+// The document tab of a saved tab map: made with its non-empty "url" and
+// the map as its state; none, with a warning, without one.
+WorkspacePtr workspaceFromJSON(const WorkspaceFactory& factory, const nlohmann::json& map);
+
+}  // namespace folivra

@@ -1,0 +1,353 @@
+#include "tabs/tab_model.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "actions/intents.h"
+#include "home/home_tab.h"
+#include "prefs.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/fake_theatre_view.h"
+#include "tests/support/fake_workspace.h"
+#include "tests/support/log_capture.h"
+#include "ui/foundation/virtual_event_loop.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+using testing::FakeWorkspace;
+using CloseAnswer = FakeWorkspace::CloseAnswer;
+
+class TabModelTest : public ::testing::Test {
+ protected:
+  ~TabModelTest() override {
+    view.reset();
+    model.reset();
+    Prefs::resetForTesting();
+  }
+
+  TabModel& make(const json& saved = json::array()) {
+    TabModelEnvironment environment;
+    environment.workspaces.withURL = [this](const std::string& url, const json& state) {
+      return std::make_shared<FakeWorkspace>(url, state);
+    };
+    environment.workspaces.withNewDocument = [](const json&) { return std::make_shared<FakeWorkspace>(""); };
+    environment.isWindowClosing = [this] { return windowClosing; };
+    environment.addRecentDocument = [this](const std::string& url) { recents.push_back(url); };
+    TabModelCallbacks callbacks{[this] { ++closedAll; }, [this] { ++disposedAll; }};
+    model = std::make_unique<TabModel>(std::move(callbacks), saved, std::move(environment));
+    return *model;
+  }
+
+  // The tabs as "home/<mode>" or the document URL, the selected one marked.
+  std::vector<std::string> names() const {
+    std::vector<std::string> result;
+    for (const TabPtr& tab : model->tabs()) {
+      auto* home = dynamic_cast<HomeTab*>(tab.get());
+      std::string name = home ? "home/" + home->activeMode().id : static_cast<Workspace&>(*tab).url();
+      result.push_back((tab == model->selectedOrNull() ? "*" : "") + name);
+    }
+    return result;
+  }
+
+  FakeWorkspace& workspace(int index) { return static_cast<FakeWorkspace&>(*model->tabs().at(index)); }
+
+  // Saved tabs of documents with the given URLs, the last one selected.
+  static json documents(std::initializer_list<const char*> urls) {
+    json saved = json::array();
+    for (const char* url : urls) saved.push_back({{"type", "workspace"}, {"url", url}});
+    saved.back()["selected"] = true;
+    return saved;
+  }
+
+  // Runs every task, timers and animations included.
+  void settle() { loop.runUntilEmpty(std::chrono::seconds(10)); }
+
+  bool close(const TabPtr& tab) {
+    ui::Future<bool> closed = model->closeTab(tab);
+    settle();
+    return closed.isCompleted() && closed.value();
+  }
+
+  ui::VirtualEventLoop loop;
+  testing::LogCapture log;
+  std::unique_ptr<TabModel> model;
+  std::unique_ptr<testing::FakeTheatreView<TabPtr>> view;
+  bool windowClosing = false;
+  int closedAll = 0;
+  int disposedAll = 0;
+  std::vector<std::string> recents;
+};
+
+TEST_F(TabModelTest, RestoresSavedTabsOrOneHomeTab) {
+  struct Case {
+    json saved;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {json::array(), {"*home/default"}},
+      {json::object({{"tabs", 1}}), {"*home/default"}},
+      {json::parse(R"([{"type": "workspace", "url": ""}, {"type": "other", "url": "x"}, 5, {"type": "workspace"}])"),
+       {"*home/default"}},
+      {json::parse(R"([{"type": "workspace", "url": "a"}, {"type": "home", "mode": "split"}])"), {"*a", "home/split"}},
+      {json::parse(R"([{"type": "workspace", "url": "a", "selected": true}, {"type": "other"},
+                      {"type": "home", "mode": "compress", "selected": true}, {"type": "workspace", "url": "b"}])"),
+       {"a", "*home/compress", "b"}},
+      {json::parse(R"([{"type": "home", "mode": 3}, {"type": "home", "mode": "nothing"}, {"type": "home"}])"),
+       {"*home/default", "home/default", "home/default"}},
+  };
+  for (const Case& c : cases) {
+    make(c.saved);
+    EXPECT_EQ(names(), c.expected) << c.saved.dump();
+  }
+}
+
+TEST_F(TabModelTest, SavesEachTabWithTypeAndSelectionAndDropsUnsavedDocuments) {
+  json restored = json::parse(R"([
+    {"type": "workspace", "url": "a", "viewport": {"zoom": 2}, "extra": [1], "selected": true},
+    {"type": "home", "mode": "split"}])");
+  make(restored);
+  model->openWorkspaceWithNewDocumentInput(json::array());
+  settle();
+  model->select(model->tabs()[2]);
+  ASSERT_EQ(model->tabs().size(), 3u);
+
+  json expected = restored;
+  expected[0]["selected"] = false;
+  expected[1]["selected"] = true;
+  EXPECT_EQ(model->save(), expected);
+}
+
+TEST_F(TabModelTest, ClosingTheSelectedTabSelectsItsRightThenLeftNeighbour) {
+  make(documents({"a", "b", "c", "d"}));
+  model->select(model->tabs()[1]);
+  EXPECT_TRUE(close(model->tabs()[1]));
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "*c", "d"}));
+
+  model->select(model->tabs()[2]);
+  EXPECT_TRUE(close(model->tabs()[2]));
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "*c"}));
+
+  EXPECT_TRUE(close(model->tabs()[0]));
+  EXPECT_EQ(names(), (std::vector<std::string>{"*c"}));
+  EXPECT_EQ(closedAll, 0);
+}
+
+TEST_F(TabModelTest, ClosingTheLastTabKeepsItListedAndEndsTheWindowAfterItsDisposal) {
+  make(documents({"a"}));
+  TabPtr only = model->tabs()[0];
+  EXPECT_TRUE(close(only));
+  EXPECT_EQ(closedAll, 1);
+  EXPECT_EQ(disposedAll, 1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"*a"}));
+  EXPECT_EQ(model->save()[0]["url"], "a");
+}
+
+TEST_F(TabModelTest, ARefusedOrFailedCloseKeepsTheTab) {
+  make(documents({"a", "b"}));
+  workspace(1).closeAnswer = CloseAnswer::refuse;
+  EXPECT_FALSE(close(model->tabs()[1]));
+  EXPECT_TRUE(workspace(1).dispositions.empty());
+
+  workspace(1).closeAnswer = CloseAnswer::save;
+  workspace(1).saveFails = true;
+  EXPECT_FALSE(close(model->tabs()[1]));
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "*b"}));
+
+  workspace(1).saveFails = false;
+  TabPtr b = model->tabs()[1];
+  EXPECT_TRUE(close(b));
+  EXPECT_EQ(names(), (std::vector<std::string>{"*a"}));
+  EXPECT_TRUE(b->closed());
+  EXPECT_FALSE(close(b)) << "a closed tab does not close again";
+  EXPECT_EQ(closedAll, 0);
+}
+
+TEST_F(TabModelTest, CloseOthersAndCloseRightStopAtTheFirstRefusal) {
+  make(documents({"a", "b", "c", "d"}));
+  workspace(2).closeAnswer = CloseAnswer::refuse;
+  ui::unawaited(model->closeOthers(model->tabs()[1]));
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"b", "c", "*d"}));
+
+  // b, c, d: c still refuses, so d stays too.
+  ui::unawaited(model->closeRightTabs(model->tabs()[0]));
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"b", "c", "*d"}));
+
+  ui::unawaited(model->closeRightTabs(model->tabs()[2]));
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"b", "c", "*d"})) << "nothing is right of the last tab";
+
+  workspace(1).closeAnswer = CloseAnswer::discard;
+  ui::unawaited(model->closeRightTabs(model->tabs()[0]));
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"*b"}));
+}
+
+TEST_F(TabModelTest, SelectingNextAndPreviousWrapsAround) {
+  make(documents({"a", "b", "c"}));
+  model->selectNextTab();
+  EXPECT_EQ(names()[0], "*a");
+  model->selectPrevTab();
+  EXPECT_EQ(names()[2], "*c");
+
+  make(documents({"a"}));
+  model->selectNextTab();
+  model->selectPrevTab();
+  EXPECT_EQ(names(), (std::vector<std::string>{"*a"}));
+}
+
+TEST_F(TabModelTest, SelectingLoadsTheDocumentAndUnselectsThePrevious) {
+  make(documents({"a", "b"}));
+  int aNotices = 0;
+  (void)model->tabs()[0]->addListener([&] { ++aNotices; });
+  model->select(model->tabs()[0]);
+  EXPECT_EQ(workspace(0).loads, 1);
+  EXPECT_TRUE(model->tabs()[0]->selected());
+  EXPECT_FALSE(model->tabs()[1]->selected());
+  EXPECT_GT(aNotices, 0);
+
+  windowClosing = true;
+  model->select(model->tabs()[1]);
+  EXPECT_EQ(workspace(1).loads, 0) << "no tab starts loading while the window closes";
+}
+
+TEST_F(TabModelTest, OpeningADocumentReplacesASelectedHomeTabElseInsertsAfterTheSelection) {
+  make(json::parse(R"([{"type": "workspace", "url": "a"}, {"type": "home", "selected": true},
+                       {"type": "workspace", "url": "z"}])"));
+  std::vector<WindowTabEvent::Kind> events;
+  auto subscription = model->events().listen([&](const WindowTabEvent& event) { events.push_back(event.kind); });
+
+  model->openWorkspaces({"", "b"});
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "*b", "z"}));
+  EXPECT_EQ(events, (std::vector{WindowTabEvent::Kind::insert, WindowTabEvent::Kind::remove}));
+
+  model->openWorkspaces({"c"});
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "*c", "z"}));
+
+  model->openWorkspaces({"d", "e", "f"});
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c", "d", "e", "*f", "z"}));
+  EXPECT_EQ(recents, (std::vector<std::string>{"b", "c", "d", "e", "f"}));
+}
+
+TEST_F(TabModelTest, ANewTabBesideASingleOneAppearsWithoutAnimation) {
+  make();
+  view = std::make_unique<testing::FakeTheatreView<TabPtr>>(model->controller());
+  model->openHome();
+  settle();
+  EXPECT_TRUE(view->stageCalls.empty());
+  EXPECT_EQ(model->animationEndCounter().value(), 1);
+
+  model->openHome();
+  settle();
+  EXPECT_EQ(view->stageCalls, (std::vector<std::string>{"insert"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"home/default", "home/default", "*home/default"}));
+  EXPECT_EQ(model->animationEndCounter().value(), 2);
+}
+
+TEST_F(TabModelTest, HomeCommandsSwitchASelectedHomeTabOrOpenOne) {
+  make();
+  model->openHomeWithIntent(ToolSplitIntent());
+  EXPECT_EQ(names(), (std::vector<std::string>{"*home/split"}));
+  model->openHomeWithIntent(ToolBatchSignIntent());
+  EXPECT_EQ(names(), (std::vector<std::string>{"*home/split"}));
+
+  model->openWorkspaces({"a"});
+  model->openHomeWithIntent(ToolBatchSignIntent());
+  model->openHomeWithIntent(ToolSplitIntent());
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "*home/split"}));
+
+  windowClosing = true;
+  model->openHome();
+  model->openHomeWithIntent(ToolMergeIntent());
+  model->openWorkspaces({"b"});
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "*home/split"}));
+}
+
+TEST_F(TabModelTest, ClosingEveryTabWaitsForARunningAnimation) {
+  make(documents({"a", "b", "c"}));
+  view = std::make_unique<testing::FakeTheatreView<TabPtr>>(model->controller());
+  std::shared_ptr<TabData> b = model->tabs()[1];
+  workspace(1).closeAnswer = CloseAnswer::save;
+  ui::unawaited(model->closeTab(model->tabs()[0]));
+  loop.advance(std::chrono::milliseconds(20));
+  ASSERT_TRUE(model->controller().isAnimating());
+
+  windowClosing = true;
+  ui::Future<bool> closedAll_ = model->shouldCloseAllTabs();
+  settle();
+  ASSERT_TRUE(closedAll_.isCompleted());
+  EXPECT_TRUE(closedAll_.value());
+  EXPECT_EQ(closedAll, 1);
+  EXPECT_EQ(static_cast<FakeWorkspace&>(*b).dispositions, std::vector{TabCloseDisposition::save});
+  EXPECT_EQ(names(), (std::vector<std::string>{"*c"}));
+  EXPECT_EQ(disposedAll, 1);
+}
+
+TEST_F(TabModelTest, ARefusalCallsOffClosingEveryTab) {
+  make(documents({"a", "b", "c"}));
+  workspace(1).closeAnswer = CloseAnswer::pending;
+  windowClosing = true;
+  ui::Future<bool> closed = model->shouldCloseAllTabs();
+  settle();
+  EXPECT_FALSE(closed.isCompleted());
+  EXPECT_EQ(model->controller().animationDuration(), ui::Duration::zero());
+
+  workspace(0).pendingAnswer.complete(TabCloseDisposition::cancel);
+  settle();
+  ASSERT_TRUE(closed.isCompleted());
+  EXPECT_FALSE(closed.value());
+  EXPECT_EQ(names(), (std::vector<std::string>{"b", "*c"}));
+  EXPECT_EQ(workspace(1).shouldCloseCount, 0);
+  EXPECT_NE(model->controller().animationDuration(), ui::Duration::zero());
+  EXPECT_EQ(closedAll, 0);
+}
+
+TEST_F(TabModelTest, NotifiesOnTheNextTurnAndNotAtAllWhileTheWindowCloses) {
+  make(documents({"a", "b"}));
+  int notices = 0;
+  (void)model->addListener([&] { ++notices; });
+  model->selectNextTab();
+  EXPECT_EQ(notices, 0);
+  settle();
+  EXPECT_EQ(notices, 1);
+
+  windowClosing = true;
+  model->openHome();
+  model->selectNextTab();
+  settle();
+  EXPECT_EQ(notices, 1);
+}
+
+}  // namespace
+}  // namespace folivra
+
+namespace folivra::testing {
+namespace {
+
+class TabModelPrefsTest : public AppFixture {};
+
+TEST_F(TabModelPrefsTest, WithTabsAlwaysShownEveryNewTabIsAnimatedAndPreferenceChangesNotify) {
+  startWindow({{"prefs", {{"alwaysShowTabs", true}}}});
+  TabModel model({}, nlohmann::json::array(), {.isWindowClosing = [] { return false; }});
+  FakeTheatreView<TabPtr> view(model.controller());
+  model.openHome();
+  loop.runUntilEmpty();
+  EXPECT_EQ(view.stageCalls, std::vector<std::string>{"insert"});
+
+  int notices = 0;
+  (void)model.addListener([&] { ++notices; });
+  Prefs::instance().setAlwaysShowTabs(false);
+  loop.runUntilIdle();
+  EXPECT_EQ(notices, 1);
+}
+
+}  // namespace
+}  // namespace folivra::testing
