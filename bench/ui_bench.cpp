@@ -3,8 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+#include <string>
+
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/scroll_view.h"
 
 namespace {
 
@@ -69,5 +73,27 @@ void BM_WholeTreeFirstFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeTreeFirstFrame);
+
+// A long list scrolled a few pixels per frame, as a drag or a fling does:
+// each frame lays out the viewport, builds the rows that come into the cache
+// and drops those that leave it.
+void BM_ScrollLongListFrameByFrame(benchmark::State& state) {
+  ScrollController controller;
+  WidgetTester tester(Size{400, 800});
+  tester.pumpWidget(
+      ListView({.controller = &controller,
+                .itemExtent = state.range(0) ? std::optional<double>(24) : std::nullopt,
+                .itemCount = 100000,
+                .itemBuilder = [](BuildContext&, int i) -> WidgetRef {
+                  return Padding({.padding = EdgeInsets::all(2), .child = Text("Row " + std::to_string(i))});
+                }}));
+  double offset = 0;
+  for (auto _ : state) {
+    offset += 7;
+    controller.jumpTo(offset);
+    tester.pump();
+  }
+}
+BENCHMARK(BM_ScrollLongListFrameByFrame)->Arg(1)->Arg(0)->ArgName("fixedExtent");
 
 }  // namespace

@@ -36,8 +36,8 @@ void GestureArenaManager::sweep(int pointer) {
   std::vector<GestureArenaMember*> members = std::move(arena.members);
   arenas_.erase(it);
   if (members.empty()) return;
-  members.front()->acceptGesture(pointer);
-  for (size_t i = 1; i < members.size(); ++i) members[i]->rejectGesture(pointer);
+  GestureArenaMember* winner = members.front();
+  notifyDecision(pointer, std::move(members), winner);
 }
 
 void GestureArenaManager::hold(int pointer) {
@@ -70,6 +70,7 @@ void GestureArenaManager::resolve(int pointer, GestureArenaMember& member, Gestu
 }
 
 void GestureArenaManager::forget(GestureArenaMember& member) {
+  for (auto* list : notifying_) std::replace(list->begin(), list->end(), &member, (GestureArenaMember*)nullptr);
   std::vector<int> touched;
   for (auto& [pointer, arena] : arenas_) {
     auto found = std::find(arena.members.begin(), arena.members.end(), &member);
@@ -110,10 +111,24 @@ void GestureArenaManager::resolveInFavorOf(int pointer, GestureArenaMember& winn
   if (it == arenas_.end()) return;
   std::vector<GestureArenaMember*> members = std::move(it->second.members);
   arenas_.erase(it);
+  notifyDecision(pointer, std::move(members), &winner);
+}
+
+void GestureArenaManager::notifyDecision(int pointer, std::vector<GestureArenaMember*> members,
+                                         GestureArenaMember* winner) {
+  // The winner hears last, as losers let go before the winner acts; a sweep's
+  // winner hears first, as it is the first member.
+  bool winnerFirst = !members.empty() && members.front() == winner;
+  std::erase(members, winner);
+  if (winnerFirst) members.insert(members.begin(), winner);
+  else members.push_back(winner);
+  notifying_.push_back(&members);
   for (GestureArenaMember* member : members) {
-    if (member != &winner) member->rejectGesture(pointer);
+    if (!member) continue;
+    if (member == winner) member->acceptGesture(pointer);
+    else member->rejectGesture(pointer);
   }
-  winner.acceptGesture(pointer);
+  notifying_.pop_back();
 }
 
 }  // namespace ui

@@ -67,8 +67,12 @@ class GestureArenaManager {
   void tryToResolve(int pointer);
   void resolveByDefault(int pointer);
   void resolveInFavorOf(int pointer, GestureArenaMember& winner);
+  // Calls the members of a decided arena; one that goes away meanwhile (its
+  // owner disposed of it from an earlier member's callback) is skipped.
+  void notifyDecision(int pointer, std::vector<GestureArenaMember*> members, GestureArenaMember* winner);
 
   std::map<int, Arena> arenas_;
+  std::vector<std::vector<GestureArenaMember*>*> notifying_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

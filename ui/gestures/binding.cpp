@@ -15,8 +15,7 @@ void PointerSignalResolver::registerHandler(const PointerEvent& event,
   event_ = event;
 }
 
-void PointerSignalResolver::resolve(const PointerEvent& event) {
-  (void)event;
+void PointerSignalResolver::resolve() {
   auto callback = std::move(callback_);
   callback_ = nullptr;
   if (callback) callback(event_);
@@ -91,7 +90,7 @@ void GestureBinding::dispatchEvent(const PointerEvent& event, const KeptPath& pa
       arena_.sweep(event.pointer);
       break;
     case PointerEventType::scroll:
-      signalResolver_.resolve(event);
+      signalResolver_.resolve();
       break;
     default:
       break;

@@ -18,7 +18,8 @@ namespace ui {
 class PointerSignalResolver {
  public:
   void registerHandler(const PointerEvent& event, std::function<void(const PointerEvent&)> callback);
-  void resolve(const PointerEvent& event);
+  // Runs the handler that won, once the signal has been dispatched.
+  void resolve();
 
  private:
   std::function<void(const PointerEvent&)> callback_;

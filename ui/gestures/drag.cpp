@@ -62,7 +62,7 @@ void DragGestureRecognizer::handleEvent(const PointerEvent& event) {
   if (event.type == PointerEventType::move) {
     velocity_[event.pointer].addPosition(event.timeStamp, event.position);
     if (state_ == State::accepted) {
-      sendUpdate(event, event.delta, event.localDelta);
+      sendUpdate(event);
     } else {
       pendingDelta_ += event.delta;
       pendingLocalDelta_ += event.localDelta;
@@ -73,11 +73,10 @@ void DragGestureRecognizer::handleEvent(const PointerEvent& event) {
   stopTrackingIfPointerNoLongerDown(event);
 }
 
-void DragGestureRecognizer::sendUpdate(const PointerEvent& event, Offset globalDelta, Offset localDelta) {
+void DragGestureRecognizer::sendUpdate(const PointerEvent& event) {
   if (!onUpdate) return;
-  Offset delta = deltaForDetails(localDelta);
+  Offset delta = deltaForDetails(event.localDelta);
   onUpdate({event.position, event.localPosition, delta, primaryValue(delta), event.timeStamp});
-  (void)globalDelta;
 }
 
 void DragGestureRecognizer::acceptGesture(int pointer) {

@@ -44,7 +44,7 @@ class DragGestureRecognizer : public OneSequenceGestureRecognizer {
  private:
   enum class State { ready, possible, accepted };
   bool hasSufficientDistance() const;
-  void sendUpdate(const PointerEvent& event, Offset globalDelta, Offset localDelta);
+  void sendUpdate(const PointerEvent& event);
 
   State state_ = State::ready;
   Offset initialPosition_;

@@ -101,6 +101,7 @@ class WidgetTester {
   void tap(const Finder& finder, int buttons = kPrimaryButton) { tapAt(getCenter(finder), buttons); }
   // Holds a touch down past the long-press timeout, then lifts it.
   void longPressAt(Offset position);
+  void longPress(const Finder& finder) { longPressAt(getCenter(finder)); }
   // Presses, moves by `offset` (first by the drag slop, then the rest, so
   // that drags that start where they win still see movement) and releases.
   void dragFrom(Offset start, Offset offset, PointerDeviceKind kind = PointerDeviceKind::mouse,
@@ -108,11 +109,14 @@ class WidgetTester {
   void drag(const Finder& finder, Offset offset) { dragFrom(getCenter(finder), offset); }
   // Moves the mouse (no button) to `position`; the first call brings it into the window.
   void hoverAt(Offset position);
+  void hover(const Finder& finder) { hoverAt(getCenter(finder)); }
   // The mouse leaves the window.
   void hoverExit();
   void scrollAt(Offset position, Offset scrollDelta);
+  void scroll(const Finder& finder, Offset scrollDelta) { scrollAt(getCenter(finder), scrollDelta); }
   // A touch-pad pinch at `center` reaching `scale` (cumulative) in `steps` updates.
   void pinchAt(Offset center, double scale, int steps = 1);
+  void pinch(const Finder& finder, double scale, int steps = 1) { pinchAt(getCenter(finder), scale, steps); }
 
   // --- Keys: handled by the focus tree as the window would; each returns
   // whether a handler consumed the event. ---

@@ -38,6 +38,9 @@ TEST(GestureDetectorTest, TapsReportGlobalAndLocalPositionsForEachButton) {
 
   tester.tapAt({110, 120});
   EXPECT_EQ(log, (std::vector<std::string>{"down 10", "up", "tap"}));
+  log.clear();
+  tester.tap(find::byType<GestureDetector>());
+  EXPECT_EQ(log, (std::vector<std::string>{"down 50", "up", "tap"}));
 
   log.clear();
   tester.tapAt({150, 170}, kSecondaryButton);
@@ -235,6 +238,17 @@ TEST(GestureDetectorTest, PinchReportsTheCumulativeScale) {
   tester.pinchAt({150, 150}, 2.0, 4);
   EXPECT_EQ(scales, (std::vector<double>{1.25, 1.5, 1.75, 2.0}));
   EXPECT_EQ(ends, 1);
+
+  // Two touches moving apart to twice their distance.
+  scales.clear();
+  auto first = tester.startGesture({110, 150}, PointerDeviceKind::touch);
+  auto second = tester.startGesture({130, 150}, PointerDeviceKind::touch);
+  second.moveTo({150, 150});
+  first.up();
+  second.up();
+  ASSERT_FALSE(scales.empty());
+  EXPECT_DOUBLE_EQ(scales.back(), 2.0);
+  EXPECT_EQ(ends, 2);
 }
 
 }  // namespace

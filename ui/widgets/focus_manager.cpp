@@ -283,12 +283,15 @@ FocusManager* FocusManager::instance() {
 
 bool FocusManager::handleKeyEvent(const KeyEvent& event) {
   std::weak_ptr<bool> alive = alive_;
+  std::uint64_t detachCount = detachCount_;
   for (FocusNode* node = primaryFocus_; node; node = node->parent()) {
     if (!node->onKeyEvent) continue;
     FocusOnKeyEventCallback handler = node->onKeyEvent;
     KeyEventResult result = handler(*node, event);
     if (result == KeyEventResult::handled) return true;
     if (result == KeyEventResult::skipRemainingHandlers || alive.expired()) return false;
+    // The handler removed nodes, perhaps this one: the path is gone.
+    if (detachCount != detachCount_) return false;
   }
   return false;
 }
@@ -322,6 +325,7 @@ void FocusManager::subtreeDetached(FocusNode& node, FocusScopeNode* formerScope)
 }
 
 void FocusManager::forgetNode(FocusNode& node) {
+  ++detachCount_;
   std::erase_if(pendingAutofocus_, [&](const Autofocus& a) { return a.node == &node || a.scope == &node; });
 }
 

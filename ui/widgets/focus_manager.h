@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -171,6 +172,9 @@ class FocusManager : public ChangeNotifier {
     FocusNode* node;
   };
   std::vector<Autofocus> pendingAutofocus_;
+  // Counts nodes leaving the tree, so that key dispatch notices a handler
+  // that closed part of the screen.
+  std::uint64_t detachCount_ = 0;
   std::unique_ptr<FocusScopeNode> rootScope_;
   FocusNode* primaryFocus_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

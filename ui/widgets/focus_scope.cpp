@@ -65,9 +65,14 @@ class FocusState : public State<Focus> {
 
   void releaseNode() {
     node_->removeListener(listener_);
-    node_->setContext(nullptr);
-    if (own_) own_.reset();
-    else node_->detach();
+    if (own_) {
+      own_.reset();
+    } else if (node_->context() == &context()) {
+      // Unless another Focus took the node over meanwhile (a node moved
+      // from one widget to another in the same frame).
+      node_->setContext(nullptr);
+      node_->detach();
+    }
     node_ = nullptr;
   }
 
