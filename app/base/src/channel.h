@@ -56,6 +56,8 @@ class Channel : public Logging {
 
   const std::string& tag() const { return tag_; }
   const std::string& channelName() const { return channelName_; }
+  // The messenger the channel is on; engine connections open beside it.
+  ui::BinaryMessenger& messenger() const { return messenger_; }
   bool isClosed() const { return closed_; }
 
   // Fails with TypeError when `map` has no string "_name". A map without

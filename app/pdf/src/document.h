@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/src/native_message.h"
+#include "pdf/src/document_initial_params.h"
+#include "pdf/src/page.h"
+#include "pdf/src/reorganize.h"
+#include "pdf/src/uri.h"
+#include "ui/foundation/change_notifier.h"
+#include "ui/foundation/future.h"
+
+namespace folivra {
+
+class Editor;
+
+// The decoded form of "documentDimensions".
+struct DocumentDimensions {
+  double width = 0;
+  double height = 0;
+  std::vector<PageDimensions> pageDimensions;
+
+  // Items that are not objects with an integer "id" are skipped; numbers
+  // that are missing or of another type read as 0.
+  static DocumentDimensions decode(const NativeMessage& message);
+};
+
+// The model of one open PDF inside its editor: the pages with their
+// rectangles, the current URI, the changed and locked state, the hooks that
+// run before a save, and the document-level engine requests. Requests go
+// over the editor's channel and never throw; they report failure by their
+// result. Loop thread only.
+class Document {
+ public:
+  using SaveHook = std::function<ui::Future<void>()>;
+  using PageList = std::vector<std::shared_ptr<PDFPage>>;
+
+  // Sends nothing. `onLoaded` runs once, after the first page list.
+  Document(DocumentInitialParams initialParams, Editor& editor, std::function<void()> onLoaded);
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  Editor& editor() const { return editor_; }
+  const DocumentInitialParams& initialParams() const { return initialParams_; }
+
+  ui::ValueNotifier<URI>& uriNotifier() { return uri_; }
+  const URI& uri() const { return uri_.value(); }
+  std::int64_t documentId() const { return documentId_; }
+  ui::ValueNotifier<bool>& dirtyNotifier() { return dirty_; }
+  bool dirty() const { return dirty_.value(); }
+  void setDirty(bool dirty) { dirty_.setValue(dirty); }
+  ui::ValueNotifier<bool>& lockedNotifier() { return locked_; }
+  bool locked() const { return locked_.value(); }
+
+  double width() const { return width_; }
+  double height() const { return height_; }
+  const PageList& pages() const { return pages_; }
+  const PageList& shallowDirtyPages() const { return shallowDirtyPages_; }
+  // Raised after every page-list rebuild; 0 until the first.
+  ui::ValueNotifier<int>& pagesVersion() { return pagesVersion_; }
+  // Raised whenever an annotation store of any page changed.
+  ui::ValueNotifier<int>& annotationsVersion() { return annotationsVersion_; }
+
+  // Run in order, each awaited, before every save.
+  void addSaveHook(SaveHook hook) { saveHooks_.push_back(std::move(hook)); }
+
+  // The base name of the current URL, with and without its extension.
+  std::string fileName() const;
+  std::string fileNameWithoutExtentsion() const;
+  std::string toString() const { return uri().toString(); }
+
+  // "documentDimensions" and the "/Document." events.
+  void handleMessage(const NativeMessagePtr& message);
+
+  // Saves to `url`, or over the current file when none is given (only when
+  // changed). True when the engine saved.
+  ui::Future<bool> save(std::optional<std::string> url = std::nullopt);
+  ui::Future<bool> setPassword(std::string password);
+  // Asks the engine to write the pending content edits of every listed
+  // page into its content stream; failed pages stay listed.
+  ui::Future<void> saveShallowDirtyPages();
+  // Asks the engine once; later calls answer from what is known.
+  ui::Future<std::vector<std::shared_ptr<PDFPage>>> getPagesWithAnnotations();
+  // The new page list; the engine sends it before answering.
+  ui::Future<bool> reorganizePages(ReorganizePayload payload);
+  // The eight information entries; every key present, "" when unknown or failed.
+  ui::Future<std::map<std::string, std::string>> getMetaEntries();
+  // Changed entries only; not awaited.
+  void setMetaEntries(const std::map<std::string, std::string>& entries);
+
+  // An annotation store of `page` changed.
+  void onAnnotationsChanged(PDFPage& page);
+  void onOutlineDirty() { setDirty(true); }
+  // The password the user typed, for the file the document was opened from.
+  void updateInitialURI(const URI& uri);
+
+  static const std::vector<std::string>& metaKeys();
+
+ private:
+  void onDimensionsChanged(const DocumentDimensions& dimensions);
+  ui::Future<void> updateLockedStatus();
+  ui::Future<void> reportSaveFailure();
+
+  Editor& editor_;
+  DocumentInitialParams initialParams_;
+  std::function<void()> onLoaded_;
+  ui::ValueNotifier<URI> uri_;
+  std::int64_t documentId_ = 0;
+  ui::ValueNotifier<bool> dirty_{false};
+  ui::ValueNotifier<bool> locked_{false};
+  std::vector<SaveHook> saveHooks_;
+  double width_ = 0;
+  double height_ = 0;
+  PageList pages_;
+  PageList shallowDirtyPages_;
+  ui::ValueNotifier<int> pagesVersion_{0};
+  ui::ValueNotifier<int> annotationsVersion_{0};
+  bool annotationPagesQueried_ = false;
+  // Expires with the document: coroutines check it after resuming.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>();
+};
+
+}  // namespace folivra

@@ -1,0 +1,294 @@
+#include "pdf/src/editor.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "base/src/file_util.h"
+#include "base/src/json_util.h"
+#include "base/src/open_url.h"
+#include "base/src/stack_trace.h"
+#include "base/src/undo_manager.h"
+#include "pdf/src/bucket_loader.h"
+#include "pdf/src/channel.h"
+#include "pdf/src/document.h"
+#include "pdf/src/document_managers.h"
+#include "review_prompt.h"
+#include "ui/foundation/timer.h"
+#include "window.h"
+
+namespace folivra {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int kDocumentConnection = 0;
+// The longest file-name prefix that tags an editor's log lines.
+constexpr std::size_t kTagLength = 20;
+// How long the engine gets to commit a form field before a save or close goes on.
+constexpr auto kFormCommitDelay = std::chrono::milliseconds(300);
+constexpr std::int64_t kLastFormFieldType = 15;
+
+bool windowIsDark() {
+  ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+  return window && window->brightness() == Brightness::dark;
+}
+
+std::string baseNameWithoutExtension(const std::string& url) {
+  return std::filesystem::path(url).stem().string();
+}
+
+json lifeCycleRequest(const char* state) { return json{{"_name", "/LifeCycle.Set"}, {"state", state}}; }
+
+json namedRequest(const char* name) { return json{{"_name", name}}; }
+
+}  // namespace
+
+std::string toString(EditorLoadPhase phase) {
+  switch (phase) {
+    case EditorLoadPhase::none: return "EditorLoadPhase.none";
+    case EditorLoadPhase::loading: return "EditorLoadPhase.loading";
+    case EditorLoadPhase::success: return "EditorLoadPhase.success";
+    case EditorLoadPhase::failed: return "EditorLoadPhase.failed";
+  }
+  return "EditorLoadPhase.none";
+}
+
+Editor::Editor(DocumentInitialParams initialParams, std::shared_ptr<UndoManager> undoManager, EditorServices services)
+    : document_(std::make_unique<Document>(std::move(initialParams), *this, [this] { onDocumentLoaded(); })),
+      undoManager_(std::move(undoManager)),
+      services_(std::move(services)),
+      isDark_(windowIsDark()) {}
+
+Editor::~Editor() {
+  bucketLoader_.reset();
+  if (backend_ && backend_->frontend_ == this) backend_->frontend_ = nullptr;
+  if (frontend_ && frontend_->backend_ == this) frontend_->backend_ = nullptr;
+}
+
+std::string Editor::tag() const {
+  std::string name = baseNameWithoutExtension(document_->uri().url);
+  return name.size() > kTagLength ? name.substr(0, kTagLength) : name;
+}
+
+std::string Editor::toString() const { return "Editor-" + document_->uri().url + ".uri"; }
+
+json Editor::brightnessParams() const {
+  // The colours of the area around the pages and of the page borders.
+  return json{{"isDark", isDark_},
+              {"backgroundColor", isDark_ ? "ff424242" : "ffe0e0e0"},
+              {"pageBorderColor", isDark_ ? "ff000000" : "ffbdbdbd"},
+              {"grayScaleShift", "14"}};
+}
+
+json Editor::connectionParams() const {
+  json params = brightnessParams();
+  const DocumentInitialParams& initial = document_->initialParams();
+  if (initial.uri()) {
+    params["url"] = initial.uri()->url;
+    params["password"] = initial.uri()->password;
+  } else if (initial.newDocumentInput()) {
+    params["newDocumentInput"] = *initial.newDocumentInput();
+  }
+  return params;
+}
+
+ui::Future<void> Editor::load(std::string initialViewportState) {
+  if (loadPhase_.value() != EditorLoadPhase::none) co_return;
+  initialViewportState_ = std::move(initialViewportState);
+  outlineManager_ = std::make_unique<OutlineManager>(*this);
+  findManager_ = std::make_unique<FindManager>(*this);
+  styleManager_ = std::make_unique<StyleManager>(*this);
+  loadPhase_.setValue(EditorLoadPhase::loading);
+
+  std::weak_ptr<int> alive = lifetime_;
+  json params = connectionParams();
+  ui::Future<std::int64_t> connecting = ApplicationWindow::instance().createConnection(kDocumentConnection, params);
+  std::int64_t id = co_await connecting;
+  ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+  if (alive.expired() || !window) co_return;
+  connectionId_ = id;
+  channel_ = std::make_unique<PDFChannel>(window->channel().messenger(), id, tag());
+  channel_->addListener([this](const NativeMessagePtr& message) { handleMessage(message); });
+}
+
+void Editor::onPasswordRequest() {
+  services_.tracer->event("request_password");
+  encrypted_ = true;
+  ++passwordRequestCount_;
+  loadPhase_.notifyListeners();
+}
+
+void Editor::submitPassword(const std::string& password) {
+  const std::optional<URI>& initial = document_->initialParams().uri();
+  if (!initial) throw std::logic_error("a new document has no password to submit");
+  document_->updateInitialURI(URI{initial->url, password});
+  if (channel_) ui::unawaited(channel_->send(json{{"_name", "getPasswordComplete"}, {"password", password}}));
+}
+
+void Editor::onDocumentLoaded() {
+  if (document_->pages().empty()) {
+    onLoadFailed("No any page!", kNoPagesErrorCode);
+  } else {
+    onLoadSuccess();
+  }
+}
+
+void Editor::onLoadSuccess() {
+  logWarn("**************** _onLoadSuccess() ****************");
+  ReviewPrompter::instance().documentOpened();
+  services_.tracer->featureUsed("open_document");
+  if (services_.makeViewport) viewport_ = services_.makeViewport(*this, initialViewportState_);
+  loadPhase_.setValue(EditorLoadPhase::success);
+  if (viewport_) bucketLoader_ = std::make_unique<BucketLoader>(*this, *viewport_);
+  services_.tracer->addSuccessfulFile(document_->uri().url);
+}
+
+void Editor::onLoadFailed(const std::string& error, std::int64_t code) {
+  logWarn("**************** _onLoadFailed() ****************");
+  ReviewPrompter::instance().sessionFailed("load");
+  services_.tracer->addFailedFile(document_->uri().url);
+  loadPhase_.setValue(EditorLoadPhase::failed);
+  try {
+    reportLoadFailure(error, code);
+  } catch (const std::exception& e) {
+    Logger::captureException(e, currentStackTrace());
+  }
+}
+
+void Editor::reportLoadFailure(const std::string& error, std::int64_t code) {
+  const std::string& url = document_->uri().url;
+  std::string path = redactPath(url);
+  switch (code) {
+    case 2: {
+      std::error_code ignored;
+      bool exists = !url.empty() && std::filesystem::exists(url, ignored);
+      logWarn(std::string("[editor] 打开失败(") + (exists ? "没有访问权限" : "文件不存在") + "): " + path);
+      return;
+    }
+    case 3: logWarn("[editor] 打开失败(格式不是 PDF): " + path); return;
+    case 4: logWarn("[editor] 打开失败(密码不对): " + path); return;
+    case 5: logWarn("[editor] 打开失败(不支持的加密方式): " + path); return;
+    case kNoPagesErrorCode: logWarn("[editor] 打开失败(一页都没有): " + path); return;
+    default:
+      Logger::captureException(
+          DocumentLoadingError(error + "\ncode: " + std::to_string(code) + "\nurl: " + path), currentStackTrace());
+  }
+}
+
+void Editor::handleMessage(const NativeMessagePtr& message) {
+  if (viewport_ && viewport_->handleMessage(message)) return;
+  const std::string& name = message->name();
+  if (name == "documentDimensions" || name.starts_with("/Document.")) {
+    document_->handleMessage(message);
+  } else if (name == "/DidFinishLoading") {
+    if ((*message)["_success"] == false) {
+      onLoadFailed(jsonGet<std::string>(message->map(), "_error", ""),
+                   jsonGet<std::int64_t>(message->map(), "_errorCode", -2));
+    }
+    logDebug("/DidFinishLoading");
+  } else if (name == "getPassword") {
+    onPasswordRequest();
+  } else if (name == "navigate") {
+    const json& url = (*message)["url"];
+    if (url.is_string() && !url.get<std::string>().empty()) {
+      openURL(url.get<std::string>());
+    } else {
+      logWarn("[editor] navigate 消息里的 url 不可用: " + message->toString());
+    }
+  } else if (name == "navigateToDestination") {
+    navigateToDestination(*message);
+  } else if (name == "print") {
+    if (services_.workspace->isSelectedTabEditor(*this)) services_.workspace->print(*this);
+  } else if (name == "formFocusChange") {
+    isFormTextFieldFocused_ = (*message)["focused"] == true;
+  } else if (name == "/Focus.OnChanged") {
+    onFocusChanged(*message);
+  } else if (name == "/Undo") {
+    ui::unawaited(undoManager_->undo(), "engine /Undo");
+  } else if (name == "/Redo") {
+    ui::unawaited(undoManager_->redo(), "engine /Redo");
+  }
+  // "loadProgress", "email", "beep", "printPreviewLoaded", "setIsSelecting"
+  // and frames the viewport did not take need nothing.
+}
+
+void Editor::onFocusChanged(const NativeMessage& message) {
+  if (!message["focusType"].is_number_integer()) {
+    logWarn("/Focus.OnChanged without an integer \"focusType\": " + message.toString());
+    return;
+  }
+  // Types outside the engine's table (0 to 15) count as no known field.
+  std::int64_t type = jsonGet<std::int64_t>(message.map(), "focusedFormFieldType", 0);
+  focusedFormFieldType_ = type >= 0 && type <= kLastFormFieldType ? static_cast<int>(type) : 0;
+}
+
+void Editor::navigateToDestination(const NativeMessage& message) {
+  if (!viewport_) return;
+  auto number = [&](const char* key, double fallback) { return jsonDouble(message[key]).value_or(fallback); };
+  viewport_->setZoom(number("zoom", 1.0));
+  // The fraction of a page number is dropped; a number beyond any page stays beyond.
+  double page = std::clamp(number("page", 0), double(INT_MIN), double(INT_MAX));
+  viewport_->goToPageAndXY(static_cast<int>(page), number("x", 0), number("y", 0));
+}
+
+ui::Future<void> Editor::syncBrightness() {
+  bool dark = windowIsDark();
+  if (dark == isDark_) co_return;
+  isDark_ = dark;
+  if (!channel_) co_return;
+  json request = brightnessParams();
+  request["_name"] = "/SetBrightness";
+  co_await channel_->send(std::move(request));
+}
+
+ui::Future<void> Editor::switchToForeground() {
+  if (!channel_) co_return;
+  std::weak_ptr<int> alive = lifetime_;
+  co_await channel_->post(lifeCycleRequest("foreground"));
+  if (alive.expired()) co_return;
+  co_await syncBrightness();
+}
+
+ui::Future<void> Editor::switchToBackground() {
+  std::weak_ptr<int> alive = lifetime_;
+  co_await select(nullptr);
+  if (alive.expired() || !channel_) co_return;
+  co_await channel_->post(lifeCycleRequest("background"));
+}
+
+std::unique_ptr<Editor> Editor::createFrontend() {
+  auto frontend = std::make_unique<Editor>(DocumentInitialParams::fromURI(document_->uri()), undoManager_, services_);
+  frontend->isReadOnly_ = true;
+  frontend->backend_ = this;
+  frontend_ = frontend.get();
+  return frontend;
+}
+
+ui::Future<void> Editor::close() {
+  if (isReadOnly_ && backend_) {
+    backend_->frontend_ = nullptr;
+    backend_ = nullptr;
+  }
+  ui::unawaited(select(nullptr));
+  if (!channel_) co_return;
+  std::int64_t id = connectionId_;
+  std::string url = document_->uri().url;
+  bool readOnly = isReadOnly_;
+  co_await channel_->close();
+  Logger::debug(std::to_string(id) + " " + url + (readOnly ? " [readonly]" : "") + " close", "Editor");
+}
+
+ui::Future<void> Editor::select(std::nullptr_t) { return ui::Future<void>::fromValue(); }
+
+ui::Future<void> Editor::commitFocusedFormField() {
+  if (!success() || !isFormTextFieldFocused_ || !channel_) co_return;
+  co_await channel_->send(namedRequest("/Form.KillFocus"));
+  co_await ui::delay(kFormCommitDelay);
+}
+
+}  // namespace folivra

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/src/logger.h"
+#include "base/src/native_message.h"
+#include "pdf/src/document_initial_params.h"
+#include "pdf/src/editor_services.h"
+#include "pdf/src/mode.h"
+#include "ui/foundation/change_notifier.h"
+#include "ui/foundation/future.h"
+
+namespace folivra {
+
+class Document;
+class PDFChannel;
+class UndoManager;
+class OutlineManager;
+class FindManager;
+class StyleManager;
+class BucketLoader;
+
+// How far an editor's load has come, in this order.
+enum class EditorLoadPhase { none, loading, success, failed };
+// "EditorLoadPhase.success".
+std::string toString(EditorLoadPhase phase);
+
+// The error code the editor gives a first page list without pages.
+inline constexpr std::int64_t kNoPagesErrorCode = -100;
+
+// An unexpected load failure, reported to the crash-report client.
+class DocumentLoadingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One open document on its own engine connection: it owns the connection's
+// channel, the document and, once loaded, the viewport; it loads, exchanges
+// the password, handles the engine's events, keeps the modes and closes.
+// A document tab owns one; its read-only viewer owns a second made from it.
+// Loop thread only.
+class Editor : public Logging {
+ public:
+  Editor(DocumentInitialParams initialParams, std::shared_ptr<UndoManager> undoManager,
+         EditorServices services = {});
+  ~Editor() override;
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
+
+  // -1 until the connection exists.
+  std::int64_t connectionId() const { return connectionId_; }
+  Document& document() const { return *document_; }
+  // Null until load made the connection.
+  PDFChannel* channel() const { return channel_.get(); }
+  UndoManager& undoManager() const { return *undoManager_; }
+  const EditorServices& services() const { return services_; }
+  // Made by load.
+  OutlineManager* outlineManager() const { return outlineManager_.get(); }
+  FindManager* findManager() const { return findManager_.get(); }
+  StyleManager* styleManager() const { return styleManager_.get(); }
+  // Made when loading succeeds, when there is a way to make one.
+  DocumentViewport* viewport() const { return viewport_.get(); }
+  const std::string& initialViewportState() const { return initialViewportState_; }
+  // Made with the viewport.
+  BucketLoader* bucketLoader() const { return bucketLoader_.get(); }
+
+  // Its listeners also hear each password request.
+  ui::ValueNotifier<EditorLoadPhase>& loadPhase() { return loadPhase_; }
+  bool loading() const { return loadPhase_.value() == EditorLoadPhase::loading; }
+  bool success() const { return loadPhase_.value() == EditorLoadPhase::success; }
+  bool failed() const { return loadPhase_.value() == EditorLoadPhase::failed; }
+  bool loaded() const { return success() || failed(); }
+  bool gettingPassword() const { return loading() && passwordRequestCount_ > 0; }
+  bool encrypted() const { return encrypted_; }
+  int passwordRequestCount() const { return passwordRequestCount_; }
+  // The brightness last given to the engine.
+  bool isDark() const { return isDark_; }
+
+  bool isReadOnly() const { return isReadOnly_; }
+  Editor* frontend() const { return frontend_; }
+  Editor* backend() const { return backend_; }
+
+  // The file's base name without extension, cut to 20 characters; "" for a
+  // new document.
+  std::string tag() const;
+  // "Editor-<url>.uri".
+  std::string toString() const;
+
+  // Modes: the notifier holds the current one, the none mode at first.
+  NoneMode& noneMode() { return noneMode_; }
+  AnnotationMode& annotationMode() { return annotationMode_; }
+  ContentMode& contentMode() { return contentMode_; }
+  ui::ValueNotifier<Mode*>& modeNotifier() { return modeNotifier_; }
+  Mode& mode() const { return *modeNotifier_.value(); }
+
+  // What the engine last said of the focused form field.
+  bool isFormTextFieldFocused() const { return isFormTextFieldFocused_; }
+  int focusedFormFieldType() const { return focusedFormFieldType_; }
+
+  // Opens the connection; the load goes on through the engine's events. A
+  // second call does nothing. `initialViewportState`: a JSON object's text.
+  ui::Future<void> load(std::string initialViewportState = "{}");
+  // Answers a password request; throws std::logic_error for a new document.
+  void submitPassword(const std::string& password);
+  ui::Future<void> syncBrightness();
+  ui::Future<void> switchToForeground();
+  ui::Future<void> switchToBackground();
+  // The read-only editor on this editor's current file, sharing its undo history.
+  std::unique_ptr<Editor> createFrontend();
+  // Closes the connection; at once when there is none.
+  ui::Future<void> close();
+
+  // Selecting elements comes with the page elements; there is nothing to
+  // select yet, so selecting nothing completes at once.
+  ui::Future<void> select(std::nullptr_t);
+  // Has the engine commit a focused form text field before a save or close.
+  ui::Future<void> commitFocusedFormField();
+
+ private:
+  void handleMessage(const NativeMessagePtr& message);
+  void onPasswordRequest();
+  void onFocusChanged(const NativeMessage& message);
+  void navigateToDestination(const NativeMessage& message);
+  void onDocumentLoaded();
+  void onLoadSuccess();
+  void onLoadFailed(const std::string& error, std::int64_t code);
+  void reportLoadFailure(const std::string& error, std::int64_t code);
+  nlohmann::json brightnessParams() const;
+  nlohmann::json connectionParams() const;
+
+  std::unique_ptr<Document> document_;
+  std::shared_ptr<UndoManager> undoManager_;
+  EditorServices services_;
+  std::int64_t connectionId_ = -1;
+  std::unique_ptr<PDFChannel> channel_;
+  std::unique_ptr<OutlineManager> outlineManager_;
+  std::unique_ptr<FindManager> findManager_;
+  std::unique_ptr<StyleManager> styleManager_;
+  std::unique_ptr<DocumentViewport> viewport_;
+  std::string initialViewportState_;
+  ui::ValueNotifier<EditorLoadPhase> loadPhase_{EditorLoadPhase::none};
+  bool encrypted_ = false;
+  int passwordRequestCount_ = 0;
+  bool isDark_ = false;
+  bool isReadOnly_ = false;
+  Editor* frontend_ = nullptr;
+  Editor* backend_ = nullptr;
+  NoneMode noneMode_{*this};
+  AnnotationMode annotationMode_{*this};
+  ContentMode contentMode_{*this};
+  ui::ValueNotifier<Mode*> modeNotifier_{&noneMode_};
+  bool isFormTextFieldFocused_ = false;
+  int focusedFormFieldType_ = 0;
+  // Listens to the viewport and the mode notifier, so it goes first.
+  std::unique_ptr<BucketLoader> bucketLoader_;
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>();
+};
+
+}  // namespace folivra

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "pdf/src/element_type.h"
+#include "ui/foundation/change_notifier.h"
+
+namespace folivra {
+
+class Editor;
+
+// A mode's name in the title band; the text is read anew each time, so it
+// follows the language in force.
+class ModeLabel {
+ public:
+  explicit ModeLabel(std::function<std::string()> text) : text_(std::move(text)) {}
+  std::string name() const { return text_(); }
+
+ private:
+  std::function<std::string()> text_;
+};
+
+namespace ModeLabels {
+const ModeLabel& none();        // "None" in every language
+const ModeLabel& content();     // "Edit"
+const ModeLabel& annotation();  // "Annotate"
+}  // namespace ModeLabels
+
+inline constexpr std::string_view kNoneDomain = "NONE";
+
+// One of an editor's three modes: viewing, annotating or editing page
+// content. It names its domain (the engine handler of its elements) and
+// holds the kind the next insertion creates.
+class Mode : public ui::ChangeNotifier {
+ public:
+  Mode(Editor& editor, std::string_view domain) : editor_(editor), domain_(domain) {}
+  ~Mode() override = default;
+
+  Editor& editor() const { return editor_; }
+  const std::string& domain() const { return domain_; }
+  bool isAnnotation() const { return domain_ == kAnnotationDomain; }
+  bool isContent() const { return domain_ == kContentDomain; }
+  bool isNone() const { return domain_ == kNoneDomain; }
+  const ModeLabel& label() const;
+
+  const ElementTypePtr& activeType() const { return activeType_; }
+  // Also when it is the same kind: listeners hear it and the editor selects nothing.
+  void setActiveType(ElementTypePtr type);
+
+  // The editor calls these when the mode becomes current and stops being it.
+  virtual void onActive() {}
+  virtual void onInactive() {}
+
+  std::string toString() const { return domain_; }
+
+ private:
+  Editor& editor_;
+  std::string domain_;
+  ElementTypePtr activeType_;
+};
+
+class NoneMode : public Mode {
+ public:
+  explicit NoneMode(Editor& editor) : Mode(editor, kNoneDomain) {}
+  void onActive() override;
+};
+
+class AnnotationMode : public Mode {
+ public:
+  explicit AnnotationMode(Editor& editor) : Mode(editor, kAnnotationDomain) {}
+};
+
+class ContentMode : public Mode {
+ public:
+  explicit ContentMode(Editor& editor) : Mode(editor, kContentDomain) {}
+};
+
+}  // namespace folivra

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ui/painting/geometry.h"
+
+namespace folivra {
+
+class Document;
+
+// One page's slot as the engine lays it out: its engine id and its
+// rectangle in document space.
+struct PageDimensions {
+  std::int64_t id = 0;
+  ui::Rect rect;
+};
+
+// One page of a document. The object stays the same while the engine keeps
+// its page id, wherever the page moves.
+class PDFPage {
+ public:
+  PDFPage(Document& document, const PageDimensions& dimensions)
+      : document_(document), pageId_(dimensions.id), rect_(dimensions.rect) {}
+
+  Document& document() const { return document_; }
+  std::int64_t pageId() const { return pageId_; }
+  const ui::Rect& rect() const { return rect_; }
+  void setRect(const ui::Rect& rect) { rect_ = rect; }
+
+  // Raised whenever the file's thumbnail of the page's place no longer
+  // shows it (moved, made after loading, rotated).
+  int thumbVersion() const { return thumbVersion_; }
+  // Once set, the thumbnail comes from the open document; never reset.
+  bool thumbStale() const { return thumbStale_; }
+  void markThumbStale() {
+    ++thumbVersion_;
+    thumbStale_ = true;
+  }
+
+  bool hasAnnotations() const { return hasAnnotations_; }
+  void markHasAnnotations() { hasAnnotations_ = true; }
+
+  // The page's index in its document; -1 once the document dropped it.
+  int index() const;
+  // "Page#2/17/Ann:false".
+  std::string toString() const;
+
+ private:
+  Document& document_;
+  std::int64_t pageId_;
+  ui::Rect rect_;
+  int thumbVersion_ = 0;
+  bool thumbStale_ = false;
+  bool hasAnnotations_ = false;
+};
+
+}  // namespace folivra
