@@ -120,11 +120,7 @@ bool PDFViewport::handleMessage(const NativeMessagePtr& message) {
     auto it = map.find("page");
     if (it != map.end() && it->is_number_integer()) {
       const auto page = jsonGet<std::int64_t>(map, "page", -1);
-      if (page < 0 || page >= static_cast<std::int64_t>(pageRects_.size())) {
-        logWarn("Invalid page index: " + std::to_string(page));
-      } else {
-        goToPage(static_cast<int>(page));
-      }
+      if (isPageIndex(page)) goToPage(static_cast<int>(page));
     }
     return true;
   }
@@ -394,11 +390,14 @@ void PDFViewport::onZoomEnd(ui::Offset point, double scale) {
 
 // ---- Jumps and history ----
 
+bool PDFViewport::isPageIndex(std::int64_t index) const {
+  if (index >= 0 && index < static_cast<std::int64_t>(pageRects_.size())) return true;
+  logWarn("Invalid page index: " + std::to_string(index));
+  return false;
+}
+
 void PDFViewport::goToPageAndXY(int pageIndex, double x, double y) {
-  if (pageIndex < 0 || pageIndex >= static_cast<int>(pageRects_.size())) {
-    logWarn("Invalid page index: " + std::to_string(pageIndex));
-    return;
-  }
+  if (!isPageIndex(pageIndex)) return;
   mostVisiblePageNotifier_.setValue(pageIndex);
   backList_.push_back(position_);
   forwardList_.clear();
@@ -414,10 +413,7 @@ void PDFViewport::goToDestination(const std::optional<Destination>& destination)
 }
 
 void PDFViewport::goToElement(int pageIndex, const ui::Rect& rectInPage) {
-  if (pageIndex < 0 || pageIndex >= static_cast<int>(pageRects_.size())) {
-    logWarn("Invalid page index: " + std::to_string(pageIndex));
-    return;
-  }
+  if (!isPageIndex(pageIndex)) return;
   const ui::Rect& page = pageRects_[pageIndex];
   const ui::Rect inDocument = rectInPage.shift(page.topLeft());
   const ui::Rect view = viewportDocumentRect();
@@ -426,20 +422,15 @@ void PDFViewport::goToElement(int pageIndex, const ui::Rect& rectInPage) {
   goToDestination(Destination{pageIndex, target, 1.0, true});
 }
 
-void PDFViewport::goBack() {
-  if (!canGoBack()) return;
-  forwardList_.push_back(position_);
-  const ui::Offset target = backList_.back();
-  backList_.pop_back();
-  updatePosition(target);
-  updateMostVisiblePage();
-}
+void PDFViewport::goBack() { returnTo(backList_, forwardList_); }
 
-void PDFViewport::goForward() {
-  if (!canGoForward()) return;
-  backList_.push_back(position_);
-  const ui::Offset target = forwardList_.back();
-  forwardList_.pop_back();
+void PDFViewport::goForward() { returnTo(forwardList_, backList_); }
+
+void PDFViewport::returnTo(std::vector<ui::Offset>& from, std::vector<ui::Offset>& to) {
+  if (from.empty()) return;
+  to.push_back(position_);
+  const ui::Offset target = from.back();
+  from.pop_back();
   updatePosition(target);
   updateMostVisiblePage();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -186,6 +187,10 @@ class PDFViewport : public DocumentViewport, public Logging {
   void updateMostVisiblePage();
   void syncPositionWithFrame();
   void onPagesChanged();
+  // Logs the warning for an index outside the page list.
+  bool isPageIndex(std::int64_t index) const;
+  // Goes to the last place of `from`, remembering the current one in `to`.
+  void returnTo(std::vector<ui::Offset>& from, std::vector<ui::Offset>& to);
 
   ui::Rect viewportDocumentRect() const;
   std::span<const ui::Rect> pageRects() const { return pageRects_; }
