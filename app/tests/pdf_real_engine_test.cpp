@@ -9,6 +9,9 @@
 #include <mutex>
 
 #include "pdf/src/channel.h"
+#include "pdf/src/page.h"
+#include "pdf/src/viewport.h"
+#include "pdf/src/viewport_geometry.h"
 #include "tests/support/editor_fixture.h"
 #include "zelk.h"
 
@@ -84,7 +87,16 @@ class EngineRelay {
       c->waiting.emplace_back(bytes, bytes + length);
       c->relay->flush(*c);
     };
-    c->table.onFrame = [](void*, ZELKFrame* frame) { ZELKFrame_Destroy(frame); };
+    // The pixels go nowhere; the metrics travel on as the "/Frame" message.
+    c->table.onFrame = [](void* ctx, ZELKFrame* frame) {
+      auto* c = static_cast<Connection*>(ctx);
+      if (const char* metrics = ZELKFrame_GetMetrics(frame)) {
+        const std::string_view text(metrics);
+        c->waiting.emplace_back(text.begin(), text.end());
+        c->relay->flush(*c);
+      }
+      ZELKFrame_Destroy(frame);
+    };
     c->table.onCursor = [](void*, const char*) {};
     c->table.onCloseRequest = [](void* ctx) { ZELK_CloseConnection(static_cast<Connection*>(ctx)->handle); };
     c->table.onClosed = [](void* ctx) {
@@ -158,6 +170,46 @@ TEST_F(RealEngineTest, LoadsAFourPageDocument) {
   const auto& pages = editor.document().pages();
   EXPECT_LT(pages[0]->rect().top, pages[1]->rect().top);
   EXPECT_GT(pages[0]->rect().width(), 0);
+
+  ui::Future<void> closing = editor.close();
+  ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+}
+
+TEST_F(RealEngineTest, FramesAfterAZoomShowTheViewportsPosition) {
+  startEngineOnce();
+  EngineRelay relay(messengers, host);
+  PDFViewport* viewport = nullptr;
+  services.makeViewport = [&](Editor& made, const std::string& state) {
+    auto result = PDFViewport::make(made, state);
+    viewport = result.get();
+    return result;
+  };
+  std::string file = (std::filesystem::path(FOLIVRA_SAMPLE_PDFS) / "pdflatex-4-pages.pdf").string();
+  Editor& editor = openEditor(file);
+  ASSERT_TRUE(runUntil([&] { return editor.loaded(); }));
+  ASSERT_NE(viewport, nullptr);
+  viewport->resize({800, 600}, 1);
+  ASSERT_TRUE(runUntil([&] { return viewport->didReceiveFirstFrame(); }));
+
+  // Wider than the view, then narrower (centred).
+  for (double zoom : {1.5, 0.5}) {
+    viewport->setZoom(zoom);
+    viewport->scrollBy({0, 300});
+    const ui::Offset position = viewport->position();
+    ASSERT_TRUE(runUntil([&] {
+      const ViewportFrame& f = viewport->frame();
+      return f.zoom == zoom && f.position.dy == position.dy;
+    })) << zoom;
+    const ViewportFrame& f = viewport->frame();
+    EXPECT_EQ(f.position + f.space, position) << zoom;
+    EXPECT_DOUBLE_EQ(f.space.dx, viewport->spaceOnTopLeft().dx) << zoom;
+    const PDFPage& page = *editor.document().pages()[1];
+    const ui::Rect paper = kPageInsets.deflateRect(ui::Rect::fromOffsetSize({}, page.rect().size()));
+    const ui::Rect shown = viewport->pageToViewportRect(paper, page);
+    const ui::Rect local = viewport->getPageScreenRect(1);
+    EXPECT_NEAR(shown.left, local.left, 1e-9) << zoom;
+    EXPECT_NEAR(shown.top, local.top, 1e-9) << zoom;
+  }
 
   ui::Future<void> closing = editor.close();
   ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
