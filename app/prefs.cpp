@@ -150,23 +150,7 @@ void Prefs::setViewportFittingType(FittingType type) { store().set("viewportFitt
 bool Prefs::hasMigratedLegacyV3() const { return store().contains("migrateLegacyV3Date"); }
 
 void Prefs::didMigrateLegacyV3() {
-  store().set("migrateLegacyV3Date", migrationDateText(std::chrono::system_clock::now()));
-}
-
-std::string migrationDateText(std::chrono::system_clock::time_point time) {
-  LocalDateTime local = LocalDateTime::fromTimePoint(time);
-  auto sinceSecond = time.time_since_epoch() % std::chrono::seconds(1);
-  if (sinceSecond.count() < 0) sinceSecond += std::chrono::seconds(1);
-  long micros = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceSecond).count());
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03ld", local.year, local.month, local.day,
-                local.hour, local.minute, local.second, micros / 1000);
-  std::string result = text;
-  if (micros % 1000 != 0) {
-    std::snprintf(text, sizeof text, "%03ld", micros % 1000);
-    result += text;
-  }
-  return result;
+  store().set("migrateLegacyV3Date", dateTimeText(std::chrono::system_clock::now()));
 }
 
 }  // namespace folivra

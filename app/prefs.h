@@ -88,8 +88,4 @@ class Prefs : public ui::ChangeNotifier {
   ui::ValueNotifier<bool> alwaysShowTabs_{false};
 };
 
-// "2024-05-06 07:08:09.123" with "456" more for non-zero microseconds: the
-// local time of the migration as it is stored.
-std::string migrationDateText(std::chrono::system_clock::time_point time);
-
 }  // namespace folivra

@@ -83,5 +83,12 @@ TEST(ShortDates, PadEveryField) {
   EXPECT_EQ(dateString(time), "2024-03-05");
 }
 
+TEST(DateTimeText, AddsMicrosecondsOnlyWhenThereAreAny) {
+  using namespace std::chrono;
+  auto second = system_clock::time_point(seconds(1700000000));
+  EXPECT_TRUE(dateTimeText(second + milliseconds(7)).ends_with(".007"));
+  EXPECT_TRUE(dateTimeText(second + microseconds(7042)).ends_with(".007042"));
+}
+
 }  // namespace
 }  // namespace folivra

@@ -198,12 +198,5 @@ TEST_F(PrefsTest, MigrationIsRecordedWithItsLocalTime) {
   EXPECT_TRUE(init(json{{"migrateLegacyV3Date", nullptr}}).hasMigratedLegacyV3());
 }
 
-TEST(MigrationDateText, AddsMicrosecondsOnlyWhenThereAreAny) {
-  using namespace std::chrono;
-  auto second = system_clock::time_point(seconds(1700000000));
-  EXPECT_TRUE(migrationDateText(second + milliseconds(7)).ends_with(".007"));
-  EXPECT_TRUE(migrationDateText(second + microseconds(7042)).ends_with(".007042"));
-}
-
 }  // namespace
 }  // namespace folivra

@@ -89,4 +89,20 @@ std::string dateString(const LocalDateTime& time) {
   return text;
 }
 
+std::string dateTimeText(std::chrono::system_clock::time_point time) {
+  LocalDateTime local = LocalDateTime::fromTimePoint(time);
+  auto sinceSecond = time.time_since_epoch() % std::chrono::seconds(1);
+  if (sinceSecond.count() < 0) sinceSecond += std::chrono::seconds(1);
+  long micros = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceSecond).count());
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03ld", local.year, local.month, local.day,
+                local.hour, local.minute, local.second, micros / 1000);
+  std::string result = text;
+  if (micros % 1000 != 0) {
+    std::snprintf(text, sizeof text, "%03ld", micros % 1000);
+    result += text;
+  }
+  return result;
+}
+
 }  // namespace folivra

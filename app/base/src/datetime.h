@@ -38,6 +38,10 @@ std::optional<LocalDateTime> tryParsePDFDate(std::string_view text);
 // "2024-03-05 14:07", for lists and exports.
 std::string toShortString(const LocalDateTime& time);
 
+// "2024-05-06 07:08:09.123" with "456" more for non-zero microseconds: the
+// local time as stores keep it.
+std::string dateTimeText(std::chrono::system_clock::time_point time);
+
 // "2024-03-05".
 std::string dateString(const LocalDateTime& time);
 

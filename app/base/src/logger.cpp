@@ -28,11 +28,6 @@ LoggerState& state() {
   return *instance;
 }
 
-std::shared_ptr<CrashReportClient> crashReportClient() {
-  std::lock_guard lock(state().mutex);
-  return state().client;
-}
-
 std::string_view levelName(LogLevel level) {
   switch (level) {
     case LogLevel::debug: return "DEBUG";
@@ -138,6 +133,11 @@ void Logger::captureErrorMessage(std::string_view text) {
 void Logger::setSink(Sink sink) {
   std::lock_guard lock(state().mutex);
   state().sink = std::move(sink);
+}
+
+std::shared_ptr<CrashReportClient> Logger::crashReportClient() {
+  std::lock_guard lock(state().mutex);
+  return state().client;
 }
 
 void Logger::setCrashReportClient(std::shared_ptr<CrashReportClient> client) {

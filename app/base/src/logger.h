@@ -51,6 +51,8 @@ class Logger {
   static void setSink(Sink sink);
   // Null restores the client that reports nothing.
   static void setCrashReportClient(std::shared_ptr<CrashReportClient> client);
+  // The client that reports go to; never null.
+  static std::shared_ptr<CrashReportClient> crashReportClient();
 };
 
 // Gives a class logDebug, logWarn and logError, tagged with its type name.
