@@ -110,7 +110,7 @@ TEST_F(SVGIconTest, RowOfIconsIsTintedAndSizedInBothThemes) {
     ui::Image image = tester.renderImage(shown.background);
     tester.saveImage(std::string(FOLIVRA_TEST_BINARY_DIR) + "/icon_row_" + shown.theme + ".png", shown.background);
     for (const Expect& e : expects) {
-      ui::Rect box = tester.getRect(ui::find::byKey(ui::Key(e.key)));
+      ui::Rect box = tester.getRect(ui::find::byKey(ui::ValueKey<std::string>(e.key)));
       EXPECT_EQ(box.width(), e.size) << shown.theme << " " << e.key;
       EXPECT_EQ(box.height(), e.size) << shown.theme << " " << e.key;
       Color pixel = strongestPixel(image, box, shown.background);
