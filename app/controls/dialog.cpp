@@ -52,10 +52,14 @@ WidgetRef MyDialog::build(ui::BuildContext& context) const {
               .borderRadius = ui::BorderRadius::circular(8),
               .clip = ui::Clip::antiAlias,
               .duration = 200ms,
-              .child = ui::SizedBox({
-                  .width = args.width.value_or(kDefaultWidth),
-                  .height = args.height.value_or(kDefaultHeight),
-                  .child = args.child,
+              // Text in dialogs starts from the theme's primary text colour.
+              .child = ui::DefaultTextStyle({
+                  .style = ui::DefaultTextStyle::of(context).args.style.merge({.color = ThemeEx::of(context).textColor}),
+                  .child = ui::SizedBox({
+                      .width = args.width.value_or(kDefaultWidth),
+                      .height = args.height.value_or(kDefaultHeight),
+                      .child = args.child,
+                  }),
               }),
           }),
       }),
