@@ -1,5 +1,7 @@
 #include "theme.h"
 
+#include <array>
+
 #include "ui/material/theme.h"
 #include "ui/painting/lerp.h"
 #include "window.h"
@@ -38,12 +40,28 @@ void applyCommon(ui::ThemeData& theme, Color popupText) {
   applyToggleables(theme);
 }
 
-template <class T>
-T lerpSlots(const T& a, const T& b, double t, std::initializer_list<Color T::*> slots) {
+template <class T, size_t N>
+T lerpSlots(const T& a, const T& b, double t, const std::array<Color T::*, N>& slots) {
   T result = a;
   for (auto slot : slots) result.*slot = ui::lerp(a.*slot, b.*slot, t);
   return result;
 }
+
+template <class T, size_t N>
+bool equalSlots(const T& a, const T& b, const std::array<Color T::*, N>& slots) {
+  for (auto slot : slots)
+    if (a.*slot != b.*slot) return false;
+  return true;
+}
+
+using E = ThemeEx;
+constexpr std::array kThemeExSlots = {
+    &E::textColor, &E::disabledTextColor, &E::secondaryTextColor, &E::tertiaryTextColor, &E::faintTextColor,
+    &E::fieldColor, &E::searchFieldColor, &E::buttonColor, &E::disabledButtonColor, &E::titlebarColor,
+    &E::tabbarColor, &E::tabHoverColor, &E::borderColor, &E::fieldBorderColor, &E::panelColor,
+    &E::panelHeaderColor, &E::panelDividerColor, &E::menuHighlightColor, &E::selectedTabButtonColor,
+    &E::findHighlightColor, &E::thumbnailColor};
+constexpr std::array kOverlaySlots = {&MyOverlayTheme::barColor, &MyOverlayTheme::barButtonColor};
 
 }  // namespace
 
@@ -102,15 +120,10 @@ const ThemeEx ThemeEx::dark = [] {
 const ThemeEx& ThemeEx::of(ui::BuildContext& context) { return ui::Theme::extensionOf<ThemeEx>(context); }
 
 std::shared_ptr<const ThemeEx> ThemeEx::lerp(const ThemeEx& other, double t) const {
-  using E = ThemeEx;
-  return std::make_shared<const ThemeEx>(lerpSlots<ThemeEx>(
-      *this, other, t,
-      {&E::textColor, &E::disabledTextColor, &E::secondaryTextColor, &E::tertiaryTextColor, &E::faintTextColor,
-       &E::fieldColor, &E::searchFieldColor, &E::buttonColor, &E::disabledButtonColor, &E::titlebarColor,
-       &E::tabbarColor, &E::tabHoverColor, &E::borderColor, &E::fieldBorderColor, &E::panelColor,
-       &E::panelHeaderColor, &E::panelDividerColor, &E::menuHighlightColor, &E::selectedTabButtonColor,
-       &E::findHighlightColor, &E::thumbnailColor}));
+  return std::make_shared<const ThemeEx>(lerpSlots(*this, other, t, kThemeExSlots));
 }
+
+bool operator==(const ThemeEx& a, const ThemeEx& b) { return equalSlots(a, b, kThemeExSlots); }
 
 MyOverlayTheme MyOverlayTheme::forWindow(Brightness brightness) {
   MyOverlayTheme theme;
@@ -125,9 +138,10 @@ const MyOverlayTheme& MyOverlayTheme::of(ui::BuildContext& context) {
 }
 
 std::shared_ptr<const MyOverlayTheme> MyOverlayTheme::lerp(const MyOverlayTheme& other, double t) const {
-  return std::make_shared<const MyOverlayTheme>(
-      lerpSlots<MyOverlayTheme>(*this, other, t, {&MyOverlayTheme::barColor, &MyOverlayTheme::barButtonColor}));
+  return std::make_shared<const MyOverlayTheme>(lerpSlots(*this, other, t, kOverlaySlots));
 }
+
+bool operator==(const MyOverlayTheme& a, const MyOverlayTheme& b) { return equalSlots(a, b, kOverlaySlots); }
 
 ui::ThemeData MyThemeManager::light() {
   ui::ThemeData theme = ui::ThemeData::light();

@@ -35,7 +35,7 @@ struct ThemeEx : ui::ThemeExtension<ThemeEx> {
   // programming error (std::logic_error).
   static const ThemeEx& of(ui::BuildContext& context);
   std::shared_ptr<const ThemeEx> lerp(const ThemeEx& other, double t) const;
-  friend bool operator==(const ThemeEx&, const ThemeEx&) = default;
+  friend bool operator==(const ThemeEx& a, const ThemeEx& b);
 };
 
 // The slots of the dark bars floating over the document.
@@ -46,7 +46,7 @@ struct MyOverlayTheme : ui::ThemeExtension<MyOverlayTheme> {
   static MyOverlayTheme forWindow(Brightness brightness);
   static const MyOverlayTheme& of(ui::BuildContext& context);
   std::shared_ptr<const MyOverlayTheme> lerp(const MyOverlayTheme& other, double t) const;
-  friend bool operator==(const MyOverlayTheme&, const MyOverlayTheme&) = default;
+  friend bool operator==(const MyOverlayTheme& a, const MyOverlayTheme& b);
 };
 
 // The application's themes. The overloads without a brightness read the

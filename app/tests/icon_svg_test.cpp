@@ -83,6 +83,12 @@ Color strongestPixel(const ui::Image& image, ui::Rect box, Color background) {
   return best;
 }
 
+// Thin strokes may cover no pixel fully; allow the little that shows.
+bool nearlyEqual(Color a, Color b) {
+  return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12 &&
+         std::abs(a.blue() - b.blue()) <= 12;
+}
+
 TEST_F(SVGIconTest, RowOfIconsIsTintedAndSizedInBothThemes) {
   struct Shown {
     const char* theme;
@@ -107,17 +113,16 @@ TEST_F(SVGIconTest, RowOfIconsIsTintedAndSizedInBothThemes) {
     };
     const Expect expects[] = {
         {"plain", 18, themeIcon}, {"selected", 18, kAccent}, {"big", 32, Color(0xFFB00020)}, {"small", 12, themeIcon}};
+    tester.pumpAndSettle();  // the icons fade from the previous theme's colours
     ui::Image image = tester.renderImage(shown.background);
     tester.saveImage(std::string(FOLIVRA_TEST_BINARY_DIR) + "/icon_row_" + shown.theme + ".png", shown.background);
     for (const Expect& e : expects) {
       ui::Rect box = tester.getRect(ui::find::byKey(ui::ValueKey<std::string>(e.key)));
       EXPECT_EQ(box.width(), e.size) << shown.theme << " " << e.key;
       EXPECT_EQ(box.height(), e.size) << shown.theme << " " << e.key;
-      Color pixel = strongestPixel(image, box, shown.background);
-      // Half-transparent tints blend with the background; compare opaque ones.
-      if (e.color.alpha() == 255) EXPECT_EQ(pixel, e.color) << shown.theme << " " << e.key;
-      else EXPECT_EQ(pixel, Color::lerp(shown.background, e.color.withAlpha(255), e.color.opacity()))
-          << shown.theme << " " << e.key;
+      // A half-transparent tint shows blended with the background.
+      Color expected = Color::lerp(shown.background, e.color.withAlpha(255), e.color.opacity());
+      EXPECT_TRUE(nearlyEqual(strongestPixel(image, box, shown.background), expected)) << shown.theme << " " << e.key;
     }
   }
   EXPECT_TRUE(logged.empty());

@@ -104,7 +104,7 @@ TEST(MyThemeManager, OverlayIsDarkAndOnlyItsBarsAndIconsFollowTheWindow) {
 
   // Apart from what follows the window, the two are the same theme.
   onLight.iconTheme = onDark.iconTheme;
-  onLight.addExtension(std::make_shared<const MyOverlayTheme>(*onDark.extension<MyOverlayTheme>()));
+  onLight.extensions = onDark.extensions;  // their slots were compared above
   EXPECT_EQ(onLight, onDark);
 }
 
