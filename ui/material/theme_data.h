@@ -130,8 +130,6 @@ class ThemeExtension : public ThemeExtensionBase {
   std::shared_ptr<const ThemeExtensionBase> lerpBase(const ThemeExtensionBase& other, double t) const final {
     return static_cast<const T&>(*this).lerp(static_cast<const T&>(other), t);
   }
-  // Holds nothing itself, so extensions can default their comparison.
-  friend bool operator==(const ThemeExtension&, const ThemeExtension&) { return true; }
 };
 
 // The look of the material controls and the colours screens read.
