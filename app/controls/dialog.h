@@ -1,0 +1,84 @@
+#pragma once
+
+#include <any>
+#include <optional>
+#include <string>
+
+#include "ui/foundation/future.h"
+#include "ui/painting/color.h"
+#include "ui/widgets/navigator.h"
+
+namespace folivra {
+
+// The standard frame of every dialog: a raised card of a fixed size centred
+// in the window, the contents filling it.
+class MyDialog : public ui::StatelessWidget {
+ public:
+  static constexpr double kDefaultWidth = 580;
+  static constexpr double kDefaultHeight = 380;
+  struct Args {
+    ui::Key key;
+    ui::WidgetRef child;
+    std::optional<double> width;   // unset: 580
+    std::optional<double> height;  // unset: 380
+    // The frame takes the keyboard focus as soon as it is shown.
+    bool canAutoFocus = true;
+  };
+  explicit MyDialog(Args args) : StatelessWidget(args.key), args(std::move(args)) {}
+  ui::WidgetRef build(ui::BuildContext& context) const override;
+  Args args;
+};
+
+// The warning alert: an icon panel, then the title, the message and the
+// caller's buttons, laid out in order and aligned to the right (a Spacer in
+// the list parts them).
+class AlertDialog : public ui::StatelessWidget {
+ public:
+  static constexpr ui::Color kWarnColor{0xFFC62828};
+  struct Args {
+    ui::Key key;
+    std::string title;
+    std::string message;
+    ui::Widgets buttons;
+  };
+  explicit AlertDialog(Args args) : StatelessWidget(args.key), args(std::move(args)) {}
+  ui::WidgetRef build(ui::BuildContext& context) const override;
+  Args args;
+};
+
+struct MyDialogOptions {
+  bool barrierDismissible = true;
+  bool canAutoFocus = true;
+  // Names the route "dialog/" + label; unset: the child's class name in
+  // lower case without "dialog".
+  std::optional<std::string> debugLabel;
+  std::optional<double> height;
+  std::optional<double> width;
+};
+
+// The route name of a dialog showing `child`.
+std::string dialogRouteName(const ui::Widget& child, const std::optional<std::string>& debugLabel);
+
+// Shows `child` in the standard frame as a modal route of the window's
+// navigator; completes with the value the route is popped with, or empty.
+ui::Future<std::any> pushMyDialog(ui::WidgetRef child, const ui::BuildContext& context, MyDialogOptions options);
+
+// Completes with the value a control of `child` closes the dialog with
+// (Navigator::pop(context, value)), or empty when it is dismissed by a
+// click outside the frame.
+template <class T>
+ui::Future<std::optional<T>> showMyDialog(ui::WidgetRef child, const ui::BuildContext& context,
+                                          MyDialogOptions options = {}) {
+  return ui::routeResult<T>(pushMyDialog(std::move(child), context, std::move(options)));
+}
+
+// The warning alert named `name`, 560 × 320; completes with the value a
+// button closes it with, or empty when dismissed.
+template <class T>
+ui::Future<std::optional<T>> showAlertDialog(const ui::BuildContext& context, std::string name, std::string title,
+                                             std::string message, ui::Widgets buttons) {
+  return showMyDialog<T>(AlertDialog({.title = std::move(title), .message = std::move(message), .buttons = std::move(buttons)}),
+                         context, {.debugLabel = std::move(name), .height = 320, .width = 560});
+}
+
+}  // namespace folivra
