@@ -1,0 +1,300 @@
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "pdf/src/document.h"
+#include "pdf/src/editor.h"
+#include "tests/support/editor_fixture.h"
+#include "workspace/workspace.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+
+class WorkspaceTabTest : public testing::EditorFixture {
+ protected:
+  WorkspaceTabTest() {
+    engine.replyLater("/Close");
+    environment.editorServices = services;
+    environment.readAttribute = [this](std::string url, std::string key) {
+      attributeReads.push_back(key);
+      auto found = attributes.find(key);
+      std::optional<std::string> text;
+      if (found != attributes.end()) text = found->second;
+      return ui::Future<std::optional<std::string>>::fromValue(text);
+    };
+    environment.writeViewportAttribute = [this](std::string url, std::string text) {
+      attributeWrites.push_back({url, text});
+      if (writeFails) throw std::runtime_error("no attributes here");
+      return ui::Future<void>::fromValue();
+    };
+    environment.preferredViewport = [] { return json{{"zoom", 1.5}}; };
+    environment.currentViewport = [this](Editor&) -> std::optional<json> { return currentViewport; };
+    environment.hasRootContext = [this] { return rootContext; };
+    environment.savePrompt = [this](std::string name) {
+      promptedNames.push_back(name);
+      return ui::Future<TabCloseDisposition>::fromValue(promptAnswer);
+    };
+    environment.print = [this](const std::string& url) { printed.push_back(url); };
+  }
+
+  std::shared_ptr<EditorWorkspace> make(const std::string& url = "/docs/report.pdf", json state = json::object()) {
+    return std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{url, ""}), state, environment);
+  }
+
+  // Loads the tab as its first selection does; the engine answers with pages
+  // unless `open` is false.
+  void load(EditorWorkspace& workspace, bool open = true) {
+    ui::unawaited(workspace.ensureLoaded());
+    loop.runUntilIdle();
+    if (open) deliver(dimensions({1, 2}));
+  }
+
+  // The initial viewport the editor was given.
+  static json openedWith(EditorWorkspace& workspace) { return json::parse(workspace.editor().initialViewportState()); }
+
+  TabCloseDisposition askToClose(EditorWorkspace& workspace) {
+    ui::Future<TabCloseDisposition> answer = workspace.shouldClose();
+    loop.runUntilIdle();
+    return answer.value();
+  }
+  bool letClose(EditorWorkspace& workspace, TabCloseDisposition disposition) {
+    ui::Future<bool> answer = workspace.willClose(disposition);
+    loop.runUntilIdle();
+    return answer.value();
+  }
+
+  WorkspaceEnvironment environment;
+  std::map<std::string, std::string> attributes;
+  std::vector<std::string> attributeReads;
+  std::vector<std::pair<std::string, std::string>> attributeWrites;
+  bool writeFails = false;
+  std::optional<json> currentViewport = json{{"zoom", 2.0}, {"mostVisiblePage", 1}};
+  bool rootContext = true;
+  TabCloseDisposition promptAnswer = TabCloseDisposition::cancel;
+  std::vector<std::string> promptedNames;
+  std::vector<std::string> printed;
+};
+
+TEST_F(WorkspaceTabTest, TheViewportComesFromTheSavedTabThenTheAttributesThenThePreferences) {
+  const std::string current = "folivra.mac.viewport";
+  const std::string legacy = "io.folivra.viewport";
+  struct Case {
+    const char* name;
+    json state;
+    std::map<std::string, std::string> attributes;
+    json expected;
+    std::vector<std::string> reads;
+  };
+  std::vector<Case> cases = {
+      {"saved tab", json{{"viewport", {{"zoom", 3}}}}, {{current, R"({"zoom": 4})"}}, json{{"zoom", 3}}, {}},
+      {"current attribute", json::object(), {{current, R"({"zoom": 4})"}, {legacy, R"({"zoom": 5})"}},
+       json{{"zoom", 4}}, {current}},
+      {"empty current attribute", json::object(), {{current, ""}, {legacy, R"({"zoom": 5})"}}, json{{"zoom", 5}},
+       {current, legacy}},
+      {"older attribute", json::object(), {{legacy, R"({"zoom": 5})"}}, json{{"zoom", 5}}, {current, legacy}},
+      {"a list", json::object(), {{current, "[1, 2]"}}, json{{"zoom", 1.5}}, {current}},
+      {"not JSON", json::object(), {{current, "{zoom"}}, json{{"zoom", 1.5}}, {current}},
+      {"nothing", json::object(), {}, json{{"zoom", 1.5}}, {current, legacy}},
+      {"saved viewport not a map", json{{"viewport", "wide"}}, {{current, R"({"zoom": 4})"}}, json{{"zoom", 1.5}}, {}},
+  };
+  for (const Case& c : cases) {
+    attributes = c.attributes;
+    attributeReads.clear();
+    auto workspace = make("/docs/report.pdf", c.state);
+    load(*workspace, false);
+    EXPECT_EQ(openedWith(*workspace), c.expected) << c.name;
+    EXPECT_EQ(attributeReads, c.reads) << c.name;
+  }
+}
+
+TEST_F(WorkspaceTabTest, PreferredViewportStartsAtTheTopOfTheFirstPage) {
+  json state = preferredViewportState();
+  EXPECT_EQ(state["position"], json::array({0.0, 0.0}));
+  EXPECT_EQ(state["fit"], "none");
+  EXPECT_EQ(state["twoUpView"], false);
+  EXPECT_EQ(state["mostVisiblePage"], 0);
+}
+
+TEST_F(WorkspaceTabTest, TitlesMarkChangesAndLockedFilesOnceLoaded) {
+  struct Case {
+    std::string url;
+    bool dirty;
+    bool locked;
+    std::string unloaded;
+    std::string title;
+  };
+  for (const Case& c : std::vector<Case>{{"/docs/report.pdf", false, false, "report", "report"},
+                                         {"/docs/report.pdf", true, false, "report", "* report"},
+                                         {"/docs/report.pdf", true, true, "report", "* report - Locked"},
+                                         {"/docs/notes.v2.pdf", false, true, "notes.v2", "notes.v2 - Locked"},
+                                         {"", true, false, "Untitled", "* Untitled"}}) {
+    auto workspace = make(c.url);
+    workspace->editor().document().setDirty(c.dirty);
+    EXPECT_EQ(workspace->title(), c.unloaded) << "no marks before loading";
+    load(*workspace, false);
+    workspace->editor().document().setDirty(c.dirty);
+    workspace->editor().document().lockedNotifier().setValue(c.locked);
+    EXPECT_EQ(workspace->title(), c.title);
+  }
+}
+
+TEST_F(WorkspaceTabTest, PropsKeepTheRestoredMapUntilLoadedThenFollowTheDocument) {
+  json restored = {{"url", "/docs/report.pdf"}, {"viewport", {{"zoom", 3}}}, {"sidebar", {{"width", 300}}},
+                   {"type", "workspace"}};
+  auto unopened = make("/docs/report.pdf", restored);
+  EXPECT_EQ(unopened->props(), restored);
+
+  auto failed = make("/docs/report.pdf", restored);
+  load(*failed, false);
+  deliver(json{{"_name", "/DidFinishLoading"}, {"_success", false}, {"_error", "broken"}});
+  EXPECT_EQ(failed->props()["viewport"], json::object());
+
+  auto opened = make("/docs/report.pdf", restored);
+  load(*opened);
+  json props = opened->props();
+  EXPECT_EQ(props["viewport"], *currentViewport);
+  EXPECT_EQ(props["sidebar"]["width"], 300);
+  EXPECT_EQ(props["type"], "workspace");  // written into the same map
+}
+
+TEST_F(WorkspaceTabTest, ListenersHearTheDocumentChangeOnceOpened) {
+  auto workspace = make();
+  int notified = 0;
+  workspace->addListener([&] { ++notified; });
+  load(*workspace);
+  int afterOpening = notified;
+  EXPECT_GE(afterOpening, 1);
+  workspace->editor().document().setDirty(true);
+  EXPECT_EQ(notified, afterOpening + 1);
+}
+
+TEST_F(WorkspaceTabTest, CloseDispositions) {
+  struct Case {
+    const char* name;
+    bool dirty;
+    bool rootContext;
+    TabCloseDisposition answer;
+    TabCloseDisposition expected;
+    bool prompted;
+  };
+  using D = TabCloseDisposition;
+  for (const Case& c : std::vector<Case>{{"unchanged", false, true, D::save, D::discardChanges, false},
+                                         {"window gone", true, false, D::save, D::discardChanges, false},
+                                         {"click outside", true, true, D::cancel, D::cancel, true},
+                                         {"save", true, true, D::save, D::save, true},
+                                         {"don't save", true, true, D::discardChanges, D::discardChanges, true}}) {
+    auto workspace = make("/docs/report.pdf");
+    load(*workspace);
+    workspace->editor().document().setDirty(c.dirty);
+    workspace->editor().document().lockedNotifier().setValue(true);
+    rootContext = c.rootContext;
+    promptAnswer = c.answer;
+    promptedNames.clear();
+    EXPECT_EQ(askToClose(*workspace), c.expected) << c.name;
+    // The prompt names the file itself, not the tab's marked-up title.
+    EXPECT_EQ(promptedNames, c.prompted ? std::vector<std::string>{"report.pdf"} : std::vector<std::string>{})
+        << c.name;
+  }
+}
+
+TEST_F(WorkspaceTabTest, ClosingAnOpenedDocumentWritesItsViewportAndClosesTheConnection) {
+  auto workspace = make();
+  load(*workspace);
+  EXPECT_TRUE(letClose(*workspace, TabCloseDisposition::discardChanges));
+  ASSERT_EQ(attributeWrites.size(), 1u);
+  EXPECT_EQ(attributeWrites[0].first, "/docs/report.pdf");
+  EXPECT_EQ(json::parse(attributeWrites[0].second), *currentViewport);
+  EXPECT_EQ(engine.receivedNamed("/Close").size(), 1u);
+}
+
+TEST_F(WorkspaceTabTest, AnAttributeThatCannotBeWrittenStillClosesTheConnection) {
+  writeFails = true;
+  auto workspace = make();
+  load(*workspace);
+  EXPECT_TRUE(letClose(*workspace, TabCloseDisposition::discardChanges));
+  EXPECT_EQ(engine.receivedNamed("/Close").size(), 1u);
+}
+
+TEST_F(WorkspaceTabTest, AFailedSaveKeepsTheTabAndItsConnection) {
+  auto workspace = make();
+  load(*workspace);
+  workspace->editor().document().setDirty(true);
+  engine.replyLater("/Document.Save", json{{"_success", false}, {"_error", "disk full"}});
+  EXPECT_FALSE(letClose(*workspace, TabCloseDisposition::save));
+  EXPECT_TRUE(workspace->editor().document().dirty());
+  EXPECT_TRUE(engine.receivedNamed("/Close").empty());
+  EXPECT_TRUE(attributeWrites.empty());
+
+  engine.replyLater("/Document.Save");
+  EXPECT_TRUE(letClose(*workspace, TabCloseDisposition::save));
+  EXPECT_EQ(engine.receivedNamed("/Close").size(), 1u);
+}
+
+TEST_F(WorkspaceTabTest, ClosingBeforeTheDocumentOpenedLetsTheConnectionGoWithoutWritingTheViewport) {
+  auto asking = make("/docs/locked.pdf");
+  load(*asking, false);
+  deliver(json{{"_name", "getPassword"}});
+  EXPECT_TRUE(letClose(*asking, TabCloseDisposition::discardChanges));
+  EXPECT_EQ(engine.receivedNamed("/Close").size(), 1u);
+  EXPECT_TRUE(attributeWrites.empty());
+
+  // Closed while the connection is still being made: closed once it exists.
+  auto connecting = make("/docs/other.pdf");
+  ui::unawaited(connecting->ensureLoaded());
+  ui::Future<bool> closing = connecting->willClose(TabCloseDisposition::discardChanges);
+  connecting.reset();
+  loop.runUntilIdle();
+  EXPECT_TRUE(closing.value());
+  EXPECT_EQ(engine.receivedNamed("/Close").size(), host.receivedNamed("/Connection.Create").size());
+}
+
+TEST_F(WorkspaceTabTest, CommandsThatNeedTheDocumentWaitForItToOpen) {
+  auto workspace = make();
+  for (const WorkspaceCommandInfo& info : workspaceCommands())
+    EXPECT_EQ(workspace->canRun(info.command), !info.needsOpenedDocument) << info.name;
+  workspace->print();
+  workspace->toggleOrganizer();
+  EXPECT_TRUE(printed.empty());
+  EXPECT_FALSE(workspace->isEditingPages().value());
+
+  load(*workspace);
+  for (const WorkspaceCommandInfo& info : workspaceCommands()) EXPECT_TRUE(workspace->canRun(info.command)) << info.name;
+  workspace->print();
+  EXPECT_EQ(printed, std::vector<std::string>{"/docs/report.pdf"});
+  workspace->toggleOrganizer();
+  EXPECT_TRUE(workspace->isEditingPages().value());
+  EXPECT_FALSE(workspace->activeArena());
+  EXPECT_FALSE(workspace->isEditingPages().value());
+  EXPECT_FALSE(workspace->activeArena());  // already on the arena
+}
+
+TEST(WorkspaceCommandTable, ViewCommandsHaveNoConditionOfTheirOwn) {
+  std::vector<std::string> unconditional;
+  for (const WorkspaceCommandInfo& info : workspaceCommands())
+    if (!info.needsOpenedDocument) unconditional.emplace_back(info.name);
+  EXPECT_EQ(unconditional, (std::vector<std::string>{"showDocumentProperties", "fitToPage", "fitToWidth", "zoom",
+                                                     "zoomIn", "zoomOut", "isTwoUpView", "activeArena"}));
+  for (const WorkspaceCommandInfo& info : workspaceCommands())
+    EXPECT_EQ(&workspaceCommandInfo(info.command), &info) << info.name;
+}
+
+TEST_F(WorkspaceTabTest, ReloadOpensTheSameFileWithItsPasswordAndState) {
+  json state = {{"viewport", {{"zoom", 3}}}};
+  auto workspace = make("/docs/locked.pdf", state);
+  load(*workspace, false);
+  deliver(json{{"_name", "getPassword"}});
+  workspace->editor().submitPassword("secret");
+  std::shared_ptr<EditorWorkspace> fresh = workspace->reloaded();
+  EXPECT_EQ(fresh->editor().document().uri(), (URI{"/docs/locked.pdf", "secret"}));
+  EXPECT_EQ(fresh->props(), state);
+  EXPECT_FALSE(fresh->isLoaded());
+}
+
+}  // namespace
+}  // namespace folivra

@@ -1,0 +1,283 @@
+#include "workspace/workspace.h"
+
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "base/src/logger.h"
+#include "base/src/undo_manager.h"
+#include "fitting_type.h"
+#include "pdf/src/document.h"
+#include "pdf/src/editor.h"
+#include "prefs.h"
+#include "system.h"
+#include "window.h"
+#include "workspace/arena/sidebar/sidebar_data.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+
+// An older name of the viewport attribute, still read.
+constexpr const char* kLegacyViewportAttribute = "io.folivra.viewport";
+constexpr const char* kLockedMark = "Locked";
+
+json sidebarState(const json& savedState) {
+  auto found = savedState.find("sidebar");
+  return found != savedState.end() && found->is_object() ? *found : json::object();
+}
+
+// A saved "viewport" that is not an object is an error to report.
+json savedViewport(const json& savedState) {
+  const json& viewport = savedState.at("viewport");
+  if (!viewport.is_object()) throw std::invalid_argument("the saved viewport is not an object: " + viewport.dump());
+  return viewport;
+}
+
+// The attribute's text when it is a JSON object; anything else gives none.
+std::optional<json> viewportFromAttribute(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  json parsed = json::parse(*text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  return parsed;
+}
+
+std::string viewportText(const std::optional<json>& viewport, const WorkspaceEnvironment& environment) {
+  return (viewport ? *viewport : environment.preferredViewport()).dump();
+}
+
+// The name the save prompt gives the file: its base name with extension.
+std::string savePromptFileName(const std::string& url) {
+  std::string name = std::filesystem::path(url).filename().string();
+  return name.empty() ? workspaceBaseTitle(url) + ".pdf" : name;
+}
+
+WorkspaceEnvironment withDefaults(WorkspaceEnvironment environment) {
+  if (!environment.readAttribute) {
+    environment.readAttribute = [](std::string url, std::string key) {
+      return System::instance().getXAttr(std::move(url), std::move(key));
+    };
+  }
+  if (!environment.writeViewportAttribute) {
+    environment.writeViewportAttribute = [](std::string url, std::string text) {
+      return System::instance().setXAttr(std::move(url), std::move(text));
+    };
+  }
+  if (!environment.preferredViewport) environment.preferredViewport = preferredViewportState;
+  if (!environment.currentViewport) {
+    environment.currentViewport = [](Editor&) -> std::optional<json> { return std::nullopt; };
+  }
+  if (!environment.hasRootContext) {
+    environment.hasRootContext = [] {
+      ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+      return window && window->isContextReady();
+    };
+  }
+  if (!environment.savePrompt) {
+    // Without a screen to ask on, keep the tab and its changes.
+    environment.savePrompt = [](std::string) {
+      return ui::Future<TabCloseDisposition>::fromValue(TabCloseDisposition::cancel);
+    };
+  }
+  if (!environment.print) {
+    environment.print = [](const std::string& url) {
+      if (ApplicationWindow* window = ApplicationWindow::instanceOrNull()) window->printDocument(url);
+    };
+  }
+  return environment;
+}
+
+// Opens the editor's connection; when the tab closed meanwhile, closes the
+// connection as soon as it exists, so none is left behind. Holding the
+// editor keeps it alive until then.
+ui::Future<void> openEditor(std::shared_ptr<Editor> editor, std::string initialViewport,
+                            std::shared_ptr<bool> closeOnceConnected) {
+  co_await editor->load(std::move(initialViewport));
+  if (*closeOnceConnected) co_await editor->close();
+}
+
+}  // namespace
+
+json preferredViewportState() {
+  Prefs& prefs = Prefs::instance();
+  json state = json::object();
+  state["zoom"] = prefs.viewportZoom();
+  state["position"] = json::array({0.0, 0.0});
+  state["fit"] = std::string(fittingTypeName(prefs.viewportFittingType()));
+  state["twoUpView"] = false;
+  state["mostVisiblePage"] = 0;
+  return state;
+}
+
+std::string workspaceBaseTitle(const std::string& url) {
+  std::string stem = std::filesystem::path(url).stem().string();
+  return stem.empty() ? "Untitled" : stem;
+}
+
+EditorWorkspace::EditorWorkspace(DocumentInitialParams params, const json& savedState,
+                                 WorkspaceEnvironment environment)
+    : params_(std::move(params)),
+      savedState_(std::make_shared<json>(savedState.is_object() ? savedState : json::object())),
+      environment_(withDefaults(std::move(environment))),
+      undoManager_(std::make_shared<UndoManager>([] { return true; }, [] {}, [] {})),
+      editor_(std::make_shared<Editor>(params_, undoManager_, environment_.editorServices)),
+      sidebar_(std::make_unique<SidebarData>(*this, sidebarState(*savedState_))) {}
+
+EditorWorkspace::~EditorWorkspace() = default;
+
+WorkspaceFactory EditorWorkspace::factory(WorkspaceEnvironment environment) {
+  WorkspaceFactory factory;
+  factory.withURL = [environment](const std::string& url, const json& state) -> WorkspacePtr {
+    return std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{url, ""}), state, environment);
+  };
+  factory.withNewDocument = [environment](const json& inputs) -> WorkspacePtr {
+    return std::make_shared<EditorWorkspace>(DocumentInitialParams::fromNewDocumentInput(inputs), json::object(),
+                                             environment);
+  };
+  return factory;
+}
+
+bool EditorWorkspace::success() const { return editor_->success(); }
+bool EditorWorkspace::encrypted() const { return editor_->encrypted(); }
+std::string EditorWorkspace::url() const { return editor_->document().uri().url; }
+
+ui::Future<void> EditorWorkspace::loadImpl() {
+  std::weak_ptr<int> alive = lifetime_;
+  std::optional<json> viewport = co_await chooseViewport();
+  // A tab closed while its viewport was being chosen opens nothing.
+  if (alive.expired() || *closeOnceConnected_) co_return;
+  std::string initial = viewportText(viewport, environment_);
+  ui::unawaited(openEditor(editor_, std::move(initial), closeOnceConnected_), "Workspace.openEditor");
+  editor_->loadPhase().addListener([this, alive] {
+    if (!alive.expired() && editor_->success() && !subscribed_) onSuccess();
+  });
+}
+
+ui::Future<std::optional<json>> EditorWorkspace::chooseViewport() {
+  std::weak_ptr<int> alive = lifetime_;
+  try {
+    if (savedState_->contains("viewport")) co_return savedViewport(*savedState_);
+    std::string url = this->url();
+    std::optional<std::string> text = co_await environment_.readAttribute(url, System::kViewportAttribute);
+    if (alive.expired()) co_return std::nullopt;
+    if (!text || text->empty()) {
+      text = co_await environment_.readAttribute(url, kLegacyViewportAttribute);
+      if (alive.expired()) co_return std::nullopt;
+    }
+    co_return viewportFromAttribute(text);
+  } catch (...) {
+    Logger::captureException(std::current_exception(), "");
+  }
+  co_return std::nullopt;
+}
+
+void EditorWorkspace::onSuccess() {
+  subscribed_ = true;
+  Document& document = editor_->document();
+  document.uriNotifier().addListener([this] { notifyListeners(); });
+  document.dirtyNotifier().addListener([this] { notifyListeners(); });
+  document.lockedNotifier().addListener([this] { notifyListeners(); });
+  notifyListeners();
+}
+
+std::string EditorWorkspace::title() const {
+  std::string title = workspaceBaseTitle(url());
+  if (!isLoaded()) return title;
+  const Document& document = editor_->document();
+  if (document.dirty()) title = "* " + title;
+  if (document.locked()) title += std::string(" - ") + kLockedMark;
+  return title;
+}
+
+json EditorWorkspace::props() const {
+  // A tab never shown in this run keeps what it was restored with.
+  if (!isLoaded()) return *savedState_;
+  json& state = *savedState_;
+  state["url"] = url();
+  std::optional<json> viewport = success() ? environment_.currentViewport(*editor_) : std::nullopt;
+  state["viewport"] = viewport ? *viewport : json::object();
+  state["sidebar"] = sidebar_->state();
+  return state;
+}
+
+ui::Future<TabCloseDisposition> EditorWorkspace::shouldClose() {
+  std::weak_ptr<int> alive = lifetime_;
+  if (success()) {
+    co_await editor_->commitFocusedFormField();
+    if (alive.expired()) co_return TabCloseDisposition::discardChanges;
+  }
+  if (!environment_.hasRootContext()) co_return TabCloseDisposition::discardChanges;
+  if (!editor_->document().dirty()) co_return TabCloseDisposition::discardChanges;
+  std::string name = savePromptFileName(url());
+  co_return co_await environment_.savePrompt(std::move(name));
+}
+
+ui::Future<bool> EditorWorkspace::willClose(TabCloseDisposition disposition) {
+  std::weak_ptr<int> alive = lifetime_;
+  if (!editor_->loaded()) {
+    // Still opening or asking for a password: let the connection go now, or
+    // once it exists.
+    if (editor_->channel()) {
+      ui::unawaited(editor_->close(), "Workspace.willClose");
+    } else {
+      *closeOnceConnected_ = true;
+    }
+    didFinishDisposing();
+    co_return true;
+  }
+  if (disposition == TabCloseDisposition::save && editor_->document().dirty()) {
+    co_await editor_->select(nullptr);
+    if (alive.expired()) co_return false;
+    bool saved = co_await editor_->document().save();
+    if (alive.expired() || !saved) co_return false;
+  }
+  co_await closeEditor();
+  co_return true;
+}
+
+ui::Future<void> EditorWorkspace::closeEditor() {
+  std::weak_ptr<int> alive = lifetime_;
+  std::shared_ptr<Editor> editor = editor_;
+  if (editor->success()) {
+    try {
+      std::optional<json> viewport = environment_.currentViewport(*editor);
+      if (viewport) {
+        std::string text = viewport->dump();
+        co_await environment_.writeViewportAttribute(url(), std::move(text));
+      }
+    } catch (...) {
+      Logger::captureException(std::current_exception(), "");
+    }
+  }
+  co_await editor->close();
+  if (!alive.expired()) didFinishDisposing();
+}
+
+bool EditorWorkspace::canRun(WorkspaceCommand command) const {
+  return !workspaceCommandInfo(command).needsOpenedDocument || success();
+}
+
+void EditorWorkspace::print() {
+  if (canRun(WorkspaceCommand::print)) environment_.print(url());
+}
+
+void EditorWorkspace::toggleOrganizer() {
+  if (!canRun(WorkspaceCommand::toggleOrganizer)) return;
+  editor_->modeNotifier().setValue(&editor_->noneMode());
+  editingPages_.setValue(!editingPages_.value());
+}
+
+bool EditorWorkspace::activeArena() {
+  editingPages_.setValue(false);
+  return false;
+}
+
+std::shared_ptr<EditorWorkspace> EditorWorkspace::reloaded() const {
+  return std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(editor_->document().uri()), *savedState_,
+                                           environment_);
+}
+
+}  // namespace folivra

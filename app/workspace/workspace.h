@@ -1,0 +1,112 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "pdf/src/document_initial_params.h"
+#include "pdf/src/editor_services.h"
+#include "tabs/workspace.h"
+#include "ui/foundation/future.h"
+#include "workspace/workspace_commands.h"
+
+namespace folivra {
+
+class Editor;
+class UndoManager;
+
+// What a document tab needs around it. Every part may be left out: the
+// defaults use the host's extended attributes, the preferences and the window.
+struct WorkspaceEnvironment {
+  EditorServices editorServices;
+  // The text of one extended attribute of the file; none when absent.
+  std::function<ui::Future<std::optional<std::string>>(std::string url, std::string key)> readAttribute;
+  // Writes the viewport attribute of the file.
+  std::function<ui::Future<void>(std::string url, std::string text)> writeViewportAttribute;
+  // The viewport a document opens with when nothing was saved for it.
+  std::function<nlohmann::json()> preferredViewport;
+  // The editor's current viewport state; none without a viewport.
+  std::function<std::optional<nlohmann::json>(Editor&)> currentViewport;
+  // Whether the window still has a screen to ask on.
+  std::function<bool()> hasRootContext;
+  // Asks whether to save the changes of the file named `fileName`; a prompt
+  // closed without a choice answers cancel.
+  std::function<ui::Future<TabCloseDisposition>(std::string fileName)> savePrompt;
+  // Sends the file to the printer.
+  std::function<void(const std::string& url)> print;
+};
+
+// The viewport the preferences give a document that has none of its own:
+// the stored zoom and fitting, at the top of the first page.
+nlohmann::json preferredViewportState();
+
+// A document tab on one editor: it loads its document on its first
+// selection, with the viewport of its saved state, else the file's extended
+// attribute, else the preferences; it closes with the save prompt and writes
+// the viewport back into the file. Loop thread only.
+class EditorWorkspace : public Workspace {
+ public:
+  EditorWorkspace(DocumentInitialParams params, const nlohmann::json& savedState,
+                  WorkspaceEnvironment environment = {});
+  ~EditorWorkspace() override;
+
+  // The factory of the tab model for this environment.
+  static WorkspaceFactory factory(WorkspaceEnvironment environment = {});
+
+  Editor& editor() const { return *editor_; }
+  UndoManager& undoManager() const { return *undoManager_; }
+  bool success() const;
+  bool encrypted() const;
+
+  // --- Workspace ---
+  std::string url() const override;
+  bool hasLoadedSuccessfully() const override { return success(); }
+  ui::ValueNotifier<bool>& isEditingPages() override { return editingPages_; }
+  SidebarData& sidebar() override { return *sidebar_; }
+  std::string title() const override;
+  nlohmann::json props() const override;
+  ui::Future<TabCloseDisposition> shouldClose() override;
+  ui::Future<bool> willClose(TabCloseDisposition disposition) override;
+
+  // --- Commands ---
+  // Whether `command` may run now: those that need the document wait for it
+  // to have opened.
+  bool canRun(WorkspaceCommand command) const;
+  void print();
+  void toggleOrganizer();
+  // Back to the arena; answers false.
+  bool activeArena();
+
+  // The same file with its current password in a new tab state; the caller
+  // puts it in this tab's place.
+  std::shared_ptr<EditorWorkspace> reloaded() const;
+
+ protected:
+  ui::Future<void> loadImpl() override;
+
+ private:
+  ui::Future<std::optional<nlohmann::json>> chooseViewport();
+  void onSuccess();
+  ui::Future<void> closeEditor();
+
+  DocumentInitialParams params_;
+  std::shared_ptr<nlohmann::json> savedState_;
+  WorkspaceEnvironment environment_;
+  std::shared_ptr<UndoManager> undoManager_;
+  // Shared with the opening, which may outlive a tab closed while connecting.
+  std::shared_ptr<Editor> editor_;
+  std::unique_ptr<SidebarData> sidebar_;
+  ui::ValueNotifier<bool> editingPages_{false};
+  // Set when the tab closes before the editor's connection exists.
+  std::shared_ptr<bool> closeOnceConnected_ = std::make_shared<bool>(false);
+  bool subscribed_ = false;
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>();
+};
+
+// "report" for ".../report.pdf"; "Untitled" for a blank URL.
+std::string workspaceBaseTitle(const std::string& url);
+
+}  // namespace folivra
