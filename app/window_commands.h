@@ -8,6 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "ui/widgets/intents.h"
+
 // What the window object needs of the application's commands: intents, the
 // actions that run them, and the menus that offer them. The window frame
 // implements these.
@@ -18,14 +20,14 @@ class BuildContext;
 
 namespace folivra {
 
-// One command, named after its class ("PrefsIntent"). Intents are immutable.
-class Intent {
+// One of the application's commands, named after its class ("PrefsIntent").
+// Intents are immutable; the toolkit's action maps find them by exact class.
+class Intent : public ui::Intent {
  public:
-  virtual ~Intent() = default;
   // The class name: how hosts and menus name the intent.
   virtual std::string typeName() const = 0;
   // The short description that logs and the host see.
-  virtual std::string toString() const { return typeName(); }
+  std::string toString() const override { return typeName(); }
 };
 using IntentPtr = std::shared_ptr<const Intent>;
 

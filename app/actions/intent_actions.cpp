@@ -6,11 +6,7 @@
 
 namespace folivra {
 
-std::string Action::toString() const { return readableTypeName(typeid(*this).name()); }
-
-std::string SimpleCallbackAction::toString() const {
-  return std::string("SimpleCallbackAction(enabled: ") + (enabled_ ? "true" : "false") + ")";
-}
+std::string describeAction(const Action& action) { return readableTypeName(typeid(action).name()); }
 
 WorkspaceBoundAction::WorkspaceBoundAction(Callback callback, Predicate predicate, WorkspaceSource source)
     : callback_(std::move(callback)), predicate_(std::move(predicate)), source_(std::move(source)) {}
@@ -21,17 +17,18 @@ Workspace* WorkspaceBoundAction::selectedWorkspace() const {
   return window ? window->workspace() : nullptr;
 }
 
-bool WorkspaceBoundAction::isEnabled(const Intent&) const {
+bool WorkspaceBoundAction::isEnabled(const ui::Intent&) const {
   Workspace* workspace = selectedWorkspace();
   return workspace && workspace->hasLoadedSuccessfully() && !workspace->isEditingPages().value() &&
          (!predicate_ || predicate_(*workspace));
 }
 
-void WorkspaceBoundAction::invoke(const Intent& intent, ui::BuildContext*) {
-  if (Workspace* workspace = selectedWorkspace(); workspace && callback_) callback_(intent, *workspace);
+void WorkspaceBoundAction::invoke(const ui::Intent& intent, ui::BuildContext*) {
+  // Document commands are the application's; a toolkit intent bound here by
+  // mistake runs nothing rather than reaching a callback of the wrong type.
+  const auto* command = dynamic_cast<const Intent*>(&intent);
+  if (Workspace* workspace = selectedWorkspace(); command && workspace && callback_) callback_(*command, *workspace);
 }
-
-std::string WorkspaceBoundAction::toString() const { return "WorkspaceBoundAction"; }
 
 const ActionPtr& disabledAction() {
   static const ActionPtr action = std::make_shared<SimpleCallbackAction>([] {}, false);

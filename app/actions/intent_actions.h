@@ -3,70 +3,40 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 
+#include "ui/widgets/actions.h"
 #include "window_commands.h"
-
-namespace ui {
-class BuildContext;
-}
 
 namespace folivra {
 
 class Workspace;
 
-// Carries out the intents of one class. Whether it may run is asked again
-// at every dispatch.
-class Action {
- public:
-  virtual ~Action() = default;
-  virtual bool isEnabled(const Intent& intent) const {
-    (void)intent;
-    return true;
-  }
-  // `context` is where the dispatch started.
-  virtual void invoke(const Intent& intent, ui::BuildContext* context) = 0;
-  // How dispatch warnings show the action.
-  virtual std::string toString() const;
-};
+// The toolkit's actions, maps and binding helpers are the application's:
+// an action carries out the intents of one class and is asked whether it is
+// enabled at every dispatch.
+using ui::Action;
+using ui::ActionMap;
+using ui::bindAction;
+using ui::CallbackAction;
+using ui::onIntent;
 using ActionPtr = std::shared_ptr<Action>;
 
-// Intent classes to actions; an entry counts for its exact class only.
-using ActionMap = std::unordered_map<std::type_index, ActionPtr>;
-
-template <class I>
-std::pair<const std::type_index, ActionPtr> bindAction(ActionPtr action) {
-  return {std::type_index(typeid(I)), std::move(action)};
-}
+// How dispatch warnings show an action: its class name.
+std::string describeAction(const Action& action);
 
 // Runs a callback that ignores the intent; enabled as constructed.
 class SimpleCallbackAction : public Action {
  public:
   explicit SimpleCallbackAction(std::function<void()> callback, bool enabled = true)
       : callback_(std::move(callback)), enabled_(enabled) {}
-  bool isEnabled(const Intent&) const override { return enabled_; }
-  void invoke(const Intent&, ui::BuildContext*) override {
+  bool isEnabled(const ui::Intent&) const override { return enabled_; }
+  void invoke(const ui::Intent&, ui::BuildContext*) override {
     if (callback_) callback_();
   }
-  std::string toString() const override;
 
  private:
   std::function<void()> callback_;
   bool enabled_;
-};
-
-// Always enabled; calls back with the intent, as its class.
-template <class I>
-class CallbackAction : public Action {
- public:
-  explicit CallbackAction(std::function<void(const I&)> callback) : callback_(std::move(callback)) {}
-  void invoke(const Intent& intent, ui::BuildContext*) override {
-    if (callback_) callback_(static_cast<const I&>(intent));
-  }
-
- private:
-  std::function<void(const I&)> callback_;
 };
 
 // A document command: enabled only while the selected tab is a document
@@ -80,9 +50,8 @@ class WorkspaceBoundAction : public Action {
   using WorkspaceSource = std::function<Workspace*()>;
 
   explicit WorkspaceBoundAction(Callback callback, Predicate predicate = {}, WorkspaceSource source = {});
-  bool isEnabled(const Intent& intent) const override;
-  void invoke(const Intent& intent, ui::BuildContext* context) override;
-  std::string toString() const override;
+  bool isEnabled(const ui::Intent& intent) const override;
+  void invoke(const ui::Intent& intent, ui::BuildContext* context) override;
 
  private:
   Workspace* selectedWorkspace() const;

@@ -52,7 +52,7 @@ IntentDispatcher::IntentDispatcher(std::shared_ptr<ActionLookup> lookup,
                                    std::function<void(const std::string&)> traceEvent)
     : lookup_(std::move(lookup)), traceEvent_(std::move(traceEvent)) {}
 
-Action* IntentDispatcher::findAction(const Intent& intent, ui::BuildContext* context) const {
+Action* IntentDispatcher::findAction(const ui::Intent& intent, ui::BuildContext* context) const {
   if (!context) context = lookup_->primaryFocusContext();
   if (!context) return nullptr;
   Action* action = lookup_->nearestAction(context, intent);
@@ -61,10 +61,10 @@ Action* IntentDispatcher::findAction(const Intent& intent, ui::BuildContext* con
 
 void IntentDispatcher::dispatch(const IntentPtr& given, ui::BuildContext* context) {
   if (!given) return;
-  IntentPtr intent = given;
+  ui::IntentRef intent = given;
   Action* action = findAction(*intent, context);
   if (!action) {
-    IntentPtr textIntent = transformToTextIntent(*intent);
+    ui::IntentRef textIntent = transformToTextIntent(*intent);
     Logger::warn(intent->toString() + " --> " + (textIntent ? textIntent->toString() : "null"), kTag);
     if (textIntent) {
       intent = textIntent;
@@ -77,7 +77,7 @@ void IntentDispatcher::dispatch(const IntentPtr& given, ui::BuildContext* contex
     action->invoke(*intent, start);
     return;
   }
-  Logger::warn(intent->toString() + " is not handled! ( action: " + (action ? action->toString() : "null") + " / " +
+  Logger::warn(intent->toString() + " is not handled! ( action: " + (action ? describeAction(*action) : "null") + " / " +
                    (action ? "true" : "null") + ", context: " + (start ? "focused element" : "null") + ")",
                kTag);
 }
@@ -88,14 +88,17 @@ IntentPtr IntentDispatcher::resolveIntent(const std::string& name, const json& p
 
 bool IntentDispatcher::hasEnabledAction(const Intent& intent) { return findAction(intent, nullptr) != nullptr; }
 
-IntentPtr transformToTextIntent(const Intent& intent) {
+ui::IntentRef transformToTextIntent(const ui::Intent& intent) {
+  // The standard editing commands come from menus and key equivalents alike;
+  // text fields treat them as keyboard edits.
+  constexpr auto cause = ui::SelectionChangedCause::keyboard;
   const std::type_info& type = typeid(intent);
-  if (type == typeid(SelectAllIntent)) return std::make_shared<SelectAllTextIntent>();
-  if (type == typeid(RedoIntent)) return std::make_shared<RedoTextIntent>();
-  if (type == typeid(UndoIntent)) return std::make_shared<UndoTextIntent>();
-  if (type == typeid(PasteIntent)) return std::make_shared<PasteTextIntent>();
-  if (type == typeid(CopyIntent)) return std::make_shared<CopySelectionTextIntent>(false);
-  if (type == typeid(CutIntent)) return std::make_shared<CopySelectionTextIntent>(true);
+  if (type == typeid(SelectAllIntent)) return ui::makeIntent<SelectAllTextIntent>(cause);
+  if (type == typeid(RedoIntent)) return ui::makeIntent<RedoTextIntent>(cause);
+  if (type == typeid(UndoIntent)) return ui::makeIntent<UndoTextIntent>(cause);
+  if (type == typeid(PasteIntent)) return ui::makeIntent<PasteTextIntent>(cause);
+  if (type == typeid(CopyIntent)) return ui::makeIntent<CopySelectionTextIntent>(CopySelectionTextIntent::copy(cause));
+  if (type == typeid(CutIntent)) return ui::makeIntent<CopySelectionTextIntent>(CopySelectionTextIntent::cut(cause));
   return nullptr;
 }
 

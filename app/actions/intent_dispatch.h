@@ -21,7 +21,7 @@ class ActionLookup {
   virtual ui::BuildContext* primaryFocusContext() = 0;
   // The action of the nearest map at or above `context` (never null) that has an entry
   // for the intent's exact class, enabled or not; null when none has.
-  virtual Action* nearestAction(ui::BuildContext* context, const Intent& intent) = 0;
+  virtual Action* nearestAction(ui::BuildContext* context, const ui::Intent& intent) = 0;
 };
 
 // Finds and runs the action of an intent: from a given screen element, or
@@ -35,7 +35,7 @@ class IntentDispatcher : public WindowCommands {
 
   // The enabled action for the intent; null when there is none, or when the
   // nearest one is disabled (maps further up are not asked).
-  Action* findAction(const Intent& intent, ui::BuildContext* context) const;
+  Action* findAction(const ui::Intent& intent, ui::BuildContext* context) const;
 
   // Returns at once; an action that waits goes on by itself.
   void dispatch(const IntentPtr& intent, ui::BuildContext* context) override;
@@ -49,7 +49,7 @@ class IntentDispatcher : public WindowCommands {
 
 // The text-editing intent that stands for a standard editing command
 // (select all, undo, redo, paste, copy, cut); null for any other.
-IntentPtr transformToTextIntent(const Intent& intent);
+ui::IntentRef transformToTextIntent(const ui::Intent& intent);
 
 // The intent that the host names by its class name, made from the keys of
 // its message; null for names it may not send.

@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "ui/painting/geometry.h"
+#include "ui/widgets/text_editing_intents.h"
 #include "url_dragging.h"
 #include "window_commands.h"
 
@@ -230,16 +231,12 @@ class ShowContextMenuIntent : public NamedIntent<"ShowContextMenuIntent"> {
 };
 
 // --- Text editing ---
-// What the standard editing commands become inside a text field.
-using SelectAllTextIntent = NamedIntent<"SelectAllTextIntent">;
-using UndoTextIntent = NamedIntent<"UndoTextIntent">;
-using RedoTextIntent = NamedIntent<"RedoTextIntent">;
-using PasteTextIntent = NamedIntent<"PasteTextIntent">;
-// Copies the selection; a cut also collapses it.
-class CopySelectionTextIntent : public NamedIntent<"CopySelectionTextIntent"> {
- public:
-  explicit CopySelectionTextIntent(bool collapseSelection) : collapseSelection(collapseSelection) {}
-  const bool collapseSelection;
-};
+// What the standard editing commands become inside a text field: the
+// toolkit's text-editing intents, which its text fields act on.
+using ui::CopySelectionTextIntent;
+using ui::PasteTextIntent;
+using ui::RedoTextIntent;
+using ui::SelectAllTextIntent;
+using ui::UndoTextIntent;
 
 }  // namespace folivra

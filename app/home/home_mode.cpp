@@ -4,12 +4,13 @@
 
 #include "actions/intents.h"
 #include "l10n/app_localizations.h"
+#include "ui/widgets/intents.h"
 
 namespace folivra {
 
 const std::vector<HomeMode>& homeModes() {
   static const std::vector<HomeMode> modes{
-      {"default", std::nullopt, "home", "bird-house"},
+      {"default", typeid(ui::DoNothingIntent), "home", "bird-house"},
       {"combine", typeid(ToolMergeIntent), "merge", "diagram-merge-down"},
       {"split", typeid(ToolSplitIntent), "split", "layers"},
       {"compress", typeid(ToolBatchCompressIntent), "compress", "zip-file-compress"},

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -14,9 +13,9 @@ class AppLocalizations;
 struct HomeMode {
   // What a saved Home tab stores.
   std::string id;
-  // The command that selects the mode; none for the start page, which no
-  // command selects.
-  std::optional<std::type_index> intentType;
+  // The command that selects the mode; the start page's is the toolkit's
+  // do-nothing intent, as no command selects it.
+  std::type_index intentType;
   // The key of the mode's label among the localized texts.
   std::string labelKey;
   std::string icon;

@@ -24,7 +24,7 @@ class FakeTree : public ActionLookup {
   };
 
   ui::BuildContext* primaryFocusContext() override { return contextOf(focused); }
-  Action* nearestAction(ui::BuildContext* context, const Intent& intent) override {
+  Action* nearestAction(ui::BuildContext* context, const ui::Intent& intent) override {
     for (Element* element = reinterpret_cast<Element*>(context); element; element = element->parent) {
       auto found = element->actions.find(typeid(intent));
       if (found != element->actions.end()) return found->second.get();
