@@ -15,10 +15,13 @@
 #include "base/src/package_identity.h"
 #include "base/src/path_util.h"
 #include "base/src/stack_trace.h"
+#include "prefs.h"
+#include "system.h"
 #include "tabs/tab_model.h"
 #include "trace/tracer.h"
 #include "ui/embedding/application_library.h"
 #include "ui/embedding/engine_context.h"
+#include "ui/widgets/box_widgets.h"
 #include "window.h"
 
 namespace folivra {
@@ -64,49 +67,80 @@ std::string errorText(const std::exception_ptr& error) {
   }
 }
 
-class Startup {
+// The root of the widget tree from the first frame: it owns the window
+// object, so the window goes away with the tree, while the engine's channels
+// still exist. It shows nothing until the window object has started, then the
+// root screen, or the start-failure screen when the start failed.
+class StartupRoot : public ui::StatefulWidget {
  public:
-  explicit Startup(ui::EngineContext& engine) : engine_(engine) {}
+  explicit StartupRoot(ui::BinaryMessenger& messenger) : messenger(&messenger) {}
+  std::unique_ptr<ui::StateBase> createState() const override;
+  ui::BinaryMessenger* messenger;
+};
 
-  // Starts the application the first time only.
-  void runOnce() {
-    if (started_) return;
-    started_ = true;
+class StartupRootState : public ui::State<StartupRoot> {
+ public:
+  explicit StartupRootState(ui::BinaryMessenger& messenger) : messenger_(messenger) {}
+
+  void initState() override {
     try {
       ensureGlobalDirectories();
       WindowParts parts;
       parts.makeTabModel = TabModel::factory({});
       parts.tracer = Tracer::shared();
-      window_ = std::make_unique<ApplicationWindow>(engine_.messenger, std::move(parts));
+      window_ = std::make_unique<ApplicationWindow>(messenger_, std::move(parts));
       ui::Future<void> started = window_->init();
-      started.onComplete([this, started] {
-        if (started.hasError()) return fail(started.error(), currentStackTrace());
-        engine_.binding.attachRootWidget(FolivraApp(*window_));
+      started.onComplete([this, alive = std::weak_ptr<int>(alive_), started] {
+        if (alive.expired()) return;
+        setState([this, started] {
+          if (started.hasError()) return fail(started.error(), currentStackTrace());
+          screen_ = FolivraApp(*window_);
+        });
       });
     } catch (...) {
       fail(std::current_exception(), currentStackTrace());
     }
   }
 
+  // The services the window started hold its channel, so they end first;
+  // left to the program's exit they would outlive it.
+  void dispose() override {
+    alive_.reset();
+    Prefs::resetForTesting();
+    System::resetForTesting();
+    window_.reset();
+  }
+
+  ui::WidgetRef build(ui::BuildContext& /*context*/) override {
+    return screen_ ? screen_ : ui::WidgetRef(ui::SizedBox({}));
+  }
+
  private:
   void fail(const std::exception_ptr& error, const std::string& stackTrace) {
     Logger::captureException(error, stackTrace);
-    engine_.binding.attachRootWidget(StartupFailedScreen(FOLIVRA_SUPPORT_ADDRESS, errorText(error), stackTrace));
+    screen_ = StartupFailedScreen(FOLIVRA_SUPPORT_ADDRESS, errorText(error), stackTrace);
   }
 
-  ui::EngineContext& engine_;
-  bool started_ = false;
+  ui::BinaryMessenger& messenger_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>();
   std::unique_ptr<ApplicationWindow> window_;
+  ui::WidgetRef screen_;
 };
+
+std::unique_ptr<ui::StateBase> StartupRoot::createState() const {
+  return std::make_unique<StartupRootState>(*messenger);
+}
 
 }  // namespace
 }  // namespace folivra
 
 extern "C" __attribute__((visibility("default"))) int ui_application_main(ui::EngineContext* engine) {
   if (!engine) return 1;
-  // The window object and its services live as long as the program.
-  static folivra::Startup startup(*engine);
+  // The application starts once, however often the entry is called.
+  static bool started = false;
+  if (started) return 0;
+  started = true;
   folivra::setUpCrashReporting();
-  startup.runOnce();
+  engine->binding.attachRootWidget(folivra::StartupRoot(engine->messenger));
   return 0;
 }
