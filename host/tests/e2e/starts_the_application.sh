@@ -30,6 +30,8 @@ if ! kill -0 "$pid" 2>/dev/null; then
   wait "$pid"; fail "program ended early with $?"
 fi
 [ -d "$traces" ] || { kill -TERM "$pid"; wait "$pid"; fail "the window object did not start"; }
+# Let the services the start began finish their first round trips.
+sleep 1
 kill -TERM "$pid"
 wait "$pid"
 status=$?
