@@ -1,0 +1,183 @@
+#include "pdf/src/widgets/document_scroll_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/src/safe_scroll_physics.h"
+#include "pdf/src/editor.h"
+#include "pdf/src/viewport.h"
+#include "ui/embedding/texture.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/binding.h"
+#include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/scroll_notification.h"
+#include "ui/widgets/scrollable.h"
+#include "ui/widgets/scrollbar.h"
+
+namespace folivra {
+
+namespace {
+
+class DocumentScrollViewState : public ui::State<DocumentScrollView> {
+ public:
+  void initState() override {
+    loadListener_ = editor().loadPhase().addListener([this] { setState(); });
+  }
+
+  void dispose() override {
+    editor().loadPhase().removeListener(loadListener_);
+    if (controller_) {
+      controller_->removeListener(controllerListener_);
+      if (viewport_) viewport_->positionNotifier().removeListener(positionListener_);
+      controller_.reset();
+    }
+  }
+
+  ui::WidgetRef build(ui::BuildContext&) override {
+    viewport_ = editor().success() ? dynamic_cast<PDFViewport*>(editor().viewport()) : nullptr;
+    if (!viewport_) return ui::SizedBox::shrink();
+    if (!controller_) startFollowing();
+    return ui::NotificationListener<ui::ScrollNotification>({
+        .onNotification = [this](const ui::ScrollNotification& report) { return trackScrolling(report); },
+        .child = ui::LayoutBuilder({.builder = [this](ui::BuildContext& context, const ui::BoxConstraints& c) {
+          reportLayout(context, c);
+          return scrollable();
+        }}),
+    });
+  }
+
+ private:
+  Editor& editor() const { return *widget().editor; }
+
+  void startFollowing() {
+    controller_ = std::make_unique<ui::ScrollController>(
+        ui::ScrollController::Args{.initialScrollOffset = viewport_->position().dy});
+    controllerListener_ = controller_->addListener([this] { moveViewportSilently(); });
+    positionListener_ = viewport_->positionNotifier().addListener([this] { followViewport(); });
+  }
+
+  // The scrollable moved (scroll bar, touch-pad pan): the viewport follows
+  // without notifying, so the move does not come back here.
+  void moveViewportSilently() {
+    ui::ScrollPosition* position = controller_->position();
+    if (!position || !viewport_) return;
+    viewport_->setPositionWithoutNotification({viewport_->position().dx, position->pixels()});
+  }
+
+  // The viewport moved (wheel, keys, go-to-page): the scroll offset follows
+  // without reports or listeners, which would echo the move back.
+  void followViewport() {
+    for (ui::ScrollPosition* position : controller_->positions()) position->correctPixels(viewport_->position().dy);
+  }
+
+  // Whether the scrollable has taken the current gesture as a scroll decides
+  // if a touch-pad gesture pans or zooms.
+  bool trackScrolling(const ui::ScrollNotification& report) {
+    if (dynamic_cast<const ui::ScrollUpdateNotification*>(&report)) {
+      scrolling_ = true;
+      return true;
+    }
+    if (dynamic_cast<const ui::ScrollEndNotification*>(&report)) {
+      scrolling_ = false;
+      return true;
+    }
+    return dynamic_cast<const ui::ScrollStartNotification*>(&report) ||
+           dynamic_cast<const ui::OverscrollNotification*>(&report);
+  }
+
+  void reportLayout(ui::BuildContext& context, const ui::BoxConstraints& constraints) {
+    if (!viewport_->contextBound().value()) {
+      if (auto* box = dynamic_cast<const ui::RenderBox*>(context.findRenderObject())) viewport_->bindContext(*box);
+    }
+    double pixelRatio = 1;
+    if (ui::WidgetsBinding* binding = ui::WidgetsBinding::instance())
+      pixelRatio = binding->renderView().configuration().devicePixelRatio;
+    viewport_->resize({constraints.maxWidth, constraints.maxHeight}, pixelRatio);
+    ui::unawaited(editor().syncBrightness());
+  }
+
+  // The metrics come from the viewport: its applied height (which lags a new
+  // layout by the resize delay) and the zoomed document's height; NaN while
+  // unknown stays NaN.
+  void applyMetrics(ui::ScrollPosition& position) {
+    double height = viewport_->viewSize().height;
+    double maxExtent = viewport_->zoomedDocumentSize().height - height;
+    if (maxExtent < 0) maxExtent = 0;
+    position.applyViewportDimension(height);
+    position.applyContentDimensions(0, maxExtent);
+  }
+
+  ui::WidgetRef scrollable() {
+    return ui::Scrollbar({
+        .controller = controller_.get(),
+        .child = ui::Listener({
+            .onPointerPanZoomStart = [this](const ui::PointerEvent& event) { panZoomStart(event); },
+            .onPointerPanZoomUpdate = [this](const ui::PointerEvent& event) { panZoomUpdate(event); },
+            .onPointerPanZoomEnd = [this](const ui::PointerEvent&) { panZoomEnd(); },
+            .child = ui::Scrollable({
+                .controller = controller_.get(),
+                .physics = SafeScrollBehavior().physics(),
+                .viewportBuilder = [this](ui::BuildContext&, const std::shared_ptr<ui::ScrollPosition>& position) {
+                  return ui::LayoutBuilder({.builder = [this, position](ui::BuildContext&, const ui::BoxConstraints&) {
+                    applyMetrics(*position);
+                    return content();
+                  }});
+                },
+            }),
+        }),
+    });
+  }
+
+  ui::WidgetRef content() {
+    ui::Widgets children{ui::Positioned::fill(ui::Texture({.textureId = editor().connectionId()}))};
+    for (const ui::WidgetRef& layer : widget().layers) children.push_back(ui::Positioned::fill(layer));
+    return ui::Stack({.fit = ui::StackFit::expand, .children = std::move(children)});
+  }
+
+  void panZoomStart(const ui::PointerEvent& event) {
+    if (scrolling_) return;
+    pinchPoint_ = viewport_->globalToViewport(event.position);
+    pinchScale_ = 1;
+    viewport_->onZoomStart(pinchPoint_);
+  }
+
+  void panZoomUpdate(const ui::PointerEvent& event) {
+    if (scrolling_) {
+      // The scrollable takes the vertical part of the pan.
+      ui::Offset at = viewport_->position();
+      viewport_->setPosition({at.dx - event.panDelta.dx, at.dy});
+      return;
+    }
+    pinchPoint_ = viewport_->globalToViewport(event.position);
+    pinchScale_ = event.scale;
+    viewport_->onZoomUpdate(pinchPoint_, pinchScale_);
+    followViewport();
+  }
+
+  // The end event carries neither point nor scale: the last step's are used.
+  void panZoomEnd() {
+    if (scrolling_) return;
+    viewport_->onZoomEnd(pinchPoint_, pinchScale_);
+    followViewport();
+  }
+
+  PDFViewport* viewport_ = nullptr;
+  std::unique_ptr<ui::ScrollController> controller_;
+  ui::ListenerId loadListener_{};
+  ui::ListenerId controllerListener_{};
+  ui::ListenerId positionListener_{};
+  bool scrolling_ = false;
+  double pinchScale_ = 1;
+  ui::Offset pinchPoint_;
+};
+
+}  // namespace
+
+DocumentScrollView::DocumentScrollView(Args args)
+    : ui::StatefulWidget(std::move(args.key)), editor(args.editor), layers(std::move(args.layers)) {}
+
+std::unique_ptr<ui::StateBase> DocumentScrollView::createState() const {
+  return std::make_unique<DocumentScrollViewState>();
+}
+
+}  // namespace folivra
