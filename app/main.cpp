@@ -15,6 +15,7 @@
 #include "base/src/package_identity.h"
 #include "base/src/path_util.h"
 #include "base/src/stack_trace.h"
+#include "base/src/svg_icon.h"
 #include "prefs.h"
 #include "system.h"
 #include "tabs/tab_model.h"
@@ -141,6 +142,8 @@ extern "C" __attribute__((visibility("default"))) int ui_application_main(ui::En
   if (started) return 0;
   started = true;
   folivra::setUpCrashReporting();
+  // Icons are files beside the program, not in the working folder.
+  folivra::SVGIcon::setAssetsFolder(engine->assetsFolder);
   engine->binding.attachRootWidget(folivra::StartupRoot(engine->messenger));
   return 0;
 }
