@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "base/src/channel.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/log_capture.h"
@@ -85,6 +87,24 @@ TEST_F(StorageTest, SendsEachChangeAndNotifiesOnce) {
   EXPECT_EQ(updates()[0]["value"], 2);
   EXPECT_EQ(updates()[1], (json{{"_name", "/Config.Update"}, {"_id", 2}, {"name", "prefs"}, {"key", "zoom"}, {"value", nullptr}}));
   EXPECT_TRUE(host.store("prefs")["zoom"].is_null());
+}
+
+// A process-wide owner can keep a store after the window, and its channel,
+// went away: the store then changes its map and tells its listeners, but
+// never reaches for the gone channel.
+TEST_F(StorageTest, OutlivesItsChannelQuietly) {
+  auto shortLived = std::make_unique<WindowChannel>(messengers.application());
+  auto store = std::make_unique<Storage>(*shortLived, "traces", json::object(), json::object());
+  int notified = 0;
+  store->addListener([&] { ++notified; });
+  shortLived.reset();
+
+  store->set("appOpenedFirstTime", "today");
+  loop.runUntilIdle();
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ((*store)["appOpenedFirstTime"], "today");
+  EXPECT_TRUE(updates().empty());
+  store.reset();
 }
 
 TEST_F(StorageTest, TakesTheHostsUpdatesForItsOwnNameQuietly) {

@@ -70,6 +70,8 @@ class Channel : public Logging {
   // the next one.
   ui::ListenerId addListener(Listener listener);
   void removeListener(ui::ListenerId id);
+  // Expires when the channel goes away, for objects that may outlive it.
+  std::weak_ptr<const void> lifetimeToken() const { return lifetime_; }
 
   // When a message of that name was last sent, on the event loop's clock.
   std::optional<ui::Duration> getSendTime(std::string_view name) const;

@@ -9,13 +9,16 @@ using nlohmann::json;
 Storage::Storage(Channel& channel, std::string name, std::optional<json> defaults, std::optional<json> values)
     : LoadOnce(values.has_value()),
       channel_(channel),
+      channelAlive_(channel.lifetimeToken()),
       name_(std::move(name)),
       values_(values ? std::move(*values) : defaults ? std::move(*defaults) : json::object()) {
   if (!values_.is_object()) values_ = json::object();
   listenerId_ = channel_.addListener([this](const NativeMessagePtr& message) { onMessage(message); });
 }
 
-Storage::~Storage() { channel_.removeListener(listenerId_); }
+Storage::~Storage() {
+  if (!channelAlive_.expired()) channel_.removeListener(listenerId_);
+}
 
 const json& Storage::operator[](std::string_view key) const {
   static const json null;
@@ -48,7 +51,7 @@ void Storage::remove(std::string_view key) {
 void Storage::keyDidChange(std::string_view key) {
   auto it = values_.find(key);
   json update{{"_name", "/Config.Update"}, {"name", name_}, {"key", key}, {"value", it == values_.end() ? json() : *it}};
-  ui::unawaited(channel_.send(std::move(update)), "/Config.Update");
+  if (!channelAlive_.expired()) ui::unawaited(channel_.send(std::move(update)), "/Config.Update");
   notifyListeners();
 }
 

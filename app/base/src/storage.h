@@ -23,7 +23,8 @@ class Storage : public LoadOnce, public Logging {
  public:
   // The map starts as `values` (then the store counts as loaded and never
   // asks the host), else as `defaults`, which the host's values are laid
-  // over on load. Listens to `channel`, which must outlive the store.
+  // over on load. Listens to `channel`; a store that outlives its channel
+  // (a process-wide object after the window went) stays silent.
   Storage(Channel& channel, std::string name, std::optional<nlohmann::json> defaults = std::nullopt,
           std::optional<nlohmann::json> values = std::nullopt);
   ~Storage() override;
@@ -55,6 +56,7 @@ class Storage : public LoadOnce, public Logging {
   void onMessage(const NativeMessagePtr& message);
 
   Channel& channel_;
+  std::weak_ptr<const void> channelAlive_;
   std::string name_;
   nlohmann::json values_;
   ui::ListenerId listenerId_;
