@@ -1,5 +1,8 @@
 #include "app.h"
 
+#include "actions/application_actions.h"
+#include "actions/application_shortcuts.h"
+#include "dragging_urls_overlay.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "prefs.h"
@@ -7,15 +10,21 @@
 #include "tabs/tab_model.h"
 #include "trace/tracer.h"
 #include "trace/tracer_route_observer.h"
+#include "theme.h"
 #include "trace/usage_tracker.h"
+#include "ui/material/animated_theme.h"
 #include "ui/material/localizations.h"
 #include "ui/material/theme.h"
+#include "ui/widgets/actions.h"
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/flex_widgets.h"
 #include "ui/widgets/focus_scope.h"
+#include "ui/widgets/implicit_animations.h"
 #include "ui/widgets/key.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
+#include "ui/widgets/shortcuts.h"
+#include "ui/widgets/stack_widgets.h"
 #include "ui/widgets/text.h"
 #include "window.h"
 
@@ -24,10 +33,68 @@ namespace folivra {
 namespace {
 
 constexpr ui::Color kSurfaceGrey{0xFFE0E0E0};  // grey, shade 300
+constexpr auto kThemeChange = std::chrono::milliseconds(200);
 
 ui::LocalizationsDelegates appDelegates() {
   return {ui::LocalizationsDelegate::of<AppLocalizations>(AppLocalizations::delegate)};
 }
+
+// The window's content: the title band's place (empty until the band exists)
+// above the selected tab's contents, and the drag overlay over everything
+// while files are dragged over the window. It is the screen's context for
+// commands from menus, and rebuilds only when a drag starts or ends.
+class WindowLayout : public ui::StatefulWidget {
+ public:
+  explicit WindowLayout(ApplicationWindow& window) : window(&window) {}
+  std::unique_ptr<ui::StateBase> createState() const override;
+  ApplicationWindow* window;
+};
+
+class WindowLayoutState : public ui::State<WindowLayout> {
+ public:
+  void initState() override {
+    ApplicationWindow& window = *widget().window;
+    session_ = window.urlDraggingSession();
+    windowListener_ = window.addListener([this] {
+      URLDraggingSession* session = widget().window->urlDraggingSession();
+      if (session != session_) setState([this, session] { session_ = session; });
+    });
+  }
+
+  void dispose() override {
+    widget().window->removeListener(windowListener_);
+    widget().window->setRootContext(nullptr);
+  }
+
+  ui::WidgetRef build(ui::BuildContext& context) override {
+    ApplicationWindow& window = *widget().window;
+    window.setRootContext(&context);
+    ui::Widgets layers{mainSurface(window)};
+    if (session_) layers.push_back(ui::Positioned::fill(DraggingURLsOverlay(*session_)));
+    return ui::Stack({.fit = ui::StackFit::expand, .children = std::move(layers)});
+  }
+
+ private:
+  static ui::WidgetRef mainSurface(ApplicationWindow& window) {
+    ui::Widgets rows;
+    if (auto* tabs = dynamic_cast<TabModel*>(window.tabModel())) {
+      rows.push_back(ui::Expanded({.child = TabContentsContainer(*tabs, ui::ValueKey<std::string>("TabContents"))}));
+    }
+    return ui::DefaultTextStyle({
+        .style = MyThemeManager::defaultTextStyle(),
+        .child = ui::AnimatedContainer({
+            .color = kSurfaceGrey,
+            .duration = kThemeChange,
+            .child = ui::Column({.children = std::move(rows)}),
+        }),
+    });
+  }
+
+  URLDraggingSession* session_ = nullptr;
+  ui::ListenerId windowListener_{};
+};
+
+std::unique_ptr<ui::StateBase> WindowLayout::createState() const { return std::make_unique<WindowLayoutState>(); }
 
 class FolivraAppState : public ui::State<FolivraApp> {
  public:
@@ -50,8 +117,9 @@ class FolivraAppState : public ui::State<FolivraApp> {
 
   ui::WidgetRef build(ui::BuildContext& /*context*/) override {
     ApplicationWindow& window = *widget().window;
-    return ui::Theme({
-        .data = isDark(window) ? ui::ThemeData::dark() : ui::ThemeData::light(),
+    return ui::AnimatedTheme({
+        .data = isDark(window) ? MyThemeManager::dark() : MyThemeManager::light(),
+        .duration = kThemeChange,
         .child = ui::LocalizedApp({
             .locale = window.localeNotifier().value(),
             .supportedLocales = supportedLocales(),
@@ -60,9 +128,16 @@ class FolivraAppState : public ui::State<FolivraApp> {
                 [](const std::vector<ui::Locale>& preferred, const std::vector<ui::Locale>& supported) {
                   return resolveAppLocale(preferred, supported);
                 },
-            .child = ui::Navigator({
-                .onGenerateRoute = [this](const ui::RouteSettings& settings) { return homeRoute(settings); },
-                .observers = {&routeObserver_},
+            .child = ui::Shortcuts({
+                .shortcuts = applicationShortcuts(),
+                .debugLabel = "Application",
+                .child = ui::Actions({
+                    .actions = ApplicationActionManager::instance().actions(),
+                    .child = ui::Navigator({
+                        .onGenerateRoute = [this](const ui::RouteSettings& settings) { return homeRoute(settings); },
+                        .observers = {&routeObserver_},
+                    }),
+                }),
             }),
         }),
     });
@@ -87,21 +162,14 @@ class FolivraAppState : public ui::State<FolivraApp> {
   std::shared_ptr<ui::Route> homeRoute(const ui::RouteSettings& settings) {
     return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
         .settings = settings,
-        .pageBuilder = [this](ui::BuildContext&, ui::Animation<double>&) { return windowLayout(); },
-    });
-  }
-
-  // The title band's place (empty until the band exists) above the tab
-  // contents, which fill the rest.
-  ui::WidgetRef windowLayout() {
-    ApplicationWindow& window = *widget().window;
-    ui::Widgets rows;
-    if (auto* tabs = dynamic_cast<TabModel*>(window.tabModel())) {
-      rows.push_back(ui::Expanded({.child = TabContentsContainer(*tabs, ui::ValueKey<std::string>("TabContents"))}));
-    }
-    return ui::FocusScope({
-        .debugLabel = "Application",
-        .child = ui::ColoredBox({.color = kSurfaceGrey, .child = ui::Column({.children = std::move(rows)})}),
+        .pageBuilder =
+            [this](ui::BuildContext&, ui::Animation<double>&) {
+              return ui::WidgetRef(ui::FocusScope({
+                  .autofocus = true,
+                  .debugLabel = "Application",
+                  .child = WindowLayout(*widget().window),
+              }));
+            },
     });
   }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "actions/intent_dispatch.h"
+#include "actions/widget_action_lookup.h"
 #include "app.h"
 #include "base/src/crash_report_client.h"
 #include "base/src/logger.h"
@@ -24,6 +26,7 @@
 #include "ui/embedding/engine_context.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
+#include "workspace/workspace.h"
 
 namespace folivra {
 namespace {
@@ -87,7 +90,9 @@ class StartupRootState : public ui::State<StartupRoot> {
     try {
       ensureGlobalDirectories();
       WindowParts parts;
-      parts.makeTabModel = TabModel::factory({});
+      parts.makeTabModel = TabModel::factory({.workspaces = EditorWorkspace::factory()});
+      parts.commands = std::make_shared<IntentDispatcher>(
+          std::make_shared<WidgetActionLookup>(), [](const std::string& name) { Tracer::instance().fireEvent(name); });
       parts.tracer = Tracer::shared();
       window_ = std::make_unique<ApplicationWindow>(messenger_, std::move(parts));
       ui::Future<void> started = window_->init();

@@ -74,6 +74,8 @@ class ApplicationWindow : public ui::ChangeNotifier {
   // Set by init.
   WindowTabModel* tabModel() const { return tabModel_.get(); }
   HistoryManager* historyManager() const { return history_.get(); }
+  // How the window's commands are found and run; null when left out.
+  WindowCommands* commands() const { return parts_.commands.get(); }
   // The selected tab when it is a document tab, else null.
   Workspace* workspace() const;
   // The tabs taken when closing began; null otherwise.

@@ -3,7 +3,9 @@
 // the PDF engine started once the top window exists.
 
 #include <QtGui/QGuiApplication>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "host/core/config_store.h"
@@ -21,7 +23,7 @@
 #include "host/os/linux/linux_system_info.h"
 #include "host/os/linux/qt_cursor.h"
 #include "host/os/linux/qt_native_window.h"
-#include "host/os/linux/quit_signals.h"
+#include "host/os/linux/signal_handlers.h"
 #include "host/os/linux/toolkit_event_loop.h"
 #include "host/os/linux/toolkit_texture_registrar.h"
 #include "host/os/linux/user_extended_attributes.h"
@@ -45,7 +47,34 @@ int main(int argc, char** argv) {
   QGuiApplication::setApplicationName(kTitle);
   ui::QtEventLoop toolkitLoop;
   gui::ToolkitEventLoop loop(toolkitLoop);
-  gui::quitOnTerminationSignals([&loop] { loop.quit(); });
+  // SIGTERM and SIGINT close the window the way its close button does: the
+  // application asks about changed documents and keeps its tabs. A second
+  // signal quits at once. Until the window manager exists there is nothing
+  // to keep.
+  gui::WindowManager* windows = nullptr;
+  gui::NativeWindow* snapshotWindow = nullptr;
+  bool closeAsked = false;
+  const auto closeOrQuit = [&] {
+    if (windows && !closeAsked) {
+      closeAsked = true;
+      windows->RequestClose();
+    } else {
+      loop.quit();
+    }
+  };
+  // A test aid: with FOLIVRA_SNAPSHOT_PATH set, SIGUSR1 writes a JPEG
+  // picture of the window there, whole or not at all.
+  const char* snapshotPath = std::getenv("FOLIVRA_SNAPSHOT_PATH");
+  const auto writeSnapshot = [&snapshotWindow, path = std::string(snapshotPath ? snapshotPath : "")] {
+    const std::string partial = path + ".part";
+    if (snapshotWindow && snapshotWindow->snapshotToJpeg(partial, 90)) {
+      std::error_code ignored;
+      std::filesystem::rename(partial, path, ignored);
+    }
+  };
+  std::vector<std::pair<int, std::function<void()>>> signalHandlers{{SIGTERM, closeOrQuit}, {SIGINT, closeOrQuit}};
+  if (snapshotPath && *snapshotPath) signalHandlers.emplace_back(SIGUSR1, writeSnapshot);
+  gui::handleSignals(std::move(signalHandlers));
 
   gui::LinuxFileSystem files;
   const auto arguments = gui::ReadArguments(argc, argv);
@@ -85,11 +114,15 @@ int main(int argc, char** argv) {
   gui::EngineBridge bridge({pdfEngine, engine->messenger(), textures, cursor, mainThread});
   bridge.Serve(context);
   gui::WindowManager manager(context);
+  windows = &manager;
+  snapshotWindow = &nativeWindow;
 
   const auto icuData = std::filesystem::path(executableFolder) / "zelk_icudtl.dat";
   if (!bridge.Start(icuData.string())) std::fprintf(stderr, "Folivra: the PDF engine did not start\n");
   manager.RestoreWindows(openList);
 
   loop.run();
+  windows = nullptr;
+  snapshotWindow = nullptr;
   return 0;
 }

@@ -115,7 +115,9 @@ void WindowManager::onResized() {
 
 // The application decides whether and how its window closes: it asks about
 // unsaved documents and keeps its tabs. Before it runs there is nothing to keep.
-void WindowManager::onCloseRequested() {
+void WindowManager::onCloseRequested() { RequestClose(); }
+
+void WindowManager::RequestClose() {
   if (channelWindow_ && channelWindow_->initialized) {
     channelWindow_->SendMessage({{"_name", "/Window.OnShouldClose"}});
   } else if (!channelWindow_ || !channelWindow_->closed) {

@@ -45,6 +45,10 @@ class WindowManager final : private NativeWindow::Observer {
   // The application kept its window open after all: nothing to undo here.
   void CancelClosing() {}
 
+  // What the window manager's close request does: the application's close
+  // protocol decides, or, before the application runs, the program quits.
+  void RequestClose();
+
   void ForEachWindow(const std::function<void(Window&)>& function);
   const std::vector<std::unique_ptr<Window>>& Windows() const { return windows_; }
 

@@ -1,41 +1,96 @@
 #!/usr/bin/env bash
-# Runs the program with the real application library, headless.
-#  1. The application starts its window object from the host's start reply:
-#     with "recordMessages" in the preferences, that start creates the
-#     message-trace folder, which the test waits for. The program then quits
-#     cleanly on SIGTERM.
-#  2. With a broken application library the program ends with an error.
+# Runs the program with the real application library, headless:
+#  1. Started with a copy of a sample PDF, it draws the page; SIGTERM closes
+#     the window through the application's close protocol, which keeps the
+#     tab in "lastWindows.json", and the program ends with 0.
+#  2. Started again without a file, it restores the tab and draws the page.
+#  3. An application whose start fails (its private folder is taken by a
+#     file) shows the start-failure screen; a second SIGTERM quits at once.
+#  4. A file that is no library ends the program with an error.
+# Snapshots come from the program's test aid: SIGUSR1 writes one to
+# FOLIVRA_SNAPSHOT_PATH.
 set -u
 program=$1
 application=$2
+checker=$3
+sample=$4
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-mkdir -p "$folder/data" "$folder/config/Folivra" "$folder/run"
+mkdir -p "$folder/data" "$folder/config" "$folder/run"
 chmod 700 "$folder/run"
 cp "$program" "$folder/Folivra"
 cp "$application" "$folder/data/app.so"
-echo '{"recordMessages": true}' >"$folder/config/Folivra/prefs.json"
+cp "$sample" "$folder/document.pdf"
+chmod u+w "$folder/document.pdf"
 export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/run"
+export FOLIVRA_SNAPSHOT_PATH="$folder/snapshot.jpg"
 fail() { echo "$1"; cat "$folder/log"; exit 1; }
 
+# Waits until the command succeeds (about 20 s at most), while the program runs.
+wait_until() {
+  for _ in $(seq 1 200); do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "program ended early"
+    sleep 0.1
+  done
+  kill -KILL "$pid"
+  fail "timed out waiting for: $*"
+}
+
+# Asks for snapshots until `checker $1` accepts one (about 30 s at most).
+wait_for_snapshot() {
+  for _ in $(seq 1 150); do
+    kill -0 "$pid" 2>/dev/null || fail "program ended early"
+    rm -f "$FOLIVRA_SNAPSHOT_PATH"
+    kill -USR1 "$pid"
+    for _ in $(seq 1 10); do
+      [ -f "$FOLIVRA_SNAPSHOT_PATH" ] && break
+      sleep 0.05
+    done
+    [ -f "$FOLIVRA_SNAPSHOT_PATH" ] && "$checker" "$1" "$FOLIVRA_SNAPSHOT_PATH" >"$folder/measures" && return 0
+    sleep 0.15
+  done
+  cat "$folder/measures" 2>/dev/null
+  kill -KILL "$pid"
+  fail "no snapshot shows the $1"
+}
+
+# Closes the window the way its close button does and expects exit 0.
+close_window() {
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status after closing the window"
+}
+
+last_windows="$folder/config/Folivra/lastWindows.json"
+
+private_folder="$folder/run/folivra-$(id -u)"
+"$folder/Folivra" "$folder/document.pdf" >"$folder/log" 2>&1 &
+pid=$!
+# The application makes its private folder once the program handles signals.
+wait_until test -d "$private_folder/tmp"
+wait_for_snapshot page
+close_window
+grep -q "\"url\": \"$folder/document.pdf\"" "$last_windows" || fail "the tab was not kept: $(cat "$last_windows")"
+
+rm -rf "$private_folder"
 "$folder/Folivra" >"$folder/log" 2>&1 &
 pid=$!
-traces="$folder/run/folivra-$(id -u)/tmp/messages"
-for _ in $(seq 1 50); do
-  [ -d "$traces" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if ! kill -0 "$pid" 2>/dev/null; then
-  wait "$pid"; fail "program ended early with $?"
-fi
-[ -d "$traces" ] || { kill -TERM "$pid"; wait "$pid"; fail "the window object did not start"; }
-# Let the services the start began finish their first round trips.
-sleep 1
+wait_until test -d "$private_folder/tmp"
+wait_for_snapshot page
+close_window
+grep -q "\"url\": \"$folder/document.pdf\"" "$last_windows" || fail "the tab was not restored: $(cat "$last_windows")"
+
+rm -rf "$private_folder"
+touch "$private_folder"
+"$folder/Folivra" >"$folder/log" 2>&1 &
+pid=$!
+wait_until grep -q "folder is not private" "$folder/log"
+wait_for_snapshot failure-screen
+kill -TERM "$pid"
 kill -TERM "$pid"
 wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
 
 echo "not a library" >"$folder/data/app.so"
 timeout 20 "$folder/Folivra" >"$folder/log" 2>&1

@@ -1,0 +1,283 @@
+#include "actions/application_actions.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "actions/close_all_windows.h"
+#include "actions/intents.h"
+#include "base/src/logger.h"
+#include "base/src/open_url.h"
+#include "base/src/undo_manager.h"
+#include "debug.h"
+#include "prefs.h"
+#include "review_prompt.h"
+#include "tabs/tab_model.h"
+#include "window.h"
+#include "workspace/arena/sidebar/sidebar_data.h"
+#include "workspace/workspace.h"
+
+namespace folivra {
+
+using nlohmann::json;
+
+namespace {
+
+ApplicationWindow* window() { return ApplicationWindow::instanceOrNull(); }
+
+TabModel* tabModel() {
+  ApplicationWindow* current = window();
+  return current ? dynamic_cast<TabModel*>(current->tabModel()) : nullptr;
+}
+
+// A follow-up command, such as opening the files an open panel chose: it
+// starts at the focused element like a key press.
+void dispatch(IntentPtr intent) {
+  ApplicationWindow* current = window();
+  if (current && current->commands()) current->commands()->dispatch(intent, nullptr);
+}
+
+// The kinds of row.
+ActionPtr simple(std::function<void()> callback) { return std::make_shared<SimpleCallbackAction>(std::move(callback)); }
+
+template <class I>
+ActionPtr callback(std::function<void(const I&)> callback) {
+  return std::make_shared<ui::CallbackAction<I>>(std::move(callback));
+}
+
+ActionPtr workspaceBound(WorkspaceBoundAction::Callback callback, WorkspaceBoundAction::Predicate predicate = {}) {
+  return std::make_shared<WorkspaceBoundAction>(std::move(callback), std::move(predicate));
+}
+
+// A document command of the editor's document tab.
+ActionPtr onEditorWorkspace(std::function<void(EditorWorkspace&)> command) {
+  return workspaceBound([command = std::move(command)](const Intent&, Workspace& workspace) {
+    if (auto* editorWorkspace = dynamic_cast<EditorWorkspace*>(&workspace)) command(*editorWorkspace);
+  });
+}
+
+// Undo and redo reach the selected document's history whatever its state;
+// without a document tab they do nothing.
+template <class I>
+ActionPtr onUndoManager(ui::Future<void> (UndoManager::*step)()) {
+  return callback<I>([step](const I&) {
+    ApplicationWindow* current = window();
+    auto* workspace = current ? dynamic_cast<EditorWorkspace*>(current->workspace()) : nullptr;
+    if (workspace) ui::unawaited((workspace->undoManager().*step)(), std::string(I::kTypeName));
+  });
+}
+
+ui::Future<void> chooseFilesToOpen() {
+  ApplicationWindow* current = window();
+  if (!current) co_return;
+  OpenPanelOptions options;
+  options.allowedFileTypes = {"pdf"};
+  options.allowsMultipleSelection = true;
+  std::vector<std::string> paths = co_await current->showOpenPanel(std::move(options));
+  if (!paths.empty()) {
+    dispatch(std::make_shared<DocumentOpenIntent>(std::move(paths), std::string(intent_source::fileOpenPanel)));
+  }
+}
+
+// Opens the chosen files as new documents, each as one input of `format`.
+ui::Future<void> chooseFilesForNewDocument(std::vector<std::string> fileTypes, std::string format) {
+  ApplicationWindow* current = window();
+  if (!current) co_return;
+  OpenPanelOptions options;
+  options.allowedFileTypes = std::move(fileTypes);
+  options.allowsMultipleSelection = true;
+  std::vector<std::string> paths = co_await current->showOpenPanel(std::move(options));
+  if (paths.empty()) co_return;
+  auto inputs = std::make_shared<json>(json::array());
+  for (const std::string& path : paths) inputs->push_back({{"format", format}, {"url", path}});
+  dispatch(std::make_shared<DocumentNewIntent>(std::move(inputs)));
+}
+
+ui::Future<void> newDocumentFromClipboard() {
+  ApplicationWindow* current = window();
+  if (!current) co_return;
+  std::vector<json> items = co_await current->readClipboard(false);
+  dispatch(std::make_shared<DocumentNewIntent>(std::make_shared<json>(std::move(items))));
+}
+
+const std::vector<std::string> kImageTypes = {"jpg", "jpeg", "png", "bmp", "gif", "tiff"};
+
+std::vector<std::string> newDocumentFileTypes() {
+  std::vector<std::string> types = kImageTypes;
+  types.insert(types.end(), {"txt", "doc", "docx", "rtf", "rtfd"});
+  return types;
+}
+
+void setThemeMode(ThemeMode mode) { Prefs::instance().setThemeMode(mode); }
+
+// Characters that stay as they are in a full address.
+bool keptInFullAddress(unsigned char c) {
+  if (std::isalnum(c)) return true;
+  return std::string_view("-._~!#$&'()*+,/:;=?@[]").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string makerPageAddress(std::string_view path) { return FOLIVRA_SITE_ADDRESS + std::string(path); }
+
+std::string webSearchAddress(std::string_view text) {
+  const std::string address = FOLIVRA_WEB_SEARCH_ADDRESS + std::string(text);
+  std::string encoded;
+  for (unsigned char c : address) {
+    if (keptInFullAddress(c)) {
+      encoded += static_cast<char>(c);
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", c);
+      encoded += escape;
+    }
+  }
+  return encoded;
+}
+
+ApplicationActionManager& ApplicationActionManager::instance() {
+  static ApplicationActionManager manager;
+  return manager;
+}
+
+ApplicationActionManager::ApplicationActionManager() {
+  const ActionPtr openHome = callback<Intent>([](const Intent& intent) {
+    if (TabModel* tabs = tabModel()) tabs->openHomeWithIntent(intent);
+  });
+  const ActionPtr toggleSidebar = workspaceBound(
+      [](const Intent& intent, Workspace& workspace) { workspace.sidebar().toggleWithIntent(intent); });
+
+  actions_ = {
+      // Documents
+      onIntent<DocumentOpenIntent>([](const DocumentOpenIntent& intent) {
+        if (ApplicationWindow* current = window()) current->openURLs(intent.urls);
+      }),
+      onIntent<DocumentChooseFilesIntent>(
+          [](const DocumentChooseFilesIntent&) { ui::unawaited(chooseFilesToOpen(), "DocumentChooseFilesIntent"); }),
+      onIntent<DocumentNewIntent>([](const DocumentNewIntent& intent) {
+        if (ApplicationWindow* current = window(); current && intent.inputs) current->openNewDocument(*intent.inputs);
+      }),
+      bindAction<DocumentNewEmptyIntent>(
+          simple([] { dispatch(std::make_shared<DocumentNewIntent>(std::make_shared<json>(json::array()))); })),
+      bindAction<DocumentNewFromImagesIntent>(simple([] {
+        ui::unawaited(chooseFilesForNewDocument(kImageTypes, "image/*"), "DocumentNewFromImagesIntent");
+      })),
+      bindAction<DocumentNewFromFileIntent>(simple([] {
+        ui::unawaited(chooseFilesForNewDocument(newDocumentFileTypes(), "unknown"), "DocumentNewFromFileIntent");
+      })),
+      bindAction<DocumentNewFromClipboardIntent>(
+          simple([] { ui::unawaited(newDocumentFromClipboard(), "DocumentNewFromClipboardIntent"); })),
+      bindAction<DocumentShowInFinderIntent>(workspaceBound([](const Intent& intent, Workspace& workspace) {
+        const auto* show = dynamic_cast<const DocumentShowInFinderIntent*>(&intent);
+        const std::string path = show && show->url ? *show->url : workspace.url();
+        if (ApplicationWindow* current = window(); current && !path.empty()) current->showFileViewer(path);
+      })),
+      bindAction<PrintIntent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.print(); })),
+
+      // Tabs and window
+      bindAction<TabNewIntent>(simple([] {
+        if (TabModel* tabs = tabModel()) tabs->openHome();
+      })),
+      bindAction<TabCloseIntent>(simple([] {
+        if (TabModel* tabs = tabModel()) ui::unawaited(tabs->closeSelectedTab(), "TabCloseIntent");
+      })),
+      onIntent<TabCloseOtherTabsIntent>([](const TabCloseOtherTabsIntent& intent) {
+        if (TabModel* tabs = tabModel()) ui::unawaited(tabs->closeOthers(intent.tab), "TabCloseOtherTabsIntent");
+      }),
+      onIntent<TabCloseRightTabsIntent>([](const TabCloseRightTabsIntent& intent) {
+        if (TabModel* tabs = tabModel()) ui::unawaited(tabs->closeRightTabs(intent.tab), "TabCloseRightTabsIntent");
+      }),
+      bindAction<TabNextIntent>(simple([] {
+        if (TabModel* tabs = tabModel()) tabs->selectNextTab();
+      })),
+      bindAction<TabPrevIntent>(simple([] {
+        if (TabModel* tabs = tabModel()) tabs->selectPrevTab();
+      })),
+      bindAction<WindowCloseIntent>(simple([] {
+        if (ApplicationWindow* current = window()) ui::unawaited(current->closeWindow(), "WindowCloseIntent");
+      })),
+      bindAction<WindowCloseAllIntent>(simple([] {
+        if (ApplicationWindow* current = window()) current->terminate();
+      })),
+      bindAction<WindowMinimizeIntent>(simple([] {
+        if (ApplicationWindow* current = window()) current->minimizeWindow();
+      })),
+      bindAction<WindowZoomIntent>(simple([] {
+        if (ApplicationWindow* current = window()) current->zoomWindow();
+      })),
+      bindAction<WindowSystemMenuIntent>(simple([] {
+        if (ApplicationWindow* current = window()) current->showSystemMenu(false);
+      })),
+
+      // View
+      bindAction<SidebarNoneIntent>(toggleSidebar),
+      bindAction<SidebarOutlineIntent>(toggleSidebar),
+      bindAction<SidebarThumbsIntent>(toggleSidebar),
+      bindAction<SidebarAnnotationsIntent>(toggleSidebar),
+      bindAction<ViewToggleTitlebarIntent>(simple([] {
+        if (ApplicationWindow* current = window()) current->toggleTitlebar();
+      })),
+      bindAction<ViewToggleFullScreenIntent>(simple([] {
+        if (ApplicationWindow* current = window()) current->toggleFullScreen();
+      })),
+      bindAction<ViewThemeModeLightIntent>(simple([] { setThemeMode(ThemeMode::light); })),
+      bindAction<ViewThemeModeDarkIntent>(simple([] { setThemeMode(ThemeMode::dark); })),
+      bindAction<ViewThemeModeSystemIntent>(simple([] { setThemeMode(ThemeMode::system); })),
+
+      // Edit
+      bindAction<UndoIntent>(onUndoManager<UndoIntent>(&UndoManager::undo)),
+      bindAction<RedoIntent>(onUndoManager<RedoIntent>(&UndoManager::redo)),
+      bindAction<CutIntent>(disabledAction()),
+      bindAction<CopyIntent>(disabledAction()),
+      bindAction<PasteIntent>(disabledAction()),
+      bindAction<SelectAllIntent>(disabledAction()),
+      bindAction<FindNextIntent>(notImplementedAction()),
+      bindAction<FindPrevIntent>(notImplementedAction()),
+
+      // Tools
+      bindAction<ToolToggleOrganizerIntent>(
+          onEditorWorkspace([](EditorWorkspace& workspace) { workspace.toggleOrganizer(); })),
+      bindAction<ToolMergeIntent>(openHome),
+      bindAction<ToolSplitIntent>(openHome),
+      bindAction<ToolBatchCompressIntent>(openHome),
+      bindAction<ToolBatchChangePasswordIntent>(openHome),
+      bindAction<ToolBatchConvertIntent>(openHome),
+      bindAction<ToolBatchSignIntent>(openHome),
+
+      // Help and application
+      bindAction<HelpCenterIntent>(simple([] { openURL(makerPageAddress("/help")); })),
+      bindAction<HelpGetStartedIntent>(simple([] { openURL(makerPageAddress("/help/get_started")); })),
+      bindAction<HelpFeedbackIntent>(simple([] { openURL(makerPageAddress("/feedback")); })),
+      bindAction<HelpPrivacyPolicyIntent>(simple([] { openURL(makerPageAddress("/privacy")); })),
+      bindAction<HelpTermsOfServiceIntent>(simple([] { openURL(makerPageAddress("/terms")); })),
+      bindAction<HelpRateIntent>(simple([] { ReviewPrompter::instance().openWriteReviewPage(); })),
+      bindAction<CheckUpdatesIntent>(simple([] {
+        if (ApplicationWindow* current = window()) current->checkForUpdates();
+      })),
+
+      // Other
+      onIntent<SearchWithGoogleIntent>(
+          [](const SearchWithGoogleIntent& intent) { openURL(webSearchAddress(intent.text)); }),
+      onIntent<DictionaryLookUpIntent>([](const DictionaryLookUpIntent&) {}),
+      bindAction<DebugIntent>(
+          simple([] { Logger::debug("Trigger \"DebugIntent\"", "ApplicationActionManager"); })),
+      bindAction<DebugPrintInternalStatesIntent>(simple([] { DebugHelper::printInternalStates(); })),
+      bindAction<DebugCrashIntent>(simple([] {
+        if (ApplicationWindow* current = window()) ui::unawaited(DebugHelper::crash(*current), "DebugCrashIntent");
+      })),
+      bindAction<DebugThrowExceptionIntent>(simple([] { DebugHelper::throwException(); })),
+  };
+
+  // Files dragged over the window: the window keeps the drag and opens a drop.
+  const ActionPtr dragging = callback<Intent>([](const Intent& intent) {
+    if (ApplicationWindow* current = window()) current->handleDraggingIntent(intent);
+  });
+  for (auto entry : {bindAction<DraggingEnteredIntent>(dragging), bindAction<DraggingUpdatedIntent>(dragging),
+                     bindAction<DraggingExitedIntent>(dragging), bindAction<PerformDragOperationIntent>(dragging)}) {
+    actions_.insert(std::move(entry));
+  }
+
+}
+
+}  // namespace folivra

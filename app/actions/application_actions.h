@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "actions/intent_actions.h"
+
+namespace folivra {
+
+// The root action map of the screen tree: what each application command
+// does when no screen nearer the focus handles it. Document commands run on
+// the selected document tab and are enabled only while its document has
+// opened; window, tab, help and application commands are always enabled.
+// Made once, on first use; its rows never change, and every enabled answer
+// is worked out at the moment of dispatch.
+class ApplicationActionManager {
+ public:
+  static ApplicationActionManager& instance();
+
+  const ActionMap& actions() const { return actions_; }
+
+ private:
+  ApplicationActionManager();
+
+  ActionMap actions_;
+};
+
+// The address of a page of the product's site ("/help").
+std::string makerPageAddress(std::string_view path);
+// The web search for `text`, encoded as a full address: characters an
+// address may not hold are percent-encoded as UTF-8, reserved ones stay.
+std::string webSearchAddress(std::string_view text);
+
+}  // namespace folivra
