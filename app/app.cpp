@@ -56,7 +56,7 @@ class WindowLayoutState : public ui::State<WindowLayout> {
     ApplicationWindow& window = *widget().window;
     session_ = window.urlDraggingSession();
     windowListener_ = window.addListener([this] {
-      URLDraggingSession* session = widget().window->urlDraggingSession();
+      const std::shared_ptr<URLDraggingSession>& session = widget().window->urlDraggingSession();
       if (session != session_) setState([this, session] { session_ = session; });
     });
   }
@@ -70,7 +70,7 @@ class WindowLayoutState : public ui::State<WindowLayout> {
     ApplicationWindow& window = *widget().window;
     window.setRootContext(&context);
     ui::Widgets layers{mainSurface(window)};
-    if (session_) layers.push_back(ui::Positioned::fill(DraggingURLsOverlay(*session_)));
+    if (session_) layers.push_back(ui::Positioned::fill(DraggingURLsOverlay(session_)));
     return ui::Stack({.fit = ui::StackFit::expand, .children = std::move(layers)});
   }
 
@@ -90,7 +90,8 @@ class WindowLayoutState : public ui::State<WindowLayout> {
     });
   }
 
-  URLDraggingSession* session_ = nullptr;
+  // Kept until the overlay that follows it has gone.
+  std::shared_ptr<URLDraggingSession> session_;
   ui::ListenerId windowListener_{};
 };
 

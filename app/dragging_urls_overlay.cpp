@@ -17,7 +17,7 @@ constexpr double kBorderWidth = 4;
 
 ui::WidgetRef DraggingURLsOverlay::build(ui::BuildContext& /*context*/) const {
   return ui::ListenableBuilder({
-      .listenables = {session},
+      .listenables = {session.get()},
       .builder = [](ui::BuildContext&, const ui::WidgetRef&) -> ui::WidgetRef {
         return ui::Container({
             .decoration = ui::BoxDecoration{.color = ui::Color(0xFFFFFFFF).withAlpha(138),  // white at 54 %

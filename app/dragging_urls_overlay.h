@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "ui/widgets/framework.h"
 
 namespace folivra {
@@ -11,10 +13,10 @@ class URLDraggingSession;
 // session, which exists for as long as the overlay is shown.
 class DraggingURLsOverlay : public ui::StatelessWidget {
  public:
-  explicit DraggingURLsOverlay(URLDraggingSession& session) : session(&session) {}
+  explicit DraggingURLsOverlay(std::shared_ptr<URLDraggingSession> session) : session(std::move(session)) {}
   ui::WidgetRef build(ui::BuildContext& context) const override;
 
-  URLDraggingSession* session;
+  std::shared_ptr<URLDraggingSession> session;
 };
 
 }  // namespace folivra

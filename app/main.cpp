@@ -21,6 +21,7 @@
 #include "prefs.h"
 #include "system.h"
 #include "tabs/tab_model.h"
+#include "trace/crash_report_attachments.h"
 #include "trace/tracer.h"
 #include "ui/embedding/application_library.h"
 #include "ui/embedding/engine_context.h"
@@ -44,15 +45,27 @@ bool crashReportDebug() {
   return value && std::string_view(value) == "1";
 }
 
+// The window's snapshot for reports; none before the window exists.
+ui::Future<CrashReportAttachments::Snapshot> windowSnapshot() {
+  if (ApplicationWindow* window = ApplicationWindow::instanceOrNull()) return window->takeSnapshot();
+  return ui::Future<CrashReportAttachments::Snapshot>::fromValue(std::nullopt);
+}
+
 // Without a connection the client drops every report; the start goes on
 // whatever happens here.
 void setUpCrashReporting() {
   try {
     const PackageIdentity identity = PackageIdentity::current();
-    const std::string connection = crashReportConnection(identity.internalName);
-    if (crashReportDebug()) {
-      std::printf("crash reporting %s for %s@%s+%s\n", connection.empty() ? "off" : "configured",
-                  identity.internalName.c_str(), identity.version().c_str(), identity.buildNumber().c_str());
+    static CrashReportOptions options;
+    options.connection = crashReportConnection(identity.internalName);
+    options.release = identity.internalName + "@" + identity.version() + "+" + identity.buildNumber();
+    options.distribution = identity.buildNumber();
+    options.debug = crashReportDebug();
+    static CrashReportAttachments attachments(windowSnapshot, [] { return Tracer::instance().lastPDFDocumentURL(); });
+    attachments.install(options);
+    if (options.debug) {
+      std::printf("crash reporting %s for %s\n", options.connection.empty() ? "off" : "configured",
+                  options.release.c_str());
     }
     Logger::setCrashReportClient(std::make_shared<CrashReportClient>());
   } catch (const std::exception& error) {

@@ -173,7 +173,7 @@ void ApplicationWindow::toggleTitlebar() {
 
 void ApplicationWindow::handleDraggingIntent(const Intent& intent) {
   if (dynamic_cast<const DraggingEnteredIntent*>(&intent)) {
-    urlDraggingSession_ = std::make_unique<URLDraggingSession>();
+    urlDraggingSession_ = std::make_shared<URLDraggingSession>();
   } else if (dynamic_cast<const DraggingUpdatedIntent*>(&intent)) {
     if (urlDraggingSession_) urlDraggingSession_->notifyListeners();
   } else if (dynamic_cast<const DraggingExitedIntent*>(&intent)) {

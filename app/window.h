@@ -95,8 +95,9 @@ class ApplicationWindow : public ui::ChangeNotifier {
   ui::ValueNotifier<bool>& maximized() { return maximized_; }
   ui::ValueNotifier<bool>& fullScreen() { return fullScreen_; }
   bool isFullScreen() const { return fullScreen_.value(); }
-  // While files are dragged over the window.
-  URLDraggingSession* urlDraggingSession() const { return urlDraggingSession_.get(); }
+  // While files are dragged over the window. Shared, so that a screen that
+  // follows it can let go of it after the drag has ended.
+  const std::shared_ptr<URLDraggingSession>& urlDraggingSession() const { return urlDraggingSession_; }
 
   // Opens the documents in tabs of this window.
   void openURLs(const std::vector<std::string>& urls);
@@ -184,7 +185,7 @@ class ApplicationWindow : public ui::ChangeNotifier {
   ui::ValueNotifier<bool> titlebarVisible_{true};
   ui::ValueNotifier<bool> maximized_{false};
   ui::ValueNotifier<bool> fullScreen_{false};
-  std::unique_ptr<URLDraggingSession> urlDraggingSession_;
+  std::shared_ptr<URLDraggingSession> urlDraggingSession_;
 
   ui::ListenerId channelListener_{};
   std::optional<ui::ListenerId> prefsListener_;

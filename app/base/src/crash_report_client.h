@@ -15,6 +15,8 @@ struct CrashReportAttachment {
   std::string filename;
   std::string contentType;
   std::vector<std::uint8_t> bytes;
+  // When set, the bytes are read from this file as the report is sent.
+  std::string path;
 };
 
 // Where error reports go. The default client drops them; start-up installs a

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/src/logger.h"
+#include "base/src/text_util.h"
 
 extern char** environ;
 
@@ -28,13 +29,6 @@ std::string lowerCase(std::string_view text) {
   std::string result(text);
   std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
   return result;
-}
-
-std::string_view trim(std::string_view text) {
-  auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 // The scheme as written; empty when the text has none or holds characters

@@ -1,5 +1,6 @@
 #include "base/src/text_util.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -46,6 +47,13 @@ std::string capitalize(std::string_view text) {
     result += i == 0 ? toAsciiUpper(text[i]) : toAsciiLower(text[i]);
   }
   return result;
+}
+
+std::string_view trim(std::string_view text) {
+  auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace folivra

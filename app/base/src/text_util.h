@@ -26,4 +26,7 @@ std::string underscore(std::string_view text);
 // "new" → "New": the first letter in upper case, the rest in lower case.
 std::string capitalize(std::string_view text);
 
+// The text without white space at either end.
+std::string_view trim(std::string_view text);
+
 }  // namespace folivra

@@ -1,0 +1,58 @@
+#include "actions/application_shortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include "actions/application_actions.h"
+#include "actions/intents.h"
+
+namespace folivra {
+namespace {
+
+using Key = ui::LogicalKeyboardKey;
+
+const ui::Intent* intentOf(const ui::SingleActivator& keys) {
+  for (const auto& [activator, intent] : applicationShortcuts().entries()) {
+    if (activator == keys) return intent.get();
+  }
+  return nullptr;
+}
+
+// Two key sets are bound twice: the later command wins in the earlier place.
+TEST(ApplicationShortcutsTest, LaterRowsReplaceEarlierOnesInPlace) {
+  EXPECT_EQ(applicationShortcuts().size(), 66u);
+  const ui::Intent* controlShiftS = intentOf({Key::keyS, {.control = true, .shift = true}});
+  const ui::Intent* controlAltS = intentOf({Key::keyS, {.control = true, .alt = true}});
+  ASSERT_TRUE(controlShiftS && controlAltS);
+  EXPECT_EQ(typeid(*controlShiftS), typeid(ToolSplitIntent));
+  EXPECT_EQ(typeid(*controlAltS), typeid(AnnotateSignatureIntent));
+  const auto& entries = applicationShortcuts().entries();
+  EXPECT_EQ(entries[12].first, (ui::SingleActivator{Key::keyS, {.control = true, .shift = true}}))
+      << "kept the place of the first row";
+}
+
+TEST(ApplicationShortcutsTest, MenusShowTheLastKeysOfEachCommand) {
+  struct Case {
+    std::optional<ui::SingleActivator> keys;
+    std::optional<ui::SingleActivator> expected;
+  };
+  const Case cases[] = {
+      {getApplicationShortcut<DeleteIntent>(), ui::SingleActivator(Key::backspace)},
+      {getApplicationShortcut<ViewZoomInIntent>(), ui::SingleActivator(Key::numpadAdd, {.control = true})},
+      {getApplicationShortcut<ViewZoomOutIntent>(), ui::SingleActivator(Key::numpadSubtract, {.control = true})},
+      {getApplicationShortcut<ToolSplitIntent>(), ui::SingleActivator(Key::keyS, {.control = true, .shift = true})},
+      {getApplicationShortcut<DocumentSaveAsIntent>(), std::nullopt},
+      {getApplicationShortcut<AnnotateStrikeoutIntent>(), std::nullopt},
+      {getApplicationShortcut<TabNextIntent>(), std::nullopt},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].keys, cases[i].expected) << "case " << i;
+}
+
+TEST(ApplicationActionsTest, WebSearchesAreEncodedAsFullAddresses) {
+  const std::string plain = webSearchAddress("");
+  EXPECT_EQ(webSearchAddress("two words & more"), plain + "two%20words%20&%20more");
+  EXPECT_EQ(webSearchAddress("café"), plain + "caf%C3%A9");
+  EXPECT_NE(plain.find("search?q="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace folivra

@@ -1,0 +1,109 @@
+// The root screen on a started window: the application's keys and actions at
+// the root of the tree, and the drag overlay while files are dragged over
+// the window.
+
+#include "app.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "actions/intent_dispatch.h"
+#include "actions/intents.h"
+#include "actions/widget_action_lookup.h"
+#include "dragging_urls_overlay.h"
+#include "prefs.h"
+#include "search_history.h"
+#include "system.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/window_fakes.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/box_widgets.h"
+#include "window.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+using Key = ui::LogicalKeyboardKey;
+
+class RootScreenTest : public ::testing::Test {
+ protected:
+  RootScreenTest() {
+    WindowParts parts;
+    parts.makeTabModel = [this](TabModelCallbacks callbacks, const json& savedTabs) {
+      auto model = std::make_unique<testing::FakeTabModel>(std::move(callbacks), savedTabs);
+      tabModel = model.get();
+      return model;
+    };
+    parts.commands = std::make_shared<IntentDispatcher>(std::make_shared<WidgetActionLookup>());
+    window = std::make_unique<ApplicationWindow>(messengers.application(), std::move(parts));
+    ui::unawaited(window->init());
+    tester.loop().runUntilIdle();
+    tester.pumpWidget(std::make_shared<FolivraApp>(*window));
+  }
+
+  ~RootScreenTest() override {
+    tester.pumpWidget(std::make_shared<ui::SizedBox>(ui::SizedBox::Args{}));
+    SearchHistoryManager::resetForTesting();
+    Prefs::resetForTesting();
+    window.reset();
+    Prefs::resetForTesting();
+    System::resetForTesting();
+  }
+
+  void invoke(json message) {
+    message["_name"] = "/InvokeAction";
+    host.send(message);
+    tester.pump();
+  }
+
+  bool overlayShown() const { return tester.any(ui::find::byType<DraggingURLsOverlay>()); }
+
+  ui::WidgetTester tester;  // its loop is the test's loop
+  testing::LogCapture log;
+  ui::MessengerPair messengers;
+  testing::FakeHost host{messengers.host()};
+  std::unique_ptr<ApplicationWindow> window;
+  testing::FakeTabModel* tabModel = nullptr;
+};
+
+TEST_F(RootScreenTest, TheOverlayCoversTheWindowWhileFilesAreDraggedOverIt) {
+  EXPECT_FALSE(overlayShown());
+  invoke({{"intent", "DraggingEnteredIntent"}, {"position", {{"x", 10}, {"y", 20}}}});
+  EXPECT_TRUE(overlayShown());
+  invoke({{"intent", "DraggingUpdatedIntent"}, {"position", {{"x", 30}, {"y", 40}}}});
+  EXPECT_TRUE(overlayShown());
+  invoke({{"intent", "DraggingExitedIntent"}});
+  EXPECT_FALSE(overlayShown());
+
+  invoke({{"intent", "DraggingEnteredIntent"}, {"position", {{"x", 10}, {"y", 20}}}});
+  invoke({{"intent", "PerformDragOperationIntent"}, {"urls", {"/docs/a.pdf"}}});
+  EXPECT_FALSE(overlayShown());
+  EXPECT_EQ(tabModel->opened, (std::vector<std::vector<std::string>>{{"/docs/a.pdf"}}));
+}
+
+TEST_F(RootScreenTest, KeysRunTheRootActionsFromTheFocusedScreen) {
+  ASSERT_TRUE(window->titlebarVisible().value());
+  EXPECT_TRUE(tester.sendKey(Key::keyT, {.control = true, .shift = true}));
+  EXPECT_FALSE(window->titlebarVisible().value());
+  // Holding Alt as well is another key set: it closes all windows instead.
+  EXPECT_TRUE(tester.sendKey(Key::keyT, {.control = true, .shift = true, .alt = true}));
+  EXPECT_FALSE(window->titlebarVisible().value());
+  // A document command without a document is not run, and the key passes on.
+  EXPECT_FALSE(tester.sendKey(Key::keyP, {.control = true}));
+  // Copy is left to the screens that can copy.
+  EXPECT_FALSE(tester.sendKey(Key::keyC, {.control = true}));
+}
+
+TEST_F(RootScreenTest, ThemeCommandsSetThePreference) {
+  invoke({{"intent", "TabNextIntent"}});  // no tab model of the frame: nothing happens
+  window->commands()->dispatch(std::make_shared<ViewThemeModeDarkIntent>(), nullptr);
+  EXPECT_EQ(Prefs::instance().themeMode(), ThemeMode::dark);
+  window->commands()->dispatch(std::make_shared<ViewThemeModeSystemIntent>(), nullptr);
+  EXPECT_EQ(Prefs::instance().themeMode(), ThemeMode::system);
+}
+
+}  // namespace
+}  // namespace folivra
