@@ -4,9 +4,10 @@
 #     the window through the application's close protocol, which keeps the
 #     tab in "lastWindows.json", and the program ends with 0.
 #  2. Started again without a file, it restores the tab and draws the page.
-#  3. An application whose start fails (its private folder is taken by a
+#  3. Two signals right after a start quit at once, and cleanly.
+#  4. An application whose start fails (its private folder is taken by a
 #     file) shows the start-failure screen; a second SIGTERM quits at once.
-#  4. A file that is no library ends the program with an error.
+#  5. A file that is no library ends the program with an error.
 # Snapshots come from the program's test aid: SIGUSR1 writes one to
 # FOLIVRA_SNAPSHOT_PATH.
 set -u
@@ -81,6 +82,17 @@ wait_until test -d "$private_folder/tmp"
 wait_for_snapshot page
 close_window
 grep -q "\"url\": \"$folder/document.pdf\"" "$last_windows" || fail "the tab was not restored: $(cat "$last_windows")"
+
+# Two signals right after the start quit at once, whatever the start was doing.
+rm -rf "$private_folder"
+"$folder/Folivra" >"$folder/log" 2>&1 &
+pid=$!
+wait_until test -d "$private_folder/tmp"
+kill -TERM "$pid"
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status after two signals during the start"
 
 rm -rf "$private_folder"
 touch "$private_folder"
