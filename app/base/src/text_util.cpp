@@ -48,4 +48,10 @@ std::string capitalize(std::string_view text) {
   return result;
 }
 
+std::string upperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = toAsciiUpper(c);
+  return result;
+}
+
 }  // namespace folivra

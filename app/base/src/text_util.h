@@ -26,4 +26,7 @@ std::string underscore(std::string_view text);
 // "new" → "New": the first letter in upper case, the rest in lower case.
 std::string capitalize(std::string_view text);
 
+// "Don't Save" → "DON'T SAVE"; letters outside ASCII stay as they are.
+std::string upperCase(std::string_view text);
+
 }  // namespace folivra
