@@ -8,11 +8,9 @@
 
 #include "base/src/logger.h"
 #include "base/src/undo_manager.h"
-#include "fitting_type.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
-#include "prefs.h"
 #include "system.h"
 #include "window.h"
 #include "workspace/arena/find/searcher.h"
@@ -122,16 +120,7 @@ ui::Future<void> openEditor(std::shared_ptr<Editor> editor, std::string initialV
 
 }  // namespace
 
-json preferredViewportState() {
-  Prefs& prefs = Prefs::instance();
-  json state = json::object();
-  state["zoom"] = prefs.viewportZoom();
-  state["position"] = json::array({0.0, 0.0});
-  state["fit"] = std::string(fittingTypeName(prefs.viewportFittingType()));
-  state["twoUpView"] = false;
-  state["mostVisiblePage"] = 0;
-  return state;
-}
+json preferredViewportState() { return ViewportState::defaults().toJSON(); }
 
 std::string workspaceBaseTitle(const std::string& url) {
   std::string stem = std::filesystem::path(url).stem().string();

@@ -158,10 +158,11 @@ void EditorWorkspace::toggleModeWithIntent(const Intent& intent) {
       return;
     }
     target = &editor.annotationMode();
+    editor.setMode(*target);
   } else if (dynamic_cast<const EditContentIntent*>(&intent)) {
     target = &editor.contentMode();
+    editor.setMode(*target);
   }
-  editor.setMode(*target);
   const auto& types = elementTypes();
   auto found = types.find(intent.typeName());
   ElementTypePtr type = found != types.end() ? found->second : nullptr;
