@@ -49,6 +49,12 @@ std::string capitalize(std::string_view text) {
   return result;
 }
 
+std::string upperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = toAsciiUpper(c);
+  return result;
+}
+
 std::string_view trim(std::string_view text) {
   auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);

@@ -26,6 +26,9 @@ std::string underscore(std::string_view text);
 // "new" → "New": the first letter in upper case, the rest in lower case.
 std::string capitalize(std::string_view text);
 
+// "Don't Save" → "DON'T SAVE"; letters outside ASCII stay as they are.
+std::string upperCase(std::string_view text);
+
 // The text without white space at either end.
 std::string_view trim(std::string_view text);
 

@@ -270,6 +270,7 @@ std::unique_ptr<Editor> Editor::createFrontend() {
 }
 
 ui::Future<void> Editor::close() {
+  pendingModeSwitch_.cancel();
   if (isReadOnly_ && backend_) {
     backend_->frontend_ = nullptr;
     backend_ = nullptr;
@@ -281,6 +282,30 @@ ui::Future<void> Editor::close() {
   bool readOnly = isReadOnly_;
   co_await channel_->close();
   Logger::debug(std::to_string(id) + " " + url + (readOnly ? " [readonly]" : "") + " close", "Editor");
+}
+
+void Editor::setMode(Mode& target) {
+  pendingModeSwitch_.cancel();
+  if (!success() || &target == &mode()) return;
+  clearTextSelection();
+  if (mode().isNone()) {
+    makeCurrent(target);
+    return;
+  }
+  // Leaving a tool mode lets its elements and layers go before the next mode's come.
+  makeCurrent(noneMode_);
+  if (&target != &noneMode_) pendingModeSwitch_ = ui::Timer(kModeSwitchDelay, [this, &target] { makeCurrent(target); });
+}
+
+void Editor::makeCurrent(Mode& next) {
+  Mode& previous = mode();
+  modeNotifier_.setValue(&next);
+  previous.onInactive();
+  next.onActive();
+}
+
+void Editor::clearTextSelection() {
+  if (channel_) ui::unawaited(channel_->post(namedRequest("/Selection.Clear")), "Editor.clearTextSelection");
 }
 
 ui::Future<void> Editor::select(std::nullptr_t) { return ui::Future<void>::fromValue(); }

@@ -14,6 +14,7 @@
 #include "pdf/src/mode.h"
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/future.h"
+#include "ui/foundation/timer.h"
 
 namespace folivra {
 
@@ -97,6 +98,15 @@ class Editor : public Logging {
   ContentMode& contentMode() { return contentMode_; }
   ui::ValueNotifier<Mode*>& modeNotifier() { return modeNotifier_; }
   Mode& mode() const { return *modeNotifier_.value(); }
+  // Only once the document has opened. From a tool mode to another the
+  // editor passes through the none mode and reaches `mode` kModeSwitchDelay
+  // later; each call replaces a switch still pending. Clears the text
+  // selection; the modes hear onInactive and onActive.
+  void setMode(Mode& mode);
+  void resetMode() { setMode(noneMode_); }
+  static constexpr std::chrono::milliseconds kModeSwitchDelay{200};
+  // Posts "/Selection.Clear".
+  void clearTextSelection();
 
   // What the engine last said of the focused form field.
   bool isFormTextFieldFocused() const { return isFormTextFieldFocused_; }
@@ -124,6 +134,7 @@ class Editor : public Logging {
  private:
   void handleMessage(const NativeMessagePtr& message);
   void onPasswordRequest();
+  void makeCurrent(Mode& mode);
   void onFocusChanged(const NativeMessage& message);
   void navigateToDestination(const NativeMessage& message);
   void onDocumentLoaded();
@@ -154,6 +165,7 @@ class Editor : public Logging {
   AnnotationMode annotationMode_{*this};
   ContentMode contentMode_{*this};
   ui::ValueNotifier<Mode*> modeNotifier_{&noneMode_};
+  ui::Timer pendingModeSwitch_;
   bool isFormTextFieldFocused_ = false;
   int focusedFormFieldType_ = 0;
   // Listens to the viewport and the mode notifier, so it goes first.
