@@ -103,7 +103,9 @@ class StartupRootState : public ui::State<StartupRoot> {
     try {
       ensureGlobalDirectories();
       WindowParts parts;
-      parts.makeTabModel = TabModel::factory({.workspaces = EditorWorkspace::factory()});
+      TabModelEnvironment tabs;
+      tabs.workspaces = EditorWorkspace::factory();
+      parts.makeTabModel = TabModel::factory(std::move(tabs));
       parts.commands = std::make_shared<IntentDispatcher>(
           std::make_shared<WidgetActionLookup>(), [](const std::string& name) { Tracer::instance().fireEvent(name); });
       parts.tracer = Tracer::shared();

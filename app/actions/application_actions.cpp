@@ -11,6 +11,8 @@
 #include "base/src/open_url.h"
 #include "base/src/undo_manager.h"
 #include "debug.h"
+#include "pdf/src/document.h"
+#include "pdf/src/editor.h"
 #include "prefs.h"
 #include "review_prompt.h"
 #include "tabs/tab_model.h"
@@ -101,6 +103,31 @@ ui::Future<void> newDocumentFromClipboard() {
   dispatch(std::make_shared<DocumentNewIntent>(std::make_shared<json>(std::move(items))));
 }
 
+// The selected document tab, held while a command on it waits.
+std::shared_ptr<EditorWorkspace> selectedEditorWorkspace() {
+  TabModel* tabs = tabModel();
+  return tabs ? std::dynamic_pointer_cast<EditorWorkspace>(tabs->selectedOrNull()) : nullptr;
+}
+
+// Saves the document, to `url` or over its file; a focused form field's
+// text is committed first, so that it is part of the save.
+ui::Future<void> saveDocument(std::shared_ptr<EditorWorkspace> workspace, std::optional<std::string> url) {
+  if (!workspace) co_return;
+  Editor& editor = workspace->editor();
+  if (editor.isFormTextFieldFocused()) co_await editor.commitFocusedFormField();
+  co_await editor.select(nullptr);
+  co_await editor.document().save(std::move(url));
+}
+
+ui::Future<void> saveDocumentAs(std::shared_ptr<EditorWorkspace> workspace) {
+  ApplicationWindow* current = window();
+  if (!workspace || !current) co_return;
+  const std::string name = workspace->editor().document().fileName();
+  std::optional<std::string> path =
+      co_await current->showSavePanel({"pdf"}, std::nullopt, name.empty() ? std::nullopt : std::optional(name));
+  if (path) co_await saveDocument(std::move(workspace), std::move(path));
+}
+
 const std::vector<std::string> kImageTypes = {"jpg", "jpeg", "png", "bmp", "gif", "tiff"};
 
 std::vector<std::string> newDocumentFileTypes() {
@@ -173,7 +200,24 @@ ApplicationActionManager::ApplicationActionManager() {
         const std::string path = show && show->url ? *show->url : workspace.url();
         if (ApplicationWindow* current = window(); current && !path.empty()) current->showFileViewer(path);
       })),
+      bindAction<DocumentSaveIntent>(workspaceBound(
+          [](const Intent&, Workspace&) {
+            ui::unawaited(saveDocument(selectedEditorWorkspace(), std::nullopt), "DocumentSaveIntent");
+          },
+          [](Workspace& workspace) {
+            auto* editorWorkspace = dynamic_cast<EditorWorkspace*>(&workspace);
+            return editorWorkspace && (editorWorkspace->editor().document().dirty() ||
+                                       editorWorkspace->editor().isFormTextFieldFocused());
+          })),
+      bindAction<DocumentSaveAsIntent>(workspaceBound([](const Intent&, Workspace&) {
+        ui::unawaited(saveDocumentAs(selectedEditorWorkspace()), "DocumentSaveAsIntent");
+      })),
+      bindAction<DocumentShowPropertiesIntent>(
+          onEditorWorkspace([](EditorWorkspace& workspace) { workspace.showDocumentProperties(); })),
       bindAction<PrintIntent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.print(); })),
+      bindAction<CompressIntent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.compress(); })),
+      bindAction<ChangePasswordIntent>(
+          onEditorWorkspace([](EditorWorkspace& workspace) { workspace.changePassword(); })),
 
       // Tabs and window
       bindAction<TabNewIntent>(simple([] {
@@ -211,6 +255,19 @@ ApplicationActionManager::ApplicationActionManager() {
       })),
 
       // View
+      bindAction<ViewSinglePageIntent>(
+          onEditorWorkspace([](EditorWorkspace& workspace) { workspace.setTwoUpView(false); })),
+      bindAction<ViewTwoPagesIntent>(
+          onEditorWorkspace([](EditorWorkspace& workspace) { workspace.setTwoUpView(true); })),
+      bindAction<ViewZoomInIntent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.zoomIn(); })),
+      bindAction<ViewZoomOutIntent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.zoomOut(); })),
+      bindAction<ViewZoom75Intent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.setZoom(0.75); })),
+      bindAction<ViewZoom100Intent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.setZoom(1); })),
+      bindAction<ViewZoom200Intent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.setZoom(2); })),
+      bindAction<ViewZoomFitWidthIntent>(
+          onEditorWorkspace([](EditorWorkspace& workspace) { workspace.setFitToWidth(true); })),
+      bindAction<ViewZoomFitPageIntent>(
+          onEditorWorkspace([](EditorWorkspace& workspace) { workspace.setFitToPage(true); })),
       bindAction<SidebarNoneIntent>(toggleSidebar),
       bindAction<SidebarOutlineIntent>(toggleSidebar),
       bindAction<SidebarThumbsIntent>(toggleSidebar),
@@ -225,6 +282,18 @@ ApplicationActionManager::ApplicationActionManager() {
       bindAction<ViewThemeModeDarkIntent>(simple([] { setThemeMode(ThemeMode::dark); })),
       bindAction<ViewThemeModeSystemIntent>(simple([] { setThemeMode(ThemeMode::system); })),
 
+      // Navigation
+      bindAction<PageNextIntent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.jumpToNextPage(); })),
+      bindAction<PagePrevIntent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.jumpToPrevPage(); })),
+      bindAction<PageFirstIntent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.jumpToFirstPage(); })),
+      bindAction<PageLastIntent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.jumpToLastPage(); })),
+      bindAction<PageUpIntent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.scrollPageUp(); })),
+      bindAction<PageDownIntent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.scrollPageDown(); })),
+      bindAction<PageBackIntent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.goBack(); })),
+      bindAction<PageForwardIntent>(onEditorWorkspace([](EditorWorkspace& workspace) { workspace.goForward(); })),
+      bindAction<PageChooseToJumpIntent>(
+          onEditorWorkspace([](EditorWorkspace& workspace) { workspace.choosePageToJump(); })),
+
       // Edit
       bindAction<UndoIntent>(onUndoManager<UndoIntent>(&UndoManager::undo)),
       bindAction<RedoIntent>(onUndoManager<RedoIntent>(&UndoManager::redo)),
@@ -232,6 +301,8 @@ ApplicationActionManager::ApplicationActionManager() {
       bindAction<CopyIntent>(disabledAction()),
       bindAction<PasteIntent>(disabledAction()),
       bindAction<SelectAllIntent>(disabledAction()),
+      bindAction<OutlineItemAddIntent>(
+          onEditorWorkspace([](EditorWorkspace& workspace) { workspace.addOutlineItemWithCurrentSelection(); })),
       bindAction<FindNextIntent>(notImplementedAction()),
       bindAction<FindPrevIntent>(notImplementedAction()),
 
@@ -268,6 +339,22 @@ ApplicationActionManager::ApplicationActionManager() {
       })),
       bindAction<DebugThrowExceptionIntent>(simple([] { DebugHelper::throwException(); })),
   };
+
+  // Annotate and edit-content commands switch the editor's tool.
+  const ActionPtr toggleMode = workspaceBound([](const Intent& intent, Workspace& workspace) {
+    if (auto* editorWorkspace = dynamic_cast<EditorWorkspace*>(&workspace)) editorWorkspace->toggleModeWithIntent(intent);
+  });
+  for (auto entry : {bindAction<AnnotateHighlightIntent>(toggleMode), bindAction<AnnotateUnderlineIntent>(toggleMode),
+                     bindAction<AnnotateStrikeoutIntent>(toggleMode), bindAction<AnnotateTextIntent>(toggleMode),
+                     bindAction<AnnotatePenIntent>(toggleMode), bindAction<AnnotateEraserIntent>(toggleMode),
+                     bindAction<AnnotateNoteIntent>(toggleMode), bindAction<AnnotateStampIntent>(toggleMode),
+                     bindAction<AnnotateSignatureIntent>(toggleMode), bindAction<AnnotateRectangleIntent>(toggleMode),
+                     bindAction<AnnotateOvalIntent>(toggleMode), bindAction<AnnotateLineIntent>(toggleMode),
+                     bindAction<AnnotateArrowIntent>(toggleMode), bindAction<EditContentTextIntent>(toggleMode),
+                     bindAction<EditContentImageIntent>(toggleMode), bindAction<EditContentLinkIntent>(toggleMode),
+                     bindAction<EditContentRedactIntent>(toggleMode)}) {
+    actions_.insert(std::move(entry));
+  }
 
   // Files dragged over the window: the window keeps the drag and opens a drop.
   const ActionPtr dragging = callback<Intent>([](const Intent& intent) {
