@@ -169,13 +169,14 @@ TEST_F(DocumentViewKeysTest, AFocusedFormFieldTakesSpaceEscapeAndEnterAndSharesT
     const char* name;
     Key key;
     std::vector<std::string> input;
+    std::uint64_t keyCode;
     double dy;
   };
   const FieldCase cases[] = {
-      {"Space", Key::space, {"7", " ", "8"}, 0},
-      {"Enter", Key::enter, {"7", "\r", "8"}, 0},
-      {"Escape", Key::escape, {"7", "8"}, 0},
-      {"Down", Key::arrowDown, {"7", "8"}, 40},
+      {"Space", Key::space, {"7", " ", "8"}, Key::space.keyId(), 0},
+      {"Enter", Key::enter, {"7", "\r", "8"}, 13, 0},
+      {"Escape", Key::escape, {"7", "8"}, 27, 0},
+      {"Down", Key::arrowDown, {"7", "8"}, 40, 40},
   };
   PDFViewport& viewport = show();
   focusFormField();
@@ -185,6 +186,7 @@ TEST_F(DocumentViewKeysTest, AFocusedFormFieldTakesSpaceEscapeAndEnterAndSharesT
     clearSent();
     tester->sendKey(c.key);
     EXPECT_EQ(keyInput(), c.input) << c.name;
+    EXPECT_EQ(sentNamed("/Input").at(0)["keyCode"], c.keyCode) << c.name;
     EXPECT_EQ(viewport.position().dy, 1000 + c.dy) << c.name;
   }
   EXPECT_EQ(editor->mode().activeType(), AnnotationTypes::highlight()) << "Escape stayed with the field";

@@ -41,11 +41,10 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
     if (!controller_) startFollowing();
     return keyboardHandling(ui::NotificationListener<ui::ScrollNotification>({
         .onNotification = [this](const ui::ScrollNotification& report) { return trackScrolling(report); },
-        .child = ui::LayoutBuilder({.builder =
-                                        [this](ui::BuildContext& context, const ui::BoxConstraints& c) {
-                                          reportLayout(context, c);
-                                          return scrollable();
-                                        }}),
+        .child = ui::LayoutBuilder({.builder = [this](ui::BuildContext& context, const ui::BoxConstraints& c) {
+          reportLayout(context, c);
+          return scrollable();
+        }}),
     }));
   }
 
@@ -61,8 +60,7 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
         .child = ui::Shortcuts({
             .shortcuts = documentViewKeyMap(),
             .debugLabel = "DocumentView",
-            .child =
-                ui::FocusScope({.node = &editor().focusNode(), .autofocus = true, .child = std::move(child)}),
+            .child = ui::FocusScope({.node = &editor().focusNode(), .autofocus = true, .child = std::move(child)}),
         }),
     });
   }
@@ -86,8 +84,7 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
   // The viewport moved (wheel, keys, go-to-page): the scroll offset follows
   // without reports or listeners, which would echo the move back.
   void followViewport() {
-    for (ui::ScrollPosition* position : controller_->positions())
-      position->correctPixels(viewport_->position().dy);
+    for (ui::ScrollPosition* position : controller_->positions()) position->correctPixels(viewport_->position().dy);
   }
 
   // Whether the scrollable has taken the current gesture as a scroll decides
@@ -107,8 +104,7 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
 
   void reportLayout(ui::BuildContext& context, const ui::BoxConstraints& constraints) {
     if (!viewport_->contextBound().value()) {
-      if (auto* box = dynamic_cast<const ui::RenderBox*>(context.findRenderObject()))
-        viewport_->bindContext(*box);
+      if (auto* box = dynamic_cast<const ui::RenderBox*>(context.findRenderObject())) viewport_->bindContext(*box);
     }
     double pixelRatio = 1;
     if (ui::WidgetsBinding* binding = ui::WidgetsBinding::instance())
@@ -132,10 +128,9 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
     return ui::Scrollbar({
         .controller = controller_.get(),
         .child = ui::GestureDetector({
-            .onSecondaryTapUp =
-                [this](const ui::TapUpDetails& details) {
-                  ui::unawaited(editor().showContextMenu(details.globalPosition));
-                },
+            .onSecondaryTapUp = [this](const ui::TapUpDetails& details) {
+              ui::unawaited(editor().showContextMenu(details.globalPosition));
+            },
             .child = ui::Listener({
                 .onPointerPanZoomStart = [this](const ui::PointerEvent& event) { panZoomStart(event); },
                 .onPointerPanZoomUpdate = [this](const ui::PointerEvent& event) { panZoomUpdate(event); },
@@ -143,14 +138,12 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
                 .child = ui::Scrollable({
                     .controller = controller_.get(),
                     .physics = SafeScrollBehavior().physics(),
-                    .viewportBuilder =
-                        [this](ui::BuildContext&, const std::shared_ptr<ui::ScrollPosition>& position) {
-                          return ui::LayoutBuilder(
-                              {.builder = [this, position](ui::BuildContext&, const ui::BoxConstraints&) {
-                                applyMetrics(*position);
-                                return content();
-                              }});
-                        },
+                    .viewportBuilder = [this](ui::BuildContext&, const std::shared_ptr<ui::ScrollPosition>& position) {
+                      return ui::LayoutBuilder({.builder = [this, position](ui::BuildContext&, const ui::BoxConstraints&) {
+                        applyMetrics(*position);
+                        return content();
+                      }});
+                    },
                 }),
             }),
         }),
