@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,10 @@ std::string underscore(std::string_view text);
 
 // "new" → "New": the first letter in upper case, the rest in lower case.
 std::string capitalize(std::string_view text);
+
+// The number a plain run of decimal digits spells ("42", "007"), when it fits
+// an int. Anything else is no number: empty text, a sign, blanks, other
+// characters, or more than an int holds.
+std::optional<int> parseWholeNumber(std::string_view text);
 
 }  // namespace folivra
