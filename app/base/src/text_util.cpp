@@ -55,6 +55,18 @@ std::string upperCase(std::string_view text) {
   return result;
 }
 
+std::optional<int> parseWholeNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  // Digits only, so from_chars either reads all of them or reports the overflow.
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 std::string_view trim(std::string_view text) {
   auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);

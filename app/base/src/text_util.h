@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,11 @@ std::string capitalize(std::string_view text);
 
 // "Don't Save" → "DON'T SAVE"; letters outside ASCII stay as they are.
 std::string upperCase(std::string_view text);
+
+// The number a plain run of decimal digits spells ("42", "007"), when it fits
+// an int. Anything else is no number: empty text, a sign, blanks, other
+// characters, or more than an int holds.
+std::optional<int> parseWholeNumber(std::string_view text);
 
 // The text without white space at either end.
 std::string_view trim(std::string_view text);

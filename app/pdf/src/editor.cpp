@@ -18,6 +18,7 @@
 #include "pdf/src/document_managers.h"
 #include "review_prompt.h"
 #include "ui/foundation/timer.h"
+#include "ui/widgets/focus_manager.h"
 #include "window.h"
 
 namespace folivra {
@@ -62,7 +63,8 @@ Editor::Editor(DocumentInitialParams initialParams, std::shared_ptr<UndoManager>
     : document_(std::make_unique<Document>(std::move(initialParams), *this, [this] { onDocumentLoaded(); })),
       undoManager_(std::move(undoManager)),
       services_(std::move(services)),
-      isDark_(windowIsDark()) {}
+      isDark_(windowIsDark()),
+      focusNode_(std::make_unique<ui::FocusScopeNode>(ui::FocusNode::Args{.debugLabel = "Editor"})) {}
 
 Editor::~Editor() {
   bucketLoader_.reset();
@@ -205,7 +207,7 @@ void Editor::handleMessage(const NativeMessagePtr& message) {
   } else if (name == "print") {
     if (services_.workspace->isSelectedTabEditor(*this)) services_.workspace->print(*this);
   } else if (name == "formFocusChange") {
-    isFormTextFieldFocused_ = (*message)["focused"] == true;
+    onFormFocusChange((*message)["focused"] == true);
   } else if (name == "/Focus.OnChanged") {
     onFocusChanged(*message);
   } else if (name == "/Undo") {

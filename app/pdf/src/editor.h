@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -15,6 +16,13 @@
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/future.h"
 #include "ui/foundation/timer.h"
+#include "ui/painting/geometry.h"
+#include "ui/services/key_event.h"
+
+namespace ui {
+class FocusNode;
+class FocusScopeNode;
+}  // namespace ui
 
 namespace folivra {
 
@@ -131,7 +139,45 @@ class Editor : public Logging {
   // Has the engine commit a focused form text field before a save or close.
   ui::Future<void> commitFocusedFormField();
 
+  // --- Keyboard focus, editing commands and the context menu ---
+  // While the engine has a form text field focused these act on the field;
+  // otherwise on the document. Selecting page elements comes later, so the
+  // selected-element cases have nothing to act on yet.
+
+  // The document's keyboard focus ("Editor"); the document view attaches it.
+  ui::FocusScopeNode& focusNode() const { return *focusNode_; }
+  void requestFocus();
+  // The field's own history, else the document's undo manager when it can.
+  void undo();
+  void redo();
+  // Only a form field has anything to cut yet.
+  ui::Future<void> cut();
+  // The field's selected text, else the document's selected text, to the clipboard.
+  ui::Future<void> copy();
+  // Only into a form field: pasting creates page elements otherwise.
+  ui::Future<void> paste();
+  // The engine selects all text of the focused field, else of the document.
+  void selectAll();
+  // At a point in window coordinates: the form field's menu at once, else
+  // the document's menu 100 ms later.
+  ui::Future<void> showContextMenu(ui::Offset globalPosition);
+
  private:
+  // --- Keyboard focus, editing commands and the context menu ---
+  void onFormFocusChange(bool focused);
+  ui::KeyEventResult onKey(const ui::KeyEvent& event);
+  void sendToEngine(nlohmann::json message);
+  ui::Future<void> formCut();
+  ui::Future<void> formCopy();
+  ui::Future<void> formPaste();
+  ui::Future<void> copySelectedText();
+  // The field's selected text; none when the engine gave none.
+  ui::Future<std::optional<std::string>> selectedFormText();
+  // The document's selected text; empty when nothing is selected.
+  ui::Future<std::string> selectedDocumentText();
+  ui::Future<void> showFormMenu(ui::Offset position);
+  ui::Future<void> showDocumentMenu(ui::Offset position);
+
   void handleMessage(const NativeMessagePtr& message);
   void onPasswordRequest();
   void makeCurrent(Mode& mode);
@@ -168,6 +214,7 @@ class Editor : public Logging {
   ui::Timer pendingModeSwitch_;
   bool isFormTextFieldFocused_ = false;
   int focusedFormFieldType_ = 0;
+  std::unique_ptr<ui::FocusScopeNode> focusNode_;
   // Listens to the viewport and the mode notifier, so it goes first.
   std::unique_ptr<BucketLoader> bucketLoader_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
