@@ -56,43 +56,41 @@ wait_for_snapshot() {
   fail "no snapshot shows the $1"
 }
 
-# Closes the window the way its close button does and expects exit 0.
+# Starts the program with the given files and waits until it handles
+# signals: the application makes its private folder after that.
+start() {
+  rm -rf "$private_folder"
+  "$folder/Folivra" "$@" >"$folder/log" 2>&1 &
+  pid=$!
+  wait_until test -d "$private_folder/tmp"
+}
+
+# Closes the window the way its close button does (or, with "twice", quits
+# at once) and expects exit 0.
 close_window() {
   kill -TERM "$pid"
+  [ "${1:-}" = twice ] && kill -TERM "$pid"
   wait "$pid"
   status=$?
-  [ "$status" -eq 0 ] || fail "exit status $status after closing the window"
+  [ "$status" -eq 0 ] || fail "exit status $status after closing the window ${1:-}"
 }
 
 last_windows="$folder/config/Folivra/lastWindows.json"
-
 private_folder="$folder/run/folivra-$(id -u)"
-"$folder/Folivra" "$folder/document.pdf" >"$folder/log" 2>&1 &
-pid=$!
-# The application makes its private folder once the program handles signals.
-wait_until test -d "$private_folder/tmp"
+
+start "$folder/document.pdf"
 wait_for_snapshot page
 close_window
 grep -q "\"url\": \"$folder/document.pdf\"" "$last_windows" || fail "the tab was not kept: $(cat "$last_windows")"
 
-rm -rf "$private_folder"
-"$folder/Folivra" >"$folder/log" 2>&1 &
-pid=$!
-wait_until test -d "$private_folder/tmp"
+start
 wait_for_snapshot page
 close_window
 grep -q "\"url\": \"$folder/document.pdf\"" "$last_windows" || fail "the tab was not restored: $(cat "$last_windows")"
 
 # Two signals right after the start quit at once, whatever the start was doing.
-rm -rf "$private_folder"
-"$folder/Folivra" >"$folder/log" 2>&1 &
-pid=$!
-wait_until test -d "$private_folder/tmp"
-kill -TERM "$pid"
-kill -TERM "$pid"
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || fail "exit status $status after two signals during the start"
+start
+close_window twice
 
 rm -rf "$private_folder"
 touch "$private_folder"
@@ -100,9 +98,7 @@ touch "$private_folder"
 pid=$!
 wait_until grep -q "folder is not private" "$folder/log"
 wait_for_snapshot failure-screen
-kill -TERM "$pid"
-kill -TERM "$pid"
-wait "$pid"
+close_window
 
 echo "not a library" >"$folder/data/app.so"
 timeout 20 "$folder/Folivra" >"$folder/log" 2>&1
