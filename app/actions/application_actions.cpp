@@ -123,8 +123,10 @@ ui::Future<void> saveDocumentAs(std::shared_ptr<EditorWorkspace> workspace) {
   ApplicationWindow* current = window();
   if (!workspace || !current) co_return;
   const std::string name = workspace->editor().document().fileName();
-  std::optional<std::string> path =
-      co_await current->showSavePanel({"pdf"}, std::nullopt, name.empty() ? std::nullopt : std::optional(name));
+  std::optional<std::string> proposedName;
+  if (!name.empty()) proposedName = name;
+  std::vector<std::string> fileTypes{"pdf"};
+  std::optional<std::string> path = co_await current->showSavePanel(std::move(fileTypes), std::nullopt, proposedName);
   if (path) co_await saveDocument(std::move(workspace), std::move(path));
 }
 
@@ -241,9 +243,9 @@ ApplicationActionManager::ApplicationActionManager() {
       bindAction<WindowCloseIntent>(simple([] {
         if (ApplicationWindow* current = window()) ui::unawaited(current->closeWindow(), "WindowCloseIntent");
       })),
-      bindAction<WindowCloseAllIntent>(simple([] {
-        if (ApplicationWindow* current = window()) current->terminate();
-      })),
+      // Ending at once would lose changed documents and the kept tabs: the
+      // window closes as its close button does, then the program ends.
+      bindAction<WindowCloseAllIntent>(simple([] { ui::unawaited(closeAllWindows(), "WindowCloseAllIntent"); })),
       bindAction<WindowMinimizeIntent>(simple([] {
         if (ApplicationWindow* current = window()) current->minimizeWindow();
       })),
