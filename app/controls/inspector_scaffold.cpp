@@ -1,7 +1,6 @@
 #include "controls/inspector_scaffold.h"
 
-#include <cctype>
-
+#include "base/src/text_util.h"
 #include "controls/section_header.h"
 #include "theme.h"
 #include "ui/material/theme.h"
@@ -10,11 +9,6 @@
 namespace folivra {
 
 namespace {
-
-std::string upperCase(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 ui::WidgetRef tagChip(ui::BuildContext& context, const std::string& tag) {
   const ui::Color line = ui::Theme::of(context).dividerColor.withOpacity(0.2);

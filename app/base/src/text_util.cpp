@@ -48,4 +48,11 @@ std::string capitalize(std::string_view text) {
   return result;
 }
 
+std::string upperCase(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text) result += toAsciiUpper(c);
+  return result;
+}
+
 }  // namespace folivra

@@ -26,4 +26,7 @@ std::string underscore(std::string_view text);
 // "new" → "New": the first letter in upper case, the rest in lower case.
 std::string capitalize(std::string_view text);
 
+// "Unlock" → "UNLOCK": ASCII letters in upper case, other characters kept.
+std::string upperCase(std::string_view text);
+
 }  // namespace folivra
