@@ -83,6 +83,8 @@ class ApplicationWindow : public ui::ChangeNotifier {
   // the root screen while it is built.
   void setRootContext(ui::BuildContext* context) { rootContext_ = context; }
   bool isContextReady() const { return rootContext_ != nullptr; }
+  // Dialogs over the whole window open from here; null until then.
+  ui::BuildContext* rootContext() const { return rootContext_; }
 
   // Null until computed; light while null.
   ui::ValueNotifier<std::optional<Brightness>>& brightnessNotifier() { return brightness_; }

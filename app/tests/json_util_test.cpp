@@ -4,6 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "base/src/geometry_json.h"
@@ -133,6 +138,18 @@ TEST(TextUtil, HexNamesAndNumbers) {
   EXPECT_EQ(capitalize("nEW"), "New");
   EXPECT_EQ(formatNumber(1.5), "1.5");
   EXPECT_EQ(formatNumber(kNaN), "NaN");
+}
+
+TEST(TextUtil, OnlyAPlainRunOfDigitsThatFitsIsAWholeNumber) {
+  const std::vector<std::pair<std::string, std::optional<int>>> cases = {
+      {"0", 0},           {"42", 42},         {"007", 7},
+      {"2147483647", 2147483647},             {"2147483648", std::nullopt},
+      {"99999999999999999999", std::nullopt}, {"", std::nullopt},
+      {"-1", std::nullopt}, {"+2", std::nullopt}, {" 2", std::nullopt},
+      {"2 ", std::nullopt}, {"1e3", std::nullopt}, {"abc", std::nullopt},
+      {"\xd9\xa3", std::nullopt},  // an Arabic-Indic three
+  };
+  for (const auto& [text, number] : cases) EXPECT_EQ(parseWholeNumber(text), number) << '"' << text << '"';
 }
 
 TEST(TransformPoint, UsesTheAffinePartOfAColumnMajorMatrix) {

@@ -2,11 +2,9 @@
 
 #include <filesystem>
 
-#include "pdf/src/channel.h"
 #include "pdf/src/page.h"
 #include "pdf/src/viewport.h"
 #include "pdf/src/viewport_geometry.h"
-#include "tests/support/editor_fixture.h"
 #include "tests/support/real_engine.h"
 
 namespace folivra {
@@ -14,14 +12,9 @@ namespace {
 
 using nlohmann::json;
 
+using RealEngineTest = testing::RealEngineFixture;
 using testing::EngineRelay;
-
-class RealEngineTest : public testing::EditorFixture {
- protected:
-  bool runUntil(const std::function<bool()>& done) { return testing::runUntilEngine(loop, done); }
-};
-
-void startEngineOnce() { ASSERT_TRUE(testing::startRealEngineOnce()); }
+using testing::startEngineOnce;
 
 TEST_F(RealEngineTest, LoadsAFourPageDocument) {
   startEngineOnce();

@@ -16,6 +16,7 @@
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/services/logical_keyboard_key.h"
 #include "ui/widgets/editable_text.h"
 #include "workspace/password_view.h"
 #include "workspace/workspace.h"
@@ -38,7 +39,8 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
       return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
     };
     environment.writeViewportAttribute = [](std::string, std::string) { return ui::Future<void>::fromValue(); };
-    environment.preferredViewport = [] { return json::object(); };
+    // A whole page in view: Page Down goes to the next one.
+    environment.preferredViewport = [] { return json{{"fit", "fitPage"}}; };
     environment.hasRootContext = [] { return false; };
   }
 
@@ -60,18 +62,15 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
     });
   }
 
-  static PDFViewport* viewportOf(const EditorWorkspace& workspace) {
-    return dynamic_cast<PDFViewport*>(workspace.editor().viewport());
-  }
   bool shown(const EditorWorkspace& workspace) {
-    PDFViewport* viewport = viewportOf(workspace);
+    PDFViewport* viewport = workspace.viewport();
     return workspace.success() && viewport && viewport->didReceiveFirstFrame();
   }
 
   // The pixels of the view's picture that are not white inside the first
   // page; the view fills the surface.
   int inkOnFirstPage(const EditorWorkspace& workspace) {
-    const ui::Rect page = viewportOf(workspace)->getPageScreenRect(0).intersect(ui::Rect::fromLTWH(0, 0, 800, 600));
+    const ui::Rect page = workspace.viewport()->getPageScreenRect(0).intersect(ui::Rect::fromLTWH(0, 0, 800, 600));
     const ui::Image picture = tester->renderImage();
     int ink = 0;
     for (int y = int(page.top); y < int(page.bottom); y += 2)
@@ -91,18 +90,33 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
   std::unique_ptr<ui::WidgetTester> tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
 };
 
-TEST_F(WorkspaceEndToEndTest, ShowsZoomsAndUnlocksRealDocuments) {
-  ASSERT_TRUE(testing::startRealEngineOnce());
+// The page number the indicator's field shows.
+std::u16string indicatedPage(ui::WidgetTester& tester) {
+  return tester.state<ui::EditableTextState>(ui::find::byType<ui::EditableText>()).value().text;
+}
+
+TEST_F(WorkspaceEndToEndTest, ShowsPagesKeysZoomAndUnlocksRealDocuments) {
+  testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host, &textures);
 
   auto document = showSample("GeoTopo-komprimiert.pdf");
   ASSERT_TRUE(waitFor([&] { return shown(*document); }));
   ASSERT_TRUE(waitFor([&] { return inkOnFirstPage(*document) > 0; })) << "the first page is drawn";
+  EXPECT_EQ(indicatedPage(*tester), u"1");
 
-  PDFViewport& viewport = *viewportOf(*document);
-  const double zoomedIn = viewport.frame().zoom * 1.25;
-  viewport.setZoom(zoomedIn);
-  ASSERT_TRUE(waitFor([&] { return viewport.frame().zoom == zoomedIn; }));
+  // The view has the keyboard focus once it is shown.
+  EXPECT_TRUE(tester->sendKey(ui::LogicalKeyboardKey::pageDown));
+  // The most visible page is worked out a moment after the move.
+  tester->pump(PDFViewport::kMostVisibleInterval);
+  ASSERT_TRUE(waitFor([&] { return indicatedPage(*tester) == u"2"; }));
+
+  PDFViewport& viewport = *document->viewport();
+  const double before = viewport.frame().zoom;
+  const std::optional<double> asked = document->zoomIn();
+  ASSERT_TRUE(asked);
+  EXPECT_GT(*asked, before);
+  ASSERT_TRUE(waitFor([&] { return viewport.frame().zoom == viewport.zoom() && viewport.zoom() != before; }));
+  EXPECT_GT(viewport.frame().zoom, before);
   close(*document);
 
   auto locked = showSample("libreoffice-writer-password.pdf");

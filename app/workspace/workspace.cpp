@@ -8,13 +8,14 @@
 
 #include "base/src/logger.h"
 #include "base/src/undo_manager.h"
-#include "fitting_type.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
-#include "prefs.h"
+#include "pdf/src/viewport.h"
 #include "system.h"
 #include "window.h"
+#include "workspace/arena/find/searcher.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
+#include "workspace/save_prompt.h"
 
 namespace folivra {
 namespace {
@@ -55,7 +56,14 @@ std::string savePromptFileName(const std::string& url) {
   return name.empty() ? workspaceBaseTitle(url) + ".pdf" : name;
 }
 
+PDFViewport* pdfViewportOf(const Editor& editor) { return dynamic_cast<PDFViewport*>(editor.viewport()); }
+
 WorkspaceEnvironment withDefaults(WorkspaceEnvironment environment) {
+  if (!environment.editorServices.makeViewport) {
+    environment.editorServices.makeViewport = [](Editor& editor, const std::string& state) {
+      return PDFViewport::make(editor, state);
+    };
+  }
   if (!environment.readAttribute) {
     environment.readAttribute = [](std::string url, std::string key) {
       return System::instance().getXAttr(std::move(url), std::move(key));
@@ -68,7 +76,11 @@ WorkspaceEnvironment withDefaults(WorkspaceEnvironment environment) {
   }
   if (!environment.preferredViewport) environment.preferredViewport = preferredViewportState;
   if (!environment.currentViewport) {
-    environment.currentViewport = [](Editor&) -> std::optional<json> { return std::nullopt; };
+    environment.currentViewport = [](Editor& editor) -> std::optional<json> {
+      PDFViewport* viewport = pdfViewportOf(editor);
+      if (!viewport) return std::nullopt;
+      return viewport->state().toJSON();
+    };
   }
   if (!environment.hasRootContext) {
     environment.hasRootContext = [] {
@@ -77,15 +89,22 @@ WorkspaceEnvironment withDefaults(WorkspaceEnvironment environment) {
     };
   }
   if (!environment.savePrompt) {
-    // Without a screen to ask on, keep the tab and its changes.
-    environment.savePrompt = [](std::string) {
-      return ui::Future<TabCloseDisposition>::fromValue(TabCloseDisposition::cancel);
+    environment.savePrompt = [](std::string fileName) {
+      ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+      ui::BuildContext* context = window ? window->rootContext() : nullptr;
+      // Without a screen to ask on, keep the tab and its changes.
+      if (!context) return ui::Future<TabCloseDisposition>::fromValue(TabCloseDisposition::cancel);
+      return showSavePrompt(*context, fileName);
     };
   }
   if (!environment.print) {
     environment.print = [](const std::string& url) {
       if (ApplicationWindow* window = ApplicationWindow::instanceOrNull()) window->printDocument(url);
     };
+  }
+  for (auto* dialog : {&environment.showDocumentProperties, &environment.changePassword, &environment.compress,
+                       &environment.choosePageToJump}) {
+    if (!*dialog) *dialog = [](EditorWorkspace&) {};
   }
   return environment;
 }
@@ -101,16 +120,7 @@ ui::Future<void> openEditor(std::shared_ptr<Editor> editor, std::string initialV
 
 }  // namespace
 
-json preferredViewportState() {
-  Prefs& prefs = Prefs::instance();
-  json state = json::object();
-  state["zoom"] = prefs.viewportZoom();
-  state["position"] = json::array({0.0, 0.0});
-  state["fit"] = std::string(fittingTypeName(prefs.viewportFittingType()));
-  state["twoUpView"] = false;
-  state["mostVisiblePage"] = 0;
-  return state;
-}
+json preferredViewportState() { return ViewportState::defaults().toJSON(); }
 
 std::string workspaceBaseTitle(const std::string& url) {
   std::string stem = std::filesystem::path(url).stem().string();
@@ -124,7 +134,8 @@ EditorWorkspace::EditorWorkspace(DocumentInitialParams params, const json& saved
       environment_(withDefaults(std::move(environment))),
       undoManager_(std::make_shared<UndoManager>([] { return true; }, [] {}, [] {})),
       editor_(std::make_shared<Editor>(params_, undoManager_, environment_.editorServices)),
-      sidebar_(std::make_unique<SidebarData>(*this, sidebarState(*savedState_))) {}
+      sidebar_(std::make_unique<SidebarData>(*this, sidebarState(*savedState_))),
+      searcher_(std::make_unique<Searcher>(*editor_)) {}
 
 EditorWorkspace::~EditorWorkspace() = default;
 
@@ -143,6 +154,7 @@ WorkspaceFactory EditorWorkspace::factory(WorkspaceEnvironment environment) {
 bool EditorWorkspace::success() const { return editor_->success(); }
 bool EditorWorkspace::encrypted() const { return editor_->encrypted(); }
 std::string EditorWorkspace::url() const { return editor_->document().uri().url; }
+PDFViewport* EditorWorkspace::viewport() const { return pdfViewportOf(*editor_); }
 
 ui::Future<void> EditorWorkspace::loadImpl() {
   std::weak_ptr<int> alive = lifetime_;
@@ -154,6 +166,8 @@ ui::Future<void> EditorWorkspace::loadImpl() {
   editor_->loadPhase().addListener([this, alive] {
     if (!alive.expired() && editor_->success() && !subscribed_) onSuccess();
   });
+  // Loading has made the editor's find manager by now.
+  searcher_->init();
 }
 
 ui::Future<std::optional<json>> EditorWorkspace::chooseViewport() {
@@ -254,25 +268,6 @@ ui::Future<void> EditorWorkspace::closeEditor() {
   }
   co_await editor->close();
   if (!alive.expired()) didFinishDisposing();
-}
-
-bool EditorWorkspace::canRun(WorkspaceCommand command) const {
-  return !workspaceCommandInfo(command).needsOpenedDocument || success();
-}
-
-void EditorWorkspace::print() {
-  if (canRun(WorkspaceCommand::print)) environment_.print(url());
-}
-
-void EditorWorkspace::toggleOrganizer() {
-  if (!canRun(WorkspaceCommand::toggleOrganizer)) return;
-  editor_->modeNotifier().setValue(&editor_->noneMode());
-  editingPages_.setValue(!editingPages_.value());
-}
-
-bool EditorWorkspace::activeArena() {
-  editingPages_.setValue(false);
-  return false;
 }
 
 std::shared_ptr<EditorWorkspace> EditorWorkspace::reloaded() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "pdf/src/document_initial_params.h"
 #include "pdf/src/editor_services.h"
+#include "pdf/src/element_type.h"
+#include "pdf/src/uri.h"
 #include "tabs/workspace.h"
 #include "ui/foundation/future.h"
 #include "workspace/workspace_commands.h"
@@ -16,6 +19,10 @@
 namespace folivra {
 
 class Editor;
+class EditorWorkspace;
+class Intent;
+class PDFViewport;
+class Searcher;
 class UndoManager;
 
 // What a document tab needs around it. Every part may be left out: the
@@ -37,6 +44,11 @@ struct WorkspaceEnvironment {
   std::function<ui::Future<TabCloseDisposition>(std::string fileName)> savePrompt;
   // Sends the file to the printer.
   std::function<void(const std::string& url)> print;
+  // The document dialogs for the tab; without them the commands do nothing.
+  std::function<void(EditorWorkspace&)> showDocumentProperties;
+  std::function<void(EditorWorkspace&)> changePassword;
+  std::function<void(EditorWorkspace&)> compress;
+  std::function<void(EditorWorkspace&)> choosePageToJump;
 };
 
 // The viewport the preferences give a document that has none of its own:
@@ -58,6 +70,9 @@ class EditorWorkspace : public Workspace {
 
   Editor& editor() const { return *editor_; }
   UndoManager& undoManager() const { return *undoManager_; }
+  Searcher& searcher() const { return *searcher_; }
+  // The editor's viewport; null until the document has opened.
+  PDFViewport* viewport() const;
   bool success() const;
   bool encrypted() const;
 
@@ -73,9 +88,48 @@ class EditorWorkspace : public Workspace {
 
   // --- Commands ---
   // Whether `command` may run now: those that need the document wait for it
-  // to have opened.
+  // to have opened. The view commands have no condition of their own but do
+  // nothing without a viewport.
   bool canRun(WorkspaceCommand command) const;
   void print();
+  void showDocumentProperties();
+  void changePassword();
+  void compress();
+  void choosePageToJump();
+
+  // View. The value given to the fitting setters is not looked at.
+  void setFitToPage(bool);
+  void setFitToWidth(bool);
+  void setZoom(double zoom);
+  // The zoom asked for (the viewport clamps it); none without a viewport.
+  std::optional<double> zoomIn();
+  std::optional<double> zoomOut();
+  void setTwoUpView(bool twoUp);
+  // The view's state for the menus' check marks; the defaults without a viewport.
+  double zoom() const;
+  bool fitToPage() const;
+  bool fitToWidth() const;
+  bool isTwoUpView() const;
+
+  // Moving through the document.
+  void goBack();
+  void goForward();
+  void scrollPageDown();
+  void scrollPageUp();
+  void jumpToPage(int pageIndex);
+  void jumpToFirstPage();
+  void jumpToLastPage();
+  void jumpToPrevPage();
+  void jumpToNextPage();
+  void goToDestination(const std::optional<Destination>& destination);
+
+  // Tools: the tool command of `intent` switches its tool on in its mode, or
+  // off when it is already on.
+  void toggleModeWithIntent(const Intent& intent);
+  // The element kind each tool command chooses, by the command's type name.
+  const std::map<std::string, ElementTypePtr, std::less<>>& elementTypes();
+  void addOutlineItemWithCurrentSelection();
+  // Leaves any tool mode, then shows the page organizer or the arena.
   void toggleOrganizer();
   // Back to the arena; answers false.
   bool activeArena();
@@ -99,6 +153,8 @@ class EditorWorkspace : public Workspace {
   // Shared with the opening, which may outlive a tab closed while connecting.
   std::shared_ptr<Editor> editor_;
   std::unique_ptr<SidebarData> sidebar_;
+  std::unique_ptr<Searcher> searcher_;
+  std::map<std::string, ElementTypePtr, std::less<>> elementTypes_;
   ui::ValueNotifier<bool> editingPages_{false};
   // Set when the tab closes before the editor's connection exists.
   std::shared_ptr<bool> closeOnceConnected_ = std::make_shared<bool>(false);

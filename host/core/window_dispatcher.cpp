@@ -216,7 +216,9 @@ void Window::HandlePopupMenu(const json& request, std::function<void(json)> repl
     throw json::type_error::create(302, std::string("type must be object, but is ") + menu.type_name(),
                                    &menu);
   }
-  // The point is in the window's pixels as it comes; no scaling.
+  // The application's logical pixels are the native window's own
+  // device-independent coordinates, which clientToScreen and the menu take:
+  // scaling by the pixel ratio here would misplace menus on high-density screens.
   const auto position = request.find("position");
   const Point at = position == request.end() ? context_.cursor.position()
                                              : ConvertClientToScreen(ReadPoint(*position).value_or(Point{}));

@@ -49,10 +49,21 @@ std::string capitalize(std::string_view text) {
 }
 
 std::string upperCase(std::string_view text) {
-  std::string result;
-  result.reserve(text.size());
-  for (char c : text) result += toAsciiUpper(c);
+  std::string result(text);
+  for (char& c : result) c = toAsciiUpper(c);
   return result;
+}
+
+std::optional<int> parseWholeNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  // Digits only, so from_chars either reads all of them or reports the overflow.
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace folivra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,12 @@ std::string underscore(std::string_view text);
 // "new" → "New": the first letter in upper case, the rest in lower case.
 std::string capitalize(std::string_view text);
 
-// "Unlock" → "UNLOCK": ASCII letters in upper case, other characters kept.
+// "Don't Save" → "DON'T SAVE"; letters outside ASCII stay as they are.
 std::string upperCase(std::string_view text);
+
+// The number a plain run of decimal digits spells ("42", "007"), when it fits
+// an int. Anything else is no number: empty text, a sign, blanks, other
+// characters, or more than an int holds.
+std::optional<int> parseWholeNumber(std::string_view text);
 
 }  // namespace folivra

@@ -18,6 +18,7 @@
 #include "pdf/src/document_managers.h"
 #include "review_prompt.h"
 #include "ui/foundation/timer.h"
+#include "ui/widgets/focus_manager.h"
 #include "window.h"
 
 namespace folivra {
@@ -62,7 +63,8 @@ Editor::Editor(DocumentInitialParams initialParams, std::shared_ptr<UndoManager>
     : document_(std::make_unique<Document>(std::move(initialParams), *this, [this] { onDocumentLoaded(); })),
       undoManager_(std::move(undoManager)),
       services_(std::move(services)),
-      isDark_(windowIsDark()) {}
+      isDark_(windowIsDark()),
+      focusNode_(std::make_unique<ui::FocusScopeNode>(ui::FocusNode::Args{.debugLabel = "Editor"})) {}
 
 Editor::~Editor() {
   bucketLoader_.reset();
@@ -205,7 +207,7 @@ void Editor::handleMessage(const NativeMessagePtr& message) {
   } else if (name == "print") {
     if (services_.workspace->isSelectedTabEditor(*this)) services_.workspace->print(*this);
   } else if (name == "formFocusChange") {
-    isFormTextFieldFocused_ = (*message)["focused"] == true;
+    onFormFocusChange((*message)["focused"] == true);
   } else if (name == "/Focus.OnChanged") {
     onFocusChanged(*message);
   } else if (name == "/Undo") {
@@ -270,6 +272,7 @@ std::unique_ptr<Editor> Editor::createFrontend() {
 }
 
 ui::Future<void> Editor::close() {
+  pendingModeSwitch_.cancel();
   if (isReadOnly_ && backend_) {
     backend_->frontend_ = nullptr;
     backend_ = nullptr;
@@ -281,6 +284,30 @@ ui::Future<void> Editor::close() {
   bool readOnly = isReadOnly_;
   co_await channel_->close();
   Logger::debug(std::to_string(id) + " " + url + (readOnly ? " [readonly]" : "") + " close", "Editor");
+}
+
+void Editor::setMode(Mode& target) {
+  pendingModeSwitch_.cancel();
+  if (!success() || &target == &mode()) return;
+  clearTextSelection();
+  if (mode().isNone()) {
+    makeCurrent(target);
+    return;
+  }
+  // Leaving a tool mode lets its elements and layers go before the next mode's come.
+  makeCurrent(noneMode_);
+  if (&target != &noneMode_) pendingModeSwitch_ = ui::Timer(kModeSwitchDelay, [this, &target] { makeCurrent(target); });
+}
+
+void Editor::makeCurrent(Mode& next) {
+  Mode& previous = mode();
+  modeNotifier_.setValue(&next);
+  previous.onInactive();
+  next.onActive();
+}
+
+void Editor::clearTextSelection() {
+  if (channel_) ui::unawaited(channel_->post(namedRequest("/Selection.Clear")), "Editor.clearTextSelection");
 }
 
 ui::Future<void> Editor::select(std::nullptr_t) { return ui::Future<void>::fromValue(); }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -14,6 +15,14 @@
 #include "pdf/src/mode.h"
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/future.h"
+#include "ui/foundation/timer.h"
+#include "ui/painting/geometry.h"
+#include "ui/services/key_event.h"
+
+namespace ui {
+class FocusNode;
+class FocusScopeNode;
+}  // namespace ui
 
 namespace folivra {
 
@@ -97,6 +106,15 @@ class Editor : public Logging {
   ContentMode& contentMode() { return contentMode_; }
   ui::ValueNotifier<Mode*>& modeNotifier() { return modeNotifier_; }
   Mode& mode() const { return *modeNotifier_.value(); }
+  // Only once the document has opened. From a tool mode to another the
+  // editor passes through the none mode and reaches `mode` kModeSwitchDelay
+  // later; each call replaces a switch still pending. Clears the text
+  // selection; the modes hear onInactive and onActive.
+  void setMode(Mode& mode);
+  void resetMode() { setMode(noneMode_); }
+  static constexpr std::chrono::milliseconds kModeSwitchDelay{200};
+  // Posts "/Selection.Clear".
+  void clearTextSelection();
 
   // What the engine last said of the focused form field.
   bool isFormTextFieldFocused() const { return isFormTextFieldFocused_; }
@@ -124,9 +142,48 @@ class Editor : public Logging {
   // Has the engine commit a focused form text field before a save or close.
   ui::Future<void> commitFocusedFormField();
 
+  // --- Keyboard focus, editing commands and the context menu ---
+  // While the engine has a form text field focused these act on the field;
+  // otherwise on the document. Selecting page elements comes later, so the
+  // selected-element cases have nothing to act on yet.
+
+  // The document's keyboard focus ("Editor"); the document view attaches it.
+  ui::FocusScopeNode& focusNode() const { return *focusNode_; }
+  void requestFocus();
+  // The field's own history, else the document's undo manager when it can.
+  void undo();
+  void redo();
+  // Only a form field has anything to cut yet.
+  ui::Future<void> cut();
+  // The field's selected text, else the document's selected text, to the clipboard.
+  ui::Future<void> copy();
+  // Only into a form field: pasting creates page elements otherwise.
+  ui::Future<void> paste();
+  // The engine selects all text of the focused field, else of the document.
+  void selectAll();
+  // At a point in window coordinates: the form field's menu at once, else
+  // the document's menu 100 ms later.
+  ui::Future<void> showContextMenu(ui::Offset globalPosition);
+
  private:
+  // --- Keyboard focus, editing commands and the context menu ---
+  void onFormFocusChange(bool focused);
+  ui::KeyEventResult onKey(const ui::KeyEvent& event);
+  void sendToEngine(nlohmann::json message);
+  ui::Future<void> formCut();
+  ui::Future<void> formCopy();
+  ui::Future<void> formPaste();
+  ui::Future<void> copySelectedText();
+  // The field's selected text; none when the engine gave none.
+  ui::Future<std::optional<std::string>> selectedFormText();
+  // The document's selected text; empty when nothing is selected.
+  ui::Future<std::string> selectedDocumentText();
+  ui::Future<void> showFormMenu(ui::Offset position);
+  ui::Future<void> showDocumentMenu(ui::Offset position);
+
   void handleMessage(const NativeMessagePtr& message);
   void onPasswordRequest();
+  void makeCurrent(Mode& mode);
   void onFocusChanged(const NativeMessage& message);
   void navigateToDestination(const NativeMessage& message);
   void onDocumentLoaded();
@@ -157,9 +214,11 @@ class Editor : public Logging {
   AnnotationMode annotationMode_{*this};
   ContentMode contentMode_{*this};
   ui::ValueNotifier<Mode*> modeNotifier_{&noneMode_};
+  ui::Timer pendingModeSwitch_;
   ui::ValueNotifier<int> selectionCounter_{0};
   bool isFormTextFieldFocused_ = false;
   int focusedFormFieldType_ = 0;
+  std::unique_ptr<ui::FocusScopeNode> focusNode_;
   // Listens to the viewport and the mode notifier, so it goes first.
   std::unique_ptr<BucketLoader> bucketLoader_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();

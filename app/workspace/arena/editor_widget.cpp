@@ -3,6 +3,7 @@
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
 #include "pdf/src/widgets/document_scroll_view.h"
+#include "pdf/src/widgets/document_scroll_view_indicator_layer.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/key.h"
 #include "ui/widgets/listenable_builder.h"
@@ -18,7 +19,7 @@ class EditorWidgetState : public WorkspaceBoundState<EditorWidget> {
  public:
   ui::WidgetRef build(ui::BuildContext&) override {
     std::vector<ui::Listenable*> changes{&editor().modeNotifier(), &editor().selectionCounter()};
-    if (auto* viewport = dynamic_cast<PDFViewport*>(editor().viewport())) changes.push_back(&viewport->frameNotifier());
+    if (PDFViewport* viewport = workspace().viewport()) changes.push_back(&viewport->frameNotifier());
     return ui::ListenableBuilder({
         .listenables = std::move(changes),
         .builder = [this](ui::BuildContext&, const ui::WidgetRef&) { return scrollView(); },
@@ -27,7 +28,10 @@ class EditorWidgetState : public WorkspaceBoundState<EditorWidget> {
 
  protected:
   // Only changes of the selection switch: the state the view starts in does not.
-  void onTabSelected() override { ui::unawaited(editor().switchToForeground()); }
+  void onTabSelected() override {
+    editor().requestFocus();
+    ui::unawaited(editor().switchToForeground());
+  }
   void onTabUnselected() override { ui::unawaited(editor().switchToBackground()); }
 
  private:
@@ -36,7 +40,7 @@ class EditorWidgetState : public WorkspaceBoundState<EditorWidget> {
     return DocumentScrollView({
         .editor = &editor(),
         .layers = {emptyLayer("RootLayer"), emptyLayer("AnnotationLayer"), emptyLayer("ContentLayer"),
-                   emptyLayer("IndicatorLayer")},
+                   DocumentScrollViewIndicatorLayer({.key = ui::ValueKey("IndicatorLayer"), .editor = &editor()})},
     });
   }
 };

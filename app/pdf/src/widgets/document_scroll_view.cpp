@@ -6,9 +6,11 @@
 #include "base/src/safe_scroll_physics.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
+#include "pdf/src/widgets/document_view_actions.h"
 #include "ui/embedding/texture.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/binding.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/scroll_notification.h"
 #include "ui/widgets/scrollable.h"
@@ -37,19 +39,34 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
     viewport_ = editor().success() ? dynamic_cast<PDFViewport*>(editor().viewport()) : nullptr;
     if (!viewport_) return ui::SizedBox::shrink();
     if (!controller_) startFollowing();
-    return ui::NotificationListener<ui::ScrollNotification>({
+    return keyboardHandling(ui::NotificationListener<ui::ScrollNotification>({
         .onNotification = [this](const ui::ScrollNotification& report) { return trackScrolling(report); },
         .child = ui::LayoutBuilder({.builder = [this](ui::BuildContext& context, const ui::BoxConstraints& c) {
           reportLayout(context, c);
           return scrollable();
         }}),
-    });
+    }));
   }
 
  private:
   Editor& editor() const { return *widget().editor; }
 
+  // Keys reach the editor's own handling first (its focus scope), then the
+  // key map, whose intents the editor's actions answer. The scope takes the
+  // focus when first shown, so keys reach the document from the start.
+  ui::WidgetRef keyboardHandling(ui::WidgetRef child) {
+    return ui::Actions({
+        .actions = actions_,
+        .child = ui::Shortcuts({
+            .shortcuts = documentViewKeyMap(),
+            .debugLabel = "DocumentView",
+            .child = ui::FocusScope({.node = &editor().focusNode(), .autofocus = true, .child = std::move(child)}),
+        }),
+    });
+  }
+
   void startFollowing() {
+    actions_ = editorActions(editor());
     controller_ = std::make_unique<ui::ScrollController>(
         ui::ScrollController::Args{.initialScrollOffset = viewport_->position().dy});
     controllerListener_ = controller_->addListener([this] { moveViewportSilently(); });
@@ -110,19 +127,24 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
   ui::WidgetRef scrollable() {
     return ui::Scrollbar({
         .controller = controller_.get(),
-        .child = ui::Listener({
-            .onPointerPanZoomStart = [this](const ui::PointerEvent& event) { panZoomStart(event); },
-            .onPointerPanZoomUpdate = [this](const ui::PointerEvent& event) { panZoomUpdate(event); },
-            .onPointerPanZoomEnd = [this](const ui::PointerEvent&) { panZoomEnd(); },
-            .child = ui::Scrollable({
-                .controller = controller_.get(),
-                .physics = SafeScrollBehavior().physics(),
-                .viewportBuilder = [this](ui::BuildContext&, const std::shared_ptr<ui::ScrollPosition>& position) {
-                  return ui::LayoutBuilder({.builder = [this, position](ui::BuildContext&, const ui::BoxConstraints&) {
-                    applyMetrics(*position);
-                    return content();
-                  }});
-                },
+        .child = ui::GestureDetector({
+            .onSecondaryTapUp = [this](const ui::TapUpDetails& details) {
+              ui::unawaited(editor().showContextMenu(details.globalPosition));
+            },
+            .child = ui::Listener({
+                .onPointerPanZoomStart = [this](const ui::PointerEvent& event) { panZoomStart(event); },
+                .onPointerPanZoomUpdate = [this](const ui::PointerEvent& event) { panZoomUpdate(event); },
+                .onPointerPanZoomEnd = [this](const ui::PointerEvent&) { panZoomEnd(); },
+                .child = ui::Scrollable({
+                    .controller = controller_.get(),
+                    .physics = SafeScrollBehavior().physics(),
+                    .viewportBuilder = [this](ui::BuildContext&, const std::shared_ptr<ui::ScrollPosition>& position) {
+                      return ui::LayoutBuilder({.builder = [this, position](ui::BuildContext&, const ui::BoxConstraints&) {
+                        applyMetrics(*position);
+                        return content();
+                      }});
+                    },
+                }),
             }),
         }),
     });
@@ -162,6 +184,8 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
   }
 
   PDFViewport* viewport_ = nullptr;
+  // Made once with the controller, so that rebuilds keep the same actions.
+  ui::ActionMap actions_;
   std::unique_ptr<ui::ScrollController> controller_;
   ui::ListenerId loadListener_{};
   ui::ListenerId controllerListener_{};

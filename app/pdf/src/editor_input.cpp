@@ -1,0 +1,145 @@
+// The editor's keyboard focus, the engine's form-field keys and the editing
+// commands (undo, redo, cut, copy, paste, select all).
+
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "base/src/undo_manager.h"
+#include "pdf/src/channel.h"
+#include "pdf/src/editor.h"
+#include "pdf/src/engine_key_input.h"
+#include "ui/services/clipboard.h"
+#include "ui/widgets/focus_manager.h"
+
+namespace folivra {
+
+using nlohmann::json;
+
+namespace {
+
+std::int64_t wallClockMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+json named(const char* name) { return json{{"_name", name}}; }
+
+// The text a form-field reply carries; none when the request failed.
+std::optional<std::string> replyText(const NativeMessage& reply) {
+  const json& text = reply["text"];
+  if (!reply.success() || !text.is_string()) return std::nullopt;
+  return text.get<std::string>();
+}
+
+}  // namespace
+
+void Editor::requestFocus() { focusNode_->requestFocus(); }
+
+void Editor::sendToEngine(json message) {
+  if (channel_) ui::unawaited(channel_->send(std::move(message)));
+}
+
+void Editor::onFormFocusChange(bool focused) {
+  isFormTextFieldFocused_ = focused;
+  if (!focused) return;
+  requestFocus();
+  // Installed at the first focused field and kept: the handler itself checks
+  // whether a field still has the focus.
+  if (!focusNode_->onKeyEvent) {
+    focusNode_->onKeyEvent = [this](ui::FocusNode&, const ui::KeyEvent& event) { return onKey(event); };
+  }
+}
+
+// Every key reaches a focused field; Space, Escape and Enter stop there (Space
+// and Enter also type), the others still reach the document's shortcuts.
+ui::KeyEventResult Editor::onKey(const ui::KeyEvent& event) {
+  if (focusedFormFieldType_ == 0) return ui::KeyEventResult::ignored;
+  const std::int64_t now = wallClockMs();
+  sendToEngine(keyInputMessage(event, now));
+  const ui::LogicalKeyboardKey& key = event.logicalKey;
+  const char* typed = key == ui::LogicalKeyboardKey::space   ? " "
+                      : key == ui::LogicalKeyboardKey::enter ? "\r"
+                                                             : nullptr;
+  if (!typed && key != ui::LogicalKeyboardKey::escape) return ui::KeyEventResult::ignored;
+  if (typed && event.isDownOrRepeat()) sendToEngine(characterInputMessage(typed, now));
+  return ui::KeyEventResult::handled;
+}
+
+void Editor::undo() {
+  if (isFormTextFieldFocused_) {
+    sendToEngine(named("/Form.Undo"));
+  } else if (undoManager_->canUndo()) {
+    ui::unawaited(undoManager_->undo(), "editor undo");
+  }
+}
+
+void Editor::redo() {
+  if (isFormTextFieldFocused_) {
+    sendToEngine(named("/Form.Redo"));
+  } else if (undoManager_->canRedo()) {
+    ui::unawaited(undoManager_->redo(), "editor redo");
+  }
+}
+
+ui::Future<void> Editor::cut() {
+  if (isFormTextFieldFocused_) co_await formCut();
+}
+
+ui::Future<void> Editor::copy() {
+  if (isFormTextFieldFocused_) {
+    co_await formCopy();
+  } else {
+    co_await copySelectedText();
+  }
+}
+
+ui::Future<void> Editor::paste() {
+  if (isFormTextFieldFocused_) co_await formPaste();
+}
+
+void Editor::selectAll() { sendToEngine(named("selectAll")); }
+
+ui::Future<std::optional<std::string>> Editor::selectedFormText() {
+  if (!channel_) co_return std::nullopt;
+  NativeMessagePtr reply = co_await channel_->post(named("/Form.Copy"));
+  co_return replyText(*reply);
+}
+
+ui::Future<std::string> Editor::selectedDocumentText() {
+  if (!channel_) co_return std::string();
+  std::weak_ptr<int> alive = lifetime_;
+  NativeMessagePtr reply = co_await channel_->post(named("/Selection.GetDetails"));
+  if (alive.expired()) co_return std::string();
+  const json& text = (*reply)["details"].is_object() ? (*reply)["details"].value("text", json()) : json();
+  if (!text.is_string()) {
+    logWarn("[editor] /Selection.GetDetails 没有 details: " + reply->toString());
+    co_return std::string();
+  }
+  co_return text.get<std::string>();
+}
+
+ui::Future<void> Editor::formCopy() {
+  std::optional<std::string> text = co_await selectedFormText();
+  if (text) ui::Clipboard::setText(*text);
+}
+
+ui::Future<void> Editor::formCut() {
+  if (!channel_) co_return;
+  NativeMessagePtr reply = co_await channel_->post(named("/Form.Cut"));
+  if (std::optional<std::string> text = replyText(*reply)) ui::Clipboard::setText(*text);
+}
+
+ui::Future<void> Editor::formPaste() {
+  std::weak_ptr<int> alive = lifetime_;
+  std::optional<std::string> text = co_await ui::Clipboard::getText();
+  if (alive.expired() || !text) co_return;
+  sendToEngine(json{{"_name", "/Form.Paste"}, {"text", *text}});
+}
+
+ui::Future<void> Editor::copySelectedText() {
+  std::string text = co_await selectedDocumentText();
+  if (!text.empty()) ui::Clipboard::setText(text);
+}
+
+}  // namespace folivra

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "ui/services/key_event.h"
+
+namespace folivra {
+
+// The engine's number for a key: its Windows virtual-key code where the
+// engine knows the key, else the toolkit's own logical key id.
+std::uint64_t engineKeyCode(const ui::LogicalKeyboardKey& key);
+
+// Held modifiers as the engine reads them, a bit set: Shift 1, Control 2,
+// Alt 4, Meta 8.
+int engineKeyModifiers(const ui::KeyModifiers& modifiers);
+
+// The "/Input" message of a key press (a repeat counts as a press) or a
+// release, for a focused form field. `wallClockMs`: milliseconds since 1970.
+nlohmann::json keyInputMessage(const ui::KeyEvent& event, std::int64_t wallClockMs);
+
+// The "/Input" message that types one character into a focused form field.
+nlohmann::json characterInputMessage(std::string_view character, std::int64_t wallClockMs);
+
+}  // namespace folivra

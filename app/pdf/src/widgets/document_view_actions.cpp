@@ -1,0 +1,99 @@
+#include "pdf/src/widgets/document_view_actions.h"
+
+#include "actions/intents.h"
+#include "pdf/src/editor.h"
+#include "pdf/src/viewport.h"
+
+namespace folivra {
+
+namespace {
+
+using Key = ui::LogicalKeyboardKey;
+using ui::AxisDirection;
+using ui::ScrollIncrementType;
+using ui::TraversalDirection;
+
+ui::ShortcutMap makeKeyMap() {
+  const ui::SingleActivator::Modifiers control{.control = true};
+  auto focus = [](TraversalDirection direction) {
+    return ui::makeIntent<ui::DirectionalFocusIntent>(direction);
+  };
+  auto scroll = [](AxisDirection direction, ScrollIncrementType type) {
+    return ui::makeIntent<ui::ScrollIntent>(direction, type);
+  };
+  return {
+      {Key::enter, ui::makeIntent<ui::ActivateIntent>()},
+      {Key::numpadEnter, ui::makeIntent<ui::ActivateIntent>()},
+      {Key::space, ui::makeIntent<ui::ActivateIntent>()},
+      {Key::escape, ui::makeIntent<ui::DismissIntent>()},
+      {Key::tab, ui::makeIntent<ui::NextFocusIntent>()},
+      {{Key::tab, {.shift = true}}, ui::makeIntent<ui::PreviousFocusIntent>()},
+      {Key::arrowLeft, focus(TraversalDirection::left)},
+      {Key::arrowRight, focus(TraversalDirection::right)},
+      {Key::arrowDown, focus(TraversalDirection::down)},
+      {Key::arrowUp, focus(TraversalDirection::up)},
+      {{Key::arrowUp, control}, scroll(AxisDirection::up, ScrollIncrementType::line)},
+      {{Key::arrowDown, control}, scroll(AxisDirection::down, ScrollIncrementType::line)},
+      {{Key::arrowLeft, control}, scroll(AxisDirection::left, ScrollIncrementType::line)},
+      {{Key::arrowRight, control}, scroll(AxisDirection::right, ScrollIncrementType::line)},
+      {Key::pageUp, scroll(AxisDirection::up, ScrollIncrementType::page)},
+      {Key::pageDown, scroll(AxisDirection::down, ScrollIncrementType::page)},
+  };
+}
+
+AxisDirection axisOf(TraversalDirection direction) {
+  switch (direction) {
+    case TraversalDirection::up:
+      return AxisDirection::up;
+    case TraversalDirection::right:
+      return AxisDirection::right;
+    case TraversalDirection::down:
+      return AxisDirection::down;
+    case TraversalDirection::left:
+      return AxisDirection::left;
+  }
+  return AxisDirection::down;
+}
+
+// The viewport exists once the document has opened; before that keys do nothing.
+void scrollViewport(Editor& editor, AxisDirection direction, ScrollIncrementType type) {
+  if (auto* viewport = dynamic_cast<PDFViewport*>(editor.viewport())) viewport->scroll(direction, type);
+}
+
+template <class I>
+auto run(std::function<void()> step) {
+  return ui::onIntent<I>([step = std::move(step)](const I&) { step(); });
+}
+
+}  // namespace
+
+const ui::ShortcutMap& documentViewKeyMap() {
+  static const ui::ShortcutMap map = makeKeyMap();
+  return map;
+}
+
+ui::ActionMap editorActions(Editor& editor) {
+  Editor* e = &editor;
+  return {
+      run<UndoIntent>([e] { e->undo(); }),
+      run<RedoIntent>([e] { e->redo(); }),
+      ui::onIntent<ui::DirectionalFocusIntent>([e](const ui::DirectionalFocusIntent& intent) {
+        scrollViewport(*e, axisOf(intent.direction), ScrollIncrementType::line);
+      }),
+      run<ui::NextFocusIntent>([] {}),
+      ui::onIntent<ui::ScrollIntent>(
+          [e](const ui::ScrollIntent& intent) { scrollViewport(*e, intent.direction, intent.type); }),
+      run<ui::ActivateIntent>([e] { scrollViewport(*e, AxisDirection::down, ScrollIncrementType::line); }),
+      run<ui::DismissIntent>([e] {
+        ui::unawaited(e->select(nullptr));
+        e->mode().setActiveType(nullptr);
+      }),
+      run<DeleteIntent>([] {}),
+      run<CutIntent>([e] { ui::unawaited(e->cut()); }),
+      run<CopyIntent>([e] { ui::unawaited(e->copy()); }),
+      run<PasteIntent>([e] { ui::unawaited(e->paste()); }),
+      run<SelectAllIntent>([e] { e->selectAll(); }),
+  };
+}
+
+}  // namespace folivra

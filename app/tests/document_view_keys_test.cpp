@@ -1,0 +1,280 @@
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "actions/intents.h"
+#include "pdf/src/widgets/document_scroll_view.h"
+#include "tests/support/viewport_fixture.h"
+#include "ui/embedding/texture.h"
+#include "ui/gestures/events.h"
+#include "ui/services/clipboard.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/shortcuts.h"
+
+namespace folivra::testing {
+namespace {
+
+using Key = ui::LogicalKeyboardKey;
+using nlohmann::json;
+
+class DocumentViewKeysTest : public ViewportFixture {
+ protected:
+  // A loaded three-page document in the view at y = 1000, wrapped in the
+  // window's editing shortcuts.
+  PDFViewport& show() {
+    PDFViewport& viewport = openViewport(layout({kPortrait, kPortrait, kPortrait}));
+    frame(1, 0, 0);
+    tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
+    tester->pumpWidget(ui::Shortcuts(
+        {.shortcuts = windowShortcuts(), .child = DocumentScrollView({.editor = editor.get()})}));
+    settle();
+    viewport.setPosition({0, 1000});
+    clearSent();
+    return viewport;
+  }
+  // Stands in for the window's shortcut table, which lies above the view.
+  static ui::ShortcutMap windowShortcuts() {
+    const ui::SingleActivator::Modifiers control{.control = true};
+    return {
+        {{Key::keyZ, control}, std::make_shared<UndoIntent>()},
+        {{Key::keyZ, {.control = true, .shift = true}}, std::make_shared<RedoIntent>()},
+        {Key::deleteKey, std::make_shared<DeleteIntent>()},
+        {{Key::keyX, control}, std::make_shared<CutIntent>()},
+        {{Key::keyC, control}, std::make_shared<CopyIntent>()},
+        {{Key::keyV, control}, std::make_shared<PasteIntent>()},
+        {{Key::keyA, control}, std::make_shared<SelectAllIntent>()},
+    };
+  }
+  void settle() {
+    loop.runUntilIdle();
+    tester->pump();
+    loop.runUntilIdle();
+  }
+  // Once the tester is up its loop is the current one: the engine's and the
+  // host's messages travel on it.
+  void runLoops() {
+    loop.runUntilIdle();
+    if (tester) tester->loop().runUntilIdle();
+  }
+  void deliver(const json& event) {
+    engine.send(event);
+    runLoops();
+  }
+  void clearSent() {
+    runLoops();
+    engine.clearReceived();
+  }
+  std::vector<json> sentNamed(std::string_view name) {
+    runLoops();
+    return engine.receivedNamed(name);
+  }
+  // The names of what was sent to the engine, apart from the viewport's reports.
+  std::vector<std::string> sentNames() {
+    runLoops();
+    std::vector<std::string> names;
+    for (const json& message : engine.received()) {
+      if (message["_name"] != "/DidChangeView") names.push_back(message["_name"].get<std::string>());
+    }
+    return names;
+  }
+  // The engine gives a text form field the focus.
+  void focusFormField() {
+    deliver({{"_name", "formFocusChange"}, {"focused", true}});
+    deliver({{"_name", "/Focus.OnChanged"}, {"focusType", 1}, {"focusedFormFieldType", 6}});
+    clearSent();
+  }
+  // The "/Input" messages sent, as "7", "8" or the typed character.
+  std::vector<std::string> keyInput() {
+    std::vector<std::string> seen;
+    for (const json& message : sentNamed("/Input")) {
+      seen.push_back(message["inputType"] == 9 ? message["character"].get<std::string>()
+                                               : std::to_string(message["inputType"].get<int>()));
+    }
+    return seen;
+  }
+  // Which "/PopupMenu" items were offered, as "label" or "label (disabled)".
+  std::vector<std::string> menuShown() {
+    runLoops();
+    std::vector<std::string> items;
+    for (const json& request : host.receivedNamed("/PopupMenu")) {
+      for (const json& item : request["menu"]["items"]) {
+        if (item.contains("isDivider"))
+          items.push_back("--");
+        else
+          items.push_back(item["label"].get<std::string>() + (item.contains("enabled") ? " (disabled)" : ""));
+      }
+    }
+    return items;
+  }
+
+  std::optional<std::string> clipboardText() {
+    ui::Future<std::optional<std::string>> text = ui::Clipboard::getText();
+    runLoops();
+    return text.value();
+  }
+
+  std::unique_ptr<ui::WidgetTester> tester;
+};
+
+struct KeyCase {
+  const char* name;
+  Key key;
+  ui::KeyModifiers modifiers;
+  double dy;
+};
+
+TEST_F(DocumentViewKeysTest, NavigationKeysScrollTheDocument) {
+  const KeyCase cases[] = {
+      {"Down", Key::arrowDown, {}, 40},
+      {"Up", Key::arrowUp, {}, -40},
+      {"Space", Key::space, {}, 40},
+      {"Enter", Key::enter, {}, 40},
+      {"keypad Enter", Key::numpadEnter, {}, 40},
+      {"Page Down", Key::pageDown, {}, 400},
+      {"Page Up", Key::pageUp, {}, -400},
+      {"Ctrl+Down", Key::arrowDown, {.control = true}, 40},
+      {"Ctrl+Up", Key::arrowUp, {.control = true}, -40},
+  };
+  PDFViewport& viewport = show();
+  for (const KeyCase& c : cases) {
+    viewport.setPosition({0, 1000});
+    EXPECT_TRUE(tester->sendKey(c.key, c.modifiers)) << c.name;
+    EXPECT_EQ(viewport.position().dy, 1000 + c.dy) << c.name;
+  }
+  EXPECT_TRUE(keyInput().empty()) << "no field has the focus";
+}
+
+TEST_F(DocumentViewKeysTest, EscapeClearsTheActiveToolAndKeepsTheMode) {
+  show();
+  Mode& mode = editor->mode();
+  mode.setActiveType(AnnotationTypes::highlight());
+  tester->sendKey(Key::escape);
+  EXPECT_EQ(&editor->mode(), &mode);
+  EXPECT_EQ(mode.activeType(), nullptr);
+}
+
+TEST_F(DocumentViewKeysTest, DeleteAndTabWithNothingSelectedSendNothing) {
+  PDFViewport& viewport = show();
+  EXPECT_TRUE(tester->sendKey(Key::deleteKey));
+  EXPECT_TRUE(tester->sendKey(Key::tab));
+  EXPECT_TRUE(sentNames().empty());
+  EXPECT_EQ(viewport.position().dy, 1000);
+}
+
+TEST_F(DocumentViewKeysTest, AFocusedFormFieldTakesSpaceEscapeAndEnterAndSharesTheArrows) {
+  struct FieldCase {
+    const char* name;
+    Key key;
+    std::vector<std::string> input;
+    std::uint64_t keyCode;
+    double dy;
+  };
+  const FieldCase cases[] = {
+      {"Space", Key::space, {"7", " ", "8"}, Key::space.keyId(), 0},
+      {"Enter", Key::enter, {"7", "\r", "8"}, 13, 0},
+      {"Escape", Key::escape, {"7", "8"}, 27, 0},
+      {"Down", Key::arrowDown, {"7", "8"}, 40, 40},
+  };
+  PDFViewport& viewport = show();
+  focusFormField();
+  editor->mode().setActiveType(AnnotationTypes::highlight());
+  for (const FieldCase& c : cases) {
+    viewport.setPosition({0, 1000});
+    clearSent();
+    tester->sendKey(c.key);
+    EXPECT_EQ(keyInput(), c.input) << c.name;
+    EXPECT_EQ(sentNamed("/Input").at(0)["keyCode"], c.keyCode) << c.name;
+    EXPECT_EQ(viewport.position().dy, 1000 + c.dy) << c.name;
+  }
+  EXPECT_EQ(editor->mode().activeType(), AnnotationTypes::highlight()) << "Escape stayed with the field";
+
+  clearSent();
+  tester->sendKey(Key::keyZ, {.control = true, .shift = true});
+  const json down = sentNamed("/Input").at(0);
+  EXPECT_EQ(down["modifiers"], 3);
+  EXPECT_EQ(down["keyCode"], Key::keyZ.keyId());
+}
+
+TEST_F(DocumentViewKeysTest, EditingShortcutsReachTheEditor) {
+  show();
+  int undone = 0;
+  undoManager->push("Step", [&] {
+    ++undone;
+    return ui::Future<void>::fromValue();
+  });
+  tester->sendKey(Key::keyZ, {.control = true});
+  runLoops();
+  EXPECT_EQ(undone, 1);
+  tester->sendKey(Key::keyA, {.control = true});
+  EXPECT_EQ(sentNames(), std::vector<std::string>{"selectAll"});
+
+  struct ShortcutCase {
+    Key key;
+    ui::KeyModifiers modifiers;
+    const char* message;
+  };
+  const ShortcutCase cases[] = {
+      {Key::keyZ, {.control = true}, "/Form.Undo"},
+      {Key::keyZ, {.control = true, .shift = true}, "/Form.Redo"},
+      {Key::keyX, {.control = true}, "/Form.Cut"},
+      {Key::keyC, {.control = true}, "/Form.Copy"},
+      {Key::keyA, {.control = true}, "selectAll"},
+  };
+  focusFormField();
+  for (const ShortcutCase& c : cases) {
+    clearSent();
+    tester->sendKey(c.key, c.modifiers);
+    EXPECT_EQ(sentNamed(c.message).size(), 1u) << c.message;
+  }
+  ui::Clipboard::setText("pasted");
+  clearSent();
+  tester->sendKey(Key::keyV, {.control = true});
+  EXPECT_EQ(sentNamed("/Form.Paste").at(0)["text"], "pasted");
+}
+
+TEST_F(DocumentViewKeysTest, CopyPutsTheSelectedTextOnTheClipboard) {
+  show();
+  ui::Clipboard::setText("before");
+  engine.replyLater("/Selection.GetDetails", json{{"details", {{"text", ""}, {"rects", json::object()}}}});
+  tester->sendKey(Key::keyC, {.control = true});
+  runLoops();
+  EXPECT_EQ(clipboardText(), "before") << "nothing selected leaves the clipboard";
+
+  engine.replyLater("/Selection.GetDetails",
+                    json{{"details", {{"text", "selected"}, {"rects", json::object()}}}});
+  tester->sendKey(Key::keyC, {.control = true});
+  runLoops();
+  EXPECT_EQ(clipboardText(), "selected");
+}
+
+TEST_F(DocumentViewKeysTest, ASecondaryClickOpensTheContextMenu) {
+  show();
+  window->setRootContext(&tester->element(ui::find::byType<ui::Texture>()));
+  host.reply("/PopupMenu", json{{"intent", "CopyIntent"}});
+  engine.replyLater("/Selection.GetDetails",
+                    json{{"details", {{"text", "word"}, {"rects", json::object()}}}});
+
+  tester->tapAt({400, 300}, ui::kSecondaryButton);
+  EXPECT_TRUE(menuShown().empty()) << "the document menu waits 100 ms";
+  tester->loop().advance(std::chrono::milliseconds(100));
+  EXPECT_EQ(menuShown(), std::vector<std::string>{"Copy"});
+  EXPECT_EQ(host.receivedNamed("/PopupMenu").at(0)["position"], json({400.0, 308.0}));
+  EXPECT_EQ(clipboardText(), "word");
+
+  // A focused field's menu comes at once, enabled by its selection and the clipboard.
+  focusFormField();
+  host.clearReceived();
+  engine.replyLater("/Form.Copy", json{{"text", ""}});
+  host.reply("/PopupMenu", json{{"intent", "SelectAllIntent"}});
+  tester->tapAt({400, 300}, ui::kSecondaryButton);
+  EXPECT_EQ(menuShown(),
+            (std::vector<std::string>{"Cut (disabled)", "Copy (disabled)", "Paste", "--", "Select All"}));
+  EXPECT_EQ(sentNames(), (std::vector<std::string>{"/Form.Copy", "selectAll"}));
+  window->setRootContext(nullptr);
+}
+
+}  // namespace
+}  // namespace folivra::testing

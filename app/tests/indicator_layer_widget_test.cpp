@@ -1,0 +1,199 @@
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/src/svg_icon.h"
+#include "pdf/src/widgets/document_scroll_view.h"
+#include "pdf/src/widgets/document_scroll_view_indicator_layer.h"
+#include "tests/support/viewport_fixture.h"
+#include "ui/material/icon_button.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/editable_text.h"
+#include "ui/widgets/implicit_animations.h"
+#include "ui/widgets/text_field.h"
+
+namespace folivra::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+class IndicatorLayerTest : public ViewportFixture {
+ protected:
+  // A document of `pages` pages in the scroll view, with the indicator on top.
+  PDFViewport& show(int pages = 3) {
+    PDFViewport& viewport = openViewport(layout(std::vector<ui::Size>(pages, kPortrait)));
+    frame(1, 0, 0);
+    tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
+    tester->pumpWidget(DocumentScrollView({
+        .editor = editor.get(),
+        .layers = {DocumentScrollViewIndicatorLayer({.editor = editor.get()})},
+    }));
+    settle();
+    return viewport;
+  }
+  void settle() {
+    loop.runUntilIdle();
+    tester->pump();
+    loop.runUntilIdle();
+  }
+  // Lets `ms` pass in frames of 10 ms, as on a screen: an animation starts
+  // on the frame after the one that asked for it.
+  void wait(int ms) {
+    for (; ms >= 10; ms -= 10) tester->pump(milliseconds(10));
+    if (ms > 0) tester->pump(milliseconds(ms));
+  }
+
+  ui::Finder pill() const { return ui::find::byType<ui::AnimatedOpacity>(); }
+  double pillWidth() { return tester->getSize(pill()).width; }
+  bool shown() { return tester->widget<ui::AnimatedOpacity>(pill()).args.opacity == 1; }
+  ui::TextEditingController& field() {
+    return tester->state<ui::TextFieldState>(ui::find::byType<ui::TextField>()).controller();
+  }
+  ui::EditableTextState& editable() {
+    return tester->state<ui::EditableTextState>(ui::find::byType<ui::EditableText>());
+  }
+  // Types `text` into the field and presses Enter.
+  void submit(const std::string& text) {
+    field().setText(text);
+    editable().performAction(ui::TextInputAction::done);
+    tester->pump();
+  }
+  // 0: back, 1: forward.
+  bool navEnabled(int index) {
+    const auto& button = tester->elements(ui::find::byType<ui::IconButton>()).at(index)->widget();
+    return static_cast<const ui::IconButton&>(button).args.onPressed != nullptr;
+  }
+  static ui::Finder icon(const std::string& name) {
+    return ui::find::byWidgetPredicate([name](const ui::Widget& widget) {
+      const auto* icon = dynamic_cast<const SVGIcon*>(&widget);
+      return icon && icon->args.name == name;
+    });
+  }
+
+  std::unique_ptr<ui::WidgetTester> tester;
+};
+
+TEST_F(IndicatorLayerTest, ThePillSitsBottomRightAndWidensForFourDigitCounts) {
+  show(999);
+  EXPECT_EQ(tester->getRect(pill()), ui::Rect::fromLTWH(800 - 16 - 100, 600 - 16 - 42, 100, 42));
+  EXPECT_TRUE(tester->any(ui::find::text("/ 999")));
+  EXPECT_EQ(field().text(), "1");
+}
+
+TEST_F(IndicatorLayerTest, AThousandPagesMakeTheCollapsedPillWider) {
+  show(1000);
+  EXPECT_EQ(pillWidth(), 120);
+}
+
+TEST_F(IndicatorLayerTest, APageChangeShowsThePillForThreeSeconds) {
+  PDFViewport& viewport = show();
+  EXPECT_TRUE(shown());
+  wait(2999);
+  EXPECT_TRUE(shown());
+  wait(1);
+  EXPECT_FALSE(shown());
+  EXPECT_EQ(tester->widget<ui::AnimatedOpacity>(pill()).args.duration, milliseconds(1000));
+
+  viewport.goToPage(2);
+  tester->pump();
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(tester->widget<ui::AnimatedOpacity>(pill()).args.duration, milliseconds(300));
+  EXPECT_EQ(field().text(), "3");
+  wait(3000);
+  EXPECT_FALSE(shown());
+}
+
+TEST_F(IndicatorLayerTest, ThePointerExpandsAndLeavingCollapsesBeforeTheCountdownStarts) {
+  show();
+  wait(3000);
+  ASSERT_FALSE(shown());
+
+  // A hidden pill still answers the pointer.
+  tester->hover(pill());
+  tester->pump();
+  EXPECT_TRUE(shown());
+  EXPECT_TRUE(editable().hasFocus());
+  EXPECT_EQ(field().selection(), (ui::TextSelection{0, 1}));
+  wait(350);
+  EXPECT_EQ(pillWidth(), 210);
+  EXPECT_TRUE(editable().hasFocus());  // widening keeps the field
+  wait(5000);
+  EXPECT_TRUE(shown());
+
+  tester->hoverExit();
+  tester->pump();
+  EXPECT_FALSE(editable().hasFocus());
+  wait(290);
+  EXPECT_EQ(pillWidth(), 210);
+  wait(350);
+  EXPECT_EQ(pillWidth(), 100);
+  // Counted from the end of the shrinking, not from the exit.
+  wait(2900);
+  EXPECT_TRUE(shown());
+  wait(100);
+  EXPECT_FALSE(shown());
+}
+
+TEST_F(IndicatorLayerTest, EscapeCollapsesThePill) {
+  show();
+  tester->hover(pill());
+  wait(350);
+  ASSERT_EQ(pillWidth(), 210);
+  EXPECT_TRUE(tester->sendKey(ui::LogicalKeyboardKey::escape));
+  wait(350);
+  EXPECT_EQ(pillWidth(), 100);
+}
+
+TEST_F(IndicatorLayerTest, APageNumberMovesThereAndTheFieldTakesTheFocusAgain) {
+  PDFViewport& viewport = show();
+  tester->hover(pill());
+  wait(350);
+  EXPECT_FALSE(navEnabled(0));
+
+  submit("3");
+  EXPECT_EQ(viewport.mostVisiblePage(), 2);
+  EXPECT_EQ(viewport.position().dy, 2 * 1066);
+  EXPECT_TRUE(editable().hasFocus());
+  EXPECT_EQ(field().text(), "3");
+  EXPECT_EQ(field().selection(), (ui::TextSelection{0, 1}));
+
+  // Back and forward follow the history.
+  EXPECT_TRUE(navEnabled(0));
+  EXPECT_FALSE(navEnabled(1));
+  tester->tap(icon("arrow-left-1"));
+  tester->pump();
+  EXPECT_EQ(viewport.position().dy, 0);
+  EXPECT_EQ(field().text(), "1");
+  EXPECT_FALSE(navEnabled(0));
+  EXPECT_TRUE(navEnabled(1));
+}
+
+TEST_F(IndicatorLayerTest, TextThatIsNoPageOfTheDocumentMovesNothing) {
+  PDFViewport& viewport = show();
+  tester->hover(pill());
+  wait(350);
+  for (const char* text : {"0", "-1", "4", "99999999999999999999", "+2", " 2", "2 ", "abc", ""}) {
+    SCOPED_TRACE(text);
+    submit(text);
+    EXPECT_EQ(viewport.mostVisiblePage(), 0);
+    EXPECT_EQ(viewport.position().dy, 0);
+    EXPECT_FALSE(viewport.canGoBack());
+    EXPECT_EQ(field().text(), text);
+  }
+}
+
+TEST_F(IndicatorLayerTest, TheFieldFollowsAScrollToAnotherPage) {
+  PDFViewport& viewport = show();
+  viewport.setPosition({0, 2 * 1066 + 10});
+  frame(1, 0, 2 * 1066 + 10);
+  settle();
+  wait(int(PDFViewport::kMostVisibleInterval.count()));
+  EXPECT_EQ(viewport.mostVisiblePage(), 2);
+  EXPECT_EQ(field().text(), "3");
+}
+
+}  // namespace
+}  // namespace folivra::testing

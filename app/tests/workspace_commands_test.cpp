@@ -1,0 +1,254 @@
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "actions/intents.h"
+#include "pdf/src/document.h"
+#include "pdf/src/editor.h"
+#include "tests/support/viewport_fixture.h"
+#include "workspace/arena/find/searcher.h"
+#include "workspace/arena/sidebar/sidebar_data.h"
+#include "workspace/workspace.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+
+// A document tab on the fake engine with the real viewport; the dialogs
+// and the printer count how often they were asked for.
+class WorkspaceCommandsTest : public testing::ViewportFixture {
+ protected:
+  WorkspaceCommandsTest() {
+    environment.editorServices = services;
+    environment.readAttribute = [](std::string, std::string) {
+      return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
+    };
+    environment.print = [this](const std::string&) { ++asked["print"]; };
+    environment.showDocumentProperties = [this](EditorWorkspace&) { ++asked["showDocumentProperties"]; };
+    environment.changePassword = [this](EditorWorkspace&) { ++asked["changePassword"]; };
+    environment.compress = [this](EditorWorkspace&) { ++asked["compress"]; };
+    environment.choosePageToJump = [this](EditorWorkspace&) { ++asked["choosePageToJump"]; };
+  }
+
+  // A tab whose loading has started; the engine has not answered yet.
+  EditorWorkspace& startLoading() {
+    tab = std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{"/docs/report.pdf", ""}),
+                                            json::object(), environment);
+    ui::unawaited(tab->ensureLoaded());
+    loop.runUntilIdle();
+    return *tab;
+  }
+
+  // A tab whose document opened with `pages` portrait pages, in a view of 600 × 800.
+  EditorWorkspace& open(int pages = 3) {
+    startLoading();
+    deliver(layout(std::vector<ui::Size>(pages, kPortrait)));
+    tab->viewport()->resize({600, 800}, 1);
+    clearSent();
+    return *tab;
+  }
+
+  WorkspaceEnvironment environment;
+  std::shared_ptr<EditorWorkspace> tab;
+  std::map<std::string, int> asked;
+};
+
+// Everything a command might change, to see that it changed nothing.
+struct TabSnapshot {
+  std::map<std::string, int> asked;
+  std::string mode;
+  bool editingPages;
+  json sidebar;
+  std::size_t sent;
+  bool operator==(const TabSnapshot&) const = default;
+};
+
+TEST_F(WorkspaceCommandsTest, CommandsThatNeedTheDocumentDoNothingUntilItOpened) {
+  const AnnotateHighlightIntent highlight;
+  const std::map<WorkspaceCommand, std::function<void(EditorWorkspace&)>> run = {
+      {WorkspaceCommand::print, [](EditorWorkspace& w) { w.print(); }},
+      {WorkspaceCommand::changePassword, [](EditorWorkspace& w) { w.changePassword(); }},
+      {WorkspaceCommand::compress, [](EditorWorkspace& w) { w.compress(); }},
+      {WorkspaceCommand::choosePageToJump, [](EditorWorkspace& w) { w.choosePageToJump(); }},
+      {WorkspaceCommand::goBack, [](EditorWorkspace& w) { w.goBack(); }},
+      {WorkspaceCommand::goForward, [](EditorWorkspace& w) { w.goForward(); }},
+      {WorkspaceCommand::scrollPageDown, [](EditorWorkspace& w) { w.scrollPageDown(); }},
+      {WorkspaceCommand::scrollPageUp, [](EditorWorkspace& w) { w.scrollPageUp(); }},
+      {WorkspaceCommand::jumpToFirstPage, [](EditorWorkspace& w) { w.jumpToFirstPage(); }},
+      {WorkspaceCommand::jumpToLastPage, [](EditorWorkspace& w) { w.jumpToLastPage(); }},
+      {WorkspaceCommand::jumpToPrevPage, [](EditorWorkspace& w) { w.jumpToPrevPage(); }},
+      {WorkspaceCommand::jumpToNextPage, [](EditorWorkspace& w) { w.jumpToNextPage(); }},
+      {WorkspaceCommand::goToDestination, [](EditorWorkspace& w) { w.goToDestination(Destination{.page = 1}); }},
+      {WorkspaceCommand::toggleModeWithIntent, [&](EditorWorkspace& w) { w.toggleModeWithIntent(highlight); }},
+      {WorkspaceCommand::addOutlineItemWithCurrentSelection,
+       [](EditorWorkspace& w) { w.addOutlineItemWithCurrentSelection(); }},
+      {WorkspaceCommand::toggleOrganizer, [](EditorWorkspace& w) { w.toggleOrganizer(); }},
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> states = {
+      {"opening", [] {}},
+      {"asking for a password", [&] { deliver(json{{"_name", "getPassword"}}); }},
+      {"failed", [&] { deliver(json{{"_name", "/DidFinishLoading"}, {"_success", false}, {"_error", "broken"}}); }},
+  };
+  for (const auto& [state, reach] : states) {
+    EditorWorkspace& workspace = startLoading();
+    reach();
+    auto snapshot = [&] {
+      return TabSnapshot{asked, workspace.editor().mode().domain(), workspace.isEditingPages().value(),
+                         workspace.sidebar().state(), sent().size()};
+    };
+    const TabSnapshot before = snapshot();
+    for (const WorkspaceCommandInfo& info : workspaceCommands()) {
+      if (!info.needsOpenedDocument) continue;
+      ASSERT_TRUE(run.contains(info.command)) << info.name;
+      run.at(info.command)(workspace);
+      loop.advance(std::chrono::seconds(1));
+      EXPECT_EQ(snapshot(), before) << state << ": " << info.name;
+    }
+  }
+
+  // Once opened, the dialogs open (document properties has no condition).
+  EditorWorkspace& opened = open();
+  for (auto command : {WorkspaceCommand::print, WorkspaceCommand::changePassword, WorkspaceCommand::compress,
+                       WorkspaceCommand::choosePageToJump})
+    run.at(command)(opened);
+  opened.showDocumentProperties();
+  EXPECT_EQ(asked, (std::map<std::string, int>{{"print", 1},
+                                               {"changePassword", 1},
+                                               {"compress", 1},
+                                               {"choosePageToJump", 1},
+                                               {"showDocumentProperties", 1}}));
+}
+
+TEST_F(WorkspaceCommandsTest, ZoomStepsGiveTheProductAndTheViewportClamps) {
+  EditorWorkspace& workspace = open();
+  struct Case {
+    double from;
+    bool in;
+    double asked;
+    double shown;
+  };
+  for (const Case& c : std::vector<Case>{{1, true, 1.1, 1.1}, {1, false, 0.9, 0.9}, {9.5, true, 10.45, 10},
+                                         {0.26, false, 0.234, 0.25}}) {
+    workspace.setZoom(c.from);
+    std::optional<double> asked = c.in ? workspace.zoomIn() : workspace.zoomOut();
+    ASSERT_TRUE(asked) << c.from;
+    EXPECT_DOUBLE_EQ(*asked, c.asked) << c.from;
+    EXPECT_DOUBLE_EQ(workspace.zoom(), c.shown) << c.from;
+  }
+
+  workspace.setZoom(2);
+  EXPECT_FALSE(workspace.fitToPage());
+  workspace.setFitToPage(false);  // the value is not looked at
+  EXPECT_TRUE(workspace.fitToPage());
+  workspace.setFitToWidth(false);
+  EXPECT_TRUE(workspace.fitToWidth());
+  EXPECT_FALSE(workspace.fitToPage());
+  workspace.setTwoUpView(true);
+  EXPECT_TRUE(workspace.isTwoUpView());
+}
+
+TEST_F(WorkspaceCommandsTest, ViewCommandsWithoutAViewportAnswerTheDefaults) {
+  EditorWorkspace& workspace = startLoading();
+  workspace.setZoom(3);
+  EXPECT_EQ(workspace.zoomIn(), std::nullopt);
+  EXPECT_EQ(workspace.zoom(), 1);
+  EXPECT_FALSE(workspace.isTwoUpView());
+}
+
+TEST_F(WorkspaceCommandsTest, APageScrollMovesByTheViewsHeightLessForty) {
+  EditorWorkspace& workspace = open();
+  workspace.scrollPageDown();
+  EXPECT_EQ(workspace.viewport()->position(), (ui::Offset{workspace.viewport()->position().dx, 760}));
+  workspace.scrollPageDown();
+  EXPECT_EQ(workspace.viewport()->position().dy, 1520);
+  workspace.scrollPageUp();
+  EXPECT_EQ(workspace.viewport()->position().dy, 760);
+}
+
+TEST_F(WorkspaceCommandsTest, PageJumpsCountFromTheMostVisiblePage) {
+  EditorWorkspace& workspace = open(3);
+  PDFViewport& view = *workspace.viewport();
+  workspace.jumpToLastPage();
+  EXPECT_EQ(view.mostVisiblePage(), 2);
+  workspace.jumpToPrevPage();
+  EXPECT_EQ(view.mostVisiblePage(), 1);
+  workspace.jumpToNextPage();
+  EXPECT_EQ(view.mostVisiblePage(), 2);
+  workspace.jumpToNextPage();  // past the last page: refused
+  EXPECT_EQ(view.mostVisiblePage(), 2);
+  EXPECT_TRUE(logged("Invalid page index: 3"));
+  workspace.jumpToFirstPage();
+  EXPECT_EQ(view.mostVisiblePage(), 0);
+  EXPECT_EQ(view.position().dy, 0);
+  workspace.goBack();
+  EXPECT_GT(view.position().dy, 0);
+  workspace.goForward();
+  EXPECT_EQ(view.position().dy, 0);
+
+  EditorWorkspace& single = open(1);
+  single.jumpToNextPage();
+  single.jumpToLastPage();
+  EXPECT_EQ(single.viewport()->mostVisiblePage(), 0);
+}
+
+TEST_F(WorkspaceCommandsTest, AToolCommandSwitchesItsToolOnInItsModeAndOffWhenGivenAgain) {
+  EditorWorkspace& workspace = open();
+  Editor& editor = workspace.editor();
+  const AnnotateHighlightIntent highlight;
+  workspace.toggleModeWithIntent(highlight);
+  EXPECT_EQ(&editor.mode(), &editor.annotationMode());
+  EXPECT_EQ(editor.mode().activeType(), AnnotationTypes::highlight());
+  workspace.toggleModeWithIntent(highlight);
+  EXPECT_EQ(&editor.mode(), &editor.annotationMode());
+  EXPECT_EQ(editor.mode().activeType(), nullptr);
+
+  // Into another tool mode through the none mode: the tool is active once there.
+  workspace.toggleModeWithIntent(highlight);
+  workspace.toggleModeWithIntent(EditContentLinkIntent());
+  EXPECT_TRUE(editor.mode().isNone());
+  EXPECT_EQ(editor.mode().activeType(), nullptr);
+  loop.advance(Editor::kModeSwitchDelay);
+  EXPECT_EQ(&editor.mode(), &editor.contentMode());
+  EXPECT_EQ(editor.mode().activeType(), AnnotationTypes::link());
+
+  // A command without a tool keeps the mode and switches the tool off.
+  workspace.toggleModeWithIntent(FindIntent());
+  EXPECT_EQ(&editor.mode(), &editor.contentMode());
+  EXPECT_EQ(editor.mode().activeType(), nullptr);
+
+  // The organizer shows in the none mode.
+  workspace.toggleOrganizer();
+  EXPECT_TRUE(editor.mode().isNone());
+  EXPECT_TRUE(workspace.isEditingPages().value());
+  loop.advance(std::chrono::seconds(1));
+  EXPECT_TRUE(editor.mode().isNone());
+}
+
+TEST_F(WorkspaceCommandsTest, EveryToolKindIsFoundByItsCommand) {
+  EditorWorkspace& workspace = open();
+  const auto& types = workspace.elementTypes();
+  EXPECT_EQ(types.size(), AnnotationTypes::supported().size() + ContentTypes::all().size());
+  EXPECT_EQ(types.at("AnnotateHighlightIntent"), AnnotationTypes::highlight());
+  EXPECT_EQ(types.at("EditContentRedactIntent"), ContentTypes::redact());
+  EXPECT_EQ(&workspace.elementTypes(), &types);
+}
+
+TEST_F(WorkspaceCommandsTest, OutlineItemShowsTheOutlinePageAndTheSearcherStartsWithLoading) {
+  EditorWorkspace& workspace = startLoading();
+  EXPECT_TRUE(workspace.searcher().initialized());
+  EXPECT_FALSE(workspace.searcher().visible());
+  EXPECT_EQ(workspace.searcher().width(), 220);
+
+  open();
+  tab->addOutlineItemWithCurrentSelection();
+  EXPECT_EQ(tab->sidebar().state()["activeTab"], "outline");
+}
+
+}  // namespace
+}  // namespace folivra

@@ -1,0 +1,97 @@
+#include <sys/xattr.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "pdf/src/editor.h"
+#include "pdf/src/viewport.h"
+#include "tests/support/real_engine.h"
+#include "tests/support/scratch_folder.h"
+#include "workspace/workspace.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+
+// The file system's name of the application's attribute `key`.
+std::string userAttribute(const std::string& key) { return "user." + key; }
+
+std::optional<std::string> readAttribute(const std::string& path, const std::string& key) {
+  char value[4096];
+  ssize_t length = ::getxattr(path.c_str(), userAttribute(key).c_str(), value, sizeof value);
+  if (length < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(length));
+}
+
+class WorkspaceRealEngineTest : public testing::RealEngineFixture {
+ protected:
+  WorkspaceRealEngineTest() {
+    // The host's attribute service, on the real files.
+    host.reply("/File.GetXAttr", [](const json& request) {
+      std::optional<std::string> value = readAttribute(request["url"].get<std::string>(), request["key"].get<std::string>());
+      return json{{"value", value.value_or("")}};
+    });
+    host.reply("/File.SetXAttr", [](const json& request) {
+      const std::string path = request["url"].get<std::string>();
+      const std::string key = userAttribute(request["key"].get<std::string>());
+      const std::string value = request["value"].get<std::string>();
+      ::setxattr(path.c_str(), key.c_str(), value.data(), value.size(), 0);
+      return json::object();
+    });
+    // The workspace's own viewport and the attributes through System.
+    services.makeViewport = nullptr;
+    environment.editorServices = services;
+  }
+
+  std::shared_ptr<EditorWorkspace> openWorkspace(const std::string& file) {
+    auto workspace =
+        std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{file, ""}), json::object(), environment);
+    ui::unawaited(workspace->ensureLoaded());
+    EXPECT_TRUE(runUntil([&] { return workspace->editor().loaded(); }));
+    EXPECT_TRUE(workspace->success());
+    return workspace;
+  }
+
+  void close(EditorWorkspace& workspace, const testing::EngineRelay& relay) {
+    ui::Future<bool> closing = workspace.willClose(TabCloseDisposition::discardChanges);
+    ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+    EXPECT_TRUE(closing.value());
+  }
+
+  WorkspaceEnvironment environment;
+};
+
+TEST_F(WorkspaceRealEngineTest, TheViewportIsKeptInTheFilesAttributeBetweenOpenings) {
+  testing::ScratchFolder folder;
+  const std::string file = (folder.path() / "report.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(FOLIVRA_SAMPLE_PDFS) / "pdflatex-4-pages.pdf", file);
+  if (::setxattr(file.c_str(), "user.probe", "", 0, 0) != 0)
+    GTEST_SKIP() << "the temporary folder's file system keeps no user extended attributes";
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+
+  auto first = openWorkspace(file);
+  ASSERT_NE(first->viewport(), nullptr);
+  first->viewport()->resize({800, 600}, 1);
+  first->setZoom(1.5);
+  first->scrollPageDown();
+  const json shown = first->viewport()->state().toJSON();
+  close(*first, relay);
+
+  std::optional<std::string> stored = readAttribute(file, "folivra.mac.viewport");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(json::parse(*stored), shown);
+
+  auto second = openWorkspace(file);
+  EXPECT_EQ(json::parse(second->editor().initialViewportState()), shown);
+  EXPECT_DOUBLE_EQ(second->zoom(), 1.5);
+  close(*second, relay);
+}
+
+}  // namespace
+}  // namespace folivra

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "base/src/svg_icon.h"
+#include "theme.h"
+#include "ui/material/theme.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/routes.h"
+#include "workspace/save_prompt.h"
+
+namespace folivra {
+namespace {
+
+struct RouteNames : ui::NavigatorObserver {
+  std::vector<std::string> log;
+  void didPush(ui::Route& route, ui::Route*) override { log.push_back(route.settings().name); }
+};
+
+class SavePromptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SVGIcon::setAssetsFolder(std::string(FOLIVRA_TEST_BINARY_DIR) + "/bin/data");
+    tester.pumpWidget(ui::Theme({
+        .data = MyThemeManager::light(),
+        .child = ui::Navigator({
+            .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+              return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
+                  .settings = s,
+                  .pageBuilder = [this](ui::BuildContext& c, ui::Animation<double>&) -> ui::WidgetRef {
+                    home = &c;
+                    return ui::SizedBox::expand();
+                  },
+              });
+            },
+            .observers = {&routes},
+        }),
+    }));
+  }
+
+  RouteNames routes;  // outlives the navigator
+  ui::WidgetTester tester{{900, 600}};
+  ui::BuildContext* home = nullptr;
+};
+
+TEST_F(SavePromptTest, EachButtonGivesItsDispositionAndAClickOutsideCancels) {
+  using D = TabCloseDisposition;
+  struct Case {
+    std::optional<std::string> button;  // none: a click outside the prompt
+    D expected;
+  };
+  for (const Case& c : std::vector<Case>{{"DON'T SAVE", D::discardChanges},
+                                         {"CANCEL", D::cancel},
+                                         {"SAVE", D::save},
+                                         {std::nullopt, D::cancel}}) {
+    ui::Future<D> answer = showSavePrompt(*home, "report.pdf");
+    tester.pumpAndSettle();
+    EXPECT_TRUE(tester.any(ui::find::text("Do you want to save the changes made to the document \"report.pdf\"?")));
+    EXPECT_TRUE(tester.any(ui::find::text("Your changes will be lost if you don't save them.")));
+    if (c.button) {
+      tester.tap(ui::find::text(*c.button));
+    } else {
+      tester.tapAt({5, 5});
+    }
+    tester.pumpAndSettle();
+    ASSERT_TRUE(answer.isCompleted()) << c.button.value_or("outside");
+    EXPECT_EQ(answer.value(), c.expected) << c.button.value_or("outside");
+  }
+  EXPECT_EQ(routes.log.back(), "dialog/save_prompt_tab_closing");
+}
+
+}  // namespace
+}  // namespace folivra

@@ -1,0 +1,191 @@
+// The document commands of a tab: thin steps on the editor, its viewport,
+// the sidebar and the dialogs.
+
+#include <nlohmann/json.hpp>
+
+#include "actions/intents.h"
+#include "base/src/logger.h"
+#include "pdf/src/document.h"
+#include "pdf/src/editor.h"
+#include "pdf/src/viewport.h"
+#include "workspace/arena/sidebar/sidebar_data.h"
+#include "workspace/workspace.h"
+
+namespace folivra {
+namespace {
+
+constexpr double kZoomInStep = 1.1;
+constexpr double kZoomOutStep = 0.9;
+// What a page scroll keeps in view of the page before.
+constexpr double kPageScrollOverlap = 40;
+
+}  // namespace
+
+bool EditorWorkspace::canRun(WorkspaceCommand command) const {
+  return !workspaceCommandInfo(command).needsOpenedDocument || success();
+}
+
+void EditorWorkspace::print() {
+  if (canRun(WorkspaceCommand::print)) environment_.print(url());
+}
+
+void EditorWorkspace::showDocumentProperties() { environment_.showDocumentProperties(*this); }
+
+void EditorWorkspace::changePassword() {
+  if (canRun(WorkspaceCommand::changePassword)) environment_.changePassword(*this);
+}
+
+void EditorWorkspace::compress() {
+  if (canRun(WorkspaceCommand::compress)) environment_.compress(*this);
+}
+
+void EditorWorkspace::choosePageToJump() {
+  if (canRun(WorkspaceCommand::choosePageToJump)) environment_.choosePageToJump(*this);
+}
+
+void EditorWorkspace::setFitToPage(bool) {
+  if (PDFViewport* view = viewport()) view->setFittingType(FittingType::fitPage);
+}
+
+void EditorWorkspace::setFitToWidth(bool) {
+  if (PDFViewport* view = viewport()) view->setFittingType(FittingType::fitWidth);
+}
+
+void EditorWorkspace::setZoom(double zoom) {
+  if (PDFViewport* view = viewport()) view->setZoom(zoom);
+}
+
+std::optional<double> EditorWorkspace::zoomIn() {
+  PDFViewport* view = viewport();
+  if (!view) return std::nullopt;
+  double zoom = view->zoom() * kZoomInStep;
+  view->setZoom(zoom);
+  return zoom;
+}
+
+std::optional<double> EditorWorkspace::zoomOut() {
+  PDFViewport* view = viewport();
+  if (!view) return std::nullopt;
+  double zoom = view->zoom() * kZoomOutStep;
+  view->setZoom(zoom);
+  return zoom;
+}
+
+void EditorWorkspace::setTwoUpView(bool twoUp) {
+  if (PDFViewport* view = viewport()) view->setTwoUpView(twoUp);
+}
+
+double EditorWorkspace::zoom() const {
+  PDFViewport* view = viewport();
+  return view ? view->zoom() : ViewportState().zoom;
+}
+
+bool EditorWorkspace::fitToPage() const {
+  PDFViewport* view = viewport();
+  return view && view->fittingType() == FittingType::fitPage;
+}
+
+bool EditorWorkspace::fitToWidth() const {
+  PDFViewport* view = viewport();
+  return view && view->fittingType() == FittingType::fitWidth;
+}
+
+bool EditorWorkspace::isTwoUpView() const {
+  PDFViewport* view = viewport();
+  return view && view->twoUpView();
+}
+
+void EditorWorkspace::goBack() {
+  if (canRun(WorkspaceCommand::goBack) && viewport()) viewport()->goBack();
+}
+
+void EditorWorkspace::goForward() {
+  if (canRun(WorkspaceCommand::goForward) && viewport()) viewport()->goForward();
+}
+
+void EditorWorkspace::scrollPageDown() {
+  if (!canRun(WorkspaceCommand::scrollPageDown) || !viewport()) return;
+  viewport()->scrollBy({0, viewport()->sizeExcludingScrollbars().height - kPageScrollOverlap});
+}
+
+void EditorWorkspace::scrollPageUp() {
+  if (!canRun(WorkspaceCommand::scrollPageUp) || !viewport()) return;
+  viewport()->scrollBy({0, kPageScrollOverlap - viewport()->sizeExcludingScrollbars().height});
+}
+
+// The viewport refuses a page outside the document with a warning.
+void EditorWorkspace::jumpToPage(int pageIndex) {
+  goToDestination(Destination{.page = pageIndex, .offset = {0, 0}, .zoom = 1, .fit = true});
+}
+
+void EditorWorkspace::jumpToFirstPage() {
+  if (canRun(WorkspaceCommand::jumpToFirstPage)) jumpToPage(0);
+}
+
+void EditorWorkspace::jumpToLastPage() {
+  if (canRun(WorkspaceCommand::jumpToLastPage)) jumpToPage(static_cast<int>(editor_->document().pages().size()) - 1);
+}
+
+void EditorWorkspace::jumpToPrevPage() {
+  if (canRun(WorkspaceCommand::jumpToPrevPage) && viewport()) jumpToPage(viewport()->mostVisiblePage() - 1);
+}
+
+void EditorWorkspace::jumpToNextPage() {
+  if (canRun(WorkspaceCommand::jumpToNextPage) && viewport()) jumpToPage(viewport()->mostVisiblePage() + 1);
+}
+
+void EditorWorkspace::goToDestination(const std::optional<Destination>& destination) {
+  if (canRun(WorkspaceCommand::goToDestination) && viewport()) viewport()->goToDestination(destination);
+}
+
+const std::map<std::string, ElementTypePtr, std::less<>>& EditorWorkspace::elementTypes() {
+  if (elementTypes_.empty()) {
+    for (const auto& kinds : {AnnotationTypes::supported(), ContentTypes::all()})
+      for (const ElementTypePtr& kind : kinds) elementTypes_[kind->intent->typeName()] = kind;
+  }
+  return elementTypes_;
+}
+
+void EditorWorkspace::toggleModeWithIntent(const Intent& intent) {
+  if (!canRun(WorkspaceCommand::toggleModeWithIntent)) return;
+  Editor& editor = *editor_;
+  Mode* target = &editor.mode();
+  if (const auto* annotate = dynamic_cast<const AnnotateIntent*>(&intent)) {
+    if (annotate->selectionDetails) {
+      // Marking up the selected text needs the editor's text markup, which
+      // does not exist yet; the command ends here either way.
+      Logger::warn("text markup of a selection is not available yet: " + intent.typeName(), "Workspace");
+      return;
+    }
+    target = &editor.annotationMode();
+    editor.setMode(*target);
+  } else if (dynamic_cast<const EditContentIntent*>(&intent)) {
+    target = &editor.contentMode();
+    editor.setMode(*target);
+  }
+  const auto& types = elementTypes();
+  auto found = types.find(intent.typeName());
+  ElementTypePtr type = found != types.end() ? found->second : nullptr;
+  // The same tool again switches it off. Leaving a tool mode reaches the
+  // target a moment later; the tool is set on the target so that it is the
+  // active one there.
+  if (type == editor.mode().activeType()) type = nullptr;
+  target->setActiveType(std::move(type));
+}
+
+void EditorWorkspace::addOutlineItemWithCurrentSelection() {
+  if (canRun(WorkspaceCommand::addOutlineItemWithCurrentSelection)) sidebar_->addOutlineItemWithCurrentSelection();
+}
+
+void EditorWorkspace::toggleOrganizer() {
+  if (!canRun(WorkspaceCommand::toggleOrganizer)) return;
+  editor_->resetMode();
+  editingPages_.setValue(!editingPages_.value());
+}
+
+bool EditorWorkspace::activeArena() {
+  editingPages_.setValue(false);
+  return false;
+}
+
+}  // namespace folivra
