@@ -14,11 +14,11 @@
 #include "tests/support/viewport_fixture.h"
 #include "theme.h"
 #include "ui/material/theme.h"
+#include "ui/services/text_input.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/editable_text.h"
-#include "ui/widgets/implicit_animations.h"
-#include "ui/services/text_input.h"
+#include "ui/widgets/focus_manager.h"
 #include "ui/widgets/key.h"
 #include "workspace/arena/add_signature_hook.h"
 #include "workspace/arena/arena.h"
@@ -241,7 +241,8 @@ TEST_F(WorkspaceContentsTest, TheAddSignatureHookOpensNothingOnceItsArenaHasGone
 }
 
 // Selecting another tab sends the left document to the background; coming
-// back brings it to the foreground. Only changes switch.
+// back brings it to the foreground with the keyboard focus. Only changes
+// switch.
 TEST_F(WorkspaceContentsTest, TheTabsSelectionMovesItsEditorBetweenForegroundAndBackground) {
   TabModelEnvironment tabs;
   tabs.workspaces.withURL = [this](const std::string& url, const json& state) -> WorkspacePtr {
@@ -267,9 +268,13 @@ TEST_F(WorkspaceContentsTest, TheTabsSelectionMovesItsEditorBetweenForegroundAnd
 
     model.select(model.tabs()[1]);
     settle();
+    document->editor().focusNode().unfocus();
+    settle();
+    ASSERT_FALSE(document->editor().focusNode().hasFocus());
     model.select(document);
     settle();
     EXPECT_EQ(lifeCycles(), (std::vector<std::string>{"background", "foreground"}));
+    EXPECT_TRUE(document->editor().focusNode().hasFocus()) << "the document takes the keyboard";
     pump(ui::SizedBox::expand());
     ui::unawaited(document->editor().close());
     loop.runUntilIdle();
