@@ -159,6 +159,19 @@ TEST_F(WorkspaceContentsTest, AWrongPasswordIsShownUntilTheTextChangesAndTheRigh
   EXPECT_TRUE(tester->any(ui::find::byType<Arena>()));
 }
 
+// The unlock wait may outlast the tab: the password still goes out, and
+// nothing touches the released screen or tab.
+TEST_F(WorkspaceContentsTest, APasswordOnItsWaySurvivesTheTabGoingAway) {
+  show();
+  askForPassword();
+  type(u"late");
+  tester->tap(ui::find::text("UNLOCK"));
+  pump(ui::SizedBox::expand());
+  workspace.reset();
+  settle(PasswordView::kUnlockingTime);
+  EXPECT_EQ(submittedPasswords(), std::vector<std::string>{"late"});
+}
+
 TEST_F(WorkspaceContentsTest, AFailedDocumentShowsItsURLAlone) {
   show();
   askForPassword();

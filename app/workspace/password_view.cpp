@@ -11,6 +11,7 @@
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "theme.h"
+#include "workspace/workspace.h"
 #include "ui/foundation/timer.h"
 #include "ui/material/theme.h"
 #include "ui/widgets/basic.h"
@@ -67,7 +68,7 @@ class PasswordViewState : public ui::State<PasswordView> {
   }
 
  private:
-  Editor& editor() const { return *widget().editor; }
+  Editor& editor() const { return widget().workspace->editor(); }
 
   // The engine asked again after a password was sent, and the field still
   // holds that password.
@@ -83,13 +84,15 @@ class PasswordViewState : public ui::State<PasswordView> {
     }
   }
 
-  // The password goes to the engine also when the view went away meanwhile.
+  // The password goes to the engine also when the view, or its tab, went
+  // away meanwhile; the tab's editor is kept until then.
   ui::Future<void> submit() {
+    std::shared_ptr<EditorWorkspace> workspace = widget().workspace;
     setState([this] { unlocking_ = true; });
     co_await ui::delay(PasswordView::kUnlockingTime);
     if (mounted()) setState([this] { unlocking_ = false; });
     lastSubmitted_ = password_->text();
-    editor().submitPassword(*lastSubmitted_);
+    workspace->editor().submitPassword(*lastSubmitted_);
   }
 
   ui::FocusNode focusNode_{{.debugLabel = "password"}};

@@ -6,7 +6,7 @@
 
 namespace folivra {
 
-class Editor;
+class EditorWorkspace;
 
 // Asks for the password of a document that the engine cannot open without
 // one. It follows the editor's password requests: after a wrong password
@@ -15,9 +15,11 @@ class Editor;
 // request (they notify the editor's load phase).
 class PasswordView : public ui::StatefulWidget {
  public:
-  explicit PasswordView(Editor& editor, ui::Key key = {}) : ui::StatefulWidget(std::move(key)), editor(&editor) {}
+  explicit PasswordView(std::shared_ptr<EditorWorkspace> workspace, ui::Key key = {})
+      : ui::StatefulWidget(std::move(key)), workspace(std::move(workspace)) {}
   std::unique_ptr<ui::StateBase> createState() const override;
-  Editor* editor;
+  // Shared: a password on its way outlives a tab closed meanwhile.
+  std::shared_ptr<EditorWorkspace> workspace;
 
   // How long Unlock stays off after a press, so that a double press sends
   // one password.

@@ -24,6 +24,10 @@ template <class W>
 class WorkspaceBoundState : public TabBoundState<W> {
  protected:
   EditorWorkspace& workspace() const { return *this->widget().workspace; }
+  // For the elements this one builds for the same tab.
+  std::shared_ptr<EditorWorkspace> sharedWorkspace() const {
+    return std::static_pointer_cast<EditorWorkspace>(this->tab());
+  }
   Editor& editor() const { return workspace().editor(); }
 
   void onTabUpdated() override {

@@ -46,7 +46,7 @@ class WorkspaceContentsState : public WorkspaceBoundState<WorkspaceContents> {
 
  private:
   ui::WidgetRef body() {
-    if (editor().gettingPassword()) return PasswordView(editor());
+    if (editor().gettingPassword()) return PasswordView(sharedWorkspace());
     if (editor().failed()) return FailureView(editor().document().uri().url);
     if (editor().success() && !pages_.empty()) {
       return ui::PageView({
@@ -61,7 +61,7 @@ class WorkspaceContentsState : public WorkspaceBoundState<WorkspaceContents> {
 
   void buildPagesOnce() {
     if (!pages_.empty() || !editor().success()) return;
-    auto shared = std::static_pointer_cast<EditorWorkspace>(tab());
+    auto shared = sharedWorkspace();
     // The arena keeps its scroll position, sidebar and find pad while the
     // organizer is shown.
     pages_.push_back(ui::KeepAlive({.child = Arena(shared)}));

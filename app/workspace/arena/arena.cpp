@@ -42,7 +42,6 @@ class ArenaState : public WorkspaceBoundState<Arena> {
   }
 
   ui::WidgetRef build(ui::BuildContext&) override {
-    auto shared = std::static_pointer_cast<EditorWorkspace>(tab());
     return ui::FocusScope({
         .debugLabel = "Arena",
         .child = ui::Stack({
@@ -51,7 +50,7 @@ class ArenaState : public WorkspaceBoundState<Arena> {
                 {
                     ui::Row({
                         .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                        .children = {sidebar(workspace()), ui::Expanded({.child = content(shared)}),
+                        .children = {sidebar(workspace()), ui::Expanded({.child = content()}),
                                      findpad(workspace())},
                     }),
                     floatingbarContainer(editor()),
@@ -68,17 +67,17 @@ class ArenaState : public WorkspaceBoundState<Arena> {
   void onTabSelected() override { serveAddSignatureDialog(); }
 
  private:
-  ui::WidgetRef content(const std::shared_ptr<EditorWorkspace>& shared) {
+  ui::WidgetRef content() {
     return ui::ListenableBuilder({
         .listenables = {&editor().modeNotifier()},
         .builder =
-            [this, shared](ui::BuildContext&, const ui::WidgetRef&) {
+            [this](ui::BuildContext&, const ui::WidgetRef&) {
               const Mode& mode = editor().mode();
               return ui::Stack({
                   .alignment = ui::Alignment::topCenter(),
                   .fit = ui::StackFit::expand,
                   .children = {
-                      EditorWidget(shared, ui::ValueKey("ArenaView")),
+                      EditorWidget(sharedWorkspace(), ui::ValueKey("ArenaView")),
                       modebarSlot("AnnotationModebar", 480, mode.isAnnotation(), annotationModebar(editor())),
                       modebarSlot("ContentModebar", 240, mode.isContent(), contentModebar(editor())),
                   },
