@@ -57,7 +57,7 @@ bool equalSlots(const T& a, const T& b, const std::array<Color T::*, N>& slots) 
 using E = ThemeEx;
 constexpr std::array kThemeExSlots = {
     &E::textColor, &E::disabledTextColor, &E::secondaryTextColor, &E::tertiaryTextColor, &E::faintTextColor,
-    &E::fieldColor, &E::searchFieldColor, &E::buttonColor, &E::disabledButtonColor, &E::titlebarColor,
+    &E::fieldColor, &E::dimmedFieldColor, &E::searchFieldColor, &E::buttonColor, &E::disabledButtonColor, &E::titlebarColor,
     &E::tabbarColor, &E::tabHoverColor, &E::borderColor, &E::fieldBorderColor, &E::panelColor,
     &E::panelHeaderColor, &E::panelDividerColor, &E::menuHighlightColor, &E::selectedTabButtonColor,
     &E::findHighlightColor, &E::thumbnailColor};
@@ -73,6 +73,7 @@ const ThemeEx ThemeEx::light = [] {
   e.tertiaryTextColor = g500;
   e.faintTextColor = g400;
   e.fieldColor = white;
+  e.dimmedFieldColor = g300;
   e.searchFieldColor = g300;
   e.buttonColor = white;
   e.disabledButtonColor = g100;
@@ -99,6 +100,7 @@ const ThemeEx ThemeEx::dark = [] {
   e.tertiaryTextColor = Color(0x61FFFFFF);
   e.faintTextColor = Color(0x3DFFFFFF);
   e.fieldColor = g800;
+  e.dimmedFieldColor = black;
   e.searchFieldColor = black;
   e.buttonColor = g800;
   e.disabledButtonColor = g850;

@@ -21,7 +21,7 @@ inline constexpr ui::Color g50{0xFFFAFAFA}, g100{0xFFF5F5F5}, g200{0xFFEEEEEE}, 
 // The application's colour slots, present in the light and the dark theme.
 struct ThemeEx : ui::ThemeExtension<ThemeEx> {
   ui::Color textColor, disabledTextColor, secondaryTextColor, tertiaryTextColor, faintTextColor;
-  ui::Color fieldColor, searchFieldColor;
+  ui::Color fieldColor, dimmedFieldColor, searchFieldColor;
   ui::Color buttonColor, disabledButtonColor;
   ui::Color titlebarColor, tabbarColor, tabHoverColor;
   ui::Color borderColor, fieldBorderColor;

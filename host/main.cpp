@@ -2,7 +2,7 @@
 // application library, the window objects that serve the application, and
 // the PDF engine started once the top window exists.
 
-#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +22,7 @@
 #include "host/os/linux/linux_file_system.h"
 #include "host/os/linux/linux_system_info.h"
 #include "host/os/linux/qt_cursor.h"
+#include "host/os/linux/qt_menu_presenter.h"
 #include "host/os/linux/qt_native_window.h"
 #include "host/os/linux/signal_handlers.h"
 #include "host/os/linux/toolkit_event_loop.h"
@@ -43,8 +44,9 @@ int fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QGuiApplication qtApplication(argc, argv);
-  QGuiApplication::setApplicationName(kTitle);
+  // A widgets application: the popup menus are QMenus.
+  QApplication qtApplication(argc, argv);
+  QApplication::setApplicationName(kTitle);
   ui::QtEventLoop toolkitLoop;
   gui::ToolkitEventLoop loop(toolkitLoop);
   // SIGTERM and SIGINT close the window the way its close button does: the
@@ -109,6 +111,8 @@ int main(int argc, char** argv) {
   gui::WindowContext context(nativeWindow, cursor, stores, facts, mainThread, loop, engine->messenger());
   gui::AddStoreServices(context.services, stores, history, facts);
   gui::AddXAttrServices(context.services, attributes);
+  gui::QtMenuPresenter menus;
+  context.menuPresenter = &menus;
 
   gui::ToolkitTextureRegistrar textures(engine->textureRegistrar());
   gui::EngineBridge bridge({pdfEngine, engine->messenger(), textures, cursor, mainThread});

@@ -4,6 +4,7 @@
 
 #include "l10n/catalogue.h"
 #include "l10n/localization_log.h"
+#include "ui/material/localizations.h"
 
 namespace folivra {
 namespace {
@@ -63,6 +64,12 @@ std::string withAppName(std::string_view text) {
   }
   filled.append(text.substr(from));
   return filled;
+}
+
+const AppLocalizations& AppLocalizations::of(ui::BuildContext& context) {
+  if (const AppLocalizations* texts = ui::Localizations::of<AppLocalizations>(context)) return *texts;
+  static const std::unique_ptr<AppLocalizations> english = lookupAppLocalizations(ui::Locale("en"));
+  return *english;
 }
 
 }  // namespace folivra

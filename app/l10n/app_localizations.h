@@ -8,6 +8,10 @@
 #include "l10n/text_key.h"
 #include "ui/foundation/locale.h"
 
+namespace ui {
+class BuildContext;
+}
+
 namespace folivra {
 
 struct Catalogue;
@@ -32,6 +36,10 @@ class AppLocalizationsDelegate {
 class AppLocalizations {
  public:
   static const AppLocalizationsDelegate delegate;
+
+  // The texts of the nearest localization scope above `context`; English
+  // outside every scope.
+  static const AppLocalizations& of(ui::BuildContext& context);
 
   virtual ~AppLocalizations() = default;
   AppLocalizations(const AppLocalizations&) = delete;

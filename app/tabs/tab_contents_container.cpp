@@ -5,14 +5,17 @@
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/key.h"
 #include "ui/widgets/stack_widgets.h"
+#include "workspace/workspace_contents.h"
 
 namespace folivra {
 
 namespace {
 
-// What a tab shows until its screens exist: the Home screen and the document
-// view come with their own widgets.
-ui::WidgetRef tabBody(const TabData& /*tab*/) { return ui::SizedBox({}); }
+// A document tab shows its contents; the Home screen is still to come.
+ui::WidgetRef tabBody(const TabPtr& tab) {
+  if (auto workspace = std::dynamic_pointer_cast<EditorWorkspace>(tab)) return WorkspaceContents(workspace);
+  return ui::SizedBox({});
+}
 
 class TabContentsContainerState : public ui::State<TabContentsContainer> {
  public:
@@ -40,7 +43,7 @@ class TabContentsContainerState : public ui::State<TabContentsContainer> {
       pages.push_back(ui::Offstage({
           .key = ui::ValueKey(*tab->pageIndex),
           .offstage = tab != selectedTab_,
-          .child = tabBody(*tab),
+          .child = tabBody(tab),
       }));
     }
     return ui::Stack({.fit = ui::StackFit::expand, .children = std::move(pages)});

@@ -2,10 +2,8 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "host/core/window_service.h"
-#include "host/os/geometry.h"
 
 namespace ui {
 class BinaryMessenger;
@@ -17,15 +15,11 @@ class ConfigStore;
 class Cursor;
 class EventLoop;
 class MainThreadDispatcher;
+class MenuPresenter;
 class NativeWindow;
 class PDFConnection;
 class SystemFacts;
 class Window;
-
-// Shows the popup menu described by the request's "menu" at a screen point and
-// completes with the chosen item's intent, or "" when the menu was dismissed.
-using PopupMenuPresenter = std::function<void(const nlohmann::json& menu, Point screenPosition,
-                                              std::function<void(std::string intent)> done)>;
 
 // What the window objects and their manager use of the rest of the host. One
 // context serves every window object of the process and outlives them.
@@ -51,7 +45,7 @@ struct WindowContext {
   // The native services, by method name; methods without one answer with a failure.
   ServiceTable services;
   // Set when the host can show popup menus.
-  PopupMenuPresenter showPopupMenu;
+  MenuPresenter* menuPresenter = nullptr;
   // Set when the host can make engine connections; the window is their delegate.
   std::function<std::unique_ptr<PDFConnection>(Window& window)> makeConnection;
   // Puts the engine into its testing mode ("testing" among the preferences).

@@ -9,6 +9,7 @@
 #include "host/core/json_geometry.h"
 #include "host/core/json_text.h"
 #include "host/core/main_thread_dispatcher.h"
+#include "host/core/native_menu_json.h"
 #include "host/core/request_members.h"
 #include "host/core/store_methods.h"
 #include "host/core/system_facts.h"
@@ -16,6 +17,7 @@
 #include "host/core/window_context.h"
 #include "host/core/window_manager.h"
 #include "host/os/cursor.h"
+#include "host/os/menu_presenter.h"
 
 namespace gui {
 
@@ -110,7 +112,8 @@ void Window::Route(const std::string& name, const json& request, std::function<v
       const auto params = RequiredString(request, "params");
       return reply({{"connectionId", CreateConnection(type, params)}});
     }
-    if (name == "/PopupMenu") return HandlePopupMenu(request, std::move(reply));
+    // A copy: a malformed menu still fails through this reply.
+    if (name == "/PopupMenu") return HandlePopupMenu(request, reply);
     if (name == "/Thumb.Load" || kServiceMethods.contains(name)) {
       if (const WindowService* service = context_.services.Find(name))
         return (*service)(request, *this, reply);
@@ -212,18 +215,14 @@ void Window::Move(const std::string& phase) {
 
 void Window::HandlePopupMenu(const json& request, std::function<void(json)> reply) {
   const json& menu = request.at("menu");
-  if (!menu.is_object()) {
-    throw json::type_error::create(302, std::string("type must be object, but is ") + menu.type_name(),
-                                   &menu);
-  }
   // The application's logical pixels are the native window's own
   // device-independent coordinates, which clientToScreen and the menu take:
   // scaling by the pixel ratio here would misplace menus on high-density screens.
   const auto position = request.find("position");
   const Point at = position == request.end() ? context_.cursor.position()
                                              : ConvertClientToScreen(ReadPoint(*position).value_or(Point{}));
-  if (!context_.showPopupMenu) return reply(FailureReply("popup menus are not available"));
-  context_.showPopupMenu(menu, at, [reply = std::move(reply)](std::string intent) {
+  if (!context_.menuPresenter) return reply(FailureReply("popup menus are not available"));
+  context_.menuPresenter->show(ParseNativeMenu(menu), at, [reply = std::move(reply)](std::string intent) {
     reply({{"intent", intent}});
   });
 }

@@ -5,6 +5,7 @@
 #include "host/core/history_store.h"
 #include "host/core/store_services.h"
 #include "host/core/xattr_service.h"
+#include "host/os/fake/fake_menu_presenter.h"
 #include "host/os/linux/user_extended_attributes.h"
 #include "window_test_host.h"
 
@@ -201,16 +202,14 @@ TEST_F(WindowDispatcherTest, MovingByHandFollowsTheCursor) {
 }
 
 TEST_F(WindowDispatcherTest, PopupMenusOpenWhereAskedAndAnswerWhenClosed) {
-  std::vector<Point> shownAt;
-  std::function<void(std::string)> choose;
-  host.context.showPopupMenu = [&](const json& menu, Point at, std::function<void(std::string)> done) {
-    EXPECT_EQ(menu, json({{"items", json::array()}}));
-    shownAt.push_back(at);
-    choose = std::move(done);
-  };
+  FakeMenuPresenter menus;
+  host.context.menuPresenter = &menus;
   host.nativeWindow.currentRect = {100, 50, 1000, 800};
   host.cursor.at = {640, 360};
-  const json menu = {{"items", json::array()}};
+  const json menu = {{"strId", ""},
+                     {"label", ""},
+                     {"items", {{{"label", "New Tab"}, {"intent", "TabNewIntent"}}}},
+                     {"isContextMenu", true}};
   for (const json& request : {json{{"_name", "/PopupMenu"}, {"menu", menu}},
                               json{{"_name", "/PopupMenu"}, {"menu", menu}, {"position", {10.7, 20.2}}},
                               json{{"_name", "/PopupMenu"}, {"menu", menu}, {"position", {1, 2, 3}}}}) {
@@ -218,11 +217,41 @@ TEST_F(WindowDispatcherTest, PopupMenusOpenWhereAskedAndAnswerWhenClosed) {
     host.send(request.dump(), [&](std::string text) { reply = text; });
     host.runPosted();
     EXPECT_FALSE(reply);
-    choose(shownAt.size() == 1 ? "TabNewIntent" : "");
+    ASSERT_FALSE(menus.shown.empty());
+    menus.shown.back().done(menus.shown.size() == 1 ? "TabNewIntent" : "");
     host.runPosted();
-    EXPECT_EQ(reply, shownAt.size() == 1 ? R"({"intent":"TabNewIntent"})" : R"({"intent":""})");
+    EXPECT_EQ(reply, menus.shown.size() == 1 ? R"({"intent":"TabNewIntent"})" : R"({"intent":""})");
   }
-  EXPECT_EQ(shownAt, (std::vector<Point>{{640, 360}, {110, 70}, {100, 50}}));
+  ASSERT_EQ(menus.shown.size(), 3u);
+  EXPECT_EQ(menus.shown[0].at, (Point{640, 360}));
+  EXPECT_EQ(menus.shown[1].at, (Point{110, 70}));
+  EXPECT_EQ(menus.shown[2].at, (Point{100, 50}));
+  EXPECT_TRUE(menus.shown[0].menu.isContextMenu);
+  ASSERT_EQ(menus.shown[0].menu.items.size(), 1u);
+  EXPECT_EQ(menus.shown[0].menu.items[0].label, "New Tab");
+}
+
+// A menu the application got wrong fails its request; the host goes on.
+TEST_F(WindowDispatcherTest, MalformedMenusFailTheRequestOnly) {
+  FakeMenuPresenter menus;
+  host.context.menuPresenter = &menus;
+  const char* malformed[] = {
+      R"([])",
+      R"({"label":"","items":[]})",
+      R"({"strId":"","label":"","items":{}})",
+      R"({"strId":"","label":"","items":[{"intent":"TabNewIntent"}]})",
+      R"({"strId":"","label":"","items":[{"label":"New Tab","enabled":"no"}]})",
+      R"({"strId":"","label":"","items":[{"label":7}]})",
+      R"({"strId":"","label":"","items":[{"submenu":{"strId":"","label":"More"}}]})",
+      R"({"strId":"","label":"","items":[{"submenu":"More"}]})",
+      R"({"strId":"","label":"","items":[3]})",
+  };
+  for (const char* menu : malformed) {
+    const json reply = host.request({{"_name", "/PopupMenu"}, {"menu", json::parse(menu)}});
+    EXPECT_TRUE(IsFailureReply(reply)) << menu;
+    EXPECT_TRUE(reply.value("error", "").starts_with("malformed menu: ")) << reply.dump();
+  }
+  EXPECT_TRUE(menus.shown.empty());
 }
 
 TEST_F(WindowDispatcherTest, BroadcastGoesToTheOtherWindows) {
@@ -305,7 +334,7 @@ TEST_F(WindowDispatcherDeathTest, MalformedRequestsEndTheHost) {
       {R"({"_name":"/Window.SetTitle","title":1})", R"(\[EXCEPTION\] .*type must be string)"},
       {R"({"_name":"/Window.SaveAndHide"})", R"(\[EXCEPTION\] .*key 'state' not found)"},
       {R"({"_name":"/Close","_id":1.5})", R"(\[EXCEPTION\] .*type must be integer, but is number)"},
-      {R"({"_name":"/PopupMenu","menu":[]})", R"(\[EXCEPTION\] .*type must be object, but is array)"},
+      {R"({"_name":"/PopupMenu"})", R"(\[EXCEPTION\] .*key 'menu' not found)"},
       {R"({"_name":"/File.GetXAttr","url":7})", R"(\[EXCEPTION\] .*type must be string)"},
   };
   UserExtendedAttributes attributes;

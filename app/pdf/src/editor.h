@@ -136,6 +136,9 @@ class Editor : public Logging {
   // Selecting elements comes with the page elements; there is nothing to
   // select yet, so selecting nothing completes at once.
   ui::Future<void> select(std::nullptr_t);
+  // Counts the changes of the selection and the starts of editing, so that
+  // views follow them.
+  ui::ValueNotifier<int>& selectionCounter() { return selectionCounter_; }
   // Has the engine commit a focused form text field before a save or close.
   ui::Future<void> commitFocusedFormField();
 
@@ -212,6 +215,7 @@ class Editor : public Logging {
   ContentMode contentMode_{*this};
   ui::ValueNotifier<Mode*> modeNotifier_{&noneMode_};
   ui::Timer pendingModeSwitch_;
+  ui::ValueNotifier<int> selectionCounter_{0};
   bool isFormTextFieldFocused_ = false;
   int focusedFormFieldType_ = 0;
   std::unique_ptr<ui::FocusScopeNode> focusNode_;

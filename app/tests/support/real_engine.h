@@ -8,12 +8,15 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "pdf/src/channel.h"
 #include "tests/support/editor_fixture.h"
+#include "ui/embedding/texture_registrar.h"
+#include "ui/foundation/virtual_event_loop.h"
 #include "zelk.h"
 
 // The engine running in the test process behind the fake host: tests that
@@ -49,19 +52,45 @@ inline void startEngineOnce() {
   ASSERT_TRUE(started);
 }
 
-// What the host does for engine connections, cut down to messages: it
-// creates the connection for "/Connection.Create" and passes bytes both
-// ways on "//conn#<id>". Engine messages wait until the application
-// listens on the channel.
+// Runs `loop` until `done`, waiting for the engine's work between turns;
+// false when a generous limit passes first (a hang, not a timing).
+inline bool runUntilEngine(ui::VirtualEventLoop& loop, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (true) {
+    std::uint64_t seen;
+    {
+      std::lock_guard lock(wakeups().mutex);
+      seen = wakeups().count;
+    }
+    loop.runUntilIdle();
+    loop.advance(std::chrono::milliseconds(1));
+    if (done()) return true;
+    std::unique_lock lock(wakeups().mutex);
+    if (!wakeups().posted.wait_until(lock, deadline, [&] { return wakeups().count != seen; }) &&
+        std::chrono::steady_clock::now() >= deadline)
+      return false;
+  }
+}
+
+// What the host does for engine connections, cut down to messages and
+// pictures: it creates the connection for "/Connection.Create", passes
+// bytes both ways on "//conn#<id>" and, given a registrar, shows each
+// connection's frames as the texture whose id is the connection id. Engine
+// messages wait until the application listens on the channel.
 class EngineRelay {
  public:
-  EngineRelay(ui::MessengerPair& messengers, testing::FakeHost& host) : messengers_(messengers) {
+  EngineRelay(ui::MessengerPair& messengers, testing::FakeHost& host, ui::TextureRegistrar* textures = nullptr)
+      : messengers_(messengers), textures_(textures) {
     host.reply("/Connection.Create", [this](const nlohmann::json& request) { return create(request); });
   }
   ~EngineRelay() {
-    for (auto& [id, connection] : connections_)
+    for (auto& [id, connection] : connections_) {
       if (!connection->closed) messengers_.host().setMessageHandler(connection->channel, nullptr);
+      if (textures_ && textures_->isRegistered(id)) textures_->unregisterTexture(id);
+    }
   }
+  EngineRelay(const EngineRelay&) = delete;
+  EngineRelay& operator=(const EngineRelay&) = delete;
 
   bool allClosed() const {
     for (const auto& [id, connection] : connections_)
@@ -74,9 +103,33 @@ class EngineRelay {
     EngineRelay* relay = nullptr;
     ZELKCallbacks table{};
     ZELKConnection handle = nullptr;
+    std::int64_t id = 0;
     std::string channel;
     std::deque<ui::MessageBytes> waiting;
     bool closed = false;
+    // The last frame's pixels, R, G, B, A.
+    std::vector<std::uint8_t> pixels;
+    ui::PixelBuffer picture;
+
+    void keepPicture(const ZELKFrame* frame) {
+      const auto width = std::size_t(ZELKFrame_GetWidth(frame));
+      const auto height = std::size_t(ZELKFrame_GetHeight(frame));
+      const auto stride = std::size_t(ZELKFrame_GetStride(frame));
+      const std::uint8_t* rows = ZELKFrame_GetBuffer(frame);
+      if (!rows || width == 0 || height == 0) return;
+      pixels.resize(width * height * 4);
+      for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* from = rows + y * stride;
+        std::uint8_t* to = pixels.data() + y * width * 4;
+        for (std::size_t x = 0; x < width; ++x, from += 4, to += 4) {
+          to[0] = from[2];
+          to[1] = from[1];
+          to[2] = from[0];
+          to[3] = from[3];
+        }
+      }
+      picture = {pixels.data(), width, height};
+    }
   };
 
   nlohmann::json create(const nlohmann::json& request) {
@@ -89,9 +142,14 @@ class EngineRelay {
       c->waiting.emplace_back(bytes, bytes + length);
       c->relay->flush(*c);
     };
-    // The pixels go nowhere; the metrics travel on as the "/Frame" message.
+    // The pixels become the texture's; the metrics travel on as the "/Frame"
+    // message, after the texture has the picture.
     c->table.onFrame = [](void* ctx, ZELKFrame* frame) {
       auto* c = static_cast<Connection*>(ctx);
+      if (c->relay->textures_ && !c->closed) {
+        c->keepPicture(frame);
+        c->relay->textures_->markTextureFrameAvailable(c->id);
+      }
       if (const char* metrics = ZELKFrame_GetMetrics(frame)) {
         const std::string_view text(metrics);
         c->waiting.emplace_back(text.begin(), text.end());
@@ -105,18 +163,22 @@ class EngineRelay {
       auto* c = static_cast<Connection*>(ctx);
       c->closed = true;
       c->relay->messengers_.host().setMessageHandler(c->channel, nullptr);
+      if (c->relay->textures_) c->relay->textures_->unregisterTexture(c->id);
     };
     std::string params = request["params"].get<std::string>();
     c->handle = ZELK_CreateConnection(request["connectionType"].get<int>(), params.c_str(), &c->table, nullptr);
     if (!c->handle) return nlohmann::json{{"_success", false}, {"error", "refused"}};
-    std::int64_t id = nextId_++;
-    c->channel = PDFChannel::channelNameOf(id);
+    c->id = textures_ ? textures_->registerTexture([c](std::size_t, std::size_t) {
+      return c->picture.buffer ? &c->picture : nullptr;
+    })
+                      : nextId_++;
+    c->channel = PDFChannel::channelNameOf(c->id);
     messengers_.host().setMessageHandler(c->channel, [c](ui::MessageBytes bytes, ui::BinaryReply reply) {
       if (!c->closed) ZELK_Send(c->handle, reinterpret_cast<const char*>(bytes.data()), bytes.size());
       reply({});
     });
-    connections_[id] = std::move(connection);
-    return nlohmann::json{{"connectionId", id}};
+    connections_[c->id] = std::move(connection);
+    return nlohmann::json{{"connectionId", c->id}};
   }
 
   void flush(Connection& c) {
@@ -131,31 +193,15 @@ class EngineRelay {
   }
 
   ui::MessengerPair& messengers_;
+  ui::TextureRegistrar* textures_;
   std::map<std::int64_t, std::unique_ptr<Connection>> connections_;
   std::int64_t nextId_ = 1;
 };
 
 class RealEngineFixture : public EditorFixture {
  protected:
-  // Runs the loop until `done`, waiting for the engine's work between
-  // turns; false when a generous limit passes first (a hang, not a timing).
-  bool runUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (true) {
-      std::uint64_t seen;
-      {
-        std::lock_guard lock(wakeups().mutex);
-        seen = wakeups().count;
-      }
-      loop.runUntilIdle();
-      loop.advance(std::chrono::milliseconds(1));
-      if (done()) return true;
-      std::unique_lock lock(wakeups().mutex);
-      if (!wakeups().posted.wait_until(lock, deadline, [&] { return wakeups().count != seen; }) &&
-          std::chrono::steady_clock::now() >= deadline)
-        return false;
-    }
-  }
+  // Runs the fixture's loop until `done` (see runUntilEngine).
+  bool runUntil(const std::function<bool()>& done) { return runUntilEngine(loop, done); }
 };
 
 }  // namespace folivra::testing

@@ -212,7 +212,7 @@ Point QtNativeWindow::clientToScreen(Point point) const {
 
 bool QtNativeWindow::beginSystemMove() { return window_->startSystemMove(); }
 
-// The system menu belongs with the popup menus, which this host does not show yet.
+// The window menu of our own is not built yet; popup menus have their own presenter.
 void QtNativeWindow::showSystemMenu(Point) {}
 
 bool QtNativeWindow::snapshotToJpeg(const std::string& path, int quality) {

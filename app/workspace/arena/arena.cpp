@@ -1,0 +1,103 @@
+#include "workspace/arena/arena.h"
+
+#include "pdf/src/editor.h"
+#include "ui/animation/curves.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/focus_scope.h"
+#include "ui/widgets/implicit_animations.h"
+#include "ui/widgets/key.h"
+#include "ui/widgets/listenable_builder.h"
+#include "workspace/arena/add_signature_hook.h"
+#include "workspace/arena/editor_widget.h"
+
+namespace folivra {
+
+namespace {
+
+// The places of the panels that come with the tool panels: empty until then.
+ui::WidgetRef sidebar(EditorWorkspace&) { return ui::SizedBox::shrink(); }
+ui::WidgetRef findpad(EditorWorkspace&) { return ui::SizedBox::shrink(); }
+ui::WidgetRef floatingbarContainer(Editor&) { return ui::SizedBox::shrink(); }
+ui::WidgetRef annotationModebar(Editor&) { return ui::SizedBox::expand(); }
+ui::WidgetRef contentModebar(Editor&) { return ui::SizedBox::expand(); }
+
+// A mode bar centred at the top, in sight while its mode is current.
+ui::WidgetRef modebarSlot(const char* name, double width, bool shown, ui::WidgetRef bar) {
+  return ui::AnimatedPositioned({
+      .key = ui::ValueKey(name),
+      .top = shown ? Arena::kModebarShownTop : Arena::kModebarHiddenTop,
+      .width = width,
+      .height = 32,
+      .duration = Arena::kModebarSlideTime,
+      .curve = shown ? ui::Curve(ui::Curves::easeOut) : ui::Curve(ui::Curves::easeIn),
+      .child = std::move(bar),
+  });
+}
+
+class ArenaState : public WorkspaceBoundState<Arena> {
+ public:
+  void initState() override {
+    WorkspaceBoundState::initState();
+    serveAddSignatureDialog();
+  }
+
+  ui::WidgetRef build(ui::BuildContext&) override {
+    return ui::FocusScope({
+        .debugLabel = "Arena",
+        .child = ui::Stack({
+            .fit = ui::StackFit::expand,
+            .children =
+                {
+                    ui::Row({
+                        .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                        .children = {sidebar(workspace()), ui::Expanded({.child = content()}),
+                                     findpad(workspace())},
+                    }),
+                    floatingbarContainer(editor()),
+                },
+        }),
+    });
+  }
+
+ protected:
+  void onWorkspaceChanged() override {
+    if (mounted()) setState();
+  }
+  // The signature dialog opens in the tab the user works in.
+  void onTabSelected() override { serveAddSignatureDialog(); }
+
+ private:
+  ui::WidgetRef content() {
+    return ui::ListenableBuilder({
+        .listenables = {&editor().modeNotifier()},
+        .builder =
+            [this](ui::BuildContext&, const ui::WidgetRef&) {
+              const Mode& mode = editor().mode();
+              return ui::Stack({
+                  .alignment = ui::Alignment::topCenter(),
+                  .fit = ui::StackFit::expand,
+                  .children = {
+                      EditorWidget(sharedWorkspace(), ui::ValueKey("ArenaView")),
+                      modebarSlot("AnnotationModebar", 480, mode.isAnnotation(), annotationModebar(editor())),
+                      modebarSlot("ContentModebar", 240, mode.isContent(), contentModebar(editor())),
+                  },
+              });
+            },
+    });
+  }
+
+  // The hook outlives the arena: once the arena has gone, it opens nothing
+  // rather than a dialog over a closed tab.
+  void serveAddSignatureDialog() {
+    addSignatureDialogHook() = [weak = weak_from_this(), this]() {
+      if (weak.expired() || !mounted()) return ui::Future<void>::fromValue();
+      return showAddSignatureDialog(context(), editor());
+    };
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ui::StateBase> Arena::createState() const { return std::make_unique<ArenaState>(); }
+
+}  // namespace folivra

@@ -1,0 +1,58 @@
+#include "host/core/native_menu_json.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "host/core/request_members.h"
+
+namespace gui {
+
+using nlohmann::json;
+
+namespace {
+
+const json& RequiredArray(const json& object, const char* key) {
+  const json& member = object.at(key);
+  if (!member.is_array()) {
+    throw json::type_error::create(302, std::string("type must be array, but is ") + member.type_name(),
+                                   &member);
+  }
+  return member;
+}
+
+NativeMenuItem ReadItem(const json& item);
+
+std::vector<NativeMenuItem> ReadItems(const json& menu) {
+  std::vector<NativeMenuItem> items;
+  for (const json& item : RequiredArray(menu, "items")) items.push_back(ReadItem(item));
+  return items;
+}
+
+NativeMenuItem ReadItem(const json& item) {
+  if (BoolOr(item, "isDivider", false)) return {.kind = NativeMenuItem::Kind::divider};
+  if (const auto submenu = item.find("submenu"); submenu != item.end()) {
+    return {.kind = NativeMenuItem::Kind::submenu,
+            .label = RequiredString(*submenu, "label"),
+            .items = ReadItems(*submenu)};
+  }
+  return {.label = RequiredString(item, "label"),
+          .labelFontName = StringOr(item, "labelFontName"),
+          .intent = StringOr(item, "intent"),
+          .enabled = BoolOr(item, "enabled", true),
+          .checked = BoolOr(item, "checked", false)};
+}
+
+}  // namespace
+
+NativeMenu ParseNativeMenu(const json& menu) {
+  try {
+    return {.id = RequiredString(menu, "strId"),
+            .label = RequiredString(menu, "label"),
+            .isContextMenu = BoolOr(menu, "isContextMenu", false),
+            .items = ReadItems(menu)};
+  } catch (const json::exception& error) {
+    throw std::invalid_argument(std::string("malformed menu: ") + error.what());
+  }
+}
+
+}  // namespace gui

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QPointer>
+#include <QtGui/QAction>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <nlohmann/json.hpp>
+
+#include "host/core/native_menu_json.h"
+#include "host/os/linux/qt_menu_presenter.h"
+
+namespace gui {
+namespace {
+
+constexpr const char* kMenu = R"({"strId": "", "label": "", "isContextMenu": true, "items": [
+  {"label": "Copy", "intent": "EditCopyIntent", "keyEquivalent": "c", "keyModifiers": 8},
+  {"isDivider": true},
+  {"label": "Paste", "intent": "EditPasteIntent", "enabled": false},
+  {"label": "Show Grid", "intent": "ViewGridIntent", "checked": true},
+  {"submenu": {"strId": "font", "label": "Font", "isContextMenu": false, "items": [
+    {"label": "Serif", "labelFontName": "Serif", "intent": "Serif"}]}},
+  {"submenu": {"strId": "recent", "label": "Recent", "isContextMenu": false, "items": []}}
+]})";
+
+class QtMenuPresenterTest : public ::testing::Test {
+ protected:
+  // Opens the menu and gives the one on screen.
+  QMenu* open(MenuPresenter& menus) {
+    menus.show(ParseNativeMenu(nlohmann::json::parse(kMenu)), {30.9, 40.2},
+               [this](std::string intent) { answers.push_back(std::move(intent)); });
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  }
+  // Runs what the menu left to the loop: its answer, then its deletion.
+  static void settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Releases the mouse over an action, as the user's choice does.
+  static void click(QMenu* menu, QAction* action) {
+    const QPointF at = menu->actionGeometry(action).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, menu->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(menu, &event);
+    }
+  }
+
+  int argc = 1;
+  char name[11] = "host_tests";
+  char* argv[2] = {name, nullptr};
+  QApplication application{argc, argv};
+  QtMenuPresenter presenter;
+  std::vector<std::string> answers;
+};
+
+TEST_F(QtMenuPresenterTest, BuildsTheMenuAtThePoint) {
+  QMenu* menu = open(presenter);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->pos(), QPoint(30, 40));
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), 6);
+
+  EXPECT_EQ(actions[0]->text(), "Copy");
+  EXPECT_TRUE(actions[0]->isEnabled());
+  EXPECT_FALSE(actions[0]->isCheckable());
+  EXPECT_TRUE(actions[1]->isSeparator());
+  EXPECT_EQ(actions[2]->text(), "Paste");
+  EXPECT_FALSE(actions[2]->isEnabled());
+  EXPECT_TRUE(actions[3]->isCheckable());
+  EXPECT_TRUE(actions[3]->isChecked());
+
+  ASSERT_NE(actions[4]->menu(), nullptr);
+  EXPECT_EQ(actions[4]->text(), "Font");
+  EXPECT_TRUE(actions[4]->isEnabled());
+  const QList<QAction*> fonts = actions[4]->menu()->actions();
+  ASSERT_EQ(fonts.size(), 1);
+  EXPECT_EQ(fonts[0]->font().families().value(0), "Serif");
+  EXPECT_NE(actions[0]->font().families().value(0), "Serif");
+
+  // An empty submenu is greyed: it cannot be opened.
+  ASSERT_NE(actions[5]->menu(), nullptr);
+  EXPECT_EQ(actions[5]->text(), "Recent");
+  EXPECT_FALSE(actions[5]->isEnabled());
+}
+
+TEST_F(QtMenuPresenterTest, AChoiceAnswersItsIntentOnce) {
+  QPointer<QMenu> menu = open(presenter);
+  ASSERT_TRUE(menu);
+  // The click hides the menu before the action triggers.
+  click(menu, menu->actions()[0]);
+  settle();
+  EXPECT_EQ(answers, std::vector<std::string>{"EditCopyIntent"});
+  EXPECT_FALSE(menu);
+
+  // A command of a submenu answers for the whole menu.
+  menu = open(presenter);
+  ASSERT_TRUE(menu);
+  menu->actions()[4]->menu()->actions()[0]->trigger();
+  menu->actions()[0]->trigger();
+  settle();
+  EXPECT_EQ(answers, (std::vector<std::string>{"EditCopyIntent", "Serif"}));
+  EXPECT_FALSE(menu);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(QtMenuPresenterTest, ADismissedMenuAnswersNothingOnce) {
+  QPointer<QMenu> menu = open(presenter);
+  ASSERT_TRUE(menu);
+  // A disabled command cannot be chosen.
+  menu->actions()[2]->trigger();
+  EXPECT_TRUE(answers.empty());
+  menu->hide();
+  settle();
+  EXPECT_EQ(answers, std::vector<std::string>{""});
+  EXPECT_FALSE(menu);
+
+  // A menu still open when the presenter goes is closed without an answer.
+  {
+    QtMenuPresenter shortLived;
+    menu = open(shortLived);
+    ASSERT_TRUE(menu);
+  }
+  settle();
+  EXPECT_FALSE(menu);
+  EXPECT_EQ(answers, std::vector<std::string>{""});
+}
+
+}  // namespace
+}  // namespace gui
