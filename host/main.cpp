@@ -128,5 +128,10 @@ int main(int argc, char** argv) {
   loop.run();
   windows = nullptr;
   snapshotWindow = nullptr;
+  // A quit may leave the application's work under way (a document still
+  // opening): its screens go, and that work ends, while the engine's
+  // channels and the application's code still exist.
+  engine->binding().attachRootWidget(nullptr);
+  toolkitLoop.shutDown();
   return 0;
 }

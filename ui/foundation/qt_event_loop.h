@@ -21,6 +21,9 @@ class QtEventLoop final : public EventLoop {
   void run() override;
   // Safe from any thread.
   void quit() override;
+  // Ends the loop's queue now instead of in the destructor, for a program
+  // whose pending work needs objects that go before the loop.
+  using EventLoop::shutDown;
 
  private:
   void wake() override;

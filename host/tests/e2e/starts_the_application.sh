@@ -88,7 +88,9 @@ wait_for_snapshot page
 close_window
 grep -q "\"url\": \"$folder/document.pdf\"" "$last_windows" || fail "the tab was not restored: $(cat "$last_windows")"
 
-# Two signals right after the start quit at once, whatever the start was doing.
+# Two signals right after a start without documents quit at once, whatever
+# the start was doing. (A document still opening in the engine is abandoned.)
+rm "$last_windows"
 start
 close_window twice
 
