@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
 
   gui::LinuxFileSystem files;
   const auto arguments = gui::ReadArguments(argc, argv);
-  const auto openList = gui::OpenList(arguments, files);
+  std::error_code noFolder;  // a removed working folder leaves relative paths unopened
+  const auto openList = gui::OpenList(arguments, files, std::filesystem::current_path(noFolder).string());
   const std::string executableFolder = files.executableDir();
 
   // The PDF engine outlives the toolkit's engine: textures still held there

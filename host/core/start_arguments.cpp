@@ -1,5 +1,7 @@
 #include "host/core/start_arguments.h"
 
+#include <filesystem>
+
 #include "host/os/file_system.h"
 
 namespace gui {
@@ -10,10 +12,16 @@ std::vector<std::string> ReadArguments(int argc, const char* const* argv) {
   return arguments;
 }
 
-std::vector<std::string> OpenList(const std::vector<std::string>& arguments, FileSystem& files) {
+std::vector<std::string> OpenList(const std::vector<std::string>& arguments, FileSystem& files,
+                                  const std::string& currentFolder) {
   std::vector<std::string> paths;
   for (const auto& argument : arguments) {
-    if (!argument.empty() && files.exists(argument)) paths.push_back(argument);
+    if (argument.empty()) continue;
+    const std::filesystem::path path = std::filesystem::path(argument);
+    const std::string absolute =
+        path.is_absolute() ? argument
+                           : (std::filesystem::path(currentFolder) / path).lexically_normal().string();
+    if (files.exists(absolute)) paths.push_back(absolute);
   }
   return paths;
 }

@@ -18,8 +18,11 @@ TEST(StartArgumentsTest, EveryArgumentGoesToTheApplicationAndExistingOnesAreOpen
   files.files["/home/a.pdf"] = "%PDF";
   files.files["/home/Größe Ärger.pdf"] = "%PDF";
   files.directories.insert("/home/docs");
-  EXPECT_EQ(OpenList(arguments, files),
+  EXPECT_EQ(OpenList(arguments, files, "/tmp"),
             (std::vector<std::string>{"/home/a.pdf", "/home/Größe Ärger.pdf", "/home/docs"}));
+  // Relative paths open, and are kept, as absolute ones.
+  EXPECT_EQ(OpenList({"a.pdf", "../home/docs", "./missing.pdf"}, files, "/home/sub/.."),
+            (std::vector<std::string>{"/home/a.pdf", "/home/docs"}));
   EXPECT_TRUE(ReadArguments(1, argv).empty());
 }
 
