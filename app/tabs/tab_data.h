@@ -65,10 +65,11 @@ class TabData : public LoadOnce, public WindowTab {
  protected:
   // Between the brackets of the text form: the tab's name for logs.
   virtual std::string describedTitle() const { return title(); }
+  // The window's tabs this tab is in; null once they are gone.
+  TabModel* model() const { return modelAlive_.expired() ? nullptr : model_; }
 
  private:
   friend class TabModel;
-  TabModel* model() const { return modelAlive_.expired() ? nullptr : model_; }
 
   TabModel* model_ = nullptr;
   std::weak_ptr<int> modelAlive_;

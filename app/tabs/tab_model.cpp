@@ -273,6 +273,16 @@ void TabModel::addEvent(WindowTabEvent::Kind kind, const std::vector<TabPtr>& ta
   events_.add(WindowTabEvent{kind, std::vector<std::shared_ptr<WindowTab>>(tabs.begin(), tabs.end())});
 }
 
+void TabModel::replace(const TabData& oldTab, const TabPtr& newTab) {
+  for (const TabPtr& tab : tabs()) {
+    if (tab.get() != &oldTab) continue;
+    adopt(newTab);
+    controller_.replace(tab, newTab);
+    return;
+  }
+  logWarn("replace: " + oldTab.toString() + " is no longer a tab");
+}
+
 void TabModel::onDidReplace(const TabPtr& oldTab, const TabPtr& newTab) {
   addEvent(WindowTabEvent::Kind::insert, {newTab});
   addEvent(WindowTabEvent::Kind::remove, {oldTab});

@@ -94,6 +94,9 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   // Close in turn, from left to right, stopping at the first refusal.
   ui::Future<void> closeOthers(TabPtr tab);
   ui::Future<void> closeRightTabs(TabPtr tab);
+  // Puts `newTab` in `oldTab`'s place, selected when that was; the old tab
+  // then closes without asking.
+  void replace(const TabData& oldTab, const TabPtr& newTab);
 
   // Called by a closed tab once it has let go of its work.
   void tabDidFinishDisposing(TabData& tab);

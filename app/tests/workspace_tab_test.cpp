@@ -8,6 +8,8 @@
 
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
+#include "prefs.h"
+#include "tabs/tab_model.h"
 #include "tests/support/editor_fixture.h"
 #include "workspace/workspace.h"
 
@@ -294,6 +296,31 @@ TEST_F(WorkspaceTabTest, ReloadOpensTheSameFileWithItsPasswordAndState) {
   EXPECT_EQ(fresh->editor().document().uri(), (URI{"/docs/locked.pdf", "secret"}));
   EXPECT_EQ(fresh->props(), state);
   EXPECT_FALSE(fresh->isLoaded());
+}
+
+// Reloading puts a fresh tab on the same file in the old one's place, keeps
+// the selection there, and lets the old tab go.
+TEST_F(WorkspaceTabTest, ReloadTakesTheTabsPlaceAndSelection) {
+  {
+    TabModelEnvironment tabs;
+    tabs.workspaces.withURL = [this](const std::string& url, const json& state) { return make(url, state); };
+    tabs.isWindowClosing = [] { return false; };
+    TabModel model({}, json::parse(R"([{"type": "workspace", "url": "/docs/a.pdf"},
+                                      {"type": "workspace", "url": "/docs/b.pdf", "selected": true}])"),
+                   std::move(tabs));
+    auto old = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[1]);
+    ASSERT_TRUE(old);
+    std::shared_ptr<EditorWorkspace> fresh = old->reload();
+    loop.runUntilIdle();
+    ASSERT_EQ(model.tabs().size(), 2u);
+    EXPECT_EQ(model.tabs()[1], fresh);
+    EXPECT_EQ(model.selectedOrNull(), fresh);
+    EXPECT_EQ(fresh->url(), "/docs/b.pdf");
+    std::shared_ptr<EditorWorkspace> third = fresh->reload();
+    loop.runUntilIdle();
+    EXPECT_EQ(model.tabs()[1], third) << "the new tab belongs to the window's tabs, so it can reload too";
+  }
+  Prefs::resetForTesting();
 }
 
 }  // namespace

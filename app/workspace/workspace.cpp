@@ -12,6 +12,7 @@
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
 #include "system.h"
+#include "tabs/tab_model.h"
 #include "window.h"
 #include "workspace/arena/find/searcher.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
@@ -273,6 +274,12 @@ ui::Future<void> EditorWorkspace::closeEditor() {
 std::shared_ptr<EditorWorkspace> EditorWorkspace::reloaded() const {
   return std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(editor_->document().uri()), *savedState_,
                                            environment_);
+}
+
+std::shared_ptr<EditorWorkspace> EditorWorkspace::reload() {
+  std::shared_ptr<EditorWorkspace> next = reloaded();
+  if (TabModel* tabs = model()) tabs->replace(*this, next);
+  return next;
 }
 
 }  // namespace folivra

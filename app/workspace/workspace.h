@@ -134,9 +134,11 @@ class EditorWorkspace : public Workspace {
   // Back to the arena; answers false.
   bool activeArena();
 
-  // The same file with its current password in a new tab state; the caller
-  // puts it in this tab's place.
+  // The same file with its current password in a new tab state.
   std::shared_ptr<EditorWorkspace> reloaded() const;
+  // Puts `reloaded()` in this tab's place; this tab then closes dropping its
+  // changes. Answers the new tab.
+  std::shared_ptr<EditorWorkspace> reload();
 
  protected:
   ui::Future<void> loadImpl() override;
