@@ -109,14 +109,10 @@ std::shared_ptr<EditorWorkspace> selectedEditorWorkspace() {
   return tabs ? std::dynamic_pointer_cast<EditorWorkspace>(tabs->selectedOrNull()) : nullptr;
 }
 
-// Saves the document, to `url` or over its file; a focused form field's
-// text is committed first, so that it is part of the save.
+// Saves the document, to `url` or over its file.
 ui::Future<void> saveDocument(std::shared_ptr<EditorWorkspace> workspace, std::optional<std::string> url) {
   if (!workspace) co_return;
-  Editor& editor = workspace->editor();
-  if (editor.isFormTextFieldFocused()) co_await editor.commitFocusedFormField();
-  co_await editor.select(nullptr);
-  co_await editor.document().save(std::move(url));
+  co_await workspace->editor().save(std::move(url));
 }
 
 ui::Future<void> saveDocumentAs(std::shared_ptr<EditorWorkspace> workspace) {

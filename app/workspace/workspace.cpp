@@ -246,7 +246,7 @@ ui::Future<bool> EditorWorkspace::willClose(TabCloseDisposition disposition) {
   if (disposition == TabCloseDisposition::save && editor_->document().dirty()) {
     co_await editor_->select(nullptr);
     if (alive.expired()) co_return false;
-    bool saved = co_await editor_->document().save();
+    bool saved = co_await editor_->save();
     if (alive.expired() || !saved) co_return false;
   }
   co_await closeEditor();

@@ -312,6 +312,11 @@ void Editor::clearTextSelection() {
 
 ui::Future<void> Editor::select(std::nullptr_t) { return ui::Future<void>::fromValue(); }
 
+ui::Future<bool> Editor::save(std::optional<std::string> url) {
+  co_await select(nullptr);
+  co_return co_await document_->save(std::move(url));
+}
+
 ui::Future<void> Editor::commitFocusedFormField() {
   if (!success() || !isFormTextFieldFocused_ || !channel_) co_return;
   co_await channel_->send(namedRequest("/Form.KillFocus"));

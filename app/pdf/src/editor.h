@@ -141,6 +141,9 @@ class Editor : public Logging {
   ui::ValueNotifier<int>& selectionCounter() { return selectionCounter_; }
   // Has the engine commit a focused form text field before a save or close.
   ui::Future<void> commitFocusedFormField();
+  // Deselects, then saves the document (to `url` when given); true when the
+  // engine saved. A failure has been shown to the user already.
+  ui::Future<bool> save(std::optional<std::string> url = std::nullopt);
 
   // --- Keyboard focus, editing commands and the context menu ---
   // While the engine has a form text field focused these act on the field;
