@@ -23,6 +23,7 @@
 #include "ui/widgets/key.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
+#include "ui/widgets/selectable_text.h"
 #include "ui/widgets/shortcuts.h"
 #include "ui/widgets/stack_widgets.h"
 #include "ui/widgets/text.h"
@@ -196,14 +197,14 @@ ui::WidgetRef StartupFailedScreen::build(ui::BuildContext& /*context*/) const {
               .child = ui::Column({
                   .mainAxisAlignment = ui::MainAxisAlignment::center,
                   .children = {
-                      ui::Text("Error launching Folivra ( contact " + supportAddress + " )",
-                               {.style = {.fontSize = 16}}),
+                      ui::SelectableText("Error launching Folivra ( contact " + supportAddress + " )",
+                                         {.style = {.fontSize = 16}}),
                       ui::Container({
                           .padding = ui::EdgeInsets::all(16),
                           .decoration = ui::BoxDecoration{.color = ui::Color(0xFFEEEEEE),
                                                           .borderRadius = ui::BorderRadius::circular(8)},
                           .margin = ui::EdgeInsets::all(16),
-                          .child = ui::Text(error + "\n\n" + stackTrace, {.style = {.color = darkRed}}),
+                          .child = ui::SelectableText(error + "\n\n" + stackTrace, {.style = {.color = darkRed}}),
                       }),
                   },
               }),

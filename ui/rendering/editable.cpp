@@ -14,7 +14,7 @@ bool sameLayout(const EditableConfiguration& a, const EditableConfiguration& b) 
   return a.value.text == b.value.text && a.style == b.style && a.hintText == b.hintText &&
          a.hintStyle == b.hintStyle && a.textAlign == b.textAlign && a.textDirection == b.textDirection &&
          a.maxLines == b.maxLines && a.minLines == b.minLines && a.obscureText == b.obscureText &&
-         a.cursorWidth == b.cursorWidth;
+         a.fillsWidth == b.fillsWidth && a.cursorWidth == b.cursorWidth;
 }
 
 }  // namespace
@@ -74,8 +74,8 @@ void RenderEditable::performLayout() {
   double caretMargin = config_.cursorWidth + 1;
   bool bounded = c.hasBoundedWidth();
   double available = bounded ? std::max(0.0, c.maxWidth - caretMargin) : kInfinity;
-  // A bounded field takes its full width, so that alignment has room to act.
-  double minWidth = bounded ? available : 0;
+  bool fills = bounded && config_.fillsWidth;
+  double minWidth = fills ? available : 0;
   if (config_.maxLines == 1) {
     painter_.layout(minWidth, kInfinity);
     hintPainter_.layout(minWidth, kInfinity);
@@ -83,7 +83,7 @@ void RenderEditable::performLayout() {
     painter_.layout(minWidth, available);
     hintPainter_.layout(minWidth, available);
   }
-  double width = bounded ? c.maxWidth : painter_.width() + caretMargin;
+  double width = fills ? c.maxWidth : painter_.width() + caretMargin;
   setSize(c.constrain({width, heightFor(painter_.height())}));
 
   keepCaretInView();

@@ -24,6 +24,9 @@ struct EditableConfiguration {
   // as high as its text, between minLines and maxLines (no limit when unset).
   std::optional<int> maxLines = 1;
   int minLines = 1;
+  // Within a bounded width the box takes all of it, so that alignment has
+  // room to act; otherwise it is as wide as its text, like a label.
+  bool fillsWidth = true;
   // Every character shows as "•"; the text itself never reaches the painter.
   bool obscureText = false;
   bool hasFocus = false;

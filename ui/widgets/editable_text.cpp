@@ -417,6 +417,7 @@ WidgetRef EditableTextState::build(BuildContext& context) {
           .textDirection = Directionality::of(context),
           .maxLines = a.maxLines,
           .minLines = a.minLines,
+          .fillsWidth = a.fillsWidth,
           .obscureText = a.obscureText,
           .hasFocus = hasFocus_,
           .cursorColor = a.cursorColor,

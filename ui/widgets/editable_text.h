@@ -41,6 +41,8 @@ class EditableText : public StatefulWidget {
     TextAlign textAlign = TextAlign::start;
     std::optional<int> maxLines = 1;
     int minLines = 1;
+    // See EditableConfiguration::fillsWidth.
+    bool fillsWidth = true;
     bool obscureText = false;
     bool readOnly = false;
     bool autocorrect = true;

@@ -1,10 +1,9 @@
 #include "ui/widgets/text_field.h"
 
-#include "ui/rendering/editable.h"
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/default_text_editing_shortcuts.h"
+#include "ui/widgets/editable_text_gestures.h"
 #include "ui/widgets/focus_scope.h"
-#include "ui/widgets/text_selection_gestures.h"
 
 namespace ui {
 
@@ -70,41 +69,7 @@ WidgetRef TextFieldState::build(BuildContext&) {
       }),
   });
   if (!a.enabled) return ExcludeFocus({.child = field});
-  return TextSelectionGestureDetector({
-      .onSingleTapUp =
-          [this](Offset global) {
-            withEditable(global, [](EditableTextState& e, Offset at) {
-              e.requestKeyboard();
-              e.selectPositionAt(at);
-            });
-            if (widget().args.onTap) widget().args.onTap();
-          },
-      .onDoubleTapDown =
-          [this](Offset global) {
-            withEditable(global, [](EditableTextState& e, Offset at) { e.selectWordAt(at); });
-          },
-      .onDragSelectionStart =
-          [this](Offset global) {
-            withEditable(global, [](EditableTextState& e, Offset at) {
-              e.requestKeyboard();
-              e.selectPositionAt(at);
-            });
-          },
-      .onDragSelectionUpdate =
-          [this](Offset start, Offset current) {
-            EditableTextState* editable = editableText();
-            RenderEditable* box = editable ? editable->renderEditable() : nullptr;
-            if (box) editable->selectRange(box->globalToLocal(start), box->globalToLocal(current));
-          },
-      .child = field,
-  });
-}
-
-void TextFieldState::withEditable(Offset global,
-                                  const std::function<void(EditableTextState&, Offset)>& action) {
-  EditableTextState* editable = editableText();
-  RenderEditable* box = editable ? editable->renderEditable() : nullptr;
-  if (box) action(*editable, box->globalToLocal(global));
+  return EditableTextGestures({.editableKey = editableKey_, .onTap = a.onTap, .child = field});
 }
 
 }  // namespace ui

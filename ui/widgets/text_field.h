@@ -60,8 +60,6 @@ class TextFieldState : public State<TextField> {
 
  private:
   void ensureController();
-  // Runs `action` with the point in the editable box's coordinates.
-  void withEditable(Offset global, const std::function<void(EditableTextState&, Offset)>& action);
 
   std::shared_ptr<TextEditingController> ownController_;
   GlobalKey editableKey_;

@@ -1,0 +1,50 @@
+#include "ui/widgets/editable_text_gestures.h"
+
+#include "ui/rendering/editable.h"
+#include "ui/widgets/editable_text.h"
+#include "ui/widgets/text_selection_gestures.h"
+
+namespace ui {
+namespace {
+
+using EditableAction = std::function<void(EditableTextState&, Offset local)>;
+
+// Runs `action` on the keyed editable text with the window point `global`
+// in its box's coordinates.
+void withEditable(const GlobalKey& key, Offset global, const EditableAction& action) {
+  EditableTextState* editable = key.currentState<EditableTextState>();
+  RenderEditable* box = editable ? editable->renderEditable() : nullptr;
+  if (box) action(*editable, box->globalToLocal(global));
+}
+
+void placeCaret(EditableTextState& editable, Offset local) {
+  editable.requestKeyboard();
+  editable.selectPositionAt(local);
+}
+
+}  // namespace
+
+WidgetRef EditableTextGestures::build(BuildContext&) const {
+  GlobalKey key = args.editableKey;
+  return TextSelectionGestureDetector({
+      .onSingleTapUp =
+          [key, onTap = args.onTap](Offset global) {
+            withEditable(key, global, placeCaret);
+            if (onTap) onTap();
+          },
+      .onDoubleTapDown =
+          [key](Offset global) {
+            withEditable(key, global, [](EditableTextState& e, Offset local) { e.selectWordAt(local); });
+          },
+      .onDragSelectionStart = [key](Offset global) { withEditable(key, global, placeCaret); },
+      .onDragSelectionUpdate =
+          [key](Offset start, Offset current) {
+            withEditable(key, start, [current](EditableTextState& e, Offset localStart) {
+              e.selectRange(localStart, e.renderEditable()->globalToLocal(current));
+            });
+          },
+      .child = args.child,
+  });
+}
+
+}  // namespace ui
