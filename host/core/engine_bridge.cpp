@@ -8,6 +8,7 @@
 #include "host/core/window.h"
 #include "host/core/window_context.h"
 #include "host/os/event_loop.h"
+#include "zelk_posted_task.h"
 
 namespace gui {
 namespace {
@@ -25,11 +26,14 @@ PosterTarget& posterTarget() {
   return *target;
 }
 
-// The engine delivers every callback through this, in the order posted.
-void postToMainThread(void* context, ZELKTask task, void* argument) {
+// The engine delivers every callback through this, in the order posted. A
+// task that never runs (the bridge or the loop is gone first) is dropped,
+// which frees what the engine gave it.
+void postToMainThread(void* context, ZELKTask task, ZELKTask drop, void* argument) {
+  auto posted = zelk::postedTaskFunction(task, drop, argument);
   auto* target = static_cast<PosterTarget*>(context);
   std::lock_guard lock(target->mutex);
-  if (target->dispatcher) target->dispatcher->Post([task, argument] { task(argument); });
+  if (target->dispatcher) target->dispatcher->Post(std::move(posted));
 }
 
 }  // namespace

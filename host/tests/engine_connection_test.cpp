@@ -288,6 +288,34 @@ TEST(EngineBridgeDeathTest, StartingOrStoppingTwiceEndsTheProcess) {
       "");
 }
 
+TEST(EngineBridgeTest, TasksThatNeverRunAreDroppedSoTheEngineFreesThem) {
+  FakeEngineLibrary engine;
+  FakeTextureRegistrar textures;
+  auto host = std::make_unique<WindowTestHost>();
+  auto bridge = std::make_unique<EngineBridge>(
+      ConnectionPorts{engine, host->messengers.host(), textures, host->cursor, host->mainThread});
+  ASSERT_TRUE(bridge->Start(""));
+  std::vector<std::string> delivered;
+  ZELKCallbacks table{};
+  table.context = &delivered;
+  table.onMessage = [](void* context, const char* bytes, size_t length) {
+    static_cast<std::vector<std::string>*>(context)->emplace_back(bytes, length);
+  };
+  engine.createConnection(0, "{}", &table);
+  engine.emitMessage(0, "runs");
+  host->runPosted();
+  engine.emitMessage(0, "still queued when the loop ends");
+  engine.emitMessage(0, "queued too");
+
+  // A quit at once: the bridge goes, then the loop, with the engine still busy.
+  bridge.reset();
+  engine.emitMessage(0, "posted after the bridge went");
+  EXPECT_EQ(*engine.tasksDropped, 1);
+  host.reset();
+  EXPECT_EQ(*engine.tasksDropped, 3);
+  EXPECT_EQ(delivered, std::vector<std::string>{"runs"});
+}
+
 TEST(FramePixelsTest, RowsArePackedAndSwappedIntoAReusedBuffer) {
   // Three pixels a row and a stride of 16: the last 4 bytes of each row are padding.
   std::vector<std::uint8_t> source;

@@ -75,8 +75,11 @@ typedef void (*ZELKLineLog)(const char *text);
 typedef void (*ZELKTaggedLog)(const char *tag, const char *text);
 typedef void (*ZELKTask)(void *arg);
 /* Runs task(arg) later on the host's main thread. Called from any thread;
- * tasks must run in the order they were posted. */
-typedef void (*ZELKPoster)(void *posterContext, ZELKTask task, void *arg);
+ * tasks must run in the order they were posted. A task the host will not
+ * run (its loop ended first) it hands to drop(arg) instead, on any thread:
+ * that frees what `arg` holds and calls back nothing. Every post ends in
+ * exactly one of task(arg) and drop(arg). */
+typedef void (*ZELKPoster)(void *posterContext, ZELKTask task, ZELKTask drop, void *arg);
 
 /* Installs the main-thread poster. Call once, before ZELK_Start. Without a
  * poster the engine cannot deliver callbacks and drops them. */

@@ -1,5 +1,6 @@
 #include "main_thread.h"
 
+#include <memory>
 #include <mutex>
 
 #include "engine_log.h"
@@ -15,6 +16,10 @@ void runPostedTask(void* arg) {
   std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(arg));
   (*task)();
 }
+
+// What a task holds goes with it: a frame is freed, and its connection may
+// render the next one.
+void dropPostedTask(void* arg) { delete static_cast<std::function<void()>*>(arg); }
 
 }  // namespace
 
@@ -36,7 +41,7 @@ void postToMainThread(std::function<void()> task) {
     logLine("no main-thread poster installed; a callback was dropped");
     return;
   }
-  post(context, &runPostedTask, new std::function<void()>(std::move(task)));
+  post(context, &runPostedTask, &dropPostedTask, new std::function<void()>(std::move(task)));
 }
 
 }  // namespace zelk

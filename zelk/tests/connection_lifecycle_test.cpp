@@ -59,6 +59,24 @@ TEST(ConnectionLifecycle, ClosingWhileRenderingIsClean) {
   }
 }
 
+TEST(ConnectionLifecycle, DroppedTasksCallNothingBackAndFreeWhatTheyHold) {
+  // A host whose loop ended drops what is still queued. Nothing of it reaches
+  // the callbacks, the connection goes on, and the sanitizer build finds
+  // nothing of it left over at exit.
+  TempFolder temp;
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(writeDocument(temp, 2)));
+  connection.waitForLoad();
+  const size_t messagesBefore = connection.messages().size();
+  connection.send(viewMessage(300, 200, 1, 1, 0, 0));
+  connection.post({{"_name", "/LifeCycle.Set"}, {"state", "foreground"}});
+  EXPECT_GT(dropPosted(), 0u);
+  EXPECT_EQ(connection.messages().size(), messagesBefore);
+  EXPECT_TRUE(connection.frames().empty());
+  connection.send(viewMessage(300, 200, 1, 2, 0, 0));
+  EXPECT_TRUE(connection.waitForFrame());
+}
+
 TEST(ConnectionLifecycle, EveryUnknownRequestGetsOneFailureWithItsId) {
   TempFolder temp;
   HostConnection connection;

@@ -11,6 +11,7 @@ namespace {
 
 struct PostedTask {
   ZELKTask task;
+  ZELKTask drop;
   void* arg;
 };
 
@@ -25,11 +26,11 @@ MainQueue& mainQueue() {
   return queue;
 }
 
-void postToQueue(void*, ZELKTask task, void* arg) {
+void postToQueue(void*, ZELKTask task, ZELKTask drop, void* arg) {
   MainQueue& queue = mainQueue();
   {
     std::lock_guard lock(queue.mutex);
-    queue.tasks.push_back({task, arg});
+    queue.tasks.push_back({task, drop, arg});
   }
   queue.posted.notify_all();
 }
@@ -75,6 +76,19 @@ void runPending() {
     }
     next.task(next.arg);
   }
+}
+
+size_t dropPosted() {
+  MainQueue& queue = mainQueue();
+  std::deque<PostedTask> dropped;
+  {
+    std::unique_lock lock(queue.mutex);
+    queue.posted.wait_until(lock, std::chrono::steady_clock::now() + kHangLimit,
+                            [&] { return !queue.tasks.empty(); });
+    dropped.swap(queue.tasks);
+  }
+  for (const PostedTask& posted : dropped) posted.drop(posted.arg);
+  return dropped.size();
 }
 
 HostConnection::HostConnection() : mainThread_(std::this_thread::get_id()) {

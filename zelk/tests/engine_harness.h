@@ -31,6 +31,10 @@ void startEngine();
 bool runUntil(const std::function<bool()>& done);
 // Runs every task posted so far (and those they post), without waiting.
 void runPending();
+// Waits until a task is posted, then drops every task posted so far without
+// running it, as a host whose loop ended does; returns how many (0 after a
+// generous limit).
+size_t dropPosted();
 
 struct FrameDeleter {
   void operator()(ZELKFrame* frame) const { ZELKFrame_Destroy(frame); }

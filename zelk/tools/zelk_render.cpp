@@ -31,26 +31,36 @@ using Json = nlohmann::json;
 struct MainQueue {
   std::mutex mutex;
   std::condition_variable posted;
-  std::deque<std::pair<ZELKTask, void*>> tasks;
+  struct Posted {
+    ZELKTask task;
+    ZELKTask drop;
+    void* arg;
+  };
+  std::deque<Posted> tasks;
 
-  static void post(void* self, ZELKTask task, void* arg) {
+  // Whatever the driver did not wait for goes unrun.
+  ~MainQueue() {
+    for (const Posted& left : tasks) left.drop(left.arg);
+  }
+
+  static void post(void* self, ZELKTask task, ZELKTask drop, void* arg) {
     auto* queue = static_cast<MainQueue*>(self);
     {
       std::lock_guard lock(queue->mutex);
-      queue->tasks.emplace_back(task, arg);
+      queue->tasks.push_back({task, drop, arg});
     }
     queue->posted.notify_one();
   }
 
   void runOne() {
-    std::pair<ZELKTask, void*> next;
+    Posted next;
     {
       std::unique_lock lock(mutex);
       posted.wait(lock, [this] { return !tasks.empty(); });
       next = tasks.front();
       tasks.pop_front();
     }
-    next.first(next.second);
+    next.task(next.arg);
   }
 };
 

@@ -17,7 +17,7 @@
 #include "tests/support/editor_fixture.h"
 #include "ui/embedding/texture_registrar.h"
 #include "ui/foundation/virtual_event_loop.h"
-#include "zelk.h"
+#include "zelk_posted_task.h"
 
 // The engine running in the test process behind the fake host: tests that
 // open real documents.
@@ -36,8 +36,10 @@ inline EngineWakeups& wakeups() {
   return instance;
 }
 
-inline void postToLoop(void*, ZELKTask task, void* arg) {
-  if (ui::EventLoop* loop = ui::EventLoop::currentOrNull()) loop->post([task, arg] { task(arg); });
+// A task that no loop runs (none is installed, or it ends first) is dropped.
+inline void postToLoop(void*, ZELKTask task, ZELKTask drop, void* arg) {
+  auto posted = zelk::postedTaskFunction(task, drop, arg);
+  if (ui::EventLoop* loop = ui::EventLoop::currentOrNull()) loop->post(std::move(posted));
   std::lock_guard lock(wakeups().mutex);
   ++wakeups().count;
   wakeups().posted.notify_all();

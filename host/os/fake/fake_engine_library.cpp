@@ -12,6 +12,11 @@ struct FakeEngineLibrary::Frame {
   std::string metrics;
 };
 
+struct FakeEngineLibrary::Task {
+  std::function<void()> run;
+  std::shared_ptr<int> dropCount;
+};
+
 namespace {
 
 // Handles are the connection's position plus one, so that none is null.
@@ -81,14 +86,17 @@ ZELKFrame* FakeEngineLibrary::makeFrame(std::int32_t width, std::int32_t height,
 }
 
 void FakeEngineLibrary::post(std::function<void()> task) {
-  auto* owned = new std::function<void()>(std::move(task));
   poster(
       posterContext,
       [](void* argument) {
-        std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(argument));
-        (*task)();
+        std::unique_ptr<Task> task(static_cast<Task*>(argument));
+        task->run();
       },
-      owned);
+      [](void* argument) {
+        std::unique_ptr<Task> task(static_cast<Task*>(argument));
+        ++*task->dropCount;
+      },
+      new Task{std::move(task), tasksDropped});
 }
 
 void FakeEngineLibrary::emitMessage(std::size_t index, std::string bytes) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ class FakeEngineLibrary final : public EngineLibrary {
   std::function<void()> shutdownDone;
   std::vector<Connection> connections;
   int framesDestroyed = 0;
+  // Posted tasks the host dropped instead of running. It outlives the engine:
+  // a loop may drop tasks after the engine went.
+  std::shared_ptr<int> tasksDropped = std::make_shared<int>(0);
 
   ~FakeEngineLibrary() override;
 
@@ -62,6 +66,7 @@ class FakeEngineLibrary final : public EngineLibrary {
 
  private:
   struct Frame;
+  struct Task;
   void post(std::function<void()> task);
   std::vector<Frame*> frames_;
 };

@@ -4,7 +4,8 @@
 #     the window through the application's close protocol, which keeps the
 #     tab in "lastWindows.json", and the program ends with 0.
 #  2. Started again without a file, it restores the tab and draws the page.
-#  3. Two signals right after a start quit at once, and cleanly.
+#  3. Two signals right after a start quit at once, and cleanly: while the
+#     document opens and renders, and without documents.
 #  4. An application whose start fails (its private folder is taken by a
 #     file) shows the start-failure screen; a second SIGTERM quits at once.
 #  5. A file that is no library ends the program with an error.
@@ -88,9 +89,17 @@ wait_for_snapshot page
 close_window
 grep -q "\"url\": \"$folder/document.pdf\"" "$last_windows" || fail "the tab was not restored: $(cat "$last_windows")"
 
-# Two signals right after a start without documents quit at once, whatever
-# the start was doing. (A document still opening in the engine is abandoned.)
-rm "$last_windows"
+# Two signals right after a start quit at once, whatever the start was
+# doing. With a document the engine is opening or drawing it and often has
+# work queued for the loop, which the quit drops; the sanitizer build checks
+# that none of it is left over. A few rounds meet it at different moments.
+# Each start is a fresh one, without tabs to restore.
+for _ in 1 2 3; do
+  rm -f "$last_windows"
+  start "$folder/document.pdf"
+  close_window twice
+done
+rm -f "$last_windows"
 start
 close_window twice
 
