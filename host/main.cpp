@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   // A quit may leave the application's work under way (a document still
   // opening): its screens go, and that work ends, while the engine's
   // channels and the application's code still exist.
-  engine->binding().attachRootWidget(nullptr);
+  engine->detachApplication();
   toolkitLoop.shutDown();
   return 0;
 }

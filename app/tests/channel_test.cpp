@@ -190,6 +190,17 @@ TEST_F(ChannelTest, RemembersWhenEachNameWasLastSent) {
   EXPECT_EQ(channel.getSendTime("/DidChangeView"), ui::Duration(std::chrono::milliseconds(250)));
 }
 
+TEST_F(ChannelTest, RequestsWaitingWhenTheMessagingEndsCompleteWithTheEmptyMessage) {
+  auto waiting = channel.post(json{{"_name", "/Slow"}});
+  loop.runUntilIdle();
+  ASSERT_FALSE(waiting.isCompleted());
+  messengers.end();
+  EXPECT_EQ(settle(waiting), NativeMessage::empty());
+  EXPECT_TRUE(log.reports().empty());  // being released is not a failure reply
+  EXPECT_TRUE(channel.isClosed());
+  EXPECT_FALSE(messengers.application().hasMessageHandler("//window"));
+}
+
 TEST_F(ChannelTest, ADestroyedChannelReleasesItsWaitingRequests) {
   auto channel2 = std::make_unique<Channel>(messengers.application(), "//conn#5", "doc/5");
   auto waiting = channel2->post(json{{"_name", "/Load"}});

@@ -127,6 +127,11 @@ bool Engine::runApplication(std::string* error) {
   return true;
 }
 
+void Engine::detachApplication() {
+  impl_->binding.attachRootWidget(nullptr);
+  impl_->messengers.end();
+}
+
 QWindow* Engine::window() { return &impl_->view; }
 BinaryMessenger& Engine::messenger() { return impl_->messengers.host(); }
 TextureRegistrar& Engine::textureRegistrar() { return impl_->textures; }

@@ -49,6 +49,10 @@ class Engine {
   // loop. False with `error` set when the library cannot be loaded or its
   // entry reports a failure; an engine runs at most one application.
   bool runApplication(std::string* error = nullptr);
+  // At quit, before the loop shuts down: removes the application's screens
+  // and ends its messaging, so that its work under way ends with the loop's
+  // shutdown while its code and the engine still exist.
+  void detachApplication();
 
   // The native top-level window; the host frames, places and shows it.
   QWindow* window();

@@ -12,6 +12,9 @@ struct MessengerLink {
   // Per side, the handlers that side serves. Shared so that a handler that
   // replaces itself stays alive until it returns.
   std::map<std::string, std::shared_ptr<BinaryMessageHandler>> handlers[2];
+  // Both ends' end listeners, by id.
+  std::map<std::uint64_t, std::function<void()>> endListeners;
+  std::uint64_t nextEndListenerId = 1;
 };
 
 }  // namespace detail
@@ -81,11 +84,33 @@ bool BinaryMessenger::hasMessageHandler(const std::string& channel) const {
   return link_->handlers[side_].count(channel) > 0;
 }
 
+ListenerId BinaryMessenger::addEndListener(std::function<void()> listener) {
+  std::uint64_t id = link_->nextEndListenerId++;
+  link_->endListeners.emplace(id, std::move(listener));
+  return static_cast<ListenerId>(id);
+}
+
+void BinaryMessenger::removeEndListener(ListenerId id) { link_->endListeners.erase(static_cast<std::uint64_t>(id)); }
+
 MessengerPair::MessengerPair() : MessengerPair(std::make_shared<detail::MessengerLink>()) {}
 
 MessengerPair::MessengerPair(std::shared_ptr<detail::MessengerLink> link)
     : host_(link, kHostSide), application_(link, kApplicationSide) {}
 
 MessengerPair::~MessengerPair() = default;
+
+void MessengerPair::end() {
+  auto& listeners = host_.link_->endListeners;
+  // One at a time: a listener may remove others, or itself.
+  while (!listeners.empty()) {
+    std::function<void()> listener = std::move(listeners.begin()->second);
+    listeners.erase(listeners.begin());
+    try {
+      listener();
+    } catch (...) {
+      reportError(std::current_exception(), "end listener of the messengers");
+    }
+  }
+}
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/foundation/change_notifier.h"
 #include "ui/foundation/future.h"
 
 namespace ui {
@@ -45,6 +46,11 @@ class BinaryMessenger {
   void setMessageHandler(const std::string& channel, BinaryMessageHandler handler);
   bool hasMessageHandler(const std::string& channel) const;
 
+  // Runs `listener` once when the pair's messaging ends (MessengerPair::end):
+  // no reply comes any more, so who waits for one stops waiting.
+  ListenerId addEndListener(std::function<void()> listener);
+  void removeEndListener(ListenerId id);
+
  private:
   friend class MessengerPair;
   BinaryMessenger(std::shared_ptr<detail::MessengerLink> link, int side);
@@ -65,6 +71,10 @@ class MessengerPair {
 
   BinaryMessenger& host() { return host_; }
   BinaryMessenger& application() { return application_; }
+
+  // At quit, before the loop shuts down: runs the end listeners of both
+  // ends, each once, in the order they were added.
+  void end();
 
  private:
   explicit MessengerPair(std::shared_ptr<detail::MessengerLink> link);

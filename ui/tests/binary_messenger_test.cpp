@@ -25,6 +25,21 @@ class BinaryMessengerTest : public ::testing::Test {
   BinaryMessenger& app = messengers.application();
 };
 
+TEST_F(BinaryMessengerTest, EndRunsTheEndListenersOfBothEndsOnce) {
+  std::vector<std::string> ran;
+  ListenerId removed{};
+  host.addEndListener([&] { ran.push_back("host"); });
+  app.addEndListener([&] {
+    ran.push_back("app");
+    app.removeEndListener(removed);
+  });
+  removed = app.addEndListener([&] { ran.push_back("removed by the one before"); });
+  app.removeEndListener(app.addEndListener([&] { ran.push_back("removed"); }));
+  messengers.end();
+  messengers.end();
+  EXPECT_EQ(ran, (std::vector<std::string>{"host", "app"}));
+}
+
 TEST_F(BinaryMessengerTest, DeliversMessagesAndRepliesOnLaterTurns) {
   std::vector<std::string> order;
   host.setMessageHandler("//window", [&](MessageBytes message, BinaryReply reply) {

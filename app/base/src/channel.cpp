@@ -57,10 +57,24 @@ Channel::Channel(ui::BinaryMessenger& messenger, std::string channelName, std::s
     : messenger_(messenger), channelName_(std::move(channelName)), tag_(std::move(tag)) {
   messenger_.setMessageHandler(channelName_,
                                [this](ui::MessageBytes bytes, ui::BinaryReply reply) { onMessage(std::move(bytes), std::move(reply)); });
+  // At quit no late reply comes any more: the waiting requests end, and so
+  // do the coroutines that wait on them and what they hold.
+  endListener_ = messenger_.addEndListener([this] {
+    closed_ = true;
+    stopHandling();
+  });
 }
 
 Channel::~Channel() {
+  messenger_.removeEndListener(endListener_);
   if (handling_) messenger_.setMessageHandler(channelName_, nullptr);
+}
+
+void Channel::stopHandling() {
+  if (!handling_) return;
+  handling_ = false;
+  messenger_.setMessageHandler(channelName_, nullptr);
+  replies_.close();
 }
 
 bool Channel::shouldSend(const json& map) const {
@@ -165,10 +179,8 @@ ui::Future<void> Channel::close() {
   json request = json::object();
   request["_name"] = kCloseName;
   co_await post(std::move(request));
-  if (alive.expired() || !handling_) co_return;
-  handling_ = false;
-  messenger_.setMessageHandler(channelName_, nullptr);
-  replies_.close();
+  if (alive.expired()) co_return;
+  stopHandling();
 }
 
 void Channel::onMessage(ui::MessageBytes bytes, ui::BinaryReply reply) {

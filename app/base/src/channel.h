@@ -36,7 +36,8 @@ struct PostOptions {
 // request of the name waiting at that moment takes it). Other incoming
 // messages go to the listeners. A closed channel drops everything but
 // "/Close"; dropped requests, and requests still waiting when the channel
-// closes, complete with NativeMessage::empty(). Loop thread only.
+// closes or the messenger's messaging ends, complete with
+// NativeMessage::empty(). Loop thread only.
 class Channel : public Logging {
  public:
   using Listener = std::function<void(const NativeMessagePtr& message)>;
@@ -88,6 +89,7 @@ class Channel : public Logging {
   void onMessage(ui::MessageBytes bytes, ui::BinaryReply reply);
   void notifyListeners(const NativeMessagePtr& message);
   void dumpFailedMessage(const NativeMessage& reply) const;
+  void stopHandling();
 
   ui::BinaryMessenger& messenger_;
   const std::string channelName_;
@@ -99,6 +101,7 @@ class Channel : public Logging {
   std::int64_t nextId_ = 1;
   bool closed_ = false;
   bool handling_ = true;  // the messenger hands this channel's messages to it
+  ui::ListenerId endListener_{};
   // Lets coroutines of this channel see, after they resume, that it is gone.
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };

@@ -5,7 +5,7 @@
 #     tab in "lastWindows.json", and the program ends with 0.
 #  2. Started again without a file, it restores the tab and draws the page.
 #  3. Two signals right after a start quit at once, and cleanly: while the
-#     document opens and renders, and without documents.
+#     document opens and renders, restored or not, and without documents.
 #  4. An application whose start fails (its private folder is taken by a
 #     file) shows the start-failure screen; a second SIGTERM quits at once.
 #  5. A file that is no library ends the program with an error.
@@ -93,7 +93,10 @@ grep -q "\"url\": \"$folder/document.pdf\"" "$last_windows" || fail "the tab was
 # doing. With a document the engine is opening or drawing it and often has
 # work queued for the loop, which the quit drops; the sanitizer build checks
 # that none of it is left over. A few rounds meet it at different moments.
-# Each start is a fresh one, without tabs to restore.
+# The first start restores the kept tab, whose close waits for the engine's
+# answer when the quit comes; the others are fresh, without tabs to restore.
+start
+close_window twice
 for _ in 1 2 3; do
   rm -f "$last_windows"
   start "$folder/document.pdf"
