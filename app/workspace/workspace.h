@@ -144,6 +144,8 @@ class EditorWorkspace : public Workspace {
   ui::Future<void> loadImpl() override;
 
  private:
+  // Multiplies the zoom by `factor`; answers the zoom asked for, none without a viewport.
+  std::optional<double> zoomBy(double factor);
   ui::Future<std::optional<nlohmann::json>> chooseViewport();
   void onSuccess();
   ui::Future<void> closeEditor();

@@ -55,21 +55,17 @@ void EditorWorkspace::setZoom(double zoom) {
   if (PDFViewport* view = viewport()) view->setZoom(zoom);
 }
 
-std::optional<double> EditorWorkspace::zoomIn() {
+std::optional<double> EditorWorkspace::zoomBy(double factor) {
   PDFViewport* view = viewport();
   if (!view) return std::nullopt;
-  double zoom = view->zoom() * kZoomInStep;
+  double zoom = view->zoom() * factor;
   view->setZoom(zoom);
   return zoom;
 }
 
-std::optional<double> EditorWorkspace::zoomOut() {
-  PDFViewport* view = viewport();
-  if (!view) return std::nullopt;
-  double zoom = view->zoom() * kZoomOutStep;
-  view->setZoom(zoom);
-  return zoom;
-}
+std::optional<double> EditorWorkspace::zoomIn() { return zoomBy(kZoomInStep); }
+
+std::optional<double> EditorWorkspace::zoomOut() { return zoomBy(kZoomOutStep); }
 
 void EditorWorkspace::setTwoUpView(bool twoUp) {
   if (PDFViewport* view = viewport()) view->setTwoUpView(twoUp);
