@@ -17,13 +17,14 @@
 
 #include "engine_harness.h"
 #include "layout.h"
+#include "test_paths.h"
 
 namespace {
 
 using zelk::testing::HostConnection;
 using zelk::testing::Json;
 
-const std::string kGeoTopo = std::string(FOLIVRA_SAMPLE_PDFS) + "/GeoTopo-komprimiert.pdf";
+const std::string kGeoTopo = std::string(test_paths::samplePdfs()) + "/GeoTopo-komprimiert.pdf";
 // The long manual of Debian's octave-doc package (scripts/bench-setup).
 const std::string kManual = "/usr/share/doc/octave/octave.pdf";
 

@@ -18,16 +18,35 @@ set(FOLIVRA_DATA_DIR ${CMAKE_BINARY_DIR}/bin/data)
 
 add_compile_options(-Wall -Wextra)
 
-# ccache with precompiled headers needs these sloppiness settings to hit.
+# Paths inside the tree are written relative to it (debug information, macros),
+# so that an object does not depend on the folder a clone lives in.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
+# ccache: precompiled headers need these sloppiness settings to hit; the base
+# folder and the folder-free objects above let clones of the same commit in
+# different folders share the cache (CI builds a fresh clone).
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(_launcher ${CMAKE_COMMAND} -E env
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+      CCACHE_NOHASHDIR=1
       ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
   add_compile_options(-fpch-preprocess)
 endif()
+
+# The fastest linker installed: linking the large sanitizer test executables
+# takes a good part of a build with the default one.
+foreach(_linker mold lld)
+  find_program(_linker_path ld.${_linker})
+  if(_linker_path)
+    add_link_options(-fuse-ld=${_linker})
+    break()
+  endif()
+  unset(_linker_path CACHE)
+endforeach()
 
 option(FOLIVRA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(FOLIVRA_SANITIZE)

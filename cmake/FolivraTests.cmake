@@ -1,21 +1,26 @@
-include(GoogleTest)
 enable_testing()
 
 # Sample PDFs shipped beside the project; tests skip what they need when absent.
 get_filename_component(FOLIVRA_SAMPLE_PDFS ${CMAKE_SOURCE_DIR}/../shared/pdfs ABSOLUTE)
 
 # folivra_add_tests(<module> SOURCES ... LIBS ...): one GoogleTest executable per
-# module, named <module>_tests; every test is registered as "<module>.<Suite>.<Case>".
+# module, named <module>_tests. Each test suite is one CTest entry,
+# "<module>.<Suite>", run in one process: starting a sanitizer build's process
+# costs more than most cases, so a process per case would spend the test time
+# on start-up. GoogleTest's own output names every case that fails.
 function(folivra_add_tests module)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(target ${module}_tests)
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${target} PRIVATE
-    FOLIVRA_SAMPLE_PDFS="${FOLIVRA_SAMPLE_PDFS}"
-    FOLIVRA_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${target}
-    TEST_PREFIX "${module}."
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} folivra_test_paths
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+
+  # The suites are listed when CTest starts, from the executable as built.
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake CONTENT
+"include(\"${FOLIVRA_CMAKE_DIR}/FolivraTestSuites.cmake\")
+folivra_register_suites(\"$<TARGET_FILE:${target}>\" \"${module}\" \"${suites_file}\" \"${CMAKE_CURRENT_BINARY_DIR}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+               ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
 endfunction()

@@ -10,6 +10,7 @@
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/implicit_animations.h"
+#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -27,7 +28,7 @@ struct Crumbs : CrashReportClient {
 class ButtonsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SVGIcon::setAssetsFolder(std::string(FOLIVRA_TEST_BINARY_DIR) + "/bin/data");
+    SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
     Logger::setCrashReportClient(reports);
     Tracer::resetForTesting();
     Tracer::instance().start();

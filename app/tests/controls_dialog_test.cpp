@@ -9,6 +9,7 @@
 #include "ui/widgets/basic.h"
 #include "ui/widgets/modal_barrier.h"
 #include "ui/widgets/routes.h"
+#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -30,7 +31,7 @@ class DialogInDialog : public ui::StatelessWidget {
 
 class DialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { SVGIcon::setAssetsFolder(std::string(FOLIVRA_TEST_BINARY_DIR) + "/bin/data"); }
+  void SetUp() override { SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data"); }
 
   void show(ui::ThemeData theme = MyThemeManager::light()) {
     tester.pumpWidget(ui::Theme({
@@ -135,7 +136,7 @@ TEST_F(DialogTest, RendersInBothThemes) {
                                       MyButton({.onPressed = [] {}, .active = true, .label = "Save"}),
                                       MyButton({.label = "Off"})});
     tester.pumpAndSettle();
-    EXPECT_TRUE(tester.saveImage(std::string(FOLIVRA_TEST_BINARY_DIR) + "/" + file));
+    EXPECT_TRUE(tester.saveImage(std::string(test_paths::buildDir()) + "/" + file));
     tester.tapAt({5, 5});
     tester.pumpAndSettle();
   }

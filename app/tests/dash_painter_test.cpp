@@ -6,6 +6,7 @@
 #include "ui/painting/image.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -60,7 +61,7 @@ TEST(DashPainter, DashesStartDrawnAtTheContoursStartAndAlternate) {
   EXPECT_EQ(tester.getSize(ui::find::byType<SimpleCanvas>()), (ui::Size{40, 24}));
 
   ui::Image image = tester.renderImage();
-  tester.saveImage(std::string(FOLIVRA_TEST_BINARY_DIR) + "/dash_painter_rect.png");
+  tester.saveImage(std::string(test_paths::buildDir()) + "/dash_painter_rect.png");
   auto drawn = [&](int x, int y) { return image.pixelAt(10 + x, 10 + y) == ui::Colors::black; };
   // Along the top edge from the top-left corner: 4 drawn, 4 skipped, again.
   EXPECT_TRUE(drawn(1, 0));

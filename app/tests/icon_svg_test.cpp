@@ -11,6 +11,7 @@
 #include "ui/painting/image.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -24,7 +25,7 @@ constexpr Color kGrey{0xFF757575};
 class SVGIconTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SVGIcon::setAssetsFolder(std::string(FOLIVRA_TEST_BINARY_DIR) + "/bin/data");
+    SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
     Logger::setSink([this](std::string_view line) { logged.emplace_back(line); });
   }
   void TearDown() override { Logger::setSink(nullptr); }
@@ -115,7 +116,7 @@ TEST_F(SVGIconTest, RowOfIconsIsTintedAndSizedInBothThemes) {
         {"plain", 18, themeIcon}, {"selected", 18, kAccent}, {"big", 32, Color(0xFFB00020)}, {"small", 12, themeIcon}};
     tester.pumpAndSettle();  // the icons fade from the previous theme's colours
     ui::Image image = tester.renderImage(shown.background);
-    tester.saveImage(std::string(FOLIVRA_TEST_BINARY_DIR) + "/icon_row_" + shown.theme + ".png", shown.background);
+    tester.saveImage(std::string(test_paths::buildDir()) + "/icon_row_" + shown.theme + ".png", shown.background);
     for (const Expect& e : expects) {
       ui::Rect box = tester.getRect(ui::find::byKey(ui::ValueKey<std::string>(e.key)));
       EXPECT_EQ(box.width(), e.size) << shown.theme << " " << e.key;

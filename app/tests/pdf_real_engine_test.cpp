@@ -6,6 +6,7 @@
 #include "pdf/src/viewport.h"
 #include "pdf/src/viewport_geometry.h"
 #include "tests/support/real_engine.h"
+#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -19,7 +20,7 @@ using testing::startEngineOnce;
 TEST_F(RealEngineTest, LoadsAFourPageDocument) {
   startEngineOnce();
   EngineRelay relay(messengers, host);
-  std::string file = (std::filesystem::path(FOLIVRA_SAMPLE_PDFS) / "pdflatex-4-pages.pdf").string();
+  std::string file = (std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-4-pages.pdf").string();
 
   Editor& editor = openEditor(file);
   ASSERT_TRUE(runUntil([&] { return editor.loaded(); }));
@@ -44,7 +45,7 @@ TEST_F(RealEngineTest, FramesAfterAZoomShowTheViewportsPosition) {
     viewport = result.get();
     return result;
   };
-  std::string file = (std::filesystem::path(FOLIVRA_SAMPLE_PDFS) / "pdflatex-4-pages.pdf").string();
+  std::string file = (std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-4-pages.pdf").string();
   Editor& editor = openEditor(file);
   ASSERT_TRUE(runUntil([&] { return editor.loaded(); }));
   ASSERT_NE(viewport, nullptr);

@@ -28,6 +28,7 @@
 #include "workspace/password_view.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_contents.h"
+#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -38,7 +39,7 @@ using std::chrono::milliseconds;
 class WorkspaceContentsTest : public testing::ViewportFixture {
  protected:
   WorkspaceContentsTest() {
-    SVGIcon::setAssetsFolder(std::string(FOLIVRA_TEST_BINARY_DIR) + "/bin/data");
+    SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
     environment.editorServices = services;
     environment.readAttribute = [](std::string, std::string) {
       return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);

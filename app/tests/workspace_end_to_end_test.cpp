@@ -21,6 +21,7 @@
 #include "workspace/password_view.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_contents.h"
+#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -32,7 +33,7 @@ using nlohmann::json;
 class WorkspaceEndToEndTest : public testing::EditorFixture {
  protected:
   WorkspaceEndToEndTest() {
-    SVGIcon::setAssetsFolder(std::string(FOLIVRA_TEST_BINARY_DIR) + "/bin/data");
+    SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
     services.makeViewport = [](Editor& editor, const std::string& state) { return PDFViewport::make(editor, state); };
     environment.editorServices = services;
     environment.readAttribute = [](std::string, std::string) {
@@ -47,7 +48,7 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
   // A copy of the sample in the scratch folder, in a tab shown in the view.
   std::shared_ptr<EditorWorkspace> showSample(const std::string& name) {
     const std::filesystem::path copy = folder.path() / name;
-    std::filesystem::copy_file(std::filesystem::path(FOLIVRA_SAMPLE_PDFS) / name, copy);
+    std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / name, copy);
     auto workspace = std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{copy.string(), ""}),
                                                        json::object(), environment);
     tester->pumpWidget(ui::Theme({.data = MyThemeManager::light(), .child = WorkspaceContents(workspace)}));

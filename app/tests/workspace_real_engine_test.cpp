@@ -12,6 +12,7 @@
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "workspace/workspace.h"
+#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -69,7 +70,7 @@ class WorkspaceRealEngineTest : public testing::RealEngineFixture {
 TEST_F(WorkspaceRealEngineTest, TheViewportIsKeptInTheFilesAttributeBetweenOpenings) {
   testing::ScratchFolder folder;
   const std::string file = (folder.path() / "report.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(FOLIVRA_SAMPLE_PDFS) / "pdflatex-4-pages.pdf", file);
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-4-pages.pdf", file);
   if (::setxattr(file.c_str(), "user.probe", "", 0, 0) != 0)
     GTEST_SKIP() << "the temporary folder's file system keeps no user extended attributes";
   testing::startEngineOnce();

@@ -7,6 +7,7 @@
 #include "ui/widgets/basic.h"
 #include "ui/widgets/routes.h"
 #include "workspace/save_prompt.h"
+#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -19,7 +20,7 @@ struct RouteNames : ui::NavigatorObserver {
 class SavePromptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SVGIcon::setAssetsFolder(std::string(FOLIVRA_TEST_BINARY_DIR) + "/bin/data");
+    SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
     tester.pumpWidget(ui::Theme({
         .data = MyThemeManager::light(),
         .child = ui::Navigator({

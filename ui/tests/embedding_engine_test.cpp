@@ -15,6 +15,7 @@
 #include "ui/widgets/text_field.h"
 #include "ui/foundation/timer.h"
 #include "ui/painting/qt_types.h"
+#include "test_paths.h"
 
 namespace ui {
 namespace {
@@ -116,7 +117,7 @@ TEST_F(EngineTest, DrawsTheLightAndDarkThemes) {
     int copies = 0;
     showTexture(*engine, buffer, copies);
     Image frame = engine->renderImage();
-    frame.savePng(std::string(FOLIVRA_TEST_BINARY_DIR) + "/embedding_demo" + mode + ".png");
+    frame.savePng(std::string(test_paths::buildDir()) + "/embedding_demo" + mode + ".png");
     const ThemeData theme = std::string(mode) == "--dark" ? ThemeData::dark() : ThemeData::light();
     EXPECT_EQ(frame.pixelAt(4, 190), theme.canvasColor) << mode;
     EXPECT_EQ(frame.pixelAt(20, 90), theme.cardColor) << mode;

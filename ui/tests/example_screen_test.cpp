@@ -7,6 +7,7 @@
 #include "ui/painting/svg_picture.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "test_paths.h"
 
 namespace ui {
 namespace {
@@ -113,7 +114,7 @@ TEST(ExampleScreen, RendersCardsIconAndScripts) {
   EXPECT_EQ(tester.count(find::text("Pressed 1 times")), 1);
 
   Image image = tester.renderImage();
-  ASSERT_TRUE(tester.saveImage(std::string(FOLIVRA_TEST_BINARY_DIR) + "/ui_example_screen.png"));
+  ASSERT_TRUE(tester.saveImage(std::string(test_paths::buildDir()) + "/ui_example_screen.png"));
   auto pixel = [&](Offset logical) { return image.pixelAt(int(logical.dx * 2), int(logical.dy * 2)); };
 
   Rect cancel = tester.getRect(find::byKey(ValueKey("cancel")));

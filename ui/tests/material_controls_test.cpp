@@ -6,6 +6,7 @@
 #include "ui/material/theme.h"
 #include "ui/material/toggleable.h"
 #include "ui/testing/widget_tester.h"
+#include "test_paths.h"
 
 namespace ui {
 namespace {
@@ -95,7 +96,7 @@ TEST_P(MaterialControlsTest, DrawsEachControlInTheThemesColours) {
   tester.pumpWidget(panel(t));
   image = tester.renderImage();
   const char* name = GetParam() == Brightness::light ? "light" : "dark";
-  image.savePng(std::string(FOLIVRA_TEST_BINARY_DIR) + "/material_controls_" + name + ".png");
+  image.savePng(std::string(test_paths::buildDir()) + "/material_controls_" + name + ".png");
 
   // The card in the card colour, inside its margin on the canvas.
   Rect card = tester.getRect(find::byKey(ValueKey("card")));

@@ -16,12 +16,13 @@
 #include <nlohmann/json.hpp>
 
 #include "zelk.h"
+#include "test_paths.h"
 
 namespace zelk::testing {
 
 using Json = nlohmann::json;
 
-inline const std::filesystem::path kSamples = FOLIVRA_SAMPLE_PDFS;
+inline const std::filesystem::path kSamples = test_paths::samplePdfs();
 
 // Installs the poster and starts the engine once per test process.
 void startEngine();
