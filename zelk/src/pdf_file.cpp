@@ -103,7 +103,7 @@ bool PdfFile::authenticate(const std::string& password) {
   return ok != 0;
 }
 
-int PdfFile::pageCount() {
+int PdfFile::claimedPageCount() {
   fz_context* ctx = threadContext();
   int count = -1;
   fz_try(ctx) { count = pdf_count_pages(ctx, doc_); }
@@ -111,11 +111,22 @@ int PdfFile::pageCount() {
   return count;
 }
 
-Size PdfFile::paperPoints(int index) {
+int PdfFile::objectCount() {
   fz_context* ctx = threadContext();
+  int count = 0;
+  fz_try(ctx) { count = pdf_xref_len(ctx, doc_); }
+  fz_catch(ctx) { count = 0; }
+  return count;
+}
+
+std::optional<Size> PdfFile::paperPoints(int index) {
+  fz_context* ctx = threadContext();
+  pdf_obj* page = nullptr;
+  fz_try(ctx) { page = pdf_lookup_page_obj(ctx, doc_, index); }
+  fz_catch(ctx) { page = nullptr; }
+  if (!page) return std::nullopt;
   Size size{612, 792};
   fz_try(ctx) {
-    pdf_obj* page = pdf_lookup_page_obj(ctx, doc_, index);
     fz_rect box;
     fz_matrix ctm;
     pdf_page_obj_transform(ctx, page, &box, &ctm);
@@ -133,7 +144,7 @@ std::shared_ptr<PdfFile> openWithPassword(const std::string& path, const std::st
                                           OpenError& error) {
   auto file = PdfFile::open(path, error);
   if (!file) return nullptr;
-  std::lock_guard lock(file->mutex());
+  auto lock = file->lock();
   if (file->needsPassword() && !file->authenticate(password)) {
     error = {OpenFailure::wrongPassword, "wrong password"};
     return nullptr;

@@ -8,12 +8,13 @@ namespace zelk::testing {
 void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>& pages,
                   const TestPdfOptions& options) {
   // Objects: 1 catalog, 2 page tree, then a page and its content per page,
-  // then the encryption dictionary.
+  // then the extra objects, then the encryption dictionary.
   std::vector<std::string> objects;
   objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
   std::ostringstream kids;
   for (size_t i = 0; i < pages.size(); ++i) kids << (3 + 2 * i) << " 0 R ";
-  objects.push_back("<< /Type /Pages /Kids [" + kids.str() + "] /Count " + std::to_string(pages.size()) + " >>");
+  objects.push_back("<< /Type /Pages /Kids [" + kids.str() + options.extraKids + "] /Count " +
+                    options.claimedCount.value_or(std::to_string(pages.size())) + " >>");
   for (size_t i = 0; i < pages.size(); ++i) {
     const TestPage& page = pages[i];
     std::ostringstream dict;
@@ -23,6 +24,7 @@ void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>
     objects.push_back("<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" + page.content +
                       "\nendstream");
   }
+  objects.insert(objects.end(), options.extraObjects.begin(), options.extraObjects.end());
   if (options.unknownSecurityHandler) {
     objects.push_back("<< /Filter /NoSuchHandler /V 1 /R 2 /O <00> /U <00> /P -4 >>");
   }
