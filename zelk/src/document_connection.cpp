@@ -256,10 +256,14 @@ void DocumentConnection::lifeCycleChanged(const Message& message) {
     return fail(message, kMalformed, "\"state\" must be \"foreground\" or \"background\"");
   }
   foreground_ = *state == "foreground";
+  if (!foreground_) {
+    // Before the reply: once the application knows the tab is in the back,
+    // no render of it is left.
+    std::lock_guard lock(renderMutex_);
+    if (renderLoop_) renderLoop_->enterBackground();
+  }
   reply(message);
-  if (foreground_) return render();
-  std::lock_guard lock(renderMutex_);
-  if (renderLoop_) renderLoop_->enterBackground();
+  render();
 }
 
 void DocumentConnection::cursorChanged(const Message& message) {

@@ -258,6 +258,9 @@ TEST_F(FrameLayout, BackgroundDropsQueuedRendersAndForegroundRendersOnce) {
   ASSERT_TRUE(waitForQueuedTasks(1));
   connection_.send(viewMessage(400, 300, 1, 1, 0, 100));
   const int64_t back = connection_.post({{"_name", "/LifeCycle.Set"}, {"state", "background"}});
+  // Its reply queues behind the held frame: the tab is in the back before
+  // the frame is taken.
+  ASSERT_TRUE(waitForQueuedTasks(2));
   EXPECT_EQ(connection_.waitForReply(back)["_success"], true);
   connection_.send(viewMessage(400, 300, 1, 1, 0, 200));
   const int64_t front = connection_.post({{"_name", "/LifeCycle.Set"}, {"state", "foreground"}});
