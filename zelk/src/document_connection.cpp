@@ -102,16 +102,17 @@ void DocumentConnection::passwordAnswered(const Message& message) {
 }
 
 void DocumentConnection::startReadingPages() {
-  int claimed, objects;
+  int claimed;
+  size_t held;
   {
     auto lock = file_->lock();
     claimed = file_->claimedPageCount();
-    objects = file_->objectCount();
+    held = file_->pagesInTree();
   }
   if (claimed < 0) return failLoading({OpenFailure::notPdf, "the page tree cannot be read"});
-  // MuPDF loads no page past the claimed count, and a page tree with more
-  // pages than the file has objects repeats parts of itself.
-  pagesToRead_ = static_cast<size_t>(std::min(claimed, std::max(objects, 0)));
+  // MuPDF loads no page past the claimed count, and a tree that repeats
+  // parts of itself shows each of its pages once.
+  pagesToRead_ = std::min(static_cast<size_t>(claimed), held);
   readPages();
 }
 

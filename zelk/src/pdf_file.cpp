@@ -3,11 +3,13 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "mupdf_context.h"
 
@@ -111,12 +113,62 @@ int PdfFile::claimedPageCount() {
   return count;
 }
 
-int PdfFile::objectCount() {
+size_t PdfFile::pagesInTree() {
   fz_context* ctx = threadContext();
-  int count = 0;
-  fz_try(ctx) { count = pdf_xref_len(ctx, doc_); }
-  fz_catch(ctx) { count = 0; }
-  return count;
+  pdf_obj* root = nullptr;
+  int objects = 0;
+  fz_try(ctx) {
+    root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc_), "Root/Pages");
+    objects = pdf_xref_len(ctx, doc_);
+  }
+  fz_catch(ctx) { return 0; }
+  // Each object is taken once: a node or page reached again is a part of
+  // the tree that repeats (or loops), and holds no further page.
+  std::vector<bool> seen(static_cast<size_t>(std::max(objects, 0)));
+  auto firstVisit = [&](pdf_obj* object) {
+    const int number = pdf_is_indirect(ctx, object) ? pdf_to_num(ctx, object) : 0;
+    if (number <= 0 || static_cast<size_t>(number) >= seen.size()) return true;
+    if (seen[number]) return false;
+    seen[number] = true;
+    return true;
+  };
+  size_t pages = 0;
+  std::vector<pdf_obj*> nodes;
+  if (root && firstVisit(root)) nodes.push_back(root);
+  while (!nodes.empty()) {
+    pdf_obj* node = nodes.back();
+    nodes.pop_back();
+    pdf_obj* kids = nullptr;
+    int length = 0;
+    fz_var(kids);
+    fz_var(length);
+    fz_try(ctx) {
+      kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+      length = pdf_array_len(ctx, kids);
+    }
+    fz_catch(ctx) { length = 0; }
+    for (int i = 0; i < length; ++i) {
+      pdf_obj* kid = nullptr;
+      bool isNode = false;
+      fz_var(kid);
+      fz_var(isNode);
+      // The same rule as MuPDF's page lookup tells nodes from pages.
+      fz_try(ctx) {
+        kid = pdf_array_get(ctx, kids, i);
+        pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+        isNode = type ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
+                      : pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+      }
+      fz_catch(ctx) { isNode = false; }
+      if (!firstVisit(kid)) continue;
+      if (isNode) {
+        nodes.push_back(kid);
+      } else {
+        ++pages;
+      }
+    }
+  }
+  return pages;
 }
 
 std::optional<Size> PdfFile::paperPoints(int index) {

@@ -59,9 +59,9 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // The count the page tree states, -1 when it cannot be read. Files may
   // state anything: the real pages are those paperPoints() finds.
   int claimedPageCount();
-  // Objects in the file: a page tree with more pages than this repeats
-  // parts of itself.
-  int objectCount();
+  // The pages the page tree holds, each counted once however often the
+  // tree repeats or loops back to it.
+  size_t pagesInTree();
   // The page's crop box after its /Rotate, in points; US Letter for a page
   // whose box is missing, broken or absurd. None when the page tree holds
   // no page at `index`.

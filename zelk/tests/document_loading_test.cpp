@@ -67,6 +67,13 @@ std::vector<std::string> repeatedSubtrees(int firstObject, int kid, int levels) 
   return objects;
 }
 
+// `objects`, then `count` objects that nothing refers to: a file whose
+// object count says nothing about its pages.
+std::vector<std::string> withUnusedObjects(std::vector<std::string> objects, size_t count) {
+  objects.insert(objects.end(), count, "null");
+  return objects;
+}
+
 TEST(DocumentLoading, PageTreesThatClaimWhatTheyDoNotHoldLoadTheRealPagesOrFail) {
   struct Case {
     const char* what;
@@ -85,7 +92,9 @@ TEST(DocumentLoading, PageTreesThatClaimWhatTheyDoNotHoldLoadTheRealPagesOrFail)
       {"a tree that is only a loop", {}, "1", "2 0 R", {}, 0, 0},
       // 2^30 pages by count, 35 objects in the file.
       {"one page repeated through shared subtrees", {TestPage{}}, "1073741825", "34 0 R",
-       repeatedSubtrees(5, 3, 30), 2, 35},
+       repeatedSubtrees(5, 3, 30), 1, 1},
+      {"the same among thousands of unused objects", {TestPage{}}, "1073741825", "34 0 R",
+       withUnusedObjects(repeatedSubtrees(5, 3, 30), 5000), 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
