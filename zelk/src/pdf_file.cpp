@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "mupdf_context.h"
@@ -18,6 +19,13 @@ namespace {
 
 // Far beyond any real page (the PDF format's own limit is 14,400 points).
 constexpr double kMaxPagePoints = 1e6;
+
+// One reference to a MuPDF object, dropped with its owner.
+struct DropObject {
+  fz_context* ctx;
+  void operator()(pdf_obj* object) const { pdf_drop_obj(ctx, object); }
+};
+using KeptObject = std::unique_ptr<pdf_obj, DropObject>;
 
 // MuPDF reports an unknown security handler only through its error text.
 bool isEncryptionError(const char* message) {
@@ -116,37 +124,52 @@ int PdfFile::claimedPageCount() {
 size_t PdfFile::pagesInTree() {
   fz_context* ctx = threadContext();
   pdf_obj* root = nullptr;
-  int objects = 0;
-  fz_try(ctx) {
-    root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc_), "Root/Pages");
-    objects = pdf_xref_len(ctx, doc_);
-  }
+  fz_try(ctx) { root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc_), "Root/Pages"); }
   fz_catch(ctx) { return 0; }
   // Each object is taken once: a node or page reached again is a part of
   // the tree that repeats (or loops), and holds no further page.
-  std::vector<bool> seen(static_cast<size_t>(std::max(objects, 0)));
+  std::vector<bool> seen;
   auto firstVisit = [&](pdf_obj* object) {
     const int number = pdf_is_indirect(ctx, object) ? pdf_to_num(ctx, object) : 0;
+    // The object table can grow on the way: MuPDF repairs a damaged file
+    // when it first meets a broken object. A number beyond it names no
+    // object at all.
+    if (number > 0 && static_cast<size_t>(number) >= seen.size()) {
+      seen.resize(static_cast<size_t>(std::max(pdf_xref_len(ctx, doc_), 0)));
+    }
     if (number <= 0 || static_cast<size_t>(number) >= seen.size()) return true;
     if (seen[number]) return false;
     seen[number] = true;
     return true;
   };
+  // Nodes are kept while they wait: a repair drops the objects MuPDF had
+  // loaded, and with them the references their arrays held.
+  struct KeptNodes {
+    fz_context* ctx;
+    std::vector<pdf_obj*> objects;
+    ~KeptNodes() {
+      for (pdf_obj* object : objects) pdf_drop_obj(ctx, object);
+    }
+  } nodes{ctx, {}};
+  auto keep = [&](pdf_obj* node) {
+    nodes.objects.reserve(nodes.objects.size() + 1);
+    nodes.objects.push_back(pdf_keep_obj(ctx, node));
+  };
   size_t pages = 0;
-  std::vector<pdf_obj*> nodes;
-  if (root && firstVisit(root)) nodes.push_back(root);
-  while (!nodes.empty()) {
-    pdf_obj* node = nodes.back();
-    nodes.pop_back();
+  if (root && firstVisit(root)) keep(root);
+  while (!nodes.objects.empty()) {
+    const KeptObject node(nodes.objects.back(), {ctx});
+    nodes.objects.pop_back();
     pdf_obj* kids = nullptr;
     int length = 0;
     fz_var(kids);
     fz_var(length);
     fz_try(ctx) {
-      kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+      kids = pdf_keep_obj(ctx, pdf_dict_get(ctx, node.get(), PDF_NAME(Kids)));
       length = pdf_array_len(ctx, kids);
     }
     fz_catch(ctx) { length = 0; }
+    const KeptObject keptKids(kids, {ctx});
     for (int i = 0; i < length; ++i) {
       pdf_obj* kid = nullptr;
       bool isNode = false;
@@ -162,7 +185,7 @@ size_t PdfFile::pagesInTree() {
       fz_catch(ctx) { isNode = false; }
       if (!firstVisit(kid)) continue;
       if (isNode) {
-        nodes.push_back(kid);
+        keep(kid);
       } else {
         ++pages;
       }

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "engine_harness.h"
@@ -82,6 +83,7 @@ TEST(DocumentLoading, PageTreesThatClaimWhatTheyDoNotHoldLoadTheRealPagesOrFail)
     std::string extraKids;
     std::vector<std::string> extraObjects;
     size_t minPages, maxPages;  // 0, 0: the load fails with code 3
+    std::optional<size_t> listedObjects = std::nullopt;
   };
   const std::vector<Case> cases = {
       {"count 0 over one page", {TestPage{}}, "0", "", {}, 0, 0},
@@ -95,6 +97,8 @@ TEST(DocumentLoading, PageTreesThatClaimWhatTheyDoNotHoldLoadTheRealPagesOrFail)
        repeatedSubtrees(5, 3, 30), 1, 1},
       {"the same among thousands of unused objects", {TestPage{}}, "1073741825", "34 0 R",
        withUnusedObjects(repeatedSubtrees(5, 3, 30), 5000), 1, 1},
+      {"the same, found only when the damaged file is repaired", {TestPage{}}, "1073741825", "34 0 R",
+       repeatedSubtrees(5, 3, 30), 1, 1, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,6 +107,7 @@ TEST(DocumentLoading, PageTreesThatClaimWhatTheyDoNotHoldLoadTheRealPagesOrFail)
     options.claimedCount = c.claimedCount;
     options.extraKids = c.extraKids;
     options.extraObjects = c.extraObjects;
+    options.listedObjects = c.listedObjects;
     writeTestPdf(temp / "tree.pdf", c.pages, options);
     HostConnection connection;
     ASSERT_TRUE(connection.openDocument(temp / "tree.pdf"));

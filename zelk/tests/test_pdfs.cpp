@@ -1,5 +1,6 @@
 #include "test_pdfs.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -36,13 +37,15 @@ void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>
     pdf << (i + 1) << " 0 obj\n" << objects[i] << "\nendobj\n";
   }
   const size_t xref = static_cast<size_t>(pdf.tellp());
-  pdf << "xref\n0 " << objects.size() + 1 << "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
+  const size_t listed = std::min(options.listedObjects.value_or(objects.size()), objects.size());
+  pdf << "xref\n0 " << listed + 1 << "\n0000000000 65535 f \n";
+  for (size_t i = 0; i < listed; ++i) {
+    const bool misplaced = options.listedObjects && i + 1 == listed;
     char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[i] + (misplaced ? 3 : 0));
     pdf << line;
   }
-  pdf << "trailer\n<< /Size " << objects.size() + 1 << " /Root 1 0 R";
+  pdf << "trailer\n<< /Size " << listed + 1 << " /Root 1 0 R";
   if (options.unknownSecurityHandler) pdf << " /Encrypt " << objects.size() << " 0 R /ID [<0123> <0123>]";
   pdf << " >>\nstartxref\n" << xref << "\n%%EOF\n";
   std::ofstream(file, std::ios::binary) << pdf.str();

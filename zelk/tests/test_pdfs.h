@@ -27,6 +27,10 @@ struct TestPdfOptions {
   // Objects written after the pages' objects: the first is number
   // 3 + 2 × pages, the next one more, and so on.
   std::vector<std::string> extraObjects;
+  // The cross-reference table lists only this many objects, the last of
+  // them at a wrong offset: MuPDF repairs the file when it first loads
+  // that object, and only then finds the rest.
+  std::optional<size_t> listedObjects;
 };
 
 void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>& pages,
