@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "engine_log.h"
+#include "guarded.h"
 
 namespace zelk {
 
@@ -23,7 +24,8 @@ void Connection::dispatch(const std::string& bytes) {
     answerClose(*message);
     return;
   }
-  handle(*message);
+  // A request that breaks on the way fails alone; the connection goes on.
+  if (!runGuarded("handling a message", [&] { handle(*message); })) fail(*message, kFailed, "the request failed");
 }
 
 void Connection::answerClose(const Message& request) {

@@ -5,6 +5,7 @@
 
 #include "cursor_names.h"
 #include "engine.h"
+#include "guarded.h"
 #include "render_loop.h"
 #include "render_request.h"
 
@@ -14,7 +15,7 @@ namespace {
 // Bounds that keep a malformed view from asking for absurd frames.
 constexpr double kMaxZoom = 64;
 constexpr double kMaxPixelRatio = 8;
-constexpr double kMaxFramePixels = 8192;  // per side
+constexpr double kMaxViewLength = 1e5;    // logical px, far beyond any screen
 constexpr double kMaxOffset = 1e8;        // zoomed px; keeps device positions in 32 bits
 
 double clampedOffset(double offset) { return std::clamp(offset, -kMaxOffset, kMaxOffset); }
@@ -25,10 +26,14 @@ constexpr Size kBlankPagePoints{612, 792};
 // Page size reading reports progress in steps of this share.
 constexpr double kProgressStep = 0.1;
 
+// Pages are read in slices of this many, so that "/Close" and the view's
+// messages are handled between them however long the page tree is.
+constexpr size_t kPagesPerSlice = 64;
+
 }  // namespace
 
 DocumentConnection::DocumentConnection(ZELKCallbacks* callbacks, Json params)
-    : Connection(callbacks), params_(std::move(params)) {
+    : Connection(callbacks), params_(std::move(params)), documentId_(Engine::instance().nextDocumentId()) {
   if (auto dark = boolField(params_, "isDark")) theme_.dark = *dark;
   brightnessChanged(params_);
 }
@@ -39,10 +44,20 @@ DocumentConnection::~DocumentConnection() {
 }
 
 void DocumentConnection::start() {
-  worker().post([this] { load(); });
+  // The password lives only as long as the opening task, whatever its outcome.
+  std::string password = textField(params_, "password").value_or("");
+  params_.erase("password");
+  worker().post([this, password = std::move(password)] { loadStep([&] { load(password); }); });
 }
 
-void DocumentConnection::load() {
+void DocumentConnection::loadStep(const std::function<void()>& step) {
+  if (closing()) return;
+  if (!runGuarded("loading a document", step) && !closing() && state_ == LoadState::loading) {
+    failLoading({OpenFailure::notPdf, "the document could not be read"});
+  }
+}
+
+void DocumentConnection::load(const std::string& password) {
   OpenError error;
   if (auto url = textField(params_, "url")) {
     file_ = PdfFile::open(pathFromUrl(*url), error);
@@ -59,17 +74,15 @@ void DocumentConnection::load() {
 
   bool needsPassword;
   {
-    std::lock_guard lock(file_->mutex());
-    needsPassword = file_->needsPassword() && !file_->authenticate(textField(params_, "password").value_or(""));
+    auto lock = file_->lock();
+    needsPassword = file_->needsPassword() && !file_->authenticate(password);
   }
-  // The password is not kept beyond this point.
-  params_.erase("password");
   if (needsPassword) {
     state_ = LoadState::awaitingPassword;
     emit(event("getPassword"));
     return;
   }
-  finishLoading();
+  startReadingPages();
 }
 
 void DocumentConnection::passwordAnswered(const Message& message) {
@@ -77,35 +90,61 @@ void DocumentConnection::passwordAnswered(const Message& message) {
   const std::string password = textField(message.body, "password").value_or("");
   bool accepted;
   {
-    std::lock_guard lock(file_->mutex());
+    auto lock = file_->lock();
     accepted = file_->authenticate(password);
   }
   if (!accepted) {
     emit(event("getPassword"));
     return;
   }
+  state_ = LoadState::loading;
+  loadStep([this] { startReadingPages(); });
+}
+
+void DocumentConnection::startReadingPages() {
+  int claimed;
+  size_t held;
+  {
+    auto lock = file_->lock();
+    claimed = file_->claimedPageCount();
+    held = file_->pagesInTree();
+  }
+  if (claimed < 0) return failLoading({OpenFailure::notPdf, "the page tree cannot be read"});
+  // MuPDF loads no page past the claimed count, and a tree that repeats
+  // parts of itself shows each of its pages once.
+  pagesToRead_ = std::min(static_cast<size_t>(claimed), held);
+  readPages();
+}
+
+void DocumentConnection::readPages() {
+  bool treeEnded = false;
+  {
+    auto lock = file_->lock();
+    const size_t end = std::min(papers_.size() + kPagesPerSlice, pagesToRead_);
+    while (papers_.size() < end) {
+      const auto points = file_->paperPoints(static_cast<int>(papers_.size()));
+      if (!points) {
+        treeEnded = true;
+        break;
+      }
+      papers_.push_back({points->width * kUnitsPerPoint, points->height * kUnitsPerPoint});
+    }
+  }
+  if (!treeEnded && papers_.size() < pagesToRead_) {
+    const double progress = static_cast<double>(papers_.size()) / static_cast<double>(pagesToRead_);
+    if (progress - reportedProgress_ >= kProgressStep) {
+      reportedProgress_ = progress;
+      emit(event("loadProgress", {{"progress", progress}}));
+    }
+    // The next slice queues behind the messages that came meanwhile.
+    worker().post([this] { loadStep([this] { readPages(); }); });
+    return;
+  }
+  if (papers_.empty()) return failLoading({OpenFailure::notPdf, "the document has no pages"});
   finishLoading();
 }
 
 void DocumentConnection::finishLoading() {
-  int count;
-  {
-    std::lock_guard lock(file_->mutex());
-    count = file_->pageCount();
-    if (count < 0) return failLoading({OpenFailure::notPdf, "the page tree cannot be read"});
-    papers_.reserve(count);
-    double reported = 0;
-    for (int i = 0; i < count; ++i) {
-      const Size points = file_->paperPoints(i);
-      papers_.push_back({points.width * kUnitsPerPoint, points.height * kUnitsPerPoint});
-      const double progress = static_cast<double>(i + 1) / count;
-      if (progress - reported >= kProgressStep) {
-        reported = progress;
-        emit(event("loadProgress", {{"progress", progress}}));
-      }
-    }
-  }
-  documentId_ = Engine::instance().nextDocumentId();
   pageIds_.resize(papers_.size());
   for (size_t i = 0; i < pageIds_.size(); ++i) pageIds_[i] = static_cast<int64_t>(i) + 1;
   relayOut();
@@ -114,13 +153,14 @@ void DocumentConnection::finishLoading() {
   emit(event("/DidFinishLoading", {{"_success", true}}));
   {
     std::lock_guard lock(renderMutex_);
-    if (!renderStopped_) renderLoop_ = std::make_unique<RenderLoop>(file_, host().shared_from_this(), Engine::instance().testing());
+    if (!renderStopped_) renderLoop_ = std::make_unique<RenderLoop>(file_, host().shared_from_this());
   }
   render();
 }
 
 void DocumentConnection::failLoading(const OpenError& error) {
   state_ = LoadState::failed;
+  papers_.clear();
   file_.reset();
   emit(event("/DidFinishLoading", {{"_success", false},
                                    {"_error", error.text},
@@ -189,9 +229,9 @@ void DocumentConnection::viewChanged(const Message& message) {
   const auto width = numberField(body, "width");
   const auto height = numberField(body, "height");
   if (width && height && *width >= 0 && *height >= 0) {
-    const double limit = kMaxFramePixels / view_.pixelRatio;
-    view_.width = std::min(*width, limit);
-    view_.height = std::min(*height, limit);
+    // The frame's own size is bounded where its geometry is computed.
+    view_.width = std::min(*width, kMaxViewLength);
+    view_.height = std::min(*height, kMaxViewLength);
     view_.sizeKnown = true;
   }
   if (auto zoom = numberField(body, "zoom"); zoom && *zoom > 0) view_.zoom = std::min(*zoom, kMaxZoom);
@@ -217,10 +257,14 @@ void DocumentConnection::lifeCycleChanged(const Message& message) {
     return fail(message, kMalformed, "\"state\" must be \"foreground\" or \"background\"");
   }
   foreground_ = *state == "foreground";
+  if (!foreground_) {
+    // Before the reply: once the application knows the tab is in the back,
+    // no render of it is left.
+    std::lock_guard lock(renderMutex_);
+    if (renderLoop_) renderLoop_->enterBackground();
+  }
   reply(message);
-  if (foreground_) return render();
-  std::lock_guard lock(renderMutex_);
-  if (renderLoop_) renderLoop_->dropCache();
+  render();
 }
 
 void DocumentConnection::cursorChanged(const Message& message) {
@@ -239,7 +283,8 @@ void DocumentConnection::render() {
   if (geometry.pixelWidth <= 0 || geometry.pixelHeight <= 0) return;
   RenderRequest request{geometry, theme_, visiblePages(layout_, pageIds_, geometry)};
   std::lock_guard lock(renderMutex_);
-  if (renderLoop_) renderLoop_->request(std::move(request));
+  // Testing mode may be switched on at any time; it applies from the next frame.
+  if (renderLoop_) renderLoop_->request(std::move(request), Engine::instance().testing());
 }
 
 void DocumentConnection::stopWork() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,8 +34,12 @@ class DocumentConnection : public Connection {
  private:
   enum class LoadState { loading, awaitingPassword, loaded, failed };
 
-  void load();
+  void load(const std::string& password);
   void passwordAnswered(const Message& message);
+  // Runs one step of loading; a step that breaks fails the load.
+  void loadStep(const std::function<void()>& step);
+  void startReadingPages();
+  void readPages();
   void finishLoading();
   void failLoading(const OpenError& error);
   void sendDimensions();
@@ -50,9 +55,11 @@ class DocumentConnection : public Connection {
   Json params_;
   LoadState state_ = LoadState::loading;
   std::shared_ptr<PdfFile> file_;
-  int64_t documentId_ = 0;
+  const int64_t documentId_;
   std::vector<int64_t> pageIds_;
   std::vector<Size> papers_;  // document units, after rotation
+  size_t pagesToRead_ = 0;    // while loading: the most the page tree can hold
+  double reportedProgress_ = 0;
   Layout layout_;
   ViewState view_;
   Theme theme_;

@@ -7,6 +7,7 @@
 
 #include "document_connection.h"
 #include "engine_log.h"
+#include "guarded.h"
 #include "main_thread.h"
 #include "mupdf_context.h"
 #include "processor_connection.h"
@@ -93,7 +94,9 @@ void Engine::shutdown(std::function<void()> done) {
   // Stopping waits for renders and loads to end, which must not hold up the
   // main thread.
   std::thread([remaining = std::move(remaining), done = std::move(done)]() mutable {
-    for (auto& connection : remaining) connection->shutdown();
+    for (auto& connection : remaining) {
+      runGuarded("stopping a connection", [&] { connection->shutdown(); });
+    }
     remaining.clear();
     postToMainThread([done = std::move(done)] {
       if (done) done();

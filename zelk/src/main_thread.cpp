@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine_log.h"
+#include "guarded.h"
 
 namespace zelk {
 namespace {
@@ -14,7 +15,8 @@ void* posterContext = nullptr;
 
 void runPostedTask(void* arg) {
   std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(arg));
-  (*task)();
+  // The host calls this through C: nothing may be thrown back into it.
+  runGuarded("a main-thread task", *task);
 }
 
 // What a task holds goes with it: a frame is freed, and its connection may

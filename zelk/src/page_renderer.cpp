@@ -12,6 +12,22 @@ namespace zelk {
 namespace {
 // Display lists of recently shown pages; a screen shows only a few.
 constexpr size_t kRecordedPages = 8;
+
+// Copies B, G, R of a tile's pixmap and makes every pixel opaque: blending
+// on the white paper can leave an alpha just below full, and frames are
+// opaque throughout.
+void copyOpaque(const fz_pixmap& pixmap, Tile& tile) {
+  const int width = std::min(pixmap.w, tile.width), height = std::min(pixmap.h, tile.height);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* from = pixmap.samples + static_cast<size_t>(y) * pixmap.stride;
+    uint8_t* to = tile.pixels.data() + static_cast<size_t>(y) * tile.width * 4;
+    for (int x = 0; x < width; ++x, from += 4, to += 4) {
+      std::memcpy(to, from, 3);
+      to[3] = 255;
+    }
+  }
+}
+
 }  // namespace
 
 struct PageRenderer::CookieBox {
@@ -55,7 +71,7 @@ std::shared_ptr<PageRenderer::RecordedPage> PageRenderer::record(const VisiblePa
   fz_var(device);
   bool ok = true;
   {
-    std::lock_guard lock(file_->mutex());
+    auto lock = file_->lock();
     fz_try(ctx) {
       fzPage = fz_load_page(ctx, reinterpret_cast<fz_document*>(file_->document()), page.index);
       recorded->bounds = fz_bound_page(ctx, fzPage);
@@ -90,7 +106,12 @@ std::shared_ptr<const Tile> PageRenderer::renderTile(const VisiblePage& page, co
   const float pointScale = static_cast<float>(key.scale * kUnitsPerPoint);
   const fz_matrix ctm =
       fz_concat(fz_translate(-recorded->bounds.x0, -recorded->bounds.y0), fz_scale(pointScale, pointScale));
+  // Allocated before MuPDF's error handling starts: a C++ exception must
+  // not cross it.
   auto tile = std::make_shared<Tile>();
+  tile->width = area.x1 - area.x0;
+  tile->height = area.y1 - area.y0;
+  tile->pixels.resize(static_cast<size_t>(tile->width) * tile->height * 4);
   fz_pixmap* pixmap = nullptr;
   fz_device* device = nullptr;
   fz_var(pixmap);
@@ -102,13 +123,7 @@ std::shared_ptr<const Tile> PageRenderer::renderTile(const VisiblePage& page, co
     device = fz_new_draw_device(ctx, fz_identity, pixmap);
     fz_run_display_list(ctx, recorded->list, device, ctm, fz_rect_from_irect(area), &cookie_->cookie);
     fz_close_device(ctx, device);
-    tile->width = pixmap->w;
-    tile->height = pixmap->h;
-    tile->pixels.resize(static_cast<size_t>(pixmap->w) * pixmap->h * 4);
-    for (int y = 0; y < pixmap->h; ++y) {
-      std::memcpy(tile->pixels.data() + static_cast<size_t>(y) * pixmap->w * 4,
-                  pixmap->samples + static_cast<size_t>(y) * pixmap->stride, static_cast<size_t>(pixmap->w) * 4);
-    }
+    copyOpaque(*pixmap, *tile);
   }
   fz_always(ctx) {
     fz_drop_device(ctx, device);

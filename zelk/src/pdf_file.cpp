@@ -3,11 +3,14 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "mupdf_context.h"
 
@@ -16,6 +19,13 @@ namespace {
 
 // Far beyond any real page (the PDF format's own limit is 14,400 points).
 constexpr double kMaxPagePoints = 1e6;
+
+// One reference to a MuPDF object, dropped with its owner.
+struct DropObject {
+  fz_context* ctx;
+  void operator()(pdf_obj* object) const { pdf_drop_obj(ctx, object); }
+};
+using KeptObject = std::unique_ptr<pdf_obj, DropObject>;
 
 // MuPDF reports an unknown security handler only through its error text.
 bool isEncryptionError(const char* message) {
@@ -103,7 +113,7 @@ bool PdfFile::authenticate(const std::string& password) {
   return ok != 0;
 }
 
-int PdfFile::pageCount() {
+int PdfFile::claimedPageCount() {
   fz_context* ctx = threadContext();
   int count = -1;
   fz_try(ctx) { count = pdf_count_pages(ctx, doc_); }
@@ -111,11 +121,87 @@ int PdfFile::pageCount() {
   return count;
 }
 
-Size PdfFile::paperPoints(int index) {
+size_t PdfFile::pagesInTree() {
   fz_context* ctx = threadContext();
+  pdf_obj* root = nullptr;
+  fz_try(ctx) { root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc_), "Root/Pages"); }
+  fz_catch(ctx) { return 0; }
+  // Each object is taken once: a node or page reached again is a part of
+  // the tree that repeats (or loops), and holds no further page.
+  std::vector<bool> seen;
+  auto firstVisit = [&](pdf_obj* object) {
+    const int number = pdf_is_indirect(ctx, object) ? pdf_to_num(ctx, object) : 0;
+    // The object table can grow on the way: MuPDF repairs a damaged file
+    // when it first meets a broken object. A number beyond it names no
+    // object at all.
+    if (number > 0 && static_cast<size_t>(number) >= seen.size()) {
+      seen.resize(static_cast<size_t>(std::max(pdf_xref_len(ctx, doc_), 0)));
+    }
+    if (number <= 0 || static_cast<size_t>(number) >= seen.size()) return true;
+    if (seen[number]) return false;
+    seen[number] = true;
+    return true;
+  };
+  // Nodes are kept while they wait: a repair drops the objects MuPDF had
+  // loaded, and with them the references their arrays held.
+  struct KeptNodes {
+    fz_context* ctx;
+    std::vector<pdf_obj*> objects;
+    ~KeptNodes() {
+      for (pdf_obj* object : objects) pdf_drop_obj(ctx, object);
+    }
+  } nodes{ctx, {}};
+  auto keep = [&](pdf_obj* node) {
+    nodes.objects.reserve(nodes.objects.size() + 1);
+    nodes.objects.push_back(pdf_keep_obj(ctx, node));
+  };
+  size_t pages = 0;
+  if (root && firstVisit(root)) keep(root);
+  while (!nodes.objects.empty()) {
+    const KeptObject node(nodes.objects.back(), {ctx});
+    nodes.objects.pop_back();
+    pdf_obj* kids = nullptr;
+    int length = 0;
+    fz_var(kids);
+    fz_var(length);
+    fz_try(ctx) {
+      kids = pdf_keep_obj(ctx, pdf_dict_get(ctx, node.get(), PDF_NAME(Kids)));
+      length = pdf_array_len(ctx, kids);
+    }
+    fz_catch(ctx) { length = 0; }
+    const KeptObject keptKids(kids, {ctx});
+    for (int i = 0; i < length; ++i) {
+      pdf_obj* kid = nullptr;
+      bool isNode = false;
+      fz_var(kid);
+      fz_var(isNode);
+      // The same rule as MuPDF's page lookup tells nodes from pages.
+      fz_try(ctx) {
+        kid = pdf_array_get(ctx, kids, i);
+        pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+        isNode = type ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
+                      : pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+      }
+      fz_catch(ctx) { isNode = false; }
+      if (!firstVisit(kid)) continue;
+      if (isNode) {
+        keep(kid);
+      } else {
+        ++pages;
+      }
+    }
+  }
+  return pages;
+}
+
+std::optional<Size> PdfFile::paperPoints(int index) {
+  fz_context* ctx = threadContext();
+  pdf_obj* page = nullptr;
+  fz_try(ctx) { page = pdf_lookup_page_obj(ctx, doc_, index); }
+  fz_catch(ctx) { page = nullptr; }
+  if (!page) return std::nullopt;
   Size size{612, 792};
   fz_try(ctx) {
-    pdf_obj* page = pdf_lookup_page_obj(ctx, doc_, index);
     fz_rect box;
     fz_matrix ctm;
     pdf_page_obj_transform(ctx, page, &box, &ctm);
@@ -133,7 +219,7 @@ std::shared_ptr<PdfFile> openWithPassword(const std::string& path, const std::st
                                           OpenError& error) {
   auto file = PdfFile::open(path, error);
   if (!file) return nullptr;
-  std::lock_guard lock(file->mutex());
+  auto lock = file->lock();
   if (file->needsPassword() && !file->authenticate(password)) {
     error = {OpenFailure::wrongPassword, "wrong password"};
     return nullptr;

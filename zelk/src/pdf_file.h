@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "layout.h"
@@ -25,9 +26,21 @@ struct OpenError {
 };
 
 // One opened PDF. MuPDF documents are not thread-safe: every use from any
-// thread happens under `mutex()`. Each thread uses its own MuPDF context.
-class PdfFile {
+// thread happens while a lock() is held. Each thread uses its own MuPDF
+// context.
+class PdfFile : public std::enable_shared_from_this<PdfFile> {
  public:
+  // Holds the document's mutex, and the file itself: whoever drops the last
+  // other reference to the file meanwhile cannot free a locked mutex.
+  class Lock {
+   public:
+    explicit Lock(std::shared_ptr<PdfFile> file) : file_(std::move(file)), guard_(file_->mutex_) {}
+
+   private:
+    std::shared_ptr<PdfFile> file_;  // first member: released after the guard
+    std::unique_lock<std::mutex> guard_;
+  };
+
   // Opens the file; on failure gives null and fills `error`. Does not ask
   // for a password: see needsPassword().
   static std::shared_ptr<PdfFile> open(const std::string& path, OpenError& error);
@@ -37,16 +50,22 @@ class PdfFile {
   PdfFile(const PdfFile&) = delete;
   PdfFile& operator=(const PdfFile&) = delete;
 
-  std::mutex& mutex() { return mutex_; }
+  [[nodiscard]] Lock lock() { return Lock(shared_from_this()); }
   pdf_document* document() const { return doc_; }
 
-  // Caller holds mutex().
+  // Caller holds lock().
   bool needsPassword();
   bool authenticate(const std::string& password);  // user or owner password
-  int pageCount();  // -1 when the page tree cannot be read
+  // The count the page tree states, -1 when it cannot be read. Files may
+  // state anything: the real pages are those paperPoints() finds.
+  int claimedPageCount();
+  // The pages the page tree holds, each counted once however often the
+  // tree repeats or loops back to it.
+  size_t pagesInTree();
   // The page's crop box after its /Rotate, in points; US Letter for a page
-  // whose box is missing, broken or absurd.
-  Size paperPoints(int index);
+  // whose box is missing, broken or absurd. None when the page tree holds
+  // no page at `index`.
+  std::optional<Size> paperPoints(int index);
 
  private:
   explicit PdfFile(pdf_document* doc) : doc_(doc) {}

@@ -20,7 +20,7 @@ void ProcessorConnection::getProperties(const Message& message) {
   OpenError error;
   auto file = PdfFile::open(pathFromUrl(*url), error);
   if (!file) return fail(message, static_cast<int>(error.code), error.text);
-  std::lock_guard lock(file->mutex());
+  auto lock = file->lock();
   // "encrypted" means "cannot be opened without a password", so it is
   // answered before the password is tried.
   const bool encrypted = file->needsPassword();
@@ -31,7 +31,7 @@ void ProcessorConnection::getProperties(const Message& message) {
       data["encrypted"] = encrypted;
     } else if (name == "pages") {
       if (!opened) return fail(message, kWrongPassword, "wrong password");
-      const int pages = file->pageCount();
+      const int pages = file->claimedPageCount();
       if (pages < 0) return fail(message, kNotPdf, "the page tree cannot be read");
       data["pages"] = pages;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame.h"
+#include "guarded.h"
 #include "host_link.h"
 #include "page_renderer.h"
 #include "tile_cache.h"
@@ -86,9 +87,8 @@ struct RenderLoop::FrameGate {
   }
 };
 
-RenderLoop::RenderLoop(std::shared_ptr<PdfFile> file, std::shared_ptr<HostLink> host, bool inRequestOrder)
+RenderLoop::RenderLoop(std::shared_ptr<PdfFile> file, std::shared_ptr<HostLink> host)
     : host_(std::move(host)),
-      inRequestOrder_(inRequestOrder),
       renderer_(std::make_unique<PageRenderer>(std::move(file))),
       cache_(std::make_unique<TileCache>(kTileCacheBytes)),
       gate_(std::make_shared<FrameGate>()),
@@ -97,26 +97,30 @@ RenderLoop::RenderLoop(std::shared_ptr<PdfFile> file, std::shared_ptr<HostLink> 
 RenderLoop::~RenderLoop() { stop(); }
 
 bool RenderLoop::makesObsolete(const RenderRequest& newer) const {
-  if (inRequestOrder_ || !rendering_) return false;
+  if (!rendering_) return false;
   const RenderRequest& current = *rendering_;
   return newer.geometry.deviceScale() != current.geometry.deviceScale() ||
          newer.theme.dark != current.theme.dark;
 }
 
-void RenderLoop::request(RenderRequest request) {
+void RenderLoop::request(RenderRequest request, bool inRequestOrder) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
-    if (makesObsolete(request)) renderer_->abort();
-    if (!inRequestOrder_) pending_.clear();
+    if (!inRequestOrder) {
+      if (makesObsolete(request)) renderer_->abort();
+      pending_.clear();
+    }
     pending_.push_back(std::move(request));
   }
   wake_.notify_one();
 }
 
-void RenderLoop::dropCache() {
+void RenderLoop::enterBackground() {
   {
     std::lock_guard lock(mutex_);
+    pending_.clear();
+    if (rendering_) renderer_->abort();
     dropCache_ = true;
   }
   wake_.notify_one();
@@ -159,7 +163,10 @@ void RenderLoop::run() {
       rendering_ = request;
       renderer_->resetAbort();
     }
-    std::unique_ptr<ZELKFrame> frame = compose(request);
+    std::unique_ptr<ZELKFrame> frame;
+    // A frame that cannot be made (no memory, say) is skipped; the next
+    // request renders afresh.
+    runGuarded("rendering a frame", [&] { frame = compose(request); });
     {
       std::lock_guard lock(mutex_);
       rendering_.reset();
@@ -170,7 +177,8 @@ void RenderLoop::run() {
       std::lock_guard lock(gate_->mutex);
       gate_->frameUnsettled = true;
     }
-    host_->frame(frame.release(), [gate = gate_] { gate->settle(); });
+    auto deliver = [&] { host_->frame(frame.release(), [gate = gate_] { gate->settle(); }); };
+    if (!runGuarded("delivering a frame", deliver)) gate_->settle();
   }
   // MuPDF objects go on the thread that made them.
   std::lock_guard lock(mutex_);

@@ -21,20 +21,21 @@ class TileCache;
 // and delivers it to the host; while it works, and until the host's main
 // thread has taken the previous frame, only the newest request waits
 // (intermediate states are skipped), and a render that a newer request
-// makes useless (another zoom or theme) is aborted. In request order mode
-// (testing) every request is rendered, in order.
+// makes useless (another zoom or theme) is aborted. A request in request
+// order (testing) is rendered after every earlier one, in order.
 class RenderLoop {
  public:
   static constexpr size_t kTileCacheBytes = size_t{128} << 20;
 
-  RenderLoop(std::shared_ptr<PdfFile> file, std::shared_ptr<HostLink> host, bool inRequestOrder);
+  RenderLoop(std::shared_ptr<PdfFile> file, std::shared_ptr<HostLink> host);
   ~RenderLoop();  // stop()
   RenderLoop(const RenderLoop&) = delete;
   RenderLoop& operator=(const RenderLoop&) = delete;
 
-  void request(RenderRequest request);
-  // Frees the cached tiles and recorded pages soon (the tab went to the back).
-  void dropCache();
+  void request(RenderRequest request, bool inRequestOrder);
+  // The tab went to the back: the running and queued renders are dropped,
+  // and the cached tiles and recorded pages freed soon.
+  void enterBackground();
   // Aborts the running render and waits for the thread. No frame follows.
   void stop();
 
@@ -45,7 +46,6 @@ class RenderLoop {
   bool makesObsolete(const RenderRequest& newer) const;
 
   std::shared_ptr<HostLink> host_;
-  const bool inRequestOrder_;
   std::unique_ptr<PageRenderer> renderer_;
   std::unique_ptr<TileCache> cache_;  // render thread only
 

@@ -1,5 +1,7 @@
 #include "serial_worker.h"
 
+#include "guarded.h"
+
 namespace zelk {
 
 SerialWorker::SerialWorker() : thread_([this] { run(); }) {}
@@ -39,7 +41,8 @@ void SerialWorker::run() {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    task();
+    // A failing task must not end the process; the connection goes on.
+    runGuarded("a connection task", task);
   }
 }
 

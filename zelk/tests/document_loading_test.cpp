@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "engine_harness.h"
@@ -36,7 +37,9 @@ TEST(DocumentLoading, ReportsEachFailureWithItsCode) {
          return t / "empty.pdf";
        }, 3},
       {"unknown security handler", [](TempFolder& t) {
-         writeTestPdf(t / "locked.pdf", {TestPage{}}, {.unknownSecurityHandler = true});
+         TestPdfOptions locked;
+         locked.unknownSecurityHandler = true;
+         writeTestPdf(t / "locked.pdf", {TestPage{}}, locked);
          return t / "locked.pdf";
        }, 5},
   };
@@ -51,6 +54,93 @@ TEST(DocumentLoading, ReportsEachFailureWithItsCode) {
     EXPECT_EQ(result.value("_errorCode", 0), c.code);
     EXPECT_TRUE(result["_error"].is_string());
   }
+}
+
+// A page tree node over `kid` repeated twice, `levels` deep: few objects,
+// but a tree of 2^levels pages whose counts all agree.
+std::vector<std::string> repeatedSubtrees(int firstObject, int kid, int levels) {
+  std::vector<std::string> objects;
+  for (int level = 1; level <= levels; ++level) {
+    const int below = level == 1 ? kid : firstObject + level - 2;
+    objects.push_back("<< /Type /Pages /Kids [" + std::to_string(below) + " 0 R " + std::to_string(below) +
+                      " 0 R] /Count " + std::to_string(1 << level) + " >>");
+  }
+  return objects;
+}
+
+// `objects`, then `count` objects that nothing refers to: a file whose
+// object count says nothing about its pages.
+std::vector<std::string> withUnusedObjects(std::vector<std::string> objects, size_t count) {
+  objects.insert(objects.end(), count, "null");
+  return objects;
+}
+
+TEST(DocumentLoading, PageTreesThatClaimWhatTheyDoNotHoldLoadTheRealPagesOrFail) {
+  struct Case {
+    const char* what;
+    std::vector<TestPage> pages;
+    std::string claimedCount;
+    std::string extraKids;
+    std::vector<std::string> extraObjects;
+    size_t minPages, maxPages;  // 0, 0: the load fails with code 3
+    std::optional<size_t> listedObjects = std::nullopt;
+  };
+  const std::vector<Case> cases = {
+      {"count 0 over one page", {TestPage{}}, "0", "", {}, 0, 0},
+      {"count -1", {TestPage{}}, "-1", "", {}, 0, 0},
+      {"count 2,000,000,000 over one page", {TestPage{}}, "2000000000", "", {}, 1, 1},
+      {"count 3,000,000 over one page", {TestPage{}}, "3000000", "", {}, 1, 1},
+      {"a tree that contains itself after its page", {TestPage{}}, "5", "2 0 R", {}, 1, 1},
+      {"a tree that is only a loop", {}, "1", "2 0 R", {}, 0, 0},
+      // 2^30 pages by count, 35 objects in the file.
+      {"one page repeated through shared subtrees", {TestPage{}}, "1073741825", "34 0 R",
+       repeatedSubtrees(5, 3, 30), 1, 1},
+      {"the same among thousands of unused objects", {TestPage{}}, "1073741825", "34 0 R",
+       withUnusedObjects(repeatedSubtrees(5, 3, 30), 5000), 1, 1},
+      {"the same, found only when the damaged file is repaired", {TestPage{}}, "1073741825", "34 0 R",
+       repeatedSubtrees(5, 3, 30), 1, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    TestPdfOptions options;
+    options.claimedCount = c.claimedCount;
+    options.extraKids = c.extraKids;
+    options.extraObjects = c.extraObjects;
+    options.listedObjects = c.listedObjects;
+    writeTestPdf(temp / "tree.pdf", c.pages, options);
+    HostConnection connection;
+    ASSERT_TRUE(connection.openDocument(temp / "tree.pdf"));
+    const Json result = connection.waitForLoad();
+    if (c.maxPages == 0) {
+      EXPECT_EQ(result.value("_name", ""), "/DidFinishLoading");
+      EXPECT_EQ(result.value("_errorCode", 0), 3);
+    } else {
+      ASSERT_EQ(result.value("_name", ""), "documentDimensions");
+      EXPECT_GE(result["pageDimensions"].size(), c.minPages);
+      EXPECT_LE(result["pageDimensions"].size(), c.maxPages);
+      connection.send(viewMessage(400, 300, 1, 1, 0, 0));
+      EXPECT_TRUE(connection.waitForFrame());
+    }
+    const int64_t id = connection.post({{"_name", "/Close"}});
+    EXPECT_EQ(connection.waitForReply(id)["_success"], true);
+  }
+}
+
+TEST(DocumentLoading, CloseIsAnsweredWhilePagesAreRead) {
+  TempFolder temp;
+  writeTestPdf(temp / "long.pdf", std::vector<TestPage>(3000));
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(temp / "long.pdf"));
+  const int64_t id = connection.post({{"_name", "/Close"}});
+  EXPECT_EQ(connection.waitForReply(id)["_success"], true);
+  ASSERT_TRUE(runUntil([&] { return connection.closeRequests() == 1; }));
+  connection.close();
+  ASSERT_TRUE(runUntil([&] { return connection.closedCalls() == 1; }));
+  // Reading stopped at "/Close": the pages were never reported, and nothing
+  // came after the reply.
+  for (const Json& m : connection.messages()) EXPECT_NE(m["_name"], "documentDimensions");
+  EXPECT_EQ(connection.messages().back()["_name"], "RE:/Close");
 }
 
 TEST(DocumentLoading, UnreadableFileIsCodeTwo) {

@@ -78,6 +78,13 @@ void runPending() {
   }
 }
 
+bool waitForQueuedTasks(size_t count) {
+  MainQueue& queue = mainQueue();
+  std::unique_lock lock(queue.mutex);
+  return queue.posted.wait_until(lock, std::chrono::steady_clock::now() + kHangLimit,
+                                 [&] { return queue.tasks.size() >= count; });
+}
+
 size_t dropPosted() {
   MainQueue& queue = mainQueue();
   std::deque<PostedTask> dropped;

@@ -32,6 +32,9 @@ void startEngine();
 bool runUntil(const std::function<bool()>& done);
 // Runs every task posted so far (and those they post), without waiting.
 void runPending();
+// Waits until at least `count` tasks wait for the main thread, without
+// running any; false when they did not come within a generous limit.
+bool waitForQueuedTasks(size_t count);
 // Waits until a task is posted, then drops every task posted so far without
 // running it, as a host whose loop ended does; returns how many (0 after a
 // generous limit).

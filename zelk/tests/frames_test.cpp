@@ -189,6 +189,92 @@ TEST_F(FrameLayout, OutlandishViewValuesGiveBoundedFrames) {
   EXPECT_EQ(connection_.waitForReply(id)["_success"], true);
 }
 
+// Waits for the frame whose metrics show `y`, dropping older ones.
+FramePtr waitForFrameAtY(HostConnection& connection, double y) {
+  for (;;) {
+    FramePtr frame = connection.waitForFrame();
+    if (!frame || metricsOf(frame.get())["y"] == y) return frame;
+  }
+}
+
+TEST_F(FrameLayout, FramesStayWithinTheSizeCapWhicheverMessageChangedTheView) {
+  struct Case {
+    const char* what;
+    Json first;
+    Json then;  // marked by its "y"
+    int width, height;
+  };
+  auto change = [](Json fields) {
+    fields["_name"] = "/DidChangeView";
+    fields["y"] = 7.0;
+    return fields;
+  };
+  const std::vector<Case> cases = {
+      {"wide view, then only a higher ratio", viewMessage(3000, 100, 1, 1, 0, 0), change({{"pixelRatio", 8}}), 8192,
+       273},
+      {"largest view, then only a higher ratio", viewMessage(8192, 8192, 1, 1, 0, 0), change({{"pixelRatio", 8}}),
+       8192, 8192},
+      {"high ratio, then only a larger view", viewMessage(100, 100, 8, 1, 0, 0),
+       change({{"width", 5000}, {"height", 100}}), 8192, 164},
+      {"within the cap, unchanged", viewMessage(1000, 500, 1, 1, 0, 0), change({{"pixelRatio", 2}}), 2000, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    connection_.send(c.first);
+    connection_.send(c.then);
+    FramePtr frame = waitForFrameAtY(connection_, 7);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(ZELKFrame_GetWidth(frame.get()), c.width);
+    EXPECT_EQ(ZELKFrame_GetHeight(frame.get()), c.height);
+    // The frame still covers the whole view, at the ratio it reports.
+    const double ratio = metricsOf(frame.get())["pixelRatio"];
+    const double viewWidth = c.then.contains("width") ? c.then["width"] : c.first["width"];
+    EXPECT_EQ(ZELKFrame_GetWidth(frame.get()), std::lround(viewWidth * ratio));
+  }
+}
+
+TEST(Frames, EveryPixelIsOpaqueOnAnnotatedPages) {
+  const auto file = kSamples / "annotated_pdf.pdf";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no sample PDFs";
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(file));
+  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  connection.send(viewMessage(900, 1200, 1, 1, 0, 0));
+  FramePtr frame = connection.waitForFrame();
+  ASSERT_TRUE(frame);
+  int translucent = 0;
+  for (int y = 0; y < ZELKFrame_GetHeight(frame.get()); ++y) {
+    for (int x = 0; x < ZELKFrame_GetWidth(frame.get()); ++x) translucent += pixelAt(frame.get(), x, y).a != 255;
+  }
+  EXPECT_EQ(translucent, 0);
+}
+
+TEST_F(FrameLayout, BackgroundDropsQueuedRendersAndForegroundRendersOnce) {
+  connection_.waitForMessage("/DidFinishLoading");
+  runPending();
+  // The first frame waits for the main thread, which holds the renders
+  // back; the next view is queued behind it when the tab goes to the back.
+  connection_.send(viewMessage(400, 300, 1, 1, 0, 0));
+  ASSERT_TRUE(waitForQueuedTasks(1));
+  connection_.send(viewMessage(400, 300, 1, 1, 0, 100));
+  const int64_t back = connection_.post({{"_name", "/LifeCycle.Set"}, {"state", "background"}});
+  // Its reply queues behind the held frame: the tab is in the back before
+  // the frame is taken.
+  ASSERT_TRUE(waitForQueuedTasks(2));
+  EXPECT_EQ(connection_.waitForReply(back)["_success"], true);
+  connection_.send(viewMessage(400, 300, 1, 1, 0, 200));
+  const int64_t front = connection_.post({{"_name", "/LifeCycle.Set"}, {"state", "foreground"}});
+  EXPECT_EQ(connection_.waitForReply(front)["_success"], true);
+  // The frame held back, then the foreground's only frame, of the latest view.
+  std::vector<double> shown;
+  ASSERT_TRUE(runUntil([&] {
+    for (auto& frame : connection_.frames()) shown.push_back(metricsOf(frame.get())["y"].get<double>());
+    connection_.frames().clear();
+    return !shown.empty() && shown.back() == 200;
+  }));
+  EXPECT_EQ(shown, (std::vector<double>{0, 200}));
+}
+
 TEST_F(FrameLayout, InvalidateRendersAgain) {
   connection_.send(viewMessage(400, 300, 1, 1, 0, 0));
   ASSERT_TRUE(waitForFrameAt(connection_, 0, 0));

@@ -1,5 +1,6 @@
 #include "test_pdfs.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -8,12 +9,13 @@ namespace zelk::testing {
 void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>& pages,
                   const TestPdfOptions& options) {
   // Objects: 1 catalog, 2 page tree, then a page and its content per page,
-  // then the encryption dictionary.
+  // then the extra objects, then the encryption dictionary.
   std::vector<std::string> objects;
   objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
   std::ostringstream kids;
   for (size_t i = 0; i < pages.size(); ++i) kids << (3 + 2 * i) << " 0 R ";
-  objects.push_back("<< /Type /Pages /Kids [" + kids.str() + "] /Count " + std::to_string(pages.size()) + " >>");
+  objects.push_back("<< /Type /Pages /Kids [" + kids.str() + options.extraKids + "] /Count " +
+                    options.claimedCount.value_or(std::to_string(pages.size())) + " >>");
   for (size_t i = 0; i < pages.size(); ++i) {
     const TestPage& page = pages[i];
     std::ostringstream dict;
@@ -23,6 +25,7 @@ void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>
     objects.push_back("<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" + page.content +
                       "\nendstream");
   }
+  objects.insert(objects.end(), options.extraObjects.begin(), options.extraObjects.end());
   if (options.unknownSecurityHandler) {
     objects.push_back("<< /Filter /NoSuchHandler /V 1 /R 2 /O <00> /U <00> /P -4 >>");
   }
@@ -34,13 +37,15 @@ void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>
     pdf << (i + 1) << " 0 obj\n" << objects[i] << "\nendobj\n";
   }
   const size_t xref = static_cast<size_t>(pdf.tellp());
-  pdf << "xref\n0 " << objects.size() + 1 << "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
+  const size_t listed = std::min(options.listedObjects.value_or(objects.size()), objects.size());
+  pdf << "xref\n0 " << listed + 1 << "\n0000000000 65535 f \n";
+  for (size_t i = 0; i < listed; ++i) {
+    const bool misplaced = options.listedObjects && i + 1 == listed;
     char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[i] + (misplaced ? 3 : 0));
     pdf << line;
   }
-  pdf << "trailer\n<< /Size " << objects.size() + 1 << " /Root 1 0 R";
+  pdf << "trailer\n<< /Size " << listed + 1 << " /Root 1 0 R";
   if (options.unknownSecurityHandler) pdf << " /Encrypt " << objects.size() << " 0 R /ID [<0123> <0123>]";
   pdf << " >>\nstartxref\n" << xref << "\n%%EOF\n";
   std::ofstream(file, std::ios::binary) << pdf.str();

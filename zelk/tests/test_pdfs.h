@@ -3,6 +3,7 @@
 // Small PDF files written byte by byte, for cases the samples do not cover.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,18 @@ struct TestPage {
 struct TestPdfOptions {
   // An /Encrypt dictionary naming a security handler nobody implements.
   bool unknownSecurityHandler = false;
+  // The page tree's /Count as written, instead of the number of pages.
+  std::optional<std::string> claimedCount;
+  // References written into the page tree's /Kids after the pages' own,
+  // e.g. "2 0 R" for a tree that contains itself.
+  std::string extraKids;
+  // Objects written after the pages' objects: the first is number
+  // 3 + 2 × pages, the next one more, and so on.
+  std::vector<std::string> extraObjects;
+  // The cross-reference table lists only this many objects, the last of
+  // them at a wrong offset: MuPDF repairs the file when it first loads
+  // that object, and only then finds the rest.
+  std::optional<size_t> listedObjects;
 };
 
 void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>& pages,
