@@ -41,11 +41,26 @@ int fail(const std::string& why) {
   return 1;
 }
 
+// Qt ends the process from inside its start when no display can be used (no
+// window system, no platform plugin). While the application object is made,
+// such an end becomes the program's own failure: one line and code 1.
+void endStartOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    return;
+  }
+  std::fprintf(stderr, "Folivra: no display can be used: %s\n", qPrintable(message.simplified()));
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A widgets application: the popup menus are QMenus.
+  const QtMessageHandler defaultHandler = qInstallMessageHandler(endStartOnFatal);
   QApplication qtApplication(argc, argv);
+  qInstallMessageHandler(defaultHandler);
   QApplication::setApplicationName(kTitle);
   ui::QtEventLoop toolkitLoop;
   gui::ToolkitEventLoop loop(toolkitLoop);
@@ -96,7 +111,7 @@ int main(int argc, char** argv) {
                                     .height = 720},
                                    &error);
   if (!engine) return fail(error);
-  gui::QtNativeWindow nativeWindow(engine->window());
+  gui::QtNativeWindow nativeWindow(engine->window(), [&engine] { return engine->renderImage(); });
   if (!nativeWindow.create(kTitle, {10, 10}, {1280, 720})) return fail("the window cannot be created");
   if (!engine->runApplication(&error)) return fail(error);
 

@@ -63,12 +63,19 @@ bool Window::TakeSnapshot(const std::string& path, double quality) {
 void Window::ToggleFullScreen() {
   if (!fullScreen_) {
     rectBeforeFullScreen_ = GetRect();
+    maximizedBeforeFullScreen_ = IsZoomed();
     context_.nativeWindow.setFullScreen(true);
     fullScreen_ = true;
     SendMessage({{"_name", "/Window.OnEnterFullScreen"}});
   } else {
     context_.nativeWindow.setFullScreen(false);
-    context_.nativeWindow.setRect(rectBeforeFullScreen_);
+    // A maximised window is maximised again; its rectangle then is the work
+    // area, and the size it had before maximising stays with the window system.
+    if (maximizedBeforeFullScreen_) {
+      if (!IsZoomed()) ToggleZoom();
+    } else {
+      context_.nativeWindow.setRect(rectBeforeFullScreen_);
+    }
     fullScreen_ = false;
     SendMessage({{"_name", "/Window.OnExitFullScreen"}});
   }

@@ -127,6 +127,7 @@ class Window final : public PDFConnection::Delegate {
   std::shared_ptr<const bool> liveness_ = std::make_shared<const bool>(true);
   bool fullScreen_ = false;
   Rect rectBeforeFullScreen_;
+  bool maximizedBeforeFullScreen_ = false;
 };
 
 }  // namespace gui

@@ -30,10 +30,13 @@ void WindowManager::RestoreWindows(const std::vector<std::string>& pendingOpenLi
   if (!prefs.is_object() || startup == prefs.end() || !startup->is_boolean() || startup->get<bool>()) {
     records = context_.stores.Load("lastWindows");
   }
-  if (!records.is_array() || records.empty() || !records.back().is_object())
-    records = json::array({json::object()});
-  if (!pendingOpenList.empty()) records.back()["openURLs"] = pendingOpenList;
-  for (const json& record : records) NewWindow(record, true);
+  // There is one native window, so one window object: the last record is the
+  // window that closed last. Earlier records (a store from an older version
+  // or another machine) could never be shown and are dropped.
+  json record = records.is_array() && !records.empty() && records.back().is_object() ? records.back()
+                                                                                     : json::object();
+  if (!pendingOpenList.empty()) record["openURLs"] = pendingOpenList;
+  NewWindow(record, true);
 }
 
 Window& WindowManager::NewWindow(const json& record, bool show) {
@@ -88,6 +91,10 @@ void WindowManager::RecordClosedWindow(Window& window) {
 void WindowManager::RemoveWindow(Window& window) {
   if (channelWindow_ == &window) channelWindow_ = nullptr;
   std::erase_if(windows_, [&](const auto& owned) { return owned.get() == &window; });
+  // Every window object acts on the one native window, and only the one
+  // holding the window channel can ever hear a "/Close": once none holds it
+  // the others are orphans that would keep the program running unseen.
+  if (!channelWindow_) windows_.clear();
   SaveLastWindows();
   if (!windows_.empty()) return;
   if (context_.shutdownEngine) {

@@ -27,9 +27,9 @@ class WindowManager final : private NativeWindow::Observer {
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
 
-  // Makes the window objects at start: the saved windows when the preference
-  // "startupWithLastWindows" allows it, else one fresh window. Files named at
-  // start go to the last one, which the application talks to.
+  // Makes the one window object at start: from the last saved window when the
+  // preference "startupWithLastWindows" allows it and that record is an
+  // object, else a fresh one. Files named at start go to it.
   void RestoreWindows(const std::vector<std::string>& pendingOpenList);
   Window& NewWindow(const nlohmann::json& record, bool show);
   // Gives the window its record, attaches its channel and places the native window.
@@ -38,7 +38,8 @@ class WindowManager final : private NativeWindow::Observer {
   // Files to open once the program runs: to the front window.
   void HandOverOpenList(const std::vector<std::string>& paths);
 
-  // The steps of a window's closing (Window::Close).
+  // The steps of a window's closing (Window::Close). Removing the window that
+  // holds the window channel removes every window object: the program ends.
   void RecordClosedWindow(Window& window);
   void RemoveWindow(Window& window);
   void SaveLastWindows();

@@ -14,6 +14,10 @@ constexpr double kLargestShare = 0.8;  // of the work area
 constexpr int kCascadeTries = 11;
 constexpr double kCascadeStep = 100;
 constexpr double kMinimumCascadeStep = 20;
+// The band along a window's top edge where a move starts: a saved window is
+// kept where it was only while this much of that band is on a screen.
+constexpr double kTopBandHeight = 32;
+constexpr double kTopBandGrip = 100;
 
 // One axis of the cascade: the start of a window of `length` in [start, start + extent).
 double CascadeAxis(double front, double length, double start, double extent, Random& random) {
@@ -31,16 +35,54 @@ double CascadeAxis(double front, double length, double start, double extent, Ran
   return position;
 }
 
-bool Overlaps(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+// The width and height that two rectangles share (zero or less when apart).
+Size Overlap(const Rect& a, const Rect& b) {
+  return {std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x),
+          std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y)};
 }
 
-// Moves a rectangle that no screen shows into the work area, keeping its size.
+double DistanceSquared(const Rect& a, const Rect& b) {
+  const double dx = (a.x + a.width * 0.5) - (b.x + b.width * 0.5);
+  const double dy = (a.y + a.height * 0.5) - (b.y + b.height * 0.5);
+  return dx * dx + dy * dy;
+}
+
+// The work area of the screen that shows most of the rectangle, else of the
+// nearest screen.
+Rect ScreenOf(const Rect& rect, const PlacementRequest& request) {
+  if (request.screenWorkAreas.empty()) return request.workArea;
+  const Rect* best = nullptr;
+  double bestShown = 0;
+  for (const Rect& screen : request.screenWorkAreas) {
+    const Size shared = Overlap(rect, screen);
+    const double shown = shared.width > 0 && shared.height > 0 ? shared.width * shared.height : 0;
+    if (shown > bestShown) best = &screen, bestShown = shown;
+  }
+  if (best) return *best;
+  return *std::min_element(request.screenWorkAreas.begin(), request.screenWorkAreas.end(),
+                           [&](const Rect& a, const Rect& b) { return DistanceSquared(rect, a) < DistanceSquared(rect, b); });
+}
+
+// Whether enough of the window's top band is on some screen to grab it.
+bool TopBandReachable(const Rect& rect, const PlacementRequest& request) {
+  const Rect band{rect.x, rect.y, rect.width, kTopBandHeight};
+  const auto& screens = request.screenWorkAreas;
+  const auto reachable = [&](const Rect& screen) {
+    const Size shared = Overlap(band, screen);
+    return shared.width >= std::min(kTopBandGrip, rect.width) && shared.height >= kTopBandHeight;
+  };
+  return screens.empty() ? reachable(request.workArea) : std::any_of(screens.begin(), screens.end(), reachable);
+}
+
+// A saved rectangle may come from another set of screens or be damaged: it
+// keeps its place while its top band can be grabbed, is never larger than the
+// work area of its screen (nor smaller than the minimum), and otherwise moves
+// wholly onto the nearest screen.
 Rect IntoView(Rect rect, const PlacementRequest& request) {
-  const bool visible = std::any_of(request.screenWorkAreas.begin(), request.screenWorkAreas.end(),
-                                   [&](const Rect& screen) { return Overlaps(rect, screen); });
-  if (visible) return rect;
-  const Rect& area = request.workArea;
+  const Rect area = ScreenOf(rect, request);
+  rect.width = std::max(kMinimumSize.width, std::min(rect.width, area.width));
+  rect.height = std::max(kMinimumSize.height, std::min(rect.height, area.height));
+  if (TopBandReachable(rect, request)) return rect;
   rect.x = std::max(area.x, std::min(rect.x, area.x + area.width - rect.width));
   rect.y = std::max(area.y, std::min(rect.y, area.y + area.height - rect.height));
   return rect;
@@ -85,7 +127,8 @@ Rect PlaceWindowRect(const PlacementRequest& request, Random& random) {
     rect.x = origin.x;
     rect.y = origin.y;
   }
-  if (rect.width < kMinimumSize.width || rect.height < kMinimumSize.height) {
+  if (!(rect.width >= kMinimumSize.width && rect.height >= kMinimumSize.height) || !std::isfinite(rect.x) ||
+      !std::isfinite(rect.y) || !std::isfinite(rect.width) || !std::isfinite(rect.height)) {
     return {area.x + kFallbackOffset.x, area.y + kFallbackOffset.y, kDefaultSize.width, kDefaultSize.height};
   }
   return request.savedRect ? IntoView(rect, request) : rect;

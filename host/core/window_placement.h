@@ -33,8 +33,9 @@ struct PlacementRequest {
   std::optional<Point> frontOrigin;  // of the front window, to cascade from
 };
 
-// The rectangle of a new window: a saved rectangle as it was (moved back into
-// view when no screen shows it), else the default size, centred on the work
+// The rectangle of a new window: a saved rectangle as it was while its top band
+// can be grabbed on a screen (no larger than that screen's work area), else
+// moved wholly onto the nearest screen; without one the default size, centred on the work
 // area for the only window and cascaded from the front window for others,
 // clamped to the work area. Anything smaller than 800 by 600 becomes a
 // 1000 by 800 window near the work area's corner.

@@ -5,7 +5,11 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 
+#include <QtGui/QImage>
+#include <filesystem>
+
 #include "host/os/linux/qt_native_window.h"
+#include "temporary_folder.h"
 
 namespace gui {
 namespace {
@@ -48,7 +52,7 @@ class QtNativeWindowTest : public ::testing::Test {
   char* argv[2] = {name, nullptr};
   QGuiApplication application{argc, argv};
   ContentWindow content;
-  QtNativeWindow window{&content};
+  QtNativeWindow window{&content, [] { return ui::Image::filled(40, 30, ui::Color(0xFFCC2020)); }};
   RecordingObserver observer;
 };
 
@@ -87,6 +91,32 @@ TEST_F(QtNativeWindowTest, PressesOnTheResizeBordersNeverReachTheContent) {
   press({640, 360});
   press({8, 8});
   EXPECT_EQ(content.presses, 2);
+}
+
+// A snapshot is the window's own picture, whatever covers it on the screen.
+TEST_F(QtNativeWindowTest, ASnapshotIsTheContentsOwnPicture) {
+  ASSERT_TRUE(window.create("Folivra", {10, 10}, {1280, 720}));
+  TemporaryFolder folder;
+  const std::string path = folder / "snapshot.jpg";
+  ASSERT_TRUE(window.snapshotToJpeg(path, 90));
+  const QImage image(QString::fromStdString(path));
+  ASSERT_EQ(image.size(), QSize(40, 30));
+  const QColor centre = image.pixelColor(20, 15);
+  EXPECT_NEAR(centre.red(), 0xCC, 8);
+  EXPECT_NEAR(centre.green(), 0x20, 8);
+}
+
+// Rectangles from a damaged store reach the window system bounded, never
+// through an overflowing cast.
+TEST_F(QtNativeWindowTest, AbsurdRectanglesAreBoundedBeforeTheyReachQt) {
+  ASSERT_TRUE(window.create("Folivra", {1e12, -1e12}, {1e10, 1e10}));
+  window.setRect({-1e15, 1e15, 4e9, -5});
+  const QRect geometry = content.geometry();
+  EXPECT_GE(geometry.x(), -32767);
+  EXPECT_LE(geometry.y(), 32767);
+  EXPECT_GE(geometry.width(), 0);
+  EXPECT_LE(geometry.width(), 32767);
+  EXPECT_GE(geometry.height(), 0);
 }
 
 }  // namespace

@@ -50,6 +50,18 @@ TEST(WindowPlacement, PlacesSavedAndNewWindows) {
       {"a saved rectangle off every screen",
        WithSaved(On({screen}), {5000, -3000, 1200, 900}),
        {720, 0, 1200, 900}},
+      // Damaged or foreign rectangles: never larger than the screen they are
+      // on, and moved wholly onto the nearest screen unless the top band,
+      // where a move starts, can be grabbed.
+      {"a huge saved rectangle", WithSaved(On({screen}), {0, 0, 1e10, 1e10}), {0, 0, 1920, 1040}},
+      {"larger than its screen", WithSaved(On({screen, rightScreen}), {1900, 0, 40000, 40000}), {1900, 0, 1920, 1040}},
+      {"far off with a negative origin", WithSaved(On({screen}), {-5000, -5000, 1200, 900}), {0, 0, 1200, 900}},
+      {"absurd coordinates", WithSaved(On({screen}), {1e12, 1e12, 1200, 900}), {720, 140, 1200, 900}},
+      {"one pixel on the screen", WithSaved(On({screen}), {1919, 100, 1200, 900}), {720, 100, 1200, 900}},
+      {"the top band above the screen", WithSaved(On({screen}), {100, -850, 1200, 900}), {100, 0, 1200, 900}},
+      {"partly off the right edge but grabbable",
+       WithSaved(On({screen}), {1700, 100, 1200, 900}),
+       {1700, 100, 1200, 900}},
   };
   Random random(7);
   for (const auto& [what, request, placed] : cases)
@@ -77,22 +89,45 @@ class WindowManagerTest : public ::testing::Test {
   std::unique_ptr<WindowManager> manager = std::make_unique<WindowManager>(host.context, Random(3));
 };
 
-TEST_F(WindowManagerTest, RestoresTheSavedWindowsWithTheOpenListOnTheLast) {
+TEST_F(WindowManagerTest, RestoresTheLastSavedWindowWithTheOpenList) {
   host.writeStore("lastWindows", json::parse(R"([
     {"rect": [100, 50, 1200, 900], "flutter": {"tabs": ["first"]}},
     {"rect": [200, 80, 1300, 900], "flutter": {"tabs": ["second"]}}])"));
   manager->RestoreWindows({"/docs/a.pdf"});
 
-  ASSERT_EQ(manager->Windows().size(), 2u);
-  EXPECT_EQ(manager->ChannelWindow(), manager->Windows()[1].get());
+  ASSERT_EQ(manager->Windows().size(), 1u);
+  EXPECT_EQ(manager->ChannelWindow(), manager->Windows()[0].get());
   EXPECT_EQ(host.nativeWindow.currentRect, (Rect{200, 80, 1300, 900}));
   EXPECT_TRUE(host.nativeWindow.visible);
-  EXPECT_FALSE(manager->Windows()[0]->record.contains("openURLs"));
 
   const json reply = host.request({{"_name", "/Window.FlutterInit"}});
   EXPECT_EQ(reply["tabs"], json({"second"}));
-  EXPECT_EQ(reply["windowIndex"], 1);
+  EXPECT_EQ(reply["windowIndex"], 0);
   EXPECT_EQ(reply["openURLs"], json({"/docs/a.pdf"}));
+}
+
+// There is one native window: whatever the store holds, one window object,
+// the last record's when that is an object.
+TEST_F(WindowManagerTest, StartsExactlyOneWindowWhateverTheStoreHolds) {
+  json thousand = json::array();
+  for (int i = 0; i < 1000; ++i) thousand.push_back({{"flutter", {{"tabs", {i}}}}});
+  const std::pair<json, json> cases[] = {
+      {nullptr, json::object()},
+      {"not an array", json::object()},
+      {json::array(), json::object()},
+      {json::array({json::object(), 1}), json::object()},
+      {json::array({json::object(), json::object()}), json::object()},
+      {json::array({1, {{"flutter", {{"tabs", {"b"}}}}}}), json({{"tabs", {"b"}}})},
+      {thousand, json({{"tabs", {999}}})},
+  };
+  for (const auto& [lastWindows, state] : cases) {
+    WindowTestHost fresh;
+    if (!lastWindows.is_null()) fresh.writeStore("lastWindows", lastWindows);
+    WindowManager restoring(fresh.context);
+    restoring.RestoreWindows({});
+    ASSERT_EQ(restoring.Windows().size(), 1u) << lastWindows;
+    EXPECT_EQ(restoring.Windows()[0]->SavedState(), state) << lastWindows;
+  }
 }
 
 TEST_F(WindowManagerTest, StartsOneFreshWindowWithoutUsableSavedWindows) {
@@ -125,6 +160,42 @@ TEST_F(WindowManagerTest, ANewWindowCascadesFromTheFrontWindow) {
   const json reply = host.request({{"_name", "/Window.FlutterInit"}});
   EXPECT_EQ(reply["windowIndex"], 1);
   EXPECT_EQ(reply["tabs"], json({"copy"}));
+}
+
+// A window object made by "/Window.New" takes over the channel; when the
+// application closes its window, the older object, which can never hear a
+// "/Close" of its own, must not keep the program running.
+TEST_F(WindowManagerTest, ClosingTheApplicationsWindowEndsEveryWindowObject) {
+  manager->RestoreWindows({});
+  host.request({{"_name", "/Window.New"}, {"state", {{"tabs", {"copy"}}}}});
+  ASSERT_EQ(manager->Windows().size(), 2u);
+  host.request({{"_name", "/Window.FlutterInit"}});
+  host.request({{"_name", "/Window.SaveAndHide"}, {"state", {{"tabs", {"copy"}}}}});
+  host.send(R"({"_name":"/Close","_id":1})", [](std::string) {});
+  host.runPosted();
+
+  EXPECT_TRUE(manager->Windows().empty());
+  EXPECT_EQ(host.engineShutdowns, 1);
+  const auto kept = json::parse(*host.storeFile("lastWindows"));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0]["flutter"], json({{"tabs", {"copy"}}}));
+}
+
+// Full screen twice puts the window back as it was: maximised, or at its rectangle.
+TEST_F(WindowManagerTest, FullScreenTwiceRestoresTheWindowAsItWas) {
+  manager->RestoreWindows({});
+  host.request({{"_name", "/Window.FlutterInit"}});
+  const Rect placed = host.nativeWindow.currentRect;
+  for (const bool maximized : {false, true}) {
+    if (maximized) host.request({{"_name", "/Window.Zoom"}});
+    ASSERT_EQ(host.nativeWindow.maximized, maximized);
+    host.request({{"_name", "/Window.ToggleFullScreen"}});
+    EXPECT_TRUE(host.nativeWindow.fullScreen);
+    host.request({{"_name", "/Window.ToggleFullScreen"}});
+    EXPECT_FALSE(host.nativeWindow.fullScreen);
+    EXPECT_EQ(host.nativeWindow.maximized, maximized);
+    EXPECT_EQ(host.nativeWindow.currentRect, placed);
+  }
 }
 
 // The application's side of a whole run: start, save its tabs, close.

@@ -53,4 +53,8 @@ bool Image::savePng(const std::string& path) const {
   return impl_ && impl_->image.save(QString::fromStdString(path), "PNG");
 }
 
+bool Image::saveJpeg(const std::string& path, int quality) const {
+  return impl_ && impl_->image.save(QString::fromStdString(path), "JPG", quality);
+}
+
 }  // namespace ui

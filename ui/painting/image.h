@@ -30,6 +30,8 @@ class Image {
   // The colour at a pixel, unpremultiplied; transparent outside the image.
   Color pixelAt(int x, int y) const;
   bool savePng(const std::string& path) const;
+  // `quality` from 0 to 100.
+  bool saveJpeg(const std::string& path, int quality) const;
 
   struct Impl;
   const Impl* impl() const { return impl_.get(); }

@@ -48,7 +48,11 @@ class FakeNativeWindow final : public NativeWindow {
   void toggleMaximized() override;
   bool isMaximized() const override { return maximized; }
   bool isVisible() const override { return visible; }
-  void setFullScreen(bool on) override { fullScreen = on; }
+  // As on the window systems, full screen and back leave no other state.
+  void setFullScreen(bool on) override {
+    fullScreen = on;
+    maximized = false;
+  }
   Rect workArea() const override { return workAreaRect; }
   std::vector<Rect> screenWorkAreas() const override { return workAreas; }
   Point clientToScreen(Point point) const override {

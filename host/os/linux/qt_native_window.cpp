@@ -1,6 +1,8 @@
 #include "host/os/linux/qt_native_window.h"
 
 #include <QtCore/QObject>
+#include <algorithm>
+#include <cmath>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
@@ -13,6 +15,18 @@
 
 namespace gui {
 namespace {
+
+// The window system's coordinates are 16-bit; a value beyond them (from a
+// damaged store, say) must not wrap or overflow in the cast.
+int toCoordinate(double value) {
+  constexpr double kLimit = 32767;
+  return std::isfinite(value) ? int(std::clamp(value, -kLimit, kLimit)) : 0;
+}
+
+QRect toQRect(Point origin, Size size) {
+  return QRect(toCoordinate(origin.x), toCoordinate(origin.y), std::max(0, toCoordinate(size.width)),
+               std::max(0, toCoordinate(size.height)));
+}
 
 Rect toRect(const QRect& rect) {
   return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
@@ -130,8 +144,8 @@ class QtNativeWindow::FrameEvents final : public QObject {
   FrameRegion shownBorder_ = FrameRegion::client;
 };
 
-QtNativeWindow::QtNativeWindow(QWindow* window)
-    : window_(window), events_(std::make_unique<FrameEvents>(window)) {}
+QtNativeWindow::QtNativeWindow(QWindow* window, std::function<ui::Image()> content)
+    : window_(window), content_(std::move(content)), events_(std::make_unique<FrameEvents>(window)) {}
 
 QtNativeWindow::~QtNativeWindow() {
   if (window_) window_->removeEventFilter(events_.get());
@@ -143,7 +157,7 @@ bool QtNativeWindow::create(const std::string& title, Point origin, Size size) {
   if (!window_) return false;
   window_->setFlags(window_->flags() | Qt::Window | Qt::FramelessWindowHint);
   window_->setTitle(QString::fromStdString(title));
-  window_->setGeometry(int(origin.x), int(origin.y), int(size.width), int(size.height));
+  window_->setGeometry(toQRect(origin, size));
   window_->installEventFilter(events_.get());
   window_->create();
   return window_->handle() != nullptr;
@@ -160,7 +174,7 @@ void QtNativeWindow::setTitle(const std::string& title) { window_->setTitle(QStr
 Rect QtNativeWindow::rect() const { return toRect(window_->frameGeometry()); }
 
 void QtNativeWindow::setRect(const Rect& rect) {
-  window_->setGeometry(int(rect.x), int(rect.y), int(rect.width), int(rect.height));
+  window_->setGeometry(toQRect(rect.origin(), {rect.width, rect.height}));
 }
 
 void QtNativeWindow::show() {
@@ -215,11 +229,12 @@ bool QtNativeWindow::beginSystemMove() { return window_->startSystemMove(); }
 // The window menu of our own is not built yet; popup menus have their own presenter.
 void QtNativeWindow::showSystemMenu(Point) {}
 
+// The window's own frame, never the screen: a covering window's pixels must
+// not end up in a report.
 bool QtNativeWindow::snapshotToJpeg(const std::string& path, int quality) {
-  QScreen* screen = window_->screen();
-  if (!screen || !window_->handle()) return false;
-  const QImage image = screen->grabWindow(window_->winId()).toImage();
-  return !image.isNull() && image.save(QString::fromStdString(path), "JPG", quality);
+  if (!content_ || !window_->handle()) return false;
+  const ui::Image image = content_();
+  return !image.isNull() && image.saveJpeg(path, quality);
 }
 
 }  // namespace gui

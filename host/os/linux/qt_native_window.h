@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "host/os/native_window.h"
+#include "ui/painting/image.h"
 
 class QWindow;
 
@@ -15,8 +17,9 @@ namespace gui {
 // application. Qt's logical pixels are the host's pixels.
 class QtNativeWindow final : public NativeWindow {
  public:
-  // The window is not owned and must outlive this object.
-  explicit QtNativeWindow(QWindow* window);
+  // The window is not owned and must outlive this object. `content` draws
+  // what the window shows, for snapshots.
+  QtNativeWindow(QWindow* window, std::function<ui::Image()> content);
   ~QtNativeWindow() override;
 
   void setObserver(Observer* observer) override;
@@ -44,6 +47,7 @@ class QtNativeWindow final : public NativeWindow {
   class FrameEvents;
 
   QWindow* window_;
+  std::function<ui::Image()> content_;
   std::unique_ptr<FrameEvents> events_;
 };
 

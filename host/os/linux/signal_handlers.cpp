@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <map>
 
@@ -13,9 +14,12 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 // Only async-signal-safe work here: the loop picks the signal's number up.
+// The interrupted code may be about to read errno: it is left as it was.
 void onSignal(int signal) {
+  const int savedErrno = errno;
   const unsigned char byte = static_cast<unsigned char>(signal);
   [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+  errno = savedErrno;
 }
 
 }  // namespace

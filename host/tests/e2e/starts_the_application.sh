@@ -9,6 +9,12 @@
 #  4. An application whose start fails (its private folder is taken by a
 #     file) shows the start-failure screen; a second SIGTERM quits at once.
 #  5. A file that is no library ends the program with an error.
+#  6. Whatever number of windows "lastWindows.json" holds, the program starts
+#     one, from the last record, and closing it ends the program and keeps
+#     one record.
+#  7. A saved rectangle far larger than the screen starts a window that fits
+#     the screen, and a bounded rectangle is written back.
+#  8. Without a usable display the program ends with code 1 and one line.
 # Snapshots come from the program's test aid: SIGUSR1 writes one to
 # FOLIVRA_SNAPSHOT_PATH.
 set -u
@@ -26,6 +32,11 @@ cp "$sample" "$folder/document.pdf"
 chmod u+w "$folder/document.pdf"
 export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/run"
 export FOLIVRA_SNAPSHOT_PATH="$folder/snapshot.jpg"
+# A screen of a usual size: windows are kept within their screen, and the
+# offscreen platform's own screen is smaller than a page at 100 %.
+echo '{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1600, "height": 1000,
+  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}' >"$folder/screens.json"
+export QT_QPA_PLATFORM="offscreen:configfile=$folder/screens.json"
 fail() { echo "$1"; cat "$folder/log"; exit 1; }
 
 # Waits until the command succeeds (about 20 s at most), while the program runs.
@@ -89,6 +100,29 @@ wait_for_snapshot page
 close_window
 grep -q "\"url\": \"$folder/document.pdf\"" "$last_windows" || fail "the tab was not restored: $(cat "$last_windows")"
 
+# Stores with more than one record: the last is the window that shows.
+kept=$(cat "$last_windows")
+many=$(printf '{},%.0s' $(seq 1 999))
+for before in '{"flutter": {"tabs": []}},' '1,' "$many"; do
+  printf '[%s%s' "$before" "${kept#[}" >"$last_windows"
+  start
+  wait_for_snapshot page
+  close_window
+  [ "$(grep -c '^  {$' "$last_windows")" -eq 1 ] || fail "more than one window kept: $(cat "$last_windows")"
+  grep -q "\"url\": \"$folder/document.pdf\"" "$last_windows" || fail "the last window was not restored"
+done
+
+# A rectangle of 40000 by 40000 pixels is bounded by the screen.
+huge=$(tr -d ' \n' <"$last_windows" | sed 's/\(.*\)"rect":\[[^]]*\]/\1"rect":[0,0,40000,40000]/')
+echo "$huge" >"$last_windows"
+start
+wait_for_snapshot page
+close_window
+rect=$(tr -d ' \n' <"$last_windows" | grep -o '"rect":\[[^]]*\]' | tail -1)
+width=$(echo "$rect" | cut -d, -f3)
+height=$(echo "$rect" | cut -d, -f4 | tr -d ']')
+[ "$width" -le 8192 ] && [ "$height" -le 8192 ] || fail "the window was not bounded: $rect"
+
 # Two signals right after a start quit at once, whatever the start was
 # doing. With a document the engine is opening or drawing it and often has
 # work queued for the loop, which the quit drops; the sanitizer build checks
@@ -113,6 +147,11 @@ pid=$!
 wait_until grep -q "folder is not private" "$folder/log"
 wait_for_snapshot failure-screen
 close_window
+
+QT_QPA_PLATFORM=xcb DISPLAY= WAYLAND_DISPLAY= timeout 20 "$folder/Folivra" >"$folder/log" 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "exit status $status without a display"
+[ "$(grep -c '^Folivra: no display' "$folder/log")" -eq 1 ] || fail "no clear line without a display"
 
 echo "not a library" >"$folder/data/app.so"
 timeout 20 "$folder/Folivra" >"$folder/log" 2>&1
