@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/src/json_util.h"
+#include "base/src/message_text.h"
 #include "base/src/message_trace.h"
 #include "base/src/stack_trace.h"
 #include "history.h"
@@ -138,7 +139,7 @@ void ApplicationWindow::migrateLegacyV3(json& reply) {
     Logger::warn("Migrate V3 prefs ...");
     const json& legacy = reply["legacyV3"];
     if (!legacy.is_object()) {
-      Logger::warn("[Window] legacyV3 is not a map; the migration is skipped: " + legacy.dump());
+      Logger::warn("[Window] legacyV3 is not a map; the migration is skipped: " + maskedJsonText(legacy));
       return;
     }
     if (legacy.contains("isDark")) {

@@ -7,6 +7,7 @@
 #include "actions/intents.h"
 #include "base/src/json_util.h"
 #include "base/src/logger.h"
+#include "base/src/message_text.h"
 
 namespace folivra {
 
@@ -36,7 +37,7 @@ template <class Make>
 IntentPtr withURLs(const std::string& name, const json& params, Make make) {
   std::optional<std::vector<std::string>> urls = stringList(params, "urls");
   if (!urls) {
-    Logger::warn("\"urls\" of " + name + " is not a list of texts: " + params.dump(), kTag);
+    Logger::warn("\"urls\" of " + name + " is not a list of texts: " + maskedJsonText(params), kTag);
     return nullptr;
   }
   return make(std::move(*urls));
@@ -104,7 +105,7 @@ ui::IntentRef transformToTextIntent(const ui::Intent& intent) {
 
 IntentPtr resolveIntentWithType(const std::string& name, const json& params) {
   if (!endsWith(name, "Intent")) {
-    Logger::warn("\nFailed to resolve intent: \"" + name + "\", params: " + params.dump(), kTag);
+    Logger::warn("\nFailed to resolve intent: \"" + name + "\", params: " + maskedJsonText(params), kTag);
     return nullptr;
   }
   if (name == DocumentOpenIntent::kTypeName) {

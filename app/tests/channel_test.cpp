@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
+#include "pdf/src/element_type.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/log_capture.h"
 #include "ui/foundation/virtual_event_loop.h"
@@ -50,11 +53,48 @@ TEST_F(ChannelTest, SendWithoutANameFailsWithATypeError) {
   EXPECT_THROW(std::rethrow_exception(channel.post(json{{"_name", 3}}).error()), TypeError);
 }
 
-TEST_F(ChannelTest, AMalformedDirectReplyGivesTheEmptyMessageAndAReport) {
-  host.replyBytes("/Clipboard.Read", ui::MessageBytes{'{', '"', 0xC3, 0x28, '"', '}'});
-  auto reply = settle(channel.send(json{{"_name", "/Clipboard.Read"}}));
-  EXPECT_EQ(reply, NativeMessage::empty());
-  EXPECT_EQ(log.reports().size(), 1u);
+TEST_F(ChannelTest, AnUnreadableDirectReplyIsNoAnswerAndReported) {
+  auto bytes = [](std::string_view text) { return ui::MessageBytes(text.begin(), text.end()); };
+  struct Case {
+    const char* what;
+    ui::MessageBytes reply;
+    bool answered;
+  };
+  const std::vector<Case> cases = {
+      {"malformed UTF-8", ui::MessageBytes{'{', '"', 0xC3, 0x28, '"', '}'}, false},
+      {"a list", bytes("[1]"), false},
+      {"a page", bytes("<html>"), false},
+      {"nested too deeply", bytes("{\"a\":" + std::string(20000, '[') + std::string(20000, ']') + "}"), false},
+      {"no keys", bytes("{}"), true},
+  };
+  for (const Case& c : cases) {
+    const std::size_t reports = log.reports().size();
+    host.replyBytes("/Clipboard.Read", c.reply);
+    auto reply = settle(channel.send(json{{"_name", "/Clipboard.Read"}}));
+    EXPECT_EQ(reply->success(), c.answered) << c.what;
+    EXPECT_EQ(reply->isEmpty(), !c.answered) << c.what;
+    EXPECT_EQ(log.reports().size() - reports, c.answered ? 0u : 1u) << c.what;
+  }
+}
+
+TEST_F(ChannelTest, AMessageNestedTooDeeplyIsReportedAndGoesNoFurther) {
+  int heard = 0;
+  channel.addListener([&](const NativeMessagePtr&) { ++heard; });
+  const std::string deep = std::string(20000, '[') + std::string(20000, ']');
+  const std::string text = R"({"_name": "/Event", "password": "s3cret", "list": )" + deep + "}";
+  host.sendBytes(ui::MessageBytes(text.begin(), text.end()));
+  loop.runUntilIdle();
+  EXPECT_EQ(heard, 0);
+  EXPECT_FALSE(log.reports().empty());
+  for (const std::string& line : log.lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+TEST_F(ChannelTest, ANumberJsonCannotHoldFailsTheSendAndReachesNoOne) {
+  auto sent = channel.send(json{{"_name", "viewport"}, {"zoom", std::numeric_limits<double>::quiet_NaN()}});
+  loop.runUntilIdle();
+  ASSERT_TRUE(sent.hasError());
+  EXPECT_THROW(std::rethrow_exception(sent.error()), json::exception);
+  EXPECT_TRUE(host.received().empty());
 }
 
 TEST_F(ChannelTest, IdsWrapAfterTheLargest) {
@@ -65,13 +105,33 @@ TEST_F(ChannelTest, IdsWrapAfterTheLargest) {
 
 TEST_F(ChannelTest, PostReplacesTheIdAddsTheAddressAndWaitsForTheLateReply) {
   host.replyLater("/Thumb.Load", json{{"seconds", 0.5}});
-  auto reply = settle(channel.post(json{{"_name", "/Thumb.Load"}, {"_id", 99}},
-                                   {.handler = "CONTENT", .activeType = "Image"}));
+  auto reply = settle(channel.post(json{{"_name", "/Thumb.Load"}, {"_id", 99}}, {.handler = "OUTLINE"}));
   EXPECT_EQ((*reply)["seconds"], 0.5);
   ASSERT_EQ(host.received().size(), 1u);
   EXPECT_EQ(host.received()[0]["_id"], 1);
-  EXPECT_EQ(host.received()[0]["_handler"], "CONTENT");
-  EXPECT_EQ(host.received()[0]["_activeType"], "Image");
+  EXPECT_EQ(host.received()[0]["_handler"], "OUTLINE");
+  EXPECT_FALSE(host.received()[0].contains("_activeType"));
+}
+
+TEST_F(ChannelTest, ARequestNamingAnElementKindIsAddressedToItsDomain) {
+  struct Case {
+    PostOptions options;
+    const char* handler;
+    const char* activeType;
+  };
+  const std::vector<Case> cases = {
+      {{.type = ContentTypes::image()}, "CONTENT", "Image"},
+      {{.type = AnnotationTypes::highlight()}, "ANNOTATION", "Highlight"},
+      {{.handler = "OUTLINE", .type = AnnotationTypes::ink()}, "ANNOTATION", "Ink"},
+  };
+  for (const Case& c : cases) {
+    host.clearReceived();
+    host.replyLater("/Insert");
+    settle(channel.post(json{{"_name", "/Insert"}}, c.options));
+    ASSERT_EQ(host.received().size(), 1u);
+    EXPECT_EQ(host.received()[0]["_handler"], c.handler);
+    EXPECT_EQ(host.received()[0]["_activeType"], c.activeType);
+  }
 }
 
 TEST_F(ChannelTest, LateRepliesArriveAfterMessagesSentBeforeThem) {

@@ -98,12 +98,51 @@ TEST(JsonDecodeObject, GivesAnEmptyObjectForNonObjects) {
   EXPECT_EQ(jsonDecodeObject("{\"a\": 1}"), json({{"a", 1}}));
 }
 
-TEST(JsonEncode, ThrowsForTextThatIsNotUtf8AfterAWarning) {
+TEST(JsonEncode, RefusesWhatJsonCannotHoldAfterAWarningWithoutPasswords) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    json value;
+    const char* shown;  // in the warning
+  };
+  const std::vector<Case> cases = {
+      {"text that is not UTF-8", {{"password", "s3cret"}, {"text", "\xff"}}, "password: ********"},
+      {"NaN", {{"_name", "viewport"}, {"zoom", kNaN}}, "zoom: NaN"},
+      {"infinity deep inside", {{"rect", {1.0, {{"x", kInfinity}}}}, {"newPassword", "s3cret"}}, "x: Infinity"},
+      {"minus infinity", json::array({-kInfinity}), "-Infinity"},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    EXPECT_THROW(jsonEncode(c.value), json::exception) << c.what;
+    ASSERT_EQ(log.lines().size(), 1u) << c.what;
+    const std::string& line = log.lines()[0];
+    EXPECT_NE(line.find("value: "), std::string::npos) << line;
+    EXPECT_NE(line.find(c.shown), std::string::npos) << line;
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+  }
   LogCapture log;
-  EXPECT_EQ(jsonEncode(json({{"a", "b"}})), "{\"a\":\"b\"}");
-  EXPECT_THROW(jsonEncode(json("\xff")), json::exception);
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_NE(log.lines()[0].find("value: "), std::string::npos);
+  EXPECT_EQ(jsonEncode(json({{"a", "b"}, {"big", 1e308}, {"n", -0.5}})), R"({"a":"b","big":1e+308,"n":-0.5})");
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(ParseJson, RefusesTextsNestedDeeperThanTheLimit) {
+  auto nested = [](int depth, const std::string& open = "[", const std::string& close = "]") {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  EXPECT_EQ(parseJson(nested(kMaxJsonDepth)).size(), 1u);
+  // Brackets inside texts, escaped quotes among them, are no nesting.
+  const std::string inText = "[\"" + nested(kMaxJsonDepth + 1) + "\\\"[\"]";
+  EXPECT_EQ(parseJson(inText)[0].get<std::string>().size(), 2u * (kMaxJsonDepth + 1) + 2);
+  for (const std::string& text : {nested(kMaxJsonDepth + 1), nested(20000), nested(20000, "{\"a\":[", "]}")}) {
+    EXPECT_ANY_THROW(parseJson(text));
+    LogCapture log;
+    EXPECT_EQ(jsonDecode(text), std::nullopt);
+    EXPECT_EQ(jsonDecodeObject(text), json::object());
+    EXPECT_EQ(log.reports().size(), 2u);
+  }
 }
 
 TEST(JsonGet, TakesValuesOfTheAskedTypeElseTheDefault) {

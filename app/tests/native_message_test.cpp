@@ -43,9 +43,13 @@ TEST(NativeMessageCodec, DecodesPlainAndFramedForms) {
       {"framed, not an object", framed("[1]", 3), json(), 1},
       // Too short for a frame: plain text, and 0xFA is not UTF-8.
       {"exactly 8 bytes are plain text", framed("", 0), json(), 1},
-      {"zero bytes are plain text", MessageBytes{}, json::object(), 1},
-      {"top-level array", bytesOf("[1, 2]"), json::object(), 1},
-      {"not JSON", bytesOf("{\"_name\":"), json::object(), 1},
+      // Unreadable text is no answer, unlike "{}".
+      {"zero bytes are plain text", MessageBytes{}, json(), 1},
+      {"top-level array", bytesOf("[1, 2]"), json(), 1},
+      {"not JSON", bytesOf("{\"_name\":"), json(), 1},
+      {"a page", bytesOf("<html>"), json(), 1},
+      {"no keys", bytesOf("{}"), json::object(), 0},
+      {"nested too deeply", bytesOf("{\"a\":" + std::string(20000, '[') + std::string(20000, ']') + "}"), json(), 1},
       {"malformed UTF-8", bytesOf("{\"a\":\"\xC3\x28\"}"), json(), 1},
       {"framed, malformed UTF-8", framed("{\"a\":\"\xED\xA0\x80\"}", 10), json(), 1},
   };

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "pdf/src/document.h"
 #include "pdf/src/page.h"
 #include "pdf/src/viewport.h"
 #include "pdf/src/viewport_geometry.h"
@@ -13,7 +14,19 @@ namespace {
 
 using nlohmann::json;
 
-using RealEngineTest = testing::RealEngineFixture;
+class RealEngineTest : public testing::RealEngineFixture {
+ protected:
+  // The editors opened from now on get the real viewport.
+  void useRealViewport() {
+    services.makeViewport = [this](Editor& made, const std::string& state) {
+      auto result = PDFViewport::make(made, state);
+      viewport = result.get();
+      return result;
+    };
+  }
+
+  PDFViewport* viewport = nullptr;
+};
 using testing::EngineRelay;
 using testing::startEngineOnce;
 
@@ -39,12 +52,7 @@ TEST_F(RealEngineTest, LoadsAFourPageDocument) {
 TEST_F(RealEngineTest, FramesAfterAZoomShowTheViewportsPosition) {
   startEngineOnce();
   EngineRelay relay(messengers, host);
-  PDFViewport* viewport = nullptr;
-  services.makeViewport = [&](Editor& made, const std::string& state) {
-    auto result = PDFViewport::make(made, state);
-    viewport = result.get();
-    return result;
-  };
+  useRealViewport();
   std::string file = (std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-4-pages.pdf").string();
   Editor& editor = openEditor(file);
   ASSERT_TRUE(runUntil([&] { return editor.loaded(); }));
@@ -73,6 +81,32 @@ TEST_F(RealEngineTest, FramesAfterAZoomShowTheViewportsPosition) {
   }
 
   ui::Future<void> closing = editor.close();
+  ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+}
+
+TEST_F(RealEngineTest, ReopenedInTwoUpWithFitWidthTheRowFillsTheView) {
+  startEngineOnce();
+  EngineRelay relay(messengers, host);
+  useRealViewport();
+  std::string file = (std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-4-pages.pdf").string();
+  editor = makeEditor(DocumentInitialParams::fromURI(URI{file, ""}));
+  ui::unawaited(editor->load(R"({"zoom": 0.5, "position": [0, 0], "fit": "fitWidth", "twoUpView": true})"));
+  ASSERT_TRUE(runUntil([&] { return editor->loaded(); }));
+  ASSERT_NE(viewport, nullptr);
+  const Document& document = editor->document();
+  const double oneUpWidth = document.width();
+  viewport->resize({800, 600}, 1);
+
+  // The engine lays the pages out two to a row, and the fitting follows it.
+  ASSERT_TRUE(runUntil([&] {
+    return document.width() > 1.5 * oneUpWidth && viewport->didReceiveFirstFrame() &&
+           viewport->frame().zoom == 800 / document.width();
+  }));
+  EXPECT_DOUBLE_EQ(viewport->zoom(), 800 / document.width());
+  EXPECT_EQ(viewport->fittingType(), FittingType::fitWidth);
+  EXPECT_EQ(viewport->position(), ui::Offset{});
+
+  ui::Future<void> closing = editor->close();
   ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "pdf/src/document.h"
@@ -116,10 +118,105 @@ TEST_F(ViewportEngineTest, SizesAreDebouncedAfterTheFirstAndKeepTheFitting) {
   EXPECT_EQ(viewport.fittingType(), FittingType::none);
 }
 
-TEST_F(ViewportEngineTest, FirstSizeInTwoUpAlsoSendsTheLayout) {
-  PDFViewport& viewport = openViewport(layout({kPortrait, kPortrait}, true), R"({"twoUpView": true})");
+TEST_F(ViewportEngineTest, ReopenedInTwoUpTheLayoutGoesFirstAndTheFittingFollowsIt) {
+  // Saved in a view 900 wide, on the row of pages 7 and 8.
+  const double savedZoom = 900.0 / 1652;
+  const double savedY = 3 * 1066 * savedZoom;
+  const json state{{"zoom", savedZoom}, {"position", {0, savedY}}, {"fit", "fitWidth"},
+                   {"twoUpView", true}, {"mostVisiblePage", 6}};
+  PDFViewport& viewport = openViewport(layout(std::vector<ui::Size>(10, kPortrait)), state.dump());
   viewport.resize({800, 600}, 1);
-  EXPECT_EQ(sentNames(), (std::vector<std::string>{"stopScrolling", "/DidChangeView", "viewport"}));
+  ASSERT_EQ(sentNames(), (std::vector<std::string>{"viewport", "stopScrolling", "/DidChangeView"}));
+  EXPECT_EQ(sent()[0]["layoutOptions"]["twoUpViewEnabled"], true);
+  // Not fitted to the pages one to a row that the engine still has.
+  EXPECT_EQ(sent()[2]["zoom"], savedZoom);
+  EXPECT_EQ(sent()[2]["y"], savedY);
+
+  clearSent();
+  deliver(layout(std::vector<ui::Size>(10, kPortrait), true));
+  EXPECT_DOUBLE_EQ(viewport.zoom(), 800.0 / 1652);
+  EXPECT_DOUBLE_EQ(viewport.position().dy, 3 * 1066 * 800.0 / 1652);
+  EXPECT_EQ(viewport.fittingType(), FittingType::fitWidth);
+  EXPECT_EQ(viewport.mostVisiblePage(), 6);
+  ASSERT_EQ(sentNamed("viewport").size(), 1u);
+  EXPECT_EQ(sentNamed("viewport")[0]["zoom"], viewport.zoom());
+}
+
+TEST_F(ViewportEngineTest, ALayoutChangeRefitsAndKeepsThePageInView) {
+  struct Case {
+    const char* name;
+    FittingType fit;
+    bool twoUpAfter;
+    std::size_t pagesAfter;
+    int page;  // gone to before the change
+    double zoom;
+    int mostVisible;
+  };
+  const std::vector<Case> cases = {
+      {"two-up on, fit width", FittingType::fitWidth, true, 10, 6, 800.0 / 1652, 6},
+      {"two-up on, fit page", FittingType::fitPage, true, 10, 6, 800.0 / 1652, 6},
+      {"two-up on, no fitting, a right page", FittingType::none, true, 10, 7, 1, 7},
+      {"ten pages become three", FittingType::none, false, 3, 8, 1, 2},
+      {"ten pages become three, fit width", FittingType::fitWidth, false, 3, 9, 800.0 / 826, 2},
+  };
+  for (const Case& c : cases) {
+    PDFViewport& viewport = openViewport(layout(std::vector<ui::Size>(10, kPortrait)));
+    viewport.resize({800, 600}, 1);
+    viewport.goToPage(c.page);
+    viewport.setFittingType(c.fit);
+    clearSent();
+    viewport.setTwoUpView(c.twoUpAfter);
+    deliver(layout(std::vector<ui::Size>(c.pagesAfter, kPortrait), c.twoUpAfter));
+
+    EXPECT_DOUBLE_EQ(viewport.zoom(), c.zoom) << c.name;
+    EXPECT_EQ(viewport.fittingType(), c.fit) << c.name;
+    EXPECT_EQ(viewport.mostVisiblePage(), c.mostVisible) << c.name;
+    const ui::Size zoomed = viewport.zoomedDocumentSize();
+    EXPECT_LE(viewport.position().dy, std::max(0.0, zoomed.height - 600)) << c.name;
+    EXPECT_LE(viewport.position().dx, std::max(0.0, zoomed.width - 800)) << c.name;
+    const double zoom = viewport.zoom();
+    const ui::Rect view = ui::Rect::fromOffsetSize(viewport.documentPosition(), ui::Size{800, 600} * (1 / zoom));
+    EXPECT_TRUE(viewport.getPageInsetDimensions(c.mostVisible).overlaps(view)) << c.name;
+    // The engine hears the new place, and the next frame finds the visible pages afresh.
+    ASSERT_FALSE(sentNamed("viewport").empty()) << c.name;
+    const json told = sentNamed("viewport").back();
+    EXPECT_EQ(told["zoom"], viewport.zoom()) << c.name;
+    EXPECT_EQ(told["yOffset"], viewport.position().dy) << c.name;
+    frame(viewport.zoom(), viewport.position().dx, viewport.position().dy);
+    const std::vector<int> visible = viewport.visiblePageIndexes();
+    EXPECT_NE(std::find(visible.begin(), visible.end(), c.mostVisible), visible.end()) << c.name;
+  }
+}
+
+TEST_F(ViewportEngineTest, AStoredPageIndexIsHeldToThePages) {
+  struct Case {
+    json stored;
+    int page;
+  };
+  for (const Case& c : std::vector<Case>{{1, 1}, {42, 2}, {-3, 0}, {2147483647, 2}, {INT64_MAX, 2}}) {
+    PDFViewport& viewport =
+        openViewport(layout({kPortrait, kPortrait, kPortrait}), json{{"mostVisiblePage", c.stored}}.dump());
+    EXPECT_EQ(viewport.mostVisiblePage(), c.page) << c.stored;
+    EXPECT_EQ(viewport.state().mostVisiblePage, c.page) << c.stored;
+  }
+}
+
+TEST_F(ViewportEngineTest, ANewSizeIsMeasuredAgainstTheOneWaiting) {
+  PDFViewport& viewport = threePages();
+  // Away and back within the delay: the size in force stands.
+  viewport.resize({900, 600}, 2);
+  loop.advance(milliseconds(10));
+  viewport.resize({800, 600}, 2);
+  loop.advance(milliseconds(100));
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(viewport.viewSize(), (ui::Size{800, 600}));
+  // The waiting size again does not put it off.
+  viewport.resize({900, 600}, 2);
+  loop.advance(milliseconds(30));
+  viewport.resize({900, 600}, 2);
+  loop.advance(milliseconds(20));
+  EXPECT_EQ(viewport.viewSize(), (ui::Size{900, 600}));
+  EXPECT_EQ(sentNamed("/DidChangeView").size(), 1u);
 }
 
 TEST_F(ViewportEngineTest, ScrollingIsPushedAndTheEnginePositionAdoptedAfterTwoQuietSeconds) {

@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/src/json_util.h"
 #include "base/src/logger.h"
+#include "base/src/message_text.h"
 #include "base/src/undo_manager.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
@@ -35,16 +37,19 @@ json sidebarState(const json& savedState) {
 // A saved "viewport" that is not an object is an error to report.
 json savedViewport(const json& savedState) {
   const json& viewport = savedState.at("viewport");
-  if (!viewport.is_object()) throw std::invalid_argument("the saved viewport is not an object: " + viewport.dump());
+  if (!viewport.is_object()) throw std::invalid_argument("the saved viewport is not an object: " + maskedJsonText(viewport));
   return viewport;
 }
 
 // The attribute's text when it is a JSON object; anything else gives none.
 std::optional<json> viewportFromAttribute(const std::optional<std::string>& text) {
   if (!text || text->empty()) return std::nullopt;
-  json parsed = json::parse(*text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-  return parsed;
+  try {
+    json parsed = parseJson(*text);
+    if (parsed.is_object()) return parsed;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
 }
 
 std::string viewportText(const std::optional<json>& viewport, const WorkspaceEnvironment& environment) {
@@ -178,10 +183,10 @@ ui::Future<std::optional<json>> EditorWorkspace::chooseViewport() {
     std::string url = this->url();
     std::optional<std::string> text = co_await environment_.readAttribute(url, System::kViewportAttribute);
     if (alive.expired()) co_return std::nullopt;
-    if (!text || text->empty()) {
-      text = co_await environment_.readAttribute(url, kLegacyViewportAttribute);
-      if (alive.expired()) co_return std::nullopt;
-    }
+    // An attribute that holds no JSON object counts as absent.
+    if (std::optional<json> viewport = viewportFromAttribute(text)) co_return viewport;
+    text = co_await environment_.readAttribute(url, kLegacyViewportAttribute);
+    if (alive.expired()) co_return std::nullopt;
     co_return viewportFromAttribute(text);
   } catch (...) {
     Logger::captureException(std::current_exception(), "");

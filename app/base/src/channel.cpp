@@ -5,6 +5,7 @@
 #include "base/src/message_text.h"
 #include "base/src/message_trace.h"
 #include "base/src/stack_trace.h"
+#include "pdf/src/element_type.h"
 
 namespace folivra {
 namespace {
@@ -119,8 +120,12 @@ ui::Future<NativeMessagePtr> Channel::send(json map, bool mute) {
 
 ui::Future<NativeMessagePtr> Channel::post(json map, PostOptions options) {
   if (!shouldSend(map)) co_return NativeMessage::empty();
-  if (options.activeType) map["_activeType"] = *options.activeType;
-  if (options.handler) map["_handler"] = *options.handler;
+  if (options.type) {
+    map["_activeType"] = options.type->type;
+    map["_handler"] = options.type->domain;
+  } else if (options.handler) {
+    map["_handler"] = *options.handler;
+  }
   std::string expectedName = std::string(kReplyPrefix) + nameOf(map);
   std::int64_t id = nextMessageId();
   map["_id"] = id;

@@ -21,10 +21,15 @@
 
 namespace folivra {
 
+struct ElementType;
+
 // Where inside the engine a posted request goes.
 struct PostOptions {
-  std::optional<std::string> handler = std::nullopt;     // "_handler": "CONTENT", "ANNOTATION", "OUTLINE", ...
-  std::optional<std::string> activeType = std::nullopt;  // "_activeType": the engine type of the element kind
+  std::optional<std::string> handler = std::nullopt;  // "_handler": "OUTLINE", "STYLE", "PASTE", ...
+  // The element kind a request concerns: "_activeType" is its engine type
+  // and "_handler" its domain, in place of `handler`. The engine routes an
+  // element request by both, so they come from the kind together.
+  std::shared_ptr<const ElementType> type = nullptr;
   // Log and report a reply whose "_success" is false.
   bool reportFailure = true;
 };

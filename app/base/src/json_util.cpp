@@ -1,9 +1,13 @@
 #include "base/src/json_util.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "base/src/logger.h"
+#include "base/src/message_text.h"
 #include "base/src/stack_trace.h"
+#include "base/src/text_util.h"
 
 namespace folivra {
 namespace {
@@ -20,22 +24,65 @@ const json* findMember(const json& map, std::string_view key) {
   return it == map.end() ? nullptr : &*it;
 }
 
+// The writer would put null in place of a NaN or an infinity, and the
+// receiver would take that for a value left out.
+void refuseNonFiniteNumbers(const json& value) {
+  if (value.is_structured()) {
+    for (const json& item : value) refuseNonFiniteNumbers(item);
+  } else if (value.is_number_float() && !std::isfinite(value.get<double>())) {
+    throw json::type_error::create(320, "number cannot be written as JSON: " + formatNumber(value.get<double>()),
+                                   &value);
+  }
+}
+
+// Counts brackets outside strings; a text too broken to count is left to the parser.
+void refuseDeepNesting(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) {
+        throw GenericError("JSON text nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+}
+
 }  // namespace
 
 std::string jsonEncode(const json& value) {
   try {
+    refuseNonFiniteNumbers(value);
     return value.dump();
   } catch (const json::exception&) {
-    Logger::warn("value: " + value.dump(-1, ' ', false, json::error_handler_t::replace));
+    Logger::warn("value: " + plainText(value));
     throw;
   }
+}
+
+json parseJson(std::string_view text) {
+  refuseDeepNesting(text);
+  return json::parse(text);
 }
 
 std::optional<json> jsonDecode(std::string_view text) {
   if (isBlank(text)) return std::nullopt;
   try {
-    return json::parse(text);
-  } catch (const json::exception& error) {
+    return parseJson(text);
+  } catch (const std::exception& error) {
     Logger::captureException(error, currentStackTrace());
     return std::nullopt;
   }
@@ -43,7 +90,7 @@ std::optional<json> jsonDecode(std::string_view text) {
 
 json jsonDecodeObject(std::string_view text) {
   try {
-    json value = json::parse(text);
+    json value = parseJson(text);
     if (value.is_object()) return value;
     throw GenericError("JSON text is not an object: " + std::string(value.type_name()));
   } catch (const std::exception& error) {

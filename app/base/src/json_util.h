@@ -12,8 +12,17 @@
 namespace folivra {
 
 // The JSON text of a value. A value that cannot be written (a text that is
-// not UTF-8) is logged and its error thrown to the caller.
+// not UTF-8, a number that is NaN or infinite, which JSON has no form for) is
+// logged with its passwords masked and its error thrown to the caller.
 std::string jsonEncode(const nlohmann::json& value);
+
+// Reading, copying, masking and writing a value recurse once per level of
+// nesting, so texts nested deeper than this are refused when read.
+inline constexpr int kMaxJsonDepth = 512;
+
+// The parsed value of a JSON text; throws for a text that does not parse or
+// nests deeper than kMaxJsonDepth. The readers below go through it.
+nlohmann::json parseJson(std::string_view text);
 
 // The parsed value; none for a blank text (silently) and for a text that
 // does not parse (reported as an error).

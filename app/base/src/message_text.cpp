@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/src/json_util.h"
 #include "base/src/text_util.h"
 
 namespace folivra {
@@ -29,12 +30,12 @@ void maskInPlace(json& value) {
   // The engine's connection parameters travel as JSON text inside the message.
   if (value.contains("_name") && value["_name"] == "/Connection.Create" && value.contains("params") &&
       value["params"].is_string()) {
-    json params = json::parse(value["params"].get<std::string>(), nullptr, false);
-    if (params.is_discarded()) {
-      value["params"] = kMask;  // unreadable: it may hold a password
-    } else {
+    try {
+      json params = parseJson(value["params"].get<std::string>());
       maskInPlace(params);
       value["params"] = params.dump(-1, ' ', false, json::error_handler_t::replace);
+    } catch (const std::exception&) {
+      value["params"] = kMask;  // unreadable: it may hold a password
     }
   }
 }

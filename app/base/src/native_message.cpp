@@ -54,10 +54,10 @@ void report(const std::string& text) { Logger::captureException(GenericError(tex
 std::optional<json> parseObject(std::span<const std::uint8_t> bytes) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   try {
-    json map = json::parse(text);
+    json map = parseJson(text);
     if (map.is_object()) return map;
     report("message is not a JSON object: " + std::string(map.type_name()));
-  } catch (const json::exception& error) {
+  } catch (const std::exception& error) {
     Logger::captureException(error, currentStackTrace());
   }
   return std::nullopt;
@@ -113,7 +113,7 @@ bool NativeMessage::success() const {
   if (noAnswer_) return false;
   const json& value = (*this)["_success"];
   if (value.is_null()) return true;
-  if (!value.is_boolean()) throw TypeError("\"_success\" is not a boolean: " + value.dump());
+  if (!value.is_boolean()) throw TypeError("\"_success\" is not a boolean: " + maskedJsonText(value));
   return value.get<bool>();
 }
 
@@ -133,8 +133,10 @@ NativeMessagePtr NativeMessageCodec::decodeMessage(std::optional<std::span<const
     report("message: malformed UTF-8");
     return NativeMessage::empty();
   }
-  // Text that is not a JSON object still makes a message, with no keys.
-  return std::make_shared<NativeMessage>(parseObject(*bytes).value_or(json::object()));
+  // Text that is not a JSON object is no answer: a reply without keys would
+  // read as success.
+  auto map = parseObject(*bytes);
+  return map ? std::make_shared<NativeMessage>(std::move(*map)) : NativeMessage::empty();
 }
 
 }  // namespace folivra

@@ -74,9 +74,10 @@ MessageBytes encodeMessage(const NativeMessage& message);
 // A new message from received bytes; NativeMessage::empty() for absent
 // bytes. The engine may frame its messages: 0xFA 0xFB, two unread bytes, the
 // JSON length as a big-endian 32-bit number, the JSON and a binary tail,
-// which is dropped. Never throws: text that is not a JSON object gives a
-// message with no keys, and malformed UTF-8 or a bad frame gives the empty
-// message; each is reported.
+// which is dropped. Never throws: text that is not a JSON object (or nests
+// too deeply), malformed UTF-8 and a bad frame give the empty message, so
+// that an unreadable reply reads as no answer, unlike a real "{}"; each is
+// reported.
 NativeMessagePtr decodeMessage(std::optional<std::span<const std::uint8_t>> bytes);
 
 }  // namespace NativeMessageCodec

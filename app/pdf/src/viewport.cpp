@@ -26,6 +26,22 @@ using nlohmann::json;
 namespace {
 double clampZoom(double zoom) { return std::clamp(zoom, PDFViewport::kMinZoom, PDFViewport::kMaxZoom); }
 
+int clampPageIndex(std::int64_t index, std::size_t pageCount) {
+  if (pageCount == 0) return 0;
+  return static_cast<int>(std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(pageCount) - 1));
+}
+
+// The place of a document point relative to a page, as shares of its size,
+// so that it can be found again when the page moves or changes size.
+ui::Offset shareOfPage(ui::Offset point, const ui::Rect& page) {
+  auto share = [](double offset, double extent) { return extent > 0 ? offset / extent : 0.0; };
+  return {share(point.dx - page.left, page.width()), share(point.dy - page.top, page.height())};
+}
+
+ui::Offset pointOfShare(ui::Offset share, const ui::Rect& page) {
+  return {page.left + share.dx * page.width(), page.top + share.dy * page.height()};
+}
+
 std::string utcTimeText() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm parts{};
@@ -43,10 +59,11 @@ PDFViewport::PDFViewport(PDFChannel& channel, Document& document, const Viewport
       fittingType_(state.fit),
       twoUpView_(state.twoUpView),
       position_(state.position),
-      mostVisiblePageNotifier_(static_cast<int>(std::clamp<std::int64_t>(state.mostVisiblePage, 0, INT32_MAX))) {
-  onPagesChanged();
+      // A stored index may come from another version of the file.
+      mostVisiblePageNotifier_(clampPageIndex(state.mostVisiblePage, document.pages().size())) {
+  refreshPageRects();
   pagesListener_ = document_.pagesVersion().addListener([this] {
-    onPagesChanged();
+    onLayoutChanged();
     // A page list rebuilt after the first needs a new picture of the new layout.
     if (document_.pagesVersion().value() > 1) ui::unawaited(invalidate());
   });
@@ -60,9 +77,52 @@ std::unique_ptr<PDFViewport> PDFViewport::make(Editor& editor, const std::string
 
 PDFViewport::~PDFViewport() { document_.pagesVersion().removeListener(pagesListener_); }
 
-void PDFViewport::onPagesChanged() {
+void PDFViewport::refreshPageRects() {
   pageRects_.clear();
-  for (const auto& page : document_.pages()) pageRects_.push_back(page->rect());
+  pageIds_.clear();
+  for (const auto& page : document_.pages()) {
+    pageRects_.push_back(page->rect());
+    pageIds_.push_back(page->pageId());
+  }
+}
+
+void PDFViewport::onLayoutChanged() {
+  // The page most in view under the old layout, and where the view's corner
+  // lies on it. A position that already belongs to the new layout is kept.
+  struct Anchor {
+    std::int64_t pageId;
+    int index;
+    ui::Offset share;
+  };
+  std::optional<Anchor> anchor;
+  if (!firstSize_ && !layoutAwaited_ && !pageRects_.empty()) {
+    const int index = computeMostVisiblePage();
+    anchor = Anchor{pageIds_[index], index, shareOfPage(documentPosition(), pageRects_[index])};
+  }
+  layoutAwaited_ = false;
+  refreshPageRects();
+  mostVisiblePageNotifier_.setValue(clampPageIndex(mostVisiblePage(), pageRects_.size()));
+  // Before the first size there is nothing to fit; the first size places the view.
+  if (firstSize_ || pageRects_.empty()) return;
+
+  relayingOut_ = true;
+  mightZoom([&] {
+    int page;
+    ui::Offset documentPoint = documentPosition();
+    if (anchor) {
+      auto found = std::find(pageIds_.begin(), pageIds_.end(), anchor->pageId);
+      page = found != pageIds_.end() ? static_cast<int>(found - pageIds_.begin())
+                                     : clampPageIndex(anchor->index, pageRects_.size());
+      documentPoint = pointOfShare(anchor->share, pageRects_[page]);
+    } else {
+      page = computeMostVisiblePage();
+    }
+    if (auto zoom = fittingZoomFor(fittingType_, page)) zoom_ = *zoom;
+    updatePosition(documentPoint * zoom_);
+    if (anchor) mostVisiblePageNotifier_.setValue(page);
+    ++changeCount_;
+  });
+  relayingOut_ = false;
 }
 
 void PDFViewport::bindContext(const ui::RenderBox& box) {
@@ -144,7 +204,8 @@ void PDFViewport::mightZoom(Change&& change) {
   change();
   onZoomDidChange();
   zooming_ = false;
-  if (!resizing_) fittingType_ = FittingType::none;
+  // A fitting holds while the view changes size or the pages their layout.
+  if (!resizing_ && !relayingOut_) fittingType_ = FittingType::none;
   storePreferences();
 }
 
@@ -184,28 +245,30 @@ void PDFViewport::setZoom(double zoom) {
   mightZoom([&] { setZoomInternal(clampZoom(zoom)); });
 }
 
-void PDFViewport::applyFitting(FittingType type, bool moveToPageTop) {
-  if (type == FittingType::none || pageRects_.empty()) return;
-  const int page = computeMostVisiblePage();
-  const ui::Rect& pageRect = pageRects_[page];
+std::optional<double> PDFViewport::fittingZoomFor(FittingType type, int pageIndex) const {
+  if (pageRects_.empty()) return std::nullopt;
+  const ui::Rect& pageRect = pageRects_[pageIndex];
   const ui::Size documentSize{document_.width(), document_.height()};
-  std::optional<double> zoom;
   switch (type) {
     case FittingType::fitWidth:
-      zoom = fittingZoom(viewSize_, documentSize, false, true);
-      break;
+      return fittingZoom(viewSize_, documentSize, false, true);
     case FittingType::fitHeight:
-      zoom = fittingZoom(viewSize_, {0, pageRect.height()}, true, false);
-      break;
+      return fittingZoom(viewSize_, {0, pageRect.height()}, true, false);
     case FittingType::fitPage:
-      zoom = fittingZoom(viewSize_, {documentSize.width, pageRect.height()}, true, true);
-      break;
+      return fittingZoom(viewSize_, {documentSize.width, pageRect.height()}, true, true);
     case FittingType::none:
       break;
   }
+  return std::nullopt;
+}
+
+void PDFViewport::applyFitting(FittingType type, bool moveToPageTop) {
+  if (type == FittingType::none || pageRects_.empty()) return;
+  const int page = computeMostVisiblePage();
+  auto zoom = fittingZoomFor(type, page);
   if (!zoom) return;
   setZoomInternal(*zoom);
-  if (moveToPageTop && type != FittingType::fitWidth) updatePosition({0, pageRect.top * zoom_});
+  if (moveToPageTop && type != FittingType::fitWidth) updatePosition({0, pageRects_[page].top * zoom_});
 }
 
 void PDFViewport::fitToWidth() {
@@ -305,7 +368,13 @@ void PDFViewport::scroll(ui::AxisDirection direction, ui::ScrollIncrementType in
 // ---- View size ----
 
 void PDFViewport::resize(ui::Size size, double pixelRatio) {
-  if (size == viewSize_ && pixelRatio == pixelRatio_) {
+  // While a size waits, a new one is measured against it: a burst that
+  // returns to the size in force leaves nothing to apply.
+  const bool waiting = resizeTimer_.isActive();
+  const bool asWaiting = waiting && size == pendingSize_ && pixelRatio == pendingPixelRatio_;
+  const bool asApplied = size == viewSize_ && pixelRatio == pixelRatio_;
+  if (asApplied) resizeTimer_.cancel();
+  if (asApplied || asWaiting) {
     logDebug("[resize] NotChanged, " + formatNumber(size.width) + "x" + formatNumber(size.height) + "/" +
              formatNumber(pixelRatio));
     return;
@@ -314,25 +383,36 @@ void PDFViewport::resize(ui::Size size, double pixelRatio) {
     applySize(size, pixelRatio);
     return;
   }
-  resizeTimer_ = ui::Timer(kResizeDelay, [this, size, pixelRatio] { applySize(size, pixelRatio); });
+  pendingSize_ = size;
+  pendingPixelRatio_ = pixelRatio;
+  resizeTimer_ = ui::Timer(kResizeDelay, [this] { applySize(pendingSize_, pendingPixelRatio_); });
 }
 
 void PDFViewport::applySize(ui::Size size, double pixelRatio) {
   viewSize_ = size;
   pixelRatio_ = pixelRatio;
+  if (firstSize_ && twoUpView_) {
+    // The engine lays the pages out one to a row until it hears otherwise,
+    // while the zoom and position were kept for two to a row: they stand
+    // until the engine's new layout arrives, and are fitted to it then.
+    sendViewport();
+    layoutAwaited_ = true;
+  }
   onSizeChanged();
 }
 
 void PDFViewport::onSizeChanged() {
+  const bool placed = !(firstSize_ && layoutAwaited_);
   resizing_ = true;
   mightZoom([&] {
-    applyFitting(fittingType_, false);
-    // A larger view may leave the old position outside the document.
-    updatePosition(position_);
+    if (placed) {
+      applyFitting(fittingType_, false);
+      // A larger view may leave the old position outside the document.
+      updatePosition(position_);
+    }
     ++changeCount_;
   });
   resizing_ = false;
-  if (firstSize_ && twoUpView_) sendViewport();
   firstSize_ = false;
 }
 

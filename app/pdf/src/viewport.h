@@ -175,6 +175,9 @@ class PDFViewport : public DocumentViewport, public Logging {
   void onZoomDidChange();
   void setZoomInternal(double zoom);
   void applyFitting(FittingType type, bool moveToPageTop);
+  // The zoom of `type` with the page at `pageIndex` as the page fitted; none
+  // for `none` and without pages.
+  std::optional<double> fittingZoomFor(FittingType type, int pageIndex) const;
   void applyPinchZoom(double factor, ui::Offset point);
   void updatePosition(ui::Offset requested);
   void onScrollTo();
@@ -186,7 +189,10 @@ class PDFViewport : public DocumentViewport, public Logging {
   void onMostVisibleTimer();
   void updateMostVisiblePage();
   void syncPositionWithFrame();
-  void onPagesChanged();
+  void refreshPageRects();
+  // A new page list: the fitting in force applies to the new layout, the
+  // page most in view stays in view and the position stays inside.
+  void onLayoutChanged();
   // Logs the warning for an index outside the page list.
   bool isPageIndex(std::int64_t index) const;
   // Goes to the last place of `from`, remembering the current one in `to`.
@@ -203,6 +209,7 @@ class PDFViewport : public DocumentViewport, public Logging {
   PDFChannel& channel_;
   Document& document_;
   std::vector<ui::Rect> pageRects_;  // the document's page slots, kept in step with its pages
+  std::vector<std::int64_t> pageIds_;  // the engine's ids of those pages, in the same order
   ui::ListenerId pagesListener_{};
 
   double zoom_;
@@ -224,8 +231,14 @@ class PDFViewport : public DocumentViewport, public Logging {
 
   bool zooming_ = false;
   bool resizing_ = false;
+  bool relayingOut_ = false;
   bool firstSize_ = true;
+  // The position and zoom belong to a layout that the engine has been asked
+  // for and not yet sent.
+  bool layoutAwaited_ = false;
   ui::Timer resizeTimer_;
+  ui::Size pendingSize_;
+  double pendingPixelRatio_ = 1;
   ui::Timer positionSyncTimer_;
   ui::Timer mostVisibleTimer_;
   bool mostVisiblePending_ = false;

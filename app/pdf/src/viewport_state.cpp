@@ -5,6 +5,7 @@
 #include "base/src/geometry_json.h"
 #include "base/src/json_util.h"
 #include "base/src/logger.h"
+#include "base/src/message_text.h"
 #include "base/src/stack_trace.h"
 #include "prefs.h"
 
@@ -73,7 +74,7 @@ ViewportState ViewportState::fromJSON(const nlohmann::json& json) {
   state.zoom = readZoom(json);
   auto position = readPosition(json);
   if (!position) {
-    report("ViewportState: malformed position " + json["position"].dump());
+    report("ViewportState: malformed position " + maskedJsonText(json["position"]));
     return state;
   }
   state.position = *position;
