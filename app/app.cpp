@@ -106,12 +106,12 @@ class FolivraAppState : public ui::State<FolivraApp> {
     prefsListener_ = Prefs::instance().addListener([this] { didChangePrefs(); });
     brightnessListener_ = window.brightnessNotifier().addListener([this] { setState(); });
     localeListener_ = window.localeNotifier().addListener([this] { setState(); });
-    UsageTracker::instance().didChangeAppLifecycleState(AppLifecycleState::resumed);
+    UsageTracker::instance().start();
   }
 
   void dispose() override {
     ApplicationWindow& window = *widget().window;
-    UsageTracker::instance().didChangeAppLifecycleState(AppLifecycleState::detached);
+    UsageTracker::instance().stop();
     Prefs::instance().removeListener(prefsListener_);
     window.brightnessNotifier().removeListener(brightnessListener_);
     window.localeNotifier().removeListener(localeListener_);

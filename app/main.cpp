@@ -1,5 +1,5 @@
 // The application's entry, called by the embedding once the window's engine
-// exists: it sets up crash reporting, then starts the window object and shows
+// exists: it sets up the crash-report client, then starts the window object and shows
 // the root screen, or the start-failure screen when that fails.
 
 #include <cstdio>
@@ -18,10 +18,11 @@
 #include "base/src/path_util.h"
 #include "base/src/stack_trace.h"
 #include "base/src/svg_icon.h"
+#include "engine_window_platform.h"
+#include "failed_start_closing.h"
 #include "prefs.h"
 #include "system.h"
 #include "tabs/tab_model.h"
-#include "trace/crash_report_attachments.h"
 #include "trace/tracer.h"
 #include "ui/embedding/application_library.h"
 #include "ui/embedding/engine_context.h"
@@ -32,40 +33,16 @@
 namespace folivra {
 namespace {
 
-// Crash reports go out only for the packages the service knows; the program's
-// own internal name is none of them, so reporting stays off unless the build
-// supplies a connection for the package.
-std::string crashReportConnection(std::string_view packageName) {
-  if (packageName == "folivra.mac" || packageName == "io.folivra") return FOLIVRA_CRASH_REPORT_CONNECTION;
-  return {};
-}
-
-bool crashReportDebug() {
-  const char* value = std::getenv("FOLIVRA_SENTRY_DEBUG");
-  return value && std::string_view(value) == "1";
-}
-
-// The window's snapshot for reports; none before the window exists.
-ui::Future<CrashReportAttachments::Snapshot> windowSnapshot() {
-  if (ApplicationWindow* window = ApplicationWindow::instanceOrNull()) return window->takeSnapshot();
-  return ui::Future<CrashReportAttachments::Snapshot>::fromValue(std::nullopt);
-}
-
-// Without a connection the client drops every report; the start goes on
-// whatever happens here.
+// Crash reports stay off on this platform: its package name has no
+// connection to the crash-report service, and no client that sends reports
+// is built. Errors are still logged, and the client in place drops them.
 void setUpCrashReporting() {
   try {
-    const PackageIdentity identity = PackageIdentity::current();
-    static CrashReportOptions options;
-    options.connection = crashReportConnection(identity.internalName);
-    options.release = identity.internalName + "@" + identity.version() + "+" + identity.buildNumber();
-    options.distribution = identity.buildNumber();
-    options.debug = crashReportDebug();
-    static CrashReportAttachments attachments(windowSnapshot, [] { return Tracer::instance().lastPDFDocumentURL(); });
-    attachments.install(options);
-    if (options.debug) {
-      std::printf("crash reporting %s for %s\n", options.connection.empty() ? "off" : "configured",
-                  options.release.c_str());
+    const char* debug = std::getenv("FOLIVRA_SENTRY_DEBUG");
+    if (debug && std::string_view(debug) == "1") {
+      const PackageIdentity identity = PackageIdentity::current();
+      std::printf("crash reporting off for %s@%s+%s\n", identity.internalName.c_str(), identity.version().c_str(),
+                  identity.buildNumber().c_str());
     }
     Logger::setCrashReportClient(std::make_shared<CrashReportClient>());
   } catch (const std::exception& error) {
@@ -90,14 +67,14 @@ std::string errorText(const std::exception_ptr& error) {
 // root screen, or the start-failure screen when the start failed.
 class StartupRoot : public ui::StatefulWidget {
  public:
-  explicit StartupRoot(ui::BinaryMessenger& messenger) : messenger(&messenger) {}
+  explicit StartupRoot(ui::EngineContext& engine) : engine(&engine) {}
   std::unique_ptr<ui::StateBase> createState() const override;
-  ui::BinaryMessenger* messenger;
+  ui::EngineContext* engine;
 };
 
 class StartupRootState : public ui::State<StartupRoot> {
  public:
-  explicit StartupRootState(ui::BinaryMessenger& messenger) : messenger_(messenger) {}
+  explicit StartupRootState(ui::EngineContext& engine) : engine_(engine) {}
 
   void initState() override {
     try {
@@ -109,7 +86,8 @@ class StartupRootState : public ui::State<StartupRoot> {
       parts.commands = std::make_shared<IntentDispatcher>(
           std::make_shared<WidgetActionLookup>(), [](const std::string& name) { Tracer::instance().fireEvent(name); });
       parts.tracer = Tracer::shared();
-      window_ = std::make_unique<ApplicationWindow>(messenger_, std::move(parts));
+      parts.platform = std::make_shared<EngineWindowPlatform>(engine_.platform);
+      window_ = std::make_unique<ApplicationWindow>(engine_.messenger, std::move(parts));
       ui::Future<void> started = window_->init();
       started.onComplete([this, alive = std::weak_ptr<int>(alive_), started] {
         if (alive.expired()) return;
@@ -140,16 +118,17 @@ class StartupRootState : public ui::State<StartupRoot> {
   void fail(const std::exception_ptr& error, const std::string& stackTrace) {
     Logger::captureException(error, stackTrace);
     screen_ = StartupFailedScreen(FOLIVRA_SUPPORT_ADDRESS, errorText(error), stackTrace);
+    if (window_) screen_ = FailedStartClosing({.window = window_.get(), .child = screen_});
   }
 
-  ui::BinaryMessenger& messenger_;
+  ui::EngineContext& engine_;
   std::shared_ptr<int> alive_ = std::make_shared<int>();
   std::unique_ptr<ApplicationWindow> window_;
   ui::WidgetRef screen_;
 };
 
 std::unique_ptr<ui::StateBase> StartupRoot::createState() const {
-  return std::make_unique<StartupRootState>(*messenger);
+  return std::make_unique<StartupRootState>(*engine);
 }
 
 }  // namespace
@@ -164,6 +143,6 @@ extern "C" __attribute__((visibility("default"))) int ui_application_main(ui::En
   folivra::setUpCrashReporting();
   // Icons are files beside the program, not in the working folder.
   folivra::SVGIcon::setAssetsFolder(engine->assetsFolder);
-  engine->binding.attachRootWidget(folivra::StartupRoot(engine->messenger));
+  engine->binding.attachRootWidget(folivra::StartupRoot(*engine));
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "host/core/window_context.h"
 #include "host/core/window_manager.h"
 #include "host/core/xattr_service.h"
+#include "host/os/linux/desktop_color_scheme.h"
 #include "host/os/linux/linux_file_system.h"
 #include "host/os/linux/linux_system_info.h"
 #include "host/os/linux/qt_cursor.h"
@@ -111,7 +112,15 @@ int main(int argc, char** argv) {
                                     .height = 720},
                                    &error);
   if (!engine) return fail(error);
+<<<<<<< HEAD
   gui::QtNativeWindow nativeWindow(engine->window(), [&engine] { return engine->renderImage(); });
+=======
+  // The application's "system" theme follows the desktop's.
+  gui::DesktopColorScheme colorScheme(
+      [&engine](ui::Brightness brightness) { engine->platformSettings().setPlatformBrightness(brightness); });
+  engine->platformSettings().setPlatformBrightness(colorScheme.brightness());
+  gui::QtNativeWindow nativeWindow(engine->window());
+>>>>>>> fix-95
   if (!nativeWindow.create(kTitle, {10, 10}, {1280, 720})) return fail("the window cannot be created");
   if (!engine->runApplication(&error)) return fail(error);
 

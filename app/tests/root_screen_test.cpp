@@ -12,12 +12,16 @@
 #include "actions/intents.h"
 #include "actions/widget_action_lookup.h"
 #include "dragging_urls_overlay.h"
+#include "engine_window_platform.h"
 #include "prefs.h"
 #include "search_history.h"
 #include "system.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/window_fakes.h"
+#include "trace/usage_tracker.h"
+#include "ui/embedding/platform_settings.h"
+#include "ui/material/animated_theme.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
@@ -31,6 +35,9 @@ using Key = ui::LogicalKeyboardKey;
 class RootScreenTest : public ::testing::Test {
  protected:
   RootScreenTest() {
+    UsageTracker::resetForTesting([this](TelemetryEvent event, std::optional<std::int64_t>) {
+      telemetryEvents.push_back(event);
+    });
     WindowParts parts;
     parts.makeTabModel = [this](TabModelCallbacks callbacks, const json& savedTabs) {
       auto model = std::make_unique<testing::FakeTabModel>(std::move(callbacks), savedTabs);
@@ -38,6 +45,7 @@ class RootScreenTest : public ::testing::Test {
       return model;
     };
     parts.commands = std::make_shared<IntentDispatcher>(std::make_shared<WidgetActionLookup>());
+    parts.platform = std::make_shared<EngineWindowPlatform>(desktop);
     window = std::make_unique<ApplicationWindow>(messengers.application(), std::move(parts));
     ui::unawaited(window->init());
     tester.loop().runUntilIdle();
@@ -51,6 +59,7 @@ class RootScreenTest : public ::testing::Test {
     window.reset();
     Prefs::resetForTesting();
     System::resetForTesting();
+    UsageTracker::resetForTesting();
   }
 
   void invoke(json message) {
@@ -60,11 +69,17 @@ class RootScreenTest : public ::testing::Test {
   }
 
   bool overlayShown() const { return tester.any(ui::find::byType<DraggingURLsOverlay>()); }
+  ui::Brightness themeBrightness() const {
+    return tester.widget<ui::AnimatedTheme>(ui::find::byType<ui::AnimatedTheme>()).args.data.brightness;
+  }
 
   ui::WidgetTester tester;  // its loop is the test's loop
   testing::LogCapture log;
   ui::MessengerPair messengers;
   testing::FakeHost host{messengers.host()};
+  // The desktop's settings as the host reports them through the engine.
+  ui::PlatformSettings desktop;
+  std::vector<TelemetryEvent> telemetryEvents;
   std::unique_ptr<ApplicationWindow> window;
   testing::FakeTabModel* tabModel = nullptr;
 };
@@ -103,6 +118,31 @@ TEST_F(RootScreenTest, ThemeCommandsSetThePreference) {
   EXPECT_EQ(Prefs::instance().themeMode(), ThemeMode::dark);
   window->commands()->dispatch(std::make_shared<ViewThemeModeSystemIntent>(), nullptr);
   EXPECT_EQ(Prefs::instance().themeMode(), ThemeMode::system);
+}
+
+TEST_F(RootScreenTest, TheSystemThemeFollowsTheDesktop) {
+  ASSERT_EQ(Prefs::instance().themeMode(), ThemeMode::system);
+  EXPECT_EQ(themeBrightness(), ui::Brightness::light);
+  desktop.setPlatformBrightness(ui::Brightness::dark);
+  tester.pump();
+  EXPECT_EQ(themeBrightness(), ui::Brightness::dark);
+  // A theme of its own is kept whatever the desktop does.
+  Prefs::instance().setThemeMode(ThemeMode::light);
+  tester.pump();
+  desktop.setPlatformBrightness(ui::Brightness::light);
+  desktop.setPlatformBrightness(ui::Brightness::dark);
+  tester.pump();
+  EXPECT_EQ(themeBrightness(), ui::Brightness::light);
+  Prefs::instance().setThemeMode(ThemeMode::system);
+  tester.pump();
+  EXPECT_EQ(themeBrightness(), ui::Brightness::dark);
+}
+
+TEST_F(RootScreenTest, TheUsageTrackerRunsWhileTheRootScreenIsShown) {
+  EXPECT_TRUE(UsageTracker::instance().isStarted());
+  EXPECT_EQ(telemetryEvents, std::vector<TelemetryEvent>{TelemetryEvent::appLaunched});
+  tester.pumpWidget(std::make_shared<ui::SizedBox>(ui::SizedBox::Args{}));
+  EXPECT_FALSE(UsageTracker::instance().isStarted());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "pdf/src/widgets/document_scroll_view.h"
 #include "tests/support/viewport_fixture.h"
 #include "ui/embedding/texture.h"
+#include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/scrollable.h"
@@ -92,6 +93,33 @@ TEST_F(DocumentScrollViewTest, TheWheelMovesTheViewport) {
   EXPECT_EQ(position().pixels(), 120);
 }
 
+// Touch-pad swipes and Shift with the wheel scroll sideways.
+TEST_F(DocumentScrollViewTest, TheSidewaysPartOfAScrollMovesTheViewportSideways) {
+  PDFViewport& viewport = openViewport(layout({kPortrait, kPortrait, kPortrait}));
+  frame(1, 0, 0);
+  show();
+  viewport.setZoom(3);
+  settle();
+  const ui::Offset start{400, 600};
+  const struct {
+    ui::Offset delta;
+    ui::Offset moved;
+  } cases[] = {
+      {{60, 0}, {60, 0}},
+      {{-25, 0}, {-25, 0}},
+      {{30, 120}, {30, 120}},
+      {{0, -40}, {0, -40}},
+  };
+  for (const auto& testCase : cases) {
+    viewport.setPosition(start);
+    settle();
+    tester->scrollAt(centre(), testCase.delta);
+    settle();
+    EXPECT_EQ(viewport.position(), start + testCase.moved) << testCase.delta.dx << "," << testCase.delta.dy;
+    EXPECT_EQ(position().pixels(), viewport.position().dy);
+  }
+}
+
 TEST_F(DocumentScrollViewTest, APinchZoomsAndKeepsTheScrollBarInStep) {
   PDFViewport& viewport = openViewport(layout({kPortrait, kPortrait, kPortrait}));
   frame(1, 0, 0);
@@ -101,6 +129,60 @@ TEST_F(DocumentScrollViewTest, APinchZoomsAndKeepsTheScrollBarInStep) {
   settle();
   EXPECT_GT(viewport.zoom(), before);
   EXPECT_EQ(position().pixels(), viewport.position().dy);
+}
+
+// A pinch that begins while the document scrolls is not seen by the
+// viewport; its steps must not zoom relative to an earlier pinch.
+TEST_F(DocumentScrollViewTest, APinchWhoseStartCameDuringAScrollDoesNotZoom) {
+  PDFViewport& viewport = openViewport(layout({kPortrait, kPortrait, kPortrait}));
+  frame(1, 0, 0);
+  show();
+  tester->pinchAt(centre(), 2, 3);
+  settle();
+  const double zoomed = viewport.zoom();
+
+  ui::unawaited(position().animateTo(400, std::chrono::milliseconds(300)));
+  tester->pump();  // the animation's first frame
+  tester->pump(std::chrono::milliseconds(100));
+  ui::PointerEvent pinch;
+  pinch.kind = ui::PointerDeviceKind::trackpad;
+  pinch.pointer = 99;
+  pinch.position = centre();
+  pinch.type = ui::PointerEventType::panZoomStart;
+  tester->dispatchPointerEvent(pinch);
+  tester->pump(std::chrono::milliseconds(300));
+  settle();
+  for (double scale : {1.02, 1.05}) {
+    pinch.type = ui::PointerEventType::panZoomUpdate;
+    pinch.scale = scale;
+    tester->dispatchPointerEvent(pinch);
+  }
+  pinch.type = ui::PointerEventType::panZoomEnd;
+  tester->dispatchPointerEvent(pinch);
+  settle();
+  EXPECT_EQ(viewport.zoom(), zoomed);
+  EXPECT_EQ(position().pixels(), viewport.position().dy);
+}
+
+// The window's brightness gives the engine's page colours; a change while
+// the document is shown (the desktop's, or the theme's) reaches them too.
+TEST_F(DocumentScrollViewTest, ABrightnessChangeReachesThePageColours) {
+  openViewport(layout({kPortrait}));
+  frame(1, 0, 0);
+  tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
+  // One view under a theme that follows the window, as the application's.
+  const ui::WidgetRef view = DocumentScrollView({.editor = editor.get()});
+  tester->pumpWidget(ui::Theme({.data = ui::ThemeData::light(), .child = view}));
+  settle();
+  EXPECT_TRUE(engine.receivedNamed("/SetBrightness").empty());
+
+  platform->brightness = Brightness::dark;
+  platform->changes.notifyListeners();
+  tester->pumpWidget(ui::Theme({.data = ui::ThemeData::dark(), .child = view}));
+  settle();
+  const auto sent = engine.receivedNamed("/SetBrightness");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["isDark"], true);
 }
 
 TEST_F(DocumentScrollViewTest, ASizeChangeReachesTheViewportAndTheMetricsAfterTheDelay) {

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "app.h"
+#include "failed_start_closing.h"
+#include "base/src/message_trace.h"
+#include "prefs.h"
+#include "review_prompt.h"
+#include "system.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/log_capture.h"
 #include "ui/services/clipboard.h"
 #include "ui/testing/widget_tester.h"
+#include "ui/widgets/box_widgets.h"
 #include "ui/widgets/selectable_text.h"
+#include "window.h"
 
 namespace folivra {
 namespace {
@@ -27,6 +36,35 @@ TEST(StartupFailedScreenTest, BothTextsCanBeSelectedAndCopied) {
     tester.sendKey(ui::LogicalKeyboardKey::keyC, {.control = true});
     EXPECT_EQ(ui::Clipboard::getText().value(), text);
   }
+}
+
+// After the host's start reply the close button reaches the application; a
+// start that failed then has no tabs to close, and the window must still go,
+// without replacing the state the host kept from the previous run.
+TEST(StartupFailedScreenTest, AfterTheStartReplyTheWindowClosesOnRequest) {
+  ui::WidgetTester tester;
+  testing::LogCapture log;
+  ui::MessengerPair messengers;
+  testing::FakeHost host{messengers.host()};
+  auto window = std::make_unique<ApplicationWindow>(messengers.application(), WindowParts{});
+  ui::unawaited(window->init());
+  tester.loop().runUntilIdle();
+  tester.pumpWidget(std::make_shared<FailedStartClosing>(FailedStartClosing::Args{
+      .window = window.get(),
+      .child = std::make_shared<StartupFailedScreen>("help@example.com", "no tabs", "#0 start")}));
+
+  host.send({{"_name", "/Window.OnShouldClose"}});
+  tester.loop().runUntilIdle();
+  EXPECT_EQ(host.receivedNamed("/Close").size(), 1u);
+  EXPECT_TRUE(host.receivedNamed("/Window.SaveAndHide").empty());
+
+  tester.pumpWidget(std::make_shared<ui::SizedBox>(ui::SizedBox::Args{}));
+  Prefs::resetForTesting();
+  window.reset();
+  Prefs::resetForTesting();
+  System::resetForTesting();
+  ReviewPrompter::resetForTesting();
+  MessageTrace::resetForTesting();
 }
 
 }  // namespace

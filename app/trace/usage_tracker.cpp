@@ -13,6 +13,11 @@ std::unique_ptr<UsageTracker>& theTracker() {
   return tracker;
 }
 
+UsageTracker::SendEvent& sendForTesting() {
+  static UsageTracker::SendEvent send;
+  return send;
+}
+
 void sendToTelemetry(TelemetryEvent event, std::optional<std::int64_t> value) {
   Telemetry::instance().send(event, std::nullopt, std::nullopt, value);
 }
@@ -21,11 +26,14 @@ void sendToTelemetry(TelemetryEvent event, std::optional<std::int64_t> value) {
 
 UsageTracker& UsageTracker::instance() {
   auto& tracker = theTracker();
-  if (!tracker) tracker = std::make_unique<UsageTracker>();
+  if (!tracker) tracker = std::make_unique<UsageTracker>(sendForTesting());
   return *tracker;
 }
 
-void UsageTracker::resetForTesting() { theTracker().reset(); }
+void UsageTracker::resetForTesting(SendEvent send) {
+  theTracker().reset();
+  sendForTesting() = std::move(send);
+}
 
 UsageTracker::UsageTracker(SendEvent send, WallClock clock)
     : send_(send ? std::move(send) : SendEvent(sendToTelemetry)), clock_(std::move(clock)) {}

@@ -31,7 +31,8 @@ class UsageTracker {
   using SendEvent = std::function<void(TelemetryEvent event, std::optional<std::int64_t> value)>;
 
   static UsageTracker& instance();
-  static void resetForTesting();
+  // The next instance() is made afresh, sending through `send` when given.
+  static void resetForTesting(SendEvent send = {});
 
   // By default events go to Telemetry and time is the system's.
   explicit UsageTracker(SendEvent send = {}, WallClock clock = systemWallClock());

@@ -1,9 +1,13 @@
 #include "host/core/config_store.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "host/core/json_text.h"
 #include "host/core/system_facts.h"
 #include "host/os/file_system.h"
 
@@ -19,6 +23,17 @@ bool IsPlainStoreName(std::string_view name) {
          name.find("..") == std::string_view::npos;
 }
 
+// The temporary of an atomic write: a store file's name, "." and six letters
+// or digits.
+bool IsWriteTemporary(std::string_view name) {
+  constexpr std::string_view kStoreEnding = ".json.";
+  constexpr std::size_t kSuffix = 6;
+  if (name.size() <= kStoreEnding.size() + kSuffix) return false;
+  const auto suffix = name.substr(name.size() - kSuffix);
+  return name.substr(name.size() - kSuffix - kStoreEnding.size(), kStoreEnding.size()) == kStoreEnding &&
+         std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
 }  // namespace
 
 std::string StoreFileText(const json& value) {
@@ -26,7 +41,8 @@ std::string StoreFileText(const json& value) {
   return value.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-ConfigStore::ConfigStore(FileSystem& files) : files_(files) {}
+ConfigStore::ConfigStore(FileSystem& files)
+    : files_(files), runStart_(std::filesystem::file_time_type::clock::now()) {}
 
 const std::string& ConfigStore::folder() {
   std::call_once(folderOnce_, [this] {
@@ -35,8 +51,18 @@ const std::string& ConfigStore::folder() {
     folder_ = configDir.empty() ? files_.executableDir()
                                 : (std::filesystem::path(configDir) / ProductIdentifier()).string();
     files_.createDirectories(folder_);
+    RemoveLeftoverTemporaries();
   });
   return folder_;
+}
+
+// Another copy of the program may be writing beside this one, so only the
+// temporaries from before this run go.
+void ConfigStore::RemoveLeftoverTemporaries() {
+  for (const FolderEntry& entry : files_.listFiles(folder_)) {
+    if (IsWriteTemporary(entry.name) && entry.modified < runStart_)
+      files_.remove((std::filesystem::path(folder_) / entry.name).string());
+  }
 }
 
 std::string ConfigStore::PathOf(std::string_view name) {
@@ -51,7 +77,7 @@ json ConfigStore::Load(std::string_view name) { return ReadFile(PathOf(name)); }
 json ConfigStore::ReadFile(const std::string& path) {
   const auto text = files_.read(path);
   if (!text || text->empty()) return json::object();
-  auto value = json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  auto value = ParseFileJson(*text);
   return value.is_discarded() ? json::object() : value;
 }
 
@@ -79,7 +105,9 @@ void ConfigStore::Merge(std::string_view name, const json& values) {
 void ConfigStore::Remove(std::string_view name) { files_.remove(PathOf(name)); }
 
 bool ConfigStore::WriteFile(const std::string& path, const json& value) {
-  return files_.writeAtomically(path, StoreFileText(value));
+  const WriteResult result = files_.writeAtomically(path, StoreFileText(value));
+  if (!result) std::fprintf(stderr, "Folivra: the store %s was not written: %s\n", path.c_str(), result.error.c_str());
+  return result.written;
 }
 
 }  // namespace gui

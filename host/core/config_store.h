@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -14,7 +15,9 @@ class FileSystem;
 // operation reads the file afresh and every change writes the whole file back.
 // Store names come from the application and become file names, so only plain
 // names are taken: a name with a path separator or ".." is refused with
-// std::invalid_argument.
+// std::invalid_argument. A write that fails is logged on standard error and
+// keeps the earlier content. Temporaries that a write cut short by the end of
+// an earlier run left in the folder are removed on first use.
 class ConfigStore {
  public:
   explicit ConfigStore(FileSystem& files);
@@ -22,7 +25,8 @@ class ConfigStore {
   // The store's file; works out and creates the folder on first use.
   std::string PathOf(std::string_view name);
   bool Exists(std::string_view name);
-  // The store's value; a missing, empty or unparsable file gives an empty object.
+  // The store's value; a missing, empty or unparsable file gives an empty
+  // object, and so does one nested too deeply to be handled safely.
   nlohmann::json Load(std::string_view name);
   nlohmann::json ReadFile(const std::string& path);
   // Sets one member of the stored object. A store that holds no object is
@@ -38,9 +42,12 @@ class ConfigStore {
 
  private:
   const std::string& folder();
+  void RemoveLeftoverTemporaries();
   nlohmann::json LoadObject(const std::string& path);
 
   FileSystem& files_;
+  // Files changed before this belong to earlier runs.
+  std::filesystem::file_time_type runStart_;
   std::once_flag folderOnce_;
   std::string folder_;
 };

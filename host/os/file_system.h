@@ -1,10 +1,26 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gui {
+
+// The outcome of a write: converts to true when the content was written,
+// else `error` says why not.
+struct WriteResult {
+  bool written = false;
+  std::string error;
+  explicit operator bool() const { return written; }
+};
+
+// A regular file directly inside a folder.
+struct FolderEntry {
+  std::string name;
+  std::filesystem::file_time_type modified;
+};
 
 // The host's access to files. Paths are UTF-8.
 class FileSystem {
@@ -20,12 +36,15 @@ class FileSystem {
   // The whole content, or nothing when the file cannot be read.
   virtual std::optional<std::string> read(const std::string& path) = 0;
   // Replaces the file's content as one step: a write that fails or is cut
-  // short leaves the earlier content in place. False when nothing was written.
-  virtual bool writeAtomically(const std::string& path, std::string_view bytes) = 0;
+  // short leaves the earlier content in place. An existing file keeps its
+  // permissions, and one that is read-only is not replaced.
+  virtual WriteResult writeAtomically(const std::string& path, std::string_view bytes) = 0;
   // Deletes a file; a missing file is not an error.
   virtual void remove(const std::string& path) = 0;
   // Creates the folder and its missing parents; failures show in later writes.
   virtual void createDirectories(const std::string& path) = 0;
+  // The regular files directly in the folder; none when it cannot be read.
+  virtual std::vector<FolderEntry> listFiles(const std::string& folder) = 0;
 };
 
 }  // namespace gui

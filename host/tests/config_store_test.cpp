@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
+#include "host/core/json_text.h"
 #include "host/core/store_methods.h"
 #include "host/os/fake/fake_file_system.h"
 
@@ -115,12 +119,80 @@ TEST_F(ConfigStoreTest, MergeOfValuesThatHaveNoKeysThrowsAndWritesNothing) {
   }
 }
 
-TEST_F(ConfigStoreTest, FailedWriteKeepsTheEarlierContent) {
+TEST_F(ConfigStoreTest, FailedWriteKeepsTheEarlierContentAndIsLogged) {
   stores.SetValue("x", "a", 1);
-  files.failWrites = true;
+  files.writeError = "No space left on device";
+  ::testing::internal::CaptureStderr();
   stores.SetValue("x", "a", 2);
   EXPECT_FALSE(stores.WriteFile(stores.PathOf("x"), json::array()));
+  const std::string line = "Folivra: the store " + stores.PathOf("x") + " was not written: No space left on device\n";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), line + line);
   EXPECT_EQ(stores.Load("x"), (json{{"a", 1}}));
+}
+
+// Values are copied, compared and written by recursion, so a file nested
+// without bound must never become a value.
+TEST_F(ConfigStoreTest, FilesNestedTooDeeplyReadAsAnEmptyObject) {
+  // `levels` containers, one inside the other, around `inner`.
+  const auto nested = [](int levels, std::string_view open, std::string_view inner, std::string_view close) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < levels; ++i) text += close;
+    return text;
+  };
+  const struct {
+    std::string content;
+    bool kept;
+  } cases[] = {
+      {nested(kMaxFileJsonDepth, "[", "", "]"), true},
+      {nested(kMaxFileJsonDepth, "{\"a\": ", "1", "}"), true},
+      {nested(kMaxFileJsonDepth + 1, "[", "", "]"), false},
+      {nested(kMaxFileJsonDepth + 1, "{\"a\": ", "1", "}"), false},
+      {nested(80000, "[", "", "]"), false},
+      {nested(80000, "{\"a\":", "null", "}"), false},
+  };
+  for (const auto& testCase : cases) {
+    file("x") = testCase.content;
+    const json value = stores.Load("x");
+    EXPECT_EQ(value != json::object(), testCase.kept) << testCase.content.substr(0, 20) << testCase.content.size();
+    EXPECT_TRUE(file("x") == testCase.content) << "reading must not change the file";
+  }
+  file("x") = nested(80000, "[", "", "]");
+  stores.SetValue("x", "a", 1);
+  EXPECT_EQ(stores.Load("x"), (json{{"a", 1}}));
+}
+
+TEST(ConfigStoreFolder, TemporariesOfEarlierRunsAreRemovedOnFirstUse) {
+  FakeFileSystem files;
+  const std::string folder = "/home/user/.config/Folivra/";
+  const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  const struct {
+    std::string name;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {"prefs.json.Ab3xYz", true, true},
+      {"lastWindows.json.000000", true, true},
+      {"prefs.json.Ab3xYz2", true, false},
+      {"prefs.json.Ab3xY", true, false},
+      {"prefs.json.Ab3-Yz", true, false},
+      {"prefs.txt.Ab3xYz", true, false},
+      {"prefs.json", true, false},
+      {"notes.Ab3xYz", true, false},
+      {"history.json.Qw12er", false, false},
+  };
+  for (const auto& testCase : cases) {
+    files.files[folder + testCase.name] = "{}";
+    if (testCase.old) files.modified[folder + testCase.name] = before;
+  }
+  files.files["/home/user/.config/other.json.Ab3xYz"] = "{}";
+  files.modified["/home/user/.config/other.json.Ab3xYz"] = before;
+
+  ConfigStore stores(files);
+  stores.Load("prefs");
+  for (const auto& testCase : cases) EXPECT_EQ(files.files.contains(folder + testCase.name), !testCase.removed) << testCase.name;
+  EXPECT_TRUE(files.files.contains("/home/user/.config/other.json.Ab3xYz"));
 }
 
 TEST_F(ConfigStoreTest, RemoveAndExists) {

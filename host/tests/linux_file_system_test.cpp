@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -65,11 +68,53 @@ TEST_F(LinuxFileSystemTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
   ASSERT_TRUE(files.writeAtomically(file, "old content"));
   {
     FileSizeLimit limit(4);
-    EXPECT_FALSE(files.writeAtomically(file, std::string(1000, 'x')));
+    const WriteResult result = files.writeAtomically(file, std::string(1000, 'x'));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, std::strerror(EFBIG));
   }
   EXPECT_EQ(files.read(file), "old content");
   EXPECT_EQ(entryCount(), 1u);
-  EXPECT_FALSE(files.writeAtomically(path("missing/a.json"), "x"));
+  EXPECT_EQ(files.writeAtomically(path("missing/a.json"), "x").error, std::strerror(ENOENT));
+}
+
+// Whoever made a store read-only meant it to stay as it is; every other
+// store keeps the permissions it was given.
+TEST_F(LinuxFileSystemTest, AWriteKeepsTheFilesPermissionsAndLeavesReadOnlyFilesAlone) {
+  const struct {
+    fs::perms permissions;
+    bool written;
+  } cases[] = {
+      {fs::perms::owner_read | fs::perms::owner_write, true},
+      {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, true},
+      {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false},
+      {fs::perms::none, false},
+  };
+  const auto file = path("a.json");
+  for (const auto& testCase : cases) {
+    fs::remove(file);
+    ASSERT_TRUE(files.writeAtomically(file, "old"));
+    fs::permissions(file, testCase.permissions);
+    const WriteResult result = files.writeAtomically(file, "new");
+    EXPECT_EQ(bool(result), testCase.written) << int(testCase.permissions);
+    EXPECT_EQ(result.error, testCase.written ? "" : std::strerror(EACCES));
+    EXPECT_EQ(fs::status(file).permissions(), testCase.permissions);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(files.read(file), testCase.written ? "new" : "old");
+    EXPECT_EQ(entryCount(), 1u);
+  }
+}
+
+TEST_F(LinuxFileSystemTest, ListsTheRegularFilesOfAFolder) {
+  ASSERT_TRUE(files.writeAtomically(path("a.json"), "a"));
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  fs::last_write_time(path("a.json"), old);
+  fs::create_directory(path("folder"));
+  fs::create_symlink(path("folder"), path("link"));
+  const auto entries = files.listFiles(folder.path());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "a.json");
+  EXPECT_LT(entries[0].modified, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_TRUE(files.listFiles(path("missing")).empty());
 }
 
 TEST_F(LinuxFileSystemTest, StoresLieInTheProductFolderOfTheSettingsFolder) {

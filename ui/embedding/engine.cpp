@@ -63,7 +63,8 @@ struct Engine::Impl {
                 .textures = textures,
                 .binding = binding,
                 .input = input,
-                .cursor = cursor} {
+                .cursor = cursor,
+                .platform = platform} {
     view.resize(project.width, project.height);
     // Each frame the tree painted is shown at the window's next paint.
     binding.scheduler().addPersistentFrameCallback([this](Duration) { view.update(); });
@@ -84,6 +85,7 @@ struct Engine::Impl {
   MessengerPair messengers;
   TextureRegistrar textures;
   PlatformInputHandlers input;
+  PlatformSettings platform;
   // Declared after what its widgets use, so the tree goes first.
   WidgetsBinding binding;
   QtTextInputPlatform textInput;
@@ -138,6 +140,7 @@ TextureRegistrar& Engine::textureRegistrar() { return impl_->textures; }
 WindowCursor& Engine::cursor() { return impl_->cursor; }
 WidgetsBinding& Engine::binding() { return impl_->binding; }
 EngineContext& Engine::context() { return impl_->context; }
+PlatformSettings& Engine::platformSettings() { return impl_->platform; }
 
 WindowMetrics Engine::metrics() const {
   const auto& configuration = impl_->binding.renderView().configuration();

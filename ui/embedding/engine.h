@@ -62,6 +62,8 @@ class Engine {
   WindowCursor& cursor();
   WidgetsBinding& binding();
   EngineContext& context();
+  // The desktop's settings as the application sees them; the host sets them.
+  PlatformSettings& platformSettings();
 
   WindowMetrics metrics() const;
   double devicePixelRatio() const { return metrics().devicePixelRatio; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/embedding/platform_input.h"
+#include "ui/embedding/platform_settings.h"
 #include "ui/embedding/texture_registrar.h"
 #include "ui/embedding/window_cursor.h"
 #include "ui/services/binary_messenger.h"
@@ -26,6 +27,8 @@ struct EngineContext {
   // Input method text and window focus, for the text input layer.
   PlatformInputHandlers& input;
   WindowCursor& cursor;
+  // The desktop's brightness, which the host sets.
+  PlatformSettings& platform;
 };
 
 }  // namespace ui

@@ -6,12 +6,11 @@
 #include <optional>
 #include <typeindex>
 
+#include "ui/foundation/brightness.h"
 #include "ui/painting/color.h"
 #include "ui/painting/text_style.h"
 
 namespace ui {
-
-enum class Brightness { light, dark };
 
 struct ColorScheme {
   Brightness brightness = Brightness::light;

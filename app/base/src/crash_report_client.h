@@ -19,8 +19,8 @@ struct CrashReportAttachment {
   std::string path;
 };
 
-// Where error reports go. The default client drops them; start-up installs a
-// real one only when crash reporting is configured.
+// Where error reports go. This client drops them, and it is the only one on
+// Linux: crash reports are not sent there.
 class CrashReportClient {
  public:
   virtual ~CrashReportClient() = default;

@@ -12,14 +12,30 @@ std::optional<std::string> FakeFileSystem::read(const std::string& path) {
   return file->second;
 }
 
-bool FakeFileSystem::writeAtomically(const std::string& path, std::string_view bytes) {
-  if (failWrites) return false;
+WriteResult FakeFileSystem::writeAtomically(const std::string& path, std::string_view bytes) {
+  if (!writeError.empty()) return {.error = writeError};
   files[path] = std::string(bytes);
-  return true;
+  modified.erase(path);
+  return {.written = true};
 }
 
-void FakeFileSystem::remove(const std::string& path) { files.erase(path); }
+void FakeFileSystem::remove(const std::string& path) {
+  files.erase(path);
+  modified.erase(path);
+}
 
 void FakeFileSystem::createDirectories(const std::string& path) { directories.insert(path); }
+
+std::vector<FolderEntry> FakeFileSystem::listFiles(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  for (const auto& [path, content] : files) {
+    const std::filesystem::path file(path);
+    if (file.parent_path() != folder) continue;
+    const auto time = modified.find(path);
+    entries.push_back({file.filename().string(), time == modified.end() ? std::filesystem::file_time_type::clock::now()
+                                                                         : time->second});
+  }
+  return entries;
+}
 
 }  // namespace gui

@@ -14,15 +14,20 @@ class FakeFileSystem : public FileSystem {
   std::string executableDirectory = "/opt/folivra";
   std::map<std::string, std::string> files;
   std::set<std::string> directories;
-  bool failWrites = false;
+  // Every write fails with this error when it is not empty.
+  std::string writeError;
+  // When each file was last changed; a file not listed here counts as
+  // changed now.
+  std::map<std::string, std::filesystem::file_time_type> modified;
 
   std::string configDir() override { return configDirectory; }
   std::string executableDir() override { return executableDirectory; }
   bool exists(const std::string& path) override;
   std::optional<std::string> read(const std::string& path) override;
-  bool writeAtomically(const std::string& path, std::string_view bytes) override;
+  WriteResult writeAtomically(const std::string& path, std::string_view bytes) override;
   void remove(const std::string& path) override;
   void createDirectories(const std::string& path) override;
+  std::vector<FolderEntry> listFiles(const std::string& folder) override;
 };
 
 }  // namespace gui

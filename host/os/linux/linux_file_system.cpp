@@ -1,9 +1,11 @@
 #include "host/os/linux/linux_file_system.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,17 +60,32 @@ bool WriteAll(int descriptor, std::string_view bytes) {
 
 }  // namespace
 
-bool LinuxFileSystem::writeAtomically(const std::string& path, std::string_view bytes) {
+WriteResult LinuxFileSystem::writeAtomically(const std::string& path, std::string_view bytes) {
+  const auto failure = [](int error) { return WriteResult{.error = std::strerror(error)}; };
+  // Renaming needs only the folder's permission, so a file that may not be
+  // written is left alone here. A file without any write permission is
+  // read-only for every user, as the user who took it away meant.
+  struct stat target {};
+  const bool replacing = ::stat(path.c_str(), &target) == 0;
+  if (replacing && ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0))
+    return failure(EACCES);
   // The new content goes to a fresh file beside the old one and is renamed over
   // it only once it is safely on disk.
   std::string temporary = path + ".XXXXXX";
   const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (descriptor < 0) return false;
-  const bool written = WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-  const bool closed = ::close(descriptor) == 0;
-  if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (descriptor < 0) return failure(errno);
+  int error = 0;
+  if (replacing && ::fchmod(descriptor, target.st_mode & 07777) != 0) error = errno;
+  if (!error) {
+    errno = 0;
+    if (!WriteAll(descriptor, bytes)) error = errno ? errno : EIO;
+  }
+  if (!error && ::fsync(descriptor) != 0) error = errno;
+  if (::close(descriptor) != 0 && !error) error = errno;
+  if (!error && ::rename(temporary.c_str(), path.c_str()) == 0) return {.written = true};
+  if (!error) error = errno;
   ::unlink(temporary.c_str());
-  return false;
+  return failure(error);
 }
 
 void LinuxFileSystem::remove(const std::string& path) { ::unlink(path.c_str()); }
@@ -76,6 +93,18 @@ void LinuxFileSystem::remove(const std::string& path) { ::unlink(path.c_str()); 
 void LinuxFileSystem::createDirectories(const std::string& path) {
   std::error_code error;
   fs::create_directories(path, error);
+}
+
+std::vector<FolderEntry> LinuxFileSystem::listFiles(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    std::error_code entryError;
+    if (!entry->is_regular_file(entryError)) continue;
+    const auto modified = entry->last_write_time(entryError);
+    if (!entryError) entries.push_back({entry->path().filename().string(), modified});
+  }
+  return entries;
 }
 
 }  // namespace gui

@@ -11,9 +11,10 @@ class LinuxFileSystem : public FileSystem {
   std::string executableDir() override;
   bool exists(const std::string& path) override;
   std::optional<std::string> read(const std::string& path) override;
-  bool writeAtomically(const std::string& path, std::string_view bytes) override;
+  WriteResult writeAtomically(const std::string& path, std::string_view bytes) override;
   void remove(const std::string& path) override;
   void createDirectories(const std::string& path) override;
+  std::vector<FolderEntry> listFiles(const std::string& folder) override;
 };
 
 // The user's settings folder after the XDG rules: $XDG_CONFIG_HOME when it is

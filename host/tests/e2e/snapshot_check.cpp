@@ -3,6 +3,8 @@
 //   snapshot_check page FILE            a page: a white sheet on a darker
 //                                       background, with print on it
 //   snapshot_check failure-screen FILE  dark-red error text
+//   snapshot_check dark-theme FILE      mostly dark, as the dark theme draws
+//                                       a page
 // Exit 0 when it does, 1 when not (with the measures on standard output),
 // 2 when the file cannot be read.
 
@@ -53,11 +55,22 @@ bool showsFailureScreen(const QImage& image) {
   return red >= 50;
 }
 
+// The share of the window in tones below mid-grey, in percent.
+int darkShare(const QImage& image) {
+  long dark = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+  }
+  const int share = int(dark * 100 / (long(image.width()) * image.height()));
+  std::printf("dark %d %%\n", share);
+  return share;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: snapshot_check page|failure-screen FILE\n");
+    std::fprintf(stderr, "usage: snapshot_check page|failure-screen|dark-theme FILE\n");
     return 2;
   }
   const QImage image(QString::fromLocal8Bit(argv[2]));
@@ -68,6 +81,7 @@ int main(int argc, char** argv) {
   const std::string_view mode = argv[1];
   if (mode == "page") return showsPage(image) ? 0 : 1;
   if (mode == "failure-screen") return showsFailureScreen(image) ? 0 : 1;
+  if (mode == "dark-theme") return darkShare(image) >= 70 ? 0 : 1;
   std::fprintf(stderr, "unknown check %s\n", argv[1]);
   return 2;
 }

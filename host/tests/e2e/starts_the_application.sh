@@ -6,15 +6,20 @@
 #  2. Started again without a file, it restores the tab and draws the page.
 #  3. Two signals right after a start quit at once, and cleanly: while the
 #     document opens and renders, restored or not, and without documents.
-#  4. An application whose start fails (its private folder is taken by a
+#  4. Stores nested without bound read as empty: the program starts as on a
+#     first run, draws the page, closes with 0 and writes its stores anew.
+#  5. The "system" theme follows the desktop's colour scheme, which a
+#     stand-in settings portal on a private session bus gives: the page is
+#     drawn dark at the start, then light when the desktop changes.
+#  6. An application whose start fails (its private folder is taken by a
 #     file) shows the start-failure screen; a second SIGTERM quits at once.
-#  5. A file that is no library ends the program with an error.
-#  6. Whatever number of windows "lastWindows.json" holds, the program starts
+#  7. A file that is no library ends the program with an error.
+#  8. Whatever number of windows "lastWindows.json" holds, the program starts
 #     one, from the last record, and closing it ends the program and keeps
 #     one record.
-#  7. A saved rectangle far larger than the screen starts a window that fits
+#  9. A saved rectangle far larger than the screen starts a window that fits
 #     the screen, and a bounded rectangle is written back.
-#  8. Without a usable display the program ends with code 1 and one line.
+# 10. Without a usable display the program ends with code 1 and one line.
 # Snapshots come from the program's test aid: SIGUSR1 writes one to
 # FOLIVRA_SNAPSHOT_PATH.
 set -u
@@ -22,8 +27,10 @@ program=$1
 application=$2
 checker=$3
 sample=$4
+portal=$5
 folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
+bus_pid=
+trap '[ -n "$bus_pid" ] && kill "$bus_pid"; rm -rf "$folder"' EXIT
 mkdir -p "$folder/data" "$folder/config" "$folder/run"
 chmod 700 "$folder/run"
 cp "$program" "$folder/Folivra"
@@ -37,6 +44,8 @@ export FOLIVRA_SNAPSHOT_PATH="$folder/snapshot.jpg"
 echo '{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1600, "height": 1000,
   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}' >"$folder/screens.json"
 export QT_QPA_PLATFORM="offscreen:configfile=$folder/screens.json"
+# No desktop session: Qt's palette gives the desktop's brightness, light.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$folder/no-bus"
 fail() { echo "$1"; cat "$folder/log"; exit 1; }
 
 # Waits until the command succeeds (about 20 s at most), while the program runs.
@@ -139,6 +148,33 @@ done
 rm -f "$last_windows"
 start
 close_window twice
+
+rm -f "$last_windows"
+unbounded=$(head -c 80000 /dev/zero | tr '\0' '[')$(head -c 80000 /dev/zero | tr '\0' ']')
+for store in prefs lastWindows windowDefaultSize history; do
+  printf '%s' "$unbounded" >"$folder/config/Folivra/$store.json"
+done
+start "$folder/document.pdf"
+wait_for_snapshot page
+close_window
+[ "$(head -c 1 "$last_windows")" = "[" ] && [ "$(wc -c <"$last_windows")" -lt 10000 ] || fail "the windows were not written anew"
+rm -f "$folder/config/Folivra/"*.json
+
+bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || fail "no session bus"
+bus_pid=$(sed -n 2p <<<"$bus")
+export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+mkfifo "$folder/portal-input"
+"$portal" 1 <"$folder/portal-input" >"$folder/portal-log" 2>&1 &
+exec 5>"$folder/portal-input"
+for _ in $(seq 1 100); do grep -q ready "$folder/portal-log" && break; sleep 0.1; done
+grep -q ready "$folder/portal-log" || fail "the settings portal did not start: $(cat "$folder/portal-log")"
+start "$folder/document.pdf"
+wait_for_snapshot dark-theme
+echo 2 >&5
+wait_for_snapshot page
+close_window
+exec 5>&-
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$folder/no-bus"
 
 rm -rf "$private_folder"
 touch "$private_folder"

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/src/safe_scroll_physics.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
 #include "pdf/src/widgets/document_view_actions.h"
 #include "ui/embedding/texture.h"
+#include "ui/material/theme.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/binding.h"
 #include "ui/widgets/focus_scope.h"
@@ -35,7 +37,11 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
     }
   }
 
-  ui::WidgetRef build(ui::BuildContext&) override {
+  ui::WidgetRef build(ui::BuildContext& context) override {
+    // The layout step gives the engine the window's brightness for the page
+    // colours; depending on the theme, which follows that brightness, runs
+    // it again when the brightness changes.
+    ui::Theme::of(context);
     viewport_ = editor().success() ? dynamic_cast<PDFViewport*>(editor().viewport()) : nullptr;
     if (!viewport_) return ui::SizedBox::shrink();
     if (!controller_) startFollowing();
@@ -132,6 +138,7 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
               ui::unawaited(editor().showContextMenu(details.globalPosition));
             },
             .child = ui::Listener({
+                .onPointerSignal = [this](const ui::PointerEvent& event) { scrollSideways(event); },
                 .onPointerPanZoomStart = [this](const ui::PointerEvent& event) { panZoomStart(event); },
                 .onPointerPanZoomUpdate = [this](const ui::PointerEvent& event) { panZoomUpdate(event); },
                 .onPointerPanZoomEnd = [this](const ui::PointerEvent&) { panZoomEnd(); },
@@ -156,8 +163,18 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
     return ui::Stack({.fit = ui::StackFit::expand, .children = std::move(children)});
   }
 
+  // Touch-pad swipes and Shift with the wheel scroll sideways; the vertical
+  // scrollable takes only the vertical part, so the sideways part moves the
+  // viewport here, once per event.
+  void scrollSideways(const ui::PointerEvent& event) {
+    if (event.type != ui::PointerEventType::scroll || event.scrollDelta.dx == 0) return;
+    ui::Offset at = viewport_->position();
+    viewport_->setPosition({at.dx + event.scrollDelta.dx, at.dy});
+  }
+
   void panZoomStart(const ui::PointerEvent& event) {
-    if (scrolling_) return;
+    pinching_ = !scrolling_;
+    if (!pinching_) return;
     pinchPoint_ = viewport_->globalToViewport(event.position);
     pinchScale_ = 1;
     viewport_->onZoomStart(pinchPoint_);
@@ -170,6 +187,9 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
       viewport_->setPosition({at.dx - event.panDelta.dx, at.dy});
       return;
     }
+    // A gesture whose start came during a scroll is no pinch: its scale is
+    // relative to a start the viewport never saw.
+    if (!pinching_) return;
     pinchPoint_ = viewport_->globalToViewport(event.position);
     pinchScale_ = event.scale;
     viewport_->onZoomUpdate(pinchPoint_, pinchScale_);
@@ -178,7 +198,8 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
 
   // The end event carries neither point nor scale: the last step's are used.
   void panZoomEnd() {
-    if (scrolling_) return;
+    const bool pinched = std::exchange(pinching_, false);
+    if (scrolling_ || !pinched) return;
     viewport_->onZoomEnd(pinchPoint_, pinchScale_);
     followViewport();
   }
@@ -191,6 +212,8 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
   ui::ListenerId controllerListener_{};
   ui::ListenerId positionListener_{};
   bool scrolling_ = false;
+  // From a pinch's start that the viewport saw to its end.
+  bool pinching_ = false;
   double pinchScale_ = 1;
   ui::Offset pinchPoint_;
 };

@@ -12,7 +12,8 @@ class Editor;
 // texture, stretched to fill the view, under the layers the editor view
 // passes in (bottom to top). The editor's viewport owns zoom and position;
 // this view keeps its scrollable and scroll bar in step with it, reports
-// every layout size to it and turns touch-pad pinches into its zoom steps.
+// every layout size to it, turns touch-pad pinches into its zoom steps and
+// the sideways part of a scroll into its sideways moves.
 // Shows nothing until the editor has loaded.
 class DocumentScrollView : public ui::StatefulWidget {
  public:
