@@ -101,40 +101,57 @@ void BM_ScrollLongListFrameByFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollLongListFrameByFrame)->Arg(1)->Arg(0)->ArgName("fixedExtent");
 
-// One typed letter in a field of 300,000 UTF-16 units, with the caret in
-// the middle of the text: the input method's commit, then the frame. The
-// multi-line field holds paragraphs of about 500 characters; the one-line
-// field holds one long run of words.
-void BM_KeystrokeInLongField(benchmark::State& state) {
-  const bool multiLine = state.range(0) != 0;
-  constexpr std::size_t kLength = 300000;
-  const std::string sentence = "The quick brown fox jumps over the lazy dog. ";
-  std::string text;
-  while (text.size() < kLength) {
-    text += sentence;
-    if (multiLine && text.size() % 500 < sentence.size()) text.back() = '\n';
-  }
-  text.resize(kLength);
+// A field of 300,000 UTF-16 units with the caret in the middle of the text.
+// The multi-line field holds paragraphs of about 500 characters; the
+// one-line field holds one long run of words.
+struct LongField {
+  static constexpr std::size_t kLength = 300000;
 
-  QtTextInputPlatform platform;
-  TextInput::setPlatform(&platform);
-  {
-    auto controller = std::make_shared<TextEditingController>(text);
+  explicit LongField(bool multiLine) {
+    const std::string sentence = "The quick brown fox jumps over the lazy dog. ";
+    std::string text;
+    while (text.size() < kLength) {
+      text += sentence;
+      if (multiLine && text.size() % 500 < sentence.size()) text.back() = '\n';
+    }
+    text.resize(kLength);
+    TextInput::setPlatform(&platform);
+    controller = std::make_shared<TextEditingController>(text);
     controller->setSelection(TextSelection::collapsed(int(kLength / 2)));
-    WidgetTester tester(Size{800, 600});
     tester.pumpWidget(TextField({.controller = controller,
                                  .maxLines = multiLine ? std::optional<int>(20) : std::optional<int>(1),
                                  .autofocus = true}));
     tester.pump();
-    QInputMethodEvent typed;
-    typed.setCommitString("x");
-    for (auto _ : state) {
-      platform.handleInputMethodEvent(typed);
-      tester.pump();
-    }
   }
-  TextInput::setPlatform(nullptr);
+  ~LongField() { TextInput::setPlatform(nullptr); }
+
+  QtTextInputPlatform platform;
+  std::shared_ptr<TextEditingController> controller;
+  WidgetTester tester{Size{800, 600}};
+};
+
+// One typed letter: the input method's commit, then the frame.
+void BM_KeystrokeInLongField(benchmark::State& state) {
+  LongField field(state.range(0) != 0);
+  QInputMethodEvent typed;
+  typed.setCommitString("x");
+  for (auto _ : state) {
+    field.platform.handleInputMethodEvent(typed);
+    field.tester.pump();
+  }
 }
 BENCHMARK(BM_KeystrokeInLongField)->Arg(0)->Arg(1)->ArgName("multiLine")->Unit(benchmark::kMillisecond);
+
+// The caret moved by one character, then the frame: the text is unchanged.
+void BM_CaretMoveInLongField(benchmark::State& state) {
+  LongField field(state.range(0) != 0);
+  bool forward = true;
+  for (auto _ : state) {
+    field.tester.sendKey(forward ? LogicalKeyboardKey::arrowRight : LogicalKeyboardKey::arrowLeft);
+    field.tester.pump();
+    forward = !forward;
+  }
+}
+BENCHMARK(BM_CaretMoveInLongField)->Arg(0)->Arg(1)->ArgName("multiLine")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -119,8 +119,10 @@ void paintTextLayout(const TextPainter::Layout& layout, QPainter& painter, QPoin
 namespace {
 
 // The text with its fonts and options, not yet broken into lines.
-std::shared_ptr<TextPainter::Layout> prepare(const QString& text, const QList<QTextLayout::FormatRange>& formats,
-                                             const TextStyle& rootStyle, const TextPainter::Options& options) {
+std::shared_ptr<TextPainter::Layout> prepare(const QString& text,
+                                             const QList<QTextLayout::FormatRange>& formats,
+                                             const TextStyle& rootStyle,
+                                             const TextPainter::Options& options) {
   auto result = std::make_shared<TextPainter::Layout>();
   QTextLayout& layout = result->layout;
   layout.setText(text);
@@ -167,7 +169,8 @@ void breakLines(TextPainter::Layout& result, const TextStyle& rootStyle, const T
   result.height = y;
 }
 
-std::shared_ptr<TextPainter::Layout> layOut(const QString& text, const QList<QTextLayout::FormatRange>& formats,
+std::shared_ptr<TextPainter::Layout> layOut(const QString& text,
+                                            const QList<QTextLayout::FormatRange>& formats,
                                             const TextStyle& rootStyle, const TextPainter::Options& options,
                                             double width) {
   auto result = prepare(text, formats, rootStyle, options);

@@ -11,10 +11,10 @@ namespace {
 constexpr char16_t kObscuringCharacter = u'\u2022';
 
 bool sameLayout(const EditableConfiguration& a, const EditableConfiguration& b) {
-  return a.value.text == b.value.text && a.value.composing == b.value.composing && a.style == b.style && a.hintText == b.hintText &&
-         a.hintStyle == b.hintStyle && a.textAlign == b.textAlign && a.textDirection == b.textDirection &&
-         a.maxLines == b.maxLines && a.minLines == b.minLines && a.obscureText == b.obscureText &&
-         a.fillsWidth == b.fillsWidth && a.cursorWidth == b.cursorWidth;
+  return a.value.text == b.value.text && a.value.composing == b.value.composing && a.style == b.style &&
+         a.hintText == b.hintText && a.hintStyle == b.hintStyle && a.textAlign == b.textAlign &&
+         a.textDirection == b.textDirection && a.maxLines == b.maxLines && a.minLines == b.minLines &&
+         a.obscureText == b.obscureText && a.fillsWidth == b.fillsWidth && a.cursorWidth == b.cursorWidth;
 }
 
 }  // namespace
@@ -67,7 +67,8 @@ void RenderEditable::updatePainters() {
     std::u16string_view all = shown;
     span.children = {
         {.text = utf16ToUtf8(all.substr(0, std::size_t(c.start)))},
-        {.text = utf16ToUtf8(all.substr(std::size_t(c.start), std::size_t(c.end - c.start))), .style = uncommitted},
+        {.text = utf16ToUtf8(all.substr(std::size_t(c.start), std::size_t(c.end - c.start))),
+         .style = uncommitted},
         {.text = utf16ToUtf8(all.substr(std::size_t(c.end)))},
     };
   } else {
@@ -112,7 +113,8 @@ void RenderEditable::keepCaretInView() {
   Offset limit{std::max(0.0, content.width - size().width), std::max(0.0, content.height - size().height)};
   Offset scroll{std::clamp(scroll_.dx, 0.0, limit.dx), std::clamp(scroll_.dy, 0.0, limit.dy)};
   if (config_.value.isSelectionWithinText()) {
-    Offset caret = painter_.getOffsetForCaret(config_.value.selection.extentOffset, config_.value.selection.affinity);
+    Offset caret =
+        painter_.getOffsetForCaret(config_.value.selection.extentOffset, config_.value.selection.affinity);
     double line = preferredLineHeight();
     if (caret.dx < scroll.dx) scroll.dx = caret.dx;
     if (caret.dx + caretMargin > scroll.dx + size().width) scroll.dx = caret.dx + caretMargin - size().width;

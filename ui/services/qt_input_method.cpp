@@ -132,9 +132,10 @@ bool QtTextInputPlatform::handleInputMethodEvent(const QInputMethodEvent& event)
   // What the event replaces: the text being composed, else the selection
   // when text arrives for it. Input methods send events that only hide their
   // pre-edit or move the selection; those must leave the selected text.
-  TextRange region = old.isComposingRangeValid()                 ? old.composing
-                     : textArrives && old.isSelectionWithinText() ? TextRange{old.selection.start(), old.selection.end()}
-                                                                  : TextRange::collapsed(caret);
+  TextRange region = old.isComposingRangeValid() ? old.composing
+                     : textArrives && old.isSelectionWithinText()
+                         ? TextRange{old.selection.start(), old.selection.end()}
+                         : TextRange::collapsed(caret);
   std::u16string text = old.text.substr(0, region.start) + old.text.substr(region.end);
   int at = region.start;
   TextRange changed = region;

@@ -10,7 +10,8 @@ namespace {
 
 bool usable(const TextEditingValue& value) { return value.isSelectionWithinText(); }
 
-TextRange lineOf(const TextEditingValue& value, int offset, TextAffinity affinity, const LineRangeAt& lineAt) {
+TextRange lineOf(const TextEditingValue& value, int offset, TextAffinity affinity,
+                 const LineRangeAt& lineAt) {
   return lineAt ? lineAt(offset, affinity) : hardLineAt(value.text, offset);
 }
 

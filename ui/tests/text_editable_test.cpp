@@ -358,11 +358,9 @@ TEST_F(EditableTextTest, ADoubleClickTakesTheWordOfTheCharacterUnderThePointer) 
     double fraction;
     TextSelection word;
   } cases[] = {
-      {4, 0.8, {0, 5}},    // the right half of the last letter of "hello"
-      {4, 0.2, {0, 5}},
-      {6, 0.2, {6, 11}},   // the left half of the first letter of "brave"
-      {10, 0.9, {6, 11}},
-      {5, 0.8, {5, 6}},    // the space itself
+      {4, 0.8, {0, 5}},                       // the right half of the last letter of "hello"
+      {4, 0.2, {0, 5}},   {6, 0.2, {6, 11}},  // the left half of the first letter of "brave"
+      {10, 0.9, {6, 11}}, {5, 0.8, {5, 6}},   // the space itself
   };
   for (const Case& c : cases) {
     state().selectWordAt(across(c.character, c.fraction));

@@ -163,8 +163,10 @@ TEST_F(TextFieldTest, ArrowsMoveTheCaretTheWayTheyPointInRightToLeftFields) {
     tester.pump();
     EXPECT_EQ(controller->selection(), c.to) << c.key.keyLabel() << " from " << c.from.extentOffset;
     if (c.from.isCollapsed() && c.to.extentOffset != c.from.extentOffset) {
-      double before = box().caretRectFor(c.from.extentOffset).left, after = box().caretRectFor(c.to.extentOffset).left;
-      EXPECT_EQ(after > before, c.key == K::arrowRight) << c.key.keyLabel() << " from " << c.from.extentOffset;
+      double before = box().caretRectFor(c.from.extentOffset).left,
+             after = box().caretRectFor(c.to.extentOffset).left;
+      EXPECT_EQ(after > before, c.key == K::arrowRight)
+          << c.key.keyLabel() << " from " << c.from.extentOffset;
     }
   }
 }
@@ -179,17 +181,18 @@ TEST_F(TextFieldTest, NumpadEnterSubmitsLikeEnter) {
     int activations = 0;
     controller->setText("12");
     // An enclosing binding of both keys, as a document's key map has.
-    showIn({.onSubmitted = [&](const std::string& text) { submitted.push_back(text); }},
-           [&](WidgetRef field) -> WidgetRef {
-             return Shortcuts({
-                 .shortcuts = {{SingleActivator(LogicalKeyboardKey::enter), makeIntent<ActivateIntent>()},
-                               {SingleActivator(LogicalKeyboardKey::numpadEnter), makeIntent<ActivateIntent>()}},
-                 .child = Actions({
-                     .actions = {onIntent<ActivateIntent>([&](const ActivateIntent&) { ++activations; })},
-                     .child = field,
-                 }),
-             });
-           });
+    showIn(
+        {.onSubmitted = [&](const std::string& text) { submitted.push_back(text); }},
+        [&](WidgetRef field) -> WidgetRef {
+          return Shortcuts({
+              .shortcuts = {{SingleActivator(LogicalKeyboardKey::enter), makeIntent<ActivateIntent>()},
+                            {SingleActivator(LogicalKeyboardKey::numpadEnter), makeIntent<ActivateIntent>()}},
+              .child = Actions({
+                  .actions = {onIntent<ActivateIntent>([&](const ActivateIntent&) { ++activations; })},
+                  .child = field,
+              }),
+          });
+        });
     editable().requestKeyboard();
     tester.pump();
     ASSERT_TRUE(editable().hasFocus());

@@ -185,10 +185,14 @@ TEST_F(InputMethodTest, EventsWithoutTextLeaveTheSelectedText) {
   } cases[] = {
       // Input methods send an empty event whenever they hide their pre-edit.
       {"empty event over a selection", {u"42", {0, 2}, {}}, {}, {u"42", {0, 2}, {}}},
-      {"selection change only", {u"hello", {0, 5}, {}}, {{QInputMethodEvent::Selection, 1, 3, QVariant()}},
+      {"selection change only",
+       {u"hello", {0, 5}, {}},
+       {{QInputMethodEvent::Selection, 1, 3, QVariant()}},
        {u"hello", {1, 4}, {}}},
       // With a pre-edit showing, the empty event takes the pre-edit away.
-      {"empty event while composing", {u"abxy", TextSelection::collapsed(4), {2, 4}}, {},
+      {"empty event while composing",
+       {u"abxy", TextSelection::collapsed(4), {2, 4}},
+       {},
        {u"ab", TextSelection::collapsed(2), {}}},
   };
   for (const Case& c : cases) {
@@ -251,13 +255,17 @@ TEST_F(InputMethodTest, OffsetsFromTheInputMethodAreWidenedAndSnapped) {
     int start, length;
     TextSelection expected;
   } selections[] = {
-      {2, 0, TextSelection::collapsed(1)}, {2, 2, {1, 4}}, {3, -1, {3, 1}}, {kMax, kMax, TextSelection::collapsed(4)},
+      {2, 0, TextSelection::collapsed(1)},
+      {2, 2, {1, 4}},
+      {3, -1, {3, 1}},
+      {kMax, kMax, TextSelection::collapsed(4)},
       {kMin, kMin, TextSelection::collapsed(0)},
   };
   client.value = TextEditingValue::fromText(text);
   attach({});
   for (const Selection& s : selections) {
-    platform.handleInputMethodEvent(QInputMethodEvent(QString(), {{QInputMethodEvent::Selection, s.start, s.length, QVariant()}}));
+    platform.handleInputMethodEvent(
+        QInputMethodEvent(QString(), {{QInputMethodEvent::Selection, s.start, s.length, QVariant()}}));
     EXPECT_EQ(client.value.selection, s.expected) << s.start << "+" << s.length;
   }
 }

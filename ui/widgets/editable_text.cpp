@@ -77,7 +77,7 @@ void EditableTextState::didUpdateWidget(const EditableText& oldWidget) {
     oldWidget.args.controller->removeListener(controllerListener_);
     controllerListener_ = controller().addListener([this] { onControllerChanged(); });
     history_.emplace(value());
-      if (hasInputConnection()) connection_->setEditingState(value());
+    if (hasInputConnection()) connection_->setEditingState(value());
   }
   // The input method learns of another kind of field by a new connection.
   if (!(inputConfiguration(oldWidget.args) == inputConfiguration(widget().args))) {
@@ -261,7 +261,8 @@ void EditableTextState::moveSelection(TextEditingUnit unit, bool forward, bool e
       if (!v.isSelectionWithinText()) return;
       int from = v.selection.extentOffset;
       TextAffinity affinity = v.selection.affinity;
-      int to = box ? (forward ? box->positionBelow(from, affinity) : box->positionAbove(from, affinity)) : from;
+      int to =
+          box ? (forward ? box->positionBelow(from, affinity) : box->positionAbove(from, affinity)) : from;
       // From the first (last) line the caret goes to the start (end).
       if (to == from) return moveSelection(TextEditingUnit::document, forward, extend);
       TextSelection s = extend ? TextSelection{v.selection.baseOffset, to} : TextSelection::collapsed(to);
@@ -272,7 +273,8 @@ void EditableTextState::moveSelection(TextEditingUnit unit, bool forward, bool e
 
 void EditableTextState::moveSelectionHorizontally(TextEditingUnit unit, bool rightward, bool extend) {
   RenderEditable* box = renderEditable();
-  if (!box || box->configuration().textDirection != TextDirection::rtl) return moveSelection(unit, rightward, extend);
+  if (!box || box->configuration().textDirection != TextDirection::rtl)
+    return moveSelection(unit, rightward, extend);
   // Right-to-left: the caret goes the way the arrow points, which is back
   // in the text, and through runs of either direction in the order shown.
   const TextEditingValue& v = value();
@@ -280,7 +282,8 @@ void EditableTextState::moveSelectionHorizontally(TextEditingUnit unit, bool rig
   if (unit != TextEditingUnit::character || !v.isSelectionWithinText() || (!extend && !s.isCollapsed()))
     return moveSelection(unit, !rightward, extend);
   int to = box->positionBeside(s.extentOffset, rightward);
-  userUpdateTextEditingValue({v.text, extend ? TextSelection{s.baseOffset, to} : TextSelection::collapsed(to), {}});
+  userUpdateTextEditingValue(
+      {v.text, extend ? TextSelection{s.baseOffset, to} : TextSelection::collapsed(to), {}});
 }
 
 void EditableTextState::deleteText(TextEditingUnit unit, bool forward) {

@@ -41,8 +41,9 @@ WidgetRef EditableTextGestures::build(BuildContext&) const {
       // a point would name other text once the field scrolls.
       .onDragSelectionUpdate =
           [key](Offset, Offset current) {
-            withEditable(key, current,
-                         [](EditableTextState& e, Offset local) { e.selectPositionAt(local, /*extend=*/true); });
+            withEditable(key, current, [](EditableTextState& e, Offset local) {
+              e.selectPositionAt(local, /*extend=*/true);
+            });
           },
       .child = args.child,
   });
