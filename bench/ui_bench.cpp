@@ -1,14 +1,19 @@
 // Frames of a large widget tree in which one leaf changes: the rebuild,
-// relayout and repaint must stay proportional to the change.
+// relayout and repaint must stay proportional to the change. Keystrokes in a
+// field that holds a long text must stay within a frame.
 
 #include <benchmark/benchmark.h>
+
+#include <QtGui/QInputMethodEvent>
 
 #include <optional>
 #include <string>
 
+#include "ui/services/qt_input_method.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/scroll_view.h"
+#include "ui/widgets/text_field.h"
 
 namespace {
 
@@ -95,5 +100,58 @@ void BM_ScrollLongListFrameByFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollLongListFrameByFrame)->Arg(1)->Arg(0)->ArgName("fixedExtent");
+
+// A field of 300,000 UTF-16 units with the caret in the middle of the text.
+// The multi-line field holds paragraphs of about 500 characters; the
+// one-line field holds one long run of words.
+struct LongField {
+  static constexpr std::size_t kLength = 300000;
+
+  explicit LongField(bool multiLine) {
+    const std::string sentence = "The quick brown fox jumps over the lazy dog. ";
+    std::string text;
+    while (text.size() < kLength) {
+      text += sentence;
+      if (multiLine && text.size() % 500 < sentence.size()) text.back() = '\n';
+    }
+    text.resize(kLength);
+    TextInput::setPlatform(&platform);
+    controller = std::make_shared<TextEditingController>(text);
+    controller->setSelection(TextSelection::collapsed(int(kLength / 2)));
+    tester.pumpWidget(TextField({.controller = controller,
+                                 .maxLines = multiLine ? std::optional<int>(20) : std::optional<int>(1),
+                                 .autofocus = true}));
+    tester.pump();
+  }
+  ~LongField() { TextInput::setPlatform(nullptr); }
+
+  QtTextInputPlatform platform;
+  std::shared_ptr<TextEditingController> controller;
+  WidgetTester tester{Size{800, 600}};
+};
+
+// One typed letter: the input method's commit, then the frame.
+void BM_KeystrokeInLongField(benchmark::State& state) {
+  LongField field(state.range(0) != 0);
+  QInputMethodEvent typed;
+  typed.setCommitString("x");
+  for (auto _ : state) {
+    field.platform.handleInputMethodEvent(typed);
+    field.tester.pump();
+  }
+}
+BENCHMARK(BM_KeystrokeInLongField)->Arg(0)->Arg(1)->ArgName("multiLine")->Unit(benchmark::kMillisecond);
+
+// The caret moved by one character, then the frame: the text is unchanged.
+void BM_CaretMoveInLongField(benchmark::State& state) {
+  LongField field(state.range(0) != 0);
+  bool forward = true;
+  for (auto _ : state) {
+    field.tester.sendKey(forward ? LogicalKeyboardKey::arrowRight : LogicalKeyboardKey::arrowLeft);
+    field.tester.pump();
+    forward = !forward;
+  }
+}
+BENCHMARK(BM_CaretMoveInLongField)->Arg(0)->Arg(1)->ArgName("multiLine")->Unit(benchmark::kMillisecond);
 
 }  // namespace

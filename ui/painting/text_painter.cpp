@@ -9,6 +9,13 @@
 
 namespace ui {
 
+// The text as one string with a format range per span.
+struct TextPainter::Source {
+  QString text;
+  QList<QTextLayout::FormatRange> formats;
+  TextStyle rootStyle;
+};
+
 namespace {
 
 // Layouts are made for a 72 dpi device so that a font's point size equals
@@ -51,12 +58,7 @@ QTextCharFormat formatFor(const TextStyle& style) {
   return format;
 }
 
-// The text as one string with a format range per span.
-struct Source {
-  QString text;
-  QList<QTextLayout::FormatRange> formats;
-  TextStyle rootStyle;
-};
+using Source = TextPainter::Source;
 
 void flatten(const TextSpan& span, const TextStyle& inherited, Source& out) {
   TextStyle style = inherited.merge(span.style);
@@ -92,6 +94,15 @@ Qt::Alignment alignmentFor(TextAlign align, TextDirection direction) {
 
 constexpr double kUnbounded = 1e7;
 
+// The line at height `y`, else the nearest one.
+int lineIndexAt(const QTextLayout& layout, double y) {
+  int index = 0;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    if (y >= layout.lineAt(i).y()) index = i;
+  }
+  return index;
+}
+
 }  // namespace
 
 struct TextPainter::Layout {
@@ -107,10 +118,11 @@ void paintTextLayout(const TextPainter::Layout& layout, QPainter& painter, QPoin
 
 namespace {
 
-// Lays the text out in lines of `width`, at most `maxLines` of them.
-std::shared_ptr<TextPainter::Layout> layOut(const QString& text, const QList<QTextLayout::FormatRange>& formats,
-                                            const TextStyle& rootStyle, const TextPainter::Options& options,
-                                            double width) {
+// The text with its fonts and options, not yet broken into lines.
+std::shared_ptr<TextPainter::Layout> prepare(const QString& text,
+                                             const QList<QTextLayout::FormatRange>& formats,
+                                             const TextStyle& rootStyle,
+                                             const TextPainter::Options& options) {
   auto result = std::make_shared<TextPainter::Layout>();
   QTextLayout& layout = result->layout;
   layout.setText(text);
@@ -122,12 +134,21 @@ std::shared_ptr<TextPainter::Layout> layOut(const QString& text, const QList<QTe
   option.setWrapMode(options.softWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::ManualWrap);
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
+  return result;
+}
 
+// Breaks the prepared text into lines of `width`, at most `maxLines` of
+// them. Breaking again keeps what the first time shaped.
+void breakLines(TextPainter::Layout& result, const TextStyle& rootStyle, const TextPainter::Options& options,
+                double width) {
+  QTextLayout& layout = result.layout;
   const double lineWidth = std::isfinite(width) ? std::max(0.0, width) : kUnbounded;
   const double fontSize = rootStyle.fontSize.value_or(TextStyle::kDefaultFontSize);
   const int limit = options.maxLines.value_or(std::numeric_limits<int>::max());
   double y = 0;
   int count = 0;
+  result.naturalWidth = 0;
+  result.exceeded = false;
   layout.beginLayout();
   while (count < limit) {
     QTextLine line = layout.createLine();
@@ -137,15 +158,23 @@ std::shared_ptr<TextPainter::Layout> layOut(const QString& text, const QList<QTe
     double height = rootStyle.height ? std::max(natural, *rootStyle.height * fontSize) : natural;
     line.setPosition(QPointF(0, y + (height - natural) / 2));
     y += height;
-    result->naturalWidth = std::max(result->naturalWidth, line.naturalTextWidth());
+    result.naturalWidth = std::max(result.naturalWidth, line.naturalTextWidth());
     ++count;
   }
   layout.endLayout();
   if (count > 0) {
     QTextLine last = layout.lineAt(count - 1);
-    result->exceeded = last.textStart() + last.textLength() < text.size();
+    result.exceeded = last.textStart() + last.textLength() < layout.text().size();
   }
-  result->height = y;
+  result.height = y;
+}
+
+std::shared_ptr<TextPainter::Layout> layOut(const QString& text,
+                                            const QList<QTextLayout::FormatRange>& formats,
+                                            const TextStyle& rootStyle, const TextPainter::Options& options,
+                                            double width) {
+  auto result = prepare(text, formats, rootStyle, options);
+  breakLines(*result, rootStyle, options, width);
   return result;
 }
 
@@ -176,17 +205,24 @@ void TextPainter::layout(double minWidth, double maxWidth) {
   ensureGuiApplication();
   if (!(maxWidth >= 0)) maxWidth = 0;
   minWidth = std::clamp(std::isfinite(minWidth) ? minWidth : 0.0, 0.0, maxWidth);
-  relayout(maxWidth);
+  // The same text between the same bounds: the lines stand (a caret that
+  // moves lays its field out again).
+  if (layout_ && laidOutBetween_ == std::pair(minWidth, maxWidth)) return;
+  Source source = sourceFor(text_);
+  // Shaped once for both passes; painted layouts are never changed, this one is new.
+  std::shared_ptr<Layout> shaped = prepare(source.text, source.formats, source.rootStyle, options_);
+  relayout(source, shaped, maxWidth);
   double natural = std::ceil(layout_->naturalWidth);
   double width = std::clamp(natural, minWidth, maxWidth);
   // Align lines within the width the text actually takes.
-  if (width != maxWidth) relayout(width);
+  if (width != maxWidth) relayout(source, shaped, width);
   size_ = {width, std::ceil(layout_->height)};
+  laidOutBetween_ = {minWidth, maxWidth};
 }
 
-void TextPainter::relayout(double width) {
-  Source source = sourceFor(text_);
-  layout_ = layOut(source.text, source.formats, source.rootStyle, options_, width);
+void TextPainter::relayout(const Source& source, const std::shared_ptr<Layout>& shaped, double width) {
+  breakLines(*shaped, source.rootStyle, options_, width);
+  layout_ = shaped;
   exceeded_ = layout_->exceeded;
   if (!exceeded_ || !options_.ellipsis || !options_.maxLines) return;
 
@@ -273,21 +309,37 @@ std::vector<LineMetrics> TextPainter::computeLineMetrics() const {
 int TextPainter::getPositionForOffset(Offset position) const {
   if (!layout_ || layout_->layout.lineCount() == 0) return 0;
   const QTextLayout& layout = layout_->layout;
-  // The line at that height, else the nearest one.
-  int index = 0;
-  for (int i = 0; i < layout.lineCount(); ++i) {
-    if (position.dy >= layout.lineAt(i).y()) index = i;
-  }
-  return layout.lineAt(index).xToCursor(position.dx);
+  return layout.lineAt(lineIndexAt(layout, position.dy)).xToCursor(position.dx);
 }
 
-Offset TextPainter::getOffsetForCaret(int offset) const {
+int TextPainter::getCharacterAt(Offset position) const {
+  if (!layout_ || layout_->layout.lineCount() == 0) return 0;
+  QTextLine line = layout_->layout.lineAt(lineIndexAt(layout_->layout, position.dy));
+  int at = line.xToCursor(position.dx, QTextLine::CursorOnCharacter);
+  // Past the end of a line the last character counts, not the line's end.
+  int lineEnd = line.textStart() + line.textLength();
+  return std::max(line.textStart(), std::min(at, lineEnd - 1));
+}
+
+Offset TextPainter::getOffsetForCaret(int offset, TextAffinity affinity) const {
   if (!layout_ || layout_->layout.lineCount() == 0) return {};
   const QTextLayout& layout = layout_->layout;
   offset = std::clamp(offset, 0, int(layout.text().size()));
   QTextLine line = layout.lineForTextPosition(offset);
   if (!line.isValid()) line = layout.lineAt(layout.lineCount() - 1);
+  if (affinity == TextAffinity::upstream && line.lineNumber() > 0 && line.textStart() == offset) {
+    // A wrapped line (not one ended by a line break) ends where this one starts.
+    QTextLine before = layout.lineAt(line.lineNumber() - 1);
+    if (before.textLength() > 0 && layout.text().at(offset - 1) != QChar::LineSeparator) line = before;
+  }
   return {line.cursorToX(offset), line.y()};
+}
+
+int TextPainter::getPositionBeside(int offset, bool rightward) const {
+  if (!layout_) return offset;
+  const QTextLayout& layout = layout_->layout;
+  offset = std::clamp(offset, 0, int(layout.text().size()));
+  return rightward ? layout.rightCursorPosition(offset) : layout.leftCursorPosition(offset);
 }
 
 std::vector<Rect> TextPainter::getBoxesForRange(int start, int end) const {

@@ -3,10 +3,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/painting/geometry.h"
 #include "ui/painting/text_style.h"
+#include "ui/services/text_editing.h"
 
 namespace ui {
 
@@ -69,8 +71,17 @@ class TextPainter {
   // Caret and selection geometry for editing. Offsets count UTF-16 code
   // units of the text and are clamped into it.
   int getPositionForOffset(Offset position) const;
-  // The top of the caret placed before `offset`.
-  Offset getOffsetForCaret(int offset) const;
+  // The character under `position` (the nearest one on its line), where a
+  // caret position would name the boundary nearest to it.
+  int getCharacterAt(Offset position) const;
+  // The top of the caret placed before `offset`. Where a line wraps, the
+  // offset ends one line and starts the next: upstream shows the caret at
+  // the end of the first, downstream at the start of the second.
+  Offset getOffsetForCaret(int offset, TextAffinity affinity = TextAffinity::downstream) const;
+  // The caret position one character to the left (right) of `offset` as the
+  // text is shown, whatever the direction of its runs; `offset` itself at
+  // the edge.
+  int getPositionBeside(int offset, bool rightward) const;
   // The boxes covering the text between the two offsets, one or more per line.
   std::vector<Rect> getBoxesForRange(int start, int end) const;
   // The height of a line of this text's root style.
@@ -79,13 +90,16 @@ class TextPainter {
   void paint(Canvas& canvas, Offset offset) const;
 
   struct Layout;
+  struct Source;
 
  private:
-  void relayout(double width);
+  void relayout(const Source& source, const std::shared_ptr<Layout>& shaped, double width);
 
   TextSpan text_;
   Options options_;
   std::shared_ptr<const Layout> layout_;
+  // The width bounds of the last layout, which stands until they or the text change.
+  std::pair<double, double> laidOutBetween_;
   Size size_;
   bool exceeded_ = false;
   mutable std::optional<double> minIntrinsic_;

@@ -11,10 +11,10 @@ namespace {
 constexpr char16_t kObscuringCharacter = u'\u2022';
 
 bool sameLayout(const EditableConfiguration& a, const EditableConfiguration& b) {
-  return a.value.text == b.value.text && a.style == b.style && a.hintText == b.hintText &&
-         a.hintStyle == b.hintStyle && a.textAlign == b.textAlign && a.textDirection == b.textDirection &&
-         a.maxLines == b.maxLines && a.minLines == b.minLines && a.obscureText == b.obscureText &&
-         a.fillsWidth == b.fillsWidth && a.cursorWidth == b.cursorWidth;
+  return a.value.text == b.value.text && a.value.composing == b.value.composing && a.style == b.style &&
+         a.hintText == b.hintText && a.hintStyle == b.hintStyle && a.textAlign == b.textAlign &&
+         a.textDirection == b.textDirection && a.maxLines == b.maxLines && a.minLines == b.minLines &&
+         a.obscureText == b.obscureText && a.fillsWidth == b.fillsWidth && a.cursorWidth == b.cursorWidth;
 }
 
 }  // namespace
@@ -56,7 +56,25 @@ void RenderEditable::updatePainters() {
       .textDirection = config_.textDirection,
       .softWrap = config_.maxLines != 1,
   };
-  painter_.setText(TextSpan{.text = utf16ToUtf8(shown), .style = config_.style});
+  TextSpan span{.style = config_.style};
+  const TextEditingValue& value = config_.value;
+  if (value.isComposingRangeValid()) {
+    // The text being composed is not the field's yet: underlined, as
+    // desktop fields show it.
+    const TextRange c = value.composing;
+    TextStyle uncommitted{.decoration = config_.style.decoration.value_or(TextDecoration::none) |
+                                        TextDecoration::underline};
+    std::u16string_view all = shown;
+    span.children = {
+        {.text = utf16ToUtf8(all.substr(0, std::size_t(c.start)))},
+        {.text = utf16ToUtf8(all.substr(std::size_t(c.start), std::size_t(c.end - c.start))),
+         .style = uncommitted},
+        {.text = utf16ToUtf8(all.substr(std::size_t(c.end)))},
+    };
+  } else {
+    span.text = utf16ToUtf8(shown);
+  }
+  painter_.setText(std::move(span));
   painter_.setOptions(options);
   hintPainter_.setText(TextSpan{.text = config_.hintText, .style = config_.style.merge(config_.hintStyle)});
   hintPainter_.setOptions(options);
@@ -95,7 +113,8 @@ void RenderEditable::keepCaretInView() {
   Offset limit{std::max(0.0, content.width - size().width), std::max(0.0, content.height - size().height)};
   Offset scroll{std::clamp(scroll_.dx, 0.0, limit.dx), std::clamp(scroll_.dy, 0.0, limit.dy)};
   if (config_.value.isSelectionWithinText()) {
-    Offset caret = painter_.getOffsetForCaret(config_.value.selection.extentOffset);
+    Offset caret =
+        painter_.getOffsetForCaret(config_.value.selection.extentOffset, config_.value.selection.affinity);
     double line = preferredLineHeight();
     if (caret.dx < scroll.dx) scroll.dx = caret.dx;
     if (caret.dx + caretMargin > scroll.dx + size().width) scroll.dx = caret.dx + caretMargin - size().width;
@@ -110,8 +129,8 @@ void RenderEditable::keepCaretInView() {
   scroll_ = {std::clamp(scroll.dx, 0.0, limit.dx), std::clamp(scroll.dy, 0.0, limit.dy)};
 }
 
-Rect RenderEditable::caretRectFor(int offset) const {
-  Offset caret = painter_.getOffsetForCaret(offset) - scroll_;
+Rect RenderEditable::caretRectFor(int offset, TextAffinity affinity) const {
+  Offset caret = painter_.getOffsetForCaret(offset, affinity) - scroll_;
   double x = std::max(0.0, std::min(caret.dx, size().width - config_.cursorWidth));
   return Rect::fromLTWH(x, caret.dy, config_.cursorWidth, preferredLineHeight());
 }
@@ -138,27 +157,40 @@ int RenderEditable::positionForPoint(Offset local) const {
   return painter_.getPositionForOffset(local + scroll_);
 }
 
-int RenderEditable::positionAbove(int offset) const {
-  Offset caret = painter_.getOffsetForCaret(offset);
+int RenderEditable::characterAtPoint(Offset local) const { return painter_.getCharacterAt(local + scroll_); }
+
+int RenderEditable::positionBeside(int offset, bool rightward) const {
+  return painter_.getPositionBeside(offset, rightward);
+}
+
+int RenderEditable::positionAbove(int offset, TextAffinity affinity) const {
+  Offset caret = painter_.getOffsetForCaret(offset, affinity);
   if (caret.dy <= 0) return offset;
   return painter_.getPositionForOffset({caret.dx, caret.dy - 0.5 * preferredLineHeight()});
 }
 
-int RenderEditable::positionBelow(int offset) const {
-  Offset caret = painter_.getOffsetForCaret(offset);
+int RenderEditable::positionBelow(int offset, TextAffinity affinity) const {
+  Offset caret = painter_.getOffsetForCaret(offset, affinity);
   double below = caret.dy + 1.5 * preferredLineHeight();
   if (below > painter_.height()) return offset;
   return painter_.getPositionForOffset({caret.dx, below});
 }
 
-TextRange RenderEditable::lineAt(int offset) const {
+TextRange RenderEditable::lineAt(int offset, TextAffinity affinity) const {
   const std::u16string& text = config_.value.text;
-  for (const LineMetrics& line : painter_.computeLineMetrics()) {
+  std::vector<LineMetrics> lines = painter_.computeLineMetrics();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LineMetrics& line = lines[i];
     if (offset < line.start || offset > line.end) continue;
     int end = line.end;
     // The line break belongs to the line it ends, but the caret stops before it.
-    if (end > line.start && end <= int(text.size()) && text[std::size_t(end - 1)] == u'\n') --end;
-    if (offset <= end) return {line.start, end};
+    bool broken = end > line.start && end <= int(text.size()) && text[std::size_t(end - 1)] == u'\n';
+    if (broken) --end;
+    if (offset > end) continue;
+    // The end of a wrapped line is, downstream, the start of the next.
+    bool wraps = !broken && i + 1 < lines.size();
+    if (offset == end && wraps && affinity == TextAffinity::downstream) continue;
+    return {line.start, end};
   }
   return {offset, offset};
 }
@@ -179,7 +211,8 @@ void RenderEditable::paint(PaintingContext& context, Offset offset) {
   else
     painter_.paint(canvas, offset - scroll_);
   if (isCaretShown()) {
-    canvas.drawRect(caretRectFor(config_.value.selection.extentOffset).shift(offset),
+    const TextSelection& selection = config_.value.selection;
+    canvas.drawRect(caretRectFor(selection.extentOffset, selection.affinity).shift(offset),
                     Paint{.color = config_.cursorColor});
   }
   canvas.restore();

@@ -52,20 +52,30 @@ class RenderEditable : public RenderBox {
   void setShowCursor(std::shared_ptr<ValueListenable<bool>> showCursor);
 
   double preferredLineHeight() const { return painter_.preferredLineHeight(); }
-  Rect caretRectFor(int offset) const;
+  // Where a line wraps, upstream is the end of the first line (see
+  // TextPainter::getOffsetForCaret).
+  Rect caretRectFor(int offset, TextAffinity affinity = TextAffinity::downstream) const;
   // The union of the boxes of the range; nothing for an invalid or empty range.
   std::optional<Rect> rectForRange(TextRange range) const;
   std::vector<Rect> selectionBoxes() const;
+  // The caret position nearest to a point.
   int positionForPoint(Offset local) const;
+  // The character under a point: what a double click takes the word of.
+  int characterAtPoint(Offset local) const;
+  // The caret position one character to the left (right) as shown.
+  int positionBeside(int offset, bool rightward) const;
   // The offset straight above (below) `offset`, or `offset` itself on the
   // first (last) line.
-  int positionAbove(int offset) const;
-  int positionBelow(int offset) const;
+  int positionAbove(int offset, TextAffinity affinity = TextAffinity::downstream) const;
+  int positionBelow(int offset, TextAffinity affinity = TextAffinity::downstream) const;
   Offset scrollOffset() const { return scroll_; }
-  // The laid-out line that holds `offset`, without its line break.
-  TextRange lineAt(int offset) const;
+  // The laid-out line that holds `offset`, without its line break. Where a
+  // line wraps, upstream gives the line that ends at `offset`.
+  TextRange lineAt(int offset, TextAffinity affinity = TextAffinity::downstream) const;
   // What the painter was given, for tests: never the text of an obscured field.
-  std::string displayedText() const { return painter_.text().text; }
+  std::string displayedText() const { return painter_.text().toPlainText(); }
+  // The painter's text, for tests: the text being composed is a span of its own.
+  const TextSpan& displayedSpan() const { return painter_.text(); }
   bool isCaretShown() const;
 
   const char* debugName() const override { return "RenderEditable"; }

@@ -32,6 +32,40 @@ TextEditingDelta deltaFor(const TextEditingValue& old, const TextEditingValue& n
   return TextEditingDeltaReplacement{old.text, std::move(inserted), range, next.selection, next.composing};
 }
 
+bool splitsSurrogatePair(const std::u16string& text, int offset) {
+  return offset > 0 && offset < int(text.size()) && QChar::isHighSurrogate(text[std::size_t(offset - 1)]) &&
+         QChar::isLowSurrogate(text[std::size_t(offset)]);
+}
+// `offset`, moved back (forward) when it would split a surrogate pair.
+int codePointStartAt(const std::u16string& text, int offset) {
+  return splitsSurrogatePair(text, offset) ? offset - 1 : offset;
+}
+int codePointEndAt(const std::u16string& text, int offset) {
+  return splitsSurrogatePair(text, offset) ? offset + 1 : offset;
+}
+
+// The field's value as the input method knows it: without the pre-edit,
+// which the input method keeps itself and sends apart. Its events count
+// offsets in this text too.
+struct CommittedText {
+  std::u16string text;
+  int cursor = 0;
+  int anchor = 0;
+};
+
+CommittedText committedText(const TextEditingValue& value) {
+  const int length = int(value.text.size());
+  auto clampIn = [&](int offset) { return offset < 0 ? length : std::min(offset, length); };
+  int cursor = clampIn(value.selection.extentOffset), anchor = clampIn(value.selection.baseOffset);
+  if (!value.isComposingRangeValid()) return {value.text, cursor, anchor};
+  const TextRange c = value.composing;
+  auto outside = [&](int offset) {
+    return offset <= c.start ? offset : offset >= c.end ? offset - (c.end - c.start) : c.start;
+  };
+  return {value.text.substr(0, std::size_t(c.start)) + value.text.substr(std::size_t(c.end)), outside(cursor),
+          outside(anchor)};
+}
+
 }  // namespace
 
 QtTextInputPlatform::~QtTextInputPlatform() = default;
@@ -85,45 +119,65 @@ void QtTextInputPlatform::setCaretRect(const Rect& rect) {
 bool QtTextInputPlatform::handleInputMethodEvent(const QInputMethodEvent& event) {
   if (!hasClient_ || configuration_.readOnly) return false;
   const TextEditingValue& old = value_;
-  int length = int(old.text.size());
-  // What the event replaces: the text being composed, else the selection.
-  TextRange region = old.isComposingRangeValid()   ? old.composing
-                     : old.isSelectionWithinText() ? TextRange{old.selection.start(), old.selection.end()}
-                                                   : TextRange::collapsed(length);
+  const int length = int(old.text.size());
+  std::u16string commit = toU16(event.commitString());
+  std::u16string preedit = toU16(event.preeditString());
+  if (configuration_.inputType != TextInputType::multiline) {
+    commit = withoutLineBreaks(commit);
+    preedit = withoutLineBreaks(preedit);
+  }
+  const bool textArrives = !commit.empty() || !preedit.empty();
+  const bool replaces = event.replacementLength() != 0 || event.replacementStart() != 0;
+  const int caret = old.isSelectionWithinText() ? old.selection.extentOffset : length;
+  // What the event replaces: the text being composed, else the selection
+  // when text arrives for it. Input methods send events that only hide their
+  // pre-edit or move the selection; those must leave the selected text.
+  TextRange region = old.isComposingRangeValid() ? old.composing
+                     : textArrives && old.isSelectionWithinText()
+                         ? TextRange{old.selection.start(), old.selection.end()}
+                         : TextRange::collapsed(caret);
   std::u16string text = old.text.substr(0, region.start) + old.text.substr(region.end);
   int at = region.start;
   TextRange changed = region;
 
   // Surrounding text the input method corrects, relative to the caret.
-  if (event.replacementLength() > 0 || event.replacementStart() != 0) {
-    int from = std::clamp(at + int(event.replacementStart()), 0, int(text.size()));
-    int to = std::clamp(from + int(event.replacementLength()), from, int(text.size()));
-    text.erase(std::size_t(from), std::size_t(to - from));
+  if (replaces) {
+    // Wide enough that no offset the input method sends can overflow.
+    const long long size = (long long)text.size();
+    long long from = std::clamp((long long)at + event.replacementStart(), 0LL, size);
+    long long to = std::clamp(from + std::max(0, event.replacementLength()), from, size);
+    int a = codePointStartAt(text, int(from)), b = codePointEndAt(text, int(to));
+    text.erase(std::size_t(a), std::size_t(b - a));
     // Back in the old text's offsets, the change spans both ranges.
     auto toOld = [&](int offset) {
       return offset <= region.start ? offset : offset + (region.end - region.start);
     };
-    if (to > from)
-      changed = {std::min(changed.start, toOld(from)), std::max(changed.end, toOld(to))};
-    else
-      changed = {std::min(changed.start, toOld(from)), changed.end};
-    at = from;
+    changed = {std::min(changed.start, toOld(a)), std::max(changed.end, toOld(b))};
+    at = a;
   }
 
-  std::u16string commit = toU16(event.commitString());
-  std::u16string preedit = toU16(event.preeditString());
   text.insert(std::size_t(at), commit);
   at += int(commit.size());
   text.insert(std::size_t(at), preedit);
 
   TextEditingValue next{std::move(text), TextSelection::collapsed(at + int(preedit.size())), {}};
   if (!preedit.empty()) next.composing = {at, at + int(preedit.size())};
-  int newLength = int(next.text.size());
-  for (const QInputMethodEvent::Attribute& a : event.attributes()) {
-    if (a.type == QInputMethodEvent::Cursor && !preedit.empty()) {
-      next.selection = TextSelection::collapsed(std::clamp(at + a.start, at, at + int(preedit.size())));
-    } else if (a.type == QInputMethodEvent::Selection) {
-      next.selection = {std::clamp(a.start, 0, newLength), std::clamp(a.start + a.length, 0, newLength)};
+  // Nothing written, nothing removed: the selection stays as it was.
+  if (!textArrives && !replaces && !old.isComposingRangeValid()) next.selection = old.selection;
+  const int newLength = int(next.text.size());
+  for (const QInputMethodEvent::Attribute& attribute : event.attributes()) {
+    if (attribute.type == QInputMethodEvent::Cursor && !preedit.empty()) {
+      long long inPreedit = std::clamp<long long>(attribute.start, 0, (long long)preedit.size());
+      next.selection = TextSelection::collapsed(codePointStartAt(next.text, at + int(inPreedit)));
+    } else if (attribute.type == QInputMethodEvent::Selection) {
+      long long base = std::clamp<long long>(attribute.start, 0, newLength);
+      long long extent = std::clamp<long long>((long long)attribute.start + attribute.length, 0, newLength);
+      // Off the middle of a surrogate pair: a caret moves before it, the
+      // ends of a range move outward.
+      auto snap = [&](long long offset, bool isEnd) {
+        return isEnd ? codePointEndAt(next.text, int(offset)) : codePointStartAt(next.text, int(offset));
+      };
+      next.selection = {snap(base, base > extent), snap(extent, extent > base)};
     }
   }
   report(std::move(next), changed);
@@ -191,18 +245,22 @@ void QtTextInputPlatform::answerQuery(QInputMethodQueryEvent& query) const {
   answer(Qt::ImAnchorRectangle,
          toQRect(toWindow(value_.isComposingRangeValid() ? composingRect_ : caretRect_)));
   answer(Qt::ImInputItemClipRectangle, toQRect(toWindow(Rect::fromOffsetSize({}, editableSize_))));
-  answer(Qt::ImCursorPosition, value_.selection.extentOffset);
-  answer(Qt::ImAnchorPosition, value_.selection.baseOffset);
+  CommittedText committed = committedText(value_);
+  answer(Qt::ImCursorPosition, committed.cursor);
+  answer(Qt::ImAnchorPosition, committed.anchor);
   // An obscured field's text stays with the field.
-  answer(Qt::ImSurroundingText, secret ? QString() : toQString(value_.text));
-  answer(Qt::ImCurrentSelection, secret ? QString() : toQString(value_.selectedText()));
-  answer(Qt::ImTextBeforeCursor,
-         secret ? QString()
-                : toQString(value_.text.substr(
-                      0, std::clamp(value_.selection.extentOffset, 0, int(value_.text.size())))));
-  answer(Qt::ImTextAfterCursor, secret ? QString()
-                                       : toQString(value_.text.substr(std::clamp(
-                                             value_.selection.extentOffset, 0, int(value_.text.size())))));
+  if (secret) committed.text.clear();
+  const std::u16string& text = committed.text;
+  auto part = [&](int from, int to) {
+    from = std::min(from, int(text.size()));
+    to = std::clamp(to, from, int(text.size()));
+    return toQString(text.substr(std::size_t(from), std::size_t(to - from)));
+  };
+  answer(Qt::ImSurroundingText, toQString(text));
+  answer(Qt::ImCurrentSelection,
+         part(std::min(committed.cursor, committed.anchor), std::max(committed.cursor, committed.anchor)));
+  answer(Qt::ImTextBeforeCursor, part(0, committed.cursor));
+  answer(Qt::ImTextAfterCursor, part(committed.cursor, int(text.size())));
 }
 
 void QtTextInputPlatform::updateInputMethod() const {

@@ -40,6 +40,18 @@ TextEditingValue TextEditingValue::replaced(TextRange range, std::u16string_view
   return {std::move(next), TextSelection::collapsed(caret), {}};
 }
 
+std::u16string withoutLineBreaks(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;  // the LF that follows counts
+    bool lineBreak = c == u'\n' || c == u'\r' || c == u'\u0085' || c == u'\u2028' || c == u'\u2029';
+    out += lineBreak ? u' ' : c;
+  }
+  return out;
+}
+
 std::string describe(const TextEditingValue& value) {
   return "TextEditingValue(length " + std::to_string(value.text.size()) + ", selection " +
          describeRange(value.selection.baseOffset, value.selection.extentOffset, value.selection.isValid()) +

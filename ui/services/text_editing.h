@@ -62,6 +62,11 @@ struct TextEditingValue {
   TextEditingValue replaced(TextRange range, std::u16string_view replacement) const;
 };
 
+// `text` on one line: every line break (CR LF, CR, LF, NEL, the Unicode line
+// and paragraph separators) becomes one blank, as a one-line field takes
+// pasted or committed text.
+std::u16string withoutLineBreaks(std::u16string_view text);
+
 // "TextEditingValue(length 5, selection 2-4, composing none)": the text itself
 // is left out, so values of obscured fields can be logged safely.
 std::string describe(const TextEditingValue& value);

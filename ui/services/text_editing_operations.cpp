@@ -10,8 +10,9 @@ namespace {
 
 bool usable(const TextEditingValue& value) { return value.isSelectionWithinText(); }
 
-TextRange lineOf(const TextEditingValue& value, int offset, const LineRangeAt& lineAt) {
-  return lineAt ? lineAt(offset) : hardLineAt(value.text, offset);
+TextRange lineOf(const TextEditingValue& value, int offset, TextAffinity affinity,
+                 const LineRangeAt& lineAt) {
+  return lineAt ? lineAt(offset, affinity) : hardLineAt(value.text, offset);
 }
 
 // The value with its extent at `offset`: the base stays when extending,
@@ -53,8 +54,14 @@ TextEditingValue moveSelectionByWord(const TextEditingValue& value, bool forward
 TextEditingValue moveSelectionToLineEdge(const TextEditingValue& value, bool forward, bool extend,
                                          const LineRangeAt& lineAt) {
   if (!usable(value)) return value;
-  TextRange line = lineOf(value, value.selection.extentOffset, lineAt);
-  return withExtent(value, forward ? line.end : line.start, extend);
+  const TextSelection& s = value.selection;
+  TextRange line = lineOf(value, s.extentOffset, s.affinity, lineAt);
+  TextEditingValue next = withExtent(value, forward ? line.end : line.start, extend);
+  // Downstream, the end of a wrapped line is the start of the next one.
+  int end = next.selection.extentOffset;
+  if (forward && !(lineOf(value, end, TextAffinity::downstream, lineAt) == line))
+    next.selection.affinity = TextAffinity::upstream;
+  return next;
 }
 
 TextEditingValue moveSelectionToDocumentEdge(const TextEditingValue& value, bool forward, bool extend) {
@@ -86,7 +93,7 @@ TextEditingValue deleteToLineEdge(const TextEditingValue& value, bool forward, c
   if (!usable(value)) return value;
   if (!value.selection.isCollapsed()) return deleteSelection(value);
   int caret = value.selection.baseOffset;
-  TextRange line = lineOf(value, caret, lineAt);
+  TextRange line = lineOf(value, caret, value.selection.affinity, lineAt);
   return forward ? removeRange(value, caret, line.end) : removeRange(value, line.start, caret);
 }
 

@@ -15,11 +15,14 @@ namespace ui {
 // Every result drops the composing range.
 
 // The line that holds an offset: hard lines by default, laid-out lines when
-// a field knows its layout.
-using LineRangeAt = std::function<TextRange(int offset)>;
+// a field knows its layout. Where a line wraps, its end and the next line's
+// start are the same offset: upstream affinity names the line before.
+using LineRangeAt = std::function<TextRange(int offset, TextAffinity affinity)>;
 
 TextEditingValue moveSelectionByCharacter(const TextEditingValue& value, bool forward, bool extend);
 TextEditingValue moveSelectionByWord(const TextEditingValue& value, bool forward, bool extend);
+// A move to the end of a wrapped line leaves the caret upstream, at the end
+// of that line rather than at the start of the next.
 TextEditingValue moveSelectionToLineEdge(const TextEditingValue& value, bool forward, bool extend,
                                          const LineRangeAt& lineAt = {});
 TextEditingValue moveSelectionToDocumentEdge(const TextEditingValue& value, bool forward, bool extend);

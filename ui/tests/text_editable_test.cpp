@@ -253,6 +253,121 @@ TEST_F(EditableTextTest, SelectAllWhenFocusArrives) {
   EXPECT_FALSE(state().caretBlink().isBlinking());
 }
 
+TEST_F(EditableTextTest, AnOwnersFilterInOnChangedReachesTheInputMethod) {
+  show({.onChanged = [&](const std::string& text) {
+    std::string digits;
+    for (char c : text)
+      if (c >= '0' && c <= '9') digits += c;
+    if (digits != text) controller->setText(digits);
+  }});
+  focus();
+  for (const char* typed : {"1", "x", "2", "3", "y"}) commit(typed);
+  EXPECT_EQ(platform.value(), controller->value());
+  commit("45");
+  EXPECT_EQ(controller->text(), "12345");
+  EXPECT_EQ(platform.value(), controller->value());
+}
+
+TEST_F(EditableTextTest, ThePreeditShowsUnderlinedUntilCommitted) {
+  controller->setText("ab");
+  show({});
+  focus();
+  compose("ni");
+  tester.pump();
+  EXPECT_EQ(box().displayedText(), "abni");
+  const TextSpan& shown = box().displayedSpan();
+  auto underlined = [](const TextSpan& span) {
+    return hasDecoration(span.style.decoration.value_or(TextDecoration::none), TextDecoration::underline);
+  };
+  std::string marked;
+  for (const TextSpan& child : shown.children)
+    if (underlined(child)) marked += child.text;
+  EXPECT_EQ(marked, "ni");
+  EXPECT_FALSE(underlined(shown));
+  commit("ni");
+  tester.pump();
+  EXPECT_EQ(box().displayedText(), "abni");
+  EXPECT_TRUE(box().displayedSpan().children.empty());
+  EXPECT_FALSE(underlined(box().displayedSpan()));
+}
+
+TEST_F(EditableTextTest, OneLineFieldsTakeLineBreaksAsBlanks) {
+  struct Case {
+    std::optional<int> maxLines;
+    std::string clipboard;
+    std::string expected;
+  } cases[] = {{1, "a\r\nb", "a b c d"}, {std::nullopt, "a\nb", "a\nb\nc\nd"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> submitted;
+    auto field = std::make_shared<TextEditingController>();
+    show({.controller = field, .maxLines = c.maxLines, .onSubmitted = [&](const std::string& text) {
+            submitted.push_back(text);
+          }});
+    focus();
+    Clipboard::setText(c.clipboard);
+    state().pasteText();
+    tester.pump();
+    commit("\nc\nd");
+    EXPECT_EQ(field->text(), c.expected);
+    typeKey(Qt::Key_Return, "\r");
+    if (c.maxLines == 1) EXPECT_EQ(submitted, std::vector<std::string>{c.expected});
+  }
+}
+
+TEST_F(EditableTextTest, EndOfAWrappedLineStaysOnThatLine) {
+  controller->setText("alpha beta gamma delta epsilon zeta eta theta");
+  show({.maxLines = std::nullopt}, 120);
+  focus();
+  state().moveSelection(TextEditingUnit::document, false, false);
+  tester.pump();
+  TextRange first = box().lineAt(0);
+  ASSERT_LT(first.end, int(controller->value().text.size())) << "the text must wrap";
+  const double firstTop = box().caretRectFor(0).top;
+
+  state().moveSelection(TextEditingUnit::line, true, false);  // End
+  tester.pump();
+  EXPECT_EQ(controller->selection().extentOffset, first.end);
+  EXPECT_EQ(controller->selection().affinity, TextAffinity::upstream);
+  Rect caret = box().caretRectFor(first.end, controller->selection().affinity);
+  EXPECT_DOUBLE_EQ(caret.top, firstTop);
+  EXPECT_GT(caret.left, box().caretRectFor(0).left);
+  state().moveSelection(TextEditingUnit::line, true, false);  // End again stays
+  EXPECT_EQ(controller->selection().extentOffset, first.end);
+  state().moveSelection(TextEditingUnit::line, false, false);  // Home: this line's start
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
+
+  // A caret placed at the same offset downstream is on the next line: Home stays there.
+  controller->setSelection(TextSelection::collapsed(first.end));
+  tester.pump();
+  EXPECT_GT(box().caretRectFor(first.end).top, firstTop);
+  state().moveSelection(TextEditingUnit::line, false, false);
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(first.end));
+}
+
+TEST_F(EditableTextTest, ADoubleClickTakesTheWordOfTheCharacterUnderThePointer) {
+  controller->setText("hello brave world");
+  show({});
+  double middle = box().preferredLineHeight() / 2;
+  // A fraction of the way across the character that starts at `offset`.
+  auto across = [&](int offset, double fraction) {
+    double left = box().caretRectFor(offset).left, right = box().caretRectFor(offset + 1).left;
+    return Offset{left + fraction * (right - left), middle};
+  };
+  struct Case {
+    int character;
+    double fraction;
+    TextSelection word;
+  } cases[] = {
+      {4, 0.8, {0, 5}},                       // the right half of the last letter of "hello"
+      {4, 0.2, {0, 5}},   {6, 0.2, {6, 11}},  // the left half of the first letter of "brave"
+      {10, 0.9, {6, 11}}, {5, 0.8, {5, 6}},   // the space itself
+  };
+  for (const Case& c : cases) {
+    state().selectWordAt(across(c.character, c.fraction));
+    EXPECT_EQ(controller->selection(), c.word) << c.character << " at " << c.fraction;
+  }
+}
+
 TEST_F(EditableTextTest, ReadOnlyTakesNoInput) {
   controller->setText("fixed");
   show({.readOnly = true});

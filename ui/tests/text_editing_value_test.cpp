@@ -124,7 +124,7 @@ TEST(TextEditingOperations, WordLineAndDocumentMoves) {
   EXPECT_EQ(moveSelectionToDocumentEdge(v, false, true).selection, (TextSelection{9, 0}));
   EXPECT_EQ(selectAllText(v).selection, (TextSelection{0, 18}));
   // A line lookup from the layout replaces the hard lines.
-  LineRangeAt wrapped = [](int) { return TextRange{4, 7}; };
+  LineRangeAt wrapped = [](int, TextAffinity) { return TextRange{4, 7}; };
   EXPECT_EQ(moveSelectionToLineEdge(valueOf(u"one two", 5, 5), false, false, wrapped).selection,
             TextSelection::collapsed(4));
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QInputMethodEvent>
+#include <QtGui/QKeyEvent>
 
+#include "ui/embedding/qt_input.h"
 #include "ui/rendering/editable.h"
 #include "ui/services/clipboard.h"
 #include "ui/services/qt_input_method.h"
@@ -105,6 +107,104 @@ TEST_F(TextFieldTest, MouseDragSelectsFromWhereItStarted) {
   tester.pump();
   EXPECT_EQ(controller->selection(), (TextSelection{2, 9}));
   EXPECT_TRUE(editable().hasFocus());
+}
+
+TEST_F(TextFieldTest, DragPastTheEdgeKeepsItsStartWhileTheTextScrolls) {
+  std::string digits;
+  for (int i = 0; i < 10; ++i) digits += "0123456789";
+  controller->setText(digits);
+  controller->setSelection(TextSelection::collapsed(0));
+  showIn({}, [](WidgetRef field) { return SizedBox({.width = 150, .child = field}); });
+  ASSERT_EQ(box().scrollOffset(), Offset{});
+  Offset start = at(3);
+  Offset beyond = box().localToGlobal({box().size().width + 30, box().size().height / 2});
+  TestGesture gesture = tester.startGesture(start);
+  gesture.moveTo(start + Offset{3, 0});
+  int extent = 3;
+  for (int i = 0; i < 8; ++i) {
+    gesture.moveTo(beyond + Offset{double(i), 0});
+    tester.pump(milliseconds(60));
+    EXPECT_EQ(controller->selection().baseOffset, 3) << "update " << i;
+    EXPECT_GE(controller->selection().extentOffset, extent) << "update " << i;
+    extent = controller->selection().extentOffset;
+  }
+  gesture.up();
+  tester.pump();
+  EXPECT_GT(box().scrollOffset().dx, 0);
+  EXPECT_EQ(controller->selection(), (TextSelection{3, extent}));
+}
+
+TEST_F(TextFieldTest, ArrowsMoveTheCaretTheWayTheyPointInRightToLeftFields) {
+  controller->setText("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd");  // two Hebrew words, 9 units
+  showIn({.autofocus = true}, [](WidgetRef field) {
+    return Directionality({.textDirection = TextDirection::rtl, .child = field});
+  });
+  tester.pump();
+  using K = LogicalKeyboardKey;
+  struct Case {
+    K key;
+    KeyModifiers modifiers;
+    TextSelection from;
+    TextSelection to;
+  } cases[] = {
+      {K::arrowRight, {}, TextSelection::collapsed(2), TextSelection::collapsed(1)},
+      {K::arrowLeft, {}, TextSelection::collapsed(2), TextSelection::collapsed(3)},
+      {K::arrowRight, {}, TextSelection::collapsed(0), TextSelection::collapsed(0)},  // the right edge
+      {K::arrowLeft, {}, TextSelection::collapsed(9), TextSelection::collapsed(9)},
+      {K::arrowRight, {.shift = true}, TextSelection::collapsed(6), {6, 5}},
+      {K::arrowRight, {}, {2, 7}, TextSelection::collapsed(2)},  // a range collapses to its right end
+      {K::arrowRight, {.control = true}, TextSelection::collapsed(9), TextSelection::collapsed(5)},
+      {K::arrowLeft, {.control = true}, TextSelection::collapsed(0), TextSelection::collapsed(4)},
+  };
+  for (const Case& c : cases) {
+    controller->setSelection(c.from);
+    tester.pump();
+    EXPECT_TRUE(tester.sendKey(c.key, c.modifiers));
+    tester.pump();
+    EXPECT_EQ(controller->selection(), c.to) << c.key.keyLabel() << " from " << c.from.extentOffset;
+    if (c.from.isCollapsed() && c.to.extentOffset != c.from.extentOffset) {
+      double before = box().caretRectFor(c.from.extentOffset).left,
+             after = box().caretRectFor(c.to.extentOffset).left;
+      EXPECT_EQ(after > before, c.key == K::arrowRight)
+          << c.key.keyLabel() << " from " << c.from.extentOffset;
+    }
+  }
+}
+
+TEST_F(TextFieldTest, NumpadEnterSubmitsLikeEnter) {
+  struct Case {
+    int qtKey;
+    Qt::KeyboardModifiers modifiers;
+  } cases[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const Case& c : cases) {
+    std::vector<std::string> submitted;
+    int activations = 0;
+    controller->setText("12");
+    // An enclosing binding of both keys, as a document's key map has.
+    showIn(
+        {.onSubmitted = [&](const std::string& text) { submitted.push_back(text); }},
+        [&](WidgetRef field) -> WidgetRef {
+          return Shortcuts({
+              .shortcuts = {{SingleActivator(LogicalKeyboardKey::enter), makeIntent<ActivateIntent>()},
+                            {SingleActivator(LogicalKeyboardKey::numpadEnter), makeIntent<ActivateIntent>()}},
+              .child = Actions({
+                  .actions = {onIntent<ActivateIntent>([&](const ActivateIntent&) { ++activations; })},
+                  .child = field,
+              }),
+          });
+        });
+    editable().requestKeyboard();
+    tester.pump();
+    ASSERT_TRUE(editable().hasFocus());
+    // The window's own path: shortcuts first, then, if no one took the key, typed text.
+    QKeyEvent press(QEvent::KeyPress, c.qtKey, c.modifiers, "\r");
+    QtInputState input;
+    PlatformInputHandlers handlers;
+    dispatchQtInput(press, input, {tester.binding(), platform, handlers}, Duration{});
+    tester.pump();
+    EXPECT_EQ(submitted, std::vector<std::string>{"12"}) << c.qtKey;
+    EXPECT_EQ(activations, 0) << c.qtKey;
+  }
 }
 
 TEST_F(TextFieldTest, DisabledFieldTakesNoInputAndOwnControllerWorks) {

@@ -5,6 +5,8 @@
 #include <QtGui/QInputMethodQueryEvent>
 #include <QtGui/QKeyEvent>
 
+#include <limits>
+
 #include "ui/services/qt_input_method.h"
 
 namespace ui {
@@ -171,6 +173,141 @@ TEST_F(InputMethodTest, QueriesGetGeometryInWindowCoordinatesAndNoSecrets) {
   platform.answerQuery(plain);
   EXPECT_EQ(plain.value(Qt::ImSurroundingText).toString(), "hunter2");
   EXPECT_TRUE(plain.value(Qt::ImEnabled).toBool());
+}
+
+TEST_F(InputMethodTest, EventsWithoutTextLeaveTheSelectedText) {
+  using Attributes = QList<QInputMethodEvent::Attribute>;
+  struct Case {
+    const char* name;
+    TextEditingValue before;
+    Attributes attributes;
+    TextEditingValue after;
+  } cases[] = {
+      // Input methods send an empty event whenever they hide their pre-edit.
+      {"empty event over a selection", {u"42", {0, 2}, {}}, {}, {u"42", {0, 2}, {}}},
+      {"selection change only",
+       {u"hello", {0, 5}, {}},
+       {{QInputMethodEvent::Selection, 1, 3, QVariant()}},
+       {u"hello", {1, 4}, {}}},
+      // With a pre-edit showing, the empty event takes the pre-edit away.
+      {"empty event while composing",
+       {u"abxy", TextSelection::collapsed(4), {2, 4}},
+       {},
+       {u"ab", TextSelection::collapsed(2), {}}},
+  };
+  for (const Case& c : cases) {
+    client.value = c.before;
+    attach({});
+    platform.handleInputMethodEvent(QInputMethodEvent(QString(), c.attributes));
+    EXPECT_EQ(client.value, c.after) << c.name;
+    EXPECT_EQ(platform.value(), c.after) << c.name;
+    connection->close();
+  }
+}
+
+TEST_F(InputMethodTest, ReplacementsKeepTheFieldAndTheInputMethodInStep) {
+  struct Case {
+    TextSelection selection;
+    int from, length;
+    std::u16string text;
+  } cases[] = {
+      {TextSelection::collapsed(2), 2, 0, u"abcdXef"},  // an empty range after the caret
+      {TextSelection::collapsed(2), -1, 0, u"aXbcdef"},
+      {TextSelection::collapsed(2), 1, 2, u"abcXf"},
+      {TextSelection::collapsed(4), -4, 2, u"Xcdef"},
+  };
+  for (const Case& c : cases) {
+    client.value = {u"abcdef", c.selection, {}};
+    attach({});
+    commit("X", c.from, c.length);
+    EXPECT_EQ(client.value.text, c.text) << c.from << "+" << c.length;
+    EXPECT_EQ(platform.value(), client.value) << c.from << "+" << c.length;
+    connection->close();
+  }
+}
+
+TEST_F(InputMethodTest, OffsetsFromTheInputMethodAreWidenedAndSnapped) {
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  const std::u16string text = u"a\U0001F600b";  // the emoji is units 1 and 2
+  struct Case {
+    const char* name;
+    int caret;
+    QString commitText;
+    int from, length;
+    std::u16string result;
+  } cases[] = {
+      {"one unit before the caret takes the whole pair", 3, "", -1, 1, u"ab"},
+      {"one unit after the caret takes the whole pair", 1, "", 1, 1, u"ab"},
+      {"a huge start stays at the end", 4, "x", kMax, 10, u"a\U0001F600bx"},
+      {"a huge length stops at the end", 0, "x", 1, kMax, u"ax"},
+      {"the lowest start stays at the start", 4, "x", kMin, kMax, u"x"},
+  };
+  for (const Case& c : cases) {
+    client.value = {text, TextSelection::collapsed(c.caret), {}};
+    attach({});
+    commit(c.commitText, c.from, c.length);
+    EXPECT_EQ(client.value.text, c.result) << c.name;
+    EXPECT_EQ(platform.value(), client.value) << c.name;
+    connection->close();
+  }
+  // Selections: inside a pair a caret moves before it and a range widens; no overflow.
+  struct Selection {
+    int start, length;
+    TextSelection expected;
+  } selections[] = {
+      {2, 0, TextSelection::collapsed(1)},
+      {2, 2, {1, 4}},
+      {3, -1, {3, 1}},
+      {kMax, kMax, TextSelection::collapsed(4)},
+      {kMin, kMin, TextSelection::collapsed(0)},
+  };
+  client.value = TextEditingValue::fromText(text);
+  attach({});
+  for (const Selection& s : selections) {
+    platform.handleInputMethodEvent(
+        QInputMethodEvent(QString(), {{QInputMethodEvent::Selection, s.start, s.length, QVariant()}}));
+    EXPECT_EQ(client.value.selection, s.expected) << s.start << "+" << s.length;
+  }
+}
+
+TEST_F(InputMethodTest, QueriesLeaveThePreeditOut) {
+  client.value = {u"abcd", TextSelection::collapsed(2), {}};
+  attach({});
+  preedit("xy", 1);
+  ASSERT_EQ(client.value.text, u"abxycd");
+  QInputMethodQueryEvent query(Qt::ImQueryAll);
+  platform.answerQuery(query);
+  EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), "abcd");
+  EXPECT_EQ(query.value(Qt::ImCursorPosition).toInt(), 2);
+  EXPECT_EQ(query.value(Qt::ImAnchorPosition).toInt(), 2);
+  EXPECT_EQ(query.value(Qt::ImTextBeforeCursor).toString(), "ab");
+  EXPECT_EQ(query.value(Qt::ImTextAfterCursor).toString(), "cd");
+  EXPECT_EQ(query.value(Qt::ImCurrentSelection).toString(), "");
+  // The events count in the same text: one unit back from the cursor is "b".
+  commit("Z", -1, 1);
+  EXPECT_EQ(client.value, (TextEditingValue{u"aZcd", TextSelection::collapsed(2), {}}));
+}
+
+TEST_F(InputMethodTest, OneLineConnectionsTakeLineBreaksAsBlanks) {
+  struct Case {
+    TextInputType type;
+    QString text;
+    std::u16string result;
+  } cases[] = {
+      {TextInputType::text, "a\nb\r\nc\rd", u"a b c d"},
+      {TextInputType::text, QString::fromUtf16(u"e\u2028f\u2029g"), u"e f g"},
+      {TextInputType::multiline, "a\nb", u"a\nb"},
+  };
+  for (const Case& c : cases) {
+    client.value = TextEditingValue::fromText(u"");
+    attach({.inputType = c.type});
+    preedit(c.text);
+    EXPECT_EQ(client.value.text, c.result);
+    commit(c.text);
+    EXPECT_EQ(client.value.text, c.result);
+    EXPECT_EQ(platform.value(), client.value);
+    connection->close();
+  }
 }
 
 TEST_F(InputMethodTest, EventsWithoutAClientAreLeftAlone) {

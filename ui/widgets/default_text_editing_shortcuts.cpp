@@ -55,6 +55,8 @@ ShortcutMap makeShortcuts() {
       makeIntent<RedoTextIntent>(SelectionChangedCause::keyboard));
   add(SingleActivator(Keys::space), makeIntent<DoNothingAndStopPropagationTextIntent>());
   add(SingleActivator(Keys::enter), makeIntent<DoNothingAndStopPropagationTextIntent>());
+  // The keypad's Enter submits and breaks lines like the main one.
+  add(SingleActivator(Keys::numpadEnter), makeIntent<DoNothingAndStopPropagationTextIntent>());
   return map;
 }
 

@@ -69,7 +69,6 @@ std::unique_ptr<StateBase> EditableText::createState() const { return std::make_
 void EditableTextState::initState() {
   actions_ = editingActions();
   history_.emplace(value());
-  lastText_ = value().text;
   controllerListener_ = controller().addListener([this] { onControllerChanged(); });
 }
 
@@ -78,7 +77,6 @@ void EditableTextState::didUpdateWidget(const EditableText& oldWidget) {
     oldWidget.args.controller->removeListener(controllerListener_);
     controllerListener_ = controller().addListener([this] { onControllerChanged(); });
     history_.emplace(value());
-    lastText_ = value().text;
     if (hasInputConnection()) connection_->setEditingState(value());
   }
   // The input method learns of another kind of field by a new connection.
@@ -172,10 +170,15 @@ void EditableTextState::updateCaretBlink() {
 
 void EditableTextState::setValue(const TextEditingValue& next, bool fromInputMethod) {
   if (next == value()) return;
+  bool textChanged = next.text != value().text;
   settingValue_ = true;
   controller().setValue(next);
   settingValue_ = false;
-  if (!fromInputMethod && hasInputConnection()) connection_->setEditingState(value());
+  if (textChanged && widget().args.onChanged) widget().args.onChanged(utf16ToUtf8(value().text));
+  if (!mounted()) return;  // the owner may close the screen on a change
+  // The input method already holds what it reported, unless the owner
+  // changed that meanwhile (a filter in onChanged): then it must follow.
+  if (hasInputConnection() && (!fromInputMethod || !(value() == next))) connection_->setEditingState(value());
 }
 
 void EditableTextState::onControllerChanged() {
@@ -183,13 +186,10 @@ void EditableTextState::onControllerChanged() {
   history_->record(v);
   // The owner set the value itself: the input method must follow.
   if (!settingValue_ && hasInputConnection()) connection_->setEditingState(v);
-  bool textChanged = v.text != lastText_;
-  lastText_ = v.text;
   // The caret stays shown while the user edits.
   if (hasFocus_) blink_.start();
   updateCaretBlink();
   setState();
-  if (textChanged && settingValue_ && widget().args.onChanged) widget().args.onChanged(utf16ToUtf8(v.text));
 }
 
 void EditableTextState::userUpdateTextEditingValue(const TextEditingValue& next) {
@@ -245,7 +245,7 @@ void EditableTextState::moveSelection(TextEditingUnit unit, bool forward, bool e
   const TextEditingValue& v = value();
   RenderEditable* box = renderEditable();
   LineRangeAt lineAt;
-  if (box) lineAt = [box](int offset) { return box->lineAt(offset); };
+  if (box) lineAt = [box](int offset, TextAffinity affinity) { return box->lineAt(offset, affinity); };
   switch (unit) {
     case TextEditingUnit::character:
       return userUpdateTextEditingValue(moveSelectionByCharacter(v, forward, extend));
@@ -260,13 +260,30 @@ void EditableTextState::moveSelection(TextEditingUnit unit, bool forward, bool e
     case TextEditingUnit::verticalLine: {
       if (!v.isSelectionWithinText()) return;
       int from = v.selection.extentOffset;
-      int to = box ? (forward ? box->positionBelow(from) : box->positionAbove(from)) : from;
+      TextAffinity affinity = v.selection.affinity;
+      int to =
+          box ? (forward ? box->positionBelow(from, affinity) : box->positionAbove(from, affinity)) : from;
       // From the first (last) line the caret goes to the start (end).
       if (to == from) return moveSelection(TextEditingUnit::document, forward, extend);
       TextSelection s = extend ? TextSelection{v.selection.baseOffset, to} : TextSelection::collapsed(to);
       return userUpdateTextEditingValue({v.text, s, {}});
     }
   }
+}
+
+void EditableTextState::moveSelectionHorizontally(TextEditingUnit unit, bool rightward, bool extend) {
+  RenderEditable* box = renderEditable();
+  if (!box || box->configuration().textDirection != TextDirection::rtl)
+    return moveSelection(unit, rightward, extend);
+  // Right-to-left: the caret goes the way the arrow points, which is back
+  // in the text, and through runs of either direction in the order shown.
+  const TextEditingValue& v = value();
+  const TextSelection& s = v.selection;
+  if (unit != TextEditingUnit::character || !v.isSelectionWithinText() || (!extend && !s.isCollapsed()))
+    return moveSelection(unit, !rightward, extend);
+  int to = box->positionBeside(s.extentOffset, rightward);
+  userUpdateTextEditingValue(
+      {v.text, extend ? TextSelection{s.baseOffset, to} : TextSelection::collapsed(to), {}});
 }
 
 void EditableTextState::deleteText(TextEditingUnit unit, bool forward) {
@@ -282,7 +299,7 @@ void EditableTextState::deleteText(TextEditingUnit unit, bool forward) {
     case TextEditingUnit::document:
     case TextEditingUnit::verticalLine: {
       LineRangeAt lineAt;
-      if (box) lineAt = [box](int offset) { return box->lineAt(offset); };
+      if (box) lineAt = [box](int offset, TextAffinity affinity) { return box->lineAt(offset, affinity); };
       return userUpdateTextEditingValue(deleteToLineEdge(v, forward, lineAt));
     }
   }
@@ -306,7 +323,9 @@ void EditableTextState::cutSelection() {
 Future<void> EditableTextState::pasteText() {
   std::optional<std::string> text = co_await Clipboard::getText();
   if (!mounted() || !text || widget().args.readOnly) co_return;
-  userUpdateTextEditingValue(insertText(value(), utf8ToUtf16(*text)));
+  std::u16string pasted = utf8ToUtf16(*text);
+  if (widget().args.maxLines == 1) pasted = withoutLineBreaks(pasted);
+  userUpdateTextEditingValue(insertText(value(), pasted));
 }
 
 void EditableTextState::undo() {
@@ -332,7 +351,7 @@ void EditableTextState::selectWordAt(Offset local) {
   if (!box) return;
   // The words of a secret are not shown: a double click takes it all.
   if (widget().args.obscureText) return selectAll();
-  TextRange word = wordBoundaryAt(value().text, box->positionForPoint(local));
+  TextRange word = wordBoundaryAt(value().text, box->characterAtPoint(local));
   userUpdateTextEditingValue({value().text, {word.start, word.end}, {}});
 }
 
@@ -365,7 +384,7 @@ void EditableTextState::reportGeometry() {
   int composingStart = v.composing.isValid() ? v.composing.start : 0;
   connection_->setComposingRect(box->rectForRange(v.composing).value_or(box->caretRectFor(composingStart)));
   if (v.isSelectionWithinText() && v.selection.isCollapsed()) {
-    connection_->setCaretRect(box->caretRectFor(v.selection.baseOffset));
+    connection_->setCaretRect(box->caretRectFor(v.selection.baseOffset, v.selection.affinity));
   }
 }
 
@@ -375,6 +394,12 @@ ActionMap EditableTextState::editingActions() {
       moveSelection(unit, i.forward, !i.collapseSelection);
     };
   };
+  // The arrow keys' moves: forward is the Right arrow.
+  auto arrowMover = [this](TextEditingUnit unit) {
+    return [this, unit](const DirectionalCaretMovementIntent& i) {
+      moveSelectionHorizontally(unit, i.forward, !i.collapseSelection);
+    };
+  };
   auto deleter = [this](TextEditingUnit unit) {
     return [this, unit](const DirectionalTextEditingIntent& i) { deleteText(unit, i.forward); };
   };
@@ -382,8 +407,8 @@ ActionMap EditableTextState::editingActions() {
       editingAction<DeleteCharacterIntent>(*this, deleter(TextEditingUnit::character)),
       editingAction<DeleteToNextWordBoundaryIntent>(*this, deleter(TextEditingUnit::word)),
       editingAction<DeleteToLineBreakIntent>(*this, deleter(TextEditingUnit::line)),
-      editingAction<ExtendSelectionByCharacterIntent>(*this, mover(TextEditingUnit::character)),
-      editingAction<ExtendSelectionToNextWordBoundaryIntent>(*this, mover(TextEditingUnit::word)),
+      editingAction<ExtendSelectionByCharacterIntent>(*this, arrowMover(TextEditingUnit::character)),
+      editingAction<ExtendSelectionToNextWordBoundaryIntent>(*this, arrowMover(TextEditingUnit::word)),
       editingAction<ExtendSelectionToLineBreakIntent>(*this, mover(TextEditingUnit::line)),
       editingAction<ExtendSelectionVerticallyToAdjacentLineIntent>(*this,
                                                                    mover(TextEditingUnit::verticalLine)),

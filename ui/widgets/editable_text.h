@@ -76,6 +76,10 @@ class EditableTextState : public State<EditableText>, public TextInputClient {
 
   // Editing commands (the standard text-editing intents end here).
   void moveSelection(TextEditingUnit unit, bool forward, bool extend);
+  // A move by an arrow key, by character or word: the caret goes the way
+  // the arrow points, so in a right-to-left field Right goes back in the
+  // text, by characters in the order they are shown.
+  void moveSelectionHorizontally(TextEditingUnit unit, bool rightward, bool extend);
   void deleteText(TextEditingUnit unit, bool forward);
   void selectAll();
   void copySelection();
@@ -87,7 +91,9 @@ class EditableTextState : public State<EditableText>, public TextInputClient {
 
   // Selection gestures, at points in the editable box's coordinates: a
   // click (with Shift: from the caret to the point), a double click (the
-  // word), a drag (from its start to the point).
+  // word under the point), a range between two points. A drag places the
+  // caret where it starts and then extends from that offset, which stays
+  // put while the text scrolls.
   void selectPositionAt(Offset local, bool extend = false);
   void selectWordAt(Offset local);
   void selectRange(Offset from, Offset to);
@@ -129,7 +135,6 @@ class EditableTextState : public State<EditableText>, public TextInputClient {
   std::optional<TextEditingHistory> history_;
   CaretBlink blink_;
   ListenerId controllerListener_{};
-  std::u16string lastText_;
   bool hasFocus_ = false;
   bool settingValue_ = false;
   bool geometryReportPending_ = false;

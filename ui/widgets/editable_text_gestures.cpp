@@ -37,10 +37,12 @@ WidgetRef EditableTextGestures::build(BuildContext&) const {
             withEditable(key, global, [](EditableTextState& e, Offset local) { e.selectWordAt(local); });
           },
       .onDragSelectionStart = [key](Offset global) { withEditable(key, global, placeCaret); },
+      // The anchor is the caret the drag's start placed, kept as an offset:
+      // a point would name other text once the field scrolls.
       .onDragSelectionUpdate =
-          [key](Offset start, Offset current) {
-            withEditable(key, start, [current](EditableTextState& e, Offset localStart) {
-              e.selectRange(localStart, e.renderEditable()->globalToLocal(current));
+          [key](Offset, Offset current) {
+            withEditable(key, current, [](EditableTextState& e, Offset local) {
+              e.selectPositionAt(local, /*extend=*/true);
             });
           },
       .child = args.child,
