@@ -94,7 +94,11 @@ void WindowManager::RemoveWindow(Window& window) {
   // Every window object acts on the one native window, and only the one
   // holding the window channel can ever hear a "/Close": once none holds it
   // the others are orphans that would keep the program running unseen.
-  if (!channelWindow_) windows_.clear();
+  // Deleted while the engine runs, they let go of their connections first.
+  if (!channelWindow_) {
+    for (const auto& orphan : windows_) orphan->DiscardConnections();
+    windows_.clear();
+  }
   SaveLastWindows();
   if (!windows_.empty()) return;
   if (context_.shutdownEngine) {

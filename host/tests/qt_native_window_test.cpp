@@ -6,6 +6,7 @@
 #include <QtGui/QWindow>
 
 #include <QtGui/QImage>
+#include <cmath>
 #include <filesystem>
 
 #include "host/os/linux/qt_native_window.h"
@@ -117,6 +118,12 @@ TEST_F(QtNativeWindowTest, AbsurdRectanglesAreBoundedBeforeTheyReachQt) {
   EXPECT_GE(geometry.width(), 0);
   EXPECT_LE(geometry.width(), 32767);
   EXPECT_GE(geometry.height(), 0);
+  // Points far outside, as a popup's position: bounded, never wrapped round.
+  for (const Point point : {Point{1e10, -1e10}, Point{-1e10, 1e10}}) {
+    const Point global = window.clientToScreen(point);
+    EXPECT_LE(std::abs(global.x), 2 * 32767);
+    EXPECT_LE(std::abs(global.y), 2 * 32767);
+  }
 }
 
 }  // namespace

@@ -270,20 +270,6 @@ TEST_F(WindowDispatcherTest, BroadcastGoesToTheOtherWindows) {
   EXPECT_TRUE(host.messages().empty());
 }
 
-class FakeConnection final : public PDFConnection {
- public:
-  FakeConnection(std::int64_t id, int* detached) : id_(id), detached_(detached) {}
-  std::int64_t Open(std::int64_t, const std::string& params) override {
-    if (params == "fail") throw std::runtime_error("the engine made no connection");
-    return id_;
-  }
-  void Detach() override { ++*detached_; }
-
- private:
-  std::int64_t id_;
-  int* detached_;
-};
-
 TEST_F(WindowDispatcherTest, ConnectionsLiveUntilClosedOrDiscarded) {
   int made = 0;
   int detached = 0;

@@ -166,7 +166,10 @@ TEST_F(WindowManagerTest, ANewWindowCascadesFromTheFrontWindow) {
 // application closes its window, the older object, which can never hear a
 // "/Close" of its own, must not keep the program running.
 TEST_F(WindowManagerTest, ClosingTheApplicationsWindowEndsEveryWindowObject) {
+  int detached = 0;
+  host.context.makeConnection = [&](Window&) { return std::make_unique<FakeConnection>(1, &detached); };
   manager->RestoreWindows({});
+  host.request({{"_name", "/Connection.Create"}, {"connectionType", 1}, {"params", "{}"}});
   host.request({{"_name", "/Window.New"}, {"state", {{"tabs", {"copy"}}}}});
   ASSERT_EQ(manager->Windows().size(), 2u);
   host.request({{"_name", "/Window.FlutterInit"}});
@@ -175,6 +178,8 @@ TEST_F(WindowManagerTest, ClosingTheApplicationsWindowEndsEveryWindowObject) {
   host.runPosted();
 
   EXPECT_TRUE(manager->Windows().empty());
+  // The older object's connection is let go, as a closing window's is.
+  EXPECT_EQ(detached, 1);
   EXPECT_EQ(host.engineShutdowns, 1);
   const auto kept = json::parse(*host.storeFile("lastWindows"));
   ASSERT_EQ(kept.size(), 1u);

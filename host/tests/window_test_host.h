@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,21 @@ struct QuitCountingLoop : ToolkitEventLoop {
     ++quits;
     ToolkitEventLoop::quit();
   }
+};
+
+// An engine connection that counts its detaches; params "fail" make it throw.
+class FakeConnection final : public PDFConnection {
+ public:
+  FakeConnection(std::int64_t id, int* detached) : id_(id), detached_(detached) {}
+  std::int64_t Open(std::int64_t, const std::string& params) override {
+    if (params == "fail") throw std::runtime_error("the engine made no connection");
+    return id_;
+  }
+  void Detach() override { ++*detached_; }
+
+ private:
+  std::int64_t id_;
+  int* detached_;
 };
 
 // A host with fakes under its window objects, on a virtual clock, and the

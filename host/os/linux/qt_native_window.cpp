@@ -220,7 +220,7 @@ std::vector<Rect> QtNativeWindow::screenWorkAreas() const {
 }
 
 Point QtNativeWindow::clientToScreen(Point point) const {
-  const QPoint global = window_->mapToGlobal(QPoint(int(point.x), int(point.y)));
+  const QPoint global = window_->mapToGlobal(QPoint(toCoordinate(point.x), toCoordinate(point.y)));
   return {double(global.x()), double(global.y())};
 }
 

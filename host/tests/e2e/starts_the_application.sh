@@ -130,7 +130,7 @@ close_window
 rect=$(tr -d ' \n' <"$last_windows" | grep -o '"rect":\[[^]]*\]' | tail -1)
 width=$(echo "$rect" | cut -d, -f3)
 height=$(echo "$rect" | cut -d, -f4 | tr -d ']')
-[ "$width" -le 8192 ] && [ "$height" -le 8192 ] || fail "the window was not bounded: $rect"
+[ "$width" -le 1600 ] && [ "$height" -le 1000 ] || fail "the window does not fit its screen: $rect"
 
 # Two signals right after a start quit at once, whatever the start was
 # doing. With a document the engine is opening or drawing it and often has
