@@ -23,14 +23,15 @@ bool IsPlainStoreName(std::string_view name) {
          name.find("..") == std::string_view::npos;
 }
 
-// The temporary of an atomic write: a store file's name, "." and six letters
-// or digits.
+// The temporary of an atomic write of a store file: "<name>.json", the
+// file system's marker and six letters or digits.
 bool IsWriteTemporary(std::string_view name) {
-  constexpr std::string_view kStoreEnding = ".json.";
   constexpr std::size_t kSuffix = 6;
-  if (name.size() <= kStoreEnding.size() + kSuffix) return false;
+  if (name.size() <= kSuffix) return false;
+  const auto stem = name.substr(0, name.size() - kSuffix);
   const auto suffix = name.substr(name.size() - kSuffix);
-  return name.substr(name.size() - kSuffix - kStoreEnding.size(), kStoreEnding.size()) == kStoreEnding &&
+  const std::string ending = ".json" + std::string(kWriteTemporaryMarker);
+  return stem.size() > ending.size() && stem.ends_with(ending) &&
          std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::isalnum(c); });
 }
 
@@ -56,11 +57,13 @@ const std::string& ConfigStore::folder() {
   return folder_;
 }
 
-// Another copy of the program may be writing beside this one, so only the
-// temporaries from before this run go.
+// Another copy of the program may be writing beside this one, a write that
+// began just before this run included, so only temporaries well older than
+// this run go.
 void ConfigStore::RemoveLeftoverTemporaries() {
+  const auto cutoff = runStart_ - kLeftoverAge;
   for (const FolderEntry& entry : files_.listFiles(folder_)) {
-    if (IsWriteTemporary(entry.name) && entry.modified < runStart_)
+    if (IsWriteTemporary(entry.name) && entry.modified < cutoff)
       files_.remove((std::filesystem::path(folder_) / entry.name).string());
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
@@ -17,9 +18,14 @@ class FileSystem;
 // names are taken: a name with a path separator or ".." is refused with
 // std::invalid_argument. A write that fails is logged on standard error and
 // keeps the earlier content. Temporaries that a write cut short by the end of
-// an earlier run left in the folder are removed on first use.
+// an earlier run left in the folder are removed on first use, once they are
+// kLeftoverAge older than this store.
 class ConfigStore {
  public:
+  // How much older than this run a temporary must be to count as left over:
+  // far longer than any write takes.
+  static constexpr std::chrono::minutes kLeftoverAge{10};
+
   explicit ConfigStore(FileSystem& files);
 
   // The store's file; works out and creates the folder on first use.

@@ -16,6 +16,12 @@ struct WriteResult {
   explicit operator bool() const { return written; }
 };
 
+// What writeAtomically(path) names the temporary it writes before renaming
+// it over path: path, this marker and six letters or digits. No one else
+// names a file so, which lets the leftovers of an interrupted write be told
+// from the user's own copies ("prefs.json.backup").
+inline constexpr std::string_view kWriteTemporaryMarker = ".partial-";
+
 // A regular file directly inside a folder.
 struct FolderEntry {
   std::string name;
@@ -37,13 +43,15 @@ class FileSystem {
   virtual std::optional<std::string> read(const std::string& path) = 0;
   // Replaces the file's content as one step: a write that fails or is cut
   // short leaves the earlier content in place. An existing file keeps its
-  // permissions, and one that is read-only is not replaced.
+  // permissions, and one that is read-only is not replaced. A symbolic link
+  // is followed: the file it names gets the content and the link stays.
   virtual WriteResult writeAtomically(const std::string& path, std::string_view bytes) = 0;
   // Deletes a file; a missing file is not an error.
   virtual void remove(const std::string& path) = 0;
   // Creates the folder and its missing parents; failures show in later writes.
   virtual void createDirectories(const std::string& path) = 0;
-  // The regular files directly in the folder; none when it cannot be read.
+  // The regular files directly in the folder, not symbolic links; none when
+  // it cannot be read.
   virtual std::vector<FolderEntry> listFiles(const std::string& folder) = 0;
 };
 

@@ -163,36 +163,48 @@ TEST_F(ConfigStoreTest, FilesNestedTooDeeplyReadAsAnEmptyObject) {
   EXPECT_EQ(stores.Load("x"), (json{{"a", 1}}));
 }
 
+// Only what an interrupted write of this program left goes: never a file the
+// user named alike, nor the temporary of a write still under way in another
+// copy of the program.
 TEST(ConfigStoreFolder, TemporariesOfEarlierRunsAreRemovedOnFirstUse) {
   FakeFileSystem files;
   const std::string folder = "/home/user/.config/Folivra/";
-  const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto now = std::filesystem::file_time_type::clock::now();
+  const auto old = now - 2 * ConfigStore::kLeftoverAge;
+  const std::string partial(kWriteTemporaryMarker);
   const struct {
     std::string name;
-    bool old;
+    std::filesystem::file_time_type modified;
     bool removed;
   } cases[] = {
-      {"prefs.json.Ab3xYz", true, true},
-      {"lastWindows.json.000000", true, true},
-      {"prefs.json.Ab3xYz2", true, false},
-      {"prefs.json.Ab3xY", true, false},
-      {"prefs.json.Ab3-Yz", true, false},
-      {"prefs.txt.Ab3xYz", true, false},
-      {"prefs.json", true, false},
-      {"notes.Ab3xYz", true, false},
-      {"history.json.Qw12er", false, false},
+      {"prefs.json" + partial + "Ab3xYz", old, true},
+      {"lastWindows.json" + partial + "000000", old, true},
+      {"prefs.json" + partial + "Ab3xYz2", old, false},
+      {"prefs.json" + partial + "Ab3xY", old, false},
+      {"prefs.json" + partial + "Ab3-Yz", old, false},
+      {"prefs.txt" + partial + "Ab3xYz", old, false},
+      {".json" + partial + "Ab3xYz", old, false},
+      {"prefs.json", old, false},
+      {"notes.Ab3xYz", old, false},
+      // The user's own copies.
+      {"prefs.json.backup", old, false},
+      {"prefs.json.Ab3xYz", old, false},
+      // Writes under way in another copy, begun after or shortly before this run.
+      {"history.json" + partial + "Qw12er", now, false},
+      {"history.json" + partial + "Qw12es", now - std::chrono::seconds(30), false},
   };
   for (const auto& testCase : cases) {
     files.files[folder + testCase.name] = "{}";
-    if (testCase.old) files.modified[folder + testCase.name] = before;
+    files.modified[folder + testCase.name] = testCase.modified;
   }
-  files.files["/home/user/.config/other.json.Ab3xYz"] = "{}";
-  files.modified["/home/user/.config/other.json.Ab3xYz"] = before;
+  const std::string outside = "/home/user/.config/other.json" + partial + "Ab3xYz";
+  files.files[outside] = "{}";
+  files.modified[outside] = old;
 
   ConfigStore stores(files);
   stores.Load("prefs");
   for (const auto& testCase : cases) EXPECT_EQ(files.files.contains(folder + testCase.name), !testCase.removed) << testCase.name;
-  EXPECT_TRUE(files.files.contains("/home/user/.config/other.json.Ab3xYz"));
+  EXPECT_TRUE(files.files.contains(outside));
 }
 
 TEST_F(ConfigStoreTest, RemoveAndExists) {

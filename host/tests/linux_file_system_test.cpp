@@ -104,12 +104,27 @@ TEST_F(LinuxFileSystemTest, AWriteKeepsTheFilesPermissionsAndLeavesReadOnlyFiles
   }
 }
 
+// Users keep their settings elsewhere through links; the link must keep
+// leading to the content the program writes.
+TEST_F(LinuxFileSystemTest, AWriteThroughASymbolicLinkChangesTheLinkedFile) {
+  fs::create_directory(path("kept"));
+  ASSERT_TRUE(files.writeAtomically(path("kept/prefs.json"), "old"));
+  fs::create_symlink(path("kept/prefs.json"), path("prefs.json"));
+  ASSERT_TRUE(files.writeAtomically(path("prefs.json"), "new"));
+  EXPECT_TRUE(fs::is_symlink(path("prefs.json")));
+  EXPECT_EQ(files.read(path("kept/prefs.json")), "new");
+  EXPECT_EQ(entryCount(), 2u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path("kept")), fs::directory_iterator()), 1);
+}
+
 TEST_F(LinuxFileSystemTest, ListsTheRegularFilesOfAFolder) {
   ASSERT_TRUE(files.writeAtomically(path("a.json"), "a"));
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
   fs::last_write_time(path("a.json"), old);
   fs::create_directory(path("folder"));
   fs::create_symlink(path("folder"), path("link"));
+  // A link is never one of the program's leftovers, even to a regular file.
+  fs::create_symlink(path("a.json"), path("a.json.partial-Ab3xYz"));
   const auto entries = files.listFiles(folder.path());
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "a.json");

@@ -16,7 +16,7 @@ WriteResult FakeFileSystem::writeAtomically(const std::string& path, std::string
   if (!writeError.empty()) return {.error = writeError};
   files[path] = std::string(bytes);
   modified.erase(path);
-  return {.written = true};
+  return {.written = true, .error = {}};
 }
 
 void FakeFileSystem::remove(const std::string& path) {

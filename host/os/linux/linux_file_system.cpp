@@ -60,8 +60,13 @@ bool WriteAll(int descriptor, std::string_view bytes) {
 
 }  // namespace
 
-WriteResult LinuxFileSystem::writeAtomically(const std::string& path, std::string_view bytes) {
+WriteResult LinuxFileSystem::writeAtomically(const std::string& linkedPath, std::string_view bytes) {
   const auto failure = [](int error) { return WriteResult{.error = std::strerror(error)}; };
+  // A store the user keeps elsewhere through a symbolic link stays there: the
+  // rename below would put a plain file in the link's place.
+  std::error_code noFile;
+  const fs::path resolved = fs::canonical(linkedPath, noFile);
+  const std::string path = noFile ? linkedPath : resolved.string();
   // Renaming needs only the folder's permission, so a file that may not be
   // written is left alone here. A file without any write permission is
   // read-only for every user, as the user who took it away meant.
@@ -71,7 +76,7 @@ WriteResult LinuxFileSystem::writeAtomically(const std::string& path, std::strin
     return failure(EACCES);
   // The new content goes to a fresh file beside the old one and is renamed over
   // it only once it is safely on disk.
-  std::string temporary = path + ".XXXXXX";
+  std::string temporary = path + std::string(kWriteTemporaryMarker) + "XXXXXX";
   const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0) return failure(errno);
   int error = 0;
@@ -82,7 +87,7 @@ WriteResult LinuxFileSystem::writeAtomically(const std::string& path, std::strin
   }
   if (!error && ::fsync(descriptor) != 0) error = errno;
   if (::close(descriptor) != 0 && !error) error = errno;
-  if (!error && ::rename(temporary.c_str(), path.c_str()) == 0) return {.written = true};
+  if (!error && ::rename(temporary.c_str(), path.c_str()) == 0) return {.written = true, .error = {}};
   if (!error) error = errno;
   ::unlink(temporary.c_str());
   return failure(error);
@@ -100,7 +105,8 @@ std::vector<FolderEntry> LinuxFileSystem::listFiles(const std::string& folder) {
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
     std::error_code entryError;
-    if (!entry->is_regular_file(entryError)) continue;
+    // A link is never a leftover of this program's, whatever it points to.
+    if (!fs::is_regular_file(entry->symlink_status(entryError))) continue;
     const auto modified = entry->last_write_time(entryError);
     if (!entryError) entries.push_back({entry->path().filename().string(), modified});
   }
