@@ -195,7 +195,7 @@ void ApplicationWindow::handleMessage(const NativeMessagePtr& message) {
   if (event == "/Window.OnShouldClose") {
     ui::unawaited(shouldCloseWindow(), event);
   } else if (event == "/Window.FlutterDidCancelClosing") {
-    if (state_ == WindowState::closing) setState(WindowState::inited);
+    leaveClosing();
   } else if (event == "/Window.OnEnterFullScreen") {
     fullScreen_.setValue(true);
   } else if (event == "/Window.OnExitFullScreen") {
@@ -257,8 +257,14 @@ ui::Future<void> ApplicationWindow::didCancelClosingWindow() {
     if (alive.expired()) co_return;
   }
   savedTabs_.reset();
-  setState(WindowState::inited);
+  leaveClosing();
   fireAndForget("/Window.FlutterDidCancelClosing");
+}
+
+void ApplicationWindow::leaveClosing() {
+  if (state_ != WindowState::closing) return;
+  state_ = WindowState::inited;
+  if (tabModel_) tabModel_->windowDidCancelClosing();
 }
 
 // Step two: the last tab has closed; the host keeps the saved tabs for the

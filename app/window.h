@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -161,7 +162,10 @@ class ApplicationWindow : public ui::ChangeNotifier {
  private:
   void fireAndForget(std::string name);
   void fireAndForget(std::string name, nlohmann::json params);
-  void setState(WindowState state) { state_ = state; }
+  // The state only moves on; a close called off goes back with
+  // leaveClosing.
+  void setState(WindowState state) { state_ = std::max(state_, state); }
+  void leaveClosing();
   void updateBrightnessAndLocale();
   void migrateLegacyV3(nlohmann::json& reply);
   void handleMessage(const NativeMessagePtr& message);

@@ -50,6 +50,9 @@ class WindowTabModel {
   // The selected tab when it is a document tab, else null.
   virtual Workspace* selectedWorkspace() const = 0;
   virtual ui::Stream<WindowTabEvent> events() const = 0;
+  // The window is open again after a close that was called off: what the
+  // tabs held back while it was closing happens now.
+  virtual void windowDidCancelClosing() = 0;
 };
 
 // The window's side of the tab model: called when the last tab has closed

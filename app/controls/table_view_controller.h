@@ -4,8 +4,9 @@
 
 namespace folivra {
 
-// A horizontal list whose rows are tabs: it takes no keyboard focus and
-// answers no intent, and dragging a tab selects it.
+// A horizontal list whose rows are tabs: it takes no keyboard focus,
+// answers no intent (undo included, so it keeps no undo entries, which would
+// hold every closed tab), and dragging a tab selects it.
 template <class X>
 class UITableViewController : public TheatreController<X> {
  public:
@@ -16,6 +17,7 @@ class UITableViewController : public TheatreController<X> {
                              Axis::horizontal, nullptr,
                              {.canRequestFocus = false,
                               .isClosing = std::move(isClosing),
+                              .recordsUndo = false,
                               .selectWhenDragging = true,
                               .selectedItem = std::move(selectedItem)}) {}
 };

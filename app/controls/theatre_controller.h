@@ -39,6 +39,9 @@ struct TheatreOptions {
   std::function<void(int index, const std::vector<X>& items)> onDidInsert = {};
   std::function<void(const TheatrePosition<X>& position, const std::vector<X>& items)> onWillReorderByDragging = {};
   std::function<void(const std::optional<X>& item, UISelectionChangedCause cause)> onWillSelect = {};
+  // False keeps no undo entries: a list whose owner holds costly items
+  // and offers no undo of its own would otherwise keep every removed one.
+  bool recordsUndo = true;
   bool selectWhenDragging = false;
   std::optional<X> selectedItem = {};
   // Tree mode: no undo entries, no queued operations, indented rows.
@@ -79,6 +82,7 @@ class TheatreController {
   TheatreController(IntentHandler intentHandler, std::vector<X> items, Axis dropAxis, Axis scrollAxis,
                     UndoManager* undoManager = nullptr, TheatreOptions<X> options = {})
       : tree(options.tree),
+        recordsUndo(options.recordsUndo),
         layoutType(options.layoutType),
         selectWhenDragging(options.selectWhenDragging),
         canRequestFocus(options.canRequestFocus),
@@ -112,6 +116,7 @@ class TheatreController {
 
   // --- Configuration, fixed at construction ---
   const bool tree;
+  const bool recordsUndo;
   const TheatreLayoutType layoutType;
   const bool selectWhenDragging;
   const bool canRequestFocus;
@@ -495,6 +500,7 @@ class TheatreController {
   // The step outlives the controller in an owner's undo manager; it then
   // does nothing.
   void pushUndo(std::string label, std::function<void()> inverse) {
+    if (!recordsUndo) return;
     std::weak_ptr<char> alive = lifetime_;
     undoManager_->push(std::move(label), [alive, inverse = std::move(inverse)] {
       if (!alive.expired()) inverse();

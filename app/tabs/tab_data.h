@@ -73,6 +73,12 @@ class TabData : public LoadOnce, public WindowTab {
 
   TabModel* model_ = nullptr;
   std::weak_ptr<int> modelAlive_;
+  // The model's close of this tab while it runs; every other request to
+  // close the tab meanwhile waits for its outcome.
+  ui::Future<bool> runningClose_;
+  // The model has closed the tab; it may stay listed a while (its removal
+  // animates) or for good (the last tab).
+  bool hasClosed_ = false;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
 

@@ -69,9 +69,9 @@ TabModel::TabModel(TabModelCallbacks callbacks, const json& savedTabs, TabModelE
 TabModel::TabModel(TabModelCallbacks callbacks, InitialTabs initial, TabModelEnvironment&& environment)
     : callbacks_(std::move(callbacks)),
       environment_(std::move(environment)),
+      shownSelection_(initial.selected),
       controller_([this] { return closing_; }, initial.tabs, initial.selected) {
   for (const TabPtr& tab : initial.tabs) adopt(tab);
-  controller_.onWillSelect = [this](const std::optional<TabPtr>& tab, UISelectionChangedCause) { onWillSelect(tab); };
   controller_.onDidSelect = [this](const std::optional<TabPtr>& tab) { onDidSelect(tab); };
   controller_.onDidInsert = [this](int, const std::vector<TabPtr>& tabs) {
     for (const TabPtr& tab : tabs) adopt(tab);
@@ -235,18 +235,30 @@ void TabModel::selectPrevTab() {
   select(all[static_cast<std::size_t>(((selectedIndex() - 1) % count + count) % count)]);
 }
 
-void TabModel::onWillSelect(const std::optional<TabPtr>&) { previouslySelected_ = selectedOrNull(); }
-
 void TabModel::onDidSelect(const std::optional<TabPtr>& given) {
   TabPtr tab = given.value_or(nullptr);
   logDebug("select " + (tab ? tab->toString() : std::string("null")));
-  TabPtr previous = std::exchange(previouslySelected_, nullptr);
-  // No tab starts loading while the window closes.
+  // No tab starts loading while the window closes; should the close be
+  // called off, the tab selected then gets its selection.
   if (windowIsClosing()) return;
+  runSelection(tab);
+}
+
+void TabModel::runSelection(const TabPtr& tab) {
+  TabPtr previous = shownSelection_.lock();
+  shownSelection_ = tab;
   traceSelection(tab);
-  if (previous) previous->didUnselect();
-  if (tab) tab->didSelect();
+  if (previous != tab) {
+    if (previous) previous->didUnselect();
+    if (tab) tab->didSelect();
+  }
   notify();
+}
+
+void TabModel::windowDidCancelClosing() {
+  // Notifications were dropped while the window was closing: the screens
+  // still show the tabs as they were then.
+  runSelection(selectedOrNull());
 }
 
 void TabModel::traceSelection(const TabPtr& tab) {
@@ -294,32 +306,73 @@ void TabModel::onDidReplace(const TabPtr& oldTab, const TabPtr& newTab) {
 // --- Closing ---
 
 ui::Future<bool> TabModel::closeTab(TabPtr tab) {
-  // A tab closed already (a second click on its close button) stays closed.
-  if (!tab || indexOf(*tab) < 0) co_return false;
+  // A second close button click, a key repeat, the window's close while a
+  // save prompt is open: one close, one prompt.
+  if (!tab) return ui::Future<bool>::fromValue(false);
+  if (tab->hasClosed_) return ui::Future<bool>::fromValue(true);
+  if (tab->runningClose_.isValid()) return tab->runningClose_;
+  if (indexOf(*tab) < 0) return ui::Future<bool>::fromValue(false);
+  // The close waits for the tab's answer before it ends, so it is still
+  // running when noted here.
+  tab->runningClose_ = runClose(tab);
+  return tab->runningClose_;
+}
+
+ui::Future<bool> TabModel::runClose(TabPtr tab) {
   std::weak_ptr<int> alive = lifetime_;
-  TabCloseDisposition disposition = co_await tab->shouldClose();
-  if (alive.expired() || disposition == TabCloseDisposition::cancel) co_return false;
-  bool accepted = co_await tab->willCloseAndNotify(disposition);
-  if (alive.expired() || !accepted || indexOf(*tab) < 0) co_return false;
-  closeTabInternal(tab);
-  co_return true;
+  bool closedTab = false;
+  std::exception_ptr error;
+  try {
+    TabCloseDisposition disposition = co_await tab->shouldClose();
+    if (!alive.expired() && disposition != TabCloseDisposition::cancel) {
+      bool accepted = co_await tab->willCloseAndNotify(disposition);
+      if (!alive.expired() && accepted && indexOf(*tab) >= 0) {
+        closeTabInternal(tab);
+        closedTab = true;
+      }
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  // A refused or failed close leaves the tab to be asked again.
+  tab->runningClose_ = {};
+  if (error) std::rethrow_exception(error);
+  co_return closedTab;
 }
 
 void TabModel::closeTabInternal(const TabPtr& tab) {
+  tab->hasClosed_ = true;
   disposingTabs_.push_back(tab);
+  // The count of the list as it will be once the controller's queued
+  // inserts and deletes are done.
   if (length() == 1) {
     // The last tab stays listed, so that the window saves it.
     closed_ = true;
     if (callbacks_.didFinishClosingAllTabs) callbacks_.didFinishClosingAllTabs();
   } else {
+    // Without an open neighbour on screen, the others are still queued to
+    // come in; the first of them takes the selection when it does.
     if (selectedOrNull() == tab) {
-      std::vector<TabPtr> all = tabs();
-      auto index = static_cast<std::size_t>(indexOf(*tab));
-      select(index + 1 < all.size() ? all[index + 1] : all[index - 1]);
+      if (TabPtr neighbour = openNeighbour(*tab)) select(neighbour);
     }
     controller_.deleteItems({tab});
   }
   logDebug("closed " + tab->toString() + " " + toString());
+}
+
+// The nearest listed tab to the right that has not closed, else the nearest
+// to the left; null when there is none.
+TabPtr TabModel::openNeighbour(const TabData& tab) const {
+  std::vector<TabPtr> all = tabs();
+  auto index = indexOf(tab);
+  if (index < 0) return nullptr;
+  for (auto i = static_cast<std::size_t>(index) + 1; i < all.size(); ++i) {
+    if (!all[i]->hasClosed_) return all[i];
+  }
+  for (auto i = static_cast<std::size_t>(index); i-- > 0;) {
+    if (!all[i]->hasClosed_) return all[i];
+  }
+  return nullptr;
 }
 
 ui::Future<bool> TabModel::closeSelectedTab() {
@@ -379,7 +432,13 @@ ui::Future<bool> TabModel::shouldCloseAllTabs() {
 // --- Disposal ---
 
 void TabModel::tabDidFinishDisposing(TabData& tab) {
-  std::erase_if(disposingTabs_, [&tab](const TabPtr& each) { return each.get() == &tab; });
+  // The model's hold may be the tab's last: the tab goes when this ends.
+  TabPtr disposed;
+  std::erase_if(disposingTabs_, [&](const TabPtr& each) {
+    if (each.get() != &tab) return false;
+    disposed = each;
+    return true;
+  });
   logDebug("disposed " + tab.toString());
   notify();
   if (disposingTabs_.empty() && closed_ && !disposed_) {

@@ -77,6 +77,7 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   void openWorkspaceWithNewDocumentInput(const nlohmann::json& inputs) override;
   Workspace* selectedWorkspace() const override;
   ui::Stream<WindowTabEvent> events() const override { return events_.stream(); }
+  void windowDidCancelClosing() override;
 
   // --- Commands ---
   void select(const TabPtr& tab);
@@ -88,7 +89,9 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   // Switches a selected Home tab to the intent's mode, else opens a Home
   // tab on it.
   void openHomeWithIntent(const Intent& intent);
-  // Asks the tab, lets it go and removes it; false when it stays open.
+  // Asks the tab, lets it go and removes it; false when it stays open. A tab
+  // closes once: a request while its close runs answers with that close's
+  // outcome, and one after it closed answers true.
   ui::Future<bool> closeTab(TabPtr tab);
   ui::Future<bool> closeSelectedTab();
   // Close in turn, from left to right, stopping at the first refusal.
@@ -115,11 +118,13 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   void createInternal(const TabPtr& tab);
   void createWorkspaceInternal(const WorkspacePtr& workspace);
   void addRecentDocument(const std::string& url);
+  ui::Future<bool> runClose(TabPtr tab);
   void closeTabInternal(const TabPtr& tab);
+  TabPtr openNeighbour(const TabData& tab) const;
   ui::Future<void> closeTabs(std::vector<TabPtr> tabs);
   ui::Future<void> awaitUntilAnimationEnd();
-  void onWillSelect(const std::optional<TabPtr>& tab);
   void onDidSelect(const std::optional<TabPtr>& tab);
+  void runSelection(const TabPtr& tab);
   void onDidReplace(const TabPtr& oldTab, const TabPtr& newTab);
   void addEvent(WindowTabEvent::Kind kind, const std::vector<TabPtr>& tabs);
   void traceSelection(const TabPtr& tab);
@@ -134,7 +139,9 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   std::vector<TabPtr> disposingTabs_;
   ui::StreamController<WindowTabEvent> events_;
   ui::ValueNotifier<int> animationEnds_{0};
-  TabPtr previouslySelected_;
+  // The tab whose selection ran last (it loaded, and its screens know it
+  // is selected); not held, so that a closed tab can go.
+  std::weak_ptr<TabData> shownSelection_;
   UITableViewController<TabPtr> controller_;
   std::optional<ui::ListenerId> prefsListener_;
   bool notifyPending_ = false;

@@ -62,6 +62,8 @@ class TabModelTest : public ::testing::Test {
     return saved;
   }
 
+  static constexpr auto FakeTheatreViewFrame = testing::FakeTheatreView<TabPtr>::kFrame;
+
   // Runs every task, timers and animations included.
   void settle() { loop.runUntilEmpty(std::chrono::seconds(10)); }
 
@@ -160,8 +162,102 @@ TEST_F(TabModelTest, ARefusedOrFailedCloseKeepsTheTab) {
   EXPECT_TRUE(close(b));
   EXPECT_EQ(names(), (std::vector<std::string>{"*a"}));
   EXPECT_TRUE(b->closed());
-  EXPECT_FALSE(close(b)) << "a closed tab does not close again";
+  EXPECT_TRUE(close(b)) << "a closed tab answers that it closed";
+  EXPECT_EQ(static_cast<FakeWorkspace&>(*b).shouldCloseCount, 3) << "without asking again";
   EXPECT_EQ(closedAll, 0);
+}
+
+// A second request while the save prompt is open (the close button, a key
+// repeat, the window's close) shares the first one's prompt and outcome; a
+// refusal lets the next request ask again, a close answers it at once.
+TEST_F(TabModelTest, ATabIsAskedOnceHoweverOftenItsCloseIsRequested) {
+  struct Case {
+    std::vector<const char*> urls;
+    TabCloseDisposition answer;
+    bool closes;
+    std::vector<std::string> after;
+    int closedAll;
+  } cases[] = {
+      {{"a", "b"}, TabCloseDisposition::discardChanges, true, {"*a"}, 0},
+      {{"a", "b"}, TabCloseDisposition::cancel, false, {"a", "*b"}, 0},
+      {{"b"}, TabCloseDisposition::save, true, {"*b"}, 1},
+  };
+  for (const Case& c : cases) {
+    json saved = json::array();
+    for (const char* url : c.urls) saved.push_back({{"type", "workspace"}, {"url", url}});
+    saved.back()["selected"] = true;
+    make(saved);
+    closedAll = disposedAll = 0;
+    TabPtr b = model->tabs().back();
+    auto& fake = static_cast<FakeWorkspace&>(*b);
+    fake.closeAnswer = CloseAnswer::pending;
+    ui::Future<bool> first = model->closeTab(b);
+    ui::Future<bool> second = model->closeSelectedTab();
+    settle();
+    ui::Future<bool> third = model->closeTab(b);
+    settle();
+    EXPECT_EQ(fake.shouldCloseCount, 1) << c.urls.size();
+    fake.pendingAnswer.complete(c.answer);
+    settle();
+    for (const ui::Future<bool>* outcome : {&first, &second, &third}) {
+      ASSERT_TRUE(outcome->isCompleted());
+      EXPECT_EQ(outcome->value(), c.closes) << c.urls.size();
+    }
+    EXPECT_EQ(names(), c.after);
+    EXPECT_EQ(closedAll, c.closedAll);
+    EXPECT_EQ(disposedAll, c.closedAll);
+
+    fake.closeAnswer = CloseAnswer::discard;
+    EXPECT_TRUE(close(b));
+    EXPECT_EQ(fake.shouldCloseCount, c.closes ? 1 : 2);
+    EXPECT_EQ(closedAll, c.closedAll) << "the window ends once";
+  }
+}
+
+// While a closed tab's removal animates it is still listed: closing it again
+// must not count it as gone a second time and end the window with the other
+// tab never asked.
+TEST_F(TabModelTest, ATabWhoseRemovalAnimatesDoesNotCloseAgain) {
+  make(documents({"a", "b"}));
+  view = std::make_unique<testing::FakeTheatreView<TabPtr>>(model->controller());
+  TabPtr a = model->tabs()[0];
+  auto& fakeA = workspace(0);
+  auto& fakeB = workspace(1);
+  ui::Future<bool> first = model->closeTab(a);
+  loop.runUntilIdle();
+  ASSERT_TRUE(first.isCompleted());
+  ASSERT_EQ(model->indexOf(*a), 0) << "still listed while its removal waits for the strip";
+  ui::Future<bool> again = model->closeTab(a);
+  loop.runUntilIdle();
+  EXPECT_TRUE(again.isCompleted() && again.value());
+  EXPECT_EQ(fakeA.dispositions.size(), 1u);
+  settle();
+  EXPECT_EQ(closedAll, 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"*b"}));
+  EXPECT_EQ(fakeB.shouldCloseCount, 0);
+}
+
+TEST_F(TabModelTest, ClosingTheOnlyShownTabWhileANewOneIsQueuedHandsTheSelectionToTheNewOne) {
+  make(documents({"a", "b"}));
+  view = std::make_unique<testing::FakeTheatreView<TabPtr>>(model->controller());
+  model->select(model->tabs()[0]);
+  ui::unawaited(model->closeTab(model->tabs()[1]));
+  loop.advance(FakeTheatreViewFrame);
+  ASSERT_TRUE(model->controller().isAnimating());
+  model->openHome();
+  ASSERT_EQ(model->tabs().size(), 1u);
+  ASSERT_EQ(model->length(), 2) << "the Home tab waits for the removal's animation";
+
+  EXPECT_TRUE(close(model->tabs()[0]));
+  EXPECT_EQ(closedAll, 0) << "a tab is still to come";
+  EXPECT_EQ(names(), (std::vector<std::string>{"*home/default"}));
+}
+
+TEST_F(TabModelTest, AClosedTabIsFreedOnceItHasLetGo) {
+  make(documents({"a", "b", "c"}));
+  std::weak_ptr<TabData> b = model->tabs()[1];
+  EXPECT_TRUE(close(model->tabs()[1]));
+  EXPECT_TRUE(b.expired());
 }
 
 TEST_F(TabModelTest, CloseOthersAndCloseRightStopAtTheFirstRefusal) {

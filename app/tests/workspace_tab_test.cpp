@@ -327,5 +327,35 @@ TEST_F(WorkspaceTabTest, ReloadTakesTheTabsPlaceAndSelection) {
   Prefs::resetForTesting();
 }
 
+// The replaced tab's editor still writes the viewport and closes after the
+// tab has gone; what its document reports meanwhile reaches no tab.
+TEST_F(WorkspaceTabTest, AReloadedTabsEditorOutlivesItWithoutCallingIt) {
+  ui::Completer<void> write;
+  environment.writeViewportAttribute = [write](std::string, std::string) { return write.future(); };
+  {
+    TabModelEnvironment tabs;
+    tabs.workspaces.withURL = [this](const std::string& url, const json& state) { return make(url, state); };
+    tabs.isWindowClosing = [] { return false; };
+    TabModel model({}, json::parse(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true}])"),
+                   std::move(tabs));
+    auto old = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+    load(*old);
+    // The new tab opens a connection of its own.
+    host.reply("/Connection.Create", json{{"connectionId", kConnection + 1}});
+    old->reload();
+    std::weak_ptr<EditorWorkspace> gone = std::exchange(old, nullptr);
+    loop.runUntilIdle();
+    ASSERT_TRUE(gone.expired());
+    ASSERT_TRUE(engine.receivedNamed("/Close").empty()) << "the viewport is still being written";
+
+    deliver(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", true}});
+    deliver(json{{"_name", "/Document.OnURIChanged"}, {"url", "/docs/b.pdf"}});
+    write.complete();
+    loop.runUntilIdle();
+    EXPECT_EQ(engine.receivedNamed("/Close").size(), 1u);
+  }
+  Prefs::resetForTesting();
+}
+
 }  // namespace
 }  // namespace folivra

@@ -143,7 +143,15 @@ EditorWorkspace::EditorWorkspace(DocumentInitialParams params, const json& saved
       sidebar_(std::make_unique<SidebarData>(*this, sidebarState(*savedState_))),
       searcher_(std::make_unique<Searcher>(*editor_)) {}
 
-EditorWorkspace::~EditorWorkspace() = default;
+// The editor may outlive the tab (its close step still runs), so its
+// document must not call a tab that is gone.
+EditorWorkspace::~EditorWorkspace() {
+  if (documentListeners_.empty()) return;
+  Document& document = editor_->document();
+  document.uriNotifier().removeListener(documentListeners_[0]);
+  document.dirtyNotifier().removeListener(documentListeners_[1]);
+  document.lockedNotifier().removeListener(documentListeners_[2]);
+}
 
 WorkspaceFactory EditorWorkspace::factory(WorkspaceEnvironment environment) {
   WorkspaceFactory factory;
@@ -170,7 +178,7 @@ ui::Future<void> EditorWorkspace::loadImpl() {
   std::string initial = viewportText(viewport, environment_);
   ui::unawaited(openEditor(editor_, std::move(initial), closeOnceConnected_), "Workspace.openEditor");
   editor_->loadPhase().addListener([this, alive] {
-    if (!alive.expired() && editor_->success() && !subscribed_) onSuccess();
+    if (!alive.expired() && editor_->success() && documentListeners_.empty()) onSuccess();
   });
   // Loading has made the editor's find manager by now.
   searcher_->init();
@@ -195,11 +203,10 @@ ui::Future<std::optional<json>> EditorWorkspace::chooseViewport() {
 }
 
 void EditorWorkspace::onSuccess() {
-  subscribed_ = true;
   Document& document = editor_->document();
-  document.uriNotifier().addListener([this] { notifyListeners(); });
-  document.dirtyNotifier().addListener([this] { notifyListeners(); });
-  document.lockedNotifier().addListener([this] { notifyListeners(); });
+  documentListeners_ = {document.uriNotifier().addListener([this] { notifyListeners(); }),
+                        document.dirtyNotifier().addListener([this] { notifyListeners(); }),
+                        document.lockedNotifier().addListener([this] { notifyListeners(); })};
   notifyListeners();
 }
 

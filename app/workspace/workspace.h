@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -162,7 +163,9 @@ class EditorWorkspace : public Workspace {
   ui::ValueNotifier<bool> editingPages_{false};
   // Set when the tab closes before the editor's connection exists.
   std::shared_ptr<bool> closeOnceConnected_ = std::make_shared<bool>(false);
-  bool subscribed_ = false;
+  // On the document's URI, dirty and locked notifiers, in that order; empty
+  // until the document has opened.
+  std::vector<ui::ListenerId> documentListeners_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
 

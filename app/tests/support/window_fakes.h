@@ -55,6 +55,7 @@ class FakeTabModel : public WindowTabModel {
   void openWorkspaceWithNewDocumentInput(const nlohmann::json& inputs) override { newDocuments.push_back(inputs); }
   Workspace* selectedWorkspace() const override { return nullptr; }
   ui::Stream<WindowTabEvent> events() const override { return eventController.stream(); }
+  void windowDidCancelClosing() override { ++cancelledCloses; }
 
   TabModelCallbacks callbacks;
   nlohmann::json restoredTabs;
@@ -62,6 +63,7 @@ class FakeTabModel : public WindowTabModel {
   CloseAllOutcome closeAllOutcome = CloseAllOutcome::saved;
   int saveCount = 0;
   int closeAllCount = 0;
+  int cancelledCloses = 0;
   std::vector<std::vector<std::string>> opened;
   std::vector<nlohmann::json> newDocuments;
   ui::Completer<bool> pendingClose;
