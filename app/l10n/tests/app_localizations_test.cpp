@@ -47,6 +47,8 @@ TEST(AppLocalizationsLookup, MakesTheLanguageObjectOfTheLocale) {
       {ui::Locale("zh", "TW"), "AppLocalizationsZh", "zh"},  // the resolution adds the script, not the lookup
       {ui::Locale("iw", "IL"), "AppLocalizationsHe", "he"},
       {ui::Locale("nb", "NO"), "AppLocalizationsNb", "nb"},
+      {ui::Locale::fromSubtags("ZH", "hant"), "AppLocalizationsZhHant", "zh_Hant"},
+      {ui::Locale("EN", "us"), "AppLocalizationsEn", "en"},
   };
   for (const auto& c : cases) {
     auto localizations = lookupAppLocalizations(c.locale);
@@ -86,6 +88,7 @@ TEST(AppLocalizationsDelegate, SupportsLanguagesRegardlessOfScriptAndCountry) {
   const auto& delegate = AppLocalizations::delegate;
   EXPECT_TRUE(delegate.isSupported(ui::Locale("iw", "IL")));
   EXPECT_TRUE(delegate.isSupported(ui::Locale::fromSubtags("zh", "Hant", "TW")));
+  EXPECT_TRUE(delegate.isSupported(ui::Locale("FR")));
   EXPECT_FALSE(delegate.isSupported(ui::Locale::fromSubtags("sr", "Latn")));
   EXPECT_FALSE(delegate.isSupported(ui::Locale("nn")));
   EXPECT_FALSE(delegate.isSupported(ui::Locale("no")));  // only the resolution reads Norwegian as Bokmål
