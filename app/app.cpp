@@ -15,6 +15,7 @@
 #include "ui/material/animated_theme.h"
 #include "ui/material/localizations.h"
 #include "ui/material/theme.h"
+#include "ui/services/system_locales.h"
 #include "ui/widgets/actions.h"
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/flex_widgets.h"
@@ -106,6 +107,7 @@ class FolivraAppState : public ui::State<FolivraApp> {
     prefsListener_ = Prefs::instance().addListener([this] { didChangePrefs(); });
     brightnessListener_ = window.brightnessNotifier().addListener([this] { setState(); });
     localeListener_ = window.localeNotifier().addListener([this] { setState(); });
+    systemLocalesListener_ = ui::SystemLocales::instance().addListener([this] { setState(); });
     UsageTracker::instance().didChangeAppLifecycleState(AppLifecycleState::resumed);
   }
 
@@ -115,6 +117,7 @@ class FolivraAppState : public ui::State<FolivraApp> {
     Prefs::instance().removeListener(prefsListener_);
     window.brightnessNotifier().removeListener(brightnessListener_);
     window.localeNotifier().removeListener(localeListener_);
+    ui::SystemLocales::instance().removeListener(systemLocalesListener_);
   }
 
   ui::WidgetRef build(ui::BuildContext& /*context*/) override {
@@ -124,6 +127,7 @@ class FolivraAppState : public ui::State<FolivraApp> {
         .duration = kThemeChange,
         .child = ui::LocalizedApp({
             .locale = window.localeNotifier().value(),
+            .systemLocales = ui::SystemLocales::instance().locales(),
             .supportedLocales = supportedLocales(),
             .delegates = appDelegates(),
             .localeListResolutionCallback =
@@ -179,6 +183,7 @@ class FolivraAppState : public ui::State<FolivraApp> {
   ui::ListenerId prefsListener_{};
   ui::ListenerId brightnessListener_{};
   ui::ListenerId localeListener_{};
+  ui::ListenerId systemLocalesListener_{};
   TracerRouteObserver routeObserver_{Tracer::instance()};
 };
 

@@ -9,6 +9,9 @@
 #include "l10n/catalogue.h"
 #include "l10n/language_classes.h"
 #include "l10n/localization_log.h"
+#include "ui/material/localizations.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/basic.h"
 
 namespace folivra {
 namespace {
@@ -179,6 +182,44 @@ TEST(AppLocalizations, MissingTextsReadAsEnglish) {
   EXPECT_EQ(texts.getString("zoomIn"), "Zoom In");
   EXPECT_EQ(texts.theFileIsLocked("a.pdf"), "Le fichier « a.pdf » est verrouillé.");
   EXPECT_EQ(texts.saveFailedTitle("a.pdf"), "The document \"a.pdf\" could not be saved.");
+}
+
+// A screen that reads the language object of its place in the tree.
+ui::WidgetRef reader(std::string* localeName) {
+  return ui::Builder({.builder = [localeName](ui::BuildContext& context) -> ui::WidgetRef {
+    *localeName = AppLocalizations::of(context).localeName();
+    return ui::SizedBox({});
+  }});
+}
+
+TEST(AppLocalizationsOf, GivesTheObjectOfTheScopeAbove) {
+  ui::WidgetTester tester;
+  std::string localeName;
+  for (const char* language : {"de", "fr"}) {
+    tester.pumpWidget(ui::Localizations({
+        .locale = ui::Locale(language),
+        .delegates = {ui::LocalizationsDelegate::of<AppLocalizations>(AppLocalizations::delegate)},
+        .child = reader(&localeName),
+    }));
+    EXPECT_EQ(localeName, language);
+  }
+}
+
+TEST(AppLocalizationsOf, OutsideEveryScopeIsTheCallersFault) {
+  const auto readOutside = [] {
+    ui::WidgetTester tester;
+    std::string localeName;
+    tester.pumpWidget(reader(&localeName));
+    return localeName;
+  };
+#ifdef NDEBUG
+  WarningCapture capture;
+  EXPECT_EQ(readOutside(), "en");
+  ASSERT_EQ(capture.warnings.size(), 1u);
+  EXPECT_EQ(capture.warnings[0].message, "No localization scope above the context; the texts are English");
+#else
+  EXPECT_DEATH(readOutside(), "no localization scope above the context");
+#endif
 }
 
 }  // namespace
