@@ -18,6 +18,7 @@
 #include "ui/services/system_locales.h"
 #include "ui/widgets/actions.h"
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/default_shortcuts.h"
 #include "ui/widgets/flex_widgets.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/implicit_animations.h"
@@ -39,6 +40,16 @@ constexpr auto kThemeChange = std::chrono::milliseconds(200);
 
 ui::LocalizationsDelegates appDelegates() {
   return {ui::LocalizationsDelegate::of<AppLocalizations>(AppLocalizations::delegate)};
+}
+
+// The toolkit's keys (activate, dismiss, move the focus) answer whatever the
+// application's own shortcuts above `child`'s focus leave unhandled.
+ui::WidgetRef withDefaultKeys(ui::WidgetRef child) {
+  return ui::Shortcuts({
+      .shortcuts = ui::defaultShortcuts(),
+      .debugLabel = "Default",
+      .child = ui::Actions({.actions = ui::defaultActions(), .child = std::move(child)}),
+  });
 }
 
 // The window's content: the title band's place (empty until the band exists)
@@ -134,7 +145,7 @@ class FolivraAppState : public ui::State<FolivraApp> {
                 [](const std::vector<ui::Locale>& preferred, const std::vector<ui::Locale>& supported) {
                   return resolveAppLocale(preferred, supported);
                 },
-            .child = ui::Shortcuts({
+            .child = withDefaultKeys(ui::Shortcuts({
                 .shortcuts = applicationShortcuts(),
                 .debugLabel = "Application",
                 .child = ui::Actions({
@@ -144,7 +155,7 @@ class FolivraAppState : public ui::State<FolivraApp> {
                         .observers = {&routeObserver_},
                     }),
                 }),
-            }),
+            })),
         }),
     });
   }
