@@ -29,8 +29,7 @@ class AppTextsTest : public testing::AppFixture {
     ui::SystemLocales::instance().setLocales(std::move(system));
     startWindow(json{{"prefs", {{"locale", std::move(storedLocale)}}}});
     std::string name = currentAppLocalizations()->localeName();
-    window.reset();
-    Prefs::resetForTesting();
+    dropWindow();
     return name;
   }
 
