@@ -64,6 +64,7 @@ TEST_F(AppTextsTest, AnUnsupportedStoredLanguageStillNamesTheHomeTab) {
 }
 
 TEST_F(AppTextsTest, AContextMenusEmptyIdWarnsEachTimeItIsPacked) {
+  ui::SystemLocales::instance().setLocales({});
   startWindow();
   const NativeMenuData contextMenu("", {});
   for (int i = 0; i < 2; ++i) EXPECT_EQ(contextMenu.packMenu(true)["label"], "");
