@@ -15,8 +15,10 @@
 #include "ui/material/animated_theme.h"
 #include "ui/material/localizations.h"
 #include "ui/material/theme.h"
+#include "ui/services/system_locales.h"
 #include "ui/widgets/actions.h"
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/default_shortcuts.h"
 #include "ui/widgets/flex_widgets.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/implicit_animations.h"
@@ -38,6 +40,16 @@ constexpr auto kThemeChange = std::chrono::milliseconds(200);
 
 ui::LocalizationsDelegates appDelegates() {
   return {ui::LocalizationsDelegate::of<AppLocalizations>(AppLocalizations::delegate)};
+}
+
+// The toolkit's keys (activate, dismiss, move the focus) answer whatever the
+// application's own shortcuts above `child`'s focus leave unhandled.
+ui::WidgetRef withDefaultKeys(ui::WidgetRef child) {
+  return ui::Shortcuts({
+      .shortcuts = ui::defaultShortcuts(),
+      .debugLabel = "Default",
+      .child = ui::Actions({.actions = ui::defaultActions(), .child = std::move(child)}),
+  });
 }
 
 // The window's content: the title band's place (empty until the band exists)
@@ -106,6 +118,7 @@ class FolivraAppState : public ui::State<FolivraApp> {
     prefsListener_ = Prefs::instance().addListener([this] { didChangePrefs(); });
     brightnessListener_ = window.brightnessNotifier().addListener([this] { setState(); });
     localeListener_ = window.localeNotifier().addListener([this] { setState(); });
+    systemLocalesListener_ = ui::SystemLocales::instance().addListener([this] { setState(); });
     UsageTracker::instance().start();
   }
 
@@ -115,6 +128,7 @@ class FolivraAppState : public ui::State<FolivraApp> {
     Prefs::instance().removeListener(prefsListener_);
     window.brightnessNotifier().removeListener(brightnessListener_);
     window.localeNotifier().removeListener(localeListener_);
+    ui::SystemLocales::instance().removeListener(systemLocalesListener_);
   }
 
   ui::WidgetRef build(ui::BuildContext& /*context*/) override {
@@ -124,13 +138,14 @@ class FolivraAppState : public ui::State<FolivraApp> {
         .duration = kThemeChange,
         .child = ui::LocalizedApp({
             .locale = window.localeNotifier().value(),
+            .systemLocales = ui::SystemLocales::instance().locales(),
             .supportedLocales = supportedLocales(),
             .delegates = appDelegates(),
             .localeListResolutionCallback =
                 [](const std::vector<ui::Locale>& preferred, const std::vector<ui::Locale>& supported) {
                   return resolveAppLocale(preferred, supported);
                 },
-            .child = ui::Shortcuts({
+            .child = withDefaultKeys(ui::Shortcuts({
                 .shortcuts = applicationShortcuts(),
                 .debugLabel = "Application",
                 .child = ui::Actions({
@@ -140,7 +155,7 @@ class FolivraAppState : public ui::State<FolivraApp> {
                         .observers = {&routeObserver_},
                     }),
                 }),
-            }),
+            })),
         }),
     });
   }
@@ -179,6 +194,7 @@ class FolivraAppState : public ui::State<FolivraApp> {
   ui::ListenerId prefsListener_{};
   ui::ListenerId brightnessListener_{};
   ui::ListenerId localeListener_{};
+  ui::ListenerId systemLocalesListener_{};
   TracerRouteObserver routeObserver_{Tracer::instance()};
 };
 

@@ -3,6 +3,7 @@
 #include "base/src/text_util.h"
 #include "controls/section_header.h"
 #include "theme.h"
+#include "ui/material/localizations.h"
 #include "ui/material/theme.h"
 #include "ui/widgets/basic.h"
 
@@ -19,7 +20,7 @@ ui::WidgetRef tagChip(ui::BuildContext& context, const std::string& tag) {
           .decoration = ui::BoxDecoration{.border = ui::Border::all({.color = line, .width = 1}),
                                           .borderRadius = ui::BorderRadius::circular(2)},
           .margin = {.left = 16, .right = 16, .bottom = 8},
-          .child = ui::Text(upperCase(tag), {.style = {.color = ThemeEx::of(context).faintTextColor, .fontSize = 10}}),
+          .child = ui::Text(upperCase(tag, ui::Localizations::localeOf(context).toString()), {.style = {.color = ThemeEx::of(context).faintTextColor, .fontSize = 10}}),
       }),
   });
 }

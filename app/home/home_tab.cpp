@@ -6,22 +6,9 @@
 
 #include "base/src/json_util.h"
 #include "l10n/app_localizations.h"
-#include "window.h"
+#include "pdf/src/app_texts.h"
 
 namespace folivra {
-
-namespace {
-
-// The texts of the window's language; English when it follows the system.
-const AppLocalizations& windowTexts() {
-  static std::unique_ptr<AppLocalizations> texts;
-  ApplicationWindow* window = ApplicationWindow::instanceOrNull();
-  ui::Locale locale = window && window->localeNotifier().value() ? *window->localeNotifier().value() : ui::Locale("en");
-  if (!texts || texts->localeName() != locale.toString()) texts = lookupAppLocalizations(locale);
-  return *texts;
-}
-
-}  // namespace
 
 std::shared_ptr<HomeTab> HomeTab::withIntent(const Intent& intent) {
   const HomeMode* mode = getHomeModeByIntentType(typeid(intent));
@@ -44,7 +31,7 @@ void HomeTab::switchModeWithIntent(const Intent& intent) {
 
 void HomeTab::switchModeWithIndex(int index) { setActiveMode(homeModes().at(static_cast<std::size_t>(index))); }
 
-std::string HomeTab::title() const { return std::string(activeMode_->label(windowTexts())); }
+std::string HomeTab::title() const { return std::string(activeMode_->label(*currentAppLocalizations())); }
 
 nlohmann::json HomeTab::props() const { return nlohmann::json{{"mode", activeMode_->id}}; }
 

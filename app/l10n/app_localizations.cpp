@@ -1,5 +1,7 @@
 #include "l10n/app_localizations.h"
 
+#include <cassert>
+
 #include <folivra/version.h>
 
 #include "l10n/catalogue.h"
@@ -68,6 +70,10 @@ std::string withAppName(std::string_view text) {
 
 const AppLocalizations& AppLocalizations::of(ui::BuildContext& context) {
   if (const AppLocalizations* texts = ui::Localizations::of<AppLocalizations>(context)) return *texts;
+  // Every screen lies below the root's localization scope: one outside it is
+  // built in the wrong place. Shipped builds say so and carry on in English.
+  assert(false && "AppLocalizations::of: no localization scope above the context");
+  logLocalizationWarning("AppLocalizations", "No localization scope above the context; the texts are English");
   static const std::unique_ptr<AppLocalizations> english = lookupAppLocalizations(ui::Locale("en"));
   return *english;
 }

@@ -37,8 +37,9 @@ class AppLocalizations {
  public:
   static const AppLocalizationsDelegate delegate;
 
-  // The texts of the nearest localization scope above `context`; English
-  // outside every scope.
+  // The texts of the nearest localization scope above `context`. Outside
+  // every scope the caller is at fault: debug builds stop on an assertion,
+  // others log a warning and give English.
   static const AppLocalizations& of(ui::BuildContext& context);
 
   virtual ~AppLocalizations() = default;

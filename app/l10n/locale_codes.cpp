@@ -62,23 +62,35 @@ const CodeMap& deprecatedLanguages() {
   return map;
 }
 
-std::string replaced(const CodeMap& map, std::string_view code) {
-  auto found = map.find(std::string(code));
-  return found == map.end() ? std::string(code) : found->second;
+std::string replaced(const CodeMap& map, std::string code) {
+  auto found = map.find(code);
+  return found == map.end() ? code : found->second;
+}
+
+// Codes are case-insensitive; the canonical forms are "zh", "Hant" and "TW".
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+std::string withCase(std::string_view code, char (*first)(char), char (*rest)(char)) {
+  std::string out(code);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = i == 0 ? first(out[i]) : rest(out[i]);
+  return out;
 }
 
 }  // namespace
 
-std::string canonicalLanguageCode(std::string_view code) { return replaced(deprecatedLanguages(), code); }
+std::string canonicalLanguageCode(std::string_view code) { return replaced(deprecatedLanguages(), withCase(code, lowerAscii, lowerAscii)); }
 
 std::string canonicalCountryCode(std::string_view code) {
   static const CodeMap retired{{"BU", "MM"}, {"DD", "DE"}, {"FX", "FR"},
                                {"TP", "TL"}, {"YD", "YE"}, {"ZR", "CD"}};
-  return replaced(retired, code);
+  return replaced(retired, withCase(code, upperAscii, upperAscii));
 }
 
+std::string canonicalScriptCode(std::string_view code) { return withCase(code, upperAscii, lowerAscii); }
+
 ui::Locale canonicalLocale(const ui::Locale& locale) {
-  return ui::Locale::fromSubtags(canonicalLanguageCode(locale.languageCode()), locale.scriptCode(),
+  return ui::Locale::fromSubtags(canonicalLanguageCode(locale.languageCode()), canonicalScriptCode(locale.scriptCode()),
                                  canonicalCountryCode(locale.countryCode()));
 }
 

@@ -191,6 +191,21 @@ TEST(TextUtil, OnlyAPlainRunOfDigitsThatFitsIsAWholeNumber) {
   for (const auto& [text, number] : cases) EXPECT_EQ(parseWholeNumber(text), number) << '"' << text << '"';
 }
 
+TEST(TextUtil, UpperCaseFollowsTheRulesOfTheTextsLanguage) {
+  struct Case {
+    const char* text;
+    const char* language;
+    const char* upper;
+  };
+  for (auto c : {Case{"Don't Save", "en", "DON'T SAVE"}, Case{"édition", "fr", "ÉDITION"},
+                 Case{"Straße", "de", "STRASSE"}, Case{"Сохранить", "ru", "СОХРАНИТЬ"},
+                 Case{"istanbul", "tr", "İSTANBUL"}, Case{"istanbul", "en", "ISTANBUL"},
+                 Case{"λόγος", "el", "ΛΟΓΟΣ"}, Case{"ς", "", "Σ"}, Case{"保存", "zh_Hant", "保存"},
+                 Case{"ß and i", "", "SS AND I"}, Case{"", "tr", ""}}) {
+    EXPECT_EQ(upperCase(c.text, c.language), c.upper) << c.text << " in " << c.language;
+  }
+}
+
 TEST(TransformPoint, UsesTheAffinePartOfAColumnMajorMatrix) {
   // Scale x by 2, y by 3, translate by (10, 20); the perspective row is ignored.
   auto m = ui::Matrix4::fromColumnMajor({2, 0, 0, 0.5, 0, 3, 0, 0, 0, 0, 1, 0, 10, 20, 0, 1});

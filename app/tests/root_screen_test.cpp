@@ -11,8 +11,11 @@
 #include "actions/intent_dispatch.h"
 #include "actions/intents.h"
 #include "actions/widget_action_lookup.h"
+#include "base/src/svg_icon.h"
 #include "dragging_urls_overlay.h"
 #include "engine_window_platform.h"
+#include "l10n/app_localizations.h"
+#include "pdf/src/app_texts.h"
 #include "prefs.h"
 #include "search_history.h"
 #include "system.h"
@@ -22,9 +25,12 @@
 #include "trace/usage_tracker.h"
 #include "ui/embedding/platform_settings.h"
 #include "ui/material/animated_theme.h"
+#include "test_paths.h"
+#include "ui/services/system_locales.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
+#include "workspace/save_prompt.h"
 
 namespace folivra {
 namespace {
@@ -54,6 +60,7 @@ class RootScreenTest : public ::testing::Test {
 
   ~RootScreenTest() override {
     tester.pumpWidget(std::make_shared<ui::SizedBox>(ui::SizedBox::Args{}));
+    ui::SystemLocales::instance().setLocales(systemLocales);
     SearchHistoryManager::resetForTesting();
     Prefs::resetForTesting();
     window.reset();
@@ -73,6 +80,10 @@ class RootScreenTest : public ::testing::Test {
     return tester.widget<ui::AnimatedTheme>(ui::find::byType<ui::AnimatedTheme>()).args.data.brightness;
   }
 
+  // The screens' language, and the one the code outside them gets.
+  std::string screenLanguage() { return AppLocalizations::of(*window->rootContext()).localeName(); }
+
+  std::vector<ui::Locale> systemLocales = ui::SystemLocales::instance().locales();
   ui::WidgetTester tester;  // its loop is the test's loop
   testing::LogCapture log;
   ui::MessengerPair messengers;
@@ -143,6 +154,53 @@ TEST_F(RootScreenTest, TheUsageTrackerRunsWhileTheRootScreenIsShown) {
   EXPECT_EQ(telemetryEvents, std::vector<TelemetryEvent>{TelemetryEvent::appLaunched});
   tester.pumpWidget(std::make_shared<ui::SizedBox>(ui::SizedBox::Args{}));
   EXPECT_FALSE(UsageTracker::instance().isStarted());
+}
+
+TEST_F(RootScreenTest, FollowingTheSystemShowsItsLanguagesAndFollowsTheirChanges) {
+  struct Step {
+    std::vector<ui::Locale> system;
+    std::optional<ui::Locale> chosen;
+    const char* language;
+  };
+  const Step steps[] = {
+      {{ui::Locale("fr", "CA"), ui::Locale("en")}, std::nullopt, "fr"},
+      {{ui::Locale("de", "CH"), ui::Locale("fr", "FR")}, std::nullopt, "de"},
+      {{ui::Locale("de", "CH")}, ui::Locale::fromSubtags("zh", "Hant"), "zh_Hant"},
+      {{ui::Locale("zh", "HK")}, std::nullopt, "zh_Hant"},
+      {{}, std::nullopt, "en"},
+  };
+  for (const Step& step : steps) {
+    ui::SystemLocales::instance().setLocales(step.system);
+    Prefs::instance().setLocale(step.chosen);
+    tester.pump();
+    EXPECT_EQ(screenLanguage(), step.language);
+    EXPECT_EQ(currentAppLocalizations()->localeName(), step.language);
+  }
+}
+
+TEST_F(RootScreenTest, TheSavePromptIsAnsweredFromTheKeyboard) {
+  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+  using D = TabCloseDisposition;
+  struct Case {
+    std::vector<ui::LogicalKeyboardKey> keys;
+    D expected;
+  };
+  const Case cases[] = {
+      {{Key::escape}, D::cancel},
+      {{Key::tab, Key::enter}, D::discardChanges},
+      {{Key::tab, Key::tab, Key::numpadEnter}, D::cancel},
+      {{Key::tab, Key::tab, Key::tab, Key::space}, D::save},
+  };
+  for (const Case& c : cases) {
+    ui::Future<D> answer = showSavePrompt(*window->rootContext(), "report.pdf");
+    tester.pumpAndSettle();
+    ASSERT_TRUE(tester.any(ui::find::text("SAVE")));
+    for (const auto& key : c.keys) tester.sendKey(key);
+    tester.pumpAndSettle();
+    ASSERT_TRUE(answer.isCompleted()) << c.keys.size() << " keys, the last " << c.keys.back().keyLabel();
+    EXPECT_EQ(answer.value(), c.expected) << c.keys.size() << " keys, the last " << c.keys.back().keyLabel();
+    EXPECT_FALSE(tester.any(ui::find::text("SAVE")));
+  }
 }
 
 }  // namespace

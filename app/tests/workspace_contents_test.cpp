@@ -10,6 +10,7 @@
 #include "prefs.h"
 #include "tabs/tab_contents_container.h"
 #include "tabs/tab_model.h"
+#include "tests/support/app_texts_scope.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/viewport_fixture.h"
 #include "theme.h"
@@ -65,7 +66,7 @@ class WorkspaceContentsTest : public testing::ViewportFixture {
     return workspace->editor();
   }
   void pump(ui::WidgetRef body) {
-    tester->pumpWidget(ui::Theme({.data = MyThemeManager::light(), .child = std::move(body)}));
+    tester->pumpWidget(ui::Theme({.data = MyThemeManager::light(), .child = testing::withAppTexts(std::move(body))}));
     settle();
   }
   void settle(ui::Duration time = ui::Duration::zero()) {

@@ -8,6 +8,7 @@
 #include "base/src/svg_icon.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
+#include "tests/support/app_texts_scope.h"
 #include "tests/support/editor_fixture.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
@@ -51,7 +52,8 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
     std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / name, copy);
     auto workspace = std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{copy.string(), ""}),
                                                        json::object(), environment);
-    tester->pumpWidget(ui::Theme({.data = MyThemeManager::light(), .child = WorkspaceContents(workspace)}));
+    tester->pumpWidget(
+        ui::Theme({.data = MyThemeManager::light(), .child = testing::withAppTexts(WorkspaceContents(workspace))}));
     return workspace;
   }
 

@@ -61,7 +61,7 @@ class PasswordViewState : public ui::State<PasswordView> {
                 .onPressed = wrong || unlocking_ ? std::function<void()>{} : [this] { ui::unawaited(submit()); },
                 .active = true,
                 .debugLabel = "workspace_password_unlock",
-                .label = upperCase(texts.unlock()),
+                .label = upperCase(texts.unlock(), texts.localeName()),
             }),
         },
     })});

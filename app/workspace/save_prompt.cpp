@@ -11,9 +11,9 @@ namespace folivra {
 namespace {
 
 // A button that closes the prompt with `disposition`.
-ui::WidgetRef promptButton(std::string_view label, std::string debugLabel, TabCloseDisposition disposition,
+ui::WidgetRef promptButton(std::string label, std::string debugLabel, TabCloseDisposition disposition,
                            bool active = false) {
-  return ui::Builder({.builder = [label = upperCase(label), debugLabel, disposition,
+  return ui::Builder({.builder = [label = std::move(label), debugLabel, disposition,
                                   active](ui::BuildContext& context) -> ui::WidgetRef {
     return MyButton({.onPressed = [&context, disposition] { ui::Navigator::pop(context, disposition); },
                      .active = active,
@@ -26,11 +26,12 @@ ui::WidgetRef promptButton(std::string_view label, std::string debugLabel, TabCl
 
 ui::Future<TabCloseDisposition> showSavePrompt(const ui::BuildContext& context, const std::string& fileName) {
   auto texts = currentAppLocalizations();
+  const auto upper = [&texts](std::string_view label) { return upperCase(label, texts->localeName()); };
   ui::Future<std::optional<TabCloseDisposition>> answer = showAlertDialog<TabCloseDisposition>(
       context, "save_prompt_tab_closing", texts->savePromptTitle(fileName), std::string(texts->savePromptDesc()),
-      {promptButton(texts->notSave(), "save_prompt_not_save", TabCloseDisposition::discardChanges), ui::Spacer(),
-       promptButton(texts->cancel(), "save_prompt_cancel", TabCloseDisposition::cancel),
-       promptButton(texts->save(), "save_prompt_save", TabCloseDisposition::save, true)});
+      {promptButton(upper(texts->notSave()), "save_prompt_not_save", TabCloseDisposition::discardChanges),
+       ui::Spacer(), promptButton(upper(texts->cancel()), "save_prompt_cancel", TabCloseDisposition::cancel),
+       promptButton(upper(texts->save()), "save_prompt_save", TabCloseDisposition::save, true)});
   std::optional<TabCloseDisposition> chosen = co_await answer;
   co_return chosen.value_or(TabCloseDisposition::cancel);
 }

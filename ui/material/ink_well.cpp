@@ -92,18 +92,7 @@ class InkWellState : public TickerProviderStateMixin<State<InkWell>> {
           .child = ink,
       });
     }
-    if (enabled) {
-      // A focused well is pressed from the keyboard too (Enter or Space
-      // where the shortcuts map them), with a ripple from its middle.
-      auto activate = [this](const auto&) {
-        Size size = this->context().size();
-        press({size.width / 2, size.height / 2});
-        release(true);
-      };
-      ink = Actions({.actions = {onIntent<ActivateIntent>(activate), onIntent<ButtonActivateIntent>(activate)},
-                     .child = ink});
-    }
-    return Focus({
+    WidgetRef well = Focus({
         .focusNode = args.focusNode,
         .autofocus = args.autofocus,
         .onFocusChange = [this](bool focused) { setState([&] { focused_ = focused; }); },
@@ -115,6 +104,20 @@ class InkWellState : public TickerProviderStateMixin<State<InkWell>> {
             .child = ink,
         }),
     });
+    if (enabled) {
+      // A focused well is pressed from the keyboard too (Enter or Space
+      // where the shortcuts map them), with a ripple from its middle. The
+      // actions sit above the well's focus, where the lookup from the
+      // focused well starts.
+      auto activate = [this](const auto&) {
+        Size size = this->context().size();
+        press({size.width / 2, size.height / 2});
+        release(true);
+      };
+      well = Actions({.actions = {onIntent<ActivateIntent>(activate), onIntent<ButtonActivateIntent>(activate)},
+                      .child = well});
+    }
+    return well;
   }
 
  private:

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ui/testing/widget_tester.h"
+#include "ui/widgets/actions.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/default_shortcuts.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/modal_barrier.h"
@@ -286,6 +288,71 @@ TEST(DialogRouteTest, FocusMovesIntoTheDialogAndBackToThePage) {
   EXPECT_TRUE(pageNode.hasPrimaryFocus());
   tester.pumpAndSettle();
   EXPECT_FALSE(tester.any(find::text("dialog")));
+}
+
+// The toolkit's keys at the root: Escape dismisses the top dialog when a
+// click outside it may, Tab and Shift+Tab move the focus, Enter and Space
+// activate the focused control.
+TEST(DialogRouteTest, TheDefaultKeysAnswerADialog) {
+  FocusNode first, second;  // outlive the tree
+  WidgetTester tester;
+  tester.pumpWidget(Shortcuts({
+      .shortcuts = defaultShortcuts(),
+      .child = Actions({
+          .actions = defaultActions(),
+          .child = Navigator({.onGenerateRoute = [](const RouteSettings& s) { return page(s, "page /"); }}),
+      }),
+  }));
+  // A dialog of two controls that close it with 1 and 2.
+  const auto open = [&](bool dismissible) {
+    const auto control = [](FocusNode& node, int value, bool autofocus) -> WidgetRef {
+      return Builder({.builder = [&node, value, autofocus](BuildContext& context) -> WidgetRef {
+        return Actions({
+            .actions = {onIntent<ActivateIntent>([&context, value](const ActivateIntent&) { Navigator::pop(context, value); })},
+            .child = Focus({.focusNode = &node, .autofocus = autofocus, .child = SizedBox({.width = 40, .height = 40})}),
+        });
+      }});
+    };
+    auto answer = showDialog<int>(*tester.elements(find::text("page /")).front(), {
+        .builder = [&, control](BuildContext&) -> WidgetRef {
+          return Center({.child = Column({.mainAxisSize = MainAxisSize::min,
+                                          .children = {control(first, 1, true), control(second, 2, false)}})});
+        },
+        .barrierDismissible = dismissible,
+    });
+    tester.pumpAndSettle();
+    EXPECT_TRUE(first.hasPrimaryFocus());
+    return answer;
+  };
+  const auto press = [&](const LogicalKeyboardKey& key, KeyModifiers modifiers = {}) {
+    tester.sendKey(key, modifiers);
+    tester.pumpAndSettle();
+  };
+
+  auto dismissed = open(true);
+  press(LogicalKeyboardKey::escape);
+  ASSERT_TRUE(dismissed.isCompleted());
+  EXPECT_EQ(dismissed.value(), std::nullopt);
+
+  auto answered = open(false);
+  press(LogicalKeyboardKey::escape);
+  EXPECT_FALSE(answered.isCompleted());
+  press(LogicalKeyboardKey::tab);
+  EXPECT_TRUE(second.hasPrimaryFocus());
+  press(LogicalKeyboardKey::numpadEnter);
+  ASSERT_TRUE(answered.isCompleted());
+  EXPECT_EQ(answered.value(), 2);
+
+  auto again = open(false);
+  press(LogicalKeyboardKey::tab);
+  press(LogicalKeyboardKey::tab, {.shift = true});
+  EXPECT_TRUE(first.hasPrimaryFocus());
+  press(LogicalKeyboardKey::space);
+  ASSERT_TRUE(again.isCompleted());
+  EXPECT_EQ(again.value(), 1);
+  // The page is no dialog: Escape leaves it.
+  press(LogicalKeyboardKey::escape);
+  EXPECT_TRUE(tester.any(find::text("page /")));
 }
 
 }  // namespace

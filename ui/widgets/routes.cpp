@@ -1,6 +1,7 @@
 #include "ui/widgets/routes.h"
 
 #include "ui/painting/lerp.h"
+#include "ui/widgets/actions.h"
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/listenable_builder.h"
@@ -80,6 +81,23 @@ std::shared_ptr<ModalRoute> lockModal(const std::weak_ptr<Route>& route) {
   return std::static_pointer_cast<ModalRoute>(route.lock());
 }
 
+// Escape, or whatever dismisses, pops a route that a tap outside it would
+// pop, while it is the top one.
+class DismissModalAction : public Action {
+ public:
+  explicit DismissModalAction(std::weak_ptr<Route> route) : route_(std::move(route)) {}
+  bool isEnabled(const Intent&) const override {
+    auto route = lockModal(route_);
+    return route && route->isCurrent() && route->barrierDismissible() && route->navigator();
+  }
+  void invoke(const Intent& intent, BuildContext*) override {
+    if (isEnabled(intent)) lockModal(route_)->navigator()->pop();
+  }
+
+ private:
+  std::weak_ptr<Route> route_;
+};
+
 }  // namespace
 
 // Keeps the built page, so that transitions and route changes rebuild only
@@ -94,11 +112,17 @@ class ModalScopeState : public State<ModalScope> {
       generation_ = route->pageGeneration_;
     }
     // A leaving route takes no more input.
-    return FocusScope({.node = &route->focusScopeNode_,
-                       .child = RouteScope(route.get(), IgnorePointer({
-                                                            .ignoring = !route->isActive(),
-                                                            .child = route->buildTransitions(context, route->animation(), page_),
-                                                        }))});
+    WidgetRef content = RouteScope(route.get(), IgnorePointer({
+                                                    .ignoring = !route->isActive(),
+                                                    .child = route->buildTransitions(context, route->animation(), page_),
+                                                }));
+    // Only a dismissible route answers the dismiss intent, so that the pages
+    // leave it to the actions above them.
+    if (route->barrierDismissible()) {
+      content = Actions({.actions = {bindAction<DismissIntent>(std::make_shared<DismissModalAction>(widget().route))},
+                         .child = std::move(content)});
+    }
+    return FocusScope({.node = &route->focusScopeNode_, .child = std::move(content)});
   }
 
  private:

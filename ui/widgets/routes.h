@@ -37,8 +37,8 @@ class TransitionRoute : public Route {
 };
 
 // A route that blocks what lies below it: a barrier over the routes below
-// (coloured, and dismissing the route when tapped if allowed) and the page
-// on top of it. Popping from inside the page: Navigator::pop(context, value).
+// (coloured; a tap on it or the dismiss intent pops the route if allowed)
+// and the page on top of it. Popping from inside: Navigator::pop(context, value).
 // The page is a focus scope that takes the focus when the route is pushed
 // and gets it back when the route above it is popped.
 class ModalRoute : public TransitionRoute {

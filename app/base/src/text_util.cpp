@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 namespace folivra {
 namespace {
 
@@ -49,9 +52,13 @@ std::string capitalize(std::string_view text) {
   return result;
 }
 
-std::string upperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = toAsciiUpper(c);
+std::string upperCase(std::string_view text, std::string_view language) {
+  std::string result;
+  // Never the process's default locale: the rules follow the text's language.
+  const icu::Locale locale = language.empty() ? icu::Locale::getRoot() : icu::Locale(std::string(language).c_str());
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toUpper(locale)
+      .toUTF8String(result);
   return result;
 }
 

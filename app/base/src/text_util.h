@@ -27,8 +27,10 @@ std::string underscore(std::string_view text);
 // "new" → "New": the first letter in upper case, the rest in lower case.
 std::string capitalize(std::string_view text);
 
-// "Don't Save" → "DON'T SAVE"; letters outside ASCII stay as they are.
-std::string upperCase(std::string_view text);
+// "Don't Save" → "DON'T SAVE", by the rules of `language` ("tr", "el",
+// "zh_Hant"; empty: the rules common to all): "ß" becomes "SS", "i" becomes
+// "İ" in Turkish, Greek loses its accents.
+std::string upperCase(std::string_view text, std::string_view language = {});
 
 // The number a plain run of decimal digits spells ("42", "007"), when it fits
 // an int. Anything else is no number: empty text, a sign, blanks, other

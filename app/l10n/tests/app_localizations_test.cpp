@@ -9,6 +9,9 @@
 #include "l10n/catalogue.h"
 #include "l10n/language_classes.h"
 #include "l10n/localization_log.h"
+#include "ui/material/localizations.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/basic.h"
 
 namespace folivra {
 namespace {
@@ -47,6 +50,8 @@ TEST(AppLocalizationsLookup, MakesTheLanguageObjectOfTheLocale) {
       {ui::Locale("zh", "TW"), "AppLocalizationsZh", "zh"},  // the resolution adds the script, not the lookup
       {ui::Locale("iw", "IL"), "AppLocalizationsHe", "he"},
       {ui::Locale("nb", "NO"), "AppLocalizationsNb", "nb"},
+      {ui::Locale::fromSubtags("ZH", "hant"), "AppLocalizationsZhHant", "zh_Hant"},
+      {ui::Locale("EN", "us"), "AppLocalizationsEn", "en"},
   };
   for (const auto& c : cases) {
     auto localizations = lookupAppLocalizations(c.locale);
@@ -86,6 +91,7 @@ TEST(AppLocalizationsDelegate, SupportsLanguagesRegardlessOfScriptAndCountry) {
   const auto& delegate = AppLocalizations::delegate;
   EXPECT_TRUE(delegate.isSupported(ui::Locale("iw", "IL")));
   EXPECT_TRUE(delegate.isSupported(ui::Locale::fromSubtags("zh", "Hant", "TW")));
+  EXPECT_TRUE(delegate.isSupported(ui::Locale("FR")));
   EXPECT_FALSE(delegate.isSupported(ui::Locale::fromSubtags("sr", "Latn")));
   EXPECT_FALSE(delegate.isSupported(ui::Locale("nn")));
   EXPECT_FALSE(delegate.isSupported(ui::Locale("no")));  // only the resolution reads Norwegian as Bokmål
@@ -176,6 +182,44 @@ TEST(AppLocalizations, MissingTextsReadAsEnglish) {
   EXPECT_EQ(texts.getString("zoomIn"), "Zoom In");
   EXPECT_EQ(texts.theFileIsLocked("a.pdf"), "Le fichier « a.pdf » est verrouillé.");
   EXPECT_EQ(texts.saveFailedTitle("a.pdf"), "The document \"a.pdf\" could not be saved.");
+}
+
+// A screen that reads the language object of its place in the tree.
+ui::WidgetRef reader(std::string* localeName) {
+  return ui::Builder({.builder = [localeName](ui::BuildContext& context) -> ui::WidgetRef {
+    *localeName = AppLocalizations::of(context).localeName();
+    return ui::SizedBox({});
+  }});
+}
+
+TEST(AppLocalizationsOf, GivesTheObjectOfTheScopeAbove) {
+  ui::WidgetTester tester;
+  std::string localeName;
+  for (const char* language : {"de", "fr"}) {
+    tester.pumpWidget(ui::Localizations({
+        .locale = ui::Locale(language),
+        .delegates = {ui::LocalizationsDelegate::of<AppLocalizations>(AppLocalizations::delegate)},
+        .child = reader(&localeName),
+    }));
+    EXPECT_EQ(localeName, language);
+  }
+}
+
+TEST(AppLocalizationsOf, OutsideEveryScopeIsTheCallersFault) {
+  const auto readOutside = [] {
+    ui::WidgetTester tester;
+    std::string localeName;
+    tester.pumpWidget(reader(&localeName));
+    return localeName;
+  };
+#ifdef NDEBUG
+  WarningCapture capture;
+  EXPECT_EQ(readOutside(), "en");
+  ASSERT_EQ(capture.warnings.size(), 1u);
+  EXPECT_EQ(capture.warnings[0].message, "No localization scope above the context; the texts are English");
+#else
+  EXPECT_DEATH(readOutside(), "no localization scope above the context");
+#endif
 }
 
 }  // namespace

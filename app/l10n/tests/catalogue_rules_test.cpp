@@ -3,6 +3,7 @@
 // the product-name marker and final punctuation. A language is checked as soon
 // as its catalogue has texts; until then its checks are skipped as pending.
 
+#include <folivra/support_address.h>
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -19,7 +20,8 @@ using K = TextKey;
 
 // The languages whose progress and command texts end in the single "…".
 constexpr std::string_view kEllipsisLanguages = "ar de es fr it ja ko pt ru";
-constexpr std::string_view kSupportAddress = "support@folivra.com";
+// The build setting's address, the one the start-failure screen shows too.
+constexpr std::string_view kSupportAddress = FOLIVRA_SUPPORT_ADDRESS;
 
 // A set of languages: the listed codes, or every language but the listed ones.
 struct Languages {

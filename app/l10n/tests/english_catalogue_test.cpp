@@ -2,6 +2,7 @@
 // texts whose exact form is easy to get wrong: three full stops against the
 // single ellipsis, straight against typographic apostrophes, letter case.
 
+#include <folivra/support_address.h>
 #include <gtest/gtest.h>
 
 #include "l10n/catalogue.h"
@@ -31,7 +32,7 @@ TEST(EnglishCatalogue, KeepsTheExactForms) {
       {K::batchToolChangePassword, "Batch Change Password..."},
       {K::feedbackContentPlaceholder, "Please enter your complaints and suggestions here..."},
       {K::feedbackSendFailed,
-       "We couldn’t send that. Please check your connection, or email support@folivra.com."},
+       "We couldn’t send that. Please check your connection, or email " FOLIVRA_SUPPORT_ADDRESS "."},
       {K::cannotOpenThisFile, "Can't open this file"},
       {K::notSave, "Don't Save"},
       {K::savePromptDesc, "Your changes will be lost if you don't save them."},

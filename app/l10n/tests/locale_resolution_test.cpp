@@ -59,6 +59,17 @@ TEST(LocaleCodes, LocalesCompareByCanonicalCodes) {
   EXPECT_EQ(canonicalLocale(parse("iw_Hebr_IL")), parse("he_Hebr_IL"));
 }
 
+TEST(LocaleCodes, CodesReadInTheirCanonicalCaseWhateverTheyAreGiven) {
+  struct Case {
+    const char* given;
+    const char* canonical;
+  };
+  for (auto c : {Case{"ZH_hant_tw", "zh_Hant_TW"}, Case{"EN", "en"}, Case{"Iw_iL", "he_IL"}, Case{"de_dd", "de_DE"},
+                 Case{"sr_LATN_rs", "sr_Latn_RS"}, Case{"zh_Hant_TW", "zh_Hant_TW"}}) {
+    EXPECT_EQ(canonicalLocale(parse(c.given)).toString(), c.canonical) << c.given;
+  }
+}
+
 TEST(LocaleResolution, SupportedListIsInResolutionOrder) {
   std::vector<std::string> names;
   for (const auto& locale : supportedLocales()) names.push_back(locale.toString());
@@ -98,6 +109,13 @@ TEST(LocaleResolution, ChoosesFromPreferredLocales) {
       {{"en_GB", "de"}, "en"},
       {{}, "en"},
       {{"xx"}, "en"},
+      // Codes in any letter case.
+      {{"ZH_TW"}, "zh_Hant"},
+      {{"zh_hant"}, "zh_Hant"},
+      {{"ZH_HANT_hk"}, "zh_Hant"},
+      {{"EN"}, "en"},
+      {{"No_no"}, "nb"},
+      {{"xx_YY", "FR"}, "fr"},
   };
   for (const auto& c : cases) {
     auto preferred = parseList(c.preferred);

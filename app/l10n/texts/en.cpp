@@ -1,4 +1,6 @@
 // English texts.
+#include <folivra/support_address.h>
+
 #include "l10n/catalogue.h"
 
 namespace folivra::catalogues {
@@ -169,7 +171,7 @@ constinit const Catalogue en{
             .feedbackContentIsRequired = "Content is required.",
             .feedbackEmailIsRequired = "Email is required.",
             .feedbackSendFailed =
-                "We couldn’t send that. Please check your connection, or email support@folivra.com.",
+                "We couldn’t send that. Please check your connection, or email " FOLIVRA_SUPPORT_ADDRESS ".",
             .feedbackContentPlaceholder = "Please enter your complaints and suggestions here...",
             .fitWidth = "Fit Width",
             .fitPage = "Fit Page",

@@ -1,17 +1,19 @@
 #include "pdf/src/app_texts.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+#include "ui/services/system_locales.h"
 #include "window.h"
 
 namespace folivra {
 
-std::unique_ptr<AppLocalizations> currentAppLocalizations() {
+ui::Locale currentAppLocale() {
   ApplicationWindow* window = ApplicationWindow::instanceOrNull();
-  if (window && window->localeNotifier().value()) {
-    const ui::Locale& locale = *window->localeNotifier().value();
-    if (AppLocalizations::delegate.isSupported(locale)) return lookupAppLocalizations(locale);
-  }
-  return lookupAppLocalizations(ui::Locale("en"));
+  const std::optional<ui::Locale> chosen = window ? window->localeNotifier().value() : std::nullopt;
+  const std::vector<ui::Locale> preferred = chosen ? std::vector{*chosen} : ui::SystemLocales::instance().locales();
+  return resolveAppLocale(preferred, supportedLocales());
 }
+
+std::unique_ptr<AppLocalizations> currentAppLocalizations() { return lookupAppLocalizations(currentAppLocale()); }
 
 }  // namespace folivra

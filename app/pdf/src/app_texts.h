@@ -2,12 +2,19 @@
 
 #include <memory>
 
+#include "ui/foundation/locale.h"
+
 namespace folivra {
 
 class AppLocalizations;
 
-// The texts of the language the window shows: its chosen language, English
-// while it follows the system or before there is a window.
+// The language the window shows, resolved as the root screen resolves it:
+// from the chosen language when there is one, else from the system's
+// preferred languages in order; English without a window or a match.
+ui::Locale currentAppLocale();
+
+// The texts of that language, for the code outside the screens (menus,
+// prompts, labels held by models). Always one of the supported languages.
 std::unique_ptr<AppLocalizations> currentAppLocalizations();
 
 }  // namespace folivra

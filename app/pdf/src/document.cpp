@@ -48,12 +48,6 @@ json metaEntriesRequest() { return json{{"_name", "/Document.GetMetaEntries"}, {
 
 PostOptions handledBy(const char* handler) { return PostOptions{.handler = handler}; }
 
-std::string upper(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::toupper(c); });
-  return result;
-}
-
 std::string trimmed(const std::string& text) {
   const char* blanks = " \t\r\n\f\v";
   std::size_t first = text.find_first_not_of(blanks);
@@ -64,8 +58,8 @@ std::string trimmed(const std::string& text) {
 AlertRequest lockedAlert(const std::string& url) {
   std::unique_ptr<AppLocalizations> texts = currentAppLocalizations();
   return AlertRequest{"save_locked_prompt", texts->theFileIsLocked(url), std::string(texts->theFileIsLockedDesc()),
-                      {AlertButton{"save_locked_prompt_cancel", upper(texts->cancel()), false, false},
-                       AlertButton{"save_locked_prompt_save_as", upper(texts->saveAs()), true, true}}};
+                      {AlertButton{"save_locked_prompt_cancel", upperCase(texts->cancel(), texts->localeName()), false, false},
+                       AlertButton{"save_locked_prompt_save_as", upperCase(texts->saveAs(), texts->localeName()), true, true}}};
 }
 
 AlertRequest saveFailedAlert(const std::string& url) {
@@ -73,7 +67,7 @@ AlertRequest saveFailedAlert(const std::string& url) {
   std::size_t slash = url.find_last_of('/');
   std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
   return AlertRequest{"save_failed_prompt", texts->saveFailedTitle(name), std::string(texts->saveFailedDesc()),
-                      {AlertButton{"save_failed_prompt_ok", upper(texts->ok()), true, true}}};
+                      {AlertButton{"save_failed_prompt_ok", upperCase(texts->ok(), texts->localeName()), true, true}}};
 }
 
 }  // namespace

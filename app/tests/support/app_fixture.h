@@ -25,7 +25,10 @@ namespace folivra::testing {
 // objects made afresh for each test and dropped after it.
 class AppFixture : public ::testing::Test {
  protected:
-  ~AppFixture() override {
+  ~AppFixture() override { dropWindow(); }
+
+  // Drops the window and the objects it started, so that another can start.
+  void dropWindow() {
     // The stores listen to the window channel, so they go before the window.
     SearchHistoryManager::resetForTesting();
     Prefs::resetForTesting();

@@ -3,6 +3,7 @@
 #include "actions/intents.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
+#include "ui/widgets/default_shortcuts.h"
 
 namespace folivra {
 
@@ -13,6 +14,8 @@ using ui::AxisDirection;
 using ui::ScrollIncrementType;
 using ui::TraversalDirection;
 
+// The toolkit's default keys, then the arrows and page keys that move the
+// selection or scroll.
 ui::ShortcutMap makeKeyMap() {
   const ui::SingleActivator::Modifiers control{.control = true};
   auto focus = [](TraversalDirection direction) {
@@ -21,24 +24,22 @@ ui::ShortcutMap makeKeyMap() {
   auto scroll = [](AxisDirection direction, ScrollIncrementType type) {
     return ui::makeIntent<ui::ScrollIntent>(direction, type);
   };
-  return {
-      {Key::enter, ui::makeIntent<ui::ActivateIntent>()},
-      {Key::numpadEnter, ui::makeIntent<ui::ActivateIntent>()},
-      {Key::space, ui::makeIntent<ui::ActivateIntent>()},
-      {Key::escape, ui::makeIntent<ui::DismissIntent>()},
-      {Key::tab, ui::makeIntent<ui::NextFocusIntent>()},
-      {{Key::tab, {.shift = true}}, ui::makeIntent<ui::PreviousFocusIntent>()},
-      {Key::arrowLeft, focus(TraversalDirection::left)},
-      {Key::arrowRight, focus(TraversalDirection::right)},
-      {Key::arrowDown, focus(TraversalDirection::down)},
-      {Key::arrowUp, focus(TraversalDirection::up)},
-      {{Key::arrowUp, control}, scroll(AxisDirection::up, ScrollIncrementType::line)},
-      {{Key::arrowDown, control}, scroll(AxisDirection::down, ScrollIncrementType::line)},
-      {{Key::arrowLeft, control}, scroll(AxisDirection::left, ScrollIncrementType::line)},
-      {{Key::arrowRight, control}, scroll(AxisDirection::right, ScrollIncrementType::line)},
-      {Key::pageUp, scroll(AxisDirection::up, ScrollIncrementType::page)},
-      {Key::pageDown, scroll(AxisDirection::down, ScrollIncrementType::page)},
-  };
+  ui::ShortcutMap map = ui::defaultShortcuts();
+  for (auto& [keys, intent] : std::initializer_list<ui::ShortcutMap::Entry>{
+           {Key::arrowLeft, focus(TraversalDirection::left)},
+           {Key::arrowRight, focus(TraversalDirection::right)},
+           {Key::arrowDown, focus(TraversalDirection::down)},
+           {Key::arrowUp, focus(TraversalDirection::up)},
+           {{Key::arrowUp, control}, scroll(AxisDirection::up, ScrollIncrementType::line)},
+           {{Key::arrowDown, control}, scroll(AxisDirection::down, ScrollIncrementType::line)},
+           {{Key::arrowLeft, control}, scroll(AxisDirection::left, ScrollIncrementType::line)},
+           {{Key::arrowRight, control}, scroll(AxisDirection::right, ScrollIncrementType::line)},
+           {Key::pageUp, scroll(AxisDirection::up, ScrollIncrementType::page)},
+           {Key::pageDown, scroll(AxisDirection::down, ScrollIncrementType::page)},
+       }) {
+    map.add(keys, intent);
+  }
+  return map;
 }
 
 AxisDirection axisOf(TraversalDirection direction) {
