@@ -6,8 +6,10 @@
 #  2. Started again without a file, it restores the tab and draws the page.
 #  3. Two signals right after a start quit at once, and cleanly: while the
 #     document opens and renders, restored or not, and without documents.
-#  4. An application whose start fails (its private folder is taken by a
-#     file) shows the start-failure screen; a second SIGTERM quits at once.
+#  4. A private folder taken by a file does not stop the start: the
+#     application uses the user's cache folder. An application whose start
+#     fails (no usable place for its private folder at all) shows the
+#     start-failure screen; a second SIGTERM quits at once.
 #  5. A file that is no library ends the program with an error.
 # Snapshots come from the program's test aid: SIGUSR1 writes one to
 # FOLIVRA_SNAPSHOT_PATH.
@@ -24,7 +26,7 @@ cp "$program" "$folder/Folivra"
 cp "$application" "$folder/data/app.so"
 cp "$sample" "$folder/document.pdf"
 chmod u+w "$folder/document.pdf"
-export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/run"
+export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/run" XDG_CACHE_HOME="$folder/cache"
 export FOLIVRA_SNAPSHOT_PATH="$folder/snapshot.jpg"
 fail() { echo "$1"; cat "$folder/log"; exit 1; }
 
@@ -109,6 +111,14 @@ close_window twice
 rm -rf "$private_folder"
 touch "$private_folder"
 "$folder/Folivra" >"$folder/log" 2>&1 &
+pid=$!
+wait_until test -d "$folder/cache/folivra-$(id -u)/tmp"
+close_window
+
+# Every place taken: the runtime folder's by the file above, the cache
+# folder and the system's temporary folder below a file.
+touch "$folder/taken"
+XDG_CACHE_HOME="$folder/taken/cache" TMPDIR="$folder/taken/tmp" "$folder/Folivra" >"$folder/log" 2>&1 &
 pid=$!
 wait_until grep -q "folder is not private" "$folder/log"
 wait_for_snapshot failure-screen
