@@ -28,6 +28,7 @@
 #include "ui/embedding/engine_context.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
+#include "workspace/window_editor_services.h"
 #include "workspace/workspace.h"
 
 namespace folivra {
@@ -81,7 +82,9 @@ class StartupRootState : public ui::State<StartupRoot> {
       ensureGlobalDirectories();
       WindowParts parts;
       TabModelEnvironment tabs;
-      tabs.workspaces = EditorWorkspace::factory();
+      WorkspaceEnvironment documents;
+      documents.editorServices = windowEditorServices();
+      tabs.workspaces = EditorWorkspace::factory(std::move(documents));
       parts.makeTabModel = TabModel::factory(std::move(tabs));
       parts.commands = std::make_shared<IntentDispatcher>(
           std::make_shared<WidgetActionLookup>(), [](const std::string& name) { Tracer::instance().fireEvent(name); });

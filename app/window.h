@@ -133,11 +133,13 @@ class ApplicationWindow : public ui::ChangeNotifier {
   void showFileViewer(const std::string& url);
   void openFile(const std::string& url);
 
-  // True for "" without asking.
-  ui::Future<bool> isWritableFile(std::string url);
+  // True for "" without asking; none when the host could not tell (a
+  // failure, or a host without the service).
+  ui::Future<std::optional<bool>> isWritableFile(std::string url);
   // The chosen paths; empty when cancelled.
   ui::Future<std::vector<std::string>> showOpenPanel(OpenPanelOptions options = {});
-  // The chosen path; none when cancelled.
+  // The chosen path; none when cancelled. Fails when the host could not
+  // show the panel.
   ui::Future<std::optional<std::string>> showSavePanel(std::vector<std::string> allowedFileTypes,
                                                        std::optional<std::string> dir = std::nullopt,
                                                        std::optional<std::string> name = std::nullopt);

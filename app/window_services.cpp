@@ -50,6 +50,12 @@ ui::Future<SnapshotBytes> readAndRemoveOnWorker(BackgroundWorker& worker, const 
   return worker.run<SnapshotBytes>([path] { return readAndRemove(path); });
 }
 
+// Whether the host served the request: a reply that is neither the empty
+// message, nor a failure, nor the mark of a method it does not handle.
+bool hostAnswered(const NativeMessage& reply) {
+  return !reply.isEmpty() && reply.success() && reply["_error"].is_null();
+}
+
 std::vector<std::string> stringList(const json& list, const char* what) {
   std::vector<std::string> strings;
   for (const json& item : list) {
@@ -98,10 +104,11 @@ void ApplicationWindow::printDocument(const std::string& url) { fireAndForget("/
 void ApplicationWindow::showFileViewer(const std::string& url) { fireAndForget("/FileViewer.Open", {{"url", url}}); }
 void ApplicationWindow::openFile(const std::string& url) { fireAndForget("/File.Open", {{"url", url}}); }
 
-ui::Future<bool> ApplicationWindow::isWritableFile(std::string url) {
-  if (url.empty()) return ui::Future<bool>::fromValue(true);
-  return send("/File.IsWritableFile", {{"url", url}}).then([](const NativeMessagePtr& reply) {
-    return reply->success() && (*reply)["writable"] == true;
+ui::Future<std::optional<bool>> ApplicationWindow::isWritableFile(std::string url) {
+  if (url.empty()) return ui::Future<std::optional<bool>>::fromValue(true);
+  return send("/File.IsWritableFile", {{"url", url}}).then([](const NativeMessagePtr& reply) -> std::optional<bool> {
+    if (!hostAnswered(*reply)) return std::nullopt;
+    return (*reply)["writable"] == true;
   });
 }
 
@@ -125,6 +132,10 @@ ui::Future<std::optional<std::string>> ApplicationWindow::showSavePanel(std::vec
   if (dir) params["dir"] = *dir;
   if (name) params["nameField"] = *name;
   return send("/SavePanel.Open", std::move(params)).then([](const NativeMessagePtr& reply) {
+    // A closed channel ends the question as a cancel would; a host that
+    // cannot show the panel is an error, not a choice of the user's.
+    if (reply->isEmpty()) return std::optional<std::string>();
+    if (!hostAnswered(*reply)) throw std::runtime_error("the save panel failed: " + reply->toString());
     const json& items = (*reply)["items"];
     if (items.is_null()) return std::optional<std::string>();
     if (!items.is_array()) throw TypeError("\"items\" of /SavePanel.Open is not a list");

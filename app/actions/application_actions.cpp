@@ -122,7 +122,16 @@ ui::Future<void> saveDocumentAs(std::shared_ptr<EditorWorkspace> workspace) {
   std::optional<std::string> proposedName;
   if (!name.empty()) proposedName = name;
   std::vector<std::string> fileTypes{"pdf"};
-  std::optional<std::string> path = co_await current->showSavePanel(std::move(fileTypes), std::nullopt, proposedName);
+  std::optional<std::string> path;
+  bool panelFailed = false;
+  try {
+    path = co_await current->showSavePanel(std::move(fileTypes), std::nullopt, proposedName);
+  } catch (const std::exception& error) {
+    Logger::warn(std::string("[save as] ") + error.what());
+    panelFailed = true;
+  }
+  // Without a panel there is nowhere to save to: say so rather than nothing.
+  if (panelFailed) co_await workspace->editor().document().reportSaveFailure();
   if (path) co_await saveDocument(std::move(workspace), std::move(path));
 }
 

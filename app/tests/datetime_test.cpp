@@ -68,6 +68,27 @@ TEST(PDFDate, GivesNoneWithAWarningForTextsWithoutADate) {
   EXPECT_EQ(log.lines()[0], "[WARN] \x1b[37;45mInvalid PDF Date: D:20240305\x1b[0m");
 }
 
+// Zero months and days carry back before year 0; the four-digit field
+// holds no other year.
+TEST(PDFDate, YearsOutsideTheTextsRangeAreNone) {
+  TimeZone zone("UTC0");
+  LogCapture log;
+  EXPECT_EQ(tryParsePDFDate("D:000000000000"), std::nullopt);
+  EXPECT_EQ(tryParsePDFDate("D:000001010000"), (LocalDateTime{0, 1, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(tryParsePDFDate("D:999912312359"), (LocalDateTime{9999, 12, 31, 23, 59, 0, 0}));
+  EXPECT_EQ(tryParsePDFDate("D:999913010000"), std::nullopt);
+  EXPECT_EQ(toPDFDate({-1, 11, 30, 0, 0, 0, 0}), "D:00001130000000+00'00");
+  EXPECT_EQ(toPDFDate({10000, 1, 1, 0, 0, 0, 0}), "D:99990101000000+00'00");
+}
+
+// The text comes from a file: it must write no line breaks or terminal codes.
+TEST(PDFDate, TheWarningEscapesControlCharacters) {
+  LogCapture log;
+  EXPECT_EQ(tryParsePDFDate("D:2024\n[ERROR] fake\x1b[2J"), std::nullopt);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0], "[WARN] \x1b[37;45mInvalid PDF Date: D:2024\\n[ERROR] fake\\x1b[2J\x1b[0m");
+}
+
 TEST(PDFDate, WrittenDatesReadBack) {
   TimeZone zone("NST+3:30");
   auto local = LocalDateTime::local(2023, 12, 31, 23, 59, 30);

@@ -62,6 +62,41 @@ TEST(MoveFile, AFailedCopyLeavesTheTargetAsItWas) {
   EXPECT_EQ(entriesIn(scratch.path()), 2u);
 }
 
+// A name of 255 bytes, the most a file system allows, is copied onto too.
+TEST(MoveFile, CopiesOntoTheLongestName) {
+  ScratchFolder scratch;
+  LogCapture log;
+  writeFile(scratch.path() / "a", "data");
+  const fs::path target = scratch.path() / (std::string(251, 'n') + ".pdf");
+  moveFileWith(scratch.path() / "a", target, refuseRename);
+  EXPECT_EQ(testing::readTextFile(target), "data");
+  EXPECT_EQ(entriesIn(scratch.path()), 1u);
+}
+
+// FAT and exFAT refuse permissions: the copy stands all the same. Other
+// failures to set them leave the target as it was.
+TEST(MoveFile, PermissionsTheFileSystemCannotHoldAreNotFatal) {
+  struct Case { int error; bool copied; };
+  for (const Case& c : {Case{EPERM, true}, Case{EOPNOTSUPP, true}, Case{EINVAL, true}, Case{EIO, false}}) {
+    ScratchFolder scratch;
+    LogCapture log;
+    writeFile(scratch.path() / "a", "new");
+    writeFile(scratch.path() / "b", "old");
+    auto refuse = [&](int, mode_t) {
+      errno = c.error;
+      return -1;
+    };
+    if (c.copied) {
+      copyFileAtomically(scratch.path() / "a", scratch.path() / "b", refuse);
+    } else {
+      EXPECT_THROW(copyFileAtomically(scratch.path() / "a", scratch.path() / "b", refuse), fs::filesystem_error);
+    }
+    EXPECT_EQ(testing::readTextFile(scratch.path() / "b"), c.copied ? "new" : "old") << c.error;
+    EXPECT_EQ(entriesIn(scratch.path()), 2u) << "no partial file is left: " << c.error;
+    EXPECT_EQ(log.lines().size(), c.copied ? 1u : 0u) << c.error;
+  }
+}
+
 TEST(MoveFile, PassesOtherErrorsToTheCaller) {
   ScratchFolder scratch;
   writeFile(scratch.path() / "a", "data");
@@ -99,6 +134,14 @@ TEST(RedactPath, KeepsOneFolderAndTheExtension) {
            Case{"file://localhost/home/ann/x.pdf", "/home/…/*.pdf"},
            Case{"file://server/share/x.pdf", "/file:/…/*.pdf"},
            Case{"file:///bad%zz/x.pdf", "/file:/…/*.pdf"},
+           // Only a short run of letters and digits after the last dot is an extension.
+           Case{"/home/ann/My.Secret Report", "/home/…/*"},
+           Case{"/home/ann/file.pdf?token=SECRET", "/home/…/*.pdf"},
+           Case{"https://host/share/file.pdf#SECRET", "/https:/…/*.pdf"},
+           Case{"/home/ann/notes.averyverylongword", "/home/…/*"},
+           Case{"/home/ann/archive.", "/home/…/*"},
+           // The kept folder name goes into log lines.
+           Case{"/evil\n[INFO] fake/x.pdf", "/evil\\n[INFO] fake/…/*.pdf"},
        }) {
     EXPECT_EQ(redactPath(c.path), c.redacted) << c.path;
   }

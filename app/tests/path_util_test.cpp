@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 #include <set>
 
 #include "tests/support/scratch_folder.h"
@@ -22,18 +26,46 @@ mode_t permissionsOf(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
-// Points the temporary folder into a scratch folder for one test.
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::optional<fs::path>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Points every place of the temporary folder into a scratch folder for one test.
 class PathUtilTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetGlobalDirectoriesForTesting();
-    setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
-  }
+  void SetUp() override { resetGlobalDirectoriesForTesting(); }
   void TearDown() override { resetGlobalDirectoriesForTesting(); }
 
-  fs::path userFolder() const { return scratch.path() / ("folivra-" + std::to_string(geteuid())); }
+  static std::string userName() { return "folivra-" + std::to_string(geteuid()); }
+  fs::path userFolder() const { return runtime() / userName(); }
+  fs::path runtime() const { return scratch.path() / "run"; }
+  fs::path cache() const { return scratch.path() / "home" / "cache"; }
 
   ScratchFolder scratch;
+  ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime()};
+  ScopedVariable cacheVariable{"XDG_CACHE_HOME", cache()};
+  ScopedVariable homeVariable{"HOME", scratch.path() / "home"};
+  ScopedVariable tmpVariable{"TMPDIR", scratch.path()};
 };
 
 TEST_F(PathUtilTest, MakesAPrivateFolderForTheUser) {
@@ -45,26 +77,63 @@ TEST_F(PathUtilTest, MakesAPrivateFolderForTheUser) {
   EXPECT_EQ(permissionsOf(temporaryFolder()), 0700);
 }
 
-TEST_F(PathUtilTest, FallsBackToTheSystemTemporaryFolder) {
-  unsetenv("XDG_RUNTIME_DIR");
-  setenv("TMPDIR", scratch.path().c_str(), 1);
-  ensureGlobalDirectories();
-  unsetenv("TMPDIR");
-  EXPECT_EQ(temporaryFolder(), userFolder() / "tmp");
+// A stale runtime folder (gone, or not the user's after su), a folder put in
+// the way by someone else, or no variable at all: the start goes on in the
+// next place, the cache folder, else a new folder of a random name.
+TEST_F(PathUtilTest, FallsBackInOrderAndNeverStopsTheStart) {
+  const fs::path file = scratch.path() / "file";
+  std::ofstream(file) << "x";
+  const fs::path elsewhere = scratch.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  enum class Place { runtime, cache, homeCache, fresh };
+  struct Case {
+    const char* name;
+    std::optional<fs::path> runtime, cache, home;
+    bool linkInTheWay;  // the runtime folder holds a link where the user's folder goes
+    Place expected;
+  };
+  const fs::path home = scratch.path() / "home";
+  for (const Case& c : std::vector<Case>{
+           {"missing parents are made", runtime() / "a" / "b", cache(), home, false, Place::runtime},
+           {"runtime folder below a file", file / "run", cache(), home, false, Place::cache},
+           {"no runtime folder", std::nullopt, cache(), home, false, Place::cache},
+           {"relative runtime folder", fs::path("run"), cache(), home, false, Place::cache},
+           {"a link in the way", runtime(), cache(), home, true, Place::cache},
+           {"no cache variable", file / "run", std::nullopt, home, false, Place::homeCache},
+           {"nothing usable", file / "run", file / "cache", std::nullopt, false, Place::fresh},
+       }) {
+    resetGlobalDirectoriesForTesting();
+    fs::remove_all(runtime());
+    fs::remove_all(home);
+    ScopedVariable runtimeSetting{"XDG_RUNTIME_DIR", c.runtime};
+    ScopedVariable cacheSetting{"XDG_CACHE_HOME", c.cache};
+    ScopedVariable homeSetting{"HOME", c.home};
+    if (c.linkInTheWay) {
+      fs::create_directories(runtime());
+      fs::create_directory_symlink(elsewhere, runtime() / userName());
+    }
+    ASSERT_NO_THROW(ensureGlobalDirectories()) << c.name;
+    const fs::path folder = temporaryFolder();
+    switch (c.expected) {
+      case Place::runtime: EXPECT_EQ(folder, *c.runtime / userName() / "tmp") << c.name; break;
+      case Place::cache: EXPECT_EQ(folder, cache() / userName() / "tmp") << c.name; break;
+      case Place::homeCache: EXPECT_EQ(folder, home / ".cache" / userName() / "tmp") << c.name; break;
+      case Place::fresh:
+        EXPECT_EQ(folder.parent_path().parent_path(), scratch.path()) << c.name;
+        EXPECT_TRUE(folder.parent_path().filename().string().starts_with(userName() + "-")) << c.name;
+        break;
+    }
+    EXPECT_EQ(permissionsOf(folder), 0700) << c.name;
+    EXPECT_EQ(permissionsOf(folder.parent_path()), 0700) << c.name;
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << c.name;
+  }
 }
 
 TEST_F(PathUtilTest, TakesAwayOthersAccessToAnExistingFolder) {
-  fs::create_directory(userFolder());
+  fs::create_directories(userFolder());
   chmod(userFolder().c_str(), 0777);
   ensureGlobalDirectories();
   EXPECT_EQ(permissionsOf(userFolder()), 0700);
-}
-
-TEST_F(PathUtilTest, RefusesALinkInPlaceOfTheFolder) {
-  fs::create_directory(scratch.path() / "elsewhere");
-  fs::create_directory_symlink(scratch.path() / "elsewhere", userFolder());
-  EXPECT_THROW(ensureGlobalDirectories(), fs::filesystem_error);
-  EXPECT_THROW(temporaryFolder(), std::logic_error);
 }
 
 TEST_F(PathUtilTest, GivesNewNamesAndSkipsTakenOnes) {

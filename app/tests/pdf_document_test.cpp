@@ -172,6 +172,20 @@ TEST_F(DocumentTest, LockedFileOffersSaveAsInstead) {
   EXPECT_TRUE(engine.receivedNamed("/Document.Save").empty());
 }
 
+// Only the host's word makes a file locked; a host that cannot tell (the
+// service missing or failing) leaves it writable.
+TEST_F(DocumentTest, OnlyAnAnswerOfNotWritableLocksTheFile) {
+  struct Case { json reply; bool locked; };
+  for (const Case& c : std::vector<Case>{{json{{"writable", false}}, true},
+                                         {json{{"writable", true}}, false},
+                                         {json{{"_success", false}, {"error", "not available"}}, false},
+                                         {json{{"_error", "unhandled"}}, false}}) {
+    host.reply("/File.IsWritableFile", c.reply);
+    loadedEditor();
+    EXPECT_EQ(document().locked(), c.locked) << c.reply;
+  }
+}
+
 TEST_F(DocumentTest, SetPasswordTreatsAMissingAnswerAsFailure) {
   loadedEditor();
   engine.replyLater("/Document.SetPassword");

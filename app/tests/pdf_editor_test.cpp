@@ -70,6 +70,35 @@ TEST_F(EditorTest, TagIsTheFirstTwentyCharactersOfTheBaseName) {
   EXPECT_EQ(editor.tag(), "abcdefghijklmnopqrst");
   EXPECT_EQ(editor.channel()->tag(), "abcdefghijklmnopqrst/7");
   EXPECT_EQ(editor.toString(), "Editor-/docs/abcdefghijklmnopqrstuvwxy.pdf.uri");
+
+  struct Case { const char* url; const char* tag; };
+  for (auto c : {Case{"/docs/年度报告年度报告年度报告年度报告年度报告.pdf", "年度报告年度报告年度报告年度报告年度报告"},
+                 Case{"/docs/😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀.pdf", "😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀"},
+                 Case{"/docs/a\x1b[31mb.pdf", "a\\x1b[31mb"}}) {
+    EXPECT_EQ(makeEditor(DocumentInitialParams::fromURI(URI{c.url, ""}))->tag(), c.tag) << c.url;
+  }
+}
+
+// The engine answers "/Close" only after what it had queued: a tab closed
+// while its document was still opening must not open it after all.
+TEST_F(EditorTest, AClosingEditorIgnoresEverythingButTheCloseReply) {
+  engine.holdLateReplies("/Close");
+  Editor& editor = openEditor();
+  ui::Future<void> closing = editor.close();
+  loop.runUntilIdle();
+  deliver(json{{"_name", "getPassword"}});
+  deliver(dimensions({1, 2}));
+  deliver(json{{"_name", "print"}});
+  EXPECT_FALSE(closing.isCompleted());
+  EXPECT_TRUE(editor.loading());
+  EXPECT_EQ(editor.passwordRequestCount(), 0);
+  EXPECT_EQ(editor.viewport(), nullptr);
+  EXPECT_TRUE(editor.document().pages().empty());
+  EXPECT_TRUE(tracer->events.empty());
+
+  engine.sendLateReply("/Close", engine.receivedNamed("/Close").at(0)["_id"].get<std::int64_t>());
+  loop.runUntilIdle();
+  EXPECT_TRUE(closing.isCompleted());
 }
 
 TEST_F(EditorTest, FirstPageListEndsTheLoad) {

@@ -72,6 +72,44 @@ TEST(DiffText, EveryResultTurnsTheOldTextIntoTheNewOne) {
   }
 }
 
+bool isSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+// Whether `offset` falls between the two halves of a surrogate pair.
+bool cutsAPair(const std::u16string& text, int offset) {
+  return offset > 0 && offset < int(text.size()) && isSurrogate(text[offset - 1]) && text[offset - 1] < 0xDC00 &&
+         text[offset] >= 0xDC00 && text[offset] <= 0xDFFF;
+}
+
+// Emoji of one block share their first UTF-16 unit: an edit next to one
+// still deletes and inserts whole characters.
+TEST(DiffText, EditsNeverCutACharacterInTwo) {
+  struct Case { std::u16string oldText; int oldCaret; std::u16string newText; int newCaret; std::string verbose; };
+  const Case cases[] = {
+      {u"😀", 0, u"😁😀", 2, "INS 0/😁 2-2"},
+      {u"x😀y", 1, u"x😁😀y", 3, "INS 1/😁 3-3"},
+      {u"😀", 2, u"😀😁", 4, "INS 2/😁 4-4"},
+      {u"😀😁", 4, u"😁", 2, "DEL [0, 2) 2-2"},
+      {u"a😀b", 3, u"a😁b", 3, "REL [1, 3)/😁 3-3"},
+      // A caret between the halves of a pair is taken to stand before it.
+      {u"😀", 1, u"😁😀", 1, "INS 0/😁 1-1"},
+  };
+  for (const auto& c : cases) {
+    auto r = diffText(c.oldText, c.oldCaret, c.newText, c.newCaret);
+    EXPECT_EQ(apply(r, c.oldText, c.newText), c.newText) << c.verbose;
+    if (r.deletionStart) {
+      EXPECT_FALSE(cutsAPair(c.oldText, *r.deletionStart) || cutsAPair(c.oldText, *r.deletionStart + *r.deletionLength))
+          << c.verbose << ": " << toString(r);
+    }
+    if (r.insertionStart) {
+      EXPECT_FALSE(cutsAPair(c.newText, *r.insertionStart) ||
+                   cutsAPair(c.newText, *r.insertionStart + *r.insertionLength))
+          << c.verbose << ": " << toString(r);
+    }
+    auto delta = computeTextEditingDelta(value(c.oldText, c.oldCaret, c.oldCaret), value(c.newText, c.newCaret, c.newCaret));
+    EXPECT_EQ(toStringVerbose(delta), c.verbose);
+  }
+}
+
 TEST(DiffText, CaretInsideInsertedTextFallsBackToPrefixAndSuffix) {
   EXPECT_EQ(toString(diffText(u"abcd", 2, u"abXYZcd", 3)), "delete:  null (null), insert: 2 (3)");
   EXPECT_EQ(toString(diffText(u"abc", 2, u"abX", 2)), "delete:  2 (1), insert: 2 (1)");

@@ -214,6 +214,18 @@ TEST_F(TracerTest, ContextsCarryShortenedFileNames) {
   EXPECT_EQ(reports->contexts.at("_Custom"), expected);
 }
 
+// Any path or URL is shortened, not only absolute paths and file URLs;
+// other texts stay as they are.
+TEST_F(TracerTest, EveryPathOrURLInAContextIsShortened) {
+  auto tracer = startTracer();
+  tracer->setContexts("Values", json::array({"https://host/share/report.pdf?token=SECRET", "docs/Tax Return.pdf",
+                                             "~/notes.txt", "C:\\Users\\ann\\a.pdf", "mailto:ann@example.com",
+                                             "Home", "Read & Write", "12:30", "1.5"}));
+  json expected = json::array({"/https:/…/*.pdf", "/docs/…/*.pdf", "/~/…/*.txt", "/*.pdf", "/*.com", "Home",
+                               "Read & Write", "12:30", "1.5"});
+  EXPECT_EQ(reports->contexts.at("_Custom").at("Values"), expected);
+}
+
 TEST_F(TracerTest, TheHostHearsOfEachNewLastDocument) {
   auto tracer = startTracer();
   tracer->setLastPDFDocumentURL("/home/ann/a.pdf");

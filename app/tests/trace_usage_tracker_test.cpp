@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/src/datetime.h"
 #include "ui/foundation/virtual_event_loop.h"
 
 namespace folivra {
@@ -36,9 +37,11 @@ class UsageTrackerTest : public ::testing::Test {
 
   ui::VirtualEventLoop loop;
   std::vector<std::pair<TelemetryEvent, std::optional<std::int64_t>>> sent;
+  // The wall clock at the loop's start.
+  std::chrono::system_clock::time_point clockBase;
   UsageTracker tracker{
       [this](TelemetryEvent event, std::optional<std::int64_t> value) { sent.emplace_back(event, value); },
-      [this] { return std::chrono::system_clock::time_point() + loop.now(); }};
+      [this] { return clockBase + loop.now(); }};
 };
 
 TEST_F(UsageTrackerTest, StartsOnceWithALaunchEvent) {
@@ -51,18 +54,38 @@ TEST_F(UsageTrackerTest, StartsOnceWithALaunchEvent) {
 
 // Without start there is no periodic flush, which would cut a long segment
 // into counted pieces.
-TEST_F(UsageTrackerTest, OnlySegmentsFromFiveSecondsToADayAreCounted) {
+TEST_F(UsageTrackerTest, OnlySegmentsOfFiveSecondsOrMoreAreCounted) {
   struct Case {
     ui::Duration segment;
     std::int64_t counted;
   };
-  for (const Case& c : {Case{4s, 0}, Case{4999ms, 0}, Case{5s, 5}, Case{5999ms, 5}, Case{24h, 0},
-                        Case{25h, 0}, Case{24h - 1s, 86399}}) {
+  for (const Case& c : {Case{4s, 0}, Case{4999ms, 0}, Case{5s, 5}, Case{5999ms, 5}, Case{24h - 1s, 86399}}) {
     std::int64_t before = countedOrSent();
     foreground(c.segment);
     EXPECT_EQ(countedOrSent() - before, c.counted) << c.segment.count();
   }
   EXPECT_EQ(usage(), std::vector<std::int64_t>{86409}) << "the first ten seconds waited for a minute";
+}
+
+// A segment of a day or more (without the periodic flush, or across a
+// system sleep) counts the parts of its first and last day; the whole days
+// between, most likely a sleep, do not count.
+TEST_F(UsageTrackerTest, ALongSegmentCountsDayByDayWithoutTheWholeDays) {
+  clockBase = startOfNextLocalDay(clockBase);  // a January midnight: every day has 24 hours
+  struct Case {
+    ui::Duration from;  // after the previous segment ended
+    ui::Duration segment;
+    std::int64_t counted;
+  };
+  for (const Case& c : {Case{12h, 24h, 86400},       // noon to noon
+                        Case{0h, 49h, 90000},        // noon, a whole day, then to one o'clock
+                        Case{11h, 24h, 0},           // midnight to midnight
+                        Case{24h - 2s, 7s, 7}}) {    // over midnight, nothing lost at the split
+    loop.advance(c.from);
+    std::int64_t before = countedOrSent();
+    foreground(c.segment);
+    EXPECT_EQ(countedOrSent() - before, c.counted) << c.segment.count();
+  }
 }
 
 TEST_F(UsageTrackerTest, SecondsBelowAMinuteWaitForTheNextFlush) {

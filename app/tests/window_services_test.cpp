@@ -69,14 +69,15 @@ TEST_F(WindowServicesTest, WindowCommandsSendTheirRequests) {
 }
 
 TEST_F(WindowServicesTest, IsWritableFileTrustsOnlyASuccessfulExactTrue) {
-  EXPECT_TRUE(await(window->isWritableFile("")));
+  EXPECT_EQ(await(window->isWritableFile("")), true);
   EXPECT_TRUE(host.received().empty());
   struct Case {
     json reply;
-    bool writable;
+    std::optional<bool> writable;  // none: the host could not tell
   };
   for (const Case& c : std::vector<Case>{{json{{"writable", true}}, true},
-                                         {json{{"_success", false}, {"writable", true}}, false},
+                                         {json{{"_success", false}, {"writable", true}}, std::nullopt},
+                                         {json{{"_error", "unhandled"}}, std::nullopt},
                                          {json{{"writable", "yes"}}, false},
                                          {json::object(), false}}) {
     host.reply("/File.IsWritableFile", c.reply);
@@ -115,6 +116,14 @@ TEST_F(WindowServicesTest, SavePanelSendsOnlyTheGivenKeys) {
 
   host.reply("/SavePanel.Open", json::object());
   EXPECT_EQ(await(window->showSavePanel({})), std::nullopt);
+
+  // A host that cannot show the panel is no cancel by the user.
+  for (const json& reply : {json{{"_success", false}, {"error", "not available"}}, json{{"_error", "unhandled"}}}) {
+    host.reply("/SavePanel.Open", reply);
+    ui::Future<std::optional<std::string>> failed = window->showSavePanel({"pdf"});
+    loop.runUntilIdle();
+    EXPECT_TRUE(failed.hasError()) << reply;
+  }
 }
 
 TEST_F(WindowServicesTest, ClipboardReadKeepsTheMapsInOrder) {
@@ -235,7 +244,7 @@ TEST_F(WindowServicesTest, PopupMenuSendsTheAnchorBelowAndRunsTheChoice) {
 TEST_F(WindowServicesTest, RequestsOnAClosedChannelGiveNeutralResults) {
   ui::unawaited(window->channel().close());
   loop.runUntilIdle();
-  EXPECT_FALSE(await(window->isWritableFile("/a.pdf")));
+  EXPECT_EQ(await(window->isWritableFile("/a.pdf")), std::nullopt);
   EXPECT_TRUE(await(window->showOpenPanel()).empty());
   EXPECT_EQ(await(window->showSavePanel({})), std::nullopt);
   EXPECT_TRUE(await(window->isClipboardEmpty()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -8,11 +9,12 @@
 
 namespace folivra {
 
-// Whether the text names a file: an absolute path or a "file:" URL.
-bool namesFile(const std::string& text);
+// Whether the text may name a file or a place: a path (absolute, relative,
+// from the home folder or with back-slashes) or a URL of any scheme.
+bool namesPathOrURL(std::string_view text);
 
-// Every string in `value` that names a file, shortened by redactPath, so
-// that crash reports never carry a user's folder and file names.
+// Every string in `value` that names a path or URL, shortened by redactPath,
+// so that crash reports never carry a user's folder and file names.
 void redactFileNames(nlohmann::json& value);
 void redactFileNames(TraceParams& params);
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "base/src/datetime.h"
+
 #include "trace/telemetry.h"
 
 namespace folivra {
@@ -65,10 +67,23 @@ void UsageTracker::didChangeAppLifecycleState(AppLifecycleState state) {
 
 void UsageTracker::accumulate() {
   if (!segmentStart_) return;
-  auto segment = std::chrono::floor<std::chrono::seconds>(clock_() - *segmentStart_);
-  // A very long segment is most likely a system sleep in the foreground.
-  if (segment >= kShortestSegment && segment < kLongestSegment) seconds_ += segment.count();
+  const auto end = clock_();
+  const auto start = *segmentStart_;
   segmentStart_.reset();
+  auto counted = end - start;
+  if (std::chrono::floor<std::chrono::seconds>(counted) < kShortestSegment) return;
+  // A segment counts day by day: the parts of its first and last day count,
+  // while each whole local day within it, most likely a system sleep in the
+  // foreground, does not. `day` starts at the first midnight not before the start.
+  auto day = startOfNextLocalDay(start - std::chrono::seconds(1));
+  if (day < start) day = startOfNextLocalDay(start);
+  for (;;) {
+    auto next = startOfNextLocalDay(day);
+    if (next > end) break;
+    counted -= next - day;
+    day = next;
+  }
+  seconds_ += std::chrono::floor<std::chrono::seconds>(counted).count();
 }
 
 void UsageTracker::flush(bool force) {

@@ -16,16 +16,16 @@ namespace folivra {
 enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
 
 // Measures how long the application is in the foreground and sends it as
-// usage-time events: segments shorter than 5 seconds or longer than a day
-// are not counted, counts wait until they reach a minute (flushed every 5
-// minutes), and leaving the process sends whatever is counted. The root
-// screen starts and stops it and hands it the life-cycle changes. One for
-// the process; loop thread only.
+// usage-time events: segments shorter than 5 seconds are not counted, longer
+// ones count without the whole local days they span (most likely a system
+// sleep), counts wait until they reach a minute (flushed every 5 minutes),
+// and leaving the process sends whatever is counted. The root screen starts
+// and stops it and hands it the life-cycle changes. One for the process;
+// loop thread only.
 class UsageTracker {
  public:
   static constexpr std::chrono::seconds kFlushPeriod{300};
   static constexpr std::chrono::seconds kShortestSegment{5};
-  static constexpr std::chrono::seconds kLongestSegment{86400};
   static constexpr std::int64_t kLeastSecondsSent = 60;
 
   using SendEvent = std::function<void(TelemetryEvent event, std::optional<std::int64_t> value)>;

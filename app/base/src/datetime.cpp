@@ -1,13 +1,19 @@
 #include "base/src/datetime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "base/src/logger.h"
+#include "base/src/text_util.h"
 
 namespace folivra {
 namespace {
+
+// The years a PDF date text can hold.
+constexpr int kFirstYear = 0;
+constexpr int kLastYear = 9999;
 
 LocalDateTime fromTm(const std::tm& fields) {
   return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
@@ -56,8 +62,10 @@ LocalDateTime LocalDateTime::local(int year, int month, int day, int hour, int m
 
 std::string toPDFDate(const LocalDateTime& time) {
   int offset = std::abs(time.utcOffsetMinutes);
+  // The year has four digits; a year beyond them would make the text unreadable.
+  int year = std::clamp(time.year, kFirstYear, kLastYear);
   char text[40];
-  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d", time.year, time.month, time.day,
+  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d", year, time.month, time.day,
                 time.hour, time.minute, time.second, time.utcOffsetMinutes < 0 ? '-' : '+', offset / 60,
                 offset % 60);
   return text;
@@ -68,12 +76,26 @@ std::optional<LocalDateTime> tryParsePDFDate(std::string_view text) {
   for (auto at = text.find("D:"); at != std::string_view::npos; at = text.find("D:", at + 1)) {
     std::string_view digits = text.substr(at + 2, kFieldDigits);
     if (digits.size() == kFieldDigits && isDigits(digits)) {
-      return LocalDateTime::local(numberAt(digits, 0, 4), numberAt(digits, 4, 2), numberAt(digits, 6, 2),
-                                  numberAt(digits, 8, 2), numberAt(digits, 10, 2));
+      LocalDateTime date = LocalDateTime::local(numberAt(digits, 0, 4), numberAt(digits, 4, 2),
+                                                numberAt(digits, 6, 2), numberAt(digits, 8, 2), numberAt(digits, 10, 2));
+      // Zero months and days carry back before year 0, which no date text holds.
+      if (date.year >= kFirstYear && date.year <= kLastYear) return date;
+      break;
     }
   }
-  Logger::warn("Invalid PDF Date: " + std::string(text));
+  // The text comes from the file: it must not write its own lines or codes.
+  Logger::warn("Invalid PDF Date: " + escapeControlCharacters(text));
   return std::nullopt;
+}
+
+std::chrono::system_clock::time_point startOfNextLocalDay(std::chrono::system_clock::time_point time) {
+  std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm fields{};
+  localtime_r(&seconds, &fields);
+  fields.tm_mday += 1;
+  fields.tm_hour = fields.tm_min = fields.tm_sec = 0;
+  fields.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&fields));
 }
 
 std::string toShortString(const LocalDateTime& time) {

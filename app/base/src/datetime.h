@@ -28,12 +28,17 @@ struct LocalDateTime {
 };
 
 // "D:20240305140709+08'00": local time to the second and the zone's offset.
+// Years outside 0 to 9999 are written as the nearest of those.
 std::string toPDFDate(const LocalDateTime& time);
 
 // The local date-time of the first "D:" with year, month, day, hour and
 // minute in the text (seconds and zone are ignored); none, with a warning,
-// when there is no such date.
+// when there is no such date or its fields carry it outside the years 0 to
+// 9999.
 std::optional<LocalDateTime> tryParsePDFDate(std::string_view text);
+
+// The local midnight that ends the day `time` falls on.
+std::chrono::system_clock::time_point startOfNextLocalDay(std::chrono::system_clock::time_point time);
 
 // "2024-03-05 14:07", for lists and exports.
 std::string toShortString(const LocalDateTime& time);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/src/logger.h"
+#include "base/src/text_util.h"
 
 namespace folivra {
 namespace {
@@ -74,6 +75,12 @@ void copyContents(int from, int to, const fs::path& source, const fs::path& targ
   }
 }
 
+constexpr const char* kPartialFileName = ".folivra-copy-XXXXXX";
+
+bool isModeTheFileSystemCannotHold(int error) {
+  return error == EPERM || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
 std::string errorCodeText(const fs::filesystem_error& error) {
   return error.code() ? std::to_string(error.code().value()) : "-";
 }
@@ -125,6 +132,27 @@ std::string filePathOf(std::string_view text) {
   return percentDecode(rest).value_or(std::string(text));
 }
 
+// The longest text after a file name's last dot that is taken for its type.
+constexpr std::size_t kLongestExtension = 10;
+
+// ".pdf" for "Report.PDF" and "file.pdf?token=1": a short run of letters and
+// digits after the last dot, in lower case, once a URL's query and fragment
+// are gone. Anything else ("My.Secret Report", ".hidden") is no extension,
+// so that no part of a name slips out as one.
+std::string fileExtension(std::string_view name) {
+  name = name.substr(0, name.find_first_of("?#"));
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return "";
+  std::string_view run = name.substr(dot + 1);
+  if (run.empty() || run.size() > kLongestExtension) return "";
+  std::string extension = ".";
+  for (char c : run) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return "";
+    extension += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return extension;
+}
+
 }  // namespace
 
 void moveFile(const fs::path& file, const fs::path& target) {
@@ -143,20 +171,26 @@ void moveFileWith(const fs::path& file, const fs::path& target, const MoveFuncti
   fs::remove(file);
 }
 
-void copyFileAtomically(const fs::path& file, const fs::path& target) {
+void copyFileAtomically(const fs::path& file, const fs::path& target, const SetFileMode& setMode) {
   FileDescriptor source(open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) throwError("cannot open file", file, errno);
   struct stat info {};
   if (fstat(source.get(), &info) != 0) throwError("cannot inspect file", file, errno);
 
-  std::string partialPath = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  // A short name of its own: one made from the target's could pass the
+  // file system's limit of 255 bytes where the target's own name does not.
+  std::string partialPath = (target.parent_path() / kPartialFileName).string();
   FileDescriptor partial(mkostemp(partialPath.data(), O_CLOEXEC));
   if (partial.get() < 0) throwError("cannot create file", partialPath, errno);
   PartialFileGuard guard(partialPath);
   copyContents(source.get(), partial.get(), file, partialPath);
-  if (fchmod(partial.get(), info.st_mode & 07777) != 0 || fsync(partial.get()) != 0 || partial.closeNow() != 0) {
-    throwError("cannot write file", partialPath, errno);
+  if (setMode(partial.get(), info.st_mode & 07777) != 0) {
+    // FAT and exFAT keep no owner, group or other permissions and refuse
+    // them; the copy is the user's file all the same.
+    if (!isModeTheFileSystemCannotHold(errno)) throwError("cannot set the file's permissions", partialPath, errno);
+    Logger::warn("Permissions not kept (" + std::to_string(errno) + "): " + redactPath(target.string()), "FileUtil");
   }
+  if (fsync(partial.get()) != 0 || partial.closeNow() != 0) throwError("cannot write file", partialPath, errno);
   if (rename(partialPath.c_str(), target.c_str()) != 0) throwError("cannot replace file", target, errno);
   guard.done();
 }
@@ -184,21 +218,18 @@ std::string redactPath(std::string_view text) {
   }
   if (pieces.empty()) return "/";
 
-  std::string extension;
-  auto dot = pieces.back().rfind('.');
-  if (dot != std::string_view::npos && dot > 0) {
-    for (char c : pieces.back().substr(dot)) extension += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
+  std::string extension = fileExtension(pieces.back());
 
+  // The one folder name kept goes into log lines: its control characters are escaped.
   if (pieces[0] == "Users" && pieces.size() >= 2) {
     std::size_t below = pieces.size() - 2;  // pieces below the user's home folder
     if (below == 0) return "~/";
     if (below == 1) return "~/*" + extension;
-    std::string first(pieces[2]);
+    std::string first = escapeControlCharacters(pieces[2]);
     return below == 2 ? "~/" + first + "/*" + extension : "~/" + first + "/…/*" + extension;
   }
   if (pieces.size() == 1) return "/*" + extension;
-  return "/" + std::string(pieces[0]) + "/…/*" + extension;
+  return "/" + escapeControlCharacters(pieces[0]) + "/…/*" + extension;
 }
 
 }  // namespace folivra

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,9 +22,15 @@ void moveFile(const std::filesystem::path& file, const std::filesystem::path& ta
 // errors, and errors of the copy or the delete, go to the caller.
 void moveFileWith(const std::filesystem::path& file, const std::filesystem::path& target, const MoveFunction& move);
 
+// Gives the open file `fd` the permissions `mode`; 0 or -1 with errno, as fchmod.
+using SetFileMode = std::function<int(int fd, mode_t mode)>;
+
 // Copies `file` onto `target` through a new file beside the target that is
-// renamed into place, so the target is never seen half written.
-void copyFileAtomically(const std::filesystem::path& file, const std::filesystem::path& target);
+// renamed into place, so the target is never seen half written. The copy
+// gets the source's permissions through `setMode`; a file system that
+// cannot hold them (FAT, exFAT) keeps its own, with a warning.
+void copyFileAtomically(const std::filesystem::path& file, const std::filesystem::path& target,
+                        const SetFileMode& setMode = fchmod);
 
 // "1.5 KB", "2.5 MB" (decimal units, one decimal); "-" for a negative count.
 std::string bytesToString(std::int64_t count);

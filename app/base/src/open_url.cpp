@@ -101,13 +101,13 @@ std::string prepareURLToOpen(std::string_view text) {
   }
   std::string_view scheme = schemeOf(address);
   if (scheme.empty()) {
-    Logger::warn("[openURL] 无法解析的 URL,忽略: " + std::string(address));
+    Logger::warn("[openURL] 无法解析的 URL,忽略: " + escapeControlCharacters(address));
     return {};
   }
   std::string lowerScheme = lowerCase(scheme);
   if (lowerScheme == "mailto") return std::string(address);
   if (lowerScheme != "http" && lowerScheme != "https") {
-    Logger::warn("[openURL] 不放行的 scheme,忽略: " + std::string(scheme));
+    Logger::warn("[openURL] 不放行的 scheme,忽略: " + escapeControlCharacters(scheme));
     return {};
   }
   if (isMakerHost(hostOf(address, scheme.size()))) return withFromParameter(address);

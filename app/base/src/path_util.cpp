@@ -11,6 +11,9 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
+
+#include "base/src/logger.h"
 
 namespace folivra {
 namespace {
@@ -25,12 +28,47 @@ std::atomic<unsigned long long> nameCounter{1};
   throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
-// The per-user runtime folder when the session has one, else the system's
-// temporary folder; each user gets a private folder of their own below it.
-fs::path privateBaseFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  fs::path base = runtime && *runtime ? fs::path(runtime) : fs::temp_directory_path();
-  return base / ("folivra-" + std::to_string(geteuid()));
+std::string userFolderName() { return "folivra-" + std::to_string(geteuid()); }
+
+// An environment variable's path; none when unset or relative (such values
+// are to be ignored).
+std::optional<fs::path> absolutePathVariable(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || *value != '/') return std::nullopt;
+  return fs::path(value);
+}
+
+// The user's own folders that can hold the application's folder, in the
+// order they are tried: the session's runtime folder, then the cache folder.
+std::vector<fs::path> userBaseFolders() {
+  std::vector<fs::path> bases;
+  if (auto runtime = absolutePathVariable("XDG_RUNTIME_DIR")) bases.push_back(*runtime);
+  if (auto cache = absolutePathVariable("XDG_CACHE_HOME")) {
+    bases.push_back(*cache);
+  } else if (auto home = absolutePathVariable("HOME")) {
+    bases.push_back(*home / ".cache");
+  }
+  return bases;
+}
+
+// The private "tmp" folder below `base`, made with its missing parents.
+fs::path privateTemporaryFolderIn(const fs::path& base) {
+  fs::create_directories(base);
+  fs::path own = base / userFolderName();
+  createPrivateFolder(own);
+  fs::path tmp = own / "tmp";
+  createPrivateFolder(tmp);
+  return tmp;
+}
+
+// A folder that no one else can have made: a new one with a random name in
+// the system's temporary folder.
+fs::path freshTemporaryFolder() {
+  std::string pattern = (fs::temp_directory_path() / (userFolderName() + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) throwError("cannot create folder", pattern, errno);
+  fs::path tmp = fs::path(pattern) / "tmp";
+  createPrivateFolder(tmp);
+  return tmp;
 }
 
 }  // namespace
@@ -50,11 +88,17 @@ void createPrivateFolder(const fs::path& path) {
 void ensureGlobalDirectories() {
   std::lock_guard lock(folderMutex);
   if (folder) return;
-  fs::path base = privateBaseFolder();
-  createPrivateFolder(base);
-  fs::path tmp = base / "tmp";
-  createPrivateFolder(tmp);
-  folder = tmp;
+  // A stale or foreign runtime folder, or a folder someone else put in the
+  // way, must not stop the start: the next place is tried.
+  for (const fs::path& base : userBaseFolders()) {
+    try {
+      folder = privateTemporaryFolderIn(base);
+      return;
+    } catch (const fs::filesystem_error& error) {
+      Logger::warn(std::string("Temporary folder not usable, trying the next place: ") + error.what(), "PathUtil");
+    }
+  }
+  folder = freshTemporaryFolder();
 }
 
 const fs::path& temporaryFolder() {

@@ -6,8 +6,11 @@
 namespace folivra {
 
 // Makes the application's temporary folder, private to the user, once per
-// run. Start-up calls it before anything else; throws
-// std::filesystem::filesystem_error when the folder cannot be made private.
+// run: "folivra-<uid>/tmp" in the session's runtime folder, else in the
+// user's cache folder (each made with its parents), else a new folder of a
+// random name in the system's temporary folder. Start-up calls it before
+// anything else; throws std::filesystem::filesystem_error only when not even
+// the last can be made.
 void ensureGlobalDirectories();
 
 // The temporary folder; throws std::logic_error before ensureGlobalDirectories.

@@ -81,4 +81,43 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+std::string_view utf8Prefix(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t characters = 0; end < text.size(); ++end) {
+    // Continuation bytes (10xxxxxx) belong to the character before them.
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;
+    if (characters++ == count) break;
+  }
+  return text.substr(0, end);
+}
+
+std::string escapeControlCharacters(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  auto hex = [](unsigned char byte) { return std::string{kDigits[byte >> 4], kDigits[byte & 0xF]}; };
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      result += "\\\\";
+    } else if (c == '\n') {
+      result += "\\n";
+    } else if (c == '\r') {
+      result += "\\r";
+    } else if (c == '\t') {
+      result += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      result += "\\x" + hex(byte);
+    } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      // The C1 controls (U+0080 to U+009F), which some terminals obey too.
+      result += "\\u00" + hex(static_cast<unsigned char>(text[++i]));
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
 }  // namespace folivra

@@ -40,4 +40,13 @@ std::optional<int> parseWholeNumber(std::string_view text);
 // The text without white space at either end.
 std::string_view trim(std::string_view text);
 
+// The first `count` characters of UTF-8 text, never cutting one in two.
+std::string_view utf8Prefix(std::string_view text, std::size_t count);
+
+// Text from outside the program made safe for one log line: control
+// characters (line breaks, escape sequences, DEL, the C1 controls) become
+// "\n", "\r", "\t", "\xHH" or "\u00HH", and a back-slash becomes "\\", so a
+// crafted text can neither start fake lines nor steer the terminal.
+std::string escapeControlCharacters(std::string_view text);
+
 }  // namespace folivra

@@ -178,9 +178,11 @@ ui::Future<void> Document::updateLockedStatus() {
   ApplicationWindow* window = ApplicationWindow::instanceOrNull();
   if (url.empty() || !window) co_return;
   std::weak_ptr<int> alive = lifetime_;
-  bool writable = co_await window->isWritableFile(url);
-  if (alive.expired()) co_return;
-  locked_.setValue(!writable);
+  std::optional<bool> writable = co_await window->isWritableFile(url);
+  // A host that cannot tell leaves the file writable: saving then shows
+  // whether it is.
+  if (alive.expired() || !writable) co_return;
+  locked_.setValue(!*writable);
 }
 
 ui::Future<bool> Document::save(std::optional<std::string> url) {

@@ -82,6 +82,9 @@ class Document {
   // Saves to `url`, or over the current file when none is given (only when
   // changed). True when the engine saved.
   ui::Future<bool> save(std::optional<std::string> url = std::nullopt);
+  // The alert that the document could not be saved, when the window has a
+  // screen to show it on; also for a save that could not even start.
+  ui::Future<void> reportSaveFailure();
   ui::Future<bool> setPassword(std::string password);
   // Asks the engine to write the pending content edits of every listed
   // page into its content stream; failed pages stay listed.
@@ -106,7 +109,6 @@ class Document {
  private:
   void onDimensionsChanged(const DocumentDimensions& dimensions);
   ui::Future<void> updateLockedStatus();
-  ui::Future<void> reportSaveFailure();
 
   Editor& editor_;
   DocumentInitialParams initialParams_;

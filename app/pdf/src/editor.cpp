@@ -11,6 +11,7 @@
 #include "base/src/json_util.h"
 #include "base/src/open_url.h"
 #include "base/src/stack_trace.h"
+#include "base/src/text_util.h"
 #include "base/src/undo_manager.h"
 #include "pdf/src/bucket_loader.h"
 #include "pdf/src/channel.h"
@@ -28,7 +29,7 @@ using nlohmann::json;
 namespace {
 
 constexpr int kDocumentConnection = 0;
-// The longest file-name prefix that tags an editor's log lines.
+// The longest file-name prefix, in characters, that tags an editor's log lines.
 constexpr std::size_t kTagLength = 20;
 // How long the engine gets to commit a form field before a save or close goes on.
 constexpr auto kFormCommitDelay = std::chrono::milliseconds(300);
@@ -73,8 +74,8 @@ Editor::~Editor() {
 }
 
 std::string Editor::tag() const {
-  std::string name = baseNameWithoutExtension(document_->uri().url);
-  return name.size() > kTagLength ? name.substr(0, kTagLength) : name;
+  // It heads log lines: a file name's control characters are escaped.
+  return escapeControlCharacters(utf8Prefix(baseNameWithoutExtension(document_->uri().url), kTagLength));
 }
 
 std::string Editor::toString() const { return "Editor-" + document_->uri().url + ".uri"; }
@@ -178,11 +179,14 @@ void Editor::reportLoadFailure(const std::string& error, std::int64_t code) {
     case kNoPagesErrorCode: logWarn("[editor] 打开失败(一页都没有): " + path); return;
     default:
       Logger::captureException(
-          DocumentLoadingError(error + "\ncode: " + std::to_string(code) + "\nurl: " + path), currentStackTrace());
+          DocumentLoadingError(escapeControlCharacters(error) + "\ncode: " + std::to_string(code) + "\nurl: " + path), currentStackTrace());
   }
 }
 
 void Editor::handleMessage(const NativeMessagePtr& message) {
+  // The engine answers "/Close" after the messages it had already queued;
+  // a closing editor acts on none of them (the reply reaches close itself).
+  if (closing_) return;
   if (viewport_ && viewport_->handleMessage(message)) return;
   const std::string& name = message->name();
   if (name == "documentDimensions" || name.starts_with("/Document.")) {
@@ -272,6 +276,7 @@ std::unique_ptr<Editor> Editor::createFrontend() {
 }
 
 ui::Future<void> Editor::close() {
+  closing_ = true;
   pendingModeSwitch_.cancel();
   if (isReadOnly_ && backend_) {
     backend_->frontend_ = nullptr;

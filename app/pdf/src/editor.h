@@ -130,7 +130,8 @@ class Editor : public Logging {
   ui::Future<void> switchToBackground();
   // The read-only editor on this editor's current file, sharing its undo history.
   std::unique_ptr<Editor> createFrontend();
-  // Closes the connection; at once when there is none.
+  // Closes the connection; at once when there is none. From then on the
+  // editor ignores the engine's messages, so a load in progress ends here.
   ui::Future<void> close();
 
   // Selecting elements comes with the page elements; there is nothing to
@@ -211,6 +212,8 @@ class Editor : public Logging {
   int passwordRequestCount_ = 0;
   bool isDark_ = false;
   bool isReadOnly_ = false;
+  // Set by close: from then on the engine's messages are ignored.
+  bool closing_ = false;
   Editor* frontend_ = nullptr;
   Editor* backend_ = nullptr;
   NoneMode noneMode_{*this};

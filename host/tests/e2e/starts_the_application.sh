@@ -11,8 +11,10 @@
 #  5. The "system" theme follows the desktop's colour scheme, which a
 #     stand-in settings portal on a private session bus gives: the page is
 #     drawn dark at the start, then light when the desktop changes.
-#  6. An application whose start fails (its private folder is taken by a
-#     file) shows the start-failure screen; a second SIGTERM quits at once.
+#  6. A private folder taken by a file does not stop the start: the
+#     application uses the user's cache folder. An application whose start
+#     fails (no usable place for its private folder at all) shows the
+#     start-failure screen; a second SIGTERM quits at once.
 #  7. A file that is no library ends the program with an error.
 #  8. Whatever number of windows "lastWindows.json" holds, the program starts
 #     one, from the last record, and closing it ends the program and keeps
@@ -37,7 +39,7 @@ cp "$program" "$folder/Folivra"
 cp "$application" "$folder/data/app.so"
 cp "$sample" "$folder/document.pdf"
 chmod u+w "$folder/document.pdf"
-export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/run"
+export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/run" XDG_CACHE_HOME="$folder/cache"
 export FOLIVRA_SNAPSHOT_PATH="$folder/snapshot.jpg"
 # A screen of a usual size: windows are kept within their screen, and the
 # offscreen platform's own screen is smaller than a page at 100 %.
@@ -179,6 +181,14 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$folder/no-bus"
 rm -rf "$private_folder"
 touch "$private_folder"
 "$folder/Folivra" >"$folder/log" 2>&1 &
+pid=$!
+wait_until test -d "$folder/cache/folivra-$(id -u)/tmp"
+close_window
+
+# Every place taken: the runtime folder's by the file above, the cache
+# folder and the system's temporary folder below a file.
+touch "$folder/taken"
+XDG_CACHE_HOME="$folder/taken/cache" TMPDIR="$folder/taken/tmp" "$folder/Folivra" >"$folder/log" 2>&1 &
 pid=$!
 wait_until grep -q "folder is not private" "$folder/log"
 wait_for_snapshot failure-screen

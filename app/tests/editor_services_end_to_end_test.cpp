@@ -1,0 +1,172 @@
+// The running program's editor services, end to end: a document tab of the
+// real tab model on the root screen, the fake host and the fake engine.
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "actions/intent_dispatch.h"
+#include "actions/intents.h"
+#include "actions/widget_action_lookup.h"
+#include "app.h"
+#include "base/src/svg_icon.h"
+#include "base/src/text_util.h"
+#include "l10n/app_localizations.h"
+#include "pdf/src/app_texts.h"
+#include "pdf/src/document.h"
+#include "pdf/src/editor.h"
+#include "prefs.h"
+#include "review_prompt.h"
+#include "search_history.h"
+#include "system.h"
+#include "tabs/tab_model.h"
+#include "tests/support/fake_engine.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/log_capture.h"
+#include "trace/telemetry.h"
+#include "trace/tracer.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/box_widgets.h"
+#include "window.h"
+#include "workspace/window_editor_services.h"
+#include "workspace/workspace.h"
+#include "test_paths.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+
+// What the host answers for a service it does not have yet.
+const json kUnavailable = {{"_success", false}, {"error", "not available"}};
+
+class EditorServicesEndToEndTest : public ::testing::Test {
+ protected:
+  EditorServicesEndToEndTest() {
+    SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+    host.reply("/Connection.Create", json{{"connectionId", kConnection}});
+    host.reply("/File.IsWritableFile", kUnavailable);
+    host.reply("/SavePanel.Open", kUnavailable);
+    engine.replyLater("/Close");
+  }
+
+  ~EditorServicesEndToEndTest() override {
+    tester.pumpWidget(std::make_shared<ui::SizedBox>(ui::SizedBox::Args{}));
+    SearchHistoryManager::resetForTesting();
+    Prefs::resetForTesting();
+    window.reset();
+    tester.loop().runUntilIdle();
+    Prefs::resetForTesting();
+    System::resetForTesting();
+    ReviewPrompter::resetForTesting();
+    Tracer::resetForTesting();
+    Telemetry::resetForTesting();
+  }
+
+  // The window as start-up makes it, restoring `tabs`, on the root screen.
+  void start(json tabs = json::array()) {
+    host.reply("/Window.FlutterInit", json{{"tabs", std::move(tabs)}});
+    WorkspaceEnvironment documents;
+    documents.editorServices = windowEditorServices();
+    documents.readAttribute = [](std::string, std::string) {
+      return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
+    };
+    documents.writeViewportAttribute = [](std::string, std::string) { return ui::Future<void>::fromValue(); };
+    TabModelEnvironment environment;
+    environment.workspaces = EditorWorkspace::factory(std::move(documents));
+    WindowParts parts;
+    parts.makeTabModel = TabModel::factory(std::move(environment));
+    parts.commands = std::make_shared<IntentDispatcher>(std::make_shared<WidgetActionLookup>());
+    window = std::make_unique<ApplicationWindow>(messengers.application(), std::move(parts));
+    ui::unawaited(window->init());
+    tester.loop().runUntilIdle();
+    tester.pumpWidget(std::make_shared<FolivraApp>(*window));
+    settle();
+  }
+
+  void settle() {
+    tester.loop().runUntilIdle();
+    tester.pumpAndSettle();
+  }
+
+  void deliver(const json& event) {
+    engine.send(event);
+    settle();
+  }
+
+  // The selected tab's editor, once its document has opened with changes.
+  Editor& openChangedDocument() {
+    auto* workspace = dynamic_cast<EditorWorkspace*>(window->workspace());
+    EXPECT_NE(workspace, nullptr);
+    json page = {{"id", 1}, {"x", 0.0}, {"y", 0.0}, {"width", 600.0}, {"height", 800.0}};
+    deliver(json{{"_name", "documentDimensions"}, {"documentId", 5}, {"documentDirty", true},
+                 {"width", 600.0}, {"height", 800.0}, {"pageDimensions", json::array({page})}});
+    EXPECT_TRUE(workspace->editor().success());
+    return workspace->editor();
+  }
+
+  void run(IntentPtr intent) {
+    window->commands()->dispatch(std::move(intent), window->rootContext());
+    settle();
+  }
+
+  bool shows(const std::string& text) const { return tester.any(ui::find::text(text)); }
+
+  static constexpr int kConnection = 7;
+  ui::WidgetTester tester;  // its loop is the test's loop
+  testing::LogCapture log;
+  ui::MessengerPair messengers;
+  testing::FakeHost host{messengers.host()};
+  testing::FakeEngine engine{messengers.host(), kConnection};
+  std::unique_ptr<ApplicationWindow> window;
+  std::unique_ptr<AppLocalizations> texts = currentAppLocalizations();
+};
+
+const json kOneDocument = json::array({{{"type", "workspace"}, {"url", "/docs/report.pdf"}, {"selected", true}}});
+
+// A host without the writable test leaves the file writable, so a save goes
+// to the engine; its failure is shown, and the document keeps its changes.
+TEST_F(EditorServicesEndToEndTest, AFailedSaveShowsItsAlert) {
+  start(kOneDocument);
+  Editor& editor = openChangedDocument();
+  EXPECT_FALSE(editor.document().locked());
+  engine.replyLater("/Document.Save", json{{"_success", false}, {"_error", "disk full"}});
+
+  run(std::make_shared<DocumentSaveIntent>());
+  ASSERT_EQ(engine.receivedNamed("/Document.Save").size(), 1u);
+  EXPECT_TRUE(shows(texts->saveFailedTitle("report.pdf")));
+  EXPECT_TRUE(editor.document().dirty());
+
+  tester.tap(ui::find::text(upperCase(texts->ok())));
+  settle();
+  EXPECT_FALSE(shows(texts->saveFailedTitle("report.pdf")));
+}
+
+TEST_F(EditorServicesEndToEndTest, ThePrintEventOfTheSelectedTabPrintsItsFile) {
+  start(kOneDocument);
+  openChangedDocument();
+  deliver(json{{"_name", "print"}});
+  auto printed = host.receivedNamed("/Print");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0]["url"], "/docs/report.pdf");
+}
+
+// Saving a new document asks for a place through the Save As command; a host
+// that cannot show the save panel gets an alert rather than nothing.
+TEST_F(EditorServicesEndToEndTest, ANewDocumentsSaveAsksForAPlaceAndAMissingPanelIsShown) {
+  start();
+  window->openNewDocument(json::array());
+  settle();
+  Editor& editor = openChangedDocument();
+
+  run(std::make_shared<DocumentSaveIntent>());
+  EXPECT_EQ(host.receivedNamed("/SavePanel.Open").size(), 1u);
+  EXPECT_TRUE(engine.receivedNamed("/Document.Save").empty());
+  EXPECT_TRUE(shows(texts->saveFailedTitle("")));
+  EXPECT_TRUE(editor.document().dirty());
+}
+
+}  // namespace
+}  // namespace folivra

@@ -1,0 +1,106 @@
+#include "workspace/window_editor_services.h"
+
+#include <memory>
+#include <utility>
+
+#include "actions/intents.h"
+#include "controls/buttons.h"
+#include "controls/dialog.h"
+#include "pdf/src/editor.h"
+#include "trace/telemetry.h"
+#include "trace/tracer.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/box_widgets.h"
+#include "window.h"
+#include "workspace/workspace.h"
+
+namespace folivra {
+namespace {
+
+constexpr double kAlertButtonWidth = 100;
+constexpr double kAlertButtonHeight = 40;
+constexpr double kAlertButtonGap = 12;
+
+ApplicationWindow* window() { return ApplicationWindow::instanceOrNull(); }
+
+EditorWorkspace* selectedEditorWorkspace() {
+  ApplicationWindow* current = window();
+  return current ? dynamic_cast<EditorWorkspace*>(current->workspace()) : nullptr;
+}
+
+class WindowWorkspaceHooks : public WorkspaceHooks {
+ public:
+  bool isSelectedTabEditor(const Editor& editor) const override {
+    EditorWorkspace* selected = selectedEditorWorkspace();
+    return selected && &selected->editor() == &editor;
+  }
+
+  void print(Editor& editor) override {
+    if (!isSelectedTabEditor(editor)) return;
+    selectedEditorWorkspace()->print();
+  }
+
+  // The Save As command of the window, as if chosen from its menu.
+  void saveAs(Editor&) override {
+    ApplicationWindow* current = window();
+    if (current && current->commands()) {
+      current->commands()->dispatch(std::make_shared<DocumentSaveAsIntent>(), current->rootContext());
+    }
+  }
+};
+
+ui::WidgetRef alertButton(const AlertButton& button) {
+  return ui::Builder({.builder = [button](ui::BuildContext& context) -> ui::WidgetRef {
+    bool value = button.value;
+    return MyButton({.onPressed = [&context, value] { ui::Navigator::pop(context, value); },
+                     .active = button.isDefault,
+                     .debugLabel = button.id,
+                     .height = kAlertButtonHeight,
+                     .width = kAlertButtonWidth,
+                     .label = button.label,
+                     .outerMargin = ui::EdgeInsets::zero()});
+  }});
+}
+
+class WindowAlerts : public DocumentAlerts {
+ public:
+  bool canShow() const override {
+    ApplicationWindow* current = window();
+    return current && current->isContextReady();
+  }
+
+  ui::Future<std::optional<bool>> show(AlertRequest request) override {
+    ApplicationWindow* current = window();
+    ui::BuildContext* context = current ? current->rootContext() : nullptr;
+    if (!context) return ui::Future<std::optional<bool>>::fromValue(std::nullopt);
+    ui::Widgets buttons;
+    for (const AlertButton& button : request.buttons) {
+      if (!buttons.empty()) buttons.push_back(ui::SizedBox({.width = kAlertButtonGap}));
+      buttons.push_back(alertButton(button));
+    }
+    return showAlertDialog<bool>(*context, std::move(request.id), std::move(request.title),
+                                 std::move(request.description), std::move(buttons));
+  }
+};
+
+class WindowDocumentTracer : public DocumentTracer {
+ public:
+  void event(const std::string& path) override { Tracer::instance().fireEvent(path); }
+  void addSuccessfulFile(const std::string& url) override { Tracer::instance().addSuccessfulFile(url); }
+  void addFailedFile(const std::string& url) override { Tracer::instance().addFailedFile(url); }
+  void featureUsed(const std::string& feature) override {
+    Telemetry::instance().send(TelemetryEvent::featureUsed, std::nullopt, feature);
+  }
+};
+
+}  // namespace
+
+EditorServices windowEditorServices() {
+  EditorServices services;
+  services.workspace = std::make_shared<WindowWorkspaceHooks>();
+  services.alerts = std::make_shared<WindowAlerts>();
+  services.tracer = std::make_shared<WindowDocumentTracer>();
+  return services;
+}
+
+}  // namespace folivra
