@@ -146,7 +146,10 @@ bool QtTextInputPlatform::handleInputMethodEvent(const QInputMethodEvent& event)
     const long long size = (long long)text.size();
     long long from = std::clamp((long long)at + event.replacementStart(), 0LL, size);
     long long to = std::clamp(from + std::max(0, event.replacementLength()), from, size);
-    int a = codePointStartAt(text, int(from)), b = codePointEndAt(text, int(to));
+    // An empty range is a place to insert: off a pair it moves before it,
+    // where a range would widen and take the pair with it.
+    int a = codePointStartAt(text, int(from));
+    int b = to == from ? a : codePointEndAt(text, int(to));
     text.erase(std::size_t(a), std::size_t(b - a));
     // Back in the old text's offsets, the change spans both ranges.
     auto toOld = [&](int offset) {

@@ -15,15 +15,6 @@ TextRange lineOf(const TextEditingValue& value, int offset, TextAffinity affinit
   return lineAt ? lineAt(offset, affinity) : hardLineAt(value.text, offset);
 }
 
-// The value with its extent at `offset`: the base stays when extending,
-// else both go there.
-TextEditingValue withExtent(const TextEditingValue& value, int offset, bool extend) {
-  int to = std::clamp(offset, 0, int(value.text.size()));
-  TextSelection selection =
-      extend ? TextSelection{value.selection.baseOffset, to} : TextSelection::collapsed(to);
-  return {value.text, selection, {}};
-}
-
 TextEditingValue removeRange(const TextEditingValue& value, int start, int end) {
   if (start >= end) return {value.text, value.selection, {}};
   return value.replaced({start, end}, u"");
@@ -40,14 +31,14 @@ TextEditingValue moveSelectionByCharacter(const TextEditingValue& value, bool fo
   if (!usable(value)) return value;
   const TextSelection& s = value.selection;
   // A range collapses to its edge on that side instead of moving on.
-  if (!extend && !s.isCollapsed()) return withExtent(value, forward ? s.end() : s.start(), false);
-  return withExtent(value, characterStep(value.text, s.extentOffset, forward), extend);
+  if (!extend && !s.isCollapsed()) return moveSelectionTo(value, forward ? s.end() : s.start(), false);
+  return moveSelectionTo(value, characterStep(value.text, s.extentOffset, forward), extend);
 }
 
 TextEditingValue moveSelectionByWord(const TextEditingValue& value, bool forward, bool extend) {
   if (!usable(value)) return value;
   int from = value.selection.extentOffset;
-  return withExtent(
+  return moveSelectionTo(
       value, forward ? nextWordBoundary(value.text, from) : previousWordBoundary(value.text, from), extend);
 }
 
@@ -56,7 +47,7 @@ TextEditingValue moveSelectionToLineEdge(const TextEditingValue& value, bool for
   if (!usable(value)) return value;
   const TextSelection& s = value.selection;
   TextRange line = lineOf(value, s.extentOffset, s.affinity, lineAt);
-  TextEditingValue next = withExtent(value, forward ? line.end : line.start, extend);
+  TextEditingValue next = moveSelectionTo(value, forward ? line.end : line.start, extend);
   // Downstream, the end of a wrapped line is the start of the next one.
   int end = next.selection.extentOffset;
   if (forward && !(lineOf(value, end, TextAffinity::downstream, lineAt) == line))
@@ -66,7 +57,15 @@ TextEditingValue moveSelectionToLineEdge(const TextEditingValue& value, bool for
 
 TextEditingValue moveSelectionToDocumentEdge(const TextEditingValue& value, bool forward, bool extend) {
   if (!usable(value)) return value;
-  return withExtent(value, forward ? int(value.text.size()) : 0, extend);
+  return moveSelectionTo(value, forward ? int(value.text.size()) : 0, extend);
+}
+
+TextEditingValue moveSelectionTo(const TextEditingValue& value, int offset, bool extend) {
+  if (!usable(value)) return value;
+  int to = std::clamp(offset, 0, int(value.text.size()));
+  TextSelection selection =
+      extend ? TextSelection{value.selection.baseOffset, to} : TextSelection::collapsed(to);
+  return {value.text, selection, {}};
 }
 
 TextEditingValue selectAllText(const TextEditingValue& value) {

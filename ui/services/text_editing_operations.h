@@ -26,6 +26,10 @@ TextEditingValue moveSelectionByWord(const TextEditingValue& value, bool forward
 TextEditingValue moveSelectionToLineEdge(const TextEditingValue& value, bool forward, bool extend,
                                          const LineRangeAt& lineAt = {});
 TextEditingValue moveSelectionToDocumentEdge(const TextEditingValue& value, bool forward, bool extend);
+// The extent moved to `offset`, kept inside the text (a position found in a
+// layout may be of text that has changed since); the base stays when
+// extending, else both go there.
+TextEditingValue moveSelectionTo(const TextEditingValue& value, int offset, bool extend);
 TextEditingValue selectAllText(const TextEditingValue& value);
 
 // A selected range is deleted whatever the unit; otherwise the unit before

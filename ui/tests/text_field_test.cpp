@@ -171,6 +171,32 @@ TEST_F(TextFieldTest, ArrowsMoveTheCaretTheWayTheyPointInRightToLeftFields) {
   }
 }
 
+TEST_F(TextFieldTest, AMoveBeforeTheNextFrameKeepsTheCaretInTheText) {
+  // The box lays out the new text only in the next frame; a second key may come first.
+  struct Case {
+    TextDirection direction;
+    std::optional<int> maxLines;
+    LogicalKeyboardKey key;
+  } cases[] = {
+      {TextDirection::rtl, 1, LogicalKeyboardKey::arrowLeft},
+      {TextDirection::ltr, std::nullopt, LogicalKeyboardKey::arrowDown},
+  };
+  for (const Case& c : cases) {
+    auto field =
+        std::make_shared<TextEditingController>("\u05e9\u05dc\u05d5\u05dd\n\u05e2\u05d5\u05dc\u05dd");
+    showIn({.controller = field, .maxLines = c.maxLines, .autofocus = true},
+           [&](WidgetRef child) { return Directionality({.textDirection = c.direction, .child = child}); });
+    tester.pump();
+    field->setSelection({0, int(field->value().text.size())});
+    tester.pump();
+    tester.sendKey(LogicalKeyboardKey::backspace);
+    tester.sendKey(c.key);
+    EXPECT_EQ(field->selection(), TextSelection::collapsed(0)) << c.key.keyLabel();
+    commit("x");
+    EXPECT_EQ(field->text(), "x") << c.key.keyLabel();
+  }
+}
+
 TEST_F(TextFieldTest, NumpadEnterSubmitsLikeEnter) {
   struct Case {
     int qtKey;

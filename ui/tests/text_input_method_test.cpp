@@ -238,6 +238,7 @@ TEST_F(InputMethodTest, OffsetsFromTheInputMethodAreWidenedAndSnapped) {
   } cases[] = {
       {"one unit before the caret takes the whole pair", 3, "", -1, 1, u"ab"},
       {"one unit after the caret takes the whole pair", 1, "", 1, 1, u"ab"},
+      {"an insertion inside the pair goes before it", 3, "x", -1, 0, u"ax\U0001F600b"},
       {"a huge start stays at the end", 4, "x", kMax, 10, u"a\U0001F600bx"},
       {"a huge length stops at the end", 0, "x", 1, kMax, u"ax"},
       {"the lowest start stays at the start", 4, "x", kMin, kMax, u"x"},

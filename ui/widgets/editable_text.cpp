@@ -265,8 +265,7 @@ void EditableTextState::moveSelection(TextEditingUnit unit, bool forward, bool e
           box ? (forward ? box->positionBelow(from, affinity) : box->positionAbove(from, affinity)) : from;
       // From the first (last) line the caret goes to the start (end).
       if (to == from) return moveSelection(TextEditingUnit::document, forward, extend);
-      TextSelection s = extend ? TextSelection{v.selection.baseOffset, to} : TextSelection::collapsed(to);
-      return userUpdateTextEditingValue({v.text, s, {}});
+      return userUpdateTextEditingValue(moveSelectionTo(v, to, extend));
     }
   }
 }
@@ -281,9 +280,7 @@ void EditableTextState::moveSelectionHorizontally(TextEditingUnit unit, bool rig
   const TextSelection& s = v.selection;
   if (unit != TextEditingUnit::character || !v.isSelectionWithinText() || (!extend && !s.isCollapsed()))
     return moveSelection(unit, !rightward, extend);
-  int to = box->positionBeside(s.extentOffset, rightward);
-  userUpdateTextEditingValue(
-      {v.text, extend ? TextSelection{s.baseOffset, to} : TextSelection::collapsed(to), {}});
+  userUpdateTextEditingValue(moveSelectionTo(v, box->positionBeside(s.extentOffset, rightward), extend));
 }
 
 void EditableTextState::deleteText(TextEditingUnit unit, bool forward) {
