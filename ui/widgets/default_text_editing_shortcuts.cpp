@@ -55,6 +55,7 @@ ShortcutMap makeShortcuts() {
       makeIntent<RedoTextIntent>(SelectionChangedCause::keyboard));
   add(SingleActivator(Keys::space), makeIntent<DoNothingAndStopPropagationTextIntent>());
   add(SingleActivator(Keys::enter), makeIntent<DoNothingAndStopPropagationTextIntent>());
+  add(SingleActivator(Keys::numpadEnter), makeIntent<DoNothingAndStopPropagationTextIntent>());
   return map;
 }
 
