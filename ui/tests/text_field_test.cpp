@@ -282,7 +282,8 @@ TEST_F(TextFieldTest, EnclosingActionsOverrideTheFieldsOwn) {
   controller->setText("");
   showIn({.autofocus = true}, [&](WidgetRef field) -> WidgetRef {
     return Shortcuts({
-        .shortcuts = {{SingleActivator(LogicalKeyboardKey::enter), makeIntent<ActivateIntent>()}},
+        .shortcuts = {{SingleActivator(LogicalKeyboardKey::enter), makeIntent<ActivateIntent>()},
+                      {SingleActivator(LogicalKeyboardKey::numpadEnter), makeIntent<ActivateIntent>()}},
         .child = Actions({
             .actions = {onIntent<UndoTextIntent>([&](const UndoTextIntent&) { ++undos; }),
                         onIntent<ActivateIntent>([&](const ActivateIntent&) { ++activations; })},
@@ -296,8 +297,9 @@ TEST_F(TextFieldTest, EnclosingActionsOverrideTheFieldsOwn) {
   ctrl(LogicalKeyboardKey::keyZ);
   EXPECT_EQ(undos, 1);
   EXPECT_EQ(controller->text(), "abc");
-  // Enter never reaches the enclosing binding while the field has the focus.
-  tester.sendKey(LogicalKeyboardKey::enter);
+  // Neither Enter reaches the enclosing binding while the field has the focus.
+  EXPECT_FALSE(tester.sendKey(LogicalKeyboardKey::enter));
+  EXPECT_FALSE(tester.sendKey(LogicalKeyboardKey::numpadEnter));
   EXPECT_EQ(activations, 0);
 }
 

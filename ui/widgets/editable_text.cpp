@@ -421,7 +421,7 @@ ActionMap EditableTextState::editingActions() {
       editingAction<PasteTextIntent>(*this, [this](const PasteTextIntent&) { pasteText(); }),
       editingAction<UndoTextIntent>(*this, [this](const UndoTextIntent&) { undo(); }),
       editingAction<RedoTextIntent>(*this, [this](const RedoTextIntent&) { redo(); }),
-      // Space and Enter stop here unconsumed, so the input method types them.
+      // Space and both Enter keys stop here unconsumed, so the input method types them.
       ui::bindAction<DoNothingAndStopPropagationTextIntent>(std::make_shared<DoNothingAction>(false)),
   };
 }
