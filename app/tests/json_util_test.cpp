@@ -145,6 +145,26 @@ TEST(ParseJson, RefusesTextsNestedDeeperThanTheLimit) {
   }
 }
 
+TEST(ParseJson, AReportOfTextThatDoesNotParseQuotesNoneOfIt) {
+  const std::vector<std::string> texts = {
+      R"({"password": "s3cret\q"})",     // a bad escape
+      R"({"password": "s3cret\u12"})",   // a short character code
+      R"({"password": "s3cret)",          // cut off inside the text
+      "{\"password\": \"s3cret\n\"}",   // a line break inside the text
+  };
+  for (const std::string& text : texts) {
+    LogCapture log;
+    EXPECT_EQ(jsonDecode(text), std::nullopt) << text;
+    EXPECT_EQ(jsonDecodeObject(text), json::object()) << text;
+    ASSERT_EQ(log.reports().size(), 2u) << text;
+    for (const auto& report : log.reports()) {
+      EXPECT_NE(report.text.find("parse error"), std::string::npos) << report.text;
+      EXPECT_EQ(report.text.find("s3cret"), std::string::npos) << report.text;
+    }
+    for (const std::string& line : log.lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+  }
+}
+
 TEST(JsonGet, TakesValuesOfTheAskedTypeElseTheDefault) {
   json map = json::parse(R"({"zoom": 2, "scale": 1.5, "text": "2", "flag": true, "big": 18446744073709551615,
                              "point": [1, 2.5], "short": [1], "mixed": [1, "2"], "null": null})");

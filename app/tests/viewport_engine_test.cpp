@@ -367,13 +367,20 @@ TEST_F(ViewportEngineTest, EngineRequestsAndFrames) {
   EXPECT_EQ(viewport.frame(), (ViewportFrame{1.5, {3, 4}, {0, 2}}));
 
   // Not the viewport's: a frame without "extra", one whose zoom is no
-  // number, and one whose numbers are not finite.
+  // number or not above 0, and one whose numbers are not finite.
   frame(2, 0, 0, nullptr);
+  frame(0, 0, 0);
+  frame(-1, 0, 0);
   deliver(json{{"_name", "/Frame"}, {"pixelRatio", 1}, {"zoom", "2"}, {"x", 0}, {"y", 0}, {"extra", json::object()}});
   const NativeMessage infinite(json{{"_name", "/Frame"}, {"pixelRatio", 1.0}, {"zoom", std::numeric_limits<double>::infinity()},
                                     {"x", 0.0}, {"y", 0.0}, {"extra", json::object()}});
   EXPECT_FALSE(ViewportFrame::decode(infinite));
   EXPECT_EQ(viewport.frame().zoom, 1.5);
+  // Nor is the zoom adopted when the engine's position is.
+  viewport.scrollBy({0, 10});
+  frame(0, 0, 50);
+  loop.advance(PDFViewport::kPositionSyncDelay);
+  EXPECT_EQ(viewport.zoom(), 1.5);
 }
 
 TEST_F(ViewportEngineTest, FrameConversionsRoundTripAndMatchTheLocalPageRects) {

@@ -75,7 +75,14 @@ std::string jsonEncode(const json& value) {
 
 json parseJson(std::string_view text) {
   refuseDeepNesting(text);
-  return json::parse(text);
+  try {
+    return json::parse(text);
+  } catch (const json::parse_error& error) {
+    // The parser's text ends with the token it read last, which may be part
+    // of a password; the reports that carry this error go to the log.
+    const std::string what = error.what();
+    throw GenericError(what.substr(0, what.find("; last read:")));
+  }
 }
 
 std::optional<json> jsonDecode(std::string_view text) {

@@ -20,8 +20,9 @@ std::string jsonEncode(const nlohmann::json& value);
 // nesting, so texts nested deeper than this are refused when read.
 inline constexpr int kMaxJsonDepth = 512;
 
-// The parsed value of a JSON text; throws for a text that does not parse or
-// nests deeper than kMaxJsonDepth. The readers below go through it.
+// The parsed value of a JSON text; throws for a text that does not parse
+// (an error that quotes none of the text) or nests deeper than
+// kMaxJsonDepth. The readers below go through it.
 nlohmann::json parseJson(std::string_view text);
 
 // The parsed value; none for a blank text (silently) and for a text that

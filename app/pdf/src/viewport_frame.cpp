@@ -26,6 +26,8 @@ std::optional<double> finiteMember(const NativeMessage& message, std::string_vie
 std::optional<ViewportFrame> ViewportFrame::decode(const NativeMessage& message) {
   auto pixelRatio = finiteMember(message, "pixelRatio");
   auto zoom = finiteMember(message, "zoom");
+  // The frame conversions divide by the zoom, and the viewport adopts it.
+  if (zoom && !(*zoom > 0)) zoom.reset();
   auto x = finiteMember(message, "x");
   auto y = finiteMember(message, "y");
   if (!pixelRatio || !zoom || !x || !y || !message.contains("extra") || !message["extra"].is_object()) {
