@@ -86,21 +86,25 @@ TEST_F(PathUtilTest, FallsBackInOrderAndNeverStopsTheStart) {
   const fs::path elsewhere = scratch.path() / "elsewhere";
   fs::create_directory(elsewhere);
   enum class Place { runtime, cache, homeCache, fresh };
+  // What someone else did to the runtime folder before the start.
+  enum class Spoiled { no, linkInTheWay, openToOthers, ownedByAnother };
   struct Case {
     const char* name;
     std::optional<fs::path> runtime, cache, home;
-    bool linkInTheWay;  // the runtime folder holds a link where the user's folder goes
+    Spoiled spoiled;
     Place expected;
   };
   const fs::path home = scratch.path() / "home";
   for (const Case& c : std::vector<Case>{
-           {"missing parents are made", runtime() / "a" / "b", cache(), home, false, Place::runtime},
-           {"runtime folder below a file", file / "run", cache(), home, false, Place::cache},
-           {"no runtime folder", std::nullopt, cache(), home, false, Place::cache},
-           {"relative runtime folder", fs::path("run"), cache(), home, false, Place::cache},
-           {"a link in the way", runtime(), cache(), home, true, Place::cache},
-           {"no cache variable", file / "run", std::nullopt, home, false, Place::homeCache},
-           {"nothing usable", file / "run", file / "cache", std::nullopt, false, Place::fresh},
+           {"missing parents are made", runtime() / "a" / "b", cache(), home, Spoiled::no, Place::runtime},
+           {"runtime folder below a file", file / "run", cache(), home, Spoiled::no, Place::cache},
+           {"no runtime folder", std::nullopt, cache(), home, Spoiled::no, Place::cache},
+           {"relative runtime folder", fs::path("run"), cache(), home, Spoiled::no, Place::cache},
+           {"a link in the way", runtime(), cache(), home, Spoiled::linkInTheWay, Place::cache},
+           {"runtime folder others can write to", runtime(), cache(), home, Spoiled::openToOthers, Place::cache},
+           {"runtime folder of another user", runtime(), cache(), home, Spoiled::ownedByAnother, Place::cache},
+           {"no cache variable", file / "run", std::nullopt, home, Spoiled::no, Place::homeCache},
+           {"nothing usable", file / "run", file / "cache", std::nullopt, Spoiled::no, Place::fresh},
        }) {
     resetGlobalDirectoriesForTesting();
     fs::remove_all(runtime());
@@ -108,10 +112,11 @@ TEST_F(PathUtilTest, FallsBackInOrderAndNeverStopsTheStart) {
     ScopedVariable runtimeSetting{"XDG_RUNTIME_DIR", c.runtime};
     ScopedVariable cacheSetting{"XDG_CACHE_HOME", c.cache};
     ScopedVariable homeSetting{"HOME", c.home};
-    if (c.linkInTheWay) {
-      fs::create_directories(runtime());
-      fs::create_directory_symlink(elsewhere, runtime() / userName());
-    }
+    if (c.spoiled != Spoiled::no) fs::create_directories(runtime());
+    if (c.spoiled == Spoiled::linkInTheWay) fs::create_directory_symlink(elsewhere, runtime() / userName());
+    if (c.spoiled == Spoiled::openToOthers) chmod(runtime().c_str(), 0777);
+    // Only the superuser can give a folder away.
+    if (c.spoiled == Spoiled::ownedByAnother && chown(runtime().c_str(), geteuid() + 1, getegid()) != 0) continue;
     ASSERT_NO_THROW(ensureGlobalDirectories()) << c.name;
     const fs::path folder = temporaryFolder();
     switch (c.expected) {

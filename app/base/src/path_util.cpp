@@ -51,9 +51,22 @@ std::vector<fs::path> userBaseFolders() {
   return bases;
 }
 
+// Whoever owns `base`, or may write to it without its sticky bit, can
+// rename the user's folder away and put one of their own in its place.
+void checkNoOneElseControls(const fs::path& base) {
+  struct stat info {};
+  if (stat(base.c_str(), &info) != 0) throwError("cannot inspect folder", base, errno);
+  bool ownedByAnother = info.st_uid != geteuid() && info.st_uid != 0;
+  bool writableByOthers = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
+  if (!S_ISDIR(info.st_mode) || ownedByAnother || writableByOthers) {
+    throwError("folder is open to other users", base, EPERM);
+  }
+}
+
 // The private "tmp" folder below `base`, made with its missing parents.
 fs::path privateTemporaryFolderIn(const fs::path& base) {
   fs::create_directories(base);
+  checkNoOneElseControls(base);
   fs::path own = base / userFolderName();
   createPrivateFolder(own);
   fs::path tmp = own / "tmp";
