@@ -119,10 +119,10 @@ void ScrollableState::handlePanZoomUpdate(const PointerEvent& event) {
   position_->updateDrag(-panZoomTravel_);
 }
 
-void ScrollableState::handlePanZoomEnd(const PointerEvent&) {
+void ScrollableState::handlePanZoomEnd(const PointerEvent& event) {
   if (!panZoomDragging_) return;
   panZoomDragging_ = false;
-  position_->endDrag(-alongAxis(panZoomVelocity_.velocity()));
+  position_->endDrag(-alongAxis(panZoomVelocity_.velocity(event.timeStamp)));
 }
 
 void ScrollableState::dispatchScrollNotification(const ScrollNotification& notification) {
