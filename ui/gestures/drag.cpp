@@ -1,5 +1,6 @@
 #include "ui/gestures/drag.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -12,20 +13,22 @@ void VelocityTracker::addPosition(Duration time, Offset position) {
   if (count_ < kCapacity) ++count_;
 }
 
-Offset VelocityTracker::velocity() const {
-  // The movement over the last 100 ms of samples.
+Offset VelocityTracker::velocity(Duration releaseTime) const {
+  // The movement over the last 100 ms before the release, as if the pointer
+  // had stayed at its last position from its last sample to the release.
   constexpr Duration kHorizon = std::chrono::milliseconds(100);
-  if (count_ < 2) return {};
-  const Sample& newest = samples_[(next_ + kCapacity - 1) % kCapacity];
-  const Sample* oldest = &newest;
-  for (int i = 2; i <= count_; ++i) {
+  const Sample* newest = nullptr;
+  const Sample* oldest = nullptr;
+  for (int i = 1; i <= count_; ++i) {
     const Sample& s = samples_[(next_ + kCapacity - i) % kCapacity];
-    if (newest.time - s.time > kHorizon) break;
+    if (releaseTime - s.time > kHorizon) break;
+    if (!newest) newest = &s;
     oldest = &s;
   }
-  double seconds = std::chrono::duration<double>(newest.time - oldest->time).count();
+  if (!newest || newest == oldest) return {};
+  double seconds = std::chrono::duration<double>(std::max(releaseTime, newest->time) - oldest->time).count();
   if (seconds <= 0) return {};
-  return (newest.position - oldest->position) / seconds;
+  return (newest->position - oldest->position) / seconds;
 }
 
 // --- DragGestureRecognizer ---
@@ -59,6 +62,7 @@ bool DragGestureRecognizer::hasSufficientDistance() const {
 }
 
 void DragGestureRecognizer::handleEvent(const PointerEvent& event) {
+  lastEventTime_ = event.timeStamp;
   if (event.type == PointerEventType::move) {
     velocity_[event.pointer].addPosition(event.timeStamp, event.position);
     if (state_ == State::accepted) {
@@ -109,7 +113,7 @@ void DragGestureRecognizer::didStopTrackingLastPointer(int pointer) {
     resolve(GestureDisposition::rejected);
     if (onCancel) onCancel();
   } else if (state == State::accepted) {
-    Offset v = velocity_[pointer].velocity();
+    Offset v = velocity_[pointer].velocity(lastEventTime_);
     if (onEnd) onEnd({deltaForDetails(v), primaryValue(deltaForDetails(v))});
   }
   velocity_.clear();

@@ -52,6 +52,8 @@ class DragGestureRecognizer : public OneSequenceGestureRecognizer {
   Offset pendingDelta_;
   Offset pendingLocalDelta_;
   Duration lastTimeStamp_{0};
+  // The time of the latest event followed, the release when the drag ends.
+  Duration lastEventTime_{0};
   PointerDeviceKind kind_ = PointerDeviceKind::mouse;
   Matrix4 transform_;
   std::map<int, VelocityTracker> velocity_;

@@ -36,7 +36,10 @@ struct DragEndDetails {
 class VelocityTracker {
  public:
   void addPosition(Duration time, Offset position);
-  Offset velocity() const;
+  // The velocity when the pointer is released at `releaseTime`: only the
+  // movement shortly before the release counts, and a rest before the
+  // release slows it, so a pointer that stopped before it let go does not fly.
+  Offset velocity(Duration releaseTime) const;
 
  private:
   struct Sample {

@@ -56,7 +56,7 @@ void ImmediateMultiDragGestureRecognizer::handleEvent(const PointerEvent& event)
       // Released before any drag started: leave the press to the others.
       GestureArenaEntry entry = state.entry;
       bool started = state.drag != nullptr;
-      if (started) state.drag->end({state.velocity.velocity(), std::nullopt});
+      if (started) state.drag->end({state.velocity.velocity(event.timeStamp), std::nullopt});
       removeState(event.pointer);
       if (!started) entry.resolve(GestureDisposition::rejected);
       break;

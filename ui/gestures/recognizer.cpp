@@ -107,13 +107,21 @@ void PrimaryPointerGestureRecognizer::handleEvent(const PointerEvent& event) {
     bool pastPreAccept = !primaryPointerAccepted_ && preAcceptSlopTolerance && moved > *preAcceptSlopTolerance;
     bool pastPostAccept = primaryPointerAccepted_ && postAcceptSlopTolerance && moved > *postAcceptSlopTolerance;
     if (event.type == PointerEventType::move && (pastPreAccept || pastPostAccept)) {
-      resolve(GestureDisposition::rejected);
-      stopTrackingPointer(*primaryPointer_);
+      giveUp();
     } else {
       handlePrimaryPointer(event);
     }
   }
   stopTrackingIfPointerNoLongerDown(event);
+}
+
+void PrimaryPointerGestureRecognizer::giveUp() {
+  if (!primaryPointer_) return;
+  int pointer = *primaryPointer_;
+  bool won = primaryPointerAccepted_;
+  resolve(GestureDisposition::rejected);
+  if (won) rejectGesture(pointer);
+  stopTrackingPointer(pointer);
 }
 
 void PrimaryPointerGestureRecognizer::acceptGesture(int pointer) {

@@ -99,6 +99,10 @@ class PrimaryPointerGestureRecognizer : public OneSequenceGestureRecognizer {
   virtual void handlePrimaryPointer(const PointerEvent& event) = 0;
   virtual void didExceedDeadline() {}
   Offset initialGlobalPosition() const { return initialPosition_; }
+  // The gesture failed (moved too far, buttons changed): leaves the arena
+  // and stops following the pointer. A gesture that had already won hears
+  // its rejection from here, as its arena has nobody left to tell it.
+  void giveUp();
 
  private:
   GestureRecognizerState state_ = GestureRecognizerState::ready;

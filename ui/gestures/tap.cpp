@@ -47,10 +47,7 @@ void TapGestureRecognizer::handlePrimaryPointer(const PointerEvent& event) {
       reset();
       break;
     case PointerEventType::move:
-      if (down_ && event.buttons != down_->buttons) {
-        resolve(GestureDisposition::rejected);
-        if (primaryPointer()) stopTrackingPointer(*primaryPointer());
-      }
+      if (down_ && event.buttons != down_->buttons) giveUp();
       break;
     default:
       break;

@@ -1,21 +1,27 @@
 #include "ui/rendering/viewport_reveal.h"
 
+#include <algorithm>
+
 #include "ui/rendering/lazy_viewport.h"
 #include "ui/rendering/single_child_viewport.h"
 
 namespace ui {
 
-std::optional<double> getOffsetToReveal(const RenderBox& target, double alignment) {
+double ViewportReveal::nearestOffsetShowing(double pixels) const {
+  return std::clamp(pixels, std::min(leadingOffset, trailingOffset), std::max(leadingOffset, trailingOffset));
+}
+
+std::optional<ViewportReveal> findViewportReveal(const RenderBox& target) {
   if (!target.hasSize()) return std::nullopt;
   for (RenderObject* node = target.parent(); node; node = node->parent()) {
     Axis axis;
-    const ViewportOffset* offset;
+    std::shared_ptr<ViewportOffset> offset;
     if (auto* lazy = dynamic_cast<RenderLazyViewport*>(node)) {
       axis = lazy->axis();
-      offset = lazy->offset().get();
+      offset = lazy->offset();
     } else if (auto* single = dynamic_cast<RenderSingleChildViewport*>(node)) {
       axis = single->axis();
-      offset = single->offset().get();
+      offset = single->offset();
     } else {
       continue;
     }
@@ -26,9 +32,18 @@ std::optional<double> getOffsetToReveal(const RenderBox& target, double alignmen
     double extent = vertical ? rect.height() : rect.width();
     double mainExtent = vertical ? viewport.size().height : viewport.size().width;
     double pixels = offset ? offset->pixels() : 0;
-    return pixels + leading - alignment * (mainExtent - extent);
+    return ViewportReveal{.viewport = &viewport,
+                          .offset = std::move(offset),
+                          .leadingOffset = pixels + leading,
+                          .trailingOffset = pixels + leading - (mainExtent - extent)};
   }
   return std::nullopt;
+}
+
+std::optional<double> getOffsetToReveal(const RenderBox& target, double alignment) {
+  std::optional<ViewportReveal> reveal = findViewportReveal(target);
+  if (!reveal) return std::nullopt;
+  return reveal->leadingOffset + alignment * (reveal->trailingOffset - reveal->leadingOffset);
 }
 
 }  // namespace ui

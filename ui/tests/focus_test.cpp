@@ -5,6 +5,8 @@
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_scope.h"
+#include "ui/widgets/scroll_view.h"
+#include "ui/widgets/text.h"
 
 namespace ui {
 namespace {
@@ -168,6 +170,136 @@ TEST(FocusTest, AutofocusAndRemovalOfTheFocusedWidget) {
   EXPECT_FALSE(first.hasFocus());
   EXPECT_EQ(first.parent(), nullptr);
   EXPECT_TRUE(scope.hasPrimaryFocus());
+}
+
+// Rows of controls of different heights, centred on their line, are one
+// row each: traversal goes along a row before the next, in the text direction.
+TEST(FocusTest, TraversalTakesOverlappingControlsAsOneRowInTheTextDirection) {
+  struct Placed {
+    const char* label;
+    double x, y, height;
+  };
+  struct Case {
+    const char* name;
+    TextDirection direction;
+    std::vector<Placed> controls;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"one centred row", TextDirection::ltr, {{"a", 0, 0, 40}, {"b", 50, 10, 20}, {"c", 100, 0, 40}}, {"a", "b", "c"}},
+      {"two rows, bottoms aligned",
+       TextDirection::ltr,
+       {{"d", 50, 60, 40}, {"c", 0, 80, 20}, {"b", 50, 20, 20}, {"a", 0, 0, 40}},
+       {"a", "b", "c", "d"}},
+      {"right to left", TextDirection::rtl, {{"c", 0, 0, 40}, {"b", 50, 10, 20}, {"a", 100, 5, 30}}, {"a", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::unique_ptr<FocusNode>> nodes;
+    Widgets children;
+    for (const Placed& p : c.controls) {
+      nodes.push_back(std::make_unique<FocusNode>(FocusNode::Args{.debugLabel = p.label}));
+      children.push_back(Positioned({.left = p.x,
+                                     .top = p.y,
+                                     .width = 40,
+                                     .height = p.height,
+                                     .child = Focus({.focusNode = nodes.back().get(), .child = SizedBox::expand()})}));
+    }
+    WidgetTester tester;
+    tester.pumpWidget(
+        Directionality({.textDirection = c.direction, .child = FocusScope({.child = Stack({.children = children})})}));
+    nodes.front()->requestFocus();
+    nodes.front()->unfocus();  // the scope holds the focus, so traversal starts from the first control
+    std::vector<std::string> order;
+    FocusManager& manager = tester.binding().focusManager();
+    for (size_t i = 0; i < c.controls.size(); ++i) {
+      manager.primaryFocus()->nextFocus();
+      order.push_back(manager.primaryFocus()->debugLabel());
+    }
+    EXPECT_EQ(order, c.expected) << c.name;
+  }
+}
+
+// A screen may ask for the focus of a node its next build makes (a tab
+// focuses the page it shows): the request holds until the node is attached.
+TEST(FocusTest, AFocusRequestMadeBeforeTheNodeIsBuiltTakesEffectWhenItIs) {
+  FocusNode tab({.debugLabel = "tab"}), page({.debugLabel = "page"}), withdrawn({.debugLabel = "withdrawn"});
+  std::vector<std::string> changes;
+  WidgetTester tester;
+  auto build = [&](bool showPage) {
+    return Column({.children = {
+                       Focus({.focusNode = &tab, .child = SizedBox::square(10)}),
+                       showPage ? WidgetRef(Focus({.focusNode = &page,
+                                                   .onFocusChange = [&](bool has) { changes.push_back(has ? "in" : "out"); },
+                                                   .child = SizedBox::square(10)}))
+                                : nullptr,
+                       showPage ? WidgetRef(Focus({.focusNode = &withdrawn, .child = SizedBox::square(10)})) : nullptr,
+                   }});
+  };
+  tester.pumpWidget(build(false));
+  tab.requestFocus();
+  withdrawn.requestFocus();
+  withdrawn.unfocus();  // asked and taken back before it was built
+  page.requestFocus();
+  EXPECT_TRUE(tab.hasPrimaryFocus());
+  tester.pumpWidget(build(true));
+  EXPECT_TRUE(page.hasPrimaryFocus());
+  EXPECT_EQ(changes, std::vector<std::string>{"in"});
+}
+
+// Focus widgets around a focused widget that goes away lose the focus with
+// it, and so hear of the next gain too; whether the removed widget's node is
+// kept by its owner or goes with the widget.
+TEST(FocusTest, WidgetsAboveARemovedFocusedWidgetHearTheyLostTheFocus) {
+  for (bool ownNode : {false, true}) {
+    FocusNode field({.debugLabel = "field"});
+    std::vector<std::string> changes;
+    WidgetTester tester;
+    auto build = [&](bool showField) {
+      WidgetRef shown = ownNode ? WidgetRef(Focus({.autofocus = true, .child = SizedBox::square(10)}))
+                                : WidgetRef(Focus({.focusNode = &field, .child = SizedBox::square(10)}));
+      return Focus({.onFocusChange = [&](bool has) { changes.push_back(has ? "in" : "out"); },
+                    .child = Focus({.child = Column({.children = {showField ? shown : nullptr}})})});
+    };
+    tester.pumpWidget(build(true));
+    if (!ownNode) field.requestFocus();
+    tester.pump();
+    tester.pumpWidget(build(false));
+    tester.pumpWidget(build(true));
+    if (!ownNode) field.requestFocus();
+    tester.pump();
+    EXPECT_EQ(changes, (std::vector<std::string>{"in", "out", "in"})) << (ownNode ? "own node" : "node kept by its owner");
+  }
+}
+
+// Traversal into a control that lies outside a scroll view scrolls it as
+// little as shows the control whole.
+TEST(FocusTest, TraversalScrollsTheFocusedControlIntoView) {
+  std::vector<std::unique_ptr<FocusNode>> fields;
+  Widgets rows;
+  for (int i = 0; i < 10; ++i) {
+    fields.push_back(std::make_unique<FocusNode>(FocusNode::Args{.debugLabel = std::to_string(i)}));
+    rows.push_back(Focus({.focusNode = fields.back().get(), .child = SizedBox({.height = 100})}));
+  }
+  ScrollController controller;
+  WidgetTester tester;  // 600 high
+  tester.pumpWidget(SingleChildScrollView({.controller = &controller, .child = Column({.children = rows})}));
+  fields[5]->requestFocus();
+  fields[5]->nextFocus();
+  EXPECT_EQ(controller.offset(), 100);  // 6 ends at 700
+  tester.pump();
+  fields[6]->nextFocus();
+  EXPECT_EQ(controller.offset(), 200);
+  tester.pump();
+  fields[7]->focusInDirection(TraversalDirection::down);
+  EXPECT_EQ(controller.offset(), 300);
+  tester.pump();
+  fields[8]->focusInDirection(TraversalDirection::up);  // 7 is in view already
+  EXPECT_EQ(controller.offset(), 300);
+  tester.pump();
+  fields[7]->nextFocus();
+  fields[8]->nextFocus();
+  fields[9]->nextFocus();  // wraps around to the top
+  EXPECT_TRUE(fields[0]->hasPrimaryFocus());
+  EXPECT_EQ(controller.offset(), 0);
 }
 
 }  // namespace

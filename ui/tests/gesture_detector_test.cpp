@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/gesture_detector.h"
@@ -82,6 +85,74 @@ TEST(GestureDetectorTest, MovingPastTheSlopTurnsATapIntoAPan) {
   mouse.moveBy({3, 0});
   mouse.up();
   EXPECT_EQ(log, (std::vector<std::string>{"pan start 153", "pan end"}));
+}
+
+// A press the tap already won (it is the only gesture here) that then
+// fails must be cancelled, or a pressed look never clears and the next
+// press on the same widget starts without its tap-down.
+TEST(GestureDetectorTest, AWonTapThatFailsAfterwardsIsCancelledAndTheNextPressStartsAfresh) {
+  WidgetTester tester;
+  std::vector<std::string> log;
+  tester.pumpWidget(placed(GestureDetector({
+      .onTapDown = [&](const TapDownDetails&) { log.push_back("down"); },
+      .onTap = [&] { log.push_back("tap"); },
+      .onTapCancel = [&] { log.push_back("cancel"); },
+      .child = box(),
+  })));
+  struct Case {
+    const char* name;
+    std::function<void(TestGesture&)> spoil;
+  } cases[] = {
+      {"dragged off", [](TestGesture& press) { press.moveBy({80, 0}); }},
+      {"another button pressed",
+       [&](TestGesture& press) {
+         PointerEvent chord;
+         chord.type = PointerEventType::move;
+         chord.pointer = press.pointer();
+         chord.buttons = kPrimaryButton | kSecondaryButton;
+         chord.position = press.position();
+         tester.dispatchPointerEvent(chord);
+       }},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    TestGesture press = tester.startGesture({150, 150});
+    ASSERT_EQ(log, std::vector<std::string>{"down"}) << c.name;
+    c.spoil(press);
+    press.up();
+    EXPECT_EQ(log, (std::vector<std::string>{"down", "cancel"})) << c.name;
+
+    log.clear();
+    tester.tapAt({150, 150});
+    EXPECT_EQ(log, (std::vector<std::string>{"down", "tap"})) << c.name;
+  }
+}
+
+// A drag that rests before the pointer lets go ends still: only the
+// movement just before the release counts.
+TEST(GestureDetectorTest, ADragsEndVelocityIsTheMovementJustBeforeTheRelease) {
+  WidgetTester tester;
+  std::optional<double> velocity;
+  tester.pumpWidget(placed(GestureDetector({
+      .onPanEnd = [&](const DragEndDetails& d) { velocity = d.velocity.dx; },
+      .child = box(),
+  })));
+  struct Case {
+    int restMs;
+    double expected;  // px/s, from 150 px in 50 ms
+  } cases[] = {{0, 3000}, {50, 1500}, {1000, 0}};
+  for (const Case& c : cases) {
+    velocity.reset();
+    TestGesture touch = tester.startGesture({110, 150}, PointerDeviceKind::touch);
+    for (int i = 0; i < 5; ++i) {
+      tester.loop().advance(milliseconds(10));
+      touch.moveBy({30, 0});
+    }
+    tester.loop().advance(milliseconds(c.restMs));
+    touch.up();
+    ASSERT_TRUE(velocity) << c.restMs;
+    EXPECT_NEAR(*velocity, c.expected, 1) << "rest of " << c.restMs << " ms";
+  }
 }
 
 TEST(GestureDetectorTest, DoubleTapNeedsTheSecondTapWithinTheTimeout) {

@@ -6,15 +6,17 @@
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/reorderable_list.h"
+#include "ui/widgets/scroll_controller.h"
 
 namespace ui {
 namespace {
 
 class ReorderTest : public ::testing::Test {
  protected:
-  void show() {
+  void show(ScrollController* controller = nullptr) {
     tester.pumpWidget(ReorderableListView(
-        {.itemCount = int(names.size()),
+        {.controller = controller,
+         .itemCount = int(names.size()),
          .itemBuilder = [this](BuildContext&, int i) -> WidgetRef {
            return SizedBox(
                {.key = ValueKey(names[i]), .height = i == 1 ? 80.0 : 50.0, .child = Text(names[i])});
@@ -65,6 +67,29 @@ TEST_F(ReorderTest, ASmallMoveOrATouchDragChangesNothing) {
   tester.pump();
   EXPECT_TRUE(moves.empty());
   EXPECT_EQ(tester.getRect(find::text("a")).top, 0);
+}
+
+// The dragged row can leave the list while the mouse still holds it (the
+// list scrolled it out of its cache); its drag ends there as if released.
+TEST_F(ReorderTest, ADragWhoseRowLeavesTheListEndsWhereItWas) {
+  for (int i = 0; i < 40; ++i) names.push_back("row " + std::to_string(i));
+  ScrollController controller;
+  show(&controller);
+  TestGesture mouse = tester.startGesture({100, 25});
+  mouse.moveBy({0, 10});
+  mouse.moveBy({0, 100});  // a past b, as above
+  tester.pump();
+  controller.jumpTo(1500);
+  tester.pump();
+  ASSERT_FALSE(tester.any(find::text("a")));
+  EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{0, 2}}));
+  mouse.up();
+  controller.jumpTo(0);
+  show(&controller);
+  EXPECT_EQ(moves.size(), 1u);
+  EXPECT_EQ(tester.getRect(find::text("b")).top, 0);  // nothing is left shifted
+  EXPECT_EQ(tester.getRect(find::text("a")).top, 50);
+  EXPECT_EQ(tester.getRect(find::text("c")).top, 130);
 }
 
 }  // namespace

@@ -177,6 +177,23 @@ TEST_F(ScrollPositionTest, AnimationFollowsItsCurveAndCompletesWhenInterrupted) 
   EXPECT_EQ(position.pixels(), 700);
 }
 
+// A drag may hold the position past an end that moved in under it; a scroll
+// that then ends without a settling motion still leaves the position inside,
+// and its listeners hear of it (the viewport lays out again).
+TEST_F(ScrollPositionTest, AScrollThatEndsPastAShrunkenEndMovesBackInside) {
+  position.jumpTo(700);
+  context.reports.clear();
+  position.beginDrag();
+  EXPECT_TRUE(position.applyContentDimensions(0, 200));  // the user holds it
+  EXPECT_EQ(position.pixels(), 700);
+  std::vector<double> heard;
+  position.addListener([&] { heard.push_back(position.pixels()); });
+  position.goIdle();
+  EXPECT_EQ(position.pixels(), 200);
+  EXPECT_EQ(heard, std::vector<double>{200});
+  EXPECT_EQ(context.reports, (std::vector<std::string>{"start", "update -500", "end"}));
+}
+
 TEST_F(ScrollPositionTest, UnknownMetricsAreToleratedEverywhere) {
   double nan = std::nan("");
   position.applyViewportDimension(nan);

@@ -160,6 +160,38 @@ TEST(ScrollViewTest, ANewControllerStartsANewPosition) {
   tester.pumpWidget(Text("elsewhere"));
 }
 
+// Content that shrinks while the program or a fling moves the list must not
+// leave it resting past its new end, showing nothing.
+TEST(ScrollViewTest, ContentThatShrinksDuringAMotionLeavesTheListWithinItsNewEnd) {
+  enum class Motion { animation, fling };
+  for (Motion motion : {Motion::animation, Motion::fling}) {
+    WidgetTester tester;  // 600 high: 20 rows of 50 end at 400
+    ScrollController controller;
+    auto list = [&](int count) {
+      return ListView({.controller = &controller,
+                       .itemExtent = 50,
+                       .itemCount = count,
+                       .itemBuilder = [](BuildContext&, int i) -> WidgetRef { return Text(std::to_string(i)); }});
+    };
+    tester.pumpWidget(list(100));
+    Future<void> animation = Future<void>::fromValue();
+    if (motion == Motion::animation) {
+      animation = controller.animateTo(1800, std::chrono::milliseconds(200));
+    } else {
+      controller.jumpTo(600);
+      controller.position()->goBallistic(4000);
+    }
+    for (int i = 0; i < 8; ++i) tester.pump(std::chrono::milliseconds(16));
+    ASSERT_GT(controller.offset(), 400);
+    tester.pumpWidget(list(20));
+    tester.pumpAndSettle(std::chrono::milliseconds(16));
+    EXPECT_EQ(controller.offset(), 400);
+    EXPECT_FALSE(controller.position()->isScrolling());
+    EXPECT_TRUE(animation.isCompleted());
+    EXPECT_EQ(tester.getRect(find::text("19")).top, 550);
+  }
+}
+
 // What scrolling a row into view needs: the offsets that put it at either
 // edge, wherever the viewport is scrolled now.
 TEST(ScrollViewTest, OffsetsToRevealARowAtEitherEdge) {

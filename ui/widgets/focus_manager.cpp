@@ -8,6 +8,8 @@
 #include "ui/rendering/render_box.h"
 #include "ui/widgets/binding.h"
 #include "ui/widgets/framework.h"
+#include "ui/widgets/scrollable.h"
+#include "ui/widgets/text.h"
 
 namespace ui {
 
@@ -23,6 +25,40 @@ bool contains(const std::vector<FocusNode*>& nodes, const FocusNode* node) {
   return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
 }
 
+// Reading order: rows from the top, where a row is a run of nodes whose
+// vertical extents overlap (controls of different heights centred on one
+// line are one row), then along each row in the text direction. Sorting by
+// plain comparisons of rectangles cannot say this: overlap is no ordering.
+std::vector<FocusNode*> inReadingOrder(const std::vector<FocusNode*>& nodes, TextDirection direction) {
+  struct Placed {
+    FocusNode* node;
+    Rect rect;
+  };
+  std::vector<Placed> placed;
+  for (FocusNode* node : nodes) placed.push_back({node, node->rect()});
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.rect.top < b.rect.top; });
+  std::vector<FocusNode*> ordered;
+  for (size_t start = 0; start < placed.size();) {
+    double top = placed[start].rect.top;
+    double bottom = placed[start].rect.bottom;
+    size_t end = start + 1;
+    for (; end < placed.size() && (placed[end].rect.top < bottom || placed[end].rect.top == top); ++end) {
+      bottom = std::max(bottom, placed[end].rect.bottom);
+    }
+    std::stable_sort(placed.begin() + long(start), placed.begin() + long(end), [direction](const Placed& a, const Placed& b) {
+      return direction == TextDirection::rtl ? a.rect.right > b.rect.right : a.rect.left < b.rect.left;
+    });
+    for (size_t i = start; i < end; ++i) ordered.push_back(placed[i].node);
+    start = end;
+  }
+  return ordered;
+}
+
+TextDirection directionAt(const BuildContext* context) {
+  const auto* found = context ? context->getInheritedWidgetOfExactType<Directionality>() : nullptr;
+  return found ? found->textDirection : TextDirection::ltr;
+}
+
 }  // namespace
 
 // --- FocusNode ---
@@ -35,7 +71,7 @@ FocusNode::FocusNode(Args args)
       descendantsAreFocusable_(args.descendantsAreFocusable) {}
 
 FocusNode::~FocusNode() {
-  detach();
+  detachFromParent(false);
   for (FocusNode* child : children_) {
     child->parent_ = nullptr;
     child->setManagerForTree(nullptr);
@@ -98,19 +134,33 @@ void FocusNode::attach(FocusNode& parent) {
   parent_ = &parent;
   parent.children_.push_back(this);
   setManagerForTree(parent.manager_);
+  if (manager_) applyFocusRequestedWhileDetached();
 }
 
-void FocusNode::detach() {
+void FocusNode::applyFocusRequestedWhileDetached() {
+  if (focusRequestedWhileDetached_) {
+    focusRequestedWhileDetached_ = false;
+    requestFocus();
+  }
+  for (FocusNode* child : std::vector<FocusNode*>(children_)) {
+    if (child->parent_ == this) child->applyFocusRequestedWhileDetached();
+  }
+}
+
+void FocusNode::detach() { detachFromParent(true); }
+
+void FocusNode::detachFromParent(bool notifySelf) {
   if (!parent_) return;
   FocusScopeNode* formerScope = enclosingScope();
   bool hadFocus = hasFocus();
+  std::vector<FocusNode*> formerPath = hadFocus ? pathToRoot(manager_->primaryFocus()) : std::vector<FocusNode*>{};
   for (FocusScopeNode* scope = formerScope; scope; scope = scope->enclosingScope()) scope->forget(*this);
   std::erase(parent_->children_, this);
   parent_ = nullptr;
   FocusManager* manager = manager_;
   if (manager) manager->forgetNode(*this);
   setManagerForTree(nullptr);
-  if (manager && hadFocus) manager->subtreeDetached(*this, formerScope);
+  if (manager && hadFocus) manager->subtreeDetached(formerScope, formerPath, notifySelf ? nullptr : this);
 }
 
 void FocusNode::setManagerForTree(FocusManager* manager) {
@@ -123,7 +173,11 @@ void FocusNode::requestFocus() { doRequestFocus(true); }
 
 void FocusNode::doRequestFocus(bool findFirstFocus) {
   (void)findFirstFocus;
-  if (!manager_ || !canRequestFocus()) return;
+  if (!manager_) {
+    focusRequestedWhileDetached_ = true;
+    return;
+  }
+  if (!canRequestFocus()) return;
   markAsFocusedChildOfScopes();
   manager_->setPrimaryFocus(this);
 }
@@ -140,6 +194,7 @@ void FocusNode::markAsFocusedChildOfScopes() {
 }
 
 void FocusNode::unfocus(UnfocusDisposition disposition) {
+  focusRequestedWhileDetached_ = false;
   if (!hasFocus() || !manager_) return;
   FocusScopeNode* scope = enclosingScope();
   if (!scope) return;  // the root scope keeps the focus
@@ -178,12 +233,7 @@ bool FocusNode::moveInOrder(int step) {
   std::vector<FocusNode*> candidates = scope->traversalDescendants();
   std::erase_if(candidates, [](FocusNode* n) { return n->isScope(); });
   if (candidates.empty()) return false;
-  // Reading order: rows from the top, then left to right.
-  std::stable_sort(candidates.begin(), candidates.end(), [](FocusNode* a, FocusNode* b) {
-    Rect ra = a->rect(), rb = b->rect();
-    if (std::abs(ra.top - rb.top) > 0.5) return ra.top < rb.top;
-    return ra.left < rb.left;
-  });
+  candidates = inReadingOrder(candidates, directionAt(scope->context() ? scope->context() : context_));
   auto current = std::find(candidates.begin(), candidates.end(), this);
   FocusNode* target;
   if (current == candidates.end()) {
@@ -194,8 +244,13 @@ bool FocusNode::moveInOrder(int step) {
     target = candidates[size_t(index)];
   }
   if (target == this) return false;
-  target->requestFocus();
+  traverseTo(*target);
   return true;
+}
+
+void FocusNode::traverseTo(FocusNode& target) {
+  target.requestFocus();
+  if (target.hasPrimaryFocus() && target.context()) Scrollable::ensureVisible(*target.context());
 }
 
 bool FocusNode::focusInDirection(TraversalDirection direction) {
@@ -223,7 +278,7 @@ bool FocusNode::focusInDirection(TraversalDirection direction) {
     }
   }
   if (!best) return false;
-  best->requestFocus();
+  traverseTo(*best);
   return true;
 }
 
@@ -313,8 +368,8 @@ void FocusManager::setPrimaryFocus(FocusNode* node) {
   notifyListeners();
 }
 
-void FocusManager::subtreeDetached(FocusNode& node, FocusScopeNode* formerScope) {
-  (void)node;
+void FocusManager::subtreeDetached(FocusScopeNode* formerScope, const std::vector<FocusNode*>& formerPath,
+                                   const FocusNode* dying) {
   primaryFocus_ = nullptr;
   FocusScopeNode* scope = formerScope && formerScope->manager() == this ? formerScope : rootScope_.get();
   while (scope != rootScope_.get() && !scope->canRequestFocus()) {
@@ -322,6 +377,15 @@ void FocusManager::subtreeDetached(FocusNode& node, FocusScopeNode* formerScope)
   }
   scope->doRequestFocus(true);
   if (!primaryFocus_) setPrimaryFocus(rootScope_.get());
+  // The focus change above started from no focus, so it told only the new
+  // path; the old one (the detached nodes and the ancestors they left) is
+  // told here, or Focus widgets above the removed one would still believe
+  // they hold the focus.
+  std::vector<FocusNode*> losers;
+  for (FocusNode* n : formerPath) {
+    if (n != dying && !n->hasFocus()) losers.push_back(n);
+  }
+  for (FocusNode* n : losers) n->notifyListeners();
 }
 
 void FocusManager::forgetNode(FocusNode& node) {

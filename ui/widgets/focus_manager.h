@@ -78,10 +78,13 @@ class FocusNode : public ChangeNotifier {
   // The node's box in window coordinates (empty without a laid-out context).
   Rect rect() const;
 
+  // A node not in a focus tree yet takes the focus when it is attached (a
+  // screen may ask for a node whose widget its next build makes).
   void requestFocus();
   void unfocus(UnfocusDisposition disposition = UnfocusDisposition::scope);
-  // Moves the focus through the nearest scope in reading order, wrapping
-  // around; false when there is nowhere to go.
+  // Moves the focus through the nearest scope in reading order (rows from
+  // the top, then in the text direction), wrapping around; false when there
+  // is nowhere to go. Traversal scrolls the newly focused node into view.
   bool nextFocus();
   bool previousFocus();
   bool focusInDirection(TraversalDirection direction);
@@ -101,7 +104,13 @@ class FocusNode : public ChangeNotifier {
 
  private:
   bool moveInOrder(int step);
+  // Focuses `target` for a traversal and scrolls it into view.
+  static void traverseTo(FocusNode& target);
   void setManagerForTree(FocusManager* manager);
+  // Gives the focus to the nodes of this subtree that asked while detached.
+  void applyFocusRequestedWhileDetached();
+  // `notifySelf` is false while the node is being destroyed.
+  void detachFromParent(bool notifySelf);
 
   std::string debugLabel_;
   bool canRequestFocus_;
@@ -111,6 +120,7 @@ class FocusNode : public ChangeNotifier {
   std::vector<FocusNode*> children_;
   FocusManager* manager_ = nullptr;
   BuildContext* context_ = nullptr;
+  bool focusRequestedWhileDetached_ = false;
 };
 
 // A node that remembers which of its descendants had the focus last, so the
@@ -161,8 +171,11 @@ class FocusManager : public ChangeNotifier {
   friend class FocusNode;
   friend class FocusScopeNode;
   void setPrimaryFocus(FocusNode* node);
-  // `node`'s subtree left the tree; the focus moves out of it when inside.
-  void subtreeDetached(FocusNode& node, FocusScopeNode* formerScope);
+  // A subtree holding the focus left the tree: the focus moves to the
+  // nearest scope that can take it, and every node of the former focus path
+  // that lost the focus hears of it (except `dying`, being destroyed).
+  void subtreeDetached(FocusScopeNode* formerScope, const std::vector<FocusNode*>& formerPath,
+                       const FocusNode* dying);
   void forgetNode(FocusNode& node);
   void requestAutofocus(FocusScopeNode& scope, FocusNode& node);
   void applyAutofocus();

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "ui/foundation/event_loop.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/scroll_view.h"
@@ -67,6 +68,19 @@ class ReorderableListState : public State<ReorderableListView> {
     if (it != items_.end() && it->second == item) items_.erase(it);
   }
 
+  // A row left the list (scrolled out of the cache). When it is the dragged
+  // one, its drag recognizer went with it and no end will come: the drag
+  // ends where it is, after the frame that removed the row (not in the
+  // middle of its layout).
+  void itemDisposed(int index, ReorderableItemState* item) {
+    unregisterItem(index, item);
+    if (!drag_ || drag_->index != index) return;
+    EventLoop::current().scheduleMicrotask([self = weak_from_this(), index] {
+      auto state = std::static_pointer_cast<ReorderableListState>(self.lock());
+      if (state && state->mounted() && state->drag_ && state->drag_->index == index) state->dragEnded();
+    });
+  }
+
   void dragStarted(int index) {
     auto it = items_.find(index);
     std::optional<std::pair<double, double>> span =
@@ -104,7 +118,9 @@ class ReorderableListState : public State<ReorderableListView> {
   // (where it rests) lies before the dragged row's middle. Rows not built
   // lie wholly before the built ones or after them.
   int targetIndex() const {
-    std::optional<std::pair<double, double>> span = items_.at(drag_->index)->restSpan();
+    auto dragged = items_.find(drag_->index);
+    std::optional<std::pair<double, double>> span =
+        dragged == items_.end() ? std::nullopt : dragged->second->restSpan();
     if (!span) return drag_->target;
     double middle = (span->first + span->second) / 2 + drag_->delta;
     int target = items_.begin()->first;
@@ -127,7 +143,7 @@ void ReorderableItemState::didUpdateWidget(const ReorderableItem& old) {
   widget().list->registerItem(widget().index, this);
 }
 
-void ReorderableItemState::dispose() { widget().list->unregisterItem(widget().index, this); }
+void ReorderableItemState::dispose() { widget().list->itemDisposed(widget().index, this); }
 
 std::optional<std::pair<double, double>> ReorderableItemState::restSpan() const {
   auto* box = dynamic_cast<RenderBox*>(context().findRenderObject());

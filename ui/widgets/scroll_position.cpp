@@ -5,6 +5,11 @@
 
 namespace ui {
 
+namespace {
+// Extents compare equal when both are unknown.
+bool sameExtent(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+}  // namespace
+
 ScrollPosition::ScrollPosition(ScrollPhysicsRef physics, ScrollContext* context, double initialPixels,
                                Axis axis)
     : physics_(physics ? std::move(physics) : std::make_shared<ClampingScrollPhysics>()), context_(context) {
@@ -38,10 +43,23 @@ void ScrollPosition::beginActivity() {
   dispatch(ScrollStartNotification(metrics_));
 }
 
-void ScrollPosition::goIdle() {
+void ScrollPosition::goIdle() { endScroll(true); }
+
+void ScrollPosition::endScroll(bool moveInside) {
   stopMotion();
   dragging_ = false;
   if (!scrolling_) return;
+  // Extents that shrank while the scroll held the position can leave it
+  // past an end; no layout may come to bring it back, so it moves now.
+  if (moveInside) {
+    double inside = metrics_.clampToExtents(metrics_.pixels);
+    if (inside != metrics_.pixels) {
+      double old = metrics_.pixels;
+      metrics_.pixels = inside;
+      notifyListeners();
+      dispatch(ScrollUpdateNotification(metrics_, inside - old));
+    }
+  }
   scrolling_ = false;
   dispatch(ScrollEndNotification(metrics_));
 }
@@ -85,7 +103,7 @@ void ScrollPosition::jumpTo(double value) {
   metrics_.pixels = value;
   notifyListeners();
   dispatch(ScrollUpdateNotification(metrics_, value - old));
-  goIdle();
+  endScroll(false);
 }
 
 Future<void> ScrollPosition::animateTo(double value, Duration duration, Curve curve) {
@@ -165,11 +183,14 @@ bool ScrollPosition::applyViewportDimension(double viewportDimension) {
 }
 
 bool ScrollPosition::applyContentDimensions(double minScrollExtent, double maxScrollExtent) {
+  bool changed = !sameExtent(metrics_.minScrollExtent, minScrollExtent) ||
+                 !sameExtent(metrics_.maxScrollExtent, maxScrollExtent);
   metrics_.minScrollExtent = minScrollExtent;
   metrics_.maxScrollExtent = maxScrollExtent;
-  // A position left outside new extents moves inside, unless the user or a
-  // motion holds it there; the viewport then lays out again.
-  if (scrolling_) return true;
+  // A position left outside new extents moves inside, unless the user holds
+  // it there by dragging, or a motion already runs under these extents (a
+  // settling fling brings it back itself); the viewport then lays out again.
+  if (dragging_ || (scrolling_ && !changed)) return true;
   double clamped = metrics_.clampToExtents(metrics_.pixels);
   if (clamped == metrics_.pixels) return true;
   metrics_.pixels = clamped;

@@ -92,6 +92,9 @@ class ScrollPosition : public ViewportOffset {
  private:
   // Starts a scroll (its start report) unless one runs; stops any motion.
   void beginActivity();
+  // Stops any motion and ends a running scroll; `moveInside` first brings a
+  // position left past an end back within the extents.
+  void endScroll(bool moveInside);
   void runSimulation(std::unique_ptr<ScrollSimulation> simulation);
   void tick(Duration elapsed);
   void stopMotion();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ui/gestures/binding.h"
+#include "ui/rendering/viewport_reveal.h"
 #include "ui/widgets/binding.h"
 #include "ui/widgets/gesture_detector.h"
 
@@ -16,6 +17,22 @@ Scrollable::Scrollable(Args a)
       viewportBuilder(std::move(a.viewportBuilder)) {}
 
 std::unique_ptr<StateBase> Scrollable::createState() const { return std::make_unique<ScrollableState>(); }
+
+void Scrollable::ensureVisible(BuildContext& context) {
+  // The target within its viewport, then that viewport within the next one out.
+  auto* box = dynamic_cast<RenderBox*>(context.findRenderObject());
+  while (box) {
+    std::optional<ViewportReveal> reveal = findViewportReveal(*box);
+    if (!reveal) return;
+    auto* position = dynamic_cast<ScrollPosition*>(reveal->offset.get());
+    if (position && position->physics().shouldAcceptUserOffset(position->metrics())) {
+      double pixels = position->pixels();
+      double target = position->metrics().clampToExtents(reveal->nearestOffsetShowing(pixels));
+      if (target != pixels) position->jumpTo(target);
+    }
+    box = reveal->viewport;
+  }
+}
 
 void ScrollableState::initState() {
   if (!widget().controller) ownController_ = std::make_unique<ScrollController>();
@@ -119,10 +136,10 @@ void ScrollableState::handlePanZoomUpdate(const PointerEvent& event) {
   position_->updateDrag(-panZoomTravel_);
 }
 
-void ScrollableState::handlePanZoomEnd(const PointerEvent&) {
+void ScrollableState::handlePanZoomEnd(const PointerEvent& event) {
   if (!panZoomDragging_) return;
   panZoomDragging_ = false;
-  position_->endDrag(-alongAxis(panZoomVelocity_.velocity()));
+  position_->endDrag(-alongAxis(panZoomVelocity_.velocity(event.timeStamp)));
 }
 
 void ScrollableState::dispatchScrollNotification(const ScrollNotification& notification) {

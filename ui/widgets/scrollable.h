@@ -35,6 +35,11 @@ class Scrollable : public StatefulWidget {
   explicit Scrollable(Args args);
   std::unique_ptr<StateBase> createState() const override;
 
+  // Scrolls every scrollable around `context` (innermost first) as little
+  // as it takes to show the context's box whole, at once. Scrollables the
+  // user may not scroll are left alone: their owner decides what they show.
+  static void ensureVisible(BuildContext& context);
+
   Axis axis;
   ScrollController* controller;
   ScrollPhysicsRef physics;
