@@ -112,15 +112,11 @@ int main(int argc, char** argv) {
                                     .height = 720},
                                    &error);
   if (!engine) return fail(error);
-<<<<<<< HEAD
-  gui::QtNativeWindow nativeWindow(engine->window(), [&engine] { return engine->renderImage(); });
-=======
   // The application's "system" theme follows the desktop's.
   gui::DesktopColorScheme colorScheme(
       [&engine](ui::Brightness brightness) { engine->platformSettings().setPlatformBrightness(brightness); });
   engine->platformSettings().setPlatformBrightness(colorScheme.brightness());
-  gui::QtNativeWindow nativeWindow(engine->window());
->>>>>>> fix-95
+  gui::QtNativeWindow nativeWindow(engine->window(), [&engine] { return engine->renderImage(); });
   if (!nativeWindow.create(kTitle, {10, 10}, {1280, 720})) return fail("the window cannot be created");
   if (!engine->runApplication(&error)) return fail(error);
 
