@@ -2,10 +2,7 @@
 
 #include "app.h"
 #include "failed_start_closing.h"
-#include "base/src/message_trace.h"
-#include "prefs.h"
-#include "review_prompt.h"
-#include "system.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/log_capture.h"
 #include "ui/services/clipboard.h"
@@ -59,12 +56,7 @@ TEST(StartupFailedScreenTest, AfterTheStartReplyTheWindowClosesOnRequest) {
   EXPECT_TRUE(host.receivedNamed("/Window.SaveAndHide").empty());
 
   tester.pumpWidget(std::make_shared<ui::SizedBox>(ui::SizedBox::Args{}));
-  Prefs::resetForTesting();
-  window.reset();
-  Prefs::resetForTesting();
-  System::resetForTesting();
-  ReviewPrompter::resetForTesting();
-  MessageTrace::resetForTesting();
+  testing::dropWindowForTesting(window);
 }
 
 }  // namespace

@@ -21,6 +21,18 @@
 
 namespace folivra::testing {
 
+// Drops a window and the process-wide objects it started, so that another
+// can start. The stores listen to the window channel, so they go before it.
+inline void dropWindowForTesting(std::unique_ptr<ApplicationWindow>& window) {
+  SearchHistoryManager::resetForTesting();
+  Prefs::resetForTesting();
+  window.reset();
+  Prefs::resetForTesting();
+  System::resetForTesting();
+  ReviewPrompter::resetForTesting();
+  MessageTrace::resetForTesting();
+}
+
 // The virtual loop, the fake host on "//window", and the process-wide
 // objects made afresh for each test and dropped after it.
 class AppFixture : public ::testing::Test {
@@ -28,16 +40,7 @@ class AppFixture : public ::testing::Test {
   ~AppFixture() override { dropWindow(); }
 
   // Drops the window and the objects it started, so that another can start.
-  void dropWindow() {
-    // The stores listen to the window channel, so they go before the window.
-    SearchHistoryManager::resetForTesting();
-    Prefs::resetForTesting();
-    window.reset();
-    Prefs::resetForTesting();
-    System::resetForTesting();
-    ReviewPrompter::resetForTesting();
-    MessageTrace::resetForTesting();
-  }
+  void dropWindow() { dropWindowForTesting(window); }
 
   // A window with fake parts; the tab model it makes is `tabModel`.
   ApplicationWindow& makeWindow() {
