@@ -218,6 +218,29 @@ TEST(FocusTest, TraversalTakesOverlappingControlsAsOneRowInTheTextDirection) {
   }
 }
 
+// A focusable box around rows of controls (a dialog's own node) spans all
+// their rows; it must not run them together into one.
+TEST(FocusTest, TraversalKeepsTheRowsInsideAFocusableBoxApart) {
+  FocusNode box({.debugLabel = "box"}), a({.debugLabel = "a"}), b({.debugLabel = "b"}), c({.debugLabel = "c"}),
+      d({.debugLabel = "d"});
+  auto place = [](FocusNode& node, double x, double y) {
+    return Positioned(
+        {.left = x, .top = y, .width = 40, .height = 40, .child = Focus({.focusNode = &node, .child = SizedBox::expand()})});
+  };
+  WidgetTester tester;
+  tester.pumpWidget(FocusScope({.child = Focus({.focusNode = &box,
+                                                .child = Stack({.children = {place(a, 100, 0), place(b, 200, 0),
+                                                                             place(c, 0, 100), place(d, 100, 100)}})})}));
+  box.requestFocus();
+  std::vector<std::string> order;
+  FocusManager& manager = tester.binding().focusManager();
+  for (int i = 0; i < 5; ++i) {
+    manager.primaryFocus()->nextFocus();
+    order.push_back(manager.primaryFocus()->debugLabel());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "d", "box"}));
+}
+
 // A screen may ask for the focus of a node its next build makes (a tab
 // focuses the page it shows): the request holds until the node is attached.
 TEST(FocusTest, AFocusRequestMadeBeforeTheNodeIsBuiltTakesEffectWhenItIs) {

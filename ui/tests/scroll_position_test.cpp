@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/widgets/scroll_controller.h"
@@ -192,6 +193,23 @@ TEST_F(ScrollPositionTest, AScrollThatEndsPastAShrunkenEndMovesBackInside) {
   EXPECT_EQ(position.pixels(), 200);
   EXPECT_EQ(heard, std::vector<double>{200});
   EXPECT_EQ(context.reports, (std::vector<std::string>{"start", "update -500", "end"}));
+}
+
+// Whoever hears of that move back inside may move the position itself (a
+// view kept in step with another): the ending scroll then reports nothing
+// more, so every start still has one end.
+TEST_F(ScrollPositionTest, AListenerThatMovesAnEndingScrollKeepsTheReportsPaired) {
+  position.jumpTo(700);
+  position.beginDrag();
+  position.applyContentDimensions(0, 200);
+  context.reports.clear();
+  bool moved = false;
+  position.addListener([&] {
+    if (!std::exchange(moved, true)) position.jumpTo(100);
+  });
+  position.goIdle();
+  EXPECT_EQ(position.pixels(), 100);
+  EXPECT_EQ(context.reports, (std::vector<std::string>{"update -500", "end", "start", "update -100", "end"}));
 }
 
 TEST_F(ScrollPositionTest, UnknownMetricsAreToleratedEverywhere) {

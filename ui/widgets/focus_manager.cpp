@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "ui/foundation/event_loop.h"
 #include "ui/rendering/render_box.h"
@@ -29,21 +30,34 @@ bool contains(const std::vector<FocusNode*>& nodes, const FocusNode* node) {
 // vertical extents overlap (controls of different heights centred on one
 // line are one row), then along each row in the text direction. Sorting by
 // plain comparisons of rectangles cannot say this: overlap is no ordering.
+// A node around other candidates (a dialog's own node) counts by its top
+// only: its extent spans their rows and would run them all into one.
 std::vector<FocusNode*> inReadingOrder(const std::vector<FocusNode*>& nodes, TextDirection direction) {
   struct Placed {
     FocusNode* node;
     Rect rect;
+    double rowBottom;
   };
+  std::unordered_set<const FocusNode*> candidates(nodes.begin(), nodes.end());
+  std::unordered_set<const FocusNode*> enclosing;
+  for (FocusNode* node : nodes) {
+    for (FocusNode* above = node->parent(); above; above = above->parent()) {
+      if (candidates.contains(above)) enclosing.insert(above);
+    }
+  }
   std::vector<Placed> placed;
-  for (FocusNode* node : nodes) placed.push_back({node, node->rect()});
+  for (FocusNode* node : nodes) {
+    Rect rect = node->rect();
+    placed.push_back({node, rect, enclosing.contains(node) ? rect.top : rect.bottom});
+  }
   std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.rect.top < b.rect.top; });
   std::vector<FocusNode*> ordered;
   for (size_t start = 0; start < placed.size();) {
     double top = placed[start].rect.top;
-    double bottom = placed[start].rect.bottom;
+    double bottom = placed[start].rowBottom;
     size_t end = start + 1;
     for (; end < placed.size() && (placed[end].rect.top < bottom || placed[end].rect.top == top); ++end) {
-      bottom = std::max(bottom, placed[end].rect.bottom);
+      bottom = std::max(bottom, placed[end].rowBottom);
     }
     std::stable_sort(placed.begin() + long(start), placed.begin() + long(end), [direction](const Placed& a, const Placed& b) {
       return direction == TextDirection::rtl ? a.rect.right > b.rect.right : a.rect.left < b.rect.left;

@@ -56,8 +56,11 @@ void ScrollPosition::endScroll(bool moveInside) {
     if (inside != metrics_.pixels) {
       double old = metrics_.pixels;
       metrics_.pixels = inside;
-      notifyListeners();
       dispatch(ScrollUpdateNotification(metrics_, inside - old));
+      notifyListeners();
+      // Whoever heard of the move may have ended this scroll or started a
+      // new motion on it (a jump, an animation): that one reports its end.
+      if (!scrolling_ || simulation_ || dragging_) return;
     }
   }
   scrolling_ = false;
