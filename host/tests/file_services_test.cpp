@@ -225,5 +225,27 @@ TEST(QtDialogsTest, TheRealPanelAnswersOnceAccepted) {
   }
 }
 
+// A panel closed a second time before it is gone finishes a second time;
+// the request keeps its first answer.
+TEST(QtDialogsTest, APanelClosedTwiceAnswersOnce) {
+  int argc = 1;
+  char name[11] = "host_tests";
+  char* argv[2] = {name, nullptr};
+  QApplication application(argc, argv);
+  TemporaryFolder folder;
+  QtDialogs dialogs;
+  std::vector<std::vector<std::string>> answers;
+  dialogs.showSavePanel({.folder = folder.path().string(), .name = "Report.pdf"},
+                        [&](std::vector<std::string> paths) { answers.push_back(std::move(paths)); });
+  QFileDialog* panel = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* shown = qobject_cast<QFileDialog*>(widget)) panel = shown;
+  }
+  ASSERT_NE(panel, nullptr);
+  static_cast<QDialog*>(panel)->accept();
+  panel->reject();
+  EXPECT_EQ(answers, std::vector<std::vector<std::string>>{{folder / "Report.pdf"}});
+}
+
 }  // namespace
 }  // namespace gui

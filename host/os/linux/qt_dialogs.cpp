@@ -4,6 +4,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtWidgets/QFileDialog>
+#include <utility>
 #include <vector>
 
 namespace gui {
@@ -45,14 +46,17 @@ class QtDialogs::OpenPanels {
   void open(QFileDialog* panel, PanelDone done) {
     std::erase_if(panels_, [](const QPointer<QFileDialog>& shown) { return shown.isNull(); });
     panels_.emplace_back(panel);
-    QObject::connect(panel, &QDialog::finished, panel, [panel, done = std::move(done)](int result) {
+    QObject::connect(panel, &QDialog::finished, panel, [panel, done = std::move(done)](int result) mutable {
+      // A panel closed again before it is gone finishes again; its request
+      // has had its one answer.
+      if (!done) return;
       std::vector<std::string> paths;
       if (result == QDialog::Accepted) {
         for (const QString& file : panel->selectedFiles()) paths.push_back(file.toStdString());
       }
       // The panel is inside its own signal.
       panel->deleteLater();
-      done(std::move(paths));
+      std::exchange(done, nullptr)(std::move(paths));
     });
     panel->winId();
     if (QWindow* front = QGuiApplication::focusWindow(); front && panel->windowHandle()) {
