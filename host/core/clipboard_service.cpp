@@ -90,14 +90,16 @@ void Clipboard::Write(const json& items) {
   for (const json& item : items.is_array() ? items : json::array()) {
     if (!item.is_object() || !item.contains("format")) continue;
     const std::string format = StringOr(item, "format");
+    // Read for every item, so that one that is not a string is malformed whatever the format.
+    const std::string url = StringOr(item, "url");
     const auto data = item.find("data");
     const bool hasText = data != item.end() && data->is_string();
     if (format == "pdf") {
-      SetClipboardBytes(entries, kPdfMimeType, ReadWholeFile(StringOr(item, "url")));
+      SetClipboardBytes(entries, kPdfMimeType, ReadWholeFile(url));
     } else if (format == kPrivateFormat && hasText) {
       SetClipboardBytes(entries, kPrivateMimeType, data->get<std::string>());
     } else if (std::find(kImageFormats.begin(), kImageFormats.end(), format) != kImageFormats.end()) {
-      PutImageFile(entries, StringOr(item, "url"));
+      PutImageFile(entries, url);
     } else if (format == "text" && hasText) {
       // Empty text is still text: it replaces what was there.
       const std::string text = data->get<std::string>();

@@ -334,6 +334,8 @@ TEST_F(WindowDispatcherDeathTest, MalformedRequestsEndTheHost) {
       {R"({"_name":"/Clipboard.Write","data":[{"format":1}]})", R"(\[EXCEPTION\] .*type must be string)"},
       {R"({"_name":"/Clipboard.Write","data":[{"format":"pdf","url":["a.pdf"]}]})",
        R"(\[EXCEPTION\] .*type must be string)"},
+      {R"({"_name":"/Clipboard.Write","data":[{"format":"text","data":"x","url":7}]})",
+       R"(\[EXCEPTION\] .*type must be string)"},
       {R"({"_name":"/OpenPanel.Open","allowsMultipleSelection":true,"canChooseFiles":true})",
        R"(\[EXCEPTION\] .*key 'canChooseDirectories' not found)"},
       {R"({"_name":"/OpenPanel.Open","allowsMultipleSelection":true,"canChooseDirectories":0,"canChooseFiles":true})",
