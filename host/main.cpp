@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/core/clipboard_service.h"
 #include "host/core/config_store.h"
 #include "host/core/engine_bridge.h"
+#include "host/core/file_services.h"
 #include "host/core/history_store.h"
 #include "host/core/main_thread_dispatcher.h"
 #include "host/core/program_paths.h"
@@ -21,10 +23,15 @@
 #include "host/core/xattr_service.h"
 #include "host/os/linux/desktop_color_scheme.h"
 #include "host/os/linux/linux_file_system.h"
+#include "host/os/linux/linux_process.h"
+#include "host/os/linux/linux_shell.h"
 #include "host/os/linux/linux_system_info.h"
 #include "host/os/linux/qt_cursor.h"
+#include "host/os/linux/qt_dialogs.h"
+#include "host/os/linux/qt_image_codec.h"
 #include "host/os/linux/qt_menu_presenter.h"
 #include "host/os/linux/qt_native_window.h"
+#include "host/os/linux/qt_system_clipboard.h"
 #include "host/os/linux/signal_handlers.h"
 #include "host/os/linux/toolkit_event_loop.h"
 #include "host/os/linux/toolkit_texture_registrar.h"
@@ -132,6 +139,15 @@ int main(int argc, char** argv) {
   gui::WindowContext context(nativeWindow, cursor, stores, facts, mainThread, loop, engine->messenger());
   gui::AddStoreServices(context.services, stores, history, facts);
   gui::AddXAttrServices(context.services, attributes);
+  gui::QtSystemClipboard systemClipboard;
+  gui::QtImageCodec images;
+  gui::LinuxProcess process;
+  // Deletes the clipboard files it made when the program ends.
+  gui::Clipboard clipboard(systemClipboard, images, files, process.pid());
+  gui::AddClipboardServices(context.services, clipboard);
+  gui::QtDialogs dialogs;
+  gui::LinuxShell shell(process);
+  gui::AddFileServices(context.services, dialogs, shell, files);
   gui::QtMenuPresenter menus;
   context.menuPresenter = &menus;
 

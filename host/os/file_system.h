@@ -22,6 +22,9 @@ struct WriteResult {
 // from the user's own copies ("prefs.json.backup").
 inline constexpr std::string_view kWriteTemporaryMarker = ".partial-";
 
+// What createNew did.
+enum class NewFile { created, nameTaken, failed };
+
 // A regular file directly inside a folder.
 struct FolderEntry {
   std::string name;
@@ -38,7 +41,16 @@ class FileSystem {
   // The folder that holds the running program.
   virtual std::string executableDir() = 0;
 
+  // The host's own temporary folder, which only the user can enter:
+  // "folivra-<uid>/host" in the session's runtime folder, else in the
+  // system's temporary folder, made when missing; "" when neither place
+  // gives a private folder.
+  virtual std::string privateTempDir() = 0;
+
   virtual bool exists(const std::string& path) = 0;
+  // Whether the path names a regular file that is not read-only and that
+  // opens for writing. The file is not changed.
+  virtual bool isWritable(const std::string& path) = 0;
   // The whole content, or nothing when the file cannot be read.
   virtual std::optional<std::string> read(const std::string& path) = 0;
   // Replaces the file's content as one step: a write that fails or is cut
@@ -46,6 +58,10 @@ class FileSystem {
   // permissions, and one that is read-only is not replaced. A symbolic link
   // is followed: the file it names gets the content and the link stays.
   virtual WriteResult writeAtomically(const std::string& path, std::string_view bytes) = 0;
+  // Creates a file of that name that only the user can read, with the bytes.
+  // An existing name is never opened, not even through a symbolic link
+  // (nameTaken); a file that cannot be written whole is removed again (failed).
+  virtual NewFile createNew(const std::string& path, std::string_view bytes) = 0;
   // Deletes a file; a missing file is not an error.
   virtual void remove(const std::string& path) = 0;
   // Creates the folder and its missing parents; failures show in later writes.

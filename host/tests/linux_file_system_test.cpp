@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "host/core/config_store.h"
@@ -139,6 +141,72 @@ TEST_F(LinuxFileSystemTest, StoresLieInTheProductFolderOfTheSettingsFolder) {
   stores.SetValue("Grüße", "a", "文書");
   ::unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(files.read((settings / "Folivra" / "Grüße.json").string()), "{\n  \"a\": \"文書\"\n}");
+}
+
+// Clipboard files: never an existing name, not even a link's, and only the
+// user may read them.
+TEST_F(LinuxFileSystemTest, CreatesOnlyNewFilesOfTheUsersOwn) {
+  const auto file = path("clip.pdf");
+  EXPECT_EQ(files.createNew(file, "%PDF"), NewFile::created);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(files.createNew(file, "other"), NewFile::nameTaken);
+  EXPECT_EQ(files.read(file), "%PDF");
+  fs::create_symlink(path("target.pdf"), path("link.pdf"));
+  EXPECT_EQ(files.createNew(path("link.pdf"), "x"), NewFile::nameTaken);
+  EXPECT_FALSE(fs::exists(path("target.pdf")));
+  EXPECT_EQ(files.createNew(path("missing/clip.pdf"), "x"), NewFile::failed);
+  {
+    FileSizeLimit limit(4);
+    EXPECT_EQ(files.createNew(path("big.pdf"), std::string(1000, 'x')), NewFile::failed);
+  }
+  EXPECT_FALSE(fs::exists(path("big.pdf")));
+}
+
+// The session's runtime folder first, else the system's temporary folder;
+// a place someone else controls is passed over.
+TEST_F(LinuxFileSystemTest, ThePrivateTemporaryFolder) {
+  const std::string user = "folivra-" + std::to_string(::geteuid());
+  const fs::path runtime = folder.path() / "run";
+  const fs::path temp = folder.path() / "tmp";
+  fs::create_directories(temp);
+  const char* runtimeBefore = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> keptRuntime = runtimeBefore ? std::optional<std::string>(runtimeBefore) : std::nullopt;
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  enum class Spoiled { no, linkInTheWay, openToOthers, everywhere };
+  const struct {
+    const char* name;
+    const char* runtimeVariable;
+    Spoiled spoiled;
+    fs::path expected;
+  } cases[] = {
+      {"runtime folder", runtime.c_str(), Spoiled::no, runtime / user / "host"},
+      {"no runtime folder", nullptr, Spoiled::no, temp / user / "host"},
+      {"relative runtime folder", "run", Spoiled::no, temp / user / "host"},
+      {"a link in the way", runtime.c_str(), Spoiled::linkInTheWay, temp / user / "host"},
+      {"runtime folder open to others", runtime.c_str(), Spoiled::openToOthers, temp / user / "host"},
+      {"nowhere private", runtime.c_str(), Spoiled::everywhere, ""},
+  };
+  for (const auto& testCase : cases) {
+    fs::remove_all(runtime);
+    fs::remove_all(temp / user);
+    fs::create_directories(runtime);
+    if (testCase.spoiled == Spoiled::linkInTheWay || testCase.spoiled == Spoiled::everywhere) {
+      fs::create_directory_symlink(folder.path(), runtime / user);
+    }
+    if (testCase.spoiled == Spoiled::everywhere) std::ofstream((temp / user).string()) << "in the way";
+    if (testCase.spoiled == Spoiled::openToOthers) fs::permissions(runtime, fs::perms::all);
+    if (testCase.runtimeVariable) {
+      ::setenv("XDG_RUNTIME_DIR", testCase.runtimeVariable, 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    EXPECT_EQ(files.privateTempDir(), testCase.expected.string()) << testCase.name;
+    if (testCase.expected.empty()) continue;
+    EXPECT_EQ(fs::status(testCase.expected).permissions(), fs::perms::owner_all) << testCase.name;
+    EXPECT_EQ(fs::status(testCase.expected.parent_path()).permissions(), fs::perms::owner_all) << testCase.name;
+  }
+  if (keptRuntime) ::setenv("XDG_RUNTIME_DIR", keptRuntime->c_str(), 1);
+  ::unsetenv("TMPDIR");
 }
 
 TEST(UserConfigFolder, FollowsTheXdgRules) {

@@ -2,10 +2,17 @@
 
 #include <thread>
 
+#include "host/core/clipboard_service.h"
+#include "host/core/file_services.h"
 #include "host/core/history_store.h"
 #include "host/core/store_services.h"
 #include "host/core/xattr_service.h"
+#include "host/os/fake/fake_dialogs.h"
+#include "host/os/fake/fake_image_codec.h"
 #include "host/os/fake/fake_menu_presenter.h"
+#include "host/os/fake/fake_system_clipboard.h"
+#include "host/os/fake/recording_process.h"
+#include "host/os/linux/linux_shell.h"
 #include "host/os/linux/user_extended_attributes.h"
 #include "window_test_host.h"
 
@@ -322,9 +329,35 @@ TEST_F(WindowDispatcherDeathTest, MalformedRequestsEndTheHost) {
       {R"({"_name":"/Close","_id":1.5})", R"(\[EXCEPTION\] .*type must be integer, but is number)"},
       {R"({"_name":"/PopupMenu"})", R"(\[EXCEPTION\] .*key 'menu' not found)"},
       {R"({"_name":"/File.GetXAttr","url":7})", R"(\[EXCEPTION\] .*type must be string)"},
+      {R"({"_name":"/Clipboard.Read"})", R"(\[EXCEPTION\] .*key 'formatsOnly' not found)"},
+      {R"({"_name":"/Clipboard.Read","formatsOnly":"yes"})", R"(\[EXCEPTION\] .*type must be boolean)"},
+      {R"({"_name":"/Clipboard.Write","data":[{"format":1}]})", R"(\[EXCEPTION\] .*type must be string)"},
+      {R"({"_name":"/Clipboard.Write","data":[{"format":"pdf","url":["a.pdf"]}]})",
+       R"(\[EXCEPTION\] .*type must be string)"},
+      {R"({"_name":"/Clipboard.Write","data":[{"format":"text","data":"x","url":7}]})",
+       R"(\[EXCEPTION\] .*type must be string)"},
+      {R"({"_name":"/OpenPanel.Open","allowsMultipleSelection":true,"canChooseFiles":true})",
+       R"(\[EXCEPTION\] .*key 'canChooseDirectories' not found)"},
+      {R"({"_name":"/OpenPanel.Open","allowsMultipleSelection":true,"canChooseDirectories":0,"canChooseFiles":true})",
+       R"(\[EXCEPTION\] .*type must be boolean)"},
+      {R"({"_name":"/OpenPanel.Open","allowsMultipleSelection":true,"canChooseDirectories":false,
+          "canChooseFiles":true,"dir":1})",
+       R"(\[EXCEPTION\] .*type must be string)"},
+      {R"({"_name":"/SavePanel.Open","nameField":null})", R"(\[EXCEPTION\] .*type must be string)"},
+      {R"({"_name":"/FileViewer.Open","url":1})", R"(\[EXCEPTION\] .*type must be string)"},
+      {R"({"_name":"/File.Open","url":true})", R"(\[EXCEPTION\] .*type must be string)"},
+      {R"({"_name":"/File.IsWritableFile","url":[]})", R"(\[EXCEPTION\] .*type must be string)"},
   };
   UserExtendedAttributes attributes;
   AddXAttrServices(host.context.services, attributes);
+  FakeSystemClipboard systemClipboard;
+  FakeImageCodec images;
+  Clipboard clipboard(systemClipboard, images, host.files, 1);
+  AddClipboardServices(host.context.services, clipboard);
+  FakeDialogs dialogs;
+  RecordingProcess process;
+  LinuxShell shell(process, QDBusConnection("no bus"));
+  AddFileServices(host.context.services, dialogs, shell, host.files);
   for (const auto& [request, error] : cases) EXPECT_DEATH(replyText(request), error) << request;
 }
 

@@ -1,7 +1,6 @@
 #include "base/src/path_util.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "base/src/logger.h"
+#include "common/private_folder.h"
 
 namespace folivra {
 namespace {
@@ -27,8 +27,6 @@ std::atomic<unsigned long long> nameCounter{1};
 [[noreturn]] void throwError(const char* what, const fs::path& path, int error) {
   throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
-
-std::string userFolderName() { return "folivra-" + std::to_string(geteuid()); }
 
 // An environment variable's path; none when unset or relative (such values
 // are to be ignored).
@@ -51,29 +49,6 @@ std::vector<fs::path> userBaseFolders() {
   return bases;
 }
 
-// Whoever owns `base`, or may write to it without its sticky bit, can
-// rename the user's folder away and put one of their own in its place.
-void checkNoOneElseControls(const fs::path& base) {
-  struct stat info {};
-  if (stat(base.c_str(), &info) != 0) throwError("cannot inspect folder", base, errno);
-  bool ownedByAnother = info.st_uid != geteuid() && info.st_uid != 0;
-  bool writableByOthers = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
-  if (!S_ISDIR(info.st_mode) || ownedByAnother || writableByOthers) {
-    throwError("folder is open to other users", base, EPERM);
-  }
-}
-
-// The private "tmp" folder below `base`, made with its missing parents.
-fs::path privateTemporaryFolderIn(const fs::path& base) {
-  fs::create_directories(base);
-  checkNoOneElseControls(base);
-  fs::path own = base / userFolderName();
-  createPrivateFolder(own);
-  fs::path tmp = own / "tmp";
-  createPrivateFolder(tmp);
-  return tmp;
-}
-
 // A folder that no one else can have made: a new one with a random name in
 // the system's temporary folder.
 fs::path freshTemporaryFolder() {
@@ -86,18 +61,6 @@ fs::path freshTemporaryFolder() {
 
 }  // namespace
 
-void createPrivateFolder(const fs::path& path) {
-  if (mkdir(path.c_str(), 0700) == 0) return;
-  if (errno != EEXIST) throwError("cannot create folder", path, errno);
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) throwError("cannot inspect folder", path, errno);
-  // Someone else's folder or a link could be read or redirected by others.
-  if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) throwError("folder is not private", path, EPERM);
-  if ((info.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) {
-    throwError("cannot make folder private", path, errno);
-  }
-}
-
 void ensureGlobalDirectories() {
   std::lock_guard lock(folderMutex);
   if (folder) return;
@@ -105,7 +68,7 @@ void ensureGlobalDirectories() {
   // way, must not stop the start: the next place is tried.
   for (const fs::path& base : userBaseFolders()) {
     try {
-      folder = privateTemporaryFolderIn(base);
+      folder = privateUserFolderIn(base, "tmp");
       return;
     } catch (const fs::filesystem_error& error) {
       Logger::warn(std::string("Temporary folder not usable, trying the next place: ") + error.what(), "PathUtil");

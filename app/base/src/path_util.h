@@ -21,11 +21,6 @@ const std::filesystem::path& temporaryFolder();
 // file, or append an extension and create its own file beside it.
 std::string generateUniqueTemporaryPath();
 
-// Makes `folder` (its parent must exist) a folder only the user can enter:
-// creates it with mode 0700, or checks that the existing one is a real folder
-// of the user's and takes away every other user's access to it.
-void createPrivateFolder(const std::filesystem::path& folder);
-
 // Forgets the temporary folder so that tests can set it up again.
 void resetGlobalDirectoriesForTesting();
 

@@ -6,6 +6,10 @@ bool FakeFileSystem::exists(const std::string& path) {
   return files.contains(path) || directories.contains(path);
 }
 
+bool FakeFileSystem::isWritable(const std::string& path) {
+  return files.contains(path) && !readOnly.contains(path) && writeError.empty();
+}
+
 std::optional<std::string> FakeFileSystem::read(const std::string& path) {
   const auto file = files.find(path);
   if (file == files.end()) return std::nullopt;
@@ -17,6 +21,13 @@ WriteResult FakeFileSystem::writeAtomically(const std::string& path, std::string
   files[path] = std::string(bytes);
   modified.erase(path);
   return {.written = true, .error = {}};
+}
+
+NewFile FakeFileSystem::createNew(const std::string& path, std::string_view bytes) {
+  if (exists(path)) return NewFile::nameTaken;
+  if (!writeError.empty()) return NewFile::failed;
+  files[path] = std::string(bytes);
+  return NewFile::created;
 }
 
 void FakeFileSystem::remove(const std::string& path) {

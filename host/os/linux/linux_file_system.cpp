@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/private_folder.h"
+
 namespace gui {
 
 namespace fs = std::filesystem;
@@ -32,9 +34,42 @@ std::string LinuxFileSystem::executableDir() {
   return program.parent_path().string();
 }
 
+std::vector<std::string> PrivateTempBases(const char* xdgRuntimeDir, const std::string& systemTemp) {
+  std::vector<std::string> bases;
+  if (xdgRuntimeDir && xdgRuntimeDir[0] == '/') bases.emplace_back(xdgRuntimeDir);
+  bases.push_back(systemTemp);
+  return bases;
+}
+
+std::string LinuxFileSystem::privateTempDir() {
+  std::error_code noTemp;
+  const fs::path systemTemp = fs::temp_directory_path(noTemp);
+  for (const std::string& base : PrivateTempBases(std::getenv("XDG_RUNTIME_DIR"), noTemp ? "/tmp" : systemTemp.string())) {
+    // A stale runtime folder, or a folder someone else put in the way, leaves
+    // the next place.
+    try {
+      return folivra::privateUserFolderIn(base, "host").string();
+    } catch (const fs::filesystem_error&) {
+    }
+  }
+  return {};
+}
+
 bool LinuxFileSystem::exists(const std::string& path) {
   std::error_code error;
   return fs::exists(path, error);
+}
+
+bool LinuxFileSystem::isWritable(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // Without any write permission the file is read-only for every user, as
+  // writeAtomically takes it.
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  ::close(descriptor);
+  return true;
 }
 
 std::optional<std::string> LinuxFileSystem::read(const std::string& path) {
@@ -91,6 +126,15 @@ WriteResult LinuxFileSystem::writeAtomically(const std::string& linkedPath, std:
   if (!error) error = errno;
   ::unlink(temporary.c_str());
   return failure(error);
+}
+
+NewFile LinuxFileSystem::createNew(const std::string& path, std::string_view bytes) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) return errno == EEXIST ? NewFile::nameTaken : NewFile::failed;
+  const bool written = WriteAll(descriptor, bytes);
+  if (::close(descriptor) == 0 && written) return NewFile::created;
+  ::unlink(path.c_str());
+  return NewFile::failed;
 }
 
 void LinuxFileSystem::remove(const std::string& path) { ::unlink(path.c_str()); }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "host/os/image_codec.h"
+
+namespace gui {
+
+// Reads "image:<anything>" as an image and encodes it as "png:<anything>";
+// everything else is malformed.
+class FakeImageCodec final : public ImageCodec {
+ public:
+  std::optional<std::string> toPng(std::string_view encoded) override {
+    if (!encoded.starts_with("image:")) return std::nullopt;
+    return "png:" + std::string(encoded.substr(6));
+  }
+};
+
+}  // namespace gui

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gui {
+
+// Image conversion for content that comes from other programs or files.
+class ImageCodec {
+ public:
+  virtual ~ImageCodec() = default;
+
+  // The image in any format the system reads, encoded as PNG; nothing when
+  // it cannot be decoded, is empty, or needs more memory than a sane image.
+  virtual std::optional<std::string> toPng(std::string_view encoded) = 0;
+};
+
+}  // namespace gui
