@@ -199,6 +199,10 @@ void DocumentConnection::handle(const Message& message) {
   }
   if (name == "/LifeCycle.Set") return lifeCycleChanged(message);
   if (name == "/Cursor.Update") return cursorChanged(message);
+  if (name == "/Input") {
+    if (auto parsed = InputEvent::parse(message.body)) input(*parsed);
+    return;
+  }
   fail(message, kUnknownMessage, "unknown message: " + name);
 }
 
@@ -277,11 +281,62 @@ void DocumentConnection::cursorChanged(const Message& message) {
   host().cursor(chosen);
 }
 
+void DocumentConnection::input(const InputEvent& event) {
+  if (event.inputClass == InputEvent::key) return formsKeyInput(event);
+  pointerInput(event);
+}
+
+void DocumentConnection::pointerInput(const InputEvent& event) {
+  PageHit hit;  // hit testing comes next
+  if (formsTakePointer(event, hit)) return;
+}
+
+bool DocumentConnection::formsTakePointer(const InputEvent&, const PageHit&) { return false; }
+
+void DocumentConnection::formsKeyInput(const InputEvent&) {}
+
+void DocumentConnection::setDirty(bool dirty) {
+  if (dirty == dirty_) return;
+  dirty_ = dirty;
+  emit(event("/Document.OnDirtyChanged", {{"dirty", dirty_}}));
+}
+
+void DocumentConnection::invalidatePage(int pageIndex) {
+  if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= pageIds_.size()) return;
+  {
+    std::lock_guard lock(renderMutex_);
+    if (renderLoop_) renderLoop_->invalidatePage(pageIds_[pageIndex]);
+  }
+  render();
+}
+
+void DocumentConnection::setCaret(std::optional<PageRect> caret) {
+  caret_ = caret;
+  render();
+}
+
+void DocumentConnection::setFieldHighlights(std::vector<PageRect> highlights) {
+  fieldHighlights_ = std::move(highlights);
+  render();
+}
+
 void DocumentConnection::render() {
   if (state_ != LoadState::loaded || !foreground_ || !view_.sizeKnown) return;
   const FrameGeometry geometry = frameGeometry(view_, layout_.width);
   if (geometry.pixelWidth <= 0 || geometry.pixelHeight <= 0) return;
-  RenderRequest request{geometry, theme_, visiblePages(layout_, pageIds_, geometry)};
+  RenderRequest request;
+  request.geometry = geometry;
+  request.theme = theme_;
+  request.pages = visiblePages(layout_, pageIds_, geometry);
+  auto toDocument = [this](const PageRect& r) -> std::optional<Rect> {
+    if (r.pageIndex < 0 || static_cast<size_t>(r.pageIndex) >= layout_.slots.size()) return std::nullopt;
+    const Rect& slot = layout_.slots[r.pageIndex];
+    return Rect{slot.x + r.rect.x, slot.y + r.rect.y, r.rect.width, r.rect.height};
+  };
+  for (const PageRect& r : fieldHighlights_) {
+    if (auto rect = toDocument(r)) request.highlights.push_back(*rect);
+  }
+  if (caret_) request.caret = toDocument(*caret_);
   std::lock_guard lock(renderMutex_);
   // Testing mode may be switched on at any time; it applies from the next frame.
   if (renderLoop_) renderLoop_->request(std::move(request), Engine::instance().testing());

@@ -3,11 +3,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "connection.h"
+#include "input_event.h"
 #include "layout.h"
+#include "page_hit.h"
 #include "pdf_file.h"
 #include "theme.h"
 #include "view_state.h"
@@ -25,6 +28,21 @@ class DocumentConnection : public Connection {
   ~DocumentConnection() override;
 
   void start() override;
+
+  // ---- Entry points for the engine's other parts (forms, editing) ----
+  // All on the message thread, while the document is loaded.
+
+  // Sets the document's dirty flag; each change is announced to the
+  // application with "/Document.OnDirtyChanged".
+  void setDirty(bool dirty);
+  // The content of the page at `pageIndex` changed (a form value, an
+  // annotation): its recorded drawing, its tiles and its text are dropped,
+  // and a frame shows the new content.
+  void invalidatePage(int pageIndex);
+  // A focused text field's caret, or none; painted over the page.
+  void setCaret(std::optional<PageRect> caret);
+  // A focused text field's selected text, painted as the text selection is.
+  void setFieldHighlights(std::vector<PageRect> highlights);
 
  protected:
   void handle(const Message& message) override;
@@ -50,6 +68,17 @@ class DocumentConnection : public Connection {
   void brightnessChanged(const Json& body);
   void lifeCycleChanged(const Message& message);
   void cursorChanged(const Message& message);
+
+  void input(const InputEvent& event);
+  void pointerInput(const InputEvent& event);
+
+  // ---- Where forms come in ----
+  // A pointer event goes to the forms first (over a widget, or while a
+  // field has focus); true when they took it, and then text selection and
+  // links do not see it.
+  bool formsTakePointer(const InputEvent& event, const PageHit& hit);
+  // Key and character input only ever concerns a focused field.
+  void formsKeyInput(const InputEvent& event);
   void render();
 
   Json params_;
@@ -65,6 +94,8 @@ class DocumentConnection : public Connection {
   Theme theme_;
   bool foreground_ = true;
   bool dirty_ = false;
+  std::optional<PageRect> caret_;
+  std::vector<PageRect> fieldHighlights_;
   std::string sentCursor_;
 
   std::mutex renderMutex_;  // stopWork may come from the shutdown thread
