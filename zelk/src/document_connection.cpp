@@ -156,6 +156,7 @@ void DocumentConnection::finishLoading() {
     if (!renderStopped_) renderLoop_ = std::make_unique<RenderLoop>(file_, host().shared_from_this());
   }
   render();
+  handleKept();
 }
 
 void DocumentConnection::failLoading(const OpenError& error) {
@@ -165,6 +166,7 @@ void DocumentConnection::failLoading(const OpenError& error) {
   emit(event("/DidFinishLoading", {{"_success", false},
                                    {"_error", error.text},
                                    {"_errorCode", static_cast<int>(error.code)}}));
+  handleKept();
 }
 
 void DocumentConnection::relayOut() { layout_ = layOutPages(papers_, view_.twoUp); }
@@ -182,8 +184,49 @@ void DocumentConnection::sendDimensions() {
                                     {"pageDimensions", std::move(pages)}}));
 }
 
+namespace {
+
+// Messages of the view and of loading itself: handled at once in every
+// state, since a document may wait for its password indefinitely.
+bool handledInEveryState(const Message& message) {
+  static constexpr std::string_view kNames[] = {"getPasswordComplete", "viewport",       "/DidChangeView",
+                                                "stopScrolling",       "/Paint.Invalidate", "/SetBrightness",
+                                                "/LifeCycle.Set",      "/Cursor.Update"};
+  if (!message.handler.empty()) return false;
+  for (const std::string_view name : kNames) {
+    if (name == message.name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void DocumentConnection::keepUntilLoaded(const Message& message) {
+  if (state_ == LoadState::failed) return refuseUnloaded(message);
+  kept_.push_back(message);
+}
+
+void DocumentConnection::refuseUnloaded(const Message& message) {
+  if (isSentMessage(message.name)) return;
+  fail(message, kWrongState, "the document did not load");
+}
+
+void DocumentConnection::handleKept() {
+  std::deque<Message> kept;
+  kept.swap(kept_);
+  for (const Message& message : kept) {
+    if (closing()) return;
+    if (state_ != LoadState::loaded) {
+      refuseUnloaded(message);
+      continue;
+    }
+    if (!runGuarded("handling a message", [&] { handle(message); })) fail(message, kFailed, "the request failed");
+  }
+}
+
 void DocumentConnection::handle(const Message& message) {
   const std::string& name = message.name;
+  if (state_ != LoadState::loaded && !handledInEveryState(message)) return keepUntilLoaded(message);
   if (!message.handler.empty()) return fail(message, kUnknownMessage, "unknown handler: " + message.handler);
   if (name == "getPasswordComplete") return passwordAnswered(message);
   if (name == "viewport") {
@@ -203,6 +246,10 @@ void DocumentConnection::handle(const Message& message) {
     if (auto parsed = InputEvent::parse(message.body)) input(*parsed);
     return;
   }
+  if (name == "selectAll") return selectAll();
+  if (name == "/Selection.GetDetails") return selectionDetails(message);
+  if (name == "/Selection.IsEmpty") return selectionIsEmpty(message);
+  if (name == "/Selection.Clear") return clearSelection(message);
   fail(message, kUnknownMessage, "unknown message: " + name);
 }
 
@@ -274,26 +321,9 @@ void DocumentConnection::lifeCycleChanged(const Message& message) {
 void DocumentConnection::cursorChanged(const Message& message) {
   const auto name = textField(message.body, "cursor");
   if (!name) return;
-  // Without pointer tracking the engine's own choice is the arrow.
-  const std::string chosen = hostCursorName(*name, "arrow");
-  if (chosen == sentCursor_) return;
-  sentCursor_ = chosen;
-  host().cursor(chosen);
+  appCursor_ = *name;
+  sendCursor();
 }
-
-void DocumentConnection::input(const InputEvent& event) {
-  if (event.inputClass == InputEvent::key) return formsKeyInput(event);
-  pointerInput(event);
-}
-
-void DocumentConnection::pointerInput(const InputEvent& event) {
-  PageHit hit;  // hit testing comes next
-  if (formsTakePointer(event, hit)) return;
-}
-
-bool DocumentConnection::formsTakePointer(const InputEvent&, const PageHit&) { return false; }
-
-void DocumentConnection::formsKeyInput(const InputEvent&) {}
 
 void DocumentConnection::setDirty(bool dirty) {
   if (dirty == dirty_) return;
@@ -303,6 +333,7 @@ void DocumentConnection::setDirty(bool dirty) {
 
 void DocumentConnection::invalidatePage(int pageIndex) {
   if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= pageIds_.size()) return;
+  pageFacts_.drop(pageIndex);
   {
     std::lock_guard lock(renderMutex_);
     if (renderLoop_) renderLoop_->invalidatePage(pageIds_[pageIndex]);
@@ -333,6 +364,7 @@ void DocumentConnection::render() {
     const Rect& slot = layout_.slots[r.pageIndex];
     return Rect{slot.x + r.rect.x, slot.y + r.rect.y, r.rect.width, r.rect.height};
   };
+  request.highlights = selectionHighlights(request.pages);
   for (const PageRect& r : fieldHighlights_) {
     if (auto rect = toDocument(r)) request.highlights.push_back(*rect);
   }
@@ -352,6 +384,9 @@ void DocumentConnection::stopWork() {
   if (loop) loop->stop();
 }
 
-void DocumentConnection::releaseResources() { file_.reset(); }
+void DocumentConnection::releaseResources() {
+  pageFacts_.clear();
+  file_.reset();
+}
 
 }  // namespace zelk

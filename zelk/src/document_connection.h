@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,8 +11,11 @@
 #include "connection.h"
 #include "input_event.h"
 #include "layout.h"
+#include "page_facts.h"
 #include "page_hit.h"
 #include "pdf_file.h"
+#include "render_request.h"
+#include "text_selection.h"
 #include "theme.h"
 #include "view_state.h"
 
@@ -69,14 +73,39 @@ class DocumentConnection : public Connection {
   void lifeCycleChanged(const Message& message);
   void cursorChanged(const Message& message);
 
+  // Requests that need the document wait for it while it loads; after a
+  // failed load they fail.
+  void keepUntilLoaded(const Message& message);
+  void handleKept();
+  void refuseUnloaded(const Message& message);
+
+  // Input, selection, links and cursor (document_input.cpp).
   void input(const InputEvent& event);
   void pointerInput(const InputEvent& event);
+  // The page under a view position, through the latest delivered frame;
+  // with `nearest`, a position between or beside pages counts for the
+  // nearest page (a drag that leaves the text).
+  PageHit hitTest(const InputEvent& event, bool nearest);
+  std::shared_ptr<const PageFacts> pageFacts(int pageIndex);
+  TextSelection::Pages pageSource();
+  void followLink(const LinkTarget& target, int fromPage);
+  void updateOwnCursor(const InputEvent& event, const PageHit& hit);
+  void sendCursor();
+  void selectAll();
+  void selectionDetails(const Message& message);
+  void selectionIsEmpty(const Message& message);
+  void clearSelection(const Message& message);
+  // The selection's highlights on the pages a frame shows, document space.
+  std::vector<Rect> selectionHighlights(const std::vector<VisiblePage>& pages);
 
   // ---- Where forms come in ----
   // A pointer event goes to the forms first (over a widget, or while a
   // field has focus); true when they took it, and then text selection and
   // links do not see it.
   bool formsTakePointer(const InputEvent& event, const PageHit& hit);
+  // "selectAll" selects a focused text field's text instead of the
+  // document's; true when a field took it.
+  bool formsSelectAll();
   // Key and character input only ever concerns a focused field.
   void formsKeyInput(const InputEvent& event);
   void render();
@@ -97,6 +126,20 @@ class DocumentConnection : public Connection {
   std::optional<PageRect> caret_;
   std::vector<PageRect> fieldHighlights_;
   std::string sentCursor_;
+  std::string appCursor_ = "Pointer";  // the application's last cursor name
+  std::string ownCursor_ = "arrow";    // the engine's choice for the latest position
+
+  std::deque<Message> kept_;  // waiting for the document to load
+  PageFactsCache pageFacts_;
+  TextSelection selection_;
+  bool selecting_ = false;  // a drag is extending the selection
+  // A down on a link: followed when the up comes on the same link nearby.
+  struct PressedLink {
+    int pageIndex = -1;
+    int linkIndex = -1;
+    double x = 0, y = 0;  // view px
+  };
+  std::optional<PressedLink> pressedLink_;
 
   std::mutex renderMutex_;  // stopWork may come from the shutdown thread
   bool renderStopped_ = false;

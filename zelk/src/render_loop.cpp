@@ -182,6 +182,11 @@ void RenderLoop::invalidatePage(int64_t pageId) {
   changedPages_.push_back(pageId);
 }
 
+std::optional<FrameGeometry> RenderLoop::deliveredGeometry() {
+  std::lock_guard lock(mutex_);
+  return delivered_;
+}
+
 void RenderLoop::stop() {
   {
     std::lock_guard lock(mutex_);
@@ -239,6 +244,12 @@ void RenderLoop::run() {
     {
       std::lock_guard lock(gate_->mutex);
       gate_->frameUnsettled = true;
+    }
+    {
+      // Before the hand-over: input the application sends once it shows
+      // this frame is measured from it.
+      std::lock_guard lock(mutex_);
+      delivered_ = request.geometry;
     }
     auto deliver = [&] { host_->frame(frame.release(), [gate = gate_] { gate->settle(); }); };
     if (!runGuarded("delivering a frame", deliver)) gate_->settle();

@@ -40,6 +40,9 @@ class RenderLoop {
   // The page's content changed: its recording and tiles are dropped before
   // the next render, so no frame after it shows the old content.
   void invalidatePage(int64_t pageId);
+  // The geometry of the latest frame handed to the host: where the
+  // application's pointer positions are measured from. None before the first.
+  std::optional<FrameGeometry> deliveredGeometry();
   // Aborts the running render and waits for the thread. No frame follows.
   void stop();
 
@@ -59,6 +62,7 @@ class RenderLoop {
   std::optional<RenderRequest> rendering_;  // geometry and theme of the running render
   bool dropCache_ = false;
   std::vector<int64_t> changedPages_;
+  std::optional<FrameGeometry> delivered_;
   // Open while no delivered frame waits for the main thread. Shared with
   // the frame's hand-over, which may outlive the loop.
   struct FrameGate;
