@@ -98,7 +98,9 @@ void DocumentConnection::input(const InputEvent& event) {
 }
 
 void DocumentConnection::pointerInput(const InputEvent& event) {
-  const bool dragging = selecting_ && event.inputType == InputEvent::move;
+  // Only moves with the primary button held extend: an up the application
+  // never sent leaves hovers that select nothing.
+  const bool dragging = selecting_ && event.inputType == InputEvent::move && event.button == InputEvent::primary;
   const PageHit hit = hitTest(event, dragging || (event.inputType == InputEvent::down && event.shift()));
   updateOwnCursor(event, hit);
   if (formsTakePointer(event, hit)) return;
