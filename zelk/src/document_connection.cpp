@@ -155,6 +155,8 @@ void DocumentConnection::finishLoading() {
     std::lock_guard lock(renderMutex_);
     if (!renderStopped_) renderLoop_ = std::make_unique<RenderLoop>(file_, host().shared_from_this());
   }
+  FormSessionHost& formHost = *this;
+  forms_ = std::make_unique<FormSession>(file_, static_cast<int>(pageIds_.size()), formHost);
   render();
 }
 
@@ -199,6 +201,15 @@ void DocumentConnection::handle(const Message& message) {
   }
   if (name == "/LifeCycle.Set") return lifeCycleChanged(message);
   if (name == "/Cursor.Update") return cursorChanged(message);
+  if (name == "/Input") return input(message.body);
+  if (name == "selectAll") {
+    if (forms_) forms_->selectAll();
+    return;
+  }
+  if (name.starts_with("/Form.")) {
+    if (forms_ && forms_->handle(message)) return;
+    if (!forms_) return fail(message, kWrongState, "the document is not loaded");
+  }
   fail(message, kUnknownMessage, "unknown message: " + name);
 }
 
@@ -277,11 +288,71 @@ void DocumentConnection::cursorChanged(const Message& message) {
   host().cursor(chosen);
 }
 
+void DocumentConnection::setDirty(bool dirty) {
+  if (dirty == dirty_) return;
+  dirty_ = dirty;
+  emit(event("/Document.OnDirtyChanged", {{"dirty", dirty_}}));
+}
+
+void DocumentConnection::invalidatePage(int pageIndex) {
+  if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= pageIds_.size()) return;
+  {
+    std::lock_guard lock(renderMutex_);
+    if (renderLoop_) renderLoop_->invalidatePage(pageIds_[pageIndex]);
+  }
+  render();
+}
+
+void DocumentConnection::setCaret(std::optional<PageRect> caret) {
+  caret_ = caret;
+  render();
+}
+
+void DocumentConnection::setFieldHighlights(std::vector<PageRect> highlights) {
+  fieldHighlights_ = std::move(highlights);
+  render();
+}
+
+void DocumentConnection::formOverlayChanged() {
+  // One frame for both: the highlights are kept without rendering.
+  fieldHighlights_ = forms_->highlights();
+  setCaret(forms_->caret());
+}
+
+std::optional<PagePoint> DocumentConnection::pagePointAt(double viewX, double viewY) const {
+  const FrameGeometry g = frameGeometry(view_, layout_.width);
+  if (g.zoom <= 0) return std::nullopt;
+  const double x = (viewX + g.x) / g.zoom, y = (viewY + g.y) / g.zoom;
+  for (size_t i = 0; i < layout_.slots.size(); ++i) {
+    const Rect& slot = layout_.slots[i];
+    if (x >= slot.x && x < slot.right() && y >= slot.y && y < slot.bottom()) {
+      return PagePoint{static_cast<int>(i), x - slot.x, y - slot.y};
+    }
+  }
+  return std::nullopt;
+}
+
+void DocumentConnection::input(const Json& body) {
+  const auto event = InputEvent::parse(body);
+  if (!event || !forms_) return;
+  if (event->inputClass == InputEvent::key) return forms_->key(*event);
+  forms_->pointer(*event, pagePointAt(event->x, event->y));
+}
+
 void DocumentConnection::render() {
   if (state_ != LoadState::loaded || !foreground_ || !view_.sizeKnown) return;
   const FrameGeometry geometry = frameGeometry(view_, layout_.width);
   if (geometry.pixelWidth <= 0 || geometry.pixelHeight <= 0) return;
   RenderRequest request{geometry, theme_, visiblePages(layout_, pageIds_, geometry)};
+  auto toDocument = [this](const PageRect& r) -> std::optional<Rect> {
+    if (r.pageIndex < 0 || static_cast<size_t>(r.pageIndex) >= layout_.slots.size()) return std::nullopt;
+    const Rect& slot = layout_.slots[r.pageIndex];
+    return Rect{slot.x + r.rect.x, slot.y + r.rect.y, r.rect.width, r.rect.height};
+  };
+  for (const PageRect& r : fieldHighlights_) {
+    if (auto rect = toDocument(r)) request.highlights.push_back(*rect);
+  }
+  if (caret_) request.caret = toDocument(*caret_);
   std::lock_guard lock(renderMutex_);
   // Testing mode may be switched on at any time; it applies from the next frame.
   if (renderLoop_) renderLoop_->request(std::move(request), Engine::instance().testing());
@@ -297,6 +368,9 @@ void DocumentConnection::stopWork() {
   if (loop) loop->stop();
 }
 
-void DocumentConnection::releaseResources() { file_.reset(); }
+void DocumentConnection::releaseResources() {
+  if (forms_) forms_->release();
+  file_.reset();
+}
 
 }  // namespace zelk

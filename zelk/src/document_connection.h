@@ -3,10 +3,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "connection.h"
+#include "form_session.h"
 #include "layout.h"
 #include "pdf_file.h"
 #include "theme.h"
@@ -19,12 +21,27 @@ class RenderLoop;
 // A document connection (type 0): opens one document, asks for its
 // password, lays its pages out and renders what the application's view
 // shows into frames.
-class DocumentConnection : public Connection {
+class DocumentConnection : public Connection, private FormSessionHost {
  public:
   DocumentConnection(ZELKCallbacks* callbacks, Json params);
   ~DocumentConnection() override;
 
   void start() override;
+
+  // ---- Entry points for the engine's other parts (forms, editing) ----
+  // All on the message thread, while the document is loaded.
+
+  // Sets the document's dirty flag; each change is announced to the
+  // application with "/Document.OnDirtyChanged".
+  void setDirty(bool dirty);
+  // The content of the page at `pageIndex` changed (a form value, an
+  // annotation): its recorded drawing, its tiles and its text are dropped,
+  // and a frame shows the new content.
+  void invalidatePage(int pageIndex);
+  // A focused text field's caret, or none; painted over the page.
+  void setCaret(std::optional<PageRect> caret);
+  // A focused text field's selected text, painted as the text selection is.
+  void setFieldHighlights(std::vector<PageRect> highlights);
 
  protected:
   void handle(const Message& message) override;
@@ -52,6 +69,18 @@ class DocumentConnection : public Connection {
   void cursorChanged(const Message& message);
   void render();
 
+  // Pointer and key "/Input"; form widgets take what concerns them.
+  void input(const Json& body);
+  // The page point under a view position, through the latest frame's geometry.
+  std::optional<PagePoint> pagePointAt(double viewX, double viewY) const;
+
+  // FormSessionHost
+  void sendToApp(const Json& message) override { emit(message); }
+  void formPageChanged(int pageIndex) override { invalidatePage(pageIndex); }
+  void formMadeDirty() override { setDirty(true); }
+  void formOverlayChanged() override;
+  void postToMessageThread(std::function<void()> task) override { worker().post(std::move(task)); }
+
   Json params_;
   LoadState state_ = LoadState::loading;
   std::shared_ptr<PdfFile> file_;
@@ -65,6 +94,11 @@ class DocumentConnection : public Connection {
   Theme theme_;
   bool foreground_ = true;
   bool dirty_ = false;
+  std::optional<PageRect> caret_;
+  std::vector<PageRect> fieldHighlights_;
+  // Made once the document has loaded; lives as long as the connection,
+  // since caret ticks queued on the message thread refer to it.
+  std::unique_ptr<FormSession> forms_;
   std::string sentCursor_;
 
   std::mutex renderMutex_;  // stopWork may come from the shutdown thread
