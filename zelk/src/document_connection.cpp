@@ -155,6 +155,8 @@ void DocumentConnection::finishLoading() {
     std::lock_guard lock(renderMutex_);
     if (!renderStopped_) renderLoop_ = std::make_unique<RenderLoop>(file_, host().shared_from_this());
   }
+  FormSessionHost& formHost = *this;
+  forms_ = std::make_unique<FormSession>(file_, static_cast<int>(pageIds_.size()), formHost);
   render();
   handleKept();
 }
@@ -250,6 +252,7 @@ void DocumentConnection::handle(const Message& message) {
   if (name == "/Selection.GetDetails") return selectionDetails(message);
   if (name == "/Selection.IsEmpty") return selectionIsEmpty(message);
   if (name == "/Selection.Clear") return clearSelection(message);
+  if (name.starts_with("/Form.") && forms_ && forms_->handle(message)) return;
   fail(message, kUnknownMessage, "unknown message: " + name);
 }
 
@@ -351,6 +354,12 @@ void DocumentConnection::setFieldHighlights(std::vector<PageRect> highlights) {
   render();
 }
 
+void DocumentConnection::formOverlayChanged() {
+  // One frame for both: the highlights are kept without rendering.
+  fieldHighlights_ = forms_->highlights();
+  setCaret(forms_->caret());
+}
+
 void DocumentConnection::render() {
   if (state_ != LoadState::loaded || !foreground_ || !view_.sizeKnown) return;
   const FrameGeometry geometry = frameGeometry(view_, layout_.width);
@@ -385,6 +394,7 @@ void DocumentConnection::stopWork() {
 }
 
 void DocumentConnection::releaseResources() {
+  if (forms_) forms_->release();
   pageFacts_.clear();
   file_.reset();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "connection.h"
+#include "form_session.h"
 #include "input_event.h"
 #include "layout.h"
 #include "page_facts.h"
@@ -26,7 +27,7 @@ class RenderLoop;
 // A document connection (type 0): opens one document, asks for its
 // password, lays its pages out and renders what the application's view
 // shows into frames.
-class DocumentConnection : public Connection {
+class DocumentConnection : public Connection, private FormSessionHost {
  public:
   DocumentConnection(ZELKCallbacks* callbacks, Json params);
   ~DocumentConnection() override;
@@ -110,6 +111,13 @@ class DocumentConnection : public Connection {
   void formsKeyInput(const InputEvent& event);
   void render();
 
+  // FormSessionHost
+  void sendToApp(const Json& message) override { emit(message); }
+  void formPageChanged(int pageIndex) override { invalidatePage(pageIndex); }
+  void formMadeDirty() override { setDirty(true); }
+  void formOverlayChanged() override;
+  void postToMessageThread(std::function<void()> task) override { worker().post(std::move(task)); }
+
   Json params_;
   LoadState state_ = LoadState::loading;
   std::shared_ptr<PdfFile> file_;
@@ -125,6 +133,9 @@ class DocumentConnection : public Connection {
   bool dirty_ = false;
   std::optional<PageRect> caret_;
   std::vector<PageRect> fieldHighlights_;
+  // Made once the document has loaded; lives as long as the connection,
+  // since caret ticks queued on the message thread refer to it.
+  std::unique_ptr<FormSession> forms_;
   std::string sentCursor_;
   std::string appCursor_ = "Pointer";  // the application's last cursor name
   std::string ownCursor_ = "arrow";    // the engine's choice for the latest position

@@ -241,12 +241,29 @@ std::vector<Rect> DocumentConnection::selectionHighlights(const std::vector<Visi
   return highlights;
 }
 
-// ---- Where forms come in: their part replaces these. ----
+// ---- Where forms come in ----
 
-bool DocumentConnection::formsTakePointer(const InputEvent&, const PageHit&) { return false; }
+bool DocumentConnection::formsTakePointer(const InputEvent& event, const PageHit& hit) {
+  if (!forms_) return false;
+  std::optional<PagePoint> at;
+  if (hit.onPage()) at = PagePoint{hit.pageIndex, hit.point.x, hit.point.y};
+  if (!forms_->pointer(event, at)) return false;
+  // A down in a field is a down off the document's text: its selection goes.
+  if (event.inputType == InputEvent::down) {
+    selecting_ = false;
+    pressedLink_.reset();
+    if (selection_.active()) {
+      selection_.clear();
+      render();
+    }
+  }
+  return true;
+}
 
-bool DocumentConnection::formsSelectAll() { return false; }
+bool DocumentConnection::formsSelectAll() { return forms_ && forms_->selectAll(); }
 
-void DocumentConnection::formsKeyInput(const InputEvent&) {}
+void DocumentConnection::formsKeyInput(const InputEvent& event) {
+  if (forms_) forms_->key(event);
+}
 
 }  // namespace zelk
