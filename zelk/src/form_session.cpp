@@ -22,10 +22,6 @@ enum KeyCode : int {
   kDelete = 46,
 };
 
-// The character form of "/Input" (the event's `character` member hides
-// the enumerator of the same name).
-constexpr int kCharacterInput = 9;
-
 bool isCaretMove(int keyCode) {
   return keyCode == kLeft || keyCode == kRight || keyCode == kUp || keyCode == kDown || keyCode == kHome ||
          keyCode == kEnd;
@@ -261,7 +257,7 @@ void FormSession::key(const InputEvent& event) {
       return choiceKey(event);
     case FieldType::checkBox:
     case FieldType::radioButton:
-      if (event.inputType == kCharacterInput && event.character == " ") toggleFocused();
+      if (event.inputType == InputEvent::typed && event.character == " ") toggleFocused();
       return;
     default:
       return;
@@ -270,7 +266,7 @@ void FormSession::key(const InputEvent& event) {
 
 void FormSession::textKey(const InputEvent& event) {
   FormTextEditor& editor = *focus_->editor;
-  if (event.inputType == kCharacterInput) return typeCharacter(event.character);
+  if (event.inputType == InputEvent::typed) return typeCharacter(event.character);
   if (event.inputType != InputEvent::keyDown) return;
   const bool extend = event.shift();
   switch (event.keyCode) {
@@ -315,7 +311,7 @@ void FormSession::typeCharacter(const std::string& character) {
 }
 
 void FormSession::choiceKey(const InputEvent& event) {
-  if (event.inputType == kCharacterInput && (event.character == "\r" || event.character == "\n")) {
+  if (event.inputType == InputEvent::typed && (event.character == "\r" || event.character == "\n")) {
     return commit();
   }
   if (event.inputType == InputEvent::keyDown && (event.keyCode == kUp || event.keyCode == kDown)) {

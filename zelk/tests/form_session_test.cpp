@@ -69,7 +69,7 @@ InputEvent keyDown(int keyCode, int modifiers = 0) {
 InputEvent characterEvent(const std::string& text) {
   InputEvent event;
   event.inputClass = InputEvent::key;
-  event.inputType = 9;
+  event.inputType = InputEvent::typed;
   event.character = text;
   return event;
 }

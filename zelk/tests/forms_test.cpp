@@ -145,6 +145,40 @@ TEST_F(Forms, KillFocusCommitsBeforeTheNextRequestIsAnswered) {
   EXPECT_EQ(messages[3]["_errorCode"], 9);  // nothing has the focus now
 }
 
+TEST_F(Forms, CommittedValuesSendTheDirtyEventOnceAndTheDimensionsCarryIt) {
+  click(161, 127);
+  typeText("x");
+  press(9, "\t");  // commits "First Name" and moves on
+  typeText("y");
+  connection_.send({{"_name", "/Form.KillFocus"}});
+  messagesUntilReplyTo("/Selection.IsEmpty");
+  std::vector<Json> dirty;
+  for (const Json& m : connection_.messages()) {
+    if (m.value("_name", "") == "/Document.OnDirtyChanged") dirty.push_back(m);
+  }
+  ASSERT_EQ(dirty.size(), 1u);
+  EXPECT_EQ(dirty[0]["dirty"], true);
+
+  connection_.send({{"_name", "viewport"}, {"zoom", 1.0}, {"layoutOptions", {{"twoUpViewEnabled", true}}}});
+  EXPECT_EQ(connection_.waitForMessage("documentDimensions")["documentDirty"], true);
+}
+
+TEST_F(Forms, SelectAllTakesTheFocusedFieldElseTheDocument) {
+  const auto documentSelectionEmpty = [&] { return messagesUntilReplyTo("/Selection.IsEmpty").back()["isEmpty"]; };
+  connection_.send({{"_name", "selectAll"}});
+  EXPECT_EQ(documentSelectionEmpty(), false);
+  click(161, 127);  // a down in a field leaves the document's text
+  EXPECT_EQ(documentSelectionEmpty(), true);
+  connection_.send({{"_name", "selectAll"}});
+  EXPECT_EQ(documentSelectionEmpty(), true);
+  typeText("ab");  // over the field's whole text
+  connection_.send({{"_name", "selectAll"}});
+  EXPECT_EQ(messagesUntilReplyTo("/Form.Copy").back()["text"], "ab");
+  connection_.send({{"_name", "/Form.KillFocus"}});
+  connection_.send({{"_name", "selectAll"}});
+  EXPECT_EQ(documentSelectionEmpty(), false);
+}
+
 TEST_F(Forms, CheckBoxTogglesOnUpAndOnSpaceInTheFramesEachTime) {
   // Inside the "gdpr" box, whose check mark is a thin dark stroke.
   const auto ink = [](const ZELKFrame* f) { return darkPixels(f, 59.5, 277, 67.5, 285); };
