@@ -34,8 +34,7 @@ int mupdfUnit(SelectUnit unit) {
   return FZ_SELECT_CHARS;
 }
 
-// Quads of one selection: at most one per line, so the page's line count
-// bounds them.
+// The usual number of quads of a selection on the page: one per line.
 int lineCount(const fz_stext_page* page) {
   int lines = 0;
   for (const fz_stext_block* block = page->first_block; block; block = block->next) {
@@ -137,13 +136,20 @@ std::pair<Point, Point> PageFacts::snap(Point a, Point b, SelectUnit unit) const
 }
 
 std::vector<Rect> PageFacts::highlight(Point a, Point b) const {
+  // Usually one quad per line; a line whose characters change size or leave
+  // gaps has more. Each quad starts at a character, so growing the room
+  // until MuPDF leaves some unused ends within the page's character count.
   std::vector<fz_quad> quads(static_cast<size_t>(text_->lines) + 1);
   int count = 0;
   fz_context* ctx = threadContext();
-  fz_try(ctx) {
-    count = fz_highlight_selection(ctx, text_->page, fz(a), fz(b), quads.data(), static_cast<int>(quads.size()));
+  for (;;) {
+    fz_try(ctx) {
+      count = fz_highlight_selection(ctx, text_->page, fz(a), fz(b), quads.data(), static_cast<int>(quads.size()));
+    }
+    fz_catch(ctx) { count = 0; }
+    if (static_cast<size_t>(count) < quads.size()) break;
+    quads.resize(quads.size() * 2);
   }
-  fz_catch(ctx) { count = 0; }
   std::vector<Rect> rects;
   rects.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {

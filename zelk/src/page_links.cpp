@@ -73,9 +73,12 @@ RawTarget readDestination(fz_context* ctx, pdf_document* doc, pdf_obj* dest) {
       fz_make_point(static_cast<float>(left.value_or(box.x0)), static_cast<float>(top.value_or(box.y1))), ctm);
   target.kind = LinkTarget::Kind::destination;
   target.page = page;
-  // A coordinate the destination leaves open is the paper's edge.
-  target.x = left ? (corner.x - bounds.x0) * kUnitsPerPoint + kInsetLeft : kInsetLeft;
-  target.y = top ? (corner.y - bounds.y0) * kUnitsPerPoint + kInsetTop : kInsetTop;
+  // A coordinate the destination leaves open is the paper's edge. On a
+  // page turned by a quarter the file's top becomes the shown x.
+  const bool knowsX = (ctm.a == 0 || left) && (ctm.c == 0 || top);
+  const bool knowsY = (ctm.b == 0 || left) && (ctm.d == 0 || top);
+  target.x = knowsX ? (corner.x - bounds.x0) * kUnitsPerPoint + kInsetLeft : kInsetLeft;
+  target.y = knowsY ? (corner.y - bounds.y0) * kUnitsPerPoint + kInsetTop : kInsetTop;
   if (!std::isfinite(target.x)) target.x = kInsetLeft;
   if (!std::isfinite(target.y)) target.y = kInsetTop;
   if (zoom && *zoom > 0) target.zoom = *zoom;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <mupdf/fitz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -190,6 +191,28 @@ TEST_F(PointerInput, SelectAllIsEveryPageUntilCleared) {
   EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Selection.IsEmpty"}}))["isEmpty"], true);
 }
 
+TEST_F(PointerInput, EveryLineIsHighlightedWhenLinesMixTextSizes) {
+  TempFolder folder;
+  // Each line's larger middle makes MuPDF give it three quads.
+  TestPage page;
+  page.resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  page.content = "BT 72 760 Td ";
+  constexpr int kLines = 20;
+  for (int i = 0; i < kLines; ++i) page.content += "/F1 12 Tf (aa) Tj /F1 24 Tf (BB) Tj /F1 12 Tf (cc) Tj 0 -30 Td ";
+  page.content += "ET";
+  writeTestPdf(folder / "mixed.pdf", {page});
+  open(folder / "mixed.pdf");
+  connection.send({{"_name", "selectAll"}});
+  const Json rects = details()["details"]["rects"]["0"];
+  for (int line = 0; line < kLines; ++line) {
+    SCOPED_TRACE(line);
+    // The line's baseline in page space.
+    const double baseline = 3 + (792 - 760 + 30 * line) * 4.0 / 3;
+    const auto covers = [&](const Json& r) { return r[1].get<double>() < baseline && baseline < r[3].get<double>(); };
+    EXPECT_EQ(std::count_if(rects.begin(), rects.end(), covers), 3);
+  }
+}
+
 TEST_F(PointerInput, FramesShowTheSelectionOverTheText) {
   open(kSamples / "pdflatex-4-pages.pdf");
   const fz_quad word = quadOf(file_, 0, "meaning");
@@ -250,10 +273,15 @@ TEST_F(PointerInput, LinkActionsAndDestinationsReadFromTheFile) {
       "/Dest [7 0 R /XYZ null null 0]",
       "/Dest [99 0 R /Fit]",
       "/A << /S /Named /N /PrevPage >>",
+      // The third page is turned a quarter: the file's top is its x.
+      "/Dest [7 0 R /XYZ 50 500 3]",
+      "/Dest [7 0 R /FitH 500]",
   };
   TestPage first;
   for (size_t i = 0; i < targets.size(); ++i) first.annots.push_back(link(780 - 40 * static_cast<int>(i), targets[i]));
-  writeTestPdf(file, {first, {}, {}});
+  TestPage turned;
+  turned.rotate = 90;
+  writeTestPdf(file, {first, {}, turned});
   open(file);
   const struct {
     std::string expected;  // the event, with only the keys that matter
@@ -267,6 +295,8 @@ TEST_F(PointerInput, LinkActionsAndDestinationsReadFromTheFile) {
       {R"({"_name": "navigateToDestination", "page": 2, "zoom": 1.0, "x": 5.0, "y": 3.0})"},
       {""},  // a page that does not exist
       {""},  // no page before the first
+      {R"({"_name": "navigateToDestination", "page": 2, "zoom": 3.0, "x": 671.6666666666667, "y": 69.66666666666667})"},
+      {R"({"_name": "navigateToDestination", "page": 2, "zoom": 1.0, "x": 671.6666666666667, "y": 3.0})"},
   };
   for (size_t i = 0; i < targets.size(); ++i) {
     SCOPED_TRACE(targets[i]);

@@ -17,6 +17,8 @@ struct TestPage {
   // Direct annotation dictionaries of the page's /Annots. Page i is object
   // 3 + 2 × i, for destinations.
   std::vector<std::string> annots = {};
+  // The page's /Resources dictionary, when its content needs one.
+  std::string resources = {};
 };
 
 struct TestPdfOptions {
