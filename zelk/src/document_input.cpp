@@ -3,6 +3,7 @@
 
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "cursor_names.h"
@@ -235,7 +236,12 @@ std::vector<Rect> DocumentConnection::selectionHighlights(const std::vector<Visi
     const Rect& slot = layout_.slots[page.index];
     for (const Rect& r : piece->page->highlight(piece->from, piece->to)) {
       const Rect onPage = piece->page->toPageSpace(r);
-      highlights.push_back({slot.x + onPage.x, slot.y + onPage.y, onPage.width, onPage.height});
+      // Characters that reach past the paper are highlighted on it only.
+      const double left = std::max(slot.x + onPage.x, page.paper.x);
+      const double top = std::max(slot.y + onPage.y, page.paper.y);
+      const double right = std::min(slot.x + onPage.right(), page.paper.right());
+      const double bottom = std::min(slot.y + onPage.bottom(), page.paper.bottom());
+      if (left < right && top < bottom) highlights.push_back({left, top, right - left, bottom - top});
     }
   }
   return highlights;

@@ -75,7 +75,9 @@ std::shared_ptr<PageFacts> PageFacts::read(PdfFile& file, int index) {
     page = pdf_load_page(ctx, file.document(), index);
     bounds = pdf_bound_page(ctx, page);
     facts->text_->page = fz_new_stext_page(ctx, bounds);
+    // Text wholly off the page is not shown, so it is neither hit nor selected.
     fz_stext_options options{};
+    options.flags = FZ_STEXT_MEDIABOX_CLIP;
     device = fz_new_stext_device(ctx, facts->text_->page, &options);
     // The page's own text: form fields and annotations are not selected.
     fz_run_page_contents(ctx, &page->super, device, fz_identity, nullptr);

@@ -213,6 +213,39 @@ TEST_F(PointerInput, EveryLineIsHighlightedWhenLinesMixTextSizes) {
   }
 }
 
+TEST_F(PointerInput, TextOffThePaperIsNeitherSelectedNorHighlighted) {
+  TempFolder folder;
+  // A narrow page: one word inside, one across its right edge, one wholly
+  // beyond it.
+  TestPage page;
+  page.width = 200;
+  page.resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  page.content = "BT /F1 24 Tf 20 700 Td (Inside) Tj ET BT /F1 24 Tf 150 650 Td (Across) Tj ET "
+                 "BT /F1 24 Tf 400 600 Td (Beyond) Tj ET";
+  writeTestPdf(folder / "edges.pdf", {page});
+  open(folder / "edges.pdf");
+  connection.send({{"_name", "selectAll"}});
+  FramePtr frame = connection.waitForFrame();
+  ASSERT_TRUE(frame);
+  // Characters wholly past the edge go with the word beyond it.
+  const std::string text = details()["details"]["text"];
+  EXPECT_EQ(text.rfind("Inside\nAcr", 0), 0u) << text;
+  EXPECT_EQ(text.find("Beyond"), std::string::npos) << text;
+  // No blue right of the paper: the view is wider than the page.
+  const double paperRight = dimensions_["pageDimensions"][0]["x"].get<double>() + 5 + 200 * 4.0 / 3 -
+                            metrics_["x"].get<double>();
+  const uint8_t* pixels = ZELKFrame_GetBuffer(frame.get());
+  int tintedBeyond = 0, tintedOn = 0;
+  for (int y = 0; y < ZELKFrame_GetHeight(frame.get()); ++y) {
+    for (int x = 0; x < ZELKFrame_GetWidth(frame.get()); ++x) {
+      const uint8_t* p = pixels + static_cast<size_t>(y) * ZELKFrame_GetStride(frame.get()) + static_cast<size_t>(x) * 4;
+      if (p[0] > p[2] + 40) ++(x >= paperRight + 1 ? tintedBeyond : tintedOn);
+    }
+  }
+  EXPECT_GT(tintedOn, 0);
+  EXPECT_EQ(tintedBeyond, 0);
+}
+
 TEST_F(PointerInput, FramesShowTheSelectionOverTheText) {
   open(kSamples / "pdflatex-4-pages.pdf");
   const fz_quad word = quadOf(file_, 0, "meaning");
