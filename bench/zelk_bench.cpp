@@ -223,4 +223,50 @@ void BM_ScrollWholeManual_MuPdfAlone(benchmark::State& state) { scrollMuPdf(stat
 BENCHMARK(BM_ScrollWholeManual_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ScrollWholeManual_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// ---- selecting and copying all text --------------------------------------
+
+// "selectAll" then "/Selection.GetDetails" on the loaded manual: the text
+// and line rectangles of every page, against MuPDF alone extracting each
+// page's text and copying it out.
+void BM_SelectAllDetailsManual_Engine(benchmark::State& state) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  HostConnection connection;
+  connection.openDocument(kManual);
+  connection.waitForLoad();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    connection.send({{"_name", "selectAll"}});
+    const Json reply = connection.waitForReply(connection.post({{"_name", "/Selection.GetDetails"}}));
+    bytes = reply["details"]["text"].get_ref<const std::string&>().size();
+  }
+  state.counters["text_MiB"] = bytes / 1048576.0;
+  state.counters["resident_MiB"] = residentBytes() / 1048576.0;
+}
+
+void BM_SelectAllDetailsManual_MuPdfAlone(benchmark::State& state) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  MuPdf mupdf;
+  fz_document* doc = fz_open_document(mupdf.ctx, kManual.c_str());
+  const int pages = fz_count_pages(mupdf.ctx, doc);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string text;
+    for (int i = 0; i < pages; ++i) {
+      fz_stext_page* page = fz_new_stext_page_from_page_number(mupdf.ctx, doc, i, nullptr);
+      const fz_rect all = page->mediabox;
+      char* copied = fz_copy_selection(mupdf.ctx, page, fz_make_point(all.x0, all.y0), fz_make_point(all.x1, all.y1), 0);
+      text += copied;
+      text += '\n';
+      fz_free(mupdf.ctx, copied);
+      fz_drop_stext_page(mupdf.ctx, page);
+    }
+    bytes = text.size();
+  }
+  fz_drop_document(mupdf.ctx, doc);
+  state.counters["text_MiB"] = bytes / 1048576.0;
+}
+
+BENCHMARK(BM_SelectAllDetailsManual_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SelectAllDetailsManual_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

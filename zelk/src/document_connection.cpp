@@ -155,7 +155,10 @@ void DocumentConnection::finishLoading() {
     std::lock_guard lock(renderMutex_);
     if (!renderStopped_) renderLoop_ = std::make_unique<RenderLoop>(file_, host().shared_from_this());
   }
+  FormSessionHost& formHost = *this;
+  forms_ = std::make_unique<FormSession>(file_, static_cast<int>(pageIds_.size()), formHost);
   render();
+  handleKept();
 }
 
 void DocumentConnection::failLoading(const OpenError& error) {
@@ -165,6 +168,7 @@ void DocumentConnection::failLoading(const OpenError& error) {
   emit(event("/DidFinishLoading", {{"_success", false},
                                    {"_error", error.text},
                                    {"_errorCode", static_cast<int>(error.code)}}));
+  handleKept();
 }
 
 void DocumentConnection::relayOut() { layout_ = layOutPages(papers_, view_.twoUp); }
@@ -182,8 +186,49 @@ void DocumentConnection::sendDimensions() {
                                     {"pageDimensions", std::move(pages)}}));
 }
 
+namespace {
+
+// Messages of the view and of loading itself: handled at once in every
+// state, since a document may wait for its password indefinitely.
+bool handledInEveryState(const Message& message) {
+  static constexpr std::string_view kNames[] = {"getPasswordComplete", "viewport",       "/DidChangeView",
+                                                "stopScrolling",       "/Paint.Invalidate", "/SetBrightness",
+                                                "/LifeCycle.Set",      "/Cursor.Update"};
+  if (!message.handler.empty()) return false;
+  for (const std::string_view name : kNames) {
+    if (name == message.name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void DocumentConnection::keepUntilLoaded(const Message& message) {
+  if (state_ == LoadState::failed) return refuseUnloaded(message);
+  kept_.push_back(message);
+}
+
+void DocumentConnection::refuseUnloaded(const Message& message) {
+  if (isSentMessage(message.name)) return;
+  fail(message, kWrongState, "the document did not load");
+}
+
+void DocumentConnection::handleKept() {
+  std::deque<Message> kept;
+  kept.swap(kept_);
+  for (const Message& message : kept) {
+    if (closing()) return;
+    if (state_ != LoadState::loaded) {
+      refuseUnloaded(message);
+      continue;
+    }
+    if (!runGuarded("handling a message", [&] { handle(message); })) fail(message, kFailed, "the request failed");
+  }
+}
+
 void DocumentConnection::handle(const Message& message) {
   const std::string& name = message.name;
+  if (state_ != LoadState::loaded && !handledInEveryState(message)) return keepUntilLoaded(message);
   if (!message.handler.empty()) return fail(message, kUnknownMessage, "unknown handler: " + message.handler);
   if (name == "getPasswordComplete") return passwordAnswered(message);
   if (name == "viewport") {
@@ -199,6 +244,15 @@ void DocumentConnection::handle(const Message& message) {
   }
   if (name == "/LifeCycle.Set") return lifeCycleChanged(message);
   if (name == "/Cursor.Update") return cursorChanged(message);
+  if (name == "/Input") {
+    if (auto parsed = InputEvent::parse(message.body)) input(*parsed);
+    return;
+  }
+  if (name == "selectAll") return selectAll();
+  if (name == "/Selection.GetDetails") return selectionDetails(message);
+  if (name == "/Selection.IsEmpty") return selectionIsEmpty(message);
+  if (name == "/Selection.Clear") return clearSelection(message);
+  if (name.starts_with("/Form.") && forms_ && forms_->handle(message)) return;
   fail(message, kUnknownMessage, "unknown message: " + name);
 }
 
@@ -270,18 +324,60 @@ void DocumentConnection::lifeCycleChanged(const Message& message) {
 void DocumentConnection::cursorChanged(const Message& message) {
   const auto name = textField(message.body, "cursor");
   if (!name) return;
-  // Without pointer tracking the engine's own choice is the arrow.
-  const std::string chosen = hostCursorName(*name, "arrow");
-  if (chosen == sentCursor_) return;
-  sentCursor_ = chosen;
-  host().cursor(chosen);
+  appCursor_ = *name;
+  sendCursor();
+}
+
+void DocumentConnection::setDirty(bool dirty) {
+  if (dirty == dirty_) return;
+  dirty_ = dirty;
+  emit(event("/Document.OnDirtyChanged", {{"dirty", dirty_}}));
+}
+
+void DocumentConnection::invalidatePage(int pageIndex) {
+  if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= pageIds_.size()) return;
+  pageFacts_.drop(pageIndex);
+  {
+    std::lock_guard lock(renderMutex_);
+    if (renderLoop_) renderLoop_->invalidatePage(pageIds_[pageIndex]);
+  }
+  render();
+}
+
+void DocumentConnection::setCaret(std::optional<PageRect> caret) {
+  caret_ = caret;
+  render();
+}
+
+void DocumentConnection::setFieldHighlights(std::vector<PageRect> highlights) {
+  fieldHighlights_ = std::move(highlights);
+  render();
+}
+
+void DocumentConnection::formOverlayChanged() {
+  // One frame for both: the highlights are kept without rendering.
+  fieldHighlights_ = forms_->highlights();
+  setCaret(forms_->caret());
 }
 
 void DocumentConnection::render() {
   if (state_ != LoadState::loaded || !foreground_ || !view_.sizeKnown) return;
   const FrameGeometry geometry = frameGeometry(view_, layout_.width);
   if (geometry.pixelWidth <= 0 || geometry.pixelHeight <= 0) return;
-  RenderRequest request{geometry, theme_, visiblePages(layout_, pageIds_, geometry)};
+  RenderRequest request;
+  request.geometry = geometry;
+  request.theme = theme_;
+  request.pages = visiblePages(layout_, pageIds_, geometry);
+  auto toDocument = [this](const PageRect& r) -> std::optional<Rect> {
+    if (r.pageIndex < 0 || static_cast<size_t>(r.pageIndex) >= layout_.slots.size()) return std::nullopt;
+    const Rect& slot = layout_.slots[r.pageIndex];
+    return Rect{slot.x + r.rect.x, slot.y + r.rect.y, r.rect.width, r.rect.height};
+  };
+  request.highlights = selectionHighlights(request.pages);
+  for (const PageRect& r : fieldHighlights_) {
+    if (auto rect = toDocument(r)) request.highlights.push_back(*rect);
+  }
+  if (caret_) request.caret = toDocument(*caret_);
   std::lock_guard lock(renderMutex_);
   // Testing mode may be switched on at any time; it applies from the next frame.
   if (renderLoop_) renderLoop_->request(std::move(request), Engine::instance().testing());
@@ -297,6 +393,10 @@ void DocumentConnection::stopWork() {
   if (loop) loop->stop();
 }
 
-void DocumentConnection::releaseResources() { file_.reset(); }
+void DocumentConnection::releaseResources() {
+  if (forms_) forms_->release();
+  pageFacts_.clear();
+  file_.reset();
+}
 
 }  // namespace zelk

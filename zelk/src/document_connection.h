@@ -1,14 +1,22 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "connection.h"
+#include "form_session.h"
+#include "input_event.h"
 #include "layout.h"
+#include "page_facts.h"
+#include "page_hit.h"
 #include "pdf_file.h"
+#include "render_request.h"
+#include "text_selection.h"
 #include "theme.h"
 #include "view_state.h"
 
@@ -19,12 +27,27 @@ class RenderLoop;
 // A document connection (type 0): opens one document, asks for its
 // password, lays its pages out and renders what the application's view
 // shows into frames.
-class DocumentConnection : public Connection {
+class DocumentConnection : public Connection, private FormSessionHost {
  public:
   DocumentConnection(ZELKCallbacks* callbacks, Json params);
   ~DocumentConnection() override;
 
   void start() override;
+
+  // ---- Entry points for the engine's other parts (forms, editing) ----
+  // All on the message thread, while the document is loaded.
+
+  // Sets the document's dirty flag; each change is announced to the
+  // application with "/Document.OnDirtyChanged".
+  void setDirty(bool dirty);
+  // The content of the page at `pageIndex` changed (a form value, an
+  // annotation): its recorded drawing, its tiles and its text are dropped,
+  // and a frame shows the new content.
+  void invalidatePage(int pageIndex);
+  // A focused text field's caret, or none; painted over the page.
+  void setCaret(std::optional<PageRect> caret);
+  // A focused text field's selected text, painted as the text selection is.
+  void setFieldHighlights(std::vector<PageRect> highlights);
 
  protected:
   void handle(const Message& message) override;
@@ -50,7 +73,50 @@ class DocumentConnection : public Connection {
   void brightnessChanged(const Json& body);
   void lifeCycleChanged(const Message& message);
   void cursorChanged(const Message& message);
+
+  // Requests that need the document wait for it while it loads; after a
+  // failed load they fail.
+  void keepUntilLoaded(const Message& message);
+  void handleKept();
+  void refuseUnloaded(const Message& message);
+
+  // Input, selection, links and cursor (document_input.cpp).
+  void input(const InputEvent& event);
+  void pointerInput(const InputEvent& event);
+  // The page under a view position, through the latest delivered frame;
+  // with `nearest`, a position between or beside pages counts for the
+  // nearest page (a drag that leaves the text).
+  PageHit hitTest(const InputEvent& event, bool nearest);
+  std::shared_ptr<const PageFacts> pageFacts(int pageIndex);
+  TextSelection::Pages pageSource();
+  void followLink(const LinkTarget& target, int fromPage);
+  void updateOwnCursor(const InputEvent& event, const PageHit& hit);
+  void sendCursor();
+  void selectAll();
+  void selectionDetails(const Message& message);
+  void selectionIsEmpty(const Message& message);
+  void clearSelection(const Message& message);
+  // The selection's highlights on the pages a frame shows, document space.
+  std::vector<Rect> selectionHighlights(const std::vector<VisiblePage>& pages);
+
+  // ---- Where forms come in ----
+  // A pointer event goes to the forms first (over a widget, or while a
+  // field has focus); true when they took it, and then text selection and
+  // links do not see it.
+  bool formsTakePointer(const InputEvent& event, const PageHit& hit);
+  // "selectAll" selects a focused text field's text instead of the
+  // document's; true when a field took it.
+  bool formsSelectAll();
+  // Key and character input only ever concerns a focused field.
+  void formsKeyInput(const InputEvent& event);
   void render();
+
+  // FormSessionHost
+  void sendToApp(const Json& message) override { emit(message); }
+  void formPageChanged(int pageIndex) override { invalidatePage(pageIndex); }
+  void formMadeDirty() override { setDirty(true); }
+  void formOverlayChanged() override;
+  void postToMessageThread(std::function<void()> task) override { worker().post(std::move(task)); }
 
   Json params_;
   LoadState state_ = LoadState::loading;
@@ -65,7 +131,26 @@ class DocumentConnection : public Connection {
   Theme theme_;
   bool foreground_ = true;
   bool dirty_ = false;
+  std::optional<PageRect> caret_;
+  std::vector<PageRect> fieldHighlights_;
+  // Made once the document has loaded; lives as long as the connection,
+  // since caret ticks queued on the message thread refer to it.
+  std::unique_ptr<FormSession> forms_;
   std::string sentCursor_;
+  std::string appCursor_ = "Pointer";  // the application's last cursor name
+  std::string ownCursor_ = "arrow";    // the engine's choice for the latest position
+
+  std::deque<Message> kept_;  // waiting for the document to load
+  PageFactsCache pageFacts_;
+  TextSelection selection_;
+  bool selecting_ = false;  // a drag is extending the selection
+  // A down on a link: followed when the up comes on the same link nearby.
+  struct PressedLink {
+    int pageIndex = -1;
+    int linkIndex = -1;
+    double x = 0, y = 0;  // view px
+  };
+  std::optional<PressedLink> pressedLink_;
 
   std::mutex renderMutex_;  // stopWork may come from the shutdown thread
   bool renderStopped_ = false;

@@ -28,6 +28,13 @@ struct Rect {
   double bottom() const { return y + height; }
 };
 
+// A rectangle on one page, in that page's space (document units from the
+// slot's top-left corner).
+struct PageRect {
+  int pageIndex = 0;
+  Rect rect;
+};
+
 struct Layout {
   double width = 0;   // document width: the widest slot, or row in two-up
   double height = 0;  // document height

@@ -55,6 +55,10 @@ bool PageRenderer::aborted() const { return __atomic_load_n(&cookie_->cookie.abo
 
 void PageRenderer::resetAbort() { __atomic_store_n(&cookie_->cookie.abort, 0, __ATOMIC_RELAXED); }
 
+void PageRenderer::forgetPage(int64_t pageId) {
+  recorded_.remove_if([pageId](const auto& page) { return page->pageId == pageId; });
+}
+
 std::shared_ptr<PageRenderer::RecordedPage> PageRenderer::record(const VisiblePage& page) {
   for (auto it = recorded_.begin(); it != recorded_.end(); ++it) {
     if ((*it)->pageId == page.id) {

@@ -32,6 +32,8 @@ class PageRenderer {
   bool aborted() const;
   // Drops the recorded pages; they are recorded again when next shown.
   void forgetPages() { recorded_.clear(); }
+  // Drops one page's recording: its content changed.
+  void forgetPage(int64_t pageId);
 
  private:
   struct RecordedPage;

@@ -14,6 +14,12 @@ namespace {
 
 constexpr int32_t kTile = PageRenderer::kTileSize;
 
+// Selected text shows through a translucent blue.
+constexpr uint32_t kHighlight = 0x661e88e5;
+// A caret is at least this many device pixels wide, however far out the
+// zoom is.
+constexpr int32_t kMinCaretPixels = 1;
+
 struct Bgra {
   uint8_t b, g, r, a;
 };
@@ -47,6 +53,22 @@ class Canvas {
     fill(r - 1, t, r, b, colour);
   }
 
+  // Mixes `argb` by its alpha over what is painted.
+  void blend(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, frame_.width);
+    bottom = std::min(bottom, frame_.height);
+    const uint32_t alpha = argb >> 24;
+    const uint32_t channels[3] = {argb & 0xff, (argb >> 8) & 0xff, (argb >> 16) & 0xff};
+    for (int32_t y = top; y < bottom; ++y) {
+      uint8_t* pixel = frame_.pixels.data() + static_cast<size_t>(y) * frame_.stride + left * 4;
+      for (int32_t x = left; x < right; ++x, pixel += 4) {
+        for (int c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>((channels[c] * alpha + pixel[c] * (255 - alpha)) / 255);
+      }
+    }
+  }
+
   void copy(const Tile& tile, int32_t left, int32_t top) {
     const int32_t x0 = std::max(left, 0), x1 = std::min(left + tile.width, frame_.width);
     const int32_t y0 = std::max(top, 0), y1 = std::min(top + tile.height, frame_.height);
@@ -61,6 +83,35 @@ class Canvas {
  private:
   ZELKFrame& frame_;
 };
+
+// A document-space rectangle in the frame's device pixels, clamped so that
+// the integers cannot overflow.
+struct DeviceRect {
+  int32_t left, top, right, bottom;
+};
+
+DeviceRect toDevice(const Rect& r, const FrameGeometry& g) {
+  auto device = [&g](double document, double offset) {
+    return static_cast<int32_t>(std::clamp(std::lround((document * g.zoom - offset) * g.pixelRatio), -(1L << 24), 1L << 24));
+  };
+  return {device(r.x, g.x), device(r.y, g.y), device(r.right(), g.x), device(r.bottom(), g.y)};
+}
+
+// Highlights and caret, over the page tiles.
+void paintOverlays(Canvas& canvas, const RenderRequest& request) {
+  const FrameGeometry& g = request.geometry;
+  for (const Rect& highlight : request.highlights) {
+    const DeviceRect d = toDevice(highlight, g);
+    canvas.blend(d.left, d.top, d.right, d.bottom, kHighlight);
+  }
+  if (request.caret) {
+    DeviceRect d = toDevice(*request.caret, g);
+    d.right = std::max(d.right, d.left + kMinCaretPixels);
+    // Drawn as the page's text is: black, or its dark mapping.
+    const uint8_t ink = request.theme.dark ? darkChannel(0) : 0;
+    canvas.fill(d.left, d.top, d.right, d.bottom, {ink, ink, ink, 255});
+  }
+}
 
 int32_t floorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -126,6 +177,16 @@ void RenderLoop::enterBackground() {
   wake_.notify_one();
 }
 
+void RenderLoop::invalidatePage(int64_t pageId) {
+  std::lock_guard lock(mutex_);
+  changedPages_.push_back(pageId);
+}
+
+std::optional<FrameGeometry> RenderLoop::deliveredGeometry() {
+  std::lock_guard lock(mutex_);
+  return delivered_;
+}
+
 void RenderLoop::stop() {
   {
     std::lock_guard lock(mutex_);
@@ -157,6 +218,13 @@ void RenderLoop::run() {
         renderer_->forgetPages();
         dropCache_ = false;
       }
+      // After the running render: tiles it drew from the old recording
+      // go as well.
+      for (const int64_t pageId : changedPages_) {
+        cache_->dropPage(pageId);
+        renderer_->forgetPage(pageId);
+      }
+      changedPages_.clear();
       if (pending_.empty()) continue;
       request = std::move(pending_.front());
       pending_.pop_front();
@@ -176,6 +244,12 @@ void RenderLoop::run() {
     {
       std::lock_guard lock(gate_->mutex);
       gate_->frameUnsettled = true;
+    }
+    {
+      // Before the hand-over: input the application sends once it shows
+      // this frame is measured from it.
+      std::lock_guard lock(mutex_);
+      delivered_ = request.geometry;
     }
     auto deliver = [&] { host_->frame(frame.release(), [gate = gate_] { gate->settle(); }); };
     if (!runGuarded("delivering a frame", deliver)) gate_->settle();
@@ -229,6 +303,7 @@ std::unique_ptr<ZELKFrame> RenderLoop::compose(const RenderRequest& request) {
       }
     }
   }
+  paintOverlays(canvas, request);
   return frame;
 }
 

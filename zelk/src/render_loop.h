@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 #include <thread>
 
 #include "render_request.h"
@@ -36,6 +37,12 @@ class RenderLoop {
   // The tab went to the back: the running and queued renders are dropped,
   // and the cached tiles and recorded pages freed soon.
   void enterBackground();
+  // The page's content changed: its recording and tiles are dropped before
+  // the next render, so no frame after it shows the old content.
+  void invalidatePage(int64_t pageId);
+  // The geometry of the latest frame handed to the host: where the
+  // application's pointer positions are measured from. None before the first.
+  std::optional<FrameGeometry> deliveredGeometry();
   // Aborts the running render and waits for the thread. No frame follows.
   void stop();
 
@@ -54,6 +61,8 @@ class RenderLoop {
   std::deque<RenderRequest> pending_;
   std::optional<RenderRequest> rendering_;  // geometry and theme of the running render
   bool dropCache_ = false;
+  std::vector<int64_t> changedPages_;
+  std::optional<FrameGeometry> delivered_;
   // Open while no delivered frame waits for the main thread. Shared with
   // the frame's hand-over, which may outlive the loop.
   struct FrameGate;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "layout.h"
@@ -22,6 +23,10 @@ struct RenderRequest {
   FrameGeometry geometry;
   Theme theme;
   std::vector<VisiblePage> pages;
+  // Painted over the tiles, never into them, in document space: the text
+  // selection's (and a focused field's) highlights, and a text caret.
+  std::vector<Rect> highlights;
+  std::optional<Rect> caret;
 };
 
 // Where a page's paper lands in a frame, in whole device pixels. Rounding

@@ -39,6 +39,18 @@ void TileCache::clear() {
   bytes_ = 0;
 }
 
+void TileCache::dropPage(int64_t pageId) {
+  for (auto it = recent_.begin(); it != recent_.end();) {
+    if (it->first.pageId != pageId) {
+      ++it;
+      continue;
+    }
+    bytes_ -= it->second->bytes();
+    index_.erase(it->first);
+    it = recent_.erase(it);
+  }
+}
+
 void TileCache::evict() {
   // The newest tile always stays, even when it alone exceeds the budget.
   while (bytes_ > budget_ && recent_.size() > 1) {

@@ -45,6 +45,18 @@ Json failureReply(const Message& request, int code, std::string_view error) {
   return reply;
 }
 
+bool isSentMessage(std::string_view name) {
+  static constexpr std::string_view kSent[] = {
+      "getPasswordComplete", "viewport",    "/DidChangeView", "stopScrolling", "/Paint.Invalidate",
+      "/SetBrightness",      "/Paint.LinkOverlay", "/Input", "/Cursor.Update", "selectAll",
+      "/Form.Paste",         "/Form.Undo",  "/Form.Redo",     "/Form.KillFocus", "/Find.Start",
+      "/Find.Stop",          "/Find.Select"};
+  for (const std::string_view sent : kSent) {
+    if (sent == name) return true;
+  }
+  return false;
+}
+
 Json event(std::string_view name, Json fields) {
   Json message{{"_name", name}};
   for (auto& [key, value] : fields.items()) message[key] = std::move(value);

@@ -47,6 +47,10 @@ std::optional<double> numberField(const Json& object, std::string_view key);
 std::optional<std::string> textField(const Json& object, std::string_view key);
 std::optional<bool> boolField(const Json& object, std::string_view key);
 
+// The application's messages that are sent, never posted: they are never
+// answered, not even with a failure.
+bool isSentMessage(std::string_view name);
+
 // Serialises a message for the host. Invalid UTF-8 is replaced, never sent.
 std::string encode(const Json& message);
 

@@ -200,6 +200,45 @@ TEST(DocumentLoading, CloseIsAnsweredWhileWaitingForAPassword) {
   ASSERT_TRUE(runUntil([&] { return connection.closeRequests() == 1; }));
 }
 
+TEST(DocumentLoading, RequestsWaitForThePasswordAndAreAnsweredAfterTheLoad) {
+  if (!haveSamples()) GTEST_SKIP() << "no sample PDFs";
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(kSamples / kPasswordFile));
+  connection.waitForMessage("getPassword");
+  const int64_t waiting = connection.post({{"_name", "/Selection.IsEmpty"}});
+  connection.send({{"_name", "selectAll"}});
+  const int64_t unknown = connection.post({{"_name", "/No.Such"}});
+  // The tab stays usable meanwhile: these are answered at once.
+  const int64_t lifeCycle = connection.post({{"_name", "/LifeCycle.Set"}, {"state", "foreground"}});
+  connection.waitForReply(lifeCycle);
+  for (const Json& m : connection.messages()) EXPECT_NE(m.value("_to", 0), waiting);
+  connection.send({{"_name", "getPasswordComplete"}, {"password", "openpassword"}});
+  connection.waitForMessage("documentDimensions");
+  // Answered in order, after the load: the select all before it counts.
+  EXPECT_EQ(connection.waitForReply(waiting)["isEmpty"], true);
+  EXPECT_EQ(connection.waitForReply(unknown)["_errorCode"], 1);
+}
+
+TEST(DocumentLoading, RequestsAfterAFailedLoadFailWithCodeNine) {
+  TempFolder temp;
+  std::ofstream(temp / "broken.pdf") << "not a PDF at all";
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(temp / "broken.pdf"));
+  // Whether it comes before or after the failure, the answer is the same.
+  const int64_t early = connection.post({{"_name", "/Selection.GetDetails"}});
+  connection.send({{"_name", "selectAll"}});
+  EXPECT_EQ(connection.waitForLoad()["_success"], false);
+  const int64_t late = connection.post({{"_name", "/Selection.IsEmpty"}});
+  for (const int64_t id : {early, late}) {
+    const Json reply = connection.waitForReply(id);
+    EXPECT_EQ(reply["_success"], false);
+    EXPECT_EQ(reply["_errorCode"], 9);
+  }
+  // The sent "selectAll" got no answer, and "/Close" still works.
+  for (const Json& m : connection.messages()) EXPECT_NE(m.value("_name", ""), "RE:selectAll");
+  EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
+}
+
 TEST(DocumentLoading, DimensionsOneUpAndTwoUp) {
   TempFolder temp;
   // Letter, A4-ish landscape by /Rotate, and a small page.

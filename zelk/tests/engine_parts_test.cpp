@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "input_event.h"
 #include "theme.h"
 #include "tile_cache.h"
 #include "wire.h"
@@ -31,6 +32,42 @@ TEST(TileCache, StaysWithinItsByteBudgetDroppingTheLeastRecentlyUsed) {
   cache.clear();
   EXPECT_EQ(cache.bytes(), 0u);
   EXPECT_FALSE(cache.find(a));
+}
+
+TEST(TileCache, DroppingAPageKeepsEveryOtherPagesTiles) {
+  TileCache cache(1000);
+  const TileKey page1{1, 2.0, 0, 0, false}, page1Zoomed{1, 3.0, 0, 0, false}, page1Dark{1, 2.0, 0, 0, true},
+      page2{2, 2.0, 0, 0, false};
+  for (const TileKey& key : {page1, page1Zoomed, page1Dark, page2}) cache.insert(key, tileOfBytes(100));
+  cache.dropPage(1);
+  EXPECT_EQ(cache.bytes(), 100u);
+  EXPECT_FALSE(cache.find(page1));
+  EXPECT_FALSE(cache.find(page1Zoomed));
+  EXPECT_FALSE(cache.find(page1Dark));
+  EXPECT_TRUE(cache.find(page2));
+  cache.insert(page1, tileOfBytes(100));  // the page renders afresh
+  EXPECT_TRUE(cache.find(page1));
+}
+
+TEST(InputEvents, ModifiersAreABitSetThatSingleValuesAlsoFit) {
+  const struct {
+    int modifiers;
+    bool shift, control, alt, meta;
+  } cases[] = {
+      {0, false, false, false, false}, {1, true, false, false, false},  {2, false, true, false, false},
+      {4, false, false, true, false},  {8, false, false, false, true},  {3, true, true, false, false},
+      {15, true, true, true, true},    {16, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.modifiers);
+    const auto event = InputEvent::parse({{"inputClass", 2}, {"inputType", 7}, {"modifiers", c.modifiers}});
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->shift(), c.shift);
+    EXPECT_EQ(event->control(), c.control);
+    EXPECT_EQ(event->alt(), c.alt);
+    EXPECT_EQ(event->meta(), c.meta);
+  }
+  EXPECT_FALSE(InputEvent::parse({{"inputClass", 3}}));
 }
 
 TEST(WireValues, FilePathsFromUrls) {

@@ -20,7 +20,14 @@ void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>
     const TestPage& page = pages[i];
     std::ostringstream dict;
     dict << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " << page.width << " " << page.height << "] /Rotate "
-         << page.rotate << " /Contents " << (4 + 2 * i) << " 0 R >>";
+         << page.rotate << " /Contents " << (4 + 2 * i) << " 0 R";
+    if (!page.resources.empty()) dict << " /Resources " << page.resources;
+    if (!page.annots.empty()) {
+      dict << " /Annots [";
+      for (const std::string& annot : page.annots) dict << annot << " ";
+      dict << "]";
+    }
+    dict << " >>";
     objects.push_back(dict.str());
     objects.push_back("<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" + page.content +
                       "\nendstream");

@@ -14,6 +14,11 @@ struct TestPage {
   double height = 792;
   int rotate = 0;
   std::string content;  // content stream, e.g. "0 0 1 rg 10 10 50 50 re f"
+  // Direct annotation dictionaries of the page's /Annots. Page i is object
+  // 3 + 2 × i, for destinations.
+  std::vector<std::string> annots = {};
+  // The page's /Resources dictionary, when its content needs one.
+  std::string resources = {};
 };
 
 struct TestPdfOptions {

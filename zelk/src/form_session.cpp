@@ -1,0 +1,545 @@
+#include "form_session.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdf_file.h"
+
+namespace zelk {
+namespace {
+
+// Windows virtual-key codes of the keys a field reacts to.
+enum KeyCode : int {
+  kBackspace = 8,
+  kTab = 9,
+  kEscape = 27,
+  kEnd = 35,
+  kHome = 36,
+  kLeft = 37,
+  kUp = 38,
+  kRight = 39,
+  kDown = 40,
+  kDelete = 46,
+};
+
+bool isCaretMove(int keyCode) {
+  return keyCode == kLeft || keyCode == kRight || keyCode == kUp || keyCode == kDown || keyCode == kHome ||
+         keyCode == kEnd;
+}
+
+// The caret is a thin bar; its height is the line's.
+constexpr double kCaretWidth = 1;
+// Where the caret of an empty field stands, from its left edge.
+constexpr double kEmptyFieldIndent = 2 * kUnitsPerPoint;
+
+// Line breaks as the field keeps them: "\n" in a multi-line field, a
+// blank in a single-line one, which cannot hold a break.
+std::string fieldText(const std::string& text, bool multiline) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out.push_back(multiline ? '\n' : ' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+bool isTextual(const WidgetInfo& widget) { return widget.type == FieldType::text || widget.editable; }
+
+bool focusable(const WidgetInfo& widget) { return widget.type != FieldType::none && !widget.readOnly; }
+
+}  // namespace
+
+FormSession::FormSession(std::shared_ptr<PdfFile> file, int pageCount, FormSessionHost& host)
+    : file_(std::move(file)), pageCount_(pageCount), host_(host) {}
+
+FormSession::~FormSession() { stopBlink(); }
+
+void FormSession::release() {
+  stopBlink();
+  focus_.reset();
+  dragging_ = false;
+  pressed_.reset();
+  file_.reset();
+}
+
+// --- focus ---
+
+void FormSession::sendFocusEvents(bool gained, FieldType type, bool textual) {
+  const Json focusChanged = event("/Focus.OnChanged", {{"focusType", gained ? 1 : 0},
+                                                       {"focusedFormFieldType", gained ? static_cast<int>(type) : 0}});
+  if (gained) {
+    host_.sendToApp(focusChanged);
+    if (textual) host_.sendToApp(event("formFocusChange", {{"focused", true}}));
+  } else {
+    if (textual) host_.sendToApp(event("formFocusChange", {{"focused", false}}));
+    host_.sendToApp(focusChanged);
+  }
+}
+
+void FormSession::focus(const WidgetInfo& widget) {
+  Focus next;
+  next.widget = widget;
+  {
+    auto lock = file_->lock();
+    next.committed = form_widgets::value(file_->document(), widget.id).value_or("");
+  }
+  if (widget.type == FieldType::text) next.editor.emplace(next.committed);
+  focus_ = std::move(next);
+  if (isTextFocus()) relayOut();
+  sendFocusEvents(true, widget.type, isTextual(widget));
+  if (isTextFocus()) caretMoved();
+}
+
+void FormSession::commit() {
+  if (!focus_) return;
+  std::optional<std::string> current;
+  {
+    auto lock = file_->lock();
+    current = form_widgets::value(file_->document(), focus_->widget.id);
+  }
+  if (!current || *current == focus_->committed) return;
+  focus_->committed = *current;
+  host_.formMadeDirty();
+}
+
+void FormSession::blur(bool revert) {
+  if (!focus_) return;
+  if (revert) {
+    bool reverted = false;
+    {
+      auto lock = file_->lock();
+      const auto current = form_widgets::value(file_->document(), focus_->widget.id);
+      if (current && *current != focus_->committed) {
+        reverted = form_widgets::setValue(file_->document(), focus_->widget.id, focus_->committed);
+      }
+    }
+    if (reverted) host_.formPageChanged(focus_->widget.id.pageIndex);
+  } else {
+    commit();
+  }
+  const WidgetInfo widget = focus_->widget;
+  const bool hadText = isTextFocus();
+  stopBlink();
+  focus_.reset();
+  dragging_ = false;
+  pressed_.reset();
+  sendFocusEvents(false, widget.type, isTextual(widget));
+  if (hadText) host_.formOverlayChanged();
+}
+
+std::optional<WidgetInfo> FormSession::neighbour(int direction) {
+  if (!focus_ || pageCount_ <= 0) return std::nullopt;
+  const int startPage = focus_->widget.id.pageIndex;
+  // Every page once, then the focused field's page again for the fields
+  // that come before (or after) it there.
+  for (int step = 0; step <= pageCount_; ++step) {
+    const int page = ((startPage + direction * step) % pageCount_ + pageCount_) % pageCount_;
+    std::vector<WidgetInfo> widgets;
+    {
+      auto lock = file_->lock();
+      widgets = form_widgets::widgetsOnPage(file_->document(), page);
+    }
+    if (direction < 0) std::reverse(widgets.begin(), widgets.end());
+    auto it = widgets.begin();
+    if (step == 0) {
+      it = std::find_if(widgets.begin(), widgets.end(),
+                        [&](const WidgetInfo& w) { return w.id == focus_->widget.id; });
+      if (it != widgets.end()) ++it;
+    }
+    for (; it != widgets.end(); ++it) {
+      if (focusable(*it) && !(it->id == focus_->widget.id)) return *it;
+    }
+  }
+  return std::nullopt;
+}
+
+void FormSession::moveFocus(int direction) {
+  const auto next = neighbour(direction);
+  blur();
+  if (next) focus(*next);
+}
+
+// --- pointer ---
+
+bool FormSession::pointer(const InputEvent& event, const std::optional<PagePoint>& at) {
+  if (!file_ || event.inputClass != InputEvent::pointer) return false;
+  if (event.inputType == InputEvent::down) {
+    if (event.button != InputEvent::primary) return false;
+    std::optional<WidgetInfo> hit;
+    if (at) {
+      auto lock = file_->lock();
+      hit = form_widgets::widgetAt(file_->document(), *at);
+    }
+    if (!hit || !focusable(*hit)) {
+      blur();
+      return false;
+    }
+    if (!focus_ || !(focus_->widget.id == hit->id)) {
+      blur();
+      focus(*hit);
+    }
+    if (isTextFocus()) {
+      FormTextEditor& editor = *focus_->editor;
+      const size_t offset = offsetAt(at->x, at->y);
+      if (event.clickCount >= 3) {
+        editor.selectAll();
+      } else if (event.clickCount == 2) {
+        editor.selectWordAt(offset);
+      } else {
+        editor.moveTo(offset, event.shift());
+        dragging_ = true;
+      }
+      caretMoved();
+    } else if (hit->type == FieldType::checkBox || hit->type == FieldType::radioButton) {
+      pressed_ = hit->id;  // toggles on the up
+    }
+    return true;
+  }
+  if (event.inputType == InputEvent::move) {
+    if (!dragging_ || !isTextFocus() || event.button != InputEvent::primary) return false;
+    if (at && at->pageIndex == focus_->widget.id.pageIndex) {
+      focus_->editor->moveTo(offsetAt(at->x, at->y), true);
+      caretMoved();
+    }
+    return true;
+  }
+  if (event.inputType == InputEvent::up) {
+    const bool wasDragging = std::exchange(dragging_, false);
+    const auto pressed = std::exchange(pressed_, std::nullopt);
+    if (!pressed) return wasDragging;
+    std::optional<WidgetInfo> hit;
+    if (at) {
+      auto lock = file_->lock();
+      hit = form_widgets::widgetAt(file_->document(), *at);
+    }
+    // Released off the box: no toggle, as with any button.
+    if (hit && hit->id == *pressed && focus_ && focus_->widget.id == *pressed) toggleFocused();
+    return true;
+  }
+  return false;
+}
+
+void FormSession::toggleFocused() {
+  bool toggled;
+  {
+    auto lock = file_->lock();
+    toggled = form_widgets::toggle(file_->document(), focus_->widget.id);
+  }
+  if (!toggled) return;
+  host_.formPageChanged(focus_->widget.id.pageIndex);
+  // A toggle is a committed value at once.
+  commit();
+}
+
+// --- keys ---
+
+void FormSession::key(const InputEvent& event) {
+  if (!focus_ || event.inputClass != InputEvent::key) return;
+  if (event.inputType == InputEvent::keyUp) return;
+  // Edit shortcuts come as their own "/Form.*" messages; acting on their
+  // keys as well would do each edit twice.
+  if (event.commandHeld() && !(event.inputType == InputEvent::keyDown && isCaretMove(event.keyCode))) return;
+  if (event.inputType == InputEvent::keyDown) {
+    if (event.keyCode == kTab) return moveFocus(event.shift() ? -1 : 1);
+    if (event.keyCode == kEscape) return blur(true);
+  }
+  switch (focus_->widget.type) {
+    case FieldType::text:
+      return textKey(event);
+    case FieldType::comboBox:
+    case FieldType::listBox:
+      return choiceKey(event);
+    case FieldType::checkBox:
+    case FieldType::radioButton:
+      if (event.inputType == InputEvent::typed && event.character == " ") toggleFocused();
+      return;
+    default:
+      return;
+  }
+}
+
+void FormSession::textKey(const InputEvent& event) {
+  FormTextEditor& editor = *focus_->editor;
+  if (event.inputType == InputEvent::typed) return typeCharacter(event.character);
+  if (event.inputType != InputEvent::keyDown) return;
+  const bool extend = event.shift();
+  switch (event.keyCode) {
+    case kLeft:
+    case kRight: {
+      const int direction = event.keyCode == kLeft ? -1 : 1;
+      if (event.control()) {
+        editor.moveByWord(direction, extend);
+      } else {
+        editor.moveByCharacter(direction, extend);
+      }
+      return caretMoved();
+    }
+    case kHome:
+    case kEnd:
+      if (event.control()) {
+        editor.moveTo(event.keyCode == kHome ? 0 : editor.value().size(), extend);
+        return caretMoved();
+      }
+      return moveToLineEdge(event.keyCode == kHome ? -1 : 1, extend);
+    case kUp:
+    case kDown:
+      return moveVertically(event.keyCode == kUp ? -1 : 1, extend);
+    case kBackspace:
+      return editorChanged(editor.deleteBackward());
+    case kDelete:
+      return editorChanged(editor.deleteForward());
+    default:
+      return;
+  }
+}
+
+void FormSession::typeCharacter(const std::string& character) {
+  if (character.empty()) return;
+  if (character == "\r" || character == "\n") {
+    if (!focus_->widget.multiline) return commit();
+    return editorChanged(focus_->editor->insert("\n"));
+  }
+  // Control characters other than line breaks have no place in a value.
+  if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x20) return;
+  editorChanged(focus_->editor->insert(character));
+}
+
+void FormSession::choiceKey(const InputEvent& event) {
+  if (event.inputType == InputEvent::typed && (event.character == "\r" || event.character == "\n")) {
+    return commit();
+  }
+  if (event.inputType == InputEvent::keyDown && (event.keyCode == kUp || event.keyCode == kDown)) {
+    stepChoice(event.keyCode == kUp ? -1 : 1);
+  }
+}
+
+void FormSession::stepChoice(int direction) {
+  bool changed = false;
+  {
+    auto lock = file_->lock();
+    pdf_document* doc = file_->document();
+    const auto options = form_widgets::choiceOptions(doc, focus_->widget.id);
+    if (options.empty()) return;
+    const std::string current = form_widgets::value(doc, focus_->widget.id).value_or("");
+    const auto found = std::find(options.begin(), options.end(), current);
+    // No choice yet: Down takes the first option, Up the last.
+    int index = found == options.end() ? (direction > 0 ? -1 : static_cast<int>(options.size()))
+                                        : static_cast<int>(found - options.begin());
+    index = std::clamp(index + direction, 0, static_cast<int>(options.size()) - 1);
+    if (options[index] != current) changed = form_widgets::setValue(doc, focus_->widget.id, options[index]);
+  }
+  if (changed) host_.formPageChanged(focus_->widget.id.pageIndex);
+}
+
+// --- text layout and caret ---
+
+void FormSession::editorChanged(bool edited, bool marksDirty) {
+  if (!edited) return;
+  bool written;
+  {
+    auto lock = file_->lock();
+    written = form_widgets::setValue(file_->document(), focus_->widget.id, focus_->editor->value());
+  }
+  host_.formPageChanged(focus_->widget.id.pageIndex);
+  relayOut();
+  if (written && marksDirty) host_.formMadeDirty();
+  caretMoved();
+}
+
+void FormSession::relayOut() {
+  auto lock = file_->lock();
+  focus_->lines = form_widgets::textLayout(file_->document(), focus_->widget.id);
+}
+
+void FormSession::caretMoved() {
+  restartBlink();
+  host_.formOverlayChanged();
+}
+
+size_t FormSession::lineOf(size_t offset) const {
+  const auto& lines = focus_->lines;
+  size_t line = 0;
+  for (size_t i = 1; i < lines.size() && lines[i].start <= offset; ++i) line = i;
+  return line;
+}
+
+// Where the caret stops at the end of a line: after its last character,
+// before a soft wrap's blank or a hard break.
+static size_t lineEnd(const FieldLine& line, const FormTextEditor& editor) {
+  if (line.glyphs.empty()) return line.start;
+  return editor.nextBoundary(line.glyphs.back().offset);
+}
+
+double FormSession::caretX(size_t offset) const {
+  const auto& lines = focus_->lines;
+  if (lines.empty()) return focus_->widget.rect.x + kEmptyFieldIndent;
+  const FieldLine& line = lines[lineOf(offset)];
+  for (const FieldGlyph& glyph : line.glyphs) {
+    if (glyph.offset >= offset) return glyph.left;
+  }
+  return line.glyphs.empty() ? line.x : line.glyphs.back().right;
+}
+
+size_t FormSession::offsetAt(double x, double y) const {
+  const auto& lines = focus_->lines;
+  if (lines.empty()) return 0;
+  size_t nearest = 0;
+  double distance = INFINITY;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const double d = y < lines[i].top ? lines[i].top - y : y > lines[i].bottom ? y - lines[i].bottom : 0;
+    if (d < distance) {
+      distance = d;
+      nearest = i;
+    }
+  }
+  const FieldLine& line = lines[nearest];
+  for (const FieldGlyph& glyph : line.glyphs) {
+    if (x < (glyph.left + glyph.right) / 2) return glyph.offset;
+  }
+  return lineEnd(line, *focus_->editor);
+}
+
+void FormSession::moveVertically(int direction, bool extend) {
+  FormTextEditor& editor = *focus_->editor;
+  const auto& lines = focus_->lines;
+  const size_t line = lines.empty() ? 0 : lineOf(editor.caret());
+  if (lines.empty() || (direction < 0 && line == 0) || (direction > 0 && line + 1 >= lines.size())) {
+    editor.moveTo(direction < 0 ? 0 : editor.value().size(), extend);
+  } else {
+    const FieldLine& target = lines[line + direction];
+    editor.moveTo(offsetAt(caretX(editor.caret()), (target.top + target.bottom) / 2), extend);
+  }
+  caretMoved();
+}
+
+void FormSession::moveToLineEdge(int direction, bool extend) {
+  FormTextEditor& editor = *focus_->editor;
+  const auto& lines = focus_->lines;
+  if (lines.empty()) {
+    editor.moveTo(0, extend);
+  } else {
+    const FieldLine& line = lines[lineOf(editor.caret())];
+    editor.moveTo(direction < 0 ? line.start : lineEnd(line, editor), extend);
+  }
+  caretMoved();
+}
+
+std::vector<PageRect> FormSession::highlights() const {
+  std::vector<PageRect> rects;
+  if (!isTextFocus() || !focus_->editor->hasSelection()) return rects;
+  const size_t start = focus_->editor->selectionStart(), end = focus_->editor->selectionEnd();
+  for (const FieldLine& line : focus_->lines) {
+    double left = INFINITY, right = -INFINITY;
+    for (const FieldGlyph& glyph : line.glyphs) {
+      if (glyph.offset < start || glyph.offset >= end) continue;
+      left = std::min(left, glyph.left);
+      right = std::max(right, glyph.right);
+    }
+    if (left < right) rects.push_back({focus_->widget.id.pageIndex, {left, line.top, right - left, line.bottom - line.top}});
+  }
+  return rects;
+}
+
+std::optional<PageRect> FormSession::caret() const {
+  if (!isTextFocus() || !caretShown_ || focus_->editor->hasSelection()) return std::nullopt;
+  const size_t offset = focus_->editor->caret();
+  const Rect& field = focus_->widget.rect;
+  double top = field.y, bottom = field.bottom();
+  if (!focus_->lines.empty()) {
+    const FieldLine& line = focus_->lines[lineOf(offset)];
+    top = line.top;
+    bottom = line.bottom;
+  }
+  return PageRect{focus_->widget.id.pageIndex, {caretX(offset), top, kCaretWidth, bottom - top}};
+}
+
+// --- blinking ---
+
+void FormSession::restartBlink() {
+  stopBlink();
+  caretShown_ = true;
+  const uint64_t generation = ++blinkGeneration_;
+  blinkTimer_ = FormBlinkClock::instance().every(kBlinkPeriod, [this, generation] {
+    host_.postToMessageThread([this, generation] { blinked(generation); });
+  });
+}
+
+void FormSession::stopBlink() {
+  if (blinkTimer_) FormBlinkClock::instance().cancel(*blinkTimer_);
+  blinkTimer_.reset();
+  ++blinkGeneration_;  // a tick already handed over is stale
+  caretShown_ = false;
+}
+
+void FormSession::blinked(uint64_t generation) {
+  if (generation != blinkGeneration_ || !isTextFocus()) return;
+  caretShown_ = !caretShown_;
+  host_.formOverlayChanged();
+}
+
+// --- form requests ---
+
+bool FormSession::selectAll() {
+  if (!isTextFocus()) return false;
+  focus_->editor->selectAll();
+  caretMoved();
+  return true;
+}
+
+bool FormSession::handle(const Message& message) {
+  const std::string& name = message.name;
+  if (name == "/Form.GetFocusedAnnotationRect") {
+    focusedRect(message);
+  } else if (name == "/Form.Copy") {
+    formCopy(message, false);
+  } else if (name == "/Form.Cut") {
+    formCopy(message, true);
+  } else if (name == "/Form.Paste") {
+    formPaste(message);
+  } else if (name == "/Form.Undo") {
+    formHistory(false);
+  } else if (name == "/Form.Redo") {
+    formHistory(true);
+  } else if (name == "/Form.KillFocus") {
+    blur();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void FormSession::focusedRect(const Message& message) {
+  if (!focus_) return host_.sendToApp(failureReply(message, kWrongState, "no form field has the focus"));
+  const Rect& r = focus_->widget.rect;
+  host_.sendToApp(successReply(
+      message, {{"rect", {r.x, r.y, r.right(), r.bottom()}}, {"pageIndex", focus_->widget.id.pageIndex}}));
+}
+
+void FormSession::formCopy(const Message& message, bool cut) {
+  std::string text;
+  if (isTextFocus()) {
+    text = focus_->editor->selectedText();
+    if (cut) editorChanged(focus_->editor->cutSelection(), true);
+  }
+  host_.sendToApp(successReply(message, {{"text", std::move(text)}}));
+}
+
+void FormSession::formPaste(const Message& message) {
+  const auto text = textField(message.body, "text");
+  if (!isTextFocus() || !text) return;
+  editorChanged(focus_->editor->insert(fieldText(*text, focus_->widget.multiline)), true);
+}
+
+void FormSession::formHistory(bool redo) {
+  if (!isTextFocus()) return;
+  FormTextEditor& editor = *focus_->editor;
+  editorChanged(redo ? editor.redo() : editor.undo(), true);
+}
+
+}  // namespace zelk

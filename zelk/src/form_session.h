@@ -1,0 +1,121 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "form_blink_clock.h"
+#include "form_text_editor.h"
+#include "form_widgets.h"
+#include "input_event.h"
+#include "layout.h"
+#include "wire.h"
+
+namespace zelk {
+
+class PdfFile;
+
+// What a form session tells its document connection.
+class FormSessionHost {
+ public:
+  virtual ~FormSessionHost() = default;
+  // An event or a reply for the application.
+  virtual void sendToApp(const Json& message) = 0;
+  // A field's value was drawn anew on this page: its tiles are stale.
+  virtual void formPageChanged(int pageIndex) = 0;
+  // A committed value or a field edit changed the document.
+  virtual void formMadeDirty() = 0;
+  // The caret or the field's selection moved, or the caret blinked.
+  virtual void formOverlayChanged() = 0;
+  // Runs `task` on the connection's message thread, after the messages
+  // already waiting. The caret's clock ticks through here.
+  virtual void postToMessageThread(std::function<void()> task) = 0;
+};
+
+// The focused form field of one document and everything typed into it.
+// Lives on the connection's message thread; every call takes the
+// document's lock itself. Field values and selected text never reach a
+// log: they leave only in replies to the application.
+class FormSession {
+ public:
+  static constexpr FormBlinkClock::Ticks kBlinkPeriod{500};
+
+  FormSession(std::shared_ptr<PdfFile> file, int pageCount, FormSessionHost& host);
+  ~FormSession();
+  FormSession(const FormSession&) = delete;
+  FormSession& operator=(const FormSession&) = delete;
+
+  // Pointer input at `at` (none: off every page). True when a form widget
+  // took it: a down on a widget, or a drag or up that a down on the
+  // focused text field began. A down elsewhere removes the focus and is
+  // left to the caller.
+  bool pointer(const InputEvent& event, const std::optional<PagePoint>& at);
+  // Key and character input for the focused field.
+  void key(const InputEvent& event);
+  // "/Form.*" requests; false for any other name.
+  bool handle(const Message& message);
+  // "selectAll": true when a focused text field took it.
+  bool selectAll();
+
+  // The focused text field's selection and its caret while shown, in page space.
+  std::vector<PageRect> highlights() const;
+  std::optional<PageRect> caret() const;
+
+  // Drops the focus without events (the document is going away).
+  void release();
+
+ private:
+  struct Focus {
+    WidgetInfo widget;
+    std::string committed;                   // the value when focused or last committed
+    std::optional<FormTextEditor> editor;    // text fields
+    std::vector<FieldLine> lines;            // text fields: the value as drawn
+  };
+
+  bool isTextFocus() const { return focus_ && focus_->editor.has_value(); }
+  void focus(const WidgetInfo& widget);
+  // Commits (unless `revert`), then sends the focus-loss events.
+  void blur(bool revert = false);
+  void commit();
+  void moveFocus(int direction);
+  std::optional<WidgetInfo> neighbour(int direction);
+
+  void textKey(const InputEvent& event);
+  void choiceKey(const InputEvent& event);
+  void typeCharacter(const std::string& character);
+  // After an edit of the focused text: writes it into the field and redraws.
+  void editorChanged(bool edited, bool marksDirty = false);
+  void caretMoved();
+  void relayOut();
+  size_t offsetAt(double x, double y) const;
+  size_t lineOf(size_t offset) const;
+  double caretX(size_t offset) const;
+  void moveVertically(int direction, bool extend);
+  void moveToLineEdge(int direction, bool extend);
+  void stepChoice(int direction);
+  void toggleFocused();
+
+  void formCopy(const Message& message, bool cut);
+  void formPaste(const Message& message);
+  void formHistory(bool redo);
+  void focusedRect(const Message& message);
+
+  void restartBlink();
+  void stopBlink();
+  void blinked(uint64_t generation);
+  void sendFocusEvents(bool gained, FieldType type, bool textual);
+
+  std::shared_ptr<PdfFile> file_;
+  int pageCount_;
+  FormSessionHost& host_;
+  std::optional<Focus> focus_;
+  bool dragging_ = false;
+  std::optional<WidgetId> pressed_;  // a check box or radio button pressed, not yet released
+  bool caretShown_ = false;
+  std::optional<FormBlinkClock::Id> blinkTimer_;
+  uint64_t blinkGeneration_ = 0;
+};
+
+}  // namespace zelk

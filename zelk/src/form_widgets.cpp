@@ -1,0 +1,268 @@
+#include "form_widgets.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include "mupdf_context.h"
+
+namespace zelk::form_widgets {
+namespace {
+
+// A page loaded for one call, dropped with it.
+class LoadedPage {
+ public:
+  LoadedPage(fz_context* ctx, pdf_document* doc, int index) : ctx_(ctx) {
+    pdf_page* page = nullptr;
+    fz_rect bounds{};
+    fz_var(page);
+    fz_try(ctx) {
+      page = pdf_load_page(ctx, doc, index);
+      bounds = pdf_bound_page(ctx, page);
+    }
+    fz_catch(ctx) {
+      fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+      page = nullptr;
+    }
+    page_ = page;
+    origin_ = {bounds.x0, bounds.y0};
+  }
+  ~LoadedPage() { fz_drop_page(ctx_, reinterpret_cast<fz_page*>(page_)); }
+  LoadedPage(const LoadedPage&) = delete;
+  LoadedPage& operator=(const LoadedPage&) = delete;
+
+  pdf_page* get() const { return page_; }
+
+  // MuPDF's page coordinates (points from the page's top-left, y down) to
+  // page space and back.
+  double toPageX(float x) const { return (x - origin_.x) * kUnitsPerPoint + kInsetLeft; }
+  double toPageY(float y) const { return (y - origin_.y) * kUnitsPerPoint + kInsetTop; }
+  fz_point fromPage(double x, double y) const {
+    return {static_cast<float>((x - kInsetLeft) / kUnitsPerPoint + origin_.x),
+            static_cast<float>((y - kInsetTop) / kUnitsPerPoint + origin_.y)};
+  }
+  Rect toPage(const fz_rect& r) const {
+    return {toPageX(r.x0), toPageY(r.y0), (r.x1 - r.x0) * kUnitsPerPoint, (r.y1 - r.y0) * kUnitsPerPoint};
+  }
+
+ private:
+  fz_context* ctx_;
+  pdf_page* page_ = nullptr;
+  fz_point origin_{};
+};
+
+FieldType typeOf(enum pdf_widget_type type) {
+  switch (type) {
+    case PDF_WIDGET_TYPE_BUTTON: return FieldType::pushButton;
+    case PDF_WIDGET_TYPE_CHECKBOX: return FieldType::checkBox;
+    case PDF_WIDGET_TYPE_RADIOBUTTON: return FieldType::radioButton;
+    case PDF_WIDGET_TYPE_COMBOBOX: return FieldType::comboBox;
+    case PDF_WIDGET_TYPE_LISTBOX: return FieldType::listBox;
+    case PDF_WIDGET_TYPE_TEXT: return FieldType::text;
+    case PDF_WIDGET_TYPE_SIGNATURE: return FieldType::signature;
+    default: return FieldType::none;
+  }
+}
+
+// Caller inside fz_try.
+pdf_annot* findWidget(fz_context* ctx, pdf_page* page, int object) {
+  for (pdf_annot* widget = pdf_first_widget(ctx, page); widget; widget = pdf_next_widget(ctx, widget)) {
+    if (pdf_to_num(ctx, pdf_annot_obj(ctx, widget)) == object) return widget;
+  }
+  return nullptr;
+}
+
+// Plain values of one widget, read inside fz_try.
+struct RawWidget {
+  int object = 0;
+  enum pdf_widget_type type = PDF_WIDGET_TYPE_UNKNOWN;
+  int flags = 0;
+  fz_rect rect{};
+};
+
+RawWidget readWidget(fz_context* ctx, pdf_annot* widget) {
+  RawWidget raw;
+  raw.object = pdf_to_num(ctx, pdf_annot_obj(ctx, widget));
+  raw.type = pdf_widget_type(ctx, widget);
+  raw.flags = pdf_field_flags(ctx, pdf_annot_obj(ctx, widget));
+  raw.rect = pdf_bound_widget(ctx, widget);
+  return raw;
+}
+
+WidgetInfo infoOf(const RawWidget& raw, const LoadedPage& page, int pageIndex) {
+  WidgetInfo info;
+  info.id = {pageIndex, raw.object};
+  info.type = typeOf(raw.type);
+  info.readOnly = (raw.flags & PDF_FIELD_IS_READ_ONLY) != 0;
+  info.multiline = info.type == FieldType::text && (raw.flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
+  info.editable = info.type == FieldType::comboBox && (raw.flags & PDF_CH_FIELD_IS_EDIT) != 0;
+  info.rect = page.toPage(raw.rect);
+  return info;
+}
+
+std::vector<RawWidget> rawWidgets(fz_context* ctx, pdf_page* page) {
+  std::vector<RawWidget> widgets;
+  int count = 0;
+  fz_try(ctx) {
+    for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w)) ++count;
+  }
+  fz_catch(ctx) { return {}; }
+  widgets.resize(static_cast<size_t>(count));
+  RawWidget* out = widgets.data();
+  int read = 0;
+  fz_var(read);
+  fz_try(ctx) {
+    for (pdf_annot* w = pdf_first_widget(ctx, page); w && read < count; w = pdf_next_widget(ctx, w)) {
+      out[read++] = readWidget(ctx, w);
+    }
+  }
+  fz_catch(ctx) {}
+  widgets.resize(static_cast<size_t>(read));
+  return widgets;
+}
+
+// Redraws the page's widgets whose values changed.
+void updateAppearances(fz_context* ctx, pdf_page* page) {
+  fz_try(ctx) { pdf_update_page(ctx, page); }
+  fz_catch(ctx) {}
+}
+
+}  // namespace
+
+std::vector<WidgetInfo> widgetsOnPage(pdf_document* doc, int pageIndex) {
+  fz_context* ctx = threadContext();
+  const LoadedPage page(ctx, doc, pageIndex);
+  if (!page.get()) return {};
+  std::vector<WidgetInfo> widgets;
+  for (const RawWidget& raw : rawWidgets(ctx, page.get())) {
+    if (raw.object > 0) widgets.push_back(infoOf(raw, page, pageIndex));
+  }
+  return widgets;
+}
+
+std::optional<WidgetInfo> widgetAt(pdf_document* doc, const PagePoint& point) {
+  std::optional<WidgetInfo> found;
+  for (const WidgetInfo& widget : widgetsOnPage(doc, point.pageIndex)) {
+    const Rect& r = widget.rect;
+    // Later widgets are drawn over earlier ones.
+    if (widget.type != FieldType::none && point.x >= r.x && point.x < r.right() && point.y >= r.y &&
+        point.y < r.bottom()) {
+      found = widget;
+    }
+  }
+  return found;
+}
+
+std::optional<WidgetInfo> find(pdf_document* doc, const WidgetId& id) {
+  for (const WidgetInfo& widget : widgetsOnPage(doc, id.pageIndex)) {
+    if (widget.id == id) return widget;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> value(pdf_document* doc, const WidgetId& id) {
+  fz_context* ctx = threadContext();
+  const LoadedPage page(ctx, doc, id.pageIndex);
+  if (!page.get()) return std::nullopt;
+  const char* text = nullptr;
+  bool found = false;
+  fz_try(ctx) {
+    if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) {
+      found = true;
+      text = pdf_field_value(ctx, pdf_annot_obj(ctx, widget));
+    }
+  }
+  fz_catch(ctx) { return std::nullopt; }
+  if (!found) return std::nullopt;
+  return std::string(text ? text : "");
+}
+
+bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value) {
+  fz_context* ctx = threadContext();
+  const LoadedPage page(ctx, doc, id.pageIndex);
+  if (!page.get()) return false;
+  const char* text = value.c_str();
+  int ok = 0;
+  fz_try(ctx) {
+    if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) {
+      ok = pdf_set_field_value(ctx, doc, pdf_annot_obj(ctx, widget), text, 1);
+    }
+  }
+  fz_catch(ctx) { ok = 0; }
+  updateAppearances(ctx, page.get());
+  return ok != 0;
+}
+
+bool toggle(pdf_document* doc, const WidgetId& id) {
+  fz_context* ctx = threadContext();
+  const LoadedPage page(ctx, doc, id.pageIndex);
+  if (!page.get()) return false;
+  int changed = 0;
+  fz_try(ctx) {
+    if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) changed = pdf_toggle_widget(ctx, widget);
+  }
+  fz_catch(ctx) { changed = 0; }
+  updateAppearances(ctx, page.get());
+  return changed != 0;
+}
+
+std::vector<std::string> choiceOptions(pdf_document* doc, const WidgetId& id) {
+  fz_context* ctx = threadContext();
+  const LoadedPage page(ctx, doc, id.pageIndex);
+  if (!page.get()) return {};
+  pdf_annot* widget = nullptr;
+  int count = 0;
+  fz_try(ctx) {
+    widget = findWidget(ctx, page.get(), id.object);
+    if (widget) count = pdf_choice_widget_options(ctx, widget, 1, nullptr);
+  }
+  fz_catch(ctx) { return {}; }
+  if (!widget || count <= 0) return {};
+  std::vector<const char*> texts(static_cast<size_t>(count));
+  const char** out = texts.data();
+  fz_try(ctx) { count = pdf_choice_widget_options(ctx, widget, 1, out); }
+  fz_catch(ctx) { return {}; }
+  std::vector<std::string> options;
+  for (int i = 0; i < count && i < static_cast<int>(texts.size()); ++i) options.emplace_back(texts[i] ? texts[i] : "");
+  return options;
+}
+
+std::vector<FieldLine> textLayout(pdf_document* doc, const WidgetId& id) {
+  fz_context* ctx = threadContext();
+  const LoadedPage page(ctx, doc, id.pageIndex);
+  if (!page.get()) return {};
+  fz_layout_block* block = nullptr;
+  int lineCount = 0;
+  fz_var(block);
+  fz_try(ctx) {
+    if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) block = pdf_layout_text_widget(ctx, widget);
+  }
+  fz_catch(ctx) { block = nullptr; }
+  if (!block || !block->head) {
+    fz_drop_layout(ctx, block);
+    return {};
+  }
+  for (fz_layout_line* line = block->head; line; line = line->next) ++lineCount;
+  // The characters point into the laid-out value, whose first line starts
+  // at its first byte.
+  const char* base = block->head->p;
+  std::vector<FieldLine> lines(static_cast<size_t>(lineCount));
+  size_t index = 0;
+  for (fz_layout_line* line = block->head; line; line = line->next, ++index) {
+    FieldLine& out = lines[index];
+    const fz_point baseline = fz_transform_point_xy(line->x, line->y, block->matrix);
+    // A caret reaches a little above the capitals and below the baseline.
+    out.start = static_cast<size_t>(line->p - base);
+    out.x = page.toPageX(baseline.x);
+    out.top = page.toPageY(baseline.y - line->font_size * 0.9f);
+    out.bottom = page.toPageY(baseline.y + line->font_size * 0.25f);
+    for (fz_layout_char* c = line->text; c; c = c->next) {
+      const fz_point left = fz_transform_point_xy(c->x, line->y, block->matrix);
+      const fz_point right = fz_transform_point_xy(c->x + c->advance, line->y, block->matrix);
+      out.glyphs.push_back({static_cast<size_t>(c->p - base), page.toPageX(left.x), page.toPageX(right.x)});
+    }
+  }
+  fz_drop_layout(ctx, block);
+  return lines;
+}
+
+}  // namespace zelk::form_widgets

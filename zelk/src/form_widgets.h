@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "layout.h"
+
+typedef struct pdf_document pdf_document;
+
+namespace zelk {
+
+// Form field types, numbered as the application knows them.
+enum class FieldType : int {
+  none = 0,
+  pushButton = 1,
+  checkBox = 2,
+  radioButton = 3,
+  comboBox = 4,
+  listBox = 5,
+  text = 6,
+  signature = 7,
+};
+
+struct PagePoint {
+  int pageIndex = 0;
+  double x = 0;  // page space: document units from the slot's top-left
+  double y = 0;
+};
+
+// One widget of a page, named by its annotation object.
+struct WidgetId {
+  int pageIndex = -1;
+  int object = 0;
+  bool operator==(const WidgetId&) const = default;
+};
+
+struct WidgetInfo {
+  WidgetId id;
+  FieldType type = FieldType::none;
+  bool readOnly = false;
+  bool multiline = false;     // text fields
+  bool editable = false;      // combo boxes that take typed text
+  Rect rect;                  // page space
+};
+
+// Where one character of a text field's value is drawn.
+struct FieldGlyph {
+  size_t offset = 0;  // byte offset in the value
+  double left = 0;    // page space
+  double right = 0;
+};
+
+// One line of a text field as MuPDF lays it out for its appearance.
+struct FieldLine {
+  size_t start = 0;  // byte offset of the line's first character
+  double x = 0;      // where an empty line's caret goes
+  double top = 0;
+  double bottom = 0;
+  std::vector<FieldGlyph> glyphs;
+};
+
+// MuPDF's form widgets, read and changed through the document. Every
+// function expects the document's lock held and catches MuPDF's errors:
+// a broken widget reads as absent and a failed change as false. No field
+// scripts run: values are set without their trigger events.
+namespace form_widgets {
+
+// The topmost widget under `point`.
+std::optional<WidgetInfo> widgetAt(pdf_document* doc, const PagePoint& point);
+// The page's widgets in the page's order.
+std::vector<WidgetInfo> widgetsOnPage(pdf_document* doc, int pageIndex);
+std::optional<WidgetInfo> find(pdf_document* doc, const WidgetId& id);
+
+std::optional<std::string> value(pdf_document* doc, const WidgetId& id);
+// Sets a text or choice field's value and redraws the page's widgets.
+bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value);
+// Check boxes and radio buttons.
+bool toggle(pdf_document* doc, const WidgetId& id);
+// The export values of a choice field's options, in list order.
+std::vector<std::string> choiceOptions(pdf_document* doc, const WidgetId& id);
+// The lines of a text field's current value.
+std::vector<FieldLine> textLayout(pdf_document* doc, const WidgetId& id);
+
+}  // namespace form_widgets
+}  // namespace zelk

@@ -1,0 +1,242 @@
+#include "page_facts.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "mupdf_context.h"
+#include "page_links.h"
+#include "pdf_file.h"
+
+namespace zelk {
+namespace {
+
+constexpr size_t kMaxWidgets = 2048;
+
+fz_point fz(Point p) { return fz_make_point(static_cast<float>(p.x), static_cast<float>(p.y)); }
+Point point(fz_point p) { return {p.x, p.y}; }
+
+bool inside(const Rect& r, Point p) { return p.x >= r.x && p.x <= r.right() && p.y >= r.y && p.y <= r.bottom(); }
+
+// Selections take a character whose half the point lies before (or after):
+// a point on its outer edge takes all of it.
+Point leadingEdge(const fz_quad& q) { return {(q.ul.x + q.ll.x) / 2, (q.ul.y + q.ll.y + q.ur.y + q.lr.y) / 4}; }
+Point trailingEdge(const fz_quad& q) { return {(q.ur.x + q.lr.x) / 2, (q.ul.y + q.ll.y + q.ur.y + q.lr.y) / 4}; }
+
+int mupdfUnit(SelectUnit unit) {
+  switch (unit) {
+    case SelectUnit::words: return FZ_SELECT_WORDS;
+    case SelectUnit::lines: return FZ_SELECT_LINES;
+    case SelectUnit::characters: break;
+  }
+  return FZ_SELECT_CHARS;
+}
+
+// The usual number of quads of a selection on the page: one per line.
+int lineCount(const fz_stext_page* page) {
+  int lines = 0;
+  for (const fz_stext_block* block = page->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) ++lines;
+  }
+  return lines;
+}
+
+}  // namespace
+
+struct PageFacts::Text {
+  fz_stext_page* page = nullptr;
+  int lines = 0;
+  ~Text() { fz_drop_stext_page(threadContext(), page); }
+};
+
+PageFacts::~PageFacts() = default;
+
+std::shared_ptr<PageFacts> PageFacts::read(PdfFile& file, int index) {
+  fz_context* ctx = threadContext();
+  if (!ctx) return nullptr;
+  // Made before MuPDF's error handling starts: a C++ exception must not
+  // cross it.
+  std::shared_ptr<PageFacts> facts(new PageFacts);
+  facts->text_ = std::make_unique<Text>();
+  std::vector<PageWidget> widgets;
+  // Room for every widget a real form page has; pushing within it never
+  // allocates under MuPDF's error handling.
+  widgets.reserve(kMaxWidgets);
+  pdf_page* page = nullptr;
+  fz_device* device = nullptr;
+  fz_rect bounds{};
+  fz_var(page);
+  fz_var(device);
+  bool ok = true;
+  fz_try(ctx) {
+    page = pdf_load_page(ctx, file.document(), index);
+    bounds = pdf_bound_page(ctx, page);
+    facts->text_->page = fz_new_stext_page(ctx, bounds);
+    // Text wholly off the page is not shown, so it is neither hit nor selected.
+    fz_stext_options options{};
+    options.flags = FZ_STEXT_MEDIABOX_CLIP;
+    device = fz_new_stext_device(ctx, facts->text_->page, &options);
+    // The page's own text: form fields and annotations are not selected.
+    fz_run_page_contents(ctx, &page->super, device, fz_identity, nullptr);
+    fz_close_device(ctx, device);
+    for (pdf_annot* widget = pdf_first_widget(ctx, page); widget && widgets.size() < widgets.capacity();
+         widget = pdf_next_widget(ctx, widget)) {
+      const fz_rect area = pdf_bound_widget(ctx, widget);
+      widgets.push_back({{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0}, pdf_widget_type(ctx, widget)});
+    }
+  }
+  fz_always(ctx) { fz_drop_device(ctx, device); }
+  fz_catch(ctx) { ok = false; }
+  if (ok) {
+    facts->bounds_ = {bounds.x0, bounds.y0, bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
+    facts->links_ = readPageLinks(ctx, file.document(), page);
+    widgets.shrink_to_fit();
+    facts->widgets_ = std::move(widgets);
+    facts->text_->lines = lineCount(facts->text_->page);
+    facts->bytes_ = sizeof(PageFacts) + fz_pool_size(ctx, facts->text_->page->pool) +
+                    facts->links_.size() * sizeof(PageLink) + facts->widgets_.size() * sizeof(PageWidget);
+    for (const PageLink& link : facts->links_) facts->bytes_ += link.target.uri.size();
+  }
+  if (page) fz_drop_page(ctx, &page->super);
+  return ok ? facts : nullptr;
+}
+
+bool PageFacts::textAt(Point p) const {
+  for (const fz_stext_block* block = text_->page->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT || !fz_is_point_inside_rect(fz(p), block->bbox)) continue;
+    for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+      if (fz_is_point_inside_rect(fz(p), line->bbox)) return true;
+    }
+  }
+  return false;
+}
+
+int PageFacts::linkAt(Point p) const {
+  // The topmost (last drawn) link wins where links overlap.
+  for (size_t i = links_.size(); i-- > 0;) {
+    if (inside(links_[i].area, p)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::optional<int> PageFacts::widgetAt(Point p) const {
+  for (size_t i = widgets_.size(); i-- > 0;) {
+    if (inside(widgets_[i].area, p)) return widgets_[i].type;
+  }
+  return std::nullopt;
+}
+
+std::pair<Point, Point> PageFacts::snap(Point a, Point b, SelectUnit unit) const {
+  fz_point fa = fz(a), fb = fz(b);
+  fz_context* ctx = threadContext();
+  fz_try(ctx) { fz_snap_selection(ctx, text_->page, &fa, &fb, mupdfUnit(unit)); }
+  fz_catch(ctx) { return {a, b}; }
+  return {point(fa), point(fb)};
+}
+
+std::vector<Rect> PageFacts::highlight(Point a, Point b) const {
+  // Usually one quad per line; a line whose characters change size or leave
+  // gaps has more. Each quad starts at a character, so growing the room
+  // until MuPDF leaves some unused ends within the page's character count.
+  std::vector<fz_quad> quads(static_cast<size_t>(text_->lines) + 1);
+  int count = 0;
+  fz_context* ctx = threadContext();
+  for (;;) {
+    fz_try(ctx) {
+      count = fz_highlight_selection(ctx, text_->page, fz(a), fz(b), quads.data(), static_cast<int>(quads.size()));
+    }
+    fz_catch(ctx) { count = 0; }
+    if (static_cast<size_t>(count) < quads.size()) break;
+    quads.resize(quads.size() * 2);
+  }
+  std::vector<Rect> rects;
+  rects.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const fz_rect r = fz_rect_from_quad(quads[i]);
+    rects.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+  }
+  return rects;
+}
+
+std::string PageFacts::copy(Point a, Point b) const {
+  fz_context* ctx = threadContext();
+  char* text = nullptr;
+  fz_try(ctx) { text = fz_copy_selection(ctx, text_->page, fz(a), fz(b), 0); }
+  fz_catch(ctx) { text = nullptr; }
+  if (!text) return {};
+  // Freed even when the copy below runs out of memory.
+  std::unique_ptr<char, void (*)(char*)> owned(text, [](char* t) { fz_free(threadContext(), t); });
+  return std::string(text);
+}
+
+std::optional<Point> PageFacts::textStart() const {
+  for (const fz_stext_block* block = text_->page->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+      if (line->first_char) return leadingEdge(line->first_char->quad);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Point> PageFacts::textEnd() const {
+  for (const fz_stext_block* block = text_->page->last_block; block; block = block->prev) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (const fz_stext_line* line = block->u.t.last_line; line; line = line->prev) {
+      if (line->last_char) return trailingEdge(line->last_char->quad);
+    }
+  }
+  return std::nullopt;
+}
+
+Point PageFacts::toPageSpace(Point p) const {
+  return {(p.x - bounds_.x) * kUnitsPerPoint + kInsetLeft, (p.y - bounds_.y) * kUnitsPerPoint + kInsetTop};
+}
+
+Point PageFacts::fromPageSpace(Point p) const {
+  return {(p.x - kInsetLeft) / kUnitsPerPoint + bounds_.x, (p.y - kInsetTop) / kUnitsPerPoint + bounds_.y};
+}
+
+Rect PageFacts::toPageSpace(const Rect& r) const {
+  const Point corner = toPageSpace(Point{r.x, r.y});
+  return {corner.x, corner.y, r.width * kUnitsPerPoint, r.height * kUnitsPerPoint};
+}
+
+std::shared_ptr<const PageFacts> PageFactsCache::get(PdfFile& file, int index) {
+  for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+    if (it->first == index) {
+      recent_.splice(recent_.begin(), recent_, it);
+      return recent_.front().second;
+    }
+  }
+  std::shared_ptr<const PageFacts> facts = PageFacts::read(file, index);
+  if (!facts) return nullptr;
+  recent_.emplace_front(index, facts);
+  bytes_ += facts->bytes();
+  // The newest page always stays, even when it alone passes the budget.
+  while (bytes_ > budget_ && recent_.size() > 1) {
+    bytes_ -= recent_.back().second->bytes();
+    recent_.pop_back();
+  }
+  return facts;
+}
+
+void PageFactsCache::drop(int index) {
+  for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+    if (it->first == index) {
+      bytes_ -= it->second->bytes();
+      recent_.erase(it);
+      return;
+    }
+  }
+}
+
+void PageFactsCache::clear() {
+  recent_.clear();
+  bytes_ = 0;
+}
+
+}  // namespace zelk

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "layout.h"
+#include "page_hit.h"
+
+namespace zelk {
+
+class PdfFile;
+
+// Where following a link leads.
+struct LinkTarget {
+  enum class Kind { none, uri, destination, named };
+  Kind kind = Kind::none;
+  std::string uri;            // uri
+  int page = -1;              // destination: page index
+  Point point;                // destination: page space of that page
+  std::optional<double> zoom; // destination: only a zoom the file names (> 0)
+  std::string name;           // named action: "NextPage", "Print", ...
+};
+
+struct PageLink {
+  Rect area;  // MuPDF page coordinates
+  LinkTarget target;
+};
+
+struct PageWidget {
+  Rect area;  // MuPDF page coordinates
+  int type = 0;  // pdf_widget_type
+};
+
+// Text selection granularity, as click counts choose it.
+enum class SelectUnit { characters, words, lines };
+
+// What input needs to know of one page: its structured text, links and
+// form widgets, read once and kept in a PageFactsCache. Points are in
+// MuPDF page coordinates (see PageHit::pagePoint).
+class PageFacts {
+ public:
+  ~PageFacts();
+  PageFacts(const PageFacts&) = delete;
+  PageFacts& operator=(const PageFacts&) = delete;
+
+  // Reads page `index`; caller holds the file's lock. Null when the page
+  // cannot be read at all.
+  static std::shared_ptr<PageFacts> read(PdfFile& file, int index);
+
+  const Rect& bounds() const { return bounds_; }
+  const std::vector<PageLink>& links() const { return links_; }
+  size_t bytes() const { return bytes_; }
+
+  bool textAt(Point p) const;
+  int linkAt(Point p) const;              // -1 for none
+  std::optional<int> widgetAt(Point p) const;  // its pdf_widget_type
+
+  // The ends of the selection from `a` to `b`, widened to whole `unit`s.
+  std::pair<Point, Point> snap(Point a, Point b, SelectUnit unit) const;
+  // One rectangle per line fragment of the text from `a` to `b`.
+  std::vector<Rect> highlight(Point a, Point b) const;
+  // The text from `a` to `b`, lines joined by "\n".
+  std::string copy(Point a, Point b) const;
+  // Points on the page's first and last character; none without text.
+  std::optional<Point> textStart() const;
+  std::optional<Point> textEnd() const;
+
+  // Page space (document units from the slot's corner) and back.
+  Point toPageSpace(Point p) const;
+  Point fromPageSpace(Point p) const;
+  Rect toPageSpace(const Rect& r) const;
+
+ private:
+  PageFacts() = default;
+  struct Text;
+  std::unique_ptr<Text> text_;
+  Rect bounds_;
+  std::vector<PageLink> links_;
+  std::vector<PageWidget> widgets_;
+  size_t bytes_ = 0;
+};
+
+// Page facts of recently used pages, least recently used dropped first
+// once they pass a byte budget. Used on the connection's message thread;
+// find reuses the text.
+class PageFactsCache {
+ public:
+  static constexpr size_t kDefaultBudget = size_t{32} << 20;
+
+  explicit PageFactsCache(size_t budgetBytes = kDefaultBudget) : budget_(budgetBytes) {}
+
+  // Caller holds the file's lock. Null when the page cannot be read.
+  std::shared_ptr<const PageFacts> get(PdfFile& file, int index);
+  // The page's content changed.
+  void drop(int index);
+  void clear();
+  size_t bytes() const { return bytes_; }
+
+ private:
+  size_t budget_;
+  size_t bytes_ = 0;
+  std::list<std::pair<int, std::shared_ptr<const PageFacts>>> recent_;  // most recent first
+};
+
+}  // namespace zelk

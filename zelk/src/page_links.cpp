@@ -1,0 +1,163 @@
+#include "page_links.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelk {
+namespace {
+
+// Named destinations may point at each other; a chain this long is a loop.
+constexpr int kMaxDestinationHops = 8;
+
+// What MuPDF's error handling may jump over holds nothing to free: targets
+// are read into plain values first, and become LinkTargets afterwards.
+struct RawTarget {
+  LinkTarget::Kind kind = LinkTarget::Kind::none;
+  const char* text = nullptr;  // the URI or the action's name, owned by the document
+  int page = -1;
+  double x = 0;
+  double y = 0;
+  double zoom = 0;  // 0: none named
+};
+
+std::optional<double> finiteNumber(fz_context* ctx, pdf_obj* object) {
+  if (!pdf_is_number(ctx, object)) return std::nullopt;
+  const double value = pdf_to_real(ctx, object);
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// A destination array, or a name or string naming one, or a dictionary
+// holding one under /D.
+RawTarget readDestination(fz_context* ctx, pdf_document* doc, pdf_obj* dest) {
+  RawTarget target;
+  for (int hop = 0; hop < kMaxDestinationHops && dest && !pdf_is_array(ctx, dest); ++hop) {
+    if (pdf_is_name(ctx, dest) || pdf_is_string(ctx, dest)) {
+      dest = pdf_lookup_dest(ctx, doc, dest);
+    } else if (pdf_is_dict(ctx, dest)) {
+      dest = pdf_dict_get(ctx, dest, PDF_NAME(D));
+    } else {
+      dest = nullptr;
+    }
+  }
+  if (!pdf_is_array(ctx, dest)) return target;
+  pdf_obj* pageRef = pdf_array_get(ctx, dest, 0);
+  // Some producers write the page index instead of a reference.
+  const int page = pdf_is_int(ctx, pageRef) ? pdf_to_int(ctx, pageRef) : pdf_lookup_page_number(ctx, doc, pageRef);
+  if (page < 0 || page >= pdf_count_pages(ctx, doc)) return target;
+  pdf_obj* pageObject = pdf_lookup_page_obj(ctx, doc, page);
+  fz_rect box;
+  fz_matrix ctm;
+  pdf_page_obj_transform(ctx, pageObject, &box, &ctm);
+  const fz_rect bounds = fz_transform_rect(box, ctm);
+
+  std::optional<double> left, top, zoom;
+  pdf_obj* kind = pdf_array_get(ctx, dest, 1);
+  auto number = [&](int i) { return finiteNumber(ctx, pdf_array_get(ctx, dest, i)); };
+  if (pdf_name_eq(ctx, kind, PDF_NAME(XYZ))) {
+    left = number(2);
+    top = number(3);
+    zoom = number(4);
+  } else if (pdf_name_eq(ctx, kind, PDF_NAME(FitH)) || pdf_name_eq(ctx, kind, PDF_NAME(FitBH))) {
+    top = number(2);
+  } else if (pdf_name_eq(ctx, kind, PDF_NAME(FitV)) || pdf_name_eq(ctx, kind, PDF_NAME(FitBV))) {
+    left = number(2);
+  } else if (pdf_name_eq(ctx, kind, PDF_NAME(FitR))) {
+    left = number(2);
+    top = number(5);
+  }
+  const fz_point corner = fz_transform_point(
+      fz_make_point(static_cast<float>(left.value_or(box.x0)), static_cast<float>(top.value_or(box.y1))), ctm);
+  target.kind = LinkTarget::Kind::destination;
+  target.page = page;
+  // A coordinate the destination leaves open is the paper's edge. On a
+  // page turned by a quarter the file's top becomes the shown x.
+  const bool knowsX = (ctm.a == 0 || left) && (ctm.c == 0 || top);
+  const bool knowsY = (ctm.b == 0 || left) && (ctm.d == 0 || top);
+  target.x = knowsX ? (corner.x - bounds.x0) * kUnitsPerPoint + kInsetLeft : kInsetLeft;
+  target.y = knowsY ? (corner.y - bounds.y0) * kUnitsPerPoint + kInsetTop : kInsetTop;
+  if (!std::isfinite(target.x)) target.x = kInsetLeft;
+  if (!std::isfinite(target.y)) target.y = kInsetTop;
+  if (zoom && *zoom > 0) target.zoom = *zoom;
+  return target;
+}
+
+RawTarget readAction(fz_context* ctx, pdf_document* doc, pdf_obj* action) {
+  RawTarget target;
+  pdf_obj* type = pdf_dict_get(ctx, action, PDF_NAME(S));
+  if (pdf_name_eq(ctx, type, PDF_NAME(URI))) {
+    // A URI is ASCII by definition; its bytes are taken as they stand.
+    const char* uri = pdf_to_str_buf(ctx, pdf_dict_get(ctx, action, PDF_NAME(URI)));
+    if (uri && *uri) {
+      target.kind = LinkTarget::Kind::uri;
+      target.text = uri;
+    }
+  } else if (pdf_name_eq(ctx, type, PDF_NAME(GoTo))) {
+    target = readDestination(ctx, doc, pdf_dict_get(ctx, action, PDF_NAME(D)));
+  } else if (pdf_name_eq(ctx, type, PDF_NAME(Named))) {
+    if (const char* name = pdf_to_name(ctx, pdf_dict_get(ctx, action, PDF_NAME(N))); name && *name) {
+      target.kind = LinkTarget::Kind::named;
+      target.text = name;
+    }
+  }
+  return target;
+}
+
+LinkTarget fromRaw(const RawTarget& raw) {
+  LinkTarget target;
+  target.kind = raw.kind;
+  if (raw.kind == LinkTarget::Kind::uri) target.uri = raw.text;
+  if (raw.kind == LinkTarget::Kind::named) target.name = raw.text;
+  target.page = raw.page;
+  target.point = {raw.x, raw.y};
+  if (raw.zoom > 0) target.zoom = raw.zoom;
+  return target;
+}
+
+}  // namespace
+
+std::vector<PageLink> readPageLinks(fz_context* ctx, pdf_document* doc, pdf_page* page) {
+  std::vector<PageLink> links;
+  fz_rect mediabox;
+  fz_matrix ctm;
+  pdf_obj* annots = nullptr;
+  int count = 0;
+  fz_try(ctx) {
+    pdf_page_transform(ctx, page, &mediabox, &ctm);
+    annots = pdf_dict_get(ctx, page->obj, PDF_NAME(Annots));
+    count = pdf_array_len(ctx, annots);
+  }
+  fz_catch(ctx) { return links; }
+  for (int i = 0; i < count; ++i) {
+    bool isLink = false;
+    fz_rect area{};
+    RawTarget raw;
+    fz_try(ctx) {
+      pdf_obj* annot = pdf_array_get(ctx, annots, i);
+      isLink = pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link));
+      if (isLink) {
+        const fz_rect given = pdf_to_rect(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Rect)));
+        const fz_rect normal{std::min(given.x0, given.x1), std::min(given.y0, given.y1),
+                             std::max(given.x0, given.x1), std::max(given.y0, given.y1)};
+        area = fz_transform_rect(normal, ctm);
+        if (pdf_obj* action = pdf_dict_get(ctx, annot, PDF_NAME(A))) {
+          raw = readAction(ctx, doc, action);
+        } else {
+          raw = readDestination(ctx, doc, pdf_dict_get(ctx, annot, PDF_NAME(Dest)));
+        }
+      }
+    }
+    fz_catch(ctx) { isLink = false; }
+    if (!isLink || !std::isfinite(area.x0) || !std::isfinite(area.y0) || !std::isfinite(area.x1) ||
+        !std::isfinite(area.y1)) {
+      continue;
+    }
+    links.push_back({{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0}, fromRaw(raw)});
+  }
+  return links;
+}
+
+}  // namespace zelk

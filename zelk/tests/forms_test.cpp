@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine_harness.h"
+#include "form_blink_clock.h"
+#include "form_session.h"
+
+namespace zelk::testing {
+namespace {
+
+// The view shows libreoffice-form.pdf's page at zoom 1 from its top-left
+// corner, so that a view position is a document position.
+class Forms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto file = kSamples / "libreoffice-form.pdf";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no sample PDFs";
+    FormBlinkClock::instance().useManualTime();
+    // Every render request gives its own frame, in order.
+    ZELK_SetTesting(1);
+    ASSERT_TRUE(connection_.openDocument(file));
+    ASSERT_EQ(connection_.waitForLoad().value("_name", ""), "documentDimensions");
+    connection_.send(viewMessage(700, 600, 1, 1, 0, 0));
+    first_ = connection_.waitForFrame();
+    ASSERT_TRUE(first_);
+  }
+  void TearDown() override {
+    if (!connection_.handle()) return;
+    const int64_t id = connection_.post({{"_name", "/Close"}});
+    connection_.waitForReply(id);
+    connection_.close();
+    runUntil([&] { return connection_.closedCalls() > 0; });
+  }
+
+  // A page point in PDF points from the page's top-left, as a view position.
+  static double viewX(double points) { return 5 + points * 4 / 3; }
+  static double viewY(double points) { return 3 + points * 4 / 3; }
+
+  void pointer(int type, double x, double y, int clickCount = 1) {
+    connection_.send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"timeStamp", 1.0},
+                      {"modifiers", 0}, {"button", type == 2 ? 255 : 0}, {"positionX", viewX(x)},
+                      {"positionY", viewY(y)}, {"movementX", 0}, {"movementY", 0}, {"clickCount", clickCount}});
+  }
+  void click(double x, double y, int clickCount = 1) {
+    pointer(0, x, y, clickCount);
+    pointer(1, x, y);
+  }
+  void key(int type, int keyCode, int modifiers = 0) {
+    connection_.send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", type}, {"timeStamp", 1e9},
+                      {"modifiers", modifiers}, {"keyCode", keyCode}});
+  }
+  void character(const std::string& text) {
+    connection_.send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 9}, {"timeStamp", 1e9},
+                      {"modifiers", 0}, {"keyCode", 0}, {"character", text}});
+  }
+  // A key as the application sends it: down, its character, up.
+  void press(int keyCode, const std::string& text) {
+    key(7, keyCode);
+    character(text);
+    key(8, keyCode);
+  }
+  void typeText(const std::string& text) {
+    for (char c : text) press(0, std::string(1, c));
+  }
+
+  // The messages that come after the ones seen so far, up to and with the
+  // reply to a request posted now.
+  std::vector<Json> messagesUntilReplyTo(const std::string& name) {
+    const size_t before = connection_.messages().size();
+    const int64_t id = connection_.post({{"_name", name}});
+    connection_.waitForReply(id);
+    return {connection_.messages().begin() + static_cast<std::ptrdiff_t>(before), connection_.messages().end()};
+  }
+  static std::vector<std::string> names(const std::vector<Json>& messages) {
+    std::vector<std::string> out;
+    for (const Json& m : messages) out.push_back(m.value("_name", ""));
+    return out;
+  }
+  // The focused field's whole text, read as the application copies it;
+  // the caret goes back to the end.
+  std::string fieldText() {
+    connection_.send({{"_name", "selectAll"}});
+    const auto messages = messagesUntilReplyTo("/Form.Copy");
+    key(7, 35);
+    return messages.back().value("text", "?");
+  }
+
+  // Waits for a frame that `holds`; false after the harness's hang limit.
+  bool frameWhere(const std::function<bool(const ZELKFrame*)>& holds) {
+    if (first_ && holds(std::exchange(first_, nullptr).get())) return true;
+    for (;;) {
+      FramePtr frame = connection_.waitForFrame();
+      if (!frame) return false;
+      if (holds(frame.get())) return true;
+    }
+  }
+  // Dark pixels inside a rectangle given in points.
+  static int darkPixels(const ZELKFrame* frame, double left, double top, double right, double bottom) {
+    int count = 0;
+    for (int y = static_cast<int>(viewY(top)); y < static_cast<int>(viewY(bottom)); ++y) {
+      const uint8_t* row = ZELKFrame_GetBuffer(frame) + static_cast<size_t>(y) * ZELKFrame_GetStride(frame);
+      for (int x = static_cast<int>(viewX(left)); x < static_cast<int>(viewX(right)); ++x) {
+        if (row[x * 4] < 160 && row[x * 4 + 1] < 160 && row[x * 4 + 2] < 160) ++count;
+      }
+    }
+    return count;
+  }
+
+  HostConnection connection_;
+  FramePtr first_;  // the document as loaded
+};
+
+TEST_F(Forms, TypingBackspaceTheUndoKeyAndFormUndoInATextField) {
+  click(161, 127);  // "First Name"
+  EXPECT_EQ(names(messagesUntilReplyTo("/Form.GetFocusedAnnotationRect")),
+            (std::vector<std::string>{"/Focus.OnChanged", "formFocusChange", "RE:/Form.GetFocusedAnnotationRect"}));
+  const auto& focus = connection_.messages();
+  EXPECT_EQ(focus[focus.size() - 3]["focusedFormFieldType"], 6);
+  EXPECT_EQ(focus[focus.size() - 2]["focused"], true);
+
+  connection_.send({{"_name", "selectAll"}});
+  typeText("ab");
+  EXPECT_EQ(fieldText(), "ab");
+  press(8, "");
+  EXPECT_EQ(fieldText(), "a");
+  key(7, 'Z', 2);  // Control+Z as a key: the application sends "/Form.Undo" for it
+  key(8, 'Z', 2);
+  EXPECT_EQ(fieldText(), "a");
+  connection_.send({{"_name", "/Form.Undo"}});
+  EXPECT_EQ(fieldText(), "ab");
+}
+
+TEST_F(Forms, KillFocusCommitsBeforeTheNextRequestIsAnswered) {
+  click(161, 127);
+  typeText("x");
+  // Typing alone commits nothing.
+  for (const Json& m : messagesUntilReplyTo("/Form.Copy")) EXPECT_NE(m.value("_name", ""), "/Document.OnDirtyChanged");
+  connection_.send({{"_name", "/Form.KillFocus"}});
+  const auto messages = messagesUntilReplyTo("/Form.GetFocusedAnnotationRect");
+  EXPECT_EQ(names(messages), (std::vector<std::string>{"/Document.OnDirtyChanged", "formFocusChange", "/Focus.OnChanged",
+                                                       "RE:/Form.GetFocusedAnnotationRect"}));
+  EXPECT_EQ(messages[0]["dirty"], true);
+  EXPECT_EQ(messages[2]["focusType"], 0);
+  EXPECT_EQ(messages[3]["_errorCode"], 9);  // nothing has the focus now
+}
+
+TEST_F(Forms, CommittedValuesSendTheDirtyEventOnceAndTheDimensionsCarryIt) {
+  click(161, 127);
+  typeText("x");
+  press(9, "\t");  // commits "First Name" and moves on
+  typeText("y");
+  connection_.send({{"_name", "/Form.KillFocus"}});
+  messagesUntilReplyTo("/Selection.IsEmpty");
+  std::vector<Json> dirty;
+  for (const Json& m : connection_.messages()) {
+    if (m.value("_name", "") == "/Document.OnDirtyChanged") dirty.push_back(m);
+  }
+  ASSERT_EQ(dirty.size(), 1u);
+  EXPECT_EQ(dirty[0]["dirty"], true);
+
+  connection_.send({{"_name", "viewport"}, {"zoom", 1.0}, {"layoutOptions", {{"twoUpViewEnabled", true}}}});
+  EXPECT_EQ(connection_.waitForMessage("documentDimensions")["documentDirty"], true);
+}
+
+TEST_F(Forms, SelectAllTakesTheFocusedFieldElseTheDocument) {
+  const auto documentSelectionEmpty = [&] { return messagesUntilReplyTo("/Selection.IsEmpty").back()["isEmpty"]; };
+  connection_.send({{"_name", "selectAll"}});
+  EXPECT_EQ(documentSelectionEmpty(), false);
+  click(161, 127);  // a down in a field leaves the document's text
+  EXPECT_EQ(documentSelectionEmpty(), true);
+  connection_.send({{"_name", "selectAll"}});
+  EXPECT_EQ(documentSelectionEmpty(), true);
+  typeText("ab");  // over the field's whole text
+  connection_.send({{"_name", "selectAll"}});
+  EXPECT_EQ(messagesUntilReplyTo("/Form.Copy").back()["text"], "ab");
+  connection_.send({{"_name", "/Form.KillFocus"}});
+  connection_.send({{"_name", "selectAll"}});
+  EXPECT_EQ(documentSelectionEmpty(), false);
+}
+
+TEST_F(Forms, CheckBoxTogglesOnUpAndOnSpaceInTheFramesEachTime) {
+  // Inside the "gdpr" box, whose check mark is a thin dark stroke.
+  const auto ink = [](const ZELKFrame* f) { return darkPixels(f, 59.5, 277, 67.5, 285); };
+  const int empty = ink(first_.get());
+  const auto marked = [&](const ZELKFrame* f) { return ink(f) > empty + 5; };
+  const auto clear = [&](const ZELKFrame* f) { return ink(f) == empty; };
+  pointer(0, 63, 281);
+  pointer(1, 63, 281);
+  EXPECT_TRUE(frameWhere([&](const ZELKFrame* f) { return marked(f); }));
+  press(0, " ");
+  EXPECT_TRUE(frameWhere(clear));
+  press(0, " ");
+  EXPECT_TRUE(frameWhere(marked));
+}
+
+TEST_F(Forms, CaretShowsOverTheTextAndBlinksEveryHalfSecond) {
+  // Around "First Name", text and caret included.
+  const auto ink = [](const ZELKFrame* f) { return darkPixels(f, 117, 118, 206, 136); };
+
+  const int textOnly = ink(first_.get());
+  click(140, 127);
+  int withCaret = 0;
+  ASSERT_TRUE(frameWhere([&](const ZELKFrame* f) { return (withCaret = ink(f)) > textOnly; }));
+  for (int blink = 0; blink < 4; ++blink) {
+    FormBlinkClock::instance().advance(FormSession::kBlinkPeriod);
+    const int expected = blink % 2 == 0 ? textOnly : withCaret;
+    EXPECT_TRUE(frameWhere([&](const ZELKFrame* f) { return ink(f) == expected; })) << blink;
+  }
+}
+
+}  // namespace
+}  // namespace zelk::testing
