@@ -33,7 +33,9 @@ constexpr double kCaretWidth = 1;
 constexpr double kEmptyFieldIndent = 2 * kUnitsPerPoint;
 
 // Line breaks as the field keeps them: "\n" in a multi-line field, a
-// blank in a single-line one, which cannot hold a break.
+// blank in a single-line one, which cannot hold a break. Other control
+// characters have no place in a value (a NUL would cut it short), except
+// the tab.
 std::string fieldText(const std::string& text, bool multiline) {
   std::string out;
   out.reserve(text.size());
@@ -42,7 +44,7 @@ std::string fieldText(const std::string& text, bool multiline) {
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       out.push_back(multiline ? '\n' : ' ');
-    } else {
+    } else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') {
       out.push_back(c);
     }
   }
@@ -88,12 +90,17 @@ void FormSession::focus(const WidgetInfo& widget) {
   {
     auto lock = file_->lock();
     next.committed = form_widgets::value(file_->document(), widget.id).value_or("");
+    next.pages = form_widgets::fieldPages(file_->document(), widget.id);
   }
-  if (widget.type == FieldType::text) next.editor.emplace(next.committed);
+  if (widget.type == FieldType::text) next.editor.emplace(next.committed, static_cast<size_t>(widget.maxLength));
   focus_ = std::move(next);
   if (isTextFocus()) relayOut();
   sendFocusEvents(true, widget.type, isTextual(widget));
   if (isTextFocus()) caretMoved();
+}
+
+void FormSession::fieldRedrawn() {
+  for (const int page : focus_->pages) host_.formPageChanged(page);
 }
 
 void FormSession::commit() {
@@ -119,7 +126,7 @@ void FormSession::blur(bool revert) {
         reverted = form_widgets::setValue(file_->document(), focus_->widget.id, focus_->committed);
       }
     }
-    if (reverted) host_.formPageChanged(focus_->widget.id.pageIndex);
+    if (reverted) fieldRedrawn();
   } else {
     commit();
   }
@@ -232,7 +239,7 @@ void FormSession::toggleFocused() {
     toggled = form_widgets::toggle(file_->document(), focus_->widget.id);
   }
   if (!toggled) return;
-  host_.formPageChanged(focus_->widget.id.pageIndex);
+  fieldRedrawn();
   // A toggle is a committed value at once.
   commit();
 }
@@ -305,9 +312,11 @@ void FormSession::typeCharacter(const std::string& character) {
     if (!focus_->widget.multiline) return commit();
     return editorChanged(focus_->editor->insert("\n"));
   }
-  // Control characters other than line breaks have no place in a value.
-  if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x20) return;
-  editorChanged(focus_->editor->insert(character));
+  // The Tab key's own character, when the application sends one, moved the
+  // focus; other control characters type nothing.
+  const std::string text = fieldText(character, focus_->widget.multiline);
+  if (text.empty() || text == "\t") return;
+  editorChanged(focus_->editor->insert(text));
 }
 
 void FormSession::choiceKey(const InputEvent& event) {
@@ -334,7 +343,7 @@ void FormSession::stepChoice(int direction) {
     index = std::clamp(index + direction, 0, static_cast<int>(options.size()) - 1);
     if (options[index] != current) changed = form_widgets::setValue(doc, focus_->widget.id, options[index]);
   }
-  if (changed) host_.formPageChanged(focus_->widget.id.pageIndex);
+  if (changed) fieldRedrawn();
 }
 
 // --- text layout and caret ---
@@ -346,7 +355,7 @@ void FormSession::editorChanged(bool edited, bool marksDirty) {
     auto lock = file_->lock();
     written = form_widgets::setValue(file_->document(), focus_->widget.id, focus_->editor->value());
   }
-  host_.formPageChanged(focus_->widget.id.pageIndex);
+  fieldRedrawn();
   relayOut();
   if (written && marksDirty) host_.formMadeDirty();
   caretMoved();
@@ -400,7 +409,8 @@ size_t FormSession::offsetAt(double x, double y) const {
   }
   const FieldLine& line = lines[nearest];
   for (const FieldGlyph& glyph : line.glyphs) {
-    if (x < (glyph.left + glyph.right) / 2) return glyph.offset;
+    // A combining mark's glyph is part of the character before it.
+    if (x < (glyph.left + glyph.right) / 2 && focus_->editor->isBoundary(glyph.offset)) return glyph.offset;
   }
   return lineEnd(line, *focus_->editor);
 }

@@ -72,6 +72,7 @@ class FormSession {
     std::string committed;                   // the value when focused or last committed
     std::optional<FormTextEditor> editor;    // text fields
     std::vector<FieldLine> lines;            // text fields: the value as drawn
+    std::vector<int> pages;                  // where the field is drawn
   };
 
   bool isTextFocus() const { return focus_ && focus_->editor.has_value(); }
@@ -79,6 +80,8 @@ class FormSession {
   // Commits (unless `revert`), then sends the focus-loss events.
   void blur(bool revert = false);
   void commit();
+  // The field's value was drawn anew: every page showing it is stale.
+  void fieldRedrawn();
   void moveFocus(int direction);
   std::optional<WidgetInfo> neighbour(int direction);
 

@@ -1,18 +1,27 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
-#include <vector>
 
 namespace zelk {
 
 // The text of a focused form text field while it is edited: the value,
 // the caret and the selection's other end (byte offsets into the UTF-8
-// value, always on code point boundaries), and the field's own undo
-// history. Knows nothing of PDF: where lines lie comes from outside.
+// value, always on character boundaries: a combining mark, a variation
+// selector or a joined emoji stays with the character before it), and the
+// field's own undo history. Knows nothing of PDF: where lines lie comes
+// from outside.
 class FormTextEditor {
  public:
-  explicit FormTextEditor(std::string value = {});
+  // The history keeps the latest steps within these bounds, and always
+  // the last one, however large the value.
+  static constexpr size_t kHistorySteps = 100;
+  static constexpr size_t kHistoryBytes = size_t{4} << 20;
+
+  // `maxLength`: the most characters (code points) inserting may lead to;
+  // 0 for no limit.
+  explicit FormTextEditor(std::string value = {}, size_t maxLength = 0);
 
   const std::string& value() const { return value_; }
   size_t caret() const { return caret_; }
@@ -23,7 +32,8 @@ class FormTextEditor {
   std::string selectedText() const;
 
   // Edits: each is one step of the undo history. False when nothing
-  // changed (and no step was added).
+  // changed (and no step was added). Inserted text beyond the maximum
+  // length is left out.
   bool insert(const std::string& text);
   bool deleteBackward();
   bool deleteForward();
@@ -38,9 +48,10 @@ class FormTextEditor {
   void selectAll();
   void selectWordAt(size_t offset);
 
-  // Offsets one code point before or after `offset`, within the value.
+  // Offsets one character before or after `offset`, within the value.
   size_t previousBoundary(size_t offset) const;
   size_t nextBoundary(size_t offset) const;
+  bool isBoundary(size_t offset) const;
 
  private:
   struct State {
@@ -50,6 +61,7 @@ class FormTextEditor {
   };
   State state() const { return {value_, caret_, anchor_}; }
   void restore(const State& state);
+  void remember(std::deque<State>& history);
   void replaceSelection(const std::string& text);
   size_t clamped(size_t offset) const;
   bool isWordByteAt(size_t offset) const;
@@ -57,8 +69,9 @@ class FormTextEditor {
   std::string value_;
   size_t caret_ = 0;
   size_t anchor_ = 0;
-  std::vector<State> undo_;
-  std::vector<State> redo_;
+  size_t maxLength_ = 0;
+  std::deque<State> undo_;
+  std::deque<State> redo_;
 };
 
 }  // namespace zelk

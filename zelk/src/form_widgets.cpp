@@ -3,6 +3,8 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
+
 #include "mupdf_context.h"
 
 namespace zelk::form_widgets {
@@ -76,6 +78,7 @@ struct RawWidget {
   int object = 0;
   enum pdf_widget_type type = PDF_WIDGET_TYPE_UNKNOWN;
   int flags = 0;
+  int maxLength = 0;
   fz_rect rect{};
 };
 
@@ -85,6 +88,7 @@ RawWidget readWidget(fz_context* ctx, pdf_annot* widget) {
   raw.type = pdf_widget_type(ctx, widget);
   raw.flags = pdf_field_flags(ctx, pdf_annot_obj(ctx, widget));
   raw.rect = pdf_bound_widget(ctx, widget);
+  if (raw.type == PDF_WIDGET_TYPE_TEXT) raw.maxLength = std::max(0, pdf_text_widget_max_len(ctx, widget));
   return raw;
 }
 
@@ -95,6 +99,7 @@ WidgetInfo infoOf(const RawWidget& raw, const LoadedPage& page, int pageIndex) {
   info.readOnly = (raw.flags & PDF_FIELD_IS_READ_ONLY) != 0;
   info.multiline = info.type == FieldType::text && (raw.flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
   info.editable = info.type == FieldType::comboBox && (raw.flags & PDF_CH_FIELD_IS_EDIT) != 0;
+  info.maxLength = raw.maxLength;
   info.rect = page.toPage(raw.rect);
   return info;
 }
@@ -157,6 +162,35 @@ std::optional<WidgetInfo> find(pdf_document* doc, const WidgetId& id) {
     if (widget.id == id) return widget;
   }
   return std::nullopt;
+}
+
+std::vector<int> fieldPages(pdf_document* doc, const WidgetId& id) {
+  fz_context* ctx = threadContext();
+  std::vector<int> pages{id.pageIndex};
+  // At most this many sibling widgets are looked at: a field is drawn on
+  // a handful of pages, and a malformed /Kids must not stall each edit.
+  constexpr int kMostSiblings = 256;
+  int found[kMostSiblings];
+  int count = 0;
+  pdf_obj* widget = nullptr;
+  fz_var(count);
+  fz_var(widget);
+  fz_try(ctx) {
+    widget = pdf_load_object(ctx, doc, id.object);
+    pdf_obj* parent = pdf_dict_get(ctx, widget, PDF_NAME(Parent));
+    pdf_obj* kids = pdf_dict_get(ctx, parent, PDF_NAME(Kids));
+    const int kidCount = std::min(pdf_array_len(ctx, kids), kMostSiblings);
+    for (int i = 0; i < kidCount; ++i) {
+      pdf_obj* page = pdf_dict_get(ctx, pdf_array_get(ctx, kids, i), PDF_NAME(P));
+      found[count++] = page ? pdf_lookup_page_number(ctx, doc, page) : -1;
+    }
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, widget); }
+  fz_catch(ctx) {}
+  for (int i = 0; i < count; ++i) {
+    if (found[i] >= 0 && std::find(pages.begin(), pages.end(), found[i]) == pages.end()) pages.push_back(found[i]);
+  }
+  return pages;
 }
 
 std::optional<std::string> value(pdf_document* doc, const WidgetId& id) {
@@ -222,7 +256,9 @@ std::vector<std::string> choiceOptions(pdf_document* doc, const WidgetId& id) {
   fz_try(ctx) { count = pdf_choice_widget_options(ctx, widget, 1, out); }
   fz_catch(ctx) { return {}; }
   std::vector<std::string> options;
-  for (int i = 0; i < count && i < static_cast<int>(texts.size()); ++i) options.emplace_back(texts[i] ? texts[i] : "");
+  for (int i = 0; i < count && i < static_cast<int>(texts.size()); ++i) {
+    if (texts[i] && *texts[i]) options.emplace_back(texts[i]);
+  }
   return options;
 }
 

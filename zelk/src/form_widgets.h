@@ -42,6 +42,7 @@ struct WidgetInfo {
   bool readOnly = false;
   bool multiline = false;     // text fields
   bool editable = false;      // combo boxes that take typed text
+  int maxLength = 0;          // text fields: the most characters, 0 for no limit
   Rect rect;                  // page space
 };
 
@@ -74,11 +75,16 @@ std::vector<WidgetInfo> widgetsOnPage(pdf_document* doc, int pageIndex);
 std::optional<WidgetInfo> find(pdf_document* doc, const WidgetId& id);
 
 std::optional<std::string> value(pdf_document* doc, const WidgetId& id);
-// Sets a text or choice field's value and redraws the page's widgets.
+// The pages that show the widget's field, its own page first: a field's
+// widgets (and a radio group's buttons) may lie on several pages.
+std::vector<int> fieldPages(pdf_document* doc, const WidgetId& id);
+// Sets a text or choice field's value and redraws the page's widgets
+// (MuPDF redraws the field's widgets on other pages as it loads them).
 bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value);
 // Check boxes and radio buttons.
 bool toggle(pdf_document* doc, const WidgetId& id);
-// The export values of a choice field's options, in list order.
+// The export values of a choice field's options, in list order; entries
+// without text are left out, since they cannot be told apart or shown.
 std::vector<std::string> choiceOptions(pdf_document* doc, const WidgetId& id);
 // The lines of a text field's current value.
 std::vector<FieldLine> textLayout(pdf_document* doc, const WidgetId& id);

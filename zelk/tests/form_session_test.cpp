@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <mupdf/fitz.h>
 
 #include <functional>
 #include <vector>
@@ -6,7 +7,9 @@
 #include "engine_harness.h"
 #include "form_session.h"
 #include "form_text_editor.h"
+#include "mupdf_context.h"
 #include "pdf_file.h"
+#include "test_pdfs.h"
 
 namespace zelk {
 namespace {
@@ -372,6 +375,151 @@ TEST(FormTextEditor, DeletesWholeCodePointsAndUndoesStepByStep) {
   // A new edit ends the redo history.
   EXPECT_TRUE(editor.insert("b"));
   EXPECT_FALSE(editor.redo());
+}
+
+// A one- or two-page file whose form is written out: the extra objects
+// begin at 3 + 2 × pages, and each page lists the widgets given for it.
+class WrittenForm {
+ public:
+  WrittenForm(const std::string& name, std::vector<std::vector<std::string>> widgets, std::vector<std::string> objects) {
+    std::vector<testing::TestPage> pages(widgets.size());
+    for (size_t i = 0; i < pages.size(); ++i) pages[i].annots = widgets[i];
+    testing::TestPdfOptions options;
+    options.extraObjects = std::move(objects);
+    const auto path = std::filesystem::path(::testing::TempDir()) / name;
+    testing::writeTestPdf(path, pages, options);
+    OpenError error;
+    file = PdfFile::open(path.string(), error);
+    session = std::make_unique<FormSession>(file, static_cast<int>(pages.size()), host);
+  }
+  ~WrittenForm() { session.reset(); }
+
+  void click(const PagePoint& point) {
+    session->pointer(pointerEvent(InputEvent::down), point);
+    session->pointer(pointerEvent(InputEvent::up), point);
+  }
+  std::string valueAt(const PagePoint& point) {
+    auto lock = file->lock();
+    const auto widget = form_widgets::widgetAt(file->document(), point);
+    return widget ? form_widgets::value(file->document(), widget->id).value_or("?") : "?";
+  }
+
+  std::shared_ptr<PdfFile> file;
+  RecordingHost host;
+  std::unique_ptr<FormSession> session;
+};
+
+// A text field's widget, a child of field object `parent`, on the page
+// object `page` (3 for the first page, 5 for the second).
+std::string textWidget(int parent, int page) {
+  return "<< /Type /Annot /Subtype /Widget /Parent " + std::to_string(parent) + " 0 R /Rect [100 600 300 630] /P " +
+         std::to_string(page) + " 0 R /F 4 >>";
+}
+// The middle of that widget on page `pageIndex`.
+PagePoint inWidget(int pageIndex) { return {pageIndex, 5 + 200 * kUnitsPerPoint, 3 + 177 * kUnitsPerPoint}; }
+
+TEST(WrittenForms, AFieldOnTwoPagesIsRedrawnOnBoth) {
+  WrittenForm form("two-pages.pdf", {{"8 0 R"}, {"9 0 R"}},
+                   {"<< /FT /Tx /T (Name) /V (x) /Kids [8 0 R 9 0 R] /DA (/Helv 12 Tf 0 g) >>", textWidget(7, 3),
+                    textWidget(7, 5)});
+  // What the second page's widget draws, in MuPDF's own rendering.
+  const auto secondPageInk = [&] {
+    auto lock = form.file->lock();
+    fz_context* ctx = threadContext();
+    fz_pixmap* pixmap = fz_new_pixmap_from_page_number(ctx, reinterpret_cast<fz_document*>(form.file->document()), 1,
+                                                       fz_identity, fz_device_gray(ctx), 0);
+    int dark = 0;
+    for (int y = 792 - 630; y < 792 - 600; ++y) {
+      for (int x = 100; x < 300; ++x) dark += fz_pixmap_samples(ctx, pixmap)[y * fz_pixmap_stride(ctx, pixmap) + x] < 128;
+    }
+    fz_drop_pixmap(ctx, pixmap);
+    return dark;
+  };
+  const int before = secondPageInk();
+  form.click(inWidget(0));
+  form.host.changedPages.clear();
+  form.session->key(characterEvent("W"));
+  EXPECT_EQ(form.valueAt(inWidget(1)), "xW");
+  EXPECT_EQ(form.host.changedPages, (std::vector<int>{0, 1}));
+  EXPECT_GT(secondPageInk(), before);
+}
+
+TEST(WrittenForms, TypedAndPastedTextKeepsToTheFieldsLimitsAndCharacters) {
+  const struct {
+    std::string field;  // the field's own entries
+    std::vector<std::string> input;  // typed, or pasted after "paste:"
+    std::string value;
+  } cases[] = {
+      {"/V (ab) /MaxLen 3", {"c", "d", "paste:ef"}, "abc"},
+      {"/V (ab) /MaxLen 4", {"paste:\xC3\xA9\xC3\xA9\xC3\xA9"}, "ab\xC3\xA9\xC3\xA9"},  // characters, not bytes
+      {"/V ()", {"paste:a" + std::string(1, '\0') + "b\x01", "c"}, "abc"},  // a NUL would cut the value short
+      {"/V ()", {"x", std::string(1, '\0'), "\x1b", "y"}, "xy"},
+  };
+  for (const auto& c : cases) {
+    WrittenForm form("limits.pdf", {{"6 0 R"}},
+                     {"<< /FT /Tx /T (Name) " + c.field + " /Kids [6 0 R] /DA (/Helv 12 Tf 0 g) >>", textWidget(5, 3)});
+    form.click(inWidget(0));
+    for (const std::string& input : c.input) {
+      if (input.starts_with("paste:")) {
+        form.session->handle(request("/Form.Paste", {{"text", input.substr(6)}}));
+      } else {
+        form.session->key(characterEvent(input));
+      }
+    }
+    EXPECT_EQ(form.valueAt(inWidget(0)), c.value) << c.field;
+  }
+}
+
+TEST(WrittenForms, ChoiceStepsOverOptionsWithoutText) {
+  // Pairs give export values; a number and a one-element pair give no text.
+  WrittenForm form("choice.pdf", {{"6 0 R"}},
+                   {"<< /FT /Ch /Ff 131072 /T (c) /V (a) /Opt [[(a) (Apple)] 7 [(x)] [(b) (Banana)] ()] "
+                    "/Kids [6 0 R] /DA (/Helv 12 Tf 0 g) >>",
+                    textWidget(5, 3)});
+  form.click(inWidget(0));
+  const struct {
+    int keyCode;
+    std::string value;
+  } steps[] = {{40, "b"}, {40, "b"}, {38, "a"}};
+  for (const auto& step : steps) {
+    form.session->key(keyDown(step.keyCode));
+    EXPECT_EQ(form.valueAt(inWidget(0)), step.value);
+  }
+}
+
+TEST(FormTextEditor, MovesAndDeletesWholeCharactersWithTheirMarks) {
+  const std::string eAcute = "e\xCC\x81";                          // e, combining acute
+  const std::string family = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // woman, joiner, girl
+  const std::string thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";     // thumbs up, skin tone
+  for (const std::string& character : {eAcute, family, thumb}) {
+    FormTextEditor editor("a" + character + "b");
+    editor.moveTo(editor.value().size() - 1, false);
+    editor.moveByCharacter(-1, false);
+    EXPECT_EQ(editor.caret(), 1u);
+    editor.moveTo(2, false);  // inside the character: back to its start
+    EXPECT_EQ(editor.caret(), 1u);
+    editor.moveByCharacter(1, false);
+    EXPECT_EQ(editor.caret(), 1 + character.size());
+    EXPECT_TRUE(editor.deleteBackward());
+    EXPECT_EQ(editor.value(), "ab");
+  }
+}
+
+TEST(FormTextEditor, UndoHistoryKeepsTheLatestStepsWithinItsBounds) {
+  FormTextEditor small("");
+  for (size_t i = 0; i < FormTextEditor::kHistorySteps + 20; ++i) small.insert("x");
+  size_t undone = 0;
+  while (small.undo()) ++undone;
+  EXPECT_EQ(undone, FormTextEditor::kHistorySteps);
+  EXPECT_EQ(small.value().size(), 20u);
+
+  // Large values: fewer steps, but always the last one.
+  FormTextEditor large(std::string(FormTextEditor::kHistoryBytes, 'a'));
+  for (int i = 0; i < 3; ++i) large.insert("x");
+  undone = 0;
+  while (large.undo()) ++undone;
+  EXPECT_EQ(undone, 1u);
+  EXPECT_EQ(large.value().size(), FormTextEditor::kHistoryBytes + 2);
 }
 
 }  // namespace
