@@ -20,7 +20,7 @@ constexpr std::array kLabels = {
     Labels{"ca", "Retalla", "Copia", "Enganxa", "Selecciona-ho tot"},
     Labels{"cs", "Vyjmout", "Kopírovat", "Vložit", "Vybrat vše"},
     Labels{"da", "Klip", "Kopiér", "Indsæt", "Vælg alle"},
-    Labels{"de", "Ausschneiden", "Kopieren", "Einfügen", "Alle auswählen"},
+    Labels{"de", "Ausschneiden", "Kopieren", "Einfügen", "Alles auswählen"},
     Labels{"el", "Αποκοπή", "Αντιγραφή", "Επικόλληση", "Επιλογή όλων"},
     Labels{"en", "Cut", "Copy", "Paste", "Select all"},
     Labels{"es", "Cortar", "Copiar", "Pegar", "Seleccionar todo"},
