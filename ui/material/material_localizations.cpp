@@ -36,7 +36,7 @@ constexpr std::array kLabels = {
     Labels{"ko", "잘라내기", "복사", "붙여넣기", "전체 선택"},
     Labels{"ms", "Potong", "Salin", "Tampal", "Pilih semua"},
     Labels{"nb", "Klipp ut", "Kopiér", "Lim inn", "Velg alle"},
-    Labels{"nl", "Knippen", "Kopiëren", "Plakken", "Alles selecteren"},
+    Labels{"nl", "Knip", "Kopieer", "Plak", "Selecteer alles"},
     Labels{"pl", "Wytnij", "Kopiuj", "Wklej", "Zaznacz wszystko"},
     Labels{"pt", "Cortar", "Copiar", "Colar", "Selecionar tudo"},
     Labels{"ro", "Decupați", "Copiați", "Inserați", "Selectați tot"},
