@@ -39,7 +39,7 @@ constexpr std::array kLabels = {
     Labels{"nl", "Knip", "Kopieer", "Plak", "Selecteer alles"},
     Labels{"pl", "Wytnij", "Kopiuj", "Wklej", "Zaznacz wszystko"},
     Labels{"pt", "Cortar", "Copiar", "Colar", "Selecionar tudo"},
-    Labels{"ro", "Decupați", "Copiați", "Inserați", "Selectați tot"},
+    Labels{"ro", "Decupează", "Copiază", "Lipește", "Selectează tot"},
     Labels{"ru", "Вырезать", "Копировать", "Вставить", "Выбрать все"},
     Labels{"sk", "Vystrihnúť", "Kopírovať", "Prilepiť", "Vybrať všetko"},
     Labels{"sv", "Klipp ut", "Kopiera", "Klistra in", "Markera allt"},
