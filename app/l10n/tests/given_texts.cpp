@@ -231,6 +231,11 @@ std::vector<Given> givenTexts() {
       given.push_back({chinese, key, text});
     }
   }
+  each({K::feedbackThankyou},
+       {{"fr", "Merci d'avoir pris le temps de nous faire part de vos commentaires."}});
+  each({K::feedbackEmailIsRequired},
+       {{"fr", "L'adresse e-mail est obligatoire."}, {"it", "L'email è obbligatoria."}});
+  each({K::fitWidth}, {{"ca", "Ajusta a l’amplada"}});
   each({K::feedbackContentIsRequired}, {{"zh", "内容不能为空"}});
   each({K::feedbackEmailIsRequired}, {{"zh", "Email不能为空"}});
 

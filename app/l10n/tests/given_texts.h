@@ -37,8 +37,6 @@ struct Given {
 };
 
 // Texts given exactly. Several keys listed together share that one text.
-
-// Texts given exactly. Several keys listed together share that one text.
 std::vector<Given> givenTexts();
 
 }  // namespace folivra::l10n_test

@@ -3,24 +3,16 @@
 // toolbar labels are written in sentence case.
 
 #include <gtest/gtest.h>
-#include <unicode/unistr.h>
 
 #include <string>
 
+#include "base/src/text_util.h"
 #include "l10n/catalogue.h"
 #include "test_languages.h"
 #include "ui/material/material_localizations.h"
 
 namespace folivra {
 namespace {
-
-std::string folded(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())))
-      .foldCase()
-      .toUTF8String(out);
-  return out;
-}
 
 using ToolkitLabels = l10n_test::PerLanguageTest;
 
@@ -34,7 +26,7 @@ TEST_P(ToolkitLabels, NameTheClipboardCommandsAsTheMenusDo) {
       {TextKey::selectAll, labels.selectAllButtonLabel},
   };
   for (const auto& [key, label] : pairs) {
-    EXPECT_EQ(folded(label), folded(catalogueText(catalogue, key))) << textKeyName(key);
+    EXPECT_EQ(upperCase(label), upperCase(catalogueText(catalogue, key))) << textKeyName(key);
   }
 }
 

@@ -1,14 +1,18 @@
 // A translated language says every key in its own words. A text may equal the
 // English one only where the language keeps the English word on purpose (a
 // text given exactly) or where its row names a word both languages share.
-// Each language adds its row once its catalogue has texts.
+// Letter case does not make a text a translation: "Close tab" is as
+// untranslated as "Close Tab". Each language adds its row once its catalogue
+// has texts.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "base/src/text_util.h"
 #include "given_texts.h"
 #include "l10n/catalogue.h"
 #include "test_languages.h"
@@ -22,8 +26,12 @@ struct Row {
   std::vector<std::string_view> sameWords;
 };
 
+// Names the row's language in test output.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.language; }
+
 const Row kRows[] = {
-    {"ca", {}}, {"de", {}}, {"es", {}}, {"fr", {}}, {"it", {}}, {"nl", {}}, {"pt", {}}, {"ro", {}},
+    {"ca", {}}, {"de", {}}, {"es", {}}, {"fr", {}}, {"it", {}}, {"nl", {"Zoom in", "Open recent"}},
+    {"pt", {}}, {"ro", {}},
 };
 
 const Catalogue* catalogueOf(std::string_view code) {
@@ -44,12 +52,13 @@ class UntranslatedTexts : public ::testing::TestWithParam<Row> {
     if (!hasAnyText(catalogue())) GTEST_SKIP() << GetParam().language << ": texts pending";
   }
   const Catalogue& catalogue() const { return *catalogueOf(GetParam().language); }
-  // The keys whose text is spelt as in English.
+  // The keys whose text is spelt as in English, letter case aside.
   std::vector<TextKey> englishLookingKeys() const {
     std::vector<TextKey> keys;
     for (TextKey key : allTextKeys()) {
       std::string_view text = catalogueText(catalogue(), key);
-      if (!text.empty() && text == catalogueText(catalogues::en, key)) keys.push_back(key);
+      if (!text.empty() && upperCase(text) == upperCase(catalogueText(catalogues::en, key)))
+        keys.push_back(key);
     }
     return keys;
   }
