@@ -1,8 +1,10 @@
 #include "ui/painting/text_painter.h"
 
 #include <QtGui/QFont>
+#include <QtGui/QGlyphRun>
 #include <QtGui/QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/painting/display_list.h"
@@ -291,6 +293,17 @@ std::string TextPainter::visibleText() const {
   QString text = layout_->layout.text();
   text.replace(QChar::LineSeparator, QChar('\n'));
   return text.toStdString();
+}
+
+int TextPainter::missingGlyphCount() const {
+  if (!layout_) return 0;
+  int missing = 0;
+  // Glyph index 0 is every font's "no glyph" box; the fallback leaves it only
+  // where no installed font covers the character.
+  for (const QGlyphRun& run : layout_->layout.glyphRuns()) {
+    missing += int(std::ranges::count(run.glyphIndexes(), quint32(0)));
+  }
+  return missing;
 }
 
 std::vector<LineMetrics> TextPainter::computeLineMetrics() const {

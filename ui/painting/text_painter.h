@@ -66,6 +66,9 @@ class TextPainter {
   double computeDistanceToActualBaseline(TextBaseline baseline) const;
   // The visible text after an ellipsis cut, for tests and accessibility.
   std::string visibleText() const;
+  // How many laid-out glyphs no font has, after the fallback through the
+  // system's fonts: each shows as an empty box.
+  int missingGlyphCount() const;
   std::vector<LineMetrics> computeLineMetrics() const;
 
   // Caret and selection geometry for editing. Offsets count UTF-16 code

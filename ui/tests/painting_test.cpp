@@ -129,6 +129,23 @@ TEST(TextPainter, MeasuresWrapsAndLimitsLines) {
   EXPECT_EQ(fits.visibleText(), "short");
 }
 
+TEST(TextPainter, CountsGlyphsThatNoFontHas) {
+  struct Case {
+    std::string text;
+    int missing;
+  };
+  const Case cases[] = {
+      {"Hello", 0},
+      {"« Enregistrer sous » – Über…", 0},
+      {"你好 مرحبا", 0},                    // found through the font fallback
+      {"a\U0010FFFDb\U0010FFFD", 2},     // private use: no font draws it
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(laidOut(c.text, {}, kInfinity).missingGlyphCount(), c.missing) << c.text;
+  }
+  EXPECT_EQ(TextPainter().missingGlyphCount(), 0);
+}
+
 TEST(TextPainter, RightToLeftStartsAtTheRight) {
   TextStyle style{.color = Colors::black, .fontSize = 16};
   auto inkColumn = [](const Image& image, bool fromLeft) {

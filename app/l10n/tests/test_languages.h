@@ -1,7 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "l10n/catalogue.h"
 #include "ui/foundation/locale.h"
@@ -28,8 +32,40 @@ inline constexpr TestLanguage kTestLanguages[] = {
     {"vi", &catalogues::vi}, {"zh", &catalogues::zh}, {"zh-Hant", &catalogues::zhHant},
 };
 
+// A test run once per language; a language whose catalogue holds no text
+// yet is skipped as pending.
+class PerLanguageTest : public ::testing::TestWithParam<TestLanguage> {
+ protected:
+  void SetUp() override {
+    if (!hasAnyText(*GetParam().catalogue)) GTEST_SKIP() << GetParam().code << ": texts pending";
+  }
+};
+
+// A test name for the language: its code without the hyphen ("zhHant").
+inline std::string testNameOf(std::string_view code) {
+  std::string name(code);
+  std::erase(name, '-');
+  return name;
+}
+
+inline std::string languageTestName(const ::testing::TestParamInfo<TestLanguage>& info) {
+  return testNameOf(info.param.code);
+}
+
 // Names the language in test output.
 inline void PrintTo(const TestLanguage& language, std::ostream* out) { *out << language.code; }
+
+// Every text a language shows: one per key, then the fixed pieces of its sentences.
+inline std::vector<std::string_view> allTextsOf(const Catalogue& catalogue) {
+  std::vector<std::string_view> texts;
+  for (TextKey key : allTextKeys()) texts.push_back(catalogueText(catalogue, key));
+  for (const Sentence& sentence :
+       {catalogue.savePromptTitle, catalogue.theFileIsLocked, catalogue.saveFailedTitle}) {
+    texts.push_back(sentence.before);
+    texts.push_back(sentence.after);
+  }
+  return texts;
+}
 
 inline ui::Locale localeOf(std::string_view code) {
   if (code == "zh-Hant") return ui::Locale::fromSubtags("zh", "Hant");

@@ -1,0 +1,99 @@
+// A translated language says every key in its own words. A text may equal the
+// English one only where the language keeps the English word on purpose (a
+// text given exactly) or where its row names a word both languages share.
+// Letter case does not make a text a translation: "Close tab" is as
+// untranslated as "Close Tab". Each language adds its row once its catalogue
+// has texts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/src/text_util.h"
+#include "given_texts.h"
+#include "l10n/catalogue.h"
+#include "test_languages.h"
+
+namespace folivra {
+namespace {
+
+struct Row {
+  std::string_view language;
+  // Words spelt as in English that are this language's own word too.
+  std::vector<std::string_view> sameWords;
+};
+
+// Names the row's language in test output.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.language; }
+
+const Row kRows[] = {
+    {"ca", {}}, {"de", {}}, {"es", {}}, {"fr", {}}, {"it", {}}, {"nl", {"Zoom in", "Open recent"}},
+    {"pt", {}}, {"ro", {}},
+};
+
+const Catalogue* catalogueOf(std::string_view code) {
+  auto found = std::ranges::find(l10n_test::kTestLanguages, code, &l10n_test::TestLanguage::code);
+  return found == std::end(l10n_test::kTestLanguages) ? nullptr : found->catalogue;
+}
+
+bool isGiven(std::string_view language, TextKey key, std::string_view text) {
+  static const std::vector<l10n_test::Given> given = l10n_test::givenTexts();
+  return std::ranges::any_of(
+      given, [&](const auto& g) { return g.language == language && g.key == key && g.text == text; });
+}
+
+class UntranslatedTexts : public ::testing::TestWithParam<Row> {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(catalogueOf(GetParam().language), nullptr) << GetParam().language;
+    if (!hasAnyText(catalogue())) GTEST_SKIP() << GetParam().language << ": texts pending";
+  }
+  const Catalogue& catalogue() const { return *catalogueOf(GetParam().language); }
+  // The keys whose text is spelt as in English, letter case aside.
+  std::vector<TextKey> englishLookingKeys() const {
+    std::vector<TextKey> keys;
+    for (TextKey key : allTextKeys()) {
+      std::string_view text = catalogueText(catalogue(), key);
+      if (!text.empty() && upperCase(text) == upperCase(catalogueText(catalogues::en, key)))
+        keys.push_back(key);
+    }
+    return keys;
+  }
+};
+
+TEST_P(UntranslatedTexts, KeepsEnglishOnlyWhereMeant) {
+  const Row& row = GetParam();
+  for (TextKey key : englishLookingKeys()) {
+    std::string_view text = catalogueText(catalogue(), key);
+    bool shared = std::ranges::find(row.sameWords, text) != row.sameWords.end();
+    EXPECT_TRUE(shared || isGiven(row.language, key, text))
+        << textKeyName(key) << " is still \"" << text << "\"";
+  }
+}
+
+TEST_P(UntranslatedTexts, NamesOnlySharedWordsItUses) {
+  // A word listed but no longer used would let a later untranslated text through.
+  std::vector<TextKey> keys = englishLookingKeys();
+  for (std::string_view word : GetParam().sameWords) {
+    bool used =
+        std::ranges::any_of(keys, [&](TextKey key) { return catalogueText(catalogue(), key) == word; });
+    EXPECT_TRUE(used) << word;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UntranslatedTexts, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return l10n_test::testNameOf(info.param.language); });
+
+TEST(UntranslatedTextsTable, HasARowForEveryTranslatedLanguage) {
+  for (const auto& language : l10n_test::kTestLanguages) {
+    if (language.code == "en" || !hasAnyText(*language.catalogue)) continue;
+    EXPECT_TRUE(std::ranges::any_of(kRows, [&](const Row& row) { return row.language == language.code; }))
+        << language.code;
+  }
+}
+
+}  // namespace
+}  // namespace folivra
