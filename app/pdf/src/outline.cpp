@@ -132,34 +132,39 @@ void OutlineManager::onOutlineViewDirty(std::shared_ptr<const OutlineViewNode> v
 }
 
 ui::Future<bool> OutlineManager::willSave() {
-  if (!dirty_) co_return true;
-  PDFChannel* channel = editor().channel();
-  if (!channel) co_return false;
+  std::weak_ptr<int> alive = lifetime_;
+  // An edit made while the engine took the tree is written before the file is.
+  while (dirty_) {
+    PDFChannel* channel = editor().channel();
+    if (!channel) co_return false;
+    int edits = edits_;
+    std::optional<json> data = encodeViewTree();
+    if (!data) co_return false;
+    ui::Future<NativeMessagePtr> posted = channel->post(setRequest(std::move(*data)), outlineHandler());
+    NativeMessagePtr reply = co_await posted;
+    if (alive.expired()) co_return false;
+    if (!reply->success()) {
+      Logger::warn("[outline] /Set failed: " + reply->toString(), kTag);
+      co_return false;
+    }
+    if (edits == edits_) dirty_ = false;
+  }
+  co_return true;
+}
+
+std::optional<json> OutlineManager::encodeViewTree() const {
   json data = json::array();
   if (viewRoot_) {
     for (std::size_t i = 0; i < viewRoot_->childCount(); ++i) data.push_back(encodeNode(viewRoot_->childAt(i)));
   }
-  std::string text;
   try {
-    text = jsonEncode(data);
+    Logger::warn(jsonEncode(data), kTag);
   } catch (const std::exception& error) {
-    // A title the engine could not read either: the save fails and the edits stay.
+    // Nor could the engine read it: the save fails and the edits stay.
     Logger::warn(std::string("[outline] the outline cannot be written: ") + error.what(), kTag);
-    co_return false;
+    return std::nullopt;
   }
-  Logger::warn(text, kTag);
-  std::weak_ptr<int> alive = lifetime_;
-  int edits = edits_;
-  ui::Future<NativeMessagePtr> posted = channel->post(setRequest(std::move(data)), outlineHandler());
-  NativeMessagePtr reply = co_await posted;
-  if (alive.expired()) co_return false;
-  if (!reply->success()) {
-    Logger::warn("[outline] /Set failed: " + reply->toString(), kTag);
-    co_return false;
-  }
-  // An edit made while the engine wrote this one is written by the next save.
-  if (edits == edits_) dirty_ = false;
-  co_return true;
+  return data;
 }
 
 }  // namespace folivra

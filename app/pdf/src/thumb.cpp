@@ -134,8 +134,11 @@ ui::Future<void> ThumbData::load(std::shared_ptr<ThumbData> self) {
   }
   // Only an explicit success counts: a dropped request or a renderer that
   // leaves "_success" out has not promised a file.
+  bool current = self->output_ == requested;
   if ((*reply)["_success"] == true) {
-    self->acceptOutput(requested);
+    // A file of the brightness left meanwhile is not shown; the current one
+    // is rendered below.
+    if (current) self->acceptOutput(requested);
   } else {
     const json& error = (*reply)["_error"];
     Logger::debug("Load thumbnail failed with: " + (error.is_string() ? error.get<std::string>() : "unknown error"),
@@ -144,9 +147,8 @@ ui::Future<void> ThumbData::load(std::shared_ptr<ThumbData> self) {
   if (ThumbService* service = ThumbService::instanceOrNull()) service->thumbDidFinishLoading(*self);
   self->inProgress_ = false;
   self->notifyListeners();
-  // The dark flag changed while the load ran: the file asked for shows the
-  // old brightness, so the new file is rendered now.
-  if (self->output_ != requested) ui::unawaited(load(self), "thumbnail load");
+  // The dark flag changed while the load ran: its own load was refused then.
+  if (!current) ui::unawaited(load(self), "thumbnail load");
 }
 
 void ThumbData::acceptOutput(const std::string& written) {
