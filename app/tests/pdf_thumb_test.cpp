@@ -128,8 +128,9 @@ TEST_F(ThumbTest, OnlyAWrittenFileCountsAsLoaded) {
 
     thumbService().request({thumb});
     loop.runUntilIdle();
-    EXPECT_EQ(host.receivedNamed("/Thumb.Load").size(), c.loaded ? 0u : 1u) << c.name;
-    if (!c.loaded) finish(host, host.receivedNamed("/Thumb.Load")[0]);
+    std::vector<json> again = host.receivedNamed("/Thumb.Load");
+    EXPECT_EQ(again.size(), c.loaded ? 0u : 1u) << c.name;
+    if (!again.empty()) finish(host, again[0]);
   }
 }
 
