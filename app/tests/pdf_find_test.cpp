@@ -77,8 +77,10 @@ TEST_F(FindTest, ProgressIsTheShareSearched) {
   for (const Case& c : std::vector<Case>{{1, 4, 0.25, true},
                                          {"2", 4, 0.25, true},  // ignored
                                          {3, 4.0, 0.25, true},  // ignored
+                                         {-2, 4, 0.0, true},    // kept within 0..1
                                          {0, 0, 1.0, false},
-                                         {4, 4, 1.0, false}}) {
+                                         {4, 4, 1.0, false},
+                                         {9, 4, 1.0, false}}) {
     find().find("a");
     loop.runUntilIdle();
     deliver(json{{"_name", "/Find.Progress"}, {"finded", c.finded}, {"total", c.total}});

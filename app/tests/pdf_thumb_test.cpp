@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ TEST_F(ThumbTest, RequestsAskForTheShownPixels) {
     EXPECT_EQ(loads[0]["darkExclusionValue"], 0.16) << c.name;
   }
   EXPECT_EQ(engine.receivedNamed("/Thumb.Load")[0]["url"], "");
-  EXPECT_EQ(ThumbService::ramKey(2, 0, {kThumbHeight, kThumbWidth}), "2/0:258x200");
+  EXPECT_EQ(ThumbService::ramKey(5, 2, 0, {kThumbHeight, kThumbWidth}), "5/2/0:258x200");
   EXPECT_EQ(ThumbService::fileKey(file, 3), "/docs/a.pdf#3:200x258");
   EXPECT_EQ(thumbService().get(false, file, 3)->toString(), "#3/G0 /docs/a.pdf");
 }
@@ -184,6 +185,13 @@ TEST_F(ThumbTest, PagesShowTheFilesThumbnailUntilStale) {
   ASSERT_EQ(engine.receivedNamed("/Thumb.Load").size(), 1u);
   EXPECT_EQ(engine.receivedNamed("/Thumb.Load")[0]["pageIndex"], 0);
   EXPECT_EQ(editor->document().pages()[2]->thumb(), thumbService().get(false, editor->document().uri(), 2));
+
+  // Page ids repeat across documents: another document's moved page with
+  // the same id and version has a thumbnail of its own.
+  openEditor("/docs/other.pdf");
+  deliver(dimensions({1, 2, 3}, false, 6));
+  deliver(dimensions({2, 1, 3}, false, 6));
+  EXPECT_NE(editor->document().pages()[0]->thumb().get(), edited.get());
 }
 
 TEST_F(ThumbTest, DarkThemeRendersShownThumbnailsAgainIntoNewFiles) {
@@ -215,6 +223,12 @@ TEST_F(ThumbTest, DarkThemeRendersShownThumbnailsAgainIntoNewFiles) {
   EXPECT_EQ(again["output"], thumb->output());
   finish(host, again);
   EXPECT_EQ(*thumb->image(), again["output"]);
+
+  // The temporary folder outlives the run: files no longer shown go.
+  EXPECT_TRUE(std::filesystem::exists(*thumb->image()));
+  EXPECT_FALSE(std::filesystem::exists(light)) << "the replaced picture";
+  EXPECT_FALSE(std::filesystem::exists(dark["output"].get<std::string>()))
+      << "rendered for the brightness left";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "pdf/src/find.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "base/src/logger.h"
@@ -101,7 +103,11 @@ void FindManager::onProgress(const NativeMessage& message) {
   const json& total = message["total"];
   if (!isIndex(done) || !isIndex(total)) return;
   std::int64_t count = total.get<std::int64_t>();
-  progress_ = count >= 1 ? static_cast<double>(done.get<std::int64_t>()) / static_cast<double>(count) : 1.0;
+  // A count outside 0..total still means "that far", not a bar past its ends.
+  progress_ =
+      count >= 1
+          ? std::clamp(static_cast<double>(done.get<std::int64_t>()) / static_cast<double>(count), 0.0, 1.0)
+          : 1.0;
   if (progress_ >= 1) searching_ = false;
   notifyListeners();
 }

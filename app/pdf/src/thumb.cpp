@@ -53,6 +53,12 @@ bool hasWrittenFile(const std::string& path) {
   throw std::filesystem::filesystem_error("thumbnail file", path, error);
 }
 
+// A file no thumbnail will show; the temporary folder outlives the run.
+void discardFile(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
 }  // namespace
 
 // --- ThumbData ---
@@ -78,7 +84,10 @@ std::shared_ptr<ThumbData> ThumbData::blank(bool isDark) {
 }
 
 void ThumbData::takeFreshOutput() {
-  if (pageIndex_ >= 0) output_ = generateUniqueTemporaryPath();
+  if (pageIndex_ < 0) return;
+  // A load under way still writes the old file; it goes when that load ends.
+  if (!inProgress_ && !output_.empty() && output_ != image_) discardFile(output_);
+  output_ = generateUniqueTemporaryPath();
 }
 
 void ThumbData::setIsDark(bool isDark) {
@@ -144,6 +153,8 @@ ui::Future<void> ThumbData::load(std::shared_ptr<ThumbData> self) {
     Logger::debug("Load thumbnail failed with: " + (error.is_string() ? error.get<std::string>() : "unknown error"),
                   kTag);
   }
+  // Rendered for a brightness left meanwhile: never shown.
+  if (!current) discardFile(requested);
   if (ThumbService* service = ThumbService::instanceOrNull()) service->thumbDidFinishLoading(*self);
   self->inProgress_ = false;
   self->notifyListeners();
@@ -154,6 +165,8 @@ ui::Future<void> ThumbData::load(std::shared_ptr<ThumbData> self) {
 void ThumbData::acceptOutput(const std::string& written) {
   try {
     if (hasWrittenFile(written)) {
+      // The picture it replaces is shown no more.
+      if (image_ && *image_ != written) discardFile(*image_);
       image_ = written;
     } else {
       Logger::debug("Load thumbnail failed with: no file at " + written, kTag);
@@ -188,8 +201,10 @@ std::string ThumbService::fileKey(const URI& uri, int pageIndex) {
   return uri.url + "#" + std::to_string(pageIndex) + ":" + sizeText({kThumbWidth, kThumbHeight});
 }
 
-std::string ThumbService::ramKey(std::int64_t pageId, int thumbVersion, ui::Size size) {
-  return std::to_string(pageId) + "/" + std::to_string(thumbVersion) + ":" + sizeText(size);
+std::string ThumbService::ramKey(std::int64_t documentId, std::int64_t pageId, int thumbVersion,
+                                 ui::Size size) {
+  return std::to_string(documentId) + "/" + std::to_string(pageId) + "/" + std::to_string(thumbVersion) +
+         ":" + sizeText(size);
 }
 
 std::shared_ptr<ThumbData> ThumbService::get(bool isDark, const URI& uri, int pageIndex, bool loadNow) {
@@ -203,7 +218,8 @@ std::shared_ptr<ThumbData> ThumbService::get(bool isDark, const URI& uri, int pa
 std::shared_ptr<ThumbData> ThumbService::getRAM(bool isDark, const PDFPage& page) {
   const ui::Rect& rect = page.rect();
   ui::Size size = rect.width() > rect.height() ? ui::Size(kThumbHeight, kThumbWidth) : ui::Size(kThumbWidth, kThumbHeight);
-  std::shared_ptr<ThumbData>& thumb = cache_[ramKey(page.pageId(), page.thumbVersion(), size)];
+  std::shared_ptr<ThumbData>& thumb =
+      cache_[ramKey(page.document().documentId(), page.pageId(), page.thumbVersion(), size)];
   if (thumb) return thumb;
   thumb = std::shared_ptr<ThumbData>(new ThumbData(ThumbData::RAM{}, isDark, page, size));
   std::shared_ptr<ThumbData> result = thumb;

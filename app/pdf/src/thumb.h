@@ -129,8 +129,9 @@ class ThumbService {
 
   // "/docs/a.pdf#3:200x258".
   static std::string fileKey(const URI& uri, int pageIndex);
-  // "17/2:258x200".
-  static std::string ramKey(std::int64_t pageId, int thumbVersion, ui::Size size);
+  // "5/17/2:258x200": page ids are unique only within a document, so the
+  // engine's document id (never reused in the process) comes first.
+  static std::string ramKey(std::int64_t documentId, std::int64_t pageId, int thumbVersion, ui::Size size);
 
  private:
   friend class ThumbData;
