@@ -92,6 +92,8 @@ class ApplicationWindow : public ui::ChangeNotifier {
   // Null until computed; light while null.
   ui::ValueNotifier<std::optional<Brightness>>& brightnessNotifier() { return brightness_; }
   Brightness brightness() const { return brightness_.value().value_or(Brightness::light); }
+  // Physical pixels per logical pixel of the display; 1 without a platform.
+  double devicePixelRatio() const { return parts_.platform ? parts_.platform->devicePixelRatio() : 1.0; }
   // Null follows the system's languages.
   ui::ValueNotifier<std::optional<ui::Locale>>& localeNotifier() { return locale_; }
   ui::ValueNotifier<bool>& titlebarVisible() { return titlebarVisible_; }

@@ -177,8 +177,7 @@ ui::Future<std::int64_t> ApplicationWindow::createConnection(int type, const jso
 ui::Future<SnapshotBytes> ApplicationWindow::takeSnapshot() {
   std::weak_ptr<int> alive = lifetime_;
   std::string path = generateUniqueTemporaryPath();
-  double pixelRatio = parts_.platform ? parts_.platform->devicePixelRatio() : 1.0;
-  double quality = pixelRatio > 1 ? 0.2 : 0.4;
+  double quality = devicePixelRatio() > 1 ? 0.2 : 0.4;
   NativeMessagePtr reply = co_await send("/Window.TakeSnapshot", snapshotParams(path, quality));
   if (alive.expired()) co_return std::nullopt;
   ui::Future<SnapshotBytes> reading = readAndRemoveOnWorker(fileWorker_, path);

@@ -90,7 +90,7 @@ TEST_F(DocumentTest, SaveSendsOnlyWhatIsNeeded) {
   std::vector<std::string> order;
   document().addSaveHook([&] {
     order.push_back("hook");
-    return ui::Future<void>::fromValue();
+    return ui::Future<bool>::fromValue(true);
   });
   document().setDirty(true);
   ui::Future<bool> saved = document().save();

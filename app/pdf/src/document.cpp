@@ -204,8 +204,14 @@ ui::Future<bool> Document::save(std::optional<std::string> url) {
   // Hooks may add hooks; each added one runs too.
   for (std::size_t i = 0; i < saveHooks_.size(); ++i) {
     SaveHook hook = saveHooks_[i];
-    co_await hook();
+    bool ready = co_await hook();
     if (alive.expired()) co_return false;
+    if (!ready) {
+      // What the hook had to write first is not in the engine: writing the
+      // file now would lose it behind a reported success.
+      co_await failSave();
+      co_return false;
+    }
   }
   PDFChannel* channel = editor_.channel();
   if (!channel) co_return false;
@@ -218,10 +224,14 @@ ui::Future<bool> Document::save(std::optional<std::string> url) {
     setDirty(false);
     co_return true;
   }
+  co_await failSave();
+  co_return false;
+}
+
+ui::Future<void> Document::failSave() {
   editor_.services().tracer->event("/failed_saved_" + countBand(pages_.size()));
   ReviewPrompter::instance().sessionFailed("save");
   co_await reportSaveFailure();
-  co_return false;
 }
 
 ui::Future<void> Document::reportSaveFailure() {

@@ -38,7 +38,8 @@ struct DocumentDimensions {
 // result. Loop thread only.
 class Document {
  public:
-  using SaveHook = std::function<ui::Future<void>()>;
+  // False stops the save: nothing is written and the save fails.
+  using SaveHook = std::function<ui::Future<bool>()>;
   using PageList = std::vector<std::shared_ptr<PDFPage>>;
 
   // Sends nothing. `onLoaded` runs once, after the first page list.
@@ -68,7 +69,8 @@ class Document {
   // Raised whenever an annotation store of any page changed.
   ui::ValueNotifier<int>& annotationsVersion() { return annotationsVersion_; }
 
-  // Run in order, each awaited, before every save.
+  // Run in order, each awaited, before every save; the first that fails
+  // ends the save.
   void addSaveHook(SaveHook hook) { saveHooks_.push_back(std::move(hook)); }
 
   // The base name of the current URL, with and without its extension.
@@ -109,6 +111,8 @@ class Document {
  private:
   void onDimensionsChanged(const DocumentDimensions& dimensions);
   ui::Future<void> updateLockedStatus();
+  // Records and shows a save that did not happen.
+  ui::Future<void> failSave();
 
   Editor& editor_;
   DocumentInitialParams initialParams_;

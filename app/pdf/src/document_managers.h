@@ -2,8 +2,8 @@
 
 #include "ui/foundation/future.h"
 
-// The outline, find and style managers of an editor. Until they are built
-// they hold nothing: they answer "nothing loaded" at once and never wait.
+// The part of an editor that its outline, find and style managers share.
+// The style manager holds nothing yet: it answers "nothing loaded".
 
 namespace folivra {
 
@@ -18,19 +18,6 @@ class EditorPart {
 
  private:
   Editor& editor_;
-};
-
-class OutlineManager : public EditorPart {
- public:
-  using EditorPart::EditorPart;
-  virtual bool isLoaded() const { return false; }
-  virtual ui::Future<bool> ensureLoaded() { return ui::Future<bool>::fromValue(false); }
-};
-
-class FindManager : public EditorPart {
- public:
-  using EditorPart::EditorPart;
-  virtual bool isSearching() const { return false; }
 };
 
 class StyleManager : public EditorPart {

@@ -17,6 +17,8 @@
 #include "pdf/src/channel.h"
 #include "pdf/src/document.h"
 #include "pdf/src/document_managers.h"
+#include "pdf/src/find.h"
+#include "pdf/src/outline.h"
 #include "review_prompt.h"
 #include "ui/foundation/timer.h"
 #include "ui/widgets/focus_manager.h"
@@ -69,6 +71,9 @@ Editor::Editor(DocumentInitialParams initialParams, std::shared_ptr<UndoManager>
 
 Editor::~Editor() {
   bucketLoader_.reset();
+  // They listen to the load phase and the channel, which go before them.
+  outlineManager_.reset();
+  findManager_.reset();
   if (backend_ && backend_->frontend_ == this) backend_->frontend_ = nullptr;
   if (frontend_ && frontend_->backend_ == this) frontend_->backend_ = nullptr;
 }

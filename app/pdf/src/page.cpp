@@ -1,6 +1,8 @@
 #include "pdf/src/page.h"
 
 #include "pdf/src/document.h"
+#include "pdf/src/thumb.h"
+#include "window.h"
 
 namespace folivra {
 
@@ -9,6 +11,13 @@ int PDFPage::index() const {
   for (std::size_t i = 0; i < pages.size(); ++i)
     if (pages[i].get() == this) return static_cast<int>(i);
   return -1;
+}
+
+std::shared_ptr<ThumbData> PDFPage::thumb() const {
+  ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+  bool dark = window && window->brightness() == Brightness::dark;
+  if (thumbStale_) return thumbService().getRAM(dark, *this);
+  return thumbService().get(dark, document_.uri(), index());
 }
 
 std::string PDFPage::toString() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ui/painting/geometry.h"
@@ -8,6 +9,7 @@
 namespace folivra {
 
 class Document;
+class ThumbData;
 
 // One page's slot as the engine lays it out: its engine id and its
 // rectangle in document space.
@@ -37,6 +39,9 @@ class PDFPage {
     ++thumbVersion_;
     thumbStale_ = true;
   }
+  // The page's thumbnail in the window's brightness: rendered from the open
+  // document once stale, else the file's thumbnail of its place.
+  std::shared_ptr<ThumbData> thumb() const;
 
   bool hasAnnotations() const { return hasAnnotations_; }
   void markHasAnnotations() { hasAnnotations_ = true; }

@@ -9,6 +9,7 @@
 
 #include "base/src/channel.h"
 #include "base/src/message_trace.h"
+#include "pdf/src/thumb.h"
 #include "prefs.h"
 #include "review_prompt.h"
 #include "search_history.h"
@@ -24,6 +25,7 @@ namespace folivra::testing {
 // Drops a window and the process-wide objects it started, so that another
 // can start. The stores listen to the window channel, so they go before it.
 inline void dropWindowForTesting(std::unique_ptr<ApplicationWindow>& window) {
+  ThumbService::resetForTesting();
   SearchHistoryManager::resetForTesting();
   Prefs::resetForTesting();
   window.reset();

@@ -18,8 +18,8 @@ class Searcher {
   int resultCount() const { return 0; }
 
   // Follows the editor's find results once its find manager exists (the
-  // editor makes it when loading starts). The find manager reports no
-  // results yet, so there is nothing to follow.
+  // editor makes it when loading starts). Listening to the manager's
+  // results comes with the find pad.
   void init();
   bool initialized() const { return initialized_; }
 

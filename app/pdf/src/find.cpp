@@ -1,0 +1,142 @@
+#include "pdf/src/find.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "base/src/logger.h"
+#include "pdf/src/channel.h"
+#include "pdf/src/editor.h"
+
+namespace folivra {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kTag = "FindManager";
+
+bool isIndex(const json& value) { return value.is_number_integer(); }
+
+}  // namespace
+
+FindManager::FindManager(Editor& editor) : EditorPart(editor) {}
+
+FindManager::~FindManager() {
+  if (listening_ && editor().channel()) editor().channel()->removeListener(channelListener_);
+}
+
+void FindManager::subscribe() {
+  PDFChannel* channel = editor().channel();
+  if (listening_ || !channel) return;
+  listening_ = true;
+  channelListener_ = channel->addListener([this](const NativeMessagePtr& message) { onMessage(message); });
+}
+
+void FindManager::send(json message) {
+  if (PDFChannel* channel = editor().channel()) ui::unawaited(channel->send(std::move(message)), kTag);
+}
+
+void FindManager::find(std::string text) {
+  text_ = std::move(text);
+  results_.clear();
+  subscribe();
+  send(json{{"_name", "/Find.Stop"}});
+  if (!text_.empty()) {
+    searching_ = true;
+    send(json{{"_name", "/Find.Start"}, {"text", text_}, {"caseSensitive", false}, {"contextLength", kContextLength}});
+  }
+  notifyListeners();
+}
+
+void FindManager::stop() {
+  send(json{{"_name", "/Find.Stop"}});
+  searching_ = false;
+  notifyListeners();
+}
+
+void FindManager::setSelected(const FindResultItem& item) {
+  if (selected() == item) return;
+  if (item.index < 0 || static_cast<std::size_t>(item.index) >= results_.size()) {
+    Logger::warn("[find] cannot select hit " + std::to_string(item.index) + " of " +
+                     std::to_string(results_.size()) + " results",
+                 kTag);
+    return;
+  }
+  send(json{{"_name", "/Find.Select"}, {"index", item.index}});
+}
+
+bool FindManager::canForward() const {
+  if (!selected()) return false;
+  int index = selected()->index;
+  return index >= 0 && index < static_cast<int>(results_.size()) - 1;
+}
+
+void FindManager::forward() {
+  if (canForward()) setSelected(results_[static_cast<std::size_t>(selected()->index + 1)]);
+}
+
+bool FindManager::canBackward() const {
+  if (!selected()) return false;
+  int index = selected()->index;
+  return index > 0 && index < static_cast<int>(results_.size());
+}
+
+void FindManager::backward() {
+  if (canBackward()) setSelected(results_[static_cast<std::size_t>(selected()->index - 1)]);
+}
+
+void FindManager::onMessage(const NativeMessagePtr& message) {
+  const std::string& name = message->name();
+  if (name == "/Find.Progress") {
+    onProgress(*message);
+  } else if (name == "/Find.Result") {
+    onResult(*message);
+  } else if (name == "/Find.SelectionChanged") {
+    onSelectionChanged(*message);
+  }
+}
+
+void FindManager::onProgress(const NativeMessage& message) {
+  // "finded": the engine's spelling.
+  const json& done = message["finded"];
+  const json& total = message["total"];
+  if (!isIndex(done) || !isIndex(total)) return;
+  std::int64_t count = total.get<std::int64_t>();
+  // A count outside 0..total still means "that far", not a bar past its ends.
+  progress_ =
+      count >= 1
+          ? std::clamp(static_cast<double>(done.get<std::int64_t>()) / static_cast<double>(count), 0.0, 1.0)
+          : 1.0;
+  if (progress_ >= 1) searching_ = false;
+  notifyListeners();
+}
+
+void FindManager::onResult(const NativeMessage& message) {
+  const json& index = message["index"];
+  const json& pageIndex = message["pageIndex"];
+  if (!isIndex(index) || !isIndex(pageIndex) || !message["pre"].is_string() || !message["text"].is_string() ||
+      !message["post"].is_string()) {
+    Logger::warn("[find] /Find.Result is malformed: " + message.toString(), kTag);
+    return;
+  }
+  // Hits may arrive out of order, but never with a gap.
+  std::int64_t at = index.get<std::int64_t>();
+  if (at < 0 || at > static_cast<std::int64_t>(results_.size())) return;
+  results_.insert(results_.begin() + at,
+                  FindResultItem{static_cast<int>(at), static_cast<int>(pageIndex.get<std::int64_t>()),
+                                 message["pre"].get<std::string>(), message["text"].get<std::string>(),
+                                 message["post"].get<std::string>()});
+  notifyListeners();
+}
+
+void FindManager::onSelectionChanged(const NativeMessage& message) {
+  const json& index = message["index"];
+  if (!isIndex(index)) return;
+  std::int64_t at = index.get<std::int64_t>();
+  if (at < 0 || at >= static_cast<std::int64_t>(results_.size())) return;
+  selected_.setValue(results_[static_cast<std::size_t>(at)]);
+  notifyListeners();
+}
+
+}  // namespace folivra

@@ -1,0 +1,170 @@
+#include "pdf/src/outline.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/src/json_util.h"
+#include "base/src/logger.h"
+#include "pdf/src/channel.h"
+#include "pdf/src/document.h"
+#include "pdf/src/editor.h"
+
+namespace folivra {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kTag = "OutlineManager";
+
+PostOptions outlineHandler() { return PostOptions{.handler = "OUTLINE"}; }
+json loadRequest() { return json{{"_name", "/Load"}}; }
+json setRequest(json data) { return json{{"_name", "/Set"}, {"data", std::move(data)}}; }
+
+// The tree the user sees is the truth after an edit, not the items'
+// own children.
+json encodeNode(const OutlineViewNode& node) {
+  const OutlineItem& item = node.item();
+  json entry = {{"title", item.title}};
+  if (item.destination) {
+    entry["page"] = item.destination->page;
+    entry["x"] = item.destination->offset.dx;
+    entry["y"] = item.destination->offset.dy;
+  }
+  json children = json::array();
+  for (std::size_t i = 0; i < node.childCount(); ++i) children.push_back(encodeNode(node.childAt(i)));
+  entry["children"] = std::move(children);
+  return entry;
+}
+
+}  // namespace
+
+std::string OutlineItem::toString() const {
+  return "\"" + title + "\" (" + (destination ? destination->toString() : "null") + ") [" +
+         std::to_string(children.size()) + "]";
+}
+
+OutlineManager::OutlineManager(Editor& editor) : EditorPart(editor) {
+  phaseListener_ = editor.loadPhase().addListener([this] { onLoadPhaseChanged(); });
+}
+
+OutlineManager::~OutlineManager() { editor().loadPhase().removeListener(phaseListener_); }
+
+void OutlineManager::onLoadPhaseChanged() {
+  if (!loadRequested_ || !editor().loaded()) return;
+  loadRequested_ = false;
+  ui::unawaited(ensureLoaded(), "outline load");
+}
+
+ui::Future<void> OutlineManager::ensureLoaded() {
+  if (loaded_) return ui::Future<void>::fromValue();
+  if (!editor().loaded()) {
+    loadRequested_ = true;
+    return ui::Future<void>::fromValue();
+  }
+  // Callers that come while the outline loads wait for that same load.
+  if (!loading_) loadFuture_ = load();
+  return loadFuture_;
+}
+
+ui::Future<void> OutlineManager::load() {
+  loading_ = true;
+  std::weak_ptr<int> alive = lifetime_;
+  if (!hookAdded_) {
+    hookAdded_ = true;
+    editor().document().addSaveHook([this, alive]() -> ui::Future<bool> {
+      if (alive.expired()) return ui::Future<bool>::fromValue(true);
+      return willSave();
+    });
+  }
+  NativeMessagePtr reply = NativeMessage::empty();
+  if (PDFChannel* channel = editor().channel()) {
+    ui::Future<NativeMessagePtr> posted = channel->post(loadRequest(), outlineHandler());
+    reply = co_await posted;
+    if (alive.expired()) co_return;
+  }
+  // A failed or dropped load gives an empty outline, which counts as loaded.
+  unpack((*reply)["data"]);
+  loading_ = false;
+}
+
+void OutlineManager::unpack(const json& data) {
+  loaded_ = true;
+  root_.children.clear();
+  if (data.is_array()) {
+    for (const json& entry : data)
+      if (entry.is_object()) root_.children.push_back(decodeItem(entry));
+  }
+  notifyListeners();
+}
+
+OutlineItem OutlineManager::decodeItem(const json& entry) const {
+  OutlineItem item;
+  const json& page = entry.contains("page") ? entry["page"] : json();
+  auto pageCount = static_cast<std::int64_t>(editor().document().pages().size());
+  if (page.is_number_integer() && page.get<std::int64_t>() >= 0 && page.get<std::int64_t>() < pageCount) {
+    auto coordinate = [&](const char* key) { return entry.contains(key) ? jsonDouble(entry[key]).value_or(0) : 0.0; };
+    item.destination = Destination{static_cast<int>(page.get<std::int64_t>()),
+                                   ui::Offset(coordinate("x"), coordinate("y")), 1.0, true};
+  }
+  // An entry without a text title still keeps its place and its children.
+  item.title = jsonGet<std::string>(entry, "title", "");
+  if (entry.contains("children") && entry["children"].is_array()) {
+    for (const json& child : entry["children"])
+      if (child.is_object()) item.children.push_back(decodeItem(child));
+  }
+  return item;
+}
+
+OutlineItem OutlineManager::createNode(const OutlineViewNode*, std::optional<std::string> title,
+                                       const OutlineItem* source, std::optional<Destination> destination) {
+  if (source) return source->clone();
+  return OutlineItem{title.value_or(kUntitled), destination, {}};
+}
+
+void OutlineManager::onOutlineViewDirty(std::shared_ptr<const OutlineViewNode> viewRoot) {
+  viewRoot_ = std::move(viewRoot);
+  ++edits_;
+  // The view reports the tree it builds from the loading outline; that is
+  // no edit of the user's.
+  if (loading_) return;
+  dirty_ = true;
+  editor().document().onOutlineDirty();
+}
+
+ui::Future<bool> OutlineManager::willSave() {
+  std::weak_ptr<int> alive = lifetime_;
+  // An edit made while the engine took the tree is written before the file is.
+  while (dirty_) {
+    PDFChannel* channel = editor().channel();
+    if (!channel) co_return false;
+    int edits = edits_;
+    std::optional<json> data = encodeViewTree();
+    if (!data) co_return false;
+    ui::Future<NativeMessagePtr> posted = channel->post(setRequest(std::move(*data)), outlineHandler());
+    NativeMessagePtr reply = co_await posted;
+    if (alive.expired()) co_return false;
+    if (!reply->success()) {
+      Logger::warn("[outline] /Set failed: " + reply->toString(), kTag);
+      co_return false;
+    }
+    if (edits == edits_) dirty_ = false;
+  }
+  co_return true;
+}
+
+std::optional<json> OutlineManager::encodeViewTree() const {
+  json data = json::array();
+  if (viewRoot_) {
+    for (std::size_t i = 0; i < viewRoot_->childCount(); ++i) data.push_back(encodeNode(viewRoot_->childAt(i)));
+  }
+  try {
+    Logger::warn(jsonEncode(data), kTag);
+  } catch (const std::exception& error) {
+    // Nor could the engine read it: the save fails and the edits stay.
+    Logger::warn(std::string("[outline] the outline cannot be written: ") + error.what(), kTag);
+    return std::nullopt;
+  }
+  return data;
+}
+
+}  // namespace folivra

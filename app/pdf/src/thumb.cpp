@@ -1,0 +1,272 @@
+#include "pdf/src/thumb.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "base/src/channel.h"
+#include "base/src/logger.h"
+#include "base/src/path_util.h"
+#include "base/src/stack_trace.h"
+#include "pdf/src/channel.h"
+#include "pdf/src/document.h"
+#include "pdf/src/editor.h"
+#include "pdf/src/page.h"
+#include "window.h"
+
+namespace folivra {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kTag = "ThumbService";
+// How far the dark rendering keeps its colours from pure black.
+constexpr double kDarkExclusionValue = 0.16;
+// After a written file could not be looked at, the next attempt goes into a new file.
+constexpr auto kOutputRetryDelay = std::chrono::milliseconds(300);
+
+std::unique_ptr<ThumbService>& theService() {
+  static std::unique_ptr<ThumbService> service;
+  return service;
+}
+
+double devicePixelRatio() {
+  ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+  return window ? window->devicePixelRatio() : 1.0;
+}
+
+std::string sizeText(ui::Size size) {
+  return std::to_string(static_cast<int>(size.width)) + "x" + std::to_string(static_cast<int>(size.height));
+}
+
+// A renderer may answer success without having written anything (the host
+// skips a page that is not there), and the reserved name is an empty file:
+// only a file with contents is a picture. Errors other than a missing file
+// are thrown.
+bool hasWrittenFile(const std::string& path) {
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error) return size > 0;
+  if (error == std::errc::no_such_file_or_directory) return false;
+  throw std::filesystem::filesystem_error("thumbnail file", path, error);
+}
+
+// A file no thumbnail will show; the temporary folder outlives the run.
+void discardFile(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+// --- ThumbData ---
+
+ThumbData::ThumbData(bool isDark, int pageIndex, URI uri)
+    : uri_(std::move(uri)), pageIndex_(pageIndex), size_(kThumbWidth, kThumbHeight), isDark_(isDark) {
+  takeFreshOutput();
+}
+
+ThumbData::ThumbData(RAM, bool isDark, const PDFPage& page, ui::Size size)
+    : onEngine_(true), uri_(URI::empty()), pageIndex_(page.index()), size_(size), isDark_(isDark) {
+  if (PDFChannel* channel = page.document().editor().channel()) {
+    engineChannel_ = channel;
+    engineChannelAlive_ = channel->lifetimeToken();
+  }
+  takeFreshOutput();
+}
+
+std::shared_ptr<ThumbData> ThumbData::blank(bool isDark) {
+  auto thumb = std::make_shared<ThumbData>(isDark, -1, URI::empty());
+  thumb->output_.clear();
+  return thumb;
+}
+
+void ThumbData::takeFreshOutput() {
+  if (pageIndex_ < 0) return;
+  // A load under way still writes the old file; it goes when that load ends.
+  if (!inProgress_ && !output_.empty() && output_ != image_) discardFile(output_);
+  output_ = generateUniqueTemporaryPath();
+}
+
+void ThumbData::setIsDark(bool isDark) {
+  if (isDark == isDark_) return;
+  isDark_ = isDark;
+  // A blank has nothing to render in either brightness.
+  if (pageIndex_ < 0) return;
+  takeFreshOutput();
+  ui::unawaited(load(shared_from_this()), "thumbnail load");
+}
+
+bool ThumbData::pending() const {
+  ThumbService* service = ThumbService::instanceOrNull();
+  return pageIndex_ >= 0 && service && service->isQueued(*this);
+}
+
+bool ThumbData::loading() const {
+  ThumbService* service = ThumbService::instanceOrNull();
+  return pageIndex_ >= 0 && service && service->isLoading(*this);
+}
+
+std::string ThumbData::toString() const {
+  return "#" + std::to_string(pageIndex_) + "/G" + std::to_string(generation_) + " " + uri_.url;
+}
+
+Channel* ThumbData::channel() const {
+  if (onEngine_) return engineChannelAlive_.expired() ? nullptr : engineChannel_;
+  ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+  return window ? &window->channel() : nullptr;
+}
+
+json ThumbData::loadRequest() const {
+  double ratio = devicePixelRatio();
+  return json{{"_name", "/Thumb.Load"},
+              {"url", uri_.url},
+              {"password", uri_.password},
+              {"pageIndex", pageIndex_},
+              {"width", static_cast<int>(size_.width * ratio)},
+              {"height", static_cast<int>(size_.height * ratio)},
+              {"output", output_},
+              {"isDark", isDark_},
+              {"darkExclusionValue", kDarkExclusionValue}};
+}
+
+ui::Future<void> ThumbData::load(std::shared_ptr<ThumbData> self) {
+  if (self->inProgress_ || self->pageIndex_ < 0) co_return;
+  self->inProgress_ = true;
+  std::string requested = self->output_;
+  NativeMessagePtr reply = NativeMessage::empty();
+  if (Channel* channel = self->channel()) {
+    ui::Future<NativeMessagePtr> posted = channel->post(self->loadRequest());
+    reply = co_await posted;
+  }
+  // Only an explicit success counts: a dropped request or a renderer that
+  // leaves "_success" out has not promised a file.
+  bool current = self->output_ == requested;
+  if ((*reply)["_success"] == true) {
+    // A file of the brightness left meanwhile is not shown; the current one
+    // is rendered below.
+    if (current) self->acceptOutput(requested);
+  } else {
+    const json& error = (*reply)["_error"];
+    Logger::debug("Load thumbnail failed with: " + (error.is_string() ? error.get<std::string>() : "unknown error"),
+                  kTag);
+  }
+  // Rendered for a brightness left meanwhile: never shown.
+  if (!current) discardFile(requested);
+  if (ThumbService* service = ThumbService::instanceOrNull()) service->thumbDidFinishLoading(*self);
+  self->inProgress_ = false;
+  self->notifyListeners();
+  // The dark flag changed while the load ran: its own load was refused then.
+  if (!current) ui::unawaited(load(self), "thumbnail load");
+}
+
+void ThumbData::acceptOutput(const std::string& written) {
+  try {
+    if (hasWrittenFile(written)) {
+      // The picture it replaces is shown no more.
+      if (image_ && *image_ != written) discardFile(*image_);
+      image_ = written;
+    } else {
+      Logger::debug("Load thumbnail failed with: no file at " + written, kTag);
+    }
+  } catch (const std::exception& error) {
+    Logger::captureException(error, currentStackTrace());
+    std::weak_ptr<ThumbData> weak = weak_from_this();
+    retry_ = ui::Timer(kOutputRetryDelay, [weak] {
+      std::shared_ptr<ThumbData> self = weak.lock();
+      if (!self) return;
+      self->takeFreshOutput();
+      ui::unawaited(load(self), "thumbnail load");
+    });
+  }
+}
+
+// --- ThumbService ---
+
+ThumbService& ThumbService::instance() {
+  auto& service = theService();
+  if (!service) service = std::make_unique<ThumbService>();
+  return *service;
+}
+
+ThumbService* ThumbService::instanceOrNull() { return theService().get(); }
+
+void ThumbService::resetForTesting() { theService().reset(); }
+
+ThumbService::~ThumbService() = default;
+
+std::string ThumbService::fileKey(const URI& uri, int pageIndex) {
+  return uri.url + "#" + std::to_string(pageIndex) + ":" + sizeText({kThumbWidth, kThumbHeight});
+}
+
+std::string ThumbService::ramKey(std::int64_t documentId, std::int64_t pageId, int thumbVersion,
+                                 ui::Size size) {
+  return std::to_string(documentId) + "/" + std::to_string(pageId) + "/" + std::to_string(thumbVersion) +
+         ":" + sizeText(size);
+}
+
+std::shared_ptr<ThumbData> ThumbService::get(bool isDark, const URI& uri, int pageIndex, bool loadNow) {
+  std::shared_ptr<ThumbData>& thumb = cache_[fileKey(uri, pageIndex)];
+  if (!thumb) thumb = std::make_shared<ThumbData>(isDark, pageIndex, uri);
+  std::shared_ptr<ThumbData> result = thumb;
+  if (loadNow) request({result});
+  return result;
+}
+
+std::shared_ptr<ThumbData> ThumbService::getRAM(bool isDark, const PDFPage& page) {
+  const ui::Rect& rect = page.rect();
+  ui::Size size = rect.width() > rect.height() ? ui::Size(kThumbHeight, kThumbWidth) : ui::Size(kThumbWidth, kThumbHeight);
+  std::shared_ptr<ThumbData>& thumb =
+      cache_[ramKey(page.document().documentId(), page.pageId(), page.thumbVersion(), size)];
+  if (thumb) return thumb;
+  thumb = std::shared_ptr<ThumbData>(new ThumbData(ThumbData::RAM{}, isDark, page, size));
+  std::shared_ptr<ThumbData> result = thumb;
+  ui::unawaited(ThumbData::load(result), "thumbnail load");
+  return result;
+}
+
+bool ThumbService::isQueued(const ThumbData& thumb) const {
+  return std::any_of(queue_.begin(), queue_.end(), [&](const auto& queued) { return queued.get() == &thumb; });
+}
+
+bool ThumbService::isLoading(const ThumbData& thumb) const {
+  return std::any_of(loading_.begin(), loading_.end(), [&](const auto& running) { return running.get() == &thumb; });
+}
+
+void ThumbService::request(const std::vector<std::shared_ptr<ThumbData>>& thumbnails) {
+  for (const std::shared_ptr<ThumbData>& thumb : thumbnails) {
+    if (!thumb || thumb->pageIndex() < 0 || thumb->loaded() || isLoading(*thumb)) continue;
+    if (!isQueued(*thumb)) queue_.push_back(thumb);
+    thumb->generation_ = generation_;
+  }
+  ++generation_;
+  performLoadRequests();
+}
+
+void ThumbService::performLoadRequests() {
+  if (queue_.empty()) return;
+  // The newest batch, and in it the lowest page, at the back.
+  std::stable_sort(queue_.begin(), queue_.end(), [](const auto& a, const auto& b) {
+    if (a->generation() != b->generation()) return a->generation() < b->generation();
+    return a->pageIndex() > b->pageIndex();
+  });
+  while (!queue_.empty() && loading_.size() < kMaxLoads) {
+    std::shared_ptr<ThumbData> next = std::move(queue_.back());
+    queue_.pop_back();
+    loading_.push_back(next);
+    ui::unawaited(ThumbData::load(next), "thumbnail load");
+  }
+  // A finished load frees its slot without running the queue; the next run
+  // comes from here.
+  if (!queue_.empty() && !retryTimer_.isActive()) {
+    retryTimer_ = ui::Timer(kRetryDelay, [this] { performLoadRequests(); });
+  }
+}
+
+void ThumbService::thumbDidFinishLoading(const ThumbData& thumb) {
+  std::erase_if(loading_, [&](const auto& running) { return running.get() == &thumb; });
+}
+
+}  // namespace folivra

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "pdf/src/uri.h"
+#include "ui/foundation/change_notifier.h"
+#include "ui/foundation/future.h"
+#include "ui/foundation/timer.h"
+#include "ui/painting/geometry.h"
+
+namespace folivra {
+
+class Channel;
+class PDFPage;
+class ThumbService;
+
+// Every thumbnail has the shape of a US Letter sheet 200 wide; a RAM
+// thumbnail of a landscape page lies on its side.
+inline constexpr double kThumbWidth = 200;
+inline constexpr double kThumbHeight = 200 * 11 / 8.5;
+
+// One page thumbnail: what to render, the PNG file it goes to and whether
+// the picture is there. Listeners hear each finished load, failed or not.
+// Made and kept by the thumbnail service. Loop thread only.
+class ThumbData : public ui::ChangeNotifier, public std::enable_shared_from_this<ThumbData> {
+ public:
+  // A page of a file as stored, rendered by the host into a fresh file. It
+  // loads only through the service's queue or a change of the dark flag.
+  ThumbData(bool isDark, int pageIndex, URI uri);
+  // The placeholder of a page that does not exist yet: loaded from the
+  // start, never rendered.
+  static std::shared_ptr<ThumbData> blank(bool isDark);
+
+  const URI& uri() const { return uri_; }
+  int pageIndex() const { return pageIndex_; }
+  const std::string& output() const { return output_; }
+  ui::Size size() const { return size_; }
+  int generation() const { return generation_; }
+  bool inProgress() const { return inProgress_; }
+
+  bool isDark() const { return isDark_; }
+  // A new value renders the thumbnail again, into a new file, at once.
+  void setIsDark(bool isDark);
+
+  // The rendered PNG file, read when drawn; none until a load wrote it.
+  const std::optional<std::string>& image() const { return image_; }
+
+  // Waiting in the service's queue.
+  bool pending() const;
+  // Among the service's loads under way.
+  bool loading() const;
+  // A blank, or a picture is there.
+  bool loaded() const { return pageIndex_ < 0 || image_.has_value(); }
+
+  // "#3/G2 /docs/a.pdf"; the password is left out.
+  std::string toString() const;
+
+ private:
+  friend class ThumbService;
+  struct RAM {};
+  // A page of an open document as edited, rendered by the engine on the
+  // document's connection.
+  ThumbData(RAM, bool isDark, const PDFPage& page, ui::Size size);
+
+  // Renders into the current output file; a second call while one runs
+  // returns at once.
+  static ui::Future<void> load(std::shared_ptr<ThumbData> self);
+  Channel* channel() const;
+  nlohmann::json loadRequest() const;
+  void takeFreshOutput();
+  // Takes the written file, or retries into a fresh file shortly when the
+  // file could not be looked at.
+  void acceptOutput(const std::string& written);
+
+  // Rendered by the engine on the document's channel, else by the host on
+  // the window channel. The token expires with the engine channel.
+  bool onEngine_ = false;
+  Channel* engineChannel_ = nullptr;
+  std::weak_ptr<const void> engineChannelAlive_;
+  URI uri_;
+  int pageIndex_;
+  std::string output_;
+  ui::Size size_;
+  int generation_ = 0;
+  bool isDark_;
+  std::optional<std::string> image_;
+  bool inProgress_ = false;
+  ui::Timer retry_;
+};
+
+// The process's page thumbnails: one cache that keeps every thumbnail made
+// for the whole run, and a load queue for file thumbnails that serves the
+// newest request first, top page first, five loads at a time. Loop thread
+// only.
+class ThumbService {
+ public:
+  static constexpr std::size_t kMaxLoads = 5;
+  static constexpr auto kRetryDelay = std::chrono::milliseconds(200);
+
+  static ThumbService& instance();
+  // Null before the first use and after a reset.
+  static ThumbService* instanceOrNull();
+  static void resetForTesting();
+
+  ThumbService() = default;
+  ~ThumbService();
+  ThumbService(const ThumbService&) = delete;
+  ThumbService& operator=(const ThumbService&) = delete;
+
+  // The file thumbnail of that page, made when absent; with loadNow it is
+  // requested too.
+  std::shared_ptr<ThumbData> get(bool isDark, const URI& uri, int pageIndex, bool loadNow = false);
+  // The thumbnail of an open page as edited, made when absent; a new one
+  // starts loading at once and is never queued.
+  std::shared_ptr<ThumbData> getRAM(bool isDark, const PDFPage& page);
+  // Queues a batch ahead of the earlier ones and runs the queue.
+  void request(const std::vector<std::shared_ptr<ThumbData>>& thumbnails);
+
+  const std::vector<std::shared_ptr<ThumbData>>& queue() const { return queue_; }
+  const std::vector<std::shared_ptr<ThumbData>>& loadingList() const { return loading_; }
+  int generation() const { return generation_; }
+  std::size_t cacheSize() const { return cache_.size(); }
+
+  // "/docs/a.pdf#3:200x258".
+  static std::string fileKey(const URI& uri, int pageIndex);
+  // "5/17/2:258x200": page ids are unique only within a document, so the
+  // engine's document id (never reused in the process) comes first.
+  static std::string ramKey(std::int64_t documentId, std::int64_t pageId, int thumbVersion, ui::Size size);
+
+ private:
+  friend class ThumbData;
+  void performLoadRequests();
+  void thumbDidFinishLoading(const ThumbData& thumb);
+  bool isQueued(const ThumbData& thumb) const;
+  bool isLoading(const ThumbData& thumb) const;
+
+  // Never pruned: a shown thumbnail's file must stay in place.
+  std::map<std::string, std::shared_ptr<ThumbData>> cache_;
+  std::vector<std::shared_ptr<ThumbData>> queue_;
+  std::vector<std::shared_ptr<ThumbData>> loading_;
+  int generation_ = 0;
+  ui::Timer retryTimer_;
+};
+
+// The process's thumbnail service, made on first use.
+inline ThumbService& thumbService() { return ThumbService::instance(); }
+
+}  // namespace folivra

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "pdf/src/find.h"
+#include "tests/support/editor_fixture.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+using testing::EditorFixture;
+
+class FindTest : public EditorFixture {
+ protected:
+  FindTest() {
+    loadedEditor();
+    find().addListener([this] { ++notified; });
+  }
+
+  FindManager& find() { return *editor->findManager(); }
+
+  std::vector<std::string> sentFindNames() const {
+    std::vector<std::string> names;
+    for (const json& sent : engine.received()) {
+      std::string name = sent["_name"];
+      if (name.starts_with("/Find.")) names.push_back(name);
+    }
+    return names;
+  }
+
+  static json result(json index, const std::string& text, int page = 0) {
+    return {{"_name", "/Find.Result"}, {"index", index}, {"pageIndex", page},
+            {"pre", "before "},        {"text", text},   {"post", " after"}};
+  }
+
+  // The engine's first hits, in order.
+  void deliverResults(const std::vector<std::string>& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) deliver(result(i, texts[i]));
+  }
+
+  void selectByEngine(int index) { deliver(json{{"_name", "/Find.SelectionChanged"}, {"index", index}}); }
+
+  int notified = 0;
+};
+
+TEST_F(FindTest, EachSearchStartsOver) {
+  find().find("tax");
+  loop.runUntilIdle();
+  EXPECT_TRUE(find().searching());
+  EXPECT_EQ(sentFindNames(), (std::vector<std::string>{"/Find.Stop", "/Find.Start"}));
+  json start = engine.receivedNamed("/Find.Start")[0];
+  start.erase("_id");
+  EXPECT_EQ(start, (json{{"_name", "/Find.Start"}, {"text", "tax"}, {"caseSensitive", false}, {"contextLength", 48}}));
+  deliverResults({"tax", "Tax"});
+
+  engine.clearReceived();
+  find().find("tax");
+  loop.runUntilIdle();
+  EXPECT_TRUE(find().results().empty());
+  EXPECT_EQ(sentFindNames(), (std::vector<std::string>{"/Find.Stop", "/Find.Start"}));
+
+  // An empty text only stops the engine.
+  engine.clearReceived();
+  find().find("");
+  loop.runUntilIdle();
+  EXPECT_EQ(sentFindNames(), (std::vector<std::string>{"/Find.Stop"}));
+  EXPECT_EQ(find().text(), "");
+  EXPECT_TRUE(find().searching());
+
+  find().stop();
+  loop.runUntilIdle();
+  EXPECT_FALSE(find().searching());
+  EXPECT_EQ(sentFindNames(), (std::vector<std::string>{"/Find.Stop", "/Find.Stop"}));
+}
+
+TEST_F(FindTest, ProgressIsTheShareSearched) {
+  struct Case { json finded, total; double progress; bool searching; };
+  for (const Case& c : std::vector<Case>{{1, 4, 0.25, true},
+                                         {"2", 4, 0.25, true},  // ignored
+                                         {3, 4.0, 0.25, true},  // ignored
+                                         {-2, 4, 0.0, true},    // kept within 0..1
+                                         {0, 0, 1.0, false},
+                                         {4, 4, 1.0, false},
+                                         {9, 4, 1.0, false}}) {
+    find().find("a");
+    loop.runUntilIdle();
+    deliver(json{{"_name", "/Find.Progress"}, {"finded", c.finded}, {"total", c.total}});
+    EXPECT_DOUBLE_EQ(find().progress(), c.progress) << c.finded << "/" << c.total;
+    EXPECT_EQ(find().searching(), c.searching) << c.finded << "/" << c.total;
+  }
+}
+
+TEST_F(FindTest, ResultsGoWhereTheEngineNumbersThem) {
+  find().find("a");
+  deliverResults({"first", "second"});
+  struct Case { json index; std::vector<std::string> texts; };
+  for (const Case& c : std::vector<Case>{{3, {"first", "second"}},
+                                         {-1, {"first", "second"}},
+                                         {2, {"first", "second", "new"}},
+                                         {0, {"new", "first", "second", "new"}}}) {
+    deliver(result(c.index, "new"));
+    std::vector<std::string> texts;
+    for (const FindResultItem& item : find().results()) texts.push_back(item.text);
+    EXPECT_EQ(texts, c.texts) << c.index;
+  }
+  EXPECT_EQ(find().results()[0], (FindResultItem{0, 0, "before ", "new", " after"}));
+
+  int before = notified;
+  json malformed = result(4, "x");
+  malformed.erase("post");
+  deliver(malformed);
+  EXPECT_EQ(find().results().size(), 4u);
+  EXPECT_EQ(notified, before);
+  EXPECT_TRUE(logged("[find] /Find.Result is malformed: "));
+}
+
+TEST_F(FindTest, SelectionMovesOnlyWhenTheEngineSaysSo) {
+  find().find("a");
+  deliverResults({"a0", "a1", "a2"});
+  EXPECT_FALSE(find().canForward());
+  EXPECT_FALSE(find().canBackward());
+
+  find().setSelected(find().results()[1]);
+  loop.runUntilIdle();
+  ASSERT_EQ(engine.receivedNamed("/Find.Select").size(), 1u);
+  EXPECT_EQ(engine.receivedNamed("/Find.Select")[0]["index"], 1);
+  EXPECT_EQ(find().selected(), std::nullopt);
+  selectByEngine(1);
+  EXPECT_EQ(find().selected()->text, "a1");
+
+  // Stepping asks for the neighbour; stepping past either end asks nothing.
+  struct Case { int selected; bool forward; std::optional<int> asked; };
+  for (const Case& c : std::vector<Case>{{1, true, 2}, {1, false, 0}, {2, true, {}}, {0, false, {}}}) {
+    selectByEngine(c.selected);
+    engine.clearReceived();
+    c.forward ? find().forward() : find().backward();
+    loop.runUntilIdle();
+    auto asked = engine.receivedNamed("/Find.Select");
+    EXPECT_EQ(asked.size(), c.asked ? 1u : 0u) << c.selected << c.forward;
+    if (c.asked && !asked.empty()) EXPECT_EQ(asked[0]["index"], *c.asked);
+  }
+
+  // A stale hit or a selection the results do not hold changes nothing.
+  engine.clearReceived();
+  find().setSelected(FindResultItem{7, 0, "", "gone", ""});
+  find().setSelected(find().results()[0]);  // already selected
+  loop.runUntilIdle();
+  EXPECT_TRUE(engine.receivedNamed("/Find.Select").empty());
+  EXPECT_TRUE(logged("cannot select hit 7 of 3 results"));
+  selectByEngine(3);
+  EXPECT_EQ(find().selected()->index, 0);
+}
+
+}  // namespace
+}  // namespace folivra

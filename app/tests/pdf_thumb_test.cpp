@@ -1,0 +1,235 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "base/src/path_util.h"
+#include "pdf/src/thumb.h"
+#include "tests/support/editor_fixture.h"
+#include "tests/support/scratch_folder.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+using testing::EditorFixture;
+using ThumbList = std::vector<std::shared_ptr<ThumbData>>;
+
+class ThumbTest : public EditorFixture {
+ protected:
+  ThumbTest() {
+    resetGlobalDirectoriesForTesting();
+    setenv("TMPDIR", scratch.path().c_str(), 1);
+    ensureGlobalDirectories();
+  }
+  ~ThumbTest() override {
+    unsetenv("TMPDIR");
+    resetGlobalDirectoriesForTesting();
+  }
+
+  ThumbList fileThumbs(int first, int last) {
+    ThumbList thumbs;
+    for (int page = first; page <= last; ++page) thumbs.push_back(thumbService().get(false, file, page));
+    return thumbs;
+  }
+
+  // The pages the host was asked to render, in order.
+  std::vector<int> startedPages() const {
+    std::vector<int> pages;
+    for (const json& load : host.receivedNamed("/Thumb.Load")) pages.push_back(load["pageIndex"]);
+    return pages;
+  }
+
+  // The renderer's answer to `load`, having written its file when `write`.
+  void finish(testing::FakePeer& renderer, const json& load, json reply = json{{"_success", true}},
+              bool write = true) {
+    if (write) std::ofstream(load["output"].get<std::string>(), std::ios::binary) << "PNG";
+    reply["_name"] = "RE:/Thumb.Load";
+    reply["_to"] = load["_id"];
+    renderer.send(reply);
+    loop.runUntilIdle();
+  }
+
+  testing::ScratchFolder scratch;
+  URI file{"/docs/a.pdf", "secret"};
+};
+
+TEST_F(ThumbTest, NewestBatchAndTopPageGoFirstFiveAtATime) {
+  thumbService().request(fileThumbs(0, 9));
+  loop.runUntilIdle();
+  EXPECT_EQ(startedPages(), (std::vector<int>{0, 1, 2, 3, 4}));
+  thumbService().request(fileThumbs(20, 22));
+  loop.runUntilIdle();
+  EXPECT_EQ(startedPages().size(), 5u);
+
+  std::vector<json> loads = host.receivedNamed("/Thumb.Load");
+  finish(host, loads[0]);
+  finish(host, loads[1]);
+  EXPECT_EQ(startedPages().size(), 5u) << "a finished load does not run the queue";
+  loop.advance(ThumbService::kRetryDelay);
+  for (int i = 2; i < 5; ++i) finish(host, loads[static_cast<std::size_t>(i)]);
+  loop.advance(ThumbService::kRetryDelay);
+  EXPECT_EQ(startedPages(), (std::vector<int>{0, 1, 2, 3, 4, 20, 21, 22, 5, 6}));
+  EXPECT_EQ(thumbService().queue().size(), 3u);
+  EXPECT_EQ(thumbService().loadingList().size(), 5u);
+}
+
+TEST_F(ThumbTest, RequestQueuesOnlyWhatStillNeedsLoading) {
+  std::shared_ptr<ThumbData> loaded = thumbService().get(false, file, 9, true);
+  loop.runUntilIdle();
+  finish(host, host.receivedNamed("/Thumb.Load")[0]);
+  ASSERT_TRUE(loaded->loaded());
+  ThumbList first = fileThumbs(0, 6);
+  thumbService().request(first);
+  loop.runUntilIdle();
+  std::vector<json> loads = host.receivedNamed("/Thumb.Load");
+  ASSERT_TRUE(first[5]->pending());
+  std::shared_ptr<ThumbData> blank = ThumbData::blank(false);
+  EXPECT_TRUE(blank->loaded());
+
+  // Already queued: only its generation moves. Loaded, running or blank: left alone.
+  host.clearReceived();
+  thumbService().request({first[5], loaded, first[1], blank});
+  loop.runUntilIdle();
+  EXPECT_EQ(first[5]->generation(), 2);
+  EXPECT_EQ(first[6]->generation(), 1);
+  EXPECT_EQ(thumbService().queue().size(), 2u);
+  EXPECT_TRUE(first[1]->loading());
+  EXPECT_FALSE(blank->pending());
+  EXPECT_TRUE(host.receivedNamed("/Thumb.Load").empty());
+
+  // The moved one is served next.
+  finish(host, loads[2]);
+  loop.advance(ThumbService::kRetryDelay);
+  EXPECT_EQ(startedPages(), (std::vector<int>{5}));
+}
+
+// Only a reply of explicit success with the file written is a picture; any
+// other answer leaves the thumbnail to be asked for again.
+TEST_F(ThumbTest, OnlyAWrittenFileCountsAsLoaded) {
+  struct Case { const char* name; json reply; bool write; bool loaded; };
+  int page = 0;
+  for (const Case& c : {Case{"success and file", json{{"_success", true}, {"seconds", 0.1}}, true, true},
+                        Case{"no _success", json{{"seconds", 0.1}}, true, false},
+                        Case{"success, file missing", json{{"_success", true}}, false, false},
+                        Case{"failure", json{{"_success", false}, {"_error", "bad page"}}, false, false}}) {
+    std::shared_ptr<ThumbData> thumb = thumbService().get(false, file, page++, /*loadNow=*/true);
+    int heard = 0;
+    thumb->addListener([&] { ++heard; });
+    loop.runUntilIdle();
+    json load = host.receivedNamed("/Thumb.Load").back();
+    host.clearReceived();
+    finish(host, load, c.reply, c.write);
+    EXPECT_EQ(thumb->loaded(), c.loaded) << c.name;
+    EXPECT_EQ(thumb->image().has_value(), c.loaded) << c.name;
+    EXPECT_FALSE(thumb->loading()) << c.name;
+    EXPECT_EQ(heard, 1) << c.name;
+    if (c.loaded) EXPECT_EQ(*thumb->image(), thumb->output()) << c.name;
+
+    thumbService().request({thumb});
+    loop.runUntilIdle();
+    std::vector<json> again = host.receivedNamed("/Thumb.Load");
+    EXPECT_EQ(again.size(), c.loaded ? 0u : 1u) << c.name;
+    if (!again.empty()) finish(host, again[0]);
+  }
+}
+
+TEST_F(ThumbTest, RequestsAskForTheShownPixels) {
+  json pages = dimensions({1, 2})["pageDimensions"];
+  pages[1]["width"] = 1066.0;
+  pages[1]["height"] = 826.0;
+  json landscape = dimensions({1, 2});
+  landscape["pageDimensions"] = pages;
+  openEditor();
+  deliver(landscape);
+  const auto& documentPages = editor->document().pages();
+
+  struct Case { const char* name; double ratio; std::function<std::shared_ptr<ThumbData>()> make;
+                testing::FakePeer* renderer; int width, height; };
+  for (const Case& c : std::vector<Case>{
+           {"file", 1.5, [&] { return thumbService().get(false, file, 0, true); }, &host, 300, 388},
+           {"RAM landscape", 1.0, [&] { return thumbService().getRAM(false, *documentPages[1]); }, &engine, 258, 200},
+           {"RAM portrait", 2.0, [&] { return thumbService().getRAM(true, *documentPages[0]); }, &engine, 400, 517}}) {
+    platform->pixelRatio = c.ratio;
+    host.clearReceived();
+    engine.clearReceived();
+    std::shared_ptr<ThumbData> thumb = c.make();
+    loop.runUntilIdle();
+    auto loads = c.renderer->receivedNamed("/Thumb.Load");
+    ASSERT_EQ(loads.size(), 1u) << c.name;
+    EXPECT_EQ(loads[0]["width"], c.width) << c.name;
+    EXPECT_EQ(loads[0]["height"], c.height) << c.name;
+    EXPECT_EQ(loads[0]["output"], thumb->output()) << c.name;
+    EXPECT_TRUE(loads[0]["output"].get<std::string>().starts_with(temporaryFolder().string())) << c.name;
+    EXPECT_EQ(loads[0]["isDark"], thumb->isDark()) << c.name;
+    EXPECT_EQ(loads[0]["darkExclusionValue"], 0.16) << c.name;
+  }
+  EXPECT_EQ(engine.receivedNamed("/Thumb.Load")[0]["url"], "");
+  EXPECT_EQ(ThumbService::ramKey(5, 2, 0, {kThumbHeight, kThumbWidth}), "5/2/0:258x200");
+  EXPECT_EQ(ThumbService::fileKey(file, 3), "/docs/a.pdf#3:200x258");
+  EXPECT_EQ(thumbService().get(false, file, 3)->toString(), "#3/G0 /docs/a.pdf");
+}
+
+TEST_F(ThumbTest, PagesShowTheFilesThumbnailUntilStale) {
+  loadedEditor({1, 2, 3});
+  std::shared_ptr<ThumbData> stored = editor->document().pages()[1]->thumb();
+  EXPECT_EQ(stored, thumbService().get(false, editor->document().uri(), 1));
+  EXPECT_TRUE(host.receivedNamed("/Thumb.Load").empty()) << "a file thumbnail waits for a request";
+
+  deliver(dimensions({2, 1, 3}));  // pages 1 and 2 swap places
+  std::shared_ptr<ThumbData> edited = editor->document().pages()[0]->thumb();
+  EXPECT_NE(edited, stored);
+  EXPECT_EQ(edited, editor->document().pages()[0]->thumb()) << "one per page version";
+  loop.runUntilIdle();
+  ASSERT_EQ(engine.receivedNamed("/Thumb.Load").size(), 1u);
+  EXPECT_EQ(engine.receivedNamed("/Thumb.Load")[0]["pageIndex"], 0);
+  EXPECT_EQ(editor->document().pages()[2]->thumb(), thumbService().get(false, editor->document().uri(), 2));
+
+  // Page ids repeat across documents: another document's moved page with
+  // the same id and version has a thumbnail of its own.
+  openEditor("/docs/other.pdf");
+  deliver(dimensions({1, 2, 3}, false, 6));
+  deliver(dimensions({2, 1, 3}, false, 6));
+  EXPECT_NE(editor->document().pages()[0]->thumb().get(), edited.get());
+}
+
+TEST_F(ThumbTest, DarkThemeRendersShownThumbnailsAgainIntoNewFiles) {
+  std::shared_ptr<ThumbData> thumb = thumbService().get(false, file, 0, true);
+  loop.runUntilIdle();
+  finish(host, host.receivedNamed("/Thumb.Load")[0]);
+  std::string light = *thumb->image();
+
+  platform->brightness = Brightness::dark;
+  platform->changes.notifyListeners();
+  loop.runUntilIdle();
+  thumb->setIsDark(window->brightness() == Brightness::dark);  // as the thumbnail control does
+  loop.runUntilIdle();
+  ASSERT_EQ(host.receivedNamed("/Thumb.Load").size(), 2u);
+  json dark = host.receivedNamed("/Thumb.Load")[1];
+  EXPECT_EQ(dark["isDark"], true);
+  EXPECT_NE(dark["output"], light);
+  EXPECT_EQ(*thumb->image(), light) << "the old picture shows until the new one is there";
+
+  // Back to light before the dark file came: the dark picture is not kept
+  // for a light window; the light one is rendered next.
+  thumb->setIsDark(false);
+  loop.runUntilIdle();
+  EXPECT_EQ(host.receivedNamed("/Thumb.Load").size(), 2u) << "one load at a time";
+  finish(host, dark);
+  ASSERT_EQ(host.receivedNamed("/Thumb.Load").size(), 3u);
+  json again = host.receivedNamed("/Thumb.Load")[2];
+  EXPECT_EQ(again["isDark"], false);
+  EXPECT_EQ(again["output"], thumb->output());
+  finish(host, again);
+  EXPECT_EQ(*thumb->image(), again["output"]);
+
+  // The temporary folder outlives the run: files no longer shown go.
+  EXPECT_TRUE(std::filesystem::exists(*thumb->image()));
+  EXPECT_FALSE(std::filesystem::exists(light)) << "the replaced picture";
+  EXPECT_FALSE(std::filesystem::exists(dark["output"].get<std::string>()))
+      << "rendered for the brightness left";
+}
+
+}  // namespace
+}  // namespace folivra
