@@ -1,9 +1,13 @@
 // A translated language says every key in its own words. A text may equal the
 // English one only where the language keeps the English word on purpose (a
 // text given exactly) or where its row names a word both languages share.
-// Each language adds its row once its catalogue has texts.
+// Each language adds its row once its catalogue has texts. A language written
+// in its own alphabet shows a letter of it in every text, so a Latin-only text
+// there is an English one left behind unless it is given so.
 
 #include <gtest/gtest.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <string>
@@ -20,10 +24,14 @@ struct Row {
   std::string_view language;
   // Words spelt as in English that are this language's own word too.
   std::vector<std::string_view> sameWords;
+  // The alphabet every text of a non-Latin language holds a letter of.
+  UScriptCode script = USCRIPT_LATIN;
 };
 
 const Row kRows[] = {
     {"ca", {}}, {"de", {}}, {"es", {}}, {"fr", {}}, {"it", {}}, {"nl", {}}, {"pt", {}}, {"ro", {}},
+    {"ru", {}, USCRIPT_CYRILLIC}, {"uk", {}, USCRIPT_CYRILLIC}, {"el", {}, USCRIPT_GREEK},
+    {"pl", {}}, {"cs", {}}, {"sk", {}}, {"hr", {}}, {"hu", {}},
 };
 
 const Catalogue* catalogueOf(std::string_view code) {
@@ -72,6 +80,26 @@ TEST_P(UntranslatedTexts, NamesOnlySharedWordsItUses) {
     bool used =
         std::ranges::any_of(keys, [&](TextKey key) { return catalogueText(catalogue(), key) == word; });
     EXPECT_TRUE(used) << word;
+  }
+}
+
+bool holdsLetterOf(std::string_view text, UScriptCode script) {
+  for (int32_t at = 0; at < static_cast<int32_t>(text.size());) {
+    UChar32 c = 0;
+    U8_NEXT(text.data(), at, static_cast<int32_t>(text.size()), c);
+    UErrorCode status = U_ZERO_ERROR;
+    if (c >= 0 && uscript_getScript(c, &status) == script) return true;
+  }
+  return false;
+}
+
+TEST_P(UntranslatedTexts, WritesEveryTextInItsAlphabet) {
+  const Row& row = GetParam();
+  if (row.script == USCRIPT_LATIN) return;  // English words are Latin too: the check above covers them
+  for (TextKey key : allTextKeys()) {
+    std::string_view text = catalogueText(catalogue(), key);
+    if (isGiven(row.language, key, text)) continue;
+    EXPECT_TRUE(holdsLetterOf(text, row.script)) << textKeyName(key) << " \"" << text << "\"";
   }
 }
 
