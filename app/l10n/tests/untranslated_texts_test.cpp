@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct Row {
   // The alphabet every text of a non-Latin language holds a letter of.
   UScriptCode script = USCRIPT_LATIN;
 };
+
+// Names the row by its language in test output.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.language; }
 
 const Row kRows[] = {
     {"ca", {}}, {"de", {}}, {"es", {}}, {"fr", {}}, {"it", {}}, {"nl", {}}, {"pt", {}}, {"ro", {}},
