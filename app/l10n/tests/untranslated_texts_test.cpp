@@ -3,9 +3,11 @@
 // text given exactly) or where its row names a word both languages share.
 // Each language adds its row once its catalogue has texts. A language written
 // in its own alphabet shows a letter of it in every text, so a Latin-only text
-// there is an English one left behind unless it is given so.
+// there is an English one left behind unless it is given so, and none of its
+// words hides a Latin look-alike letter.
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
@@ -87,14 +89,32 @@ TEST_P(UntranslatedTexts, NamesOnlySharedWordsItUses) {
   }
 }
 
-bool holdsLetterOf(std::string_view text, UScriptCode script) {
+// The script of each letter of the text, in order; a word break reads as Common.
+std::vector<UScriptCode> letterScripts(std::string_view text) {
+  std::vector<UScriptCode> scripts;
   for (int32_t at = 0; at < static_cast<int32_t>(text.size());) {
     UChar32 c = 0;
     U8_NEXT(text.data(), at, static_cast<int32_t>(text.size()), c);
     UErrorCode status = U_ZERO_ERROR;
-    if (c >= 0 && uscript_getScript(c, &status) == script) return true;
+    scripts.push_back(c >= 0 && u_isalpha(c) ? uscript_getScript(c, &status) : USCRIPT_COMMON);
   }
-  return false;
+  return scripts;
+}
+
+// A Latin letter inside a word of the script is a look-alike typed by mistake
+// ("Cохранить" with a Latin C): it reads the same but breaks search and sorting.
+bool mixesLatinInto(std::string_view text, UScriptCode script) {
+  bool sawScript = false;
+  bool sawLatin = false;
+  for (UScriptCode letter : letterScripts(text)) {
+    if (letter == USCRIPT_COMMON) {
+      if (sawScript && sawLatin) return true;
+      sawScript = sawLatin = false;
+    }
+    sawScript |= letter == script;
+    sawLatin |= letter == USCRIPT_LATIN;
+  }
+  return sawScript && sawLatin;
 }
 
 TEST_P(UntranslatedTexts, WritesEveryTextInItsAlphabet) {
@@ -102,8 +122,11 @@ TEST_P(UntranslatedTexts, WritesEveryTextInItsAlphabet) {
   if (row.script == USCRIPT_LATIN) return;  // English words are Latin too: the check above covers them
   for (TextKey key : allTextKeys()) {
     std::string_view text = catalogueText(catalogue(), key);
+    EXPECT_FALSE(mixesLatinInto(text, row.script)) << textKeyName(key) << " \"" << text << "\"";
     if (isGiven(row.language, key, text)) continue;
-    EXPECT_TRUE(holdsLetterOf(text, row.script)) << textKeyName(key) << " \"" << text << "\"";
+    std::vector<UScriptCode> letters = letterScripts(text);
+    EXPECT_NE(std::ranges::find(letters, row.script), letters.end())
+        << textKeyName(key) << " \"" << text << "\"";
   }
 }
 
