@@ -67,7 +67,7 @@ constinit const Catalogue pl{
             .encrypting = "Szyfrowanie...",
             .decrypting = "Odszyfrowywanie...",
             .password = "Hasło",
-            .verifyPassword = "Potwierdź",
+            .verifyPassword = "Potwierdzenie",
             .passwordIsEmpty = "hasło jest puste",
             .passwordsDoNotMatch = "hasła nie są zgodne",
             .passwordsMatch = "hasła są zgodne",
