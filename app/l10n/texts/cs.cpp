@@ -67,7 +67,7 @@ constinit const Catalogue cs{
             .encrypting = "Šifrování...",
             .decrypting = "Dešifrování...",
             .password = "Heslo",
-            .verifyPassword = "Ověřit",
+            .verifyPassword = "Potvrzení",
             .passwordIsEmpty = "heslo je prázdné",
             .passwordsDoNotMatch = "hesla se neshodují",
             .passwordsMatch = "hesla se shodují",
