@@ -67,7 +67,7 @@ constinit const Catalogue sk{
             .encrypting = "Šifruje sa...",
             .decrypting = "Dešifruje sa...",
             .password = "Heslo",
-            .verifyPassword = "Overiť",
+            .verifyPassword = "Potvrdenie",
             .passwordIsEmpty = "heslo je prázdne",
             .passwordsDoNotMatch = "heslá sa nezhodujú",
             .passwordsMatch = "heslá sa zhodujú",
