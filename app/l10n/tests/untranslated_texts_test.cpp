@@ -3,9 +3,15 @@
 // text given exactly) or where its row names a word both languages share.
 // Letter case does not make a text a translation: "Close tab" is as
 // untranslated as "Close Tab". Each language adds its row once its catalogue
-// has texts.
+// has texts. A language written
+// in its own alphabet shows a letter of it in every text, so a Latin-only text
+// there is an English one left behind unless it is given so, and none of its
+// words hides a Latin look-alike letter.
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <ostream>
@@ -24,14 +30,18 @@ struct Row {
   std::string_view language;
   // Words spelt as in English that are this language's own word too.
   std::vector<std::string_view> sameWords;
+  // The alphabet every text of a non-Latin language holds a letter of.
+  UScriptCode script = USCRIPT_LATIN;
 };
 
-// Names the row's language in test output.
+// Names the row by its language in test output.
 void PrintTo(const Row& row, std::ostream* out) { *out << row.language; }
 
 const Row kRows[] = {
     {"ca", {}}, {"de", {}}, {"es", {}}, {"fr", {}}, {"it", {}}, {"nl", {"Zoom in", "Open recent"}},
     {"pt", {}}, {"ro", {}},
+    {"ru", {}, USCRIPT_CYRILLIC}, {"uk", {}, USCRIPT_CYRILLIC}, {"el", {}, USCRIPT_GREEK},
+    {"pl", {}}, {"cs", {}}, {"sk", {}}, {"hr", {}}, {"hu", {}},
 };
 
 const Catalogue* catalogueOf(std::string_view code) {
@@ -81,6 +91,47 @@ TEST_P(UntranslatedTexts, NamesOnlySharedWordsItUses) {
     bool used =
         std::ranges::any_of(keys, [&](TextKey key) { return catalogueText(catalogue(), key) == word; });
     EXPECT_TRUE(used) << word;
+  }
+}
+
+// The script of each letter of the text, in order; a word break reads as Common.
+std::vector<UScriptCode> letterScripts(std::string_view text) {
+  std::vector<UScriptCode> scripts;
+  for (int32_t at = 0; at < static_cast<int32_t>(text.size());) {
+    UChar32 c = 0;
+    U8_NEXT(text.data(), at, static_cast<int32_t>(text.size()), c);
+    UErrorCode status = U_ZERO_ERROR;
+    scripts.push_back(c >= 0 && u_isalpha(c) ? uscript_getScript(c, &status) : USCRIPT_COMMON);
+  }
+  return scripts;
+}
+
+// A Latin letter inside a word of the script is a look-alike typed by mistake
+// ("Cохранить" with a Latin C): it reads the same but breaks search and sorting.
+bool mixesLatinInto(std::string_view text, UScriptCode script) {
+  bool sawScript = false;
+  bool sawLatin = false;
+  for (UScriptCode letter : letterScripts(text)) {
+    if (letter == USCRIPT_COMMON) {
+      if (sawScript && sawLatin) return true;
+      sawScript = sawLatin = false;
+    }
+    sawScript |= letter == script;
+    sawLatin |= letter == USCRIPT_LATIN;
+  }
+  return sawScript && sawLatin;
+}
+
+TEST_P(UntranslatedTexts, WritesEveryTextInItsAlphabet) {
+  const Row& row = GetParam();
+  if (row.script == USCRIPT_LATIN) return;  // English words are Latin too: the check above covers them
+  for (TextKey key : allTextKeys()) {
+    std::string_view text = catalogueText(catalogue(), key);
+    EXPECT_FALSE(mixesLatinInto(text, row.script)) << textKeyName(key) << " \"" << text << "\"";
+    if (isGiven(row.language, key, text)) continue;
+    std::vector<UScriptCode> letters = letterScripts(text);
+    EXPECT_NE(std::ranges::find(letters, row.script), letters.end())
+        << textKeyName(key) << " \"" << text << "\"";
   }
 }
 
