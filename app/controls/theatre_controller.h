@@ -15,6 +15,7 @@
 #include "controls/theatre_log.h"
 #include "controls/theatre_view.h"
 #include "ui/foundation/timer.h"
+#include "ui/widgets/focus_manager.h"
 
 namespace folivra {
 
@@ -25,6 +26,8 @@ struct TheatreOptions {
   bool canRequestFocus = true;
   double childAspectRatio = 1;
   double crossAxisSpacing = 0;
+  // The focus scope the theatre uses instead of its own.
+  ui::FocusScopeNode* focusNode = nullptr;
   // Tree: the hidden descendants that a drop onto an item exposes.
   std::function<std::optional<std::vector<X>>(const X&)> getCollapsedDescendants = {};
   // Tree: the items dragged along with an item.
@@ -86,6 +89,7 @@ class TheatreController {
         layoutType(options.layoutType),
         selectWhenDragging(options.selectWhenDragging),
         canRequestFocus(options.canRequestFocus),
+        focusNode(options.focusNode),
         isClosing(std::move(options.isClosing)),
         getDescendantsForDraggingItem(std::move(options.getDescendantsForDraggingItem)),
         getItemIndent(std::move(options.getItemIndent)),
@@ -120,6 +124,8 @@ class TheatreController {
   const TheatreLayoutType layoutType;
   const bool selectWhenDragging;
   const bool canRequestFocus;
+  // Owned by the owner, who keeps it as long as the theatre is shown.
+  ui::FocusScopeNode* const focusNode;
   const std::function<bool()> isClosing;
   const std::function<std::vector<X>(const X&)> getDescendantsForDraggingItem;
   const std::function<double(const X&)> getItemIndent;
