@@ -16,10 +16,11 @@ namespace {
 using namespace folivra;
 
 void BM_AnimatedInsertInto2000Rows(benchmark::State& state) {
-  ui::WidgetTester tester({400, 600});
   std::vector<int> items(2000);
   for (int i = 0; i < 2000; ++i) items[i] = i;
+  // The controller outlives the view that shows it.
   TheatreController<int> controller(nullptr, items, Axis::vertical, Axis::vertical);
+  ui::WidgetTester tester({400, 600});
   auto theatre = ui::WidgetRef(TheatreWidget<int>({
       .controller = &controller,
       .itemBuilder = [](ui::BuildContext&, int, const int&) -> ui::WidgetRef {

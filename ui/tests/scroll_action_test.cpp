@@ -37,7 +37,9 @@ void showList(WidgetTester& tester, ScrollController& controller, bool focusInsi
   if (!focusInside) list = Focus({.autofocus = true, .child = list});
   tester.pumpWidget(Actions({
       .actions = {bindAction<ScrollIntent>(std::make_shared<ScrollAction>())},
-      .child = Shortcuts({.shortcuts = scrollKeys(), .child = SizedBox({.height = 200, .child = list})}),
+      .child = Shortcuts({.shortcuts = scrollKeys(),
+                          .child = Align({.alignment = Alignment::topLeft(),
+                                          .child = SizedBox({.width = 300, .height = 200, .child = list})})}),
   }));
   tester.pump();
 }
