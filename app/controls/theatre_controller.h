@@ -326,6 +326,9 @@ class TheatreController {
     }
   }
   TheatreView<X>* view() const { return view_; }
+  // Expires when the controller is destroyed: a view that an owner gives a
+  // new controller may outlive the old one.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
   TheatreStage<X>* stage() const { return view_ ? view_->stage() : nullptr; }
   // The displayed records in display order.
   const std::vector<ItemPtr>& records() const { return items_; }
@@ -527,11 +530,17 @@ class TheatreController {
       if (alive.expired() || !*waiting) return;
       std::erase(waitingForLayout_, waiting);
       auto commitNow = std::exchange(*waiting, nullptr);
-      if (TheatreStage<X>* theStage = stage()) {
+      TheatreStage<X>* theStage = stage();
+      if (theStage && theStage->phase() == StagePhase::none) {
         onStage(*theStage);
-      } else {
-        commitNow();
+        return;
       }
+      // Another change took the stage while these rows were laid out (a
+      // reorder is not immutable until its animation starts, and an owner's
+      // callback may change the list inside a commit). The stage would drop
+      // it and leave the controller immutable for good: commit it plainly.
+      if (theStage) logTheatreWarning("Commit without animation: the stage is animating");
+      commitNow();
     };
     if (view_ && layoutFirst) {
       view_->forceToLayoutAllItems(std::move(start));

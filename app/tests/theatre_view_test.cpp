@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -452,6 +453,88 @@ TEST_F(TheatreViewTest, ARenderedReorderInMidAnimation) {
   tester.pump(80ms);
   EXPECT_EQ(copyOf(0), ltwh(0, 75, 400, 50)) << "halfway, linearly";
   EXPECT_TRUE(tester.saveImage(std::string(test_paths::buildDir()) + "/theatre_reorder_mid_animation.png"));
+}
+
+TEST_F(TheatreViewTest, AChangeThatMeetsARunningAnimationIsCommittedNotLost) {
+  struct Case {
+    const char* name;
+    std::function<void(Controller&)> start;
+  };
+  // A reorder is not immutable while its rows are laid out, and an owner's
+  // callback runs inside a commit: either lets an insert reach the stage
+  // after another animation has taken it.
+  const Case cases[] = {
+      {"an insert in the same turn as a reorder",
+       [](Controller& c) {
+         c.reorderInternal({2, Affinity::end}, {c.toInternalItemOrNull(0)});
+         c.insert({9});
+       }},
+      {"an insert from the owner's onDidInsert",
+       [](Controller& c) {
+         c.onDidInsert = [&c](int, const Ints& items) {
+           if (items == Ints{8}) c.insert({9});
+         };
+         c.insert({8});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make({0, 1, 2, 3});
+    showTheatre();
+    c.start(*controller);
+    settle();
+    settle();
+    EXPECT_FALSE(controller->immutable());
+    EXPECT_TRUE(controller->contains(9));
+    EXPECT_EQ(phase(), StagePhase::none);
+    unmount();
+  }
+}
+
+TEST_F(TheatreViewTest, AViewDisposedMidAnimationLeavesItsControllerUsable) {
+  make({0, 1, 2});
+  int ends = 0;
+  controller->onAnimationEnd = [&] { ++ends; };
+  showTheatre();
+  controller->insert({5});
+  ASSERT_TRUE(pumpUntil(StagePhase::frame2));
+  unmount();
+  tester.pump(600ms);  // past the end and cache-extent timers of the gone view
+  EXPECT_EQ(ends, 0) << "a cut animation reports no end";
+  EXPECT_FALSE(controller->immutable());
+  showTheatre();
+  controller->insert({7});
+  settle();
+  tester.pump(50ms);
+  EXPECT_EQ(controller->items(), (Ints{0, 1, 2, 5, 7}));
+  EXPECT_EQ(ends, 1);
+  unmount();
+}
+
+// An owner that makes a new controller may destroy the old one before the
+// view takes the new one, even in the middle of an animation.
+TEST_F(TheatreViewTest, ANewControllerReplacesADestroyedOneMidAnimation) {
+  auto old = std::make_unique<Controller>(nullptr, Ints{0, 1}, Axis::vertical, Axis::vertical, nullptr);
+  Controller fresh(nullptr, Ints{3, 4}, Axis::vertical, Axis::vertical, nullptr);
+  int freshEnds = 0;
+  fresh.onAnimationEnd = [&] { ++freshEnds; };
+  tester.pumpWidget(TheatreWidget<int>({.controller = old.get(), .itemBuilder = row}));
+  tester.pump();
+  old->insert({9});
+  ASSERT_TRUE(pumpUntil(StagePhase::frame2));
+  old.reset();
+  tester.pumpWidget(TheatreWidget<int>({.controller = &fresh, .itemBuilder = row}));
+  EXPECT_EQ(phase(), StagePhase::none);
+  settle();
+  EXPECT_EQ(freshEnds, 0) << "the old controller's animation is not the new one's";
+  EXPECT_FALSE(fresh.immutable());
+  EXPECT_EQ(fresh.getItemGlobalRect(4), ltwh(0, 50, 400, 50));
+  fresh.insert({5});
+  settle();
+  tester.pump(50ms);
+  EXPECT_EQ(fresh.items(), (Ints{3, 4, 5}));
+  EXPECT_EQ(freshEnds, 1);
+  unmount();
 }
 
 }  // namespace

@@ -177,14 +177,15 @@ class SimpleStage : public Stage<X> {
   }
 
   // Runs `step` after the next frame has been drawn, if the stage is still
-  // mounted then.
+  // mounted then and the animation was not dropped meanwhile.
   void afterFrame(std::function<void()> step) {
     ui::WidgetsBinding* binding = ui::WidgetsBinding::instance();
     if (!binding) return;
-    binding->addPostFrameCallback([weak = this->weak_from_this(), step = std::move(step)](ui::Duration) {
-      auto self = weak.lock();
-      if (self && self->mounted()) step();
-    });
+    binding->addPostFrameCallback(
+        [weak = this->weak_from_this(), animation = this->animation(), step = std::move(step)](ui::Duration) {
+          auto self = std::static_pointer_cast<SimpleStage>(weak.lock());
+          if (self && self->mounted() && self->animation() == animation) step();
+        });
     binding->scheduleFrame();
   }
 

@@ -130,6 +130,17 @@ class Stage : public ui::State<StageWidget<X>>, public TheatreStage<X> {
     return ui::Stack({.fit = ui::StackFit::expand, .clip = ui::Clip::hardEdge, .children = children_});
   }
 
+  // Forgets a running animation without an end: the theatre took another
+  // controller, whose rows these are not.
+  void dropAnimation() {
+    endTimer_.cancel();
+    ++animation_;
+    phase_ = StagePhase::none;
+    shiftedItems_.clear();
+    insertDrawer_.reset();
+    deleteDrawer_.reset();
+  }
+
   // Starts the one-shot timer that ends the animation.
   void scheduleAnimationEnd(ui::Duration duration) {
     endTimer_.cancel();
@@ -155,6 +166,8 @@ class Stage : public ui::State<StageWidget<X>>, public TheatreStage<X> {
   }
 
   void setPhase(StagePhase phase) { phase_ = phase; }
+  // Changes with every dropped animation, so its pending steps can tell.
+  int animation() const { return animation_; }
 
   std::unique_ptr<InsertSession<X>> insertDrawer_;
   std::unique_ptr<DeleteSession<X>> deleteDrawer_;
@@ -207,6 +220,7 @@ class Stage : public ui::State<StageWidget<X>>, public TheatreStage<X> {
   }
 
   StagePhase phase_ = StagePhase::none;
+  int animation_ = 0;
   ui::Timer endTimer_;
   // The copies of the last build; one list, refilled at each build.
   ui::Widgets children_;

@@ -108,7 +108,7 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
     cacheExtentResetTimer_.cancel();
     retryTimer_.cancel();
     if (dragRecognizer_) dragRecognizer_->dispose();
-    if (controller_) controller_->detach(*this);
+    if (controller_ && !controllerLifetime_.expired()) controller_->detach(*this);
   }
 
   ui::WidgetRef build(ui::BuildContext&) override {
@@ -336,8 +336,15 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
 
   void setController(TheatreController<X>* controller) {
     if (controller == controller_) return;
-    if (controller_) controller_->detach(*this);
+    if (controller_) {
+      // The owner may already have destroyed the old controller.
+      if (!controllerLifetime_.expired()) controller_->detach(*this);
+      // Its animation and its pending scroll are not the new one's.
+      if (stage_) stage_->dropAnimation();
+      retryTimer_.cancel();
+    }
     controller_ = controller;
+    controllerLifetime_ = controller_->lifetime();
     controller_->attach(*this);
     scrollController_ = std::make_unique<ui::ScrollController>();
     if (dragRecognizer_) dragRecognizer_->dispose();
@@ -417,6 +424,7 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
   }
 
   TheatreController<X>* controller_ = nullptr;
+  std::weak_ptr<const void> controllerLifetime_;
   std::unique_ptr<ui::ScrollController> scrollController_;
   ui::FocusScopeNode ownFocusNode_{ui::FocusNode::Args{.debugLabel = "TheatreInternal"}};
   Stage<X>* stage_ = nullptr;
