@@ -25,6 +25,7 @@
 #include "ui/widgets/key.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
+#include "ui/widgets/scroll_action.h"
 #include "ui/widgets/selectable_text.h"
 #include "ui/widgets/shortcuts.h"
 #include "ui/widgets/stack_widgets.h"
@@ -48,7 +49,7 @@ ui::WidgetRef withDefaultKeys(ui::WidgetRef child) {
   return ui::Shortcuts({
       .shortcuts = ui::defaultShortcuts(),
       .debugLabel = "Default",
-      .child = ui::Actions({.actions = ui::defaultActions(), .child = std::move(child)}),
+      .child = ui::Actions({.actions = rootScreenActions(), .child = std::move(child)}),
   });
 }
 
@@ -109,6 +110,16 @@ class WindowLayoutState : public ui::State<WindowLayout> {
 };
 
 std::unique_ptr<ui::StateBase> WindowLayout::createState() const { return std::make_unique<WindowLayoutState>(); }
+
+}  // namespace
+
+ui::ActionMap rootScreenActions() {
+  ui::ActionMap actions = ui::defaultActions();
+  actions.insert(ui::bindAction<ui::ScrollIntent>(std::make_shared<ui::ScrollAction>()));
+  return actions;
+}
+
+namespace {
 
 class FolivraAppState : public ui::State<FolivraApp> {
  public:

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/widgets/actions.h"
 #include "ui/widgets/framework.h"
 
 namespace folivra {
@@ -18,6 +19,11 @@ class FolivraApp : public ui::StatefulWidget {
   std::unique_ptr<ui::StateBase> createState() const override;
   ApplicationWindow* window;
 };
+
+// The root screen's own actions, under the application's: the toolkit's
+// focus moves, and keyboard scrolling of the list that holds the focus when
+// nothing nearer answers the scroll keys.
+ui::ActionMap rootScreenActions();
 
 // Shown instead of the root screen when the application could not start:
 // who to contact, and the error with its stack. It has no controls; the

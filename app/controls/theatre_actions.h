@@ -1,16 +1,18 @@
 #pragma once
 
+#include "actions/intents.h"
 #include "controls/theatre_controller.h"
 #include "controls/theatre_intent.h"
 #include "controls/theatre_traversal.h"
 #include "ui/foundation/future.h"
+#include "ui/widgets/actions.h"
 
 namespace folivra {
 
 // Moves the selection by an arrow key, as the user's selection, which
 // scrolls the row into view and takes the focus.
 template <class X>
-void handleTheatreTraversalIntent(TheatreController<X>& controller, TraversalDirection direction) {
+void handleTheatreTraversalIntent(TheatreController<X>& controller, ui::TraversalDirection direction) {
   const auto& records = controller.records();
   const std::optional<X>& selected = controller.selectedItem();
   TraversalLayout layout{
@@ -25,48 +27,53 @@ void handleTheatreTraversalIntent(TheatreController<X>& controller, TraversalDir
   }
 }
 
+namespace theatre_actions_detail {
+
+template <class X>
+bool askOwner(TheatreController<X>& controller, const TheatreIntent& intent) {
+  return controller.intentHandler && controller.intentHandler(intent);
+}
+
+// An action that hands the owner the theatre's form of the intent and
+// ignores the answer.
+template <class X, class I>
+auto toOwner(TheatreController<X>* controller, TheatreIntentKind kind) {
+  return ui::onIntent<I>([controller, kind](const I&) { askOwner(*controller, {kind}); });
+}
+
+}  // namespace theatre_actions_detail
+
 // The meaning of every intent that reaches a theatre. Each command goes to
 // the owner's handler first; only traversal and deletion fall back to a
-// built-in action, and undo and redo go straight to the undo manager.
+// built-in action, and undo and redo go straight to the undo manager. Every
+// action is always enabled and consumes its key, whatever the owner
+// answers (so Tab moves the focus only when the owner moves it); previous
+// focus and scrolling have no action here and go on to the enclosing
+// screens. The controller must outlive the map.
 template <class X>
-class TheatreActions {
- public:
-  explicit TheatreActions(TheatreController<X>& controller) : controller_(controller) {}
-
-  // Performs the intent's action; false when the theatre has none for it.
-  bool invoke(const TheatreIntent& intent) {
-    switch (intent.kind) {
-      case TheatreIntentKind::undo:
-        ui::unawaited(controller_.undoManager().undo(), "theatre undo");
-        return true;
-      case TheatreIntentKind::redo:
-        ui::unawaited(controller_.undoManager().redo(), "theatre redo");
-        return true;
-      case TheatreIntentKind::directionalFocus:
-        if (!askOwner(intent)) handleTheatreTraversalIntent(controller_, intent.direction);
-        return true;
-      case TheatreIntentKind::deleteSelection:
-        if (!askOwner(intent)) deleteSelection();
-        return true;
-      default:
-        if (!isTheatreIntent(intent.kind)) return false;
-        askOwner(intent);
-        return true;
-    }
-  }
-
- private:
-  bool askOwner(const TheatreIntent& intent) {
-    return controller_.intentHandler && controller_.intentHandler(intent);
-  }
-
-  void deleteSelection() {
-    const std::optional<X>& selected = controller_.selectedItem();
-    if (!selected) return;
-    if (auto record = controller_.toInternalItemOrNull(*selected)) controller_.deleteInternal({record});
-  }
-
-  TheatreController<X>& controller_;
-};
+ui::ActionMap theatreActions(TheatreController<X>& controller) {
+  using namespace theatre_actions_detail;
+  using Kind = TheatreIntentKind;
+  TheatreController<X>* c = &controller;
+  return {
+      toOwner<X, ui::DismissIntent>(c, Kind::dismiss),
+      toOwner<X, ui::NextFocusIntent>(c, Kind::nextFocus),
+      ui::onIntent<UndoIntent>([c](const UndoIntent&) { ui::unawaited(c->undoManager().undo(), "theatre undo"); }),
+      ui::onIntent<RedoIntent>([c](const RedoIntent&) { ui::unawaited(c->undoManager().redo(), "theatre redo"); }),
+      ui::onIntent<ui::DirectionalFocusIntent>([c](const ui::DirectionalFocusIntent& intent) {
+        if (!askOwner(*c, {Kind::directionalFocus, intent.direction})) handleTheatreTraversalIntent(*c, intent.direction);
+      }),
+      ui::onIntent<DeleteIntent>([c](const DeleteIntent&) {
+        if (askOwner(*c, {Kind::deleteSelection})) return;
+        const std::optional<X>& selected = c->selectedItem();
+        if (!selected) return;
+        if (auto record = c->toInternalItemOrNull(*selected)) c->deleteInternal({record});
+      }),
+      toOwner<X, ui::ActivateIntent>(c, Kind::activate),
+      toOwner<X, CutIntent>(c, Kind::cut),
+      toOwner<X, CopyIntent>(c, Kind::copy),
+      toOwner<X, PasteIntent>(c, Kind::paste),
+  };
+}
 
 }  // namespace folivra

@@ -15,6 +15,7 @@
 #include "controls/theatre_log.h"
 #include "controls/theatre_view.h"
 #include "ui/foundation/timer.h"
+#include "ui/widgets/focus_manager.h"
 
 namespace folivra {
 
@@ -25,6 +26,8 @@ struct TheatreOptions {
   bool canRequestFocus = true;
   double childAspectRatio = 1;
   double crossAxisSpacing = 0;
+  // The focus scope the theatre uses instead of its own.
+  ui::FocusScopeNode* focusNode = nullptr;
   // Tree: the hidden descendants that a drop onto an item exposes.
   std::function<std::optional<std::vector<X>>(const X&)> getCollapsedDescendants = {};
   // Tree: the items dragged along with an item.
@@ -86,6 +89,7 @@ class TheatreController {
         layoutType(options.layoutType),
         selectWhenDragging(options.selectWhenDragging),
         canRequestFocus(options.canRequestFocus),
+        focusNode(options.focusNode),
         isClosing(std::move(options.isClosing)),
         getDescendantsForDraggingItem(std::move(options.getDescendantsForDraggingItem)),
         getItemIndent(std::move(options.getItemIndent)),
@@ -120,6 +124,8 @@ class TheatreController {
   const TheatreLayoutType layoutType;
   const bool selectWhenDragging;
   const bool canRequestFocus;
+  // Owned by the owner, who keeps it as long as the theatre is shown.
+  ui::FocusScopeNode* const focusNode;
   const std::function<bool()> isClosing;
   const std::function<std::vector<X>(const X&)> getDescendantsForDraggingItem;
   const std::function<double(const X&)> getItemIndent;
@@ -320,6 +326,9 @@ class TheatreController {
     }
   }
   TheatreView<X>* view() const { return view_; }
+  // Expires when the controller is destroyed: a view that an owner gives a
+  // new controller may outlive the old one.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
   TheatreStage<X>* stage() const { return view_ ? view_->stage() : nullptr; }
   // The displayed records in display order.
   const std::vector<ItemPtr>& records() const { return items_; }
@@ -521,11 +530,17 @@ class TheatreController {
       if (alive.expired() || !*waiting) return;
       std::erase(waitingForLayout_, waiting);
       auto commitNow = std::exchange(*waiting, nullptr);
-      if (TheatreStage<X>* theStage = stage()) {
+      TheatreStage<X>* theStage = stage();
+      if (theStage && theStage->phase() == StagePhase::none) {
         onStage(*theStage);
-      } else {
-        commitNow();
+        return;
       }
+      // Another change took the stage while these rows were laid out (a
+      // reorder is not immutable until its animation starts, and an owner's
+      // callback may change the list inside a commit). The stage would drop
+      // it and leave the controller immutable for good: commit it plainly.
+      if (theStage) logTheatreWarning("Commit without animation: the stage is animating");
+      commitNow();
     };
     if (view_ && layoutFirst) {
       view_->forceToLayoutAllItems(std::move(start));

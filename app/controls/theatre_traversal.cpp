@@ -27,17 +27,17 @@ int scanGrid(const TraversalLayout& layout, int step,
   return selected;
 }
 
-std::optional<int> gridTarget(const TraversalLayout& layout, TraversalDirection direction) {
+std::optional<int> gridTarget(const TraversalLayout& layout, ui::TraversalDirection direction) {
   int selected = layout.selectedIndex;
   switch (direction) {
-    case TraversalDirection::right: return selected + 1;
-    case TraversalDirection::left: return selected - 1;
-    case TraversalDirection::up:
+    case ui::TraversalDirection::right: return selected + 1;
+    case ui::TraversalDirection::left: return selected - 1;
+    case ui::TraversalDirection::up:
       if (selected < 0) return 0;
       return scanGrid(layout, -1, [](const ui::Rect& cell, const ui::Rect& current) {
         return cell.bottom <= current.top && cell.left < current.right;
       });
-    case TraversalDirection::down:
+    case ui::TraversalDirection::down:
       if (selected < 0) return 0;
       return scanGrid(layout, 1, [](const ui::Rect& cell, const ui::Rect& current) {
         return cell.top >= current.bottom && cell.right > current.left;
@@ -46,10 +46,10 @@ std::optional<int> gridTarget(const TraversalLayout& layout, TraversalDirection 
   return std::nullopt;
 }
 
-std::optional<int> listTarget(const TraversalLayout& layout, TraversalDirection direction) {
+std::optional<int> listTarget(const TraversalLayout& layout, ui::TraversalDirection direction) {
   bool vertical = layout.scrollAxis == Axis::vertical;
-  auto forward = vertical ? TraversalDirection::down : TraversalDirection::right;
-  auto backward = vertical ? TraversalDirection::up : TraversalDirection::left;
+  auto forward = vertical ? ui::TraversalDirection::down : ui::TraversalDirection::right;
+  auto backward = vertical ? ui::TraversalDirection::up : ui::TraversalDirection::left;
   if (direction == forward) return layout.selectedIndex + 1;
   if (direction == backward) return layout.selectedIndex - 1;
   return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<int> listTarget(const TraversalLayout& layout, TraversalDirection 
 
 }  // namespace
 
-std::optional<int> theatreTraversalTarget(const TraversalLayout& layout, TraversalDirection direction) {
+std::optional<int> theatreTraversalTarget(const TraversalLayout& layout, ui::TraversalDirection direction) {
   if (layout.count <= 0) return std::nullopt;
   std::optional<int> target =
       layout.layoutType == TheatreLayoutType::grid ? gridTarget(layout, direction) : listTarget(layout, direction);

@@ -25,6 +25,6 @@ struct TraversalLayout {
 // A list moves along its scroll axis; a grid moves sideways by one cell and
 // up or down to the nearest cell of the neighbouring row that overlaps the
 // selected one horizontally, staying put at the edges.
-std::optional<int> theatreTraversalTarget(const TraversalLayout& layout, TraversalDirection direction);
+std::optional<int> theatreTraversalTarget(const TraversalLayout& layout, ui::TraversalDirection direction);
 
 }  // namespace folivra

@@ -7,6 +7,7 @@
 
 #include "actions/intents.h"
 #include "pdf/src/widgets/document_scroll_view.h"
+#include "tests/support/standard_key_table.h"
 #include "tests/support/viewport_fixture.h"
 #include "ui/embedding/texture.h"
 #include "ui/gestures/events.h"
@@ -145,6 +146,15 @@ TEST_F(DocumentViewKeysTest, NavigationKeysScrollTheDocument) {
     EXPECT_EQ(viewport.position().dy, 1000 + c.dy) << c.name;
   }
   EXPECT_TRUE(keyInput().empty()) << "no field has the focus";
+}
+
+TEST_F(DocumentViewKeysTest, TheViewInstallsTheStandardKeyMap) {
+  show();
+  const auto& shortcuts = tester->widget<ui::Shortcuts>(ui::find::byWidgetPredicate([](const ui::Widget& w) {
+    auto* map = dynamic_cast<const ui::Shortcuts*>(&w);
+    return map && map->args.debugLabel == "DocumentView";
+  }));
+  EXPECT_EQ(standardKeyMismatches(shortcuts.args.shortcuts), std::vector<std::string>{});
 }
 
 TEST_F(DocumentViewKeysTest, EscapeClearsTheActiveToolAndKeepsTheMode) {

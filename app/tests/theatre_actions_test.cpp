@@ -7,7 +7,9 @@
 
 #include "controls/collection_view_controller.h"
 #include "controls/table_view_controller.h"
+#include "actions/standard_key_map.h"
 #include "support/fake_theatre_view.h"
+#include "support/standard_key_table.h"
 #include "support/log_capture.h"
 #include "ui/foundation/virtual_event_loop.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
-using Dir = TraversalDirection;
+using Dir = ui::TraversalDirection;
 using Kind = TheatreIntentKind;
 constexpr auto kList = TheatreLayoutType::list;
 constexpr auto kGrid = TheatreLayoutType::grid;
@@ -82,31 +84,8 @@ TEST(TheatreTraversalTest, GridCellsThatAreNotLaidOutAreSkipped) {
   EXPECT_EQ(theatreTraversalTarget({kGrid, Axis::vertical, 10, 4, rectAt}, Dir::down), 4);
 }
 
-TEST(TheatreKeyMapTest, KeysNeedExactlyTheirModifiers) {
-  using Key = ui::LogicalKeyboardKey;
-  struct Case {
-    const Key& key;
-    KeyModifiers modifiers;
-    std::optional<TheatreIntent> intent;
-  };
-  const Case cases[] = {
-      {Key::enter, {}, TheatreIntent{Kind::activate}},
-      {Key::numpadEnter, {}, TheatreIntent{Kind::activate}},
-      {Key::space, {}, TheatreIntent{Kind::activate}},
-      {Key::escape, {}, TheatreIntent{Kind::dismiss}},
-      {Key::tab, {}, TheatreIntent{Kind::nextFocus}},
-      {Key::tab, {.shift = true}, TheatreIntent{Kind::previousFocus}},
-      {Key::arrowLeft, {}, TheatreIntent{Kind::directionalFocus, Dir::left}},
-      {Key::arrowUp, {.control = true}, TheatreIntent{Kind::scrollByLine, Dir::up}},
-      {Key::pageDown, {}, TheatreIntent{Kind::scrollByPage, Dir::down}},
-      {Key::arrowUp, {.shift = true}, std::nullopt},
-      {Key::tab, {.control = true}, std::nullopt},
-      {Key::enter, {.alt = true}, std::nullopt},
-      {Key::keyA, {}, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(theatreIntentForKey(c.key, c.modifiers), c.intent) << c.key.keyLabel();
-  }
+TEST(StandardKeyMapTest, KeysNeedExactlyTheirModifiersAndRepeat) {
+  EXPECT_EQ(testing::standardKeyMismatches(standardKeyMap()), Strings{});
 }
 
 // A vertical list of letters whose owner records the intents it is asked
@@ -122,18 +101,32 @@ class TheatreActionsTest : public ::testing::Test {
                                              },
                                              {"a", "b", "c"}, Axis::vertical, Axis::vertical};
   testing::FakeTheatreView<std::string> view{controller};
-  TheatreActions<std::string> actions{controller};
+  ui::ActionMap actions = theatreActions(controller);
+
+  // Runs the theatre's action for the intent; false when it has none.
+  bool invoke(const ui::Intent& intent) {
+    auto found = actions.find(typeid(intent));
+    if (found == actions.end()) return false;
+    EXPECT_TRUE(found->second->isEnabled(intent));
+    EXPECT_TRUE(found->second->consumesKey(intent));
+    found->second->invoke(intent, nullptr);
+    return true;
+  }
 };
 
 TEST_F(TheatreActionsTest, TheTheatreTakesItsIntentsWhateverTheOwnerAnswers) {
-  for (Kind kind : {Kind::dismiss, Kind::nextFocus, Kind::activate, Kind::cut, Kind::copy, Kind::paste}) {
-    EXPECT_TRUE(actions.invoke({kind})) << static_cast<int>(kind);
-  }
+  EXPECT_TRUE(invoke(ui::DismissIntent()));
+  EXPECT_TRUE(invoke(ui::NextFocusIntent()));
+  EXPECT_TRUE(invoke(ui::ActivateIntent()));
+  EXPECT_TRUE(invoke(CutIntent()));
+  EXPECT_TRUE(invoke(CopyIntent()));
+  EXPECT_TRUE(invoke(PasteIntent()));
+  EXPECT_EQ(asked, (std::vector<TheatreIntent>{{Kind::dismiss}, {Kind::nextFocus}, {Kind::activate}, {Kind::cut},
+                                               {Kind::copy}, {Kind::paste}}));
+  // These go on to the enclosing screens unasked.
+  EXPECT_FALSE(invoke(ui::PreviousFocusIntent()));
+  EXPECT_FALSE(invoke(ui::ScrollIntent(ui::AxisDirection::down, ui::ScrollIncrementType::page)));
   EXPECT_EQ(asked.size(), 6u);
-  for (Kind kind : {Kind::previousFocus, Kind::scrollByLine, Kind::scrollByPage}) {
-    EXPECT_FALSE(actions.invoke({kind, Dir::down})) << static_cast<int>(kind);
-  }
-  EXPECT_EQ(asked.size(), 6u);  // those go on to the enclosing screens unasked
 }
 
 TEST_F(TheatreActionsTest, ArrowKeysTraverseUnlessTheOwnerHandlesThem) {
@@ -141,40 +134,41 @@ TEST_F(TheatreActionsTest, ArrowKeysTraverseUnlessTheOwnerHandlesThem) {
   controller.onWillSelect = [&](const std::optional<std::string>& item, UISelectionChangedCause cause) {
     selections.push_back(item.value_or("none") + (cause == UISelectionChangedCause::user ? " by user" : ""));
   };
-  EXPECT_TRUE(actions.invoke({Kind::directionalFocus, Dir::down}));
-  EXPECT_TRUE(actions.invoke({Kind::directionalFocus, Dir::down}));
-  EXPECT_TRUE(actions.invoke({Kind::directionalFocus, Dir::right}));  // off-axis: nothing
+  EXPECT_TRUE(invoke(ui::DirectionalFocusIntent(Dir::down)));
+  EXPECT_TRUE(invoke(ui::DirectionalFocusIntent(Dir::down)));
+  EXPECT_TRUE(invoke(ui::DirectionalFocusIntent(Dir::right)));  // off-axis: nothing
   EXPECT_EQ(selections, (Strings{"a by user", "b by user"}));
   EXPECT_EQ(view.focusRequests, 2);
   ownerAnswer = true;
-  actions.invoke({Kind::directionalFocus, Dir::down});
+  invoke(ui::DirectionalFocusIntent(Dir::down));
   EXPECT_EQ(controller.selectedItem(), "b");
+  EXPECT_EQ(asked.back(), (TheatreIntent{Kind::directionalFocus, Dir::down}));
   EXPECT_EQ(asked.size(), 4u);
 }
 
 TEST_F(TheatreActionsTest, DeleteFallsBackToRemovingTheSelectedItemWithUndo) {
-  EXPECT_TRUE(actions.invoke({Kind::deleteSelection}));  // no selection: nothing
+  EXPECT_TRUE(invoke(DeleteIntent()));  // no selection: nothing
   loop.advance(1s);
   EXPECT_EQ(controller.items().size(), 3u);
   controller.selectItem("b");
-  actions.invoke({Kind::deleteSelection});
+  invoke(DeleteIntent());
   loop.advance(1s);
   EXPECT_EQ(controller.items(), (Strings{"a", "c"}));
   EXPECT_EQ(view.stageCalls, (Strings{"remove"}));
 
   // Undo and redo go to the undo manager, never to the owner.
   asked.clear();
-  EXPECT_TRUE(actions.invoke({Kind::undo}));
+  EXPECT_TRUE(invoke(UndoIntent()));
   loop.advance(1s);
   EXPECT_EQ(controller.items(), (Strings{"a", "b", "c"}));
-  EXPECT_TRUE(actions.invoke({Kind::redo}));
+  EXPECT_TRUE(invoke(RedoIntent()));
   loop.advance(1s);
   EXPECT_EQ(controller.items(), (Strings{"a", "c"}));
   EXPECT_TRUE(asked.empty());
 
   ownerAnswer = true;
   controller.selectItem("a");
-  actions.invoke({Kind::deleteSelection});
+  invoke(DeleteIntent());
   loop.advance(1s);
   EXPECT_EQ(controller.items(), (Strings{"a", "c"}));
 }

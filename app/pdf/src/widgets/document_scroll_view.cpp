@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "actions/standard_key_map.h"
 #include "base/src/safe_scroll_physics.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
@@ -64,7 +65,7 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
     return ui::Actions({
         .actions = actions_,
         .child = ui::Shortcuts({
-            .shortcuts = documentViewKeyMap(),
+            .shortcuts = standardKeyMap(),
             .debugLabel = "DocumentView",
             .child = ui::FocusScope({.node = &editor().focusNode(), .autofocus = true, .child = std::move(child)}),
         }),

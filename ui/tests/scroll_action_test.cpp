@@ -1,0 +1,87 @@
+// Keyboard scrolling: ScrollAction moves the scrollable that holds the focus.
+
+#include <gtest/gtest.h>
+
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/actions.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/focus_scope.h"
+#include "ui/widgets/scroll_action.h"
+#include "ui/widgets/scroll_view.h"
+#include "ui/widgets/shortcuts.h"
+
+namespace ui {
+namespace {
+
+using Key = LogicalKeyboardKey;
+
+ShortcutMap scrollKeys() {
+  return {
+      {Key::pageDown, makeIntent<ScrollIntent>(AxisDirection::down, ScrollIncrementType::page)},
+      {Key::pageUp, makeIntent<ScrollIntent>(AxisDirection::up, ScrollIncrementType::page)},
+      {{Key::arrowDown, {.control = true}}, makeIntent<ScrollIntent>(AxisDirection::down)},
+      {{Key::arrowUp, {.control = true}}, makeIntent<ScrollIntent>(AxisDirection::up)},
+      {{Key::arrowRight, {.control = true}}, makeIntent<ScrollIntent>(AxisDirection::right)},
+  };
+}
+
+// 30 rows of 20 in a view of 200: offsets 0 to 400. `focusInside` puts the
+// focus on a row; otherwise a focus node wraps the whole list.
+void showList(WidgetTester& tester, ScrollController& controller, bool focusInside) {
+  IndexedWidgetBuilder rowBuilder = [focusInside](BuildContext&, int index) -> WidgetRef {
+    WidgetRef row = SizedBox({.height = 20});
+    if (focusInside && index == 0) return Focus({.autofocus = true, .child = row});
+    return row;
+  };
+  WidgetRef list = ListView({.controller = &controller, .itemCount = 30, .itemBuilder = rowBuilder});
+  if (!focusInside) list = Focus({.autofocus = true, .child = list});
+  tester.pumpWidget(Actions({
+      .actions = {bindAction<ScrollIntent>(std::make_shared<ScrollAction>())},
+      .child = Shortcuts({.shortcuts = scrollKeys(),
+                          .child = Align({.alignment = Alignment::topLeft(),
+                                          .child = SizedBox({.width = 300, .height = 200, .child = list})})}),
+  }));
+  tester.pump();
+}
+
+TEST(ScrollActionTest, ScrollsTheFocusedListByALineOrAPageWithinItsExtents) {
+  struct Step {
+    Key key;
+    KeyModifiers modifiers;
+    double offset;
+  };
+  const Step steps[] = {
+      {Key::pageDown, {}, 160},          // 0.8 of the view
+      {Key::arrowDown, {.control = true}, 200},
+      {Key::pageDown, {}, 360},
+      {Key::pageDown, {}, 400},          // clamped at the end
+      {Key::arrowUp, {.control = true}, 360},
+      {Key::pageUp, {}, 200},
+      {Key::pageUp, {}, 40},
+      {Key::pageUp, {}, 0},              // clamped at the start
+  };
+  for (bool focusInside : {true, false}) {
+    WidgetTester tester({300, 400});
+    ScrollController controller;
+    showList(tester, controller, focusInside);
+    for (const Step& step : steps) {
+      EXPECT_TRUE(tester.sendKey(step.key, step.modifiers)) << step.key.keyLabel();
+      EXPECT_DOUBLE_EQ(controller.offset(), step.offset) << step.key.keyLabel() << (focusInside ? " inside" : " around");
+    }
+    EXPECT_FALSE(tester.sendKey(Key::arrowRight, {.control = true})) << "no horizontal scrollable: the key goes on";
+  }
+}
+
+TEST(ScrollActionTest, WithoutAScrollableNearTheFocusTheKeyGoesOn) {
+  WidgetTester tester;
+  tester.pumpWidget(Actions({
+      .actions = {bindAction<ScrollIntent>(std::make_shared<ScrollAction>())},
+      .child = Shortcuts({.shortcuts = scrollKeys(),
+                          .child = Focus({.autofocus = true, .child = SizedBox({.height = 20})})}),
+  }));
+  tester.pump();
+  EXPECT_FALSE(tester.sendKey(Key::pageDown));
+}
+
+}  // namespace
+}  // namespace ui
