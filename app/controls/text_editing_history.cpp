@@ -88,6 +88,9 @@ void TextEditingHistoryState::onValueChanged() {
   if (current && current->value.text == v.text) {
     // A caret move: the step keeps its text and takes the new caret.
     stack_.replaceCurrent({current->additional, {current->value.text, v.selection, current->value.composing}});
+    // Typing taken back within the half second: the waiting step must not
+    // land over the text shown.
+    if (throttledPush_.isPending()) recordCurrentState();
     return;
   }
   recordCurrentState();

@@ -209,5 +209,30 @@ TEST_F(PasswordDialogsTest, RendersInBothThemes) {
   }
 }
 
+TEST_F(PasswordDialogsTest, ASecondAnswerLeavesTheScreenUnderTheDialog) {
+  const std::pair<const char*, std::function<void(ui::WidgetTester&)>> cases[] = {
+      {"Enter twice",
+       [](ui::WidgetTester& t) {
+         auto& field = t.state<ui::EditableTextState>(ui::find::byType<ui::EditableText>());
+         field.performAction(ui::TextInputAction::done);
+         field.performAction(ui::TextInputAction::done);
+       }},
+      {"OK twice before a frame", [](ui::WidgetTester& t) { t.tap(ui::find::text("OK")); t.tap(ui::find::text("OK")); }},
+  };
+  for (const auto& [what, answerTwice] : cases) {
+    SCOPED_TRACE(what);
+    show(nullptr);
+    auto page = ui::Navigator::of(*home)->pushNamed<int>("/page");
+    tester.pumpAndSettle();
+    auto answer = GetPasswordDialog::show(
+        *home, {.path = "/docs/locked.pdf", .controller = std::make_shared<ui::TextEditingController>("secret")});
+    tester.pumpAndSettle();
+    answerTwice(tester);
+    tester.pumpAndSettle();
+    EXPECT_EQ(answer.value(), "secret");
+    EXPECT_FALSE(page.isCompleted()) << "the page under the dialog was popped";
+  }
+}
+
 }  // namespace
 }  // namespace folivra

@@ -201,6 +201,7 @@ TEST_F(ProcessorPasswordsTest, OnlyAnExplicitSuccessVerifiesAPassword) {
       {"success", json{{"_success", true}}, true},
       {"a wrong password", json{{"_success", false}, {"_errorCode", 4}}, false},
       {"a success that is not a flag", json{{"_success", "yes"}}, false},
+      {"a \"_success\" without a value", json{{"_success", nullptr}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

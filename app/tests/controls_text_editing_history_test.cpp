@@ -287,5 +287,17 @@ TEST_F(TextEditingHistoryTest, AnotherControllerStartsAfreshAndADisposedHistoryL
   EXPECT_EQ(second->text(), "second!?");
 }
 
+TEST_F(TextEditingHistoryTest, TypingTakenBackWithinTheHalfSecondLeavesNoStep) {
+  pause();
+  type(u"ab");
+  pause();
+  type(u"c");
+  controller->setValue({u"ab", ui::TextSelection::collapsed(2)});
+  pause();
+  EXPECT_EQ(history().stack().currentValue()->value.text, u"ab") << history().stack().toString();
+  controller->undo();
+  EXPECT_EQ(text(), u"") << "one undo takes back the typing shown";
+}
+
 }  // namespace
 }  // namespace folivra

@@ -30,12 +30,11 @@ ui::Future<bool> ChannelProcessorPasswords::isEncrypted(std::string path) {
 ui::Future<bool> ChannelProcessorPasswords::verifyPassword(std::string url, std::string password) {
   nlohmann::json request = {{"_name", "/VerifyPassword"}, {"url", std::move(url)}, {"password", std::move(password)}};
   NativeMessagePtr reply = co_await channel_.post(std::move(request), quiet());
-  // The empty message of a dropped request never reads as success.
-  try {
-    co_return reply->success();
-  } catch (const std::exception&) {
-    co_return false;  // a "_success" that is not a flag says nothing
-  }
+  // Only an explicit true verifies: the empty message of a dropped request,
+  // a reply without "_success" and one whose "_success" is not a flag say
+  // nothing about the password.
+  const nlohmann::json& success = (*reply)["_success"];
+  co_return success.is_boolean() && success.get<bool>() && reply->success();
 }
 
 }  // namespace folivra
