@@ -40,6 +40,7 @@ class UndoStack {
     index_ = -1;
   }
   int size() const { return int(states_.size()); }
+  const std::vector<T>& states() const { return states_; }
 
  private:
   std::vector<T> states_;

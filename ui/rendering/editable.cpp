@@ -33,6 +33,7 @@ void RenderEditable::configure(EditableConfiguration configuration) {
   config_ = std::move(configuration);
   if (newText) updatePainters();
   if (newText || scrolls) {
+    valueChanged_ = true;
     markNeedsLayout();
   } else {
     markNeedsPaint();
@@ -102,17 +103,36 @@ void RenderEditable::performLayout() {
     hintPainter_.layout(minWidth, available);
   }
   double width = fills ? c.maxWidth : painter_.width() + caretMargin;
+  const std::optional<Size> before = hasSize() ? std::optional(size()) : std::nullopt;
   setSize(c.constrain({width, heightFor(painter_.height())}));
 
-  keepCaretInView();
+  // A layout that changed neither keeps where the wheel put the text.
+  keepCaretInView(valueChanged_ || !before || !(*before == size()));
+  valueChanged_ = false;
 }
 
-void RenderEditable::keepCaretInView() {
+Offset RenderEditable::scrollLimit() const {
   double caretMargin = config_.cursorWidth + 1;
   Size content{painter_.width() + caretMargin, painter_.height()};
-  Offset limit{std::max(0.0, content.width - size().width), std::max(0.0, content.height - size().height)};
+  return {std::max(0.0, content.width - size().width), std::max(0.0, content.height - size().height)};
+}
+
+bool RenderEditable::canScrollBy(double dy) const {
+  if (config_.maxLines == 1 || !hasSize() || dy == 0) return false;
+  return std::clamp(scroll_.dy + dy, 0.0, scrollLimit().dy) != scroll_.dy;
+}
+
+void RenderEditable::scrollBy(double dy) {
+  if (!canScrollBy(dy)) return;
+  scroll_.dy = std::clamp(scroll_.dy + dy, 0.0, scrollLimit().dy);
+  markNeedsPaint();
+}
+
+void RenderEditable::keepCaretInView(bool followCaret) {
+  double caretMargin = config_.cursorWidth + 1;
+  Offset limit = scrollLimit();
   Offset scroll{std::clamp(scroll_.dx, 0.0, limit.dx), std::clamp(scroll_.dy, 0.0, limit.dy)};
-  if (config_.value.isSelectionWithinText()) {
+  if (followCaret && config_.value.isSelectionWithinText()) {
     Offset caret =
         painter_.getOffsetForCaret(config_.value.selection.extentOffset, config_.value.selection.affinity);
     double line = preferredLineHeight();

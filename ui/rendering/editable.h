@@ -69,6 +69,12 @@ class RenderEditable : public RenderBox {
   int positionAbove(int offset, TextAffinity affinity = TextAffinity::downstream) const;
   int positionBelow(int offset, TextAffinity affinity = TextAffinity::downstream) const;
   Offset scrollOffset() const { return scroll_; }
+  // A field of more lines whose text is taller than the box scrolls it by
+  // the wheel: whether `dy` would move the text at all (not at the end that
+  // way), and the move itself, kept within the text. The text follows the
+  // caret again once the value or the size changes.
+  bool canScrollBy(double dy) const;
+  void scrollBy(double dy);
   // The laid-out line that holds `offset`, without its line break. Where a
   // line wraps, upstream gives the line that ends at `offset`.
   TextRange lineAt(int offset, TextAffinity affinity = TextAffinity::downstream) const;
@@ -93,8 +99,11 @@ class RenderEditable : public RenderBox {
  private:
   void updatePainters();
   double heightFor(double textHeight) const;
-  // Moves the text as little as possible to bring the caret into view.
-  void keepCaretInView();
+  // The furthest the text can be moved either way.
+  Offset scrollLimit() const;
+  // Keeps the scroll within the text and, when `followCaret`, moves the
+  // text as little as possible to bring the caret into view.
+  void keepCaretInView(bool followCaret);
 
   EditableConfiguration config_;
   TextPainter painter_;
@@ -104,6 +113,8 @@ class RenderEditable : public RenderBox {
   // How far the text is moved left (one line) or up (more lines) so that
   // the caret stays in view.
   Offset scroll_;
+  // The value changed since the last layout.
+  bool valueChanged_ = true;
 };
 
 }  // namespace ui

@@ -10,6 +10,8 @@
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/editable_text.h"
+#include "ui/widgets/scroll_controller.h"
+#include "ui/widgets/scroll_view.h"
 
 namespace ui {
 namespace {
@@ -243,6 +245,74 @@ TEST_F(EditableTextTest, TheTextScrollsToKeepTheCaretInView) {
   EXPECT_GT(box().scrollOffset().dx, 0);
   EXPECT_LE(box().caretRectFor(200).right, box().size().width + 0.01);
   EXPECT_EQ(box().positionForPoint({box().size().width - 1, 1}), 200);
+}
+
+// A field of three lines in a taller scrollable: the wheel moves the field's
+// text until it reaches an end, then the page around it.
+TEST_F(EditableTextTest, TheWheelScrollsAMultiLineFieldWithinItsText) {
+  ScrollController page;
+  auto showInPage = [&](const std::string& text) {
+    controller->setText(text);
+    controller->setSelection(TextSelection::collapsed(0));
+    tester.pumpWidget(SingleChildScrollView({
+        .controller = &page,
+        .child = Column({.children = {SizedBox({.width = 300, .child = EditableText({.controller = controller, .maxLines = 3})}),
+                                      SizedBox({.height = 2000})}}),
+    }));
+  };
+  showInPage("1\n2\n3\n4\n5\n6\n7\n8");
+  const double line = box().preferredLineHeight();
+  const double end = 5 * line;  // eight lines in a box of three
+  const Offset inField = tester.getCenter(find::byType<EditableText>());
+  struct Step {
+    const char* what;
+    double wheel, fieldAfter, pageAfter;
+  };
+  const Step steps[] = {
+      {"down within the text", 2 * line, 2 * line, 0},
+      {"down, stopping at the last line", 10 * line, end, 0},
+      {"down at the end: the page", line, end, line},
+      {"up within the text", -line, end - line, line},
+      {"up, stopping at the first line", -10 * line, 0, line},
+      {"up at the start: the page", -line, 0, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    tester.scrollAt(inField, {0, step.wheel});
+    tester.pump();
+    EXPECT_NEAR(box().scrollOffset().dy, step.fieldAfter, 0.01);
+    EXPECT_NEAR(page.offset(), step.pageAfter, 0.01);
+  }
+
+  // Typing brings the caret back into view wherever the wheel left the text.
+  focus();
+  tester.scrollAt(inField, {0, -10 * line});
+  tester.pump();
+  EXPECT_EQ(box().scrollOffset().dy, 0);
+  controller->setValue({u"1\n2\n3\n4\n5\n6\n7\n8\n9", TextSelection::collapsed(17)});
+  tester.pump();
+  EXPECT_NEAR(box().scrollOffset().dy, 6 * line, 0.01);
+  EXPECT_LE(box().caretRectFor(17).bottom, box().size().height + 0.01);
+
+  // A text that fits does not scroll: the wheel moves the page.
+  showInPage("short");
+  tester.scroll(find::byType<EditableText>(), {0, line});
+  tester.pump();
+  EXPECT_EQ(box().scrollOffset().dy, 0);
+  EXPECT_NEAR(page.offset(), line, 0.01);
+
+  // Touch-pad fingers moving up show the lines below.
+  showInPage("1\n2\n3\n4\n5\n6\n7\n8");
+  const Offset onField = tester.getCenter(find::byType<EditableText>());
+  tester.dispatchPointerEvent({.type = PointerEventType::panZoomStart, .pointer = 90,
+                               .kind = PointerDeviceKind::trackpad, .position = onField});
+  tester.dispatchPointerEvent({.type = PointerEventType::panZoomUpdate, .pointer = 90,
+                               .kind = PointerDeviceKind::trackpad, .position = onField,
+                               .pan = {0, -line}, .panDelta = {0, -line}});
+  tester.dispatchPointerEvent({.type = PointerEventType::panZoomEnd, .pointer = 90,
+                               .kind = PointerDeviceKind::trackpad, .position = onField});
+  tester.pump();
+  EXPECT_NEAR(box().scrollOffset().dy, line, 0.01);
 }
 
 TEST_F(EditableTextTest, SelectAllWhenFocusArrives) {

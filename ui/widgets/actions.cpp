@@ -43,4 +43,18 @@ bool Actions::invoke(BuildContext& context, const Intent& intent) {
   return true;
 }
 
+bool OverridableAction::isEnabled(const Intent& intent) const {
+  Action* outer = overriding(intent);
+  return outer ? outer->isEnabled(intent) : owner_.mounted();
+}
+
+void OverridableAction::invoke(const Intent& intent, BuildContext* context) {
+  if (Action* outer = overriding(intent)) return outer->invoke(intent, context);
+  run_(intent);
+}
+
+Action* OverridableAction::overriding(const Intent& intent) const {
+  return owner_.mounted() ? Actions::maybeFind(owner_.context(), intent) : nullptr;
+}
+
 }  // namespace ui

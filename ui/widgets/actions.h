@@ -107,4 +107,28 @@ class Actions : public InheritedWidget {
   ActionMap actions;
 };
 
+// Carries out an intent for a control (the state `owner`), unless a map
+// above the control binds the same intent: then that action decides. How a
+// control offers a default that the screen around it may take over.
+class OverridableAction : public Action {
+ public:
+  OverridableAction(const StateBase& owner, std::function<void(const Intent&)> run)
+      : owner_(owner), run_(std::move(run)) {}
+  bool isEnabled(const Intent& intent) const override;
+  void invoke(const Intent& intent, BuildContext* context) override;
+
+ private:
+  Action* overriding(const Intent& intent) const;
+  const StateBase& owner_;
+  std::function<void(const Intent&)> run_;
+};
+
+// An entry of an ActionMap that `owner` carries out unless overridden:
+// overridableAction<UndoTextIntent>(*this, [this](const UndoTextIntent&) { undo(); }).
+template <class I, class F>
+std::pair<const std::type_index, std::shared_ptr<Action>> overridableAction(const StateBase& owner, F run) {
+  return bindAction<I>(std::make_shared<OverridableAction>(
+      owner, [run = std::move(run)](const Intent& intent) { run(static_cast<const I&>(intent)); }));
+}
+
 }  // namespace ui

@@ -4,7 +4,9 @@
 #include "ui/services/clipboard.h"
 #include "ui/services/text_boundaries.h"
 #include "ui/services/text_editing_operations.h"
+#include "ui/gestures/binding.h"
 #include "ui/widgets/binding.h"
+#include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/render_object_widget.h"
 #include "ui/widgets/state_coroutine.h"
@@ -17,8 +19,10 @@ namespace {
 // The editable box, configured from the state on every build.
 class EditableBox : public LeafRenderObjectWidget {
  public:
-  EditableBox(EditableConfiguration configuration, std::shared_ptr<ValueListenable<bool>> showCursor)
-      : configuration(std::move(configuration)), showCursor(std::move(showCursor)) {}
+  EditableBox(Key key, EditableConfiguration configuration, std::shared_ptr<ValueListenable<bool>> showCursor)
+      : LeafRenderObjectWidget(std::move(key)),
+        configuration(std::move(configuration)),
+        showCursor(std::move(showCursor)) {}
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override {
     auto box = std::make_unique<RenderEditable>(configuration);
     box->setShowCursor(showCursor);
@@ -33,33 +37,9 @@ class EditableBox : public LeafRenderObjectWidget {
   std::shared_ptr<ValueListenable<bool>> showCursor;
 };
 
-// Carries out one text-editing intent, unless a map above the field binds
-// the same intent: then that action decides.
-class OverridableEditingAction : public Action {
- public:
-  OverridableEditingAction(EditableTextState& field, std::function<void(const Intent&)> run)
-      : field_(field), run_(std::move(run)) {}
-  bool isEnabled(const Intent& intent) const override {
-    Action* outer = overriding(intent);
-    return outer ? outer->isEnabled(intent) : field_.mounted();
-  }
-  void invoke(const Intent& intent, BuildContext* context) override {
-    if (Action* outer = overriding(intent)) return outer->invoke(intent, context);
-    run_(intent);
-  }
-
- private:
-  Action* overriding(const Intent& intent) const {
-    return field_.mounted() ? Actions::maybeFind(field_.context(), intent) : nullptr;
-  }
-  EditableTextState& field_;
-  std::function<void(const Intent&)> run_;
-};
-
 template <class I, class F>
 std::pair<const std::type_index, std::shared_ptr<Action>> editingAction(EditableTextState& field, F run) {
-  return ui::bindAction<I>(std::make_shared<OverridableEditingAction>(
-      field, [run = std::move(run)](const Intent& intent) { run(static_cast<const I&>(intent)); }));
+  return overridableAction<I>(field, std::move(run));
 }
 
 }  // namespace
@@ -238,7 +218,25 @@ void EditableTextState::connectionClosed() {
 }
 
 RenderEditable* EditableTextState::renderEditable() const {
-  return mounted() ? dynamic_cast<RenderEditable*>(context().findRenderObject()) : nullptr;
+  BuildContext* box = mounted() ? boxKey_.currentContext() : nullptr;
+  return box ? dynamic_cast<RenderEditable*>(box->findRenderObject()) : nullptr;
+}
+
+void EditableTextState::handleScrollSignal(const PointerEvent& event) {
+  const double dy = event.scrollDelta.dy;
+  RenderEditable* box = renderEditable();
+  GestureBinding* binding = GestureBinding::instance();
+  // At the end that way the wheel goes on to a scrollable around the field.
+  if (!box || !binding || !box->canScrollBy(dy)) return;
+  binding->pointerSignalResolver().registerHandler(event, [weak = weak_from_this(), this, dy](const PointerEvent&) {
+    if (weak.expired()) return;
+    if (RenderEditable* box = renderEditable()) box->scrollBy(dy);
+  });
+}
+
+void EditableTextState::handlePanZoomUpdate(const PointerEvent& event) {
+  // The text follows the fingers: moving them down shows what is above.
+  if (RenderEditable* box = renderEditable()) box->scrollBy(-event.panDelta.dy);
 }
 
 void EditableTextState::moveSelection(TextEditingUnit unit, bool forward, bool extend) {
@@ -430,6 +428,7 @@ WidgetRef EditableTextState::build(BuildContext& context) {
   const auto& a = widget().args;
   if (hasFocus_) reportGeometryAfterFrame();
   WidgetRef box = EditableBox(
+      boxKey_,
       {
           .value = value(),
           .style = a.style,
@@ -446,6 +445,14 @@ WidgetRef EditableTextState::build(BuildContext& context) {
           .selectionColor = a.selectionColor,
       },
       blink_.visibility());
+  // More lines than the box shows scroll by the wheel and the touch-pad.
+  if (a.maxLines != 1) {
+    box = Listener({
+        .onPointerSignal = [this](const PointerEvent& e) { handleScrollSignal(e); },
+        .onPointerPanZoomUpdate = [this](const PointerEvent& e) { handlePanZoomUpdate(e); },
+        .child = std::move(box),
+    });
+  }
   // The actions sit above the focus node, where key bindings look for them.
   return Actions({
       .actions = actions_,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/gestures/events.h"
 #include "ui/rendering/editable.h"
 #include "ui/services/text_input.h"
 #include "ui/widgets/actions.h"
@@ -128,8 +129,11 @@ class EditableTextState : public State<EditableText>, public TextInputClient {
   void reportGeometryAfterFrame();
   void reportGeometry();
   void finishComposing();
+  void handleScrollSignal(const PointerEvent& event);
+  void handlePanZoomUpdate(const PointerEvent& event);
 
   std::unique_ptr<FocusNode> ownFocusNode_;
+  GlobalKey boxKey_;
   ActionMap actions_;
   std::shared_ptr<TextInputConnection> connection_;
   std::optional<TextEditingHistory> history_;

@@ -1,0 +1,100 @@
+#include "controls/set_password_widget.h"
+
+#include "controls/password_text_field.h"
+#include "l10n/app_localizations.h"
+#include "theme.h"
+#include "ui/material/theme.h"
+#include "ui/widgets/basic.h"
+
+namespace folivra {
+
+std::unique_ptr<ui::StateBase> SetPasswordWidget::createState() const {
+  return std::make_unique<SetPasswordWidgetState>();
+}
+
+void SetPasswordWidgetState::initState() { attach(controller()); }
+
+void SetPasswordWidgetState::didUpdateWidget(const SetPasswordWidget& oldWidget) {
+  if (oldWidget.args.controller == widget().args.controller) return;
+  oldWidget.args.controller->detachReset(this);
+  attach(controller());
+}
+
+// A disposed pair lets go of the controller's reset, so that an owner that
+// resets later touches no field that is gone.
+void SetPasswordWidgetState::dispose() { controller().detachReset(this); }
+
+void SetPasswordWidgetState::attach(SetPasswordController& c) {
+  c.attachReset(this, [this] { reset(); });
+}
+
+void SetPasswordWidgetState::checkPasswords() {
+  const std::u16string& password = controller().textController->value().text;
+  const std::u16string& confirmation = confirmation_->value().text;
+  const bool matched = password == confirmation && !password.empty();
+  if (matched)
+    message_ = TextKey::passwordsMatch;
+  else if (password.empty() && confirmation.empty())
+    message_ = TextKey::passwordIsEmpty;
+  else
+    message_ = TextKey::passwordsDoNotMatch;
+  controller().passwordsMatched = matched;
+}
+
+void SetPasswordWidgetState::onPasswordFieldChanged() {
+  checkPasswords();
+  if (mounted()) setState();
+  if (controller().onChanged) controller().onChanged();
+}
+
+void SetPasswordWidgetState::reset() {
+  controller().textController->clear();
+  confirmation_->clear();
+  message_ = TextKey::passwordIsEmpty;
+  controller().passwordsMatched = false;
+}
+
+ui::WidgetRef SetPasswordWidgetState::build(ui::BuildContext& context) {
+  const AppLocalizations& texts = AppLocalizations::of(context);
+  const ThemeEx& ex = ThemeEx::of(context);
+  const ui::ThemeData& theme = ui::Theme::of(context);
+  const bool dark = theme.colorScheme.brightness == ui::Brightness::dark;
+  const bool running = controller().isRunning && controller().isRunning();
+  auto row = [&](std::string_view label, std::shared_ptr<ui::TextEditingController> field) -> ui::WidgetRef {
+    return ui::Row({.children = {
+                        ui::SizedBox({.width = 68,
+                                      .child = ui::Text(std::string(label) + ":",
+                                                        {.style = {.color = ex.secondaryTextColor, .fontSize = 13},
+                                                         .textAlign = ui::TextAlign::right})}),
+                        ui::SizedBox({.width = 8}),
+                        ui::Expanded({.child = PasswordTextField({
+                                          .active = !running,
+                                          .controller = std::move(field),
+                                          .onChanged = [this](const std::string&) { onPasswordFieldChanged(); },
+                                      })}),
+                    }});
+  };
+  const bool matched = controller().passwordsMatched;
+  const ui::Color verdict = matched ? (running ? SetPasswordWidget::kMatchedRunning : SetPasswordWidget::kMatched)
+                                    : (running ? SetPasswordWidget::kNotMatchedRunning : SetPasswordWidget::kNotMatched);
+  ui::BoxDecoration decoration{.color = widget().args.backgroundColor.value_or(theme.primaryColorDark),
+                               .borderRadius = ui::BorderRadius::circular(8)};
+  // Dark boxes stand out enough on their own.
+  if (!dark) decoration.border = ui::Border::all({.color = widget().args.borderColor.value_or(Greys::g300), .width = 0.5});
+  return ui::Center({.child = ui::Container({
+                         .padding = widget().args.insets,
+                         .decoration = decoration,
+                         .child = ui::Column({
+                             .mainAxisSize = ui::MainAxisSize::min,
+                             .children = {
+                                 row(texts.password(), controller().textController),
+                                 ui::SizedBox({.height = 8}),
+                                 row(texts.verifyPassword(), confirmation_),
+                                 ui::SizedBox({.height = 8}),
+                                 ui::Text("( " + std::string(texts.text(message_)) + " )", {.style = {.color = verdict}}),
+                             },
+                         }),
+                     })});
+}
+
+}  // namespace folivra
