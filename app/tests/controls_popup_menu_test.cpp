@@ -161,8 +161,9 @@ TEST_F(PopupMenuWidgetTest, ClosesWithTheChosenValueAfterRunningItsIntent) {
   open({item("Copy", 1, {.intent = std::make_shared<CopyIntent>()}),
         item("Properties", 2, {.intent = std::make_shared<DocumentShowPropertiesIntent>()}),
         item("Off", 3, {.enabled = false})});
-  // Under the control, left edges aligned, inside the frame's inset.
-  EXPECT_EQ(rectOf("Copy").left, 200 + 4 + 4 + 4);
+  // Under the control, left edges aligned, inside the frame's inset and
+  // border.
+  EXPECT_EQ(rectOf("Copy").left, 200 + 4 + 0.5 + 4 + 4);
   EXPECT_GE(rectOf("Copy").top, 60);
   EXPECT_TRUE(tester.any(ui::find::text("Ctrl+C")));
   EXPECT_EQ(tester.count(ui::find::byWidgetPredicate([](const ui::Widget& w) {
@@ -196,7 +197,7 @@ TEST_F(PopupMenuWidgetTest, ClosesWithTheChosenValueAfterRunningItsIntent) {
 
 TEST_F(PopupMenuWidgetTest, ACheckColumnOnlyWhenSomeItemHasACheckValue) {
   const double iconSize = MyThemeManager::light().iconTheme.size;
-  const double start = 200 + 4 + 4 + 4;  // frame inset, item margin, item padding
+  const double start = 200 + 4 + 0.5 + 4 + 4;  // frame inset and border, item margin, item padding
   open({item("Plain", 1), item("Also plain", 2)});
   EXPECT_EQ(rectOf("Plain").left, start);
   tester.tapAt({700, 500});

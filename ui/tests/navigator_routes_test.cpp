@@ -169,7 +169,16 @@ TEST(DialogRouteTest, ABarrierClickDismissesWithNoValueOnlyWhenAllowed) {
   NavigatorFixture f;
   auto dismissed = openDialog(f.tester, true);
   f.tester.pumpAndSettle();
+  RenderObject* barrier = f.tester.elements(find::byType<ModalBarrier>()).back()->findRenderObject();
+  auto hitsBarrier = [&] {
+    const auto& path = f.tester.hitTestAt({10, 10}).path();
+    return std::any_of(path.begin(), path.end(), [&](const HitTestEntry& e) { return e.target == barrier; });
+  };
+  EXPECT_TRUE(hitsBarrier());
   f.tester.tapAt({10, 10});
+  f.tester.pump();
+  // While it fades out, clicks pass through to what lies below.
+  EXPECT_FALSE(hitsBarrier());
   f.tester.pumpAndSettle();
   ASSERT_TRUE(dismissed.isCompleted());
   EXPECT_EQ(dismissed.value(), std::nullopt);

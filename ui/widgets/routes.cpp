@@ -176,7 +176,9 @@ OverlayEntries ModalRoute::createOverlayEntries() {
     Animation<double>& animation = route->animation();
     std::optional<Color> color = route->barrierColor();
     bool dismissible = route->barrierDismissible();
-    return ListenableBuilder({
+    // A leaving route's barrier lets clicks through to what lies below it
+    // while it fades out, as its page does.
+    return IgnorePointer({.ignoring = !route->isActive(), .child = ListenableBuilder({
         .listenables = {&animation},
         .builder = [&animation, color, dismissible, weak](BuildContext&, const WidgetRef&) -> WidgetRef {
           std::optional<Color> shown;
@@ -191,7 +193,7 @@ OverlayEntries ModalRoute::createOverlayEntries() {
                   },
           });
         },
-    });
+    })});
   }});
   auto page = OverlayEntry::create({.builder = [weak](BuildContext&) -> WidgetRef { return ModalScope(weak); },
                                     .maintainState = maintainState()});
