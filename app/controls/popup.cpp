@@ -104,7 +104,15 @@ WidgetRef MyPopupRoute::buildPage(ui::BuildContext&, ui::Animation<double>& anim
                     .alignment = ui::Alignment::topCenter(),
                     .widthFactor = growth,
                     .heightFactor = growth,
-                    .child = ui::Opacity({.opacity = kContentsFade.transform(t), .child = contents}),
+                    .child = ui::Opacity({
+                        .opacity = kContentsFade.transform(t),
+                        // Text on the card starts from the overlay theme's colour.
+                        .child = ui::DefaultTextStyle({
+                            .style = ui::DefaultTextStyle::of(context).args.style.merge(
+                                {.color = ThemeEx::of(context).textColor}),
+                            .child = contents,
+                        }),
+                    }),
                 }),
             }),
         });

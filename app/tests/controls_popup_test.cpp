@@ -106,8 +106,10 @@ TEST_F(PopupTest, OpensUnderItsAnchorWithContentsRoundedToEightAndClosesOutside)
   // 61 wide rounds up to 64, centred under the 40 px button: (40 - 64) / 2 is
   // left of the window, so it starts at 4.
   EXPECT_EQ(tester.getRect(ui::find::byKey(ui::ValueKey("contents"))), Rect::fromLTWH(4, 31, 64, 20));
-  // Built under the overlay theme.
-  EXPECT_EQ(ui::Theme::of(tester.element(ui::find::byKey(ui::ValueKey("contents")))).brightness, ui::Brightness::dark);
+  // Built under the overlay theme, text included.
+  ui::Element& contents = tester.element(ui::find::byKey(ui::ValueKey("contents")));
+  EXPECT_EQ(ui::Theme::of(contents).brightness, ui::Brightness::dark);
+  EXPECT_EQ(ui::DefaultTextStyle::of(contents).args.style.color, ThemeEx::dark.textColor);
 
   tester.tapAt({400, 400});
   tester.pumpAndSettle();
@@ -223,6 +225,9 @@ TEST_F(PopupTest, RendersInBothThemes) {
         },
         tester.element(ui::find::byKey(ui::ValueKey(1))), "render");
     tester.pumpAndSettle();
+    // The icon counts in the contents' natural width: the label is not cut.
+    const ui::Rect label = tester.getRect(ui::find::text("Highlight"));
+    EXPECT_LE(label.right + 8, tester.getRect(ui::find::byType<ui::PhysicalModel>()).right);
     EXPECT_TRUE(tester.saveImage(std::string(test_paths::buildDir()) + "/" + file));
     tester.tapAt({400, 400});
     tester.pumpAndSettle();

@@ -171,8 +171,9 @@ TEST(DialogRouteTest, ABarrierClickDismissesWithNoValueOnlyWhenAllowed) {
   f.tester.pumpAndSettle();
   RenderObject* barrier = f.tester.elements(find::byType<ModalBarrier>()).back()->findRenderObject();
   auto hitsBarrier = [&] {
-    const auto& path = f.tester.hitTestAt({10, 10}).path();
-    return std::any_of(path.begin(), path.end(), [&](const HitTestEntry& e) { return e.target == barrier; });
+    HitTestResult hits = f.tester.hitTestAt({10, 10});
+    return std::any_of(hits.path().begin(), hits.path().end(),
+                       [&](const HitTestEntry& e) { return e.target == barrier; });
   };
   EXPECT_TRUE(hitsBarrier());
   f.tester.tapAt({10, 10});
