@@ -59,6 +59,8 @@ class MyPopupRoute : public ui::PopupRoute {
   explicit MyPopupRoute(Args args);
   ui::Duration transitionDuration() const override { return kFloatingRouteTransitionDuration; }
   std::optional<ui::Color> barrierColor() const override { return kFloatingRouteBarrierColor; }
+  // The clicks it recorded come back while it still fades out.
+  bool barrierPassesClicksWhileLeaving() const override { return true; }
   ui::WidgetRef buildPage(ui::BuildContext& context, ui::Animation<double>& animation) override;
 
  private:

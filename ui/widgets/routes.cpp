@@ -176,9 +176,8 @@ OverlayEntries ModalRoute::createOverlayEntries() {
     Animation<double>& animation = route->animation();
     std::optional<Color> color = route->barrierColor();
     bool dismissible = route->barrierDismissible();
-    // A leaving route's barrier lets clicks through to what lies below it
-    // while it fades out, as its page does.
-    return IgnorePointer({.ignoring = !route->isActive(), .child = ListenableBuilder({
+    bool passesClicks = !route->isActive() && route->barrierPassesClicksWhileLeaving();
+    return IgnorePointer({.ignoring = passesClicks, .child = ListenableBuilder({
         .listenables = {&animation},
         .builder = [&animation, color, dismissible, weak](BuildContext&, const WidgetRef&) -> WidgetRef {
           std::optional<Color> shown;
