@@ -1,5 +1,7 @@
 #include "ui/rendering/image_box.h"
 
+#include <cmath>
+
 namespace ui {
 
 namespace {
@@ -8,7 +10,24 @@ Size pictureSize(const BoxConstraints& c, const PictureBoxConfig& config, Size i
   if (intrinsic.isEmpty()) return tightened.smallest();
   return tightened.constrainSizeAndAttemptToPreserveAspectRatio(intrinsic);
 }
+// The size for a given height (or width) of the other axis, unbounded.
+Size naturalPictureSize(const PictureBoxConfig& config, Size intrinsic, double across, bool forWidth) {
+  BoxConstraints c;
+  if (std::isfinite(across)) {
+    if (forWidth) c = BoxConstraints{.maxHeight = across};
+    else c = BoxConstraints{.maxWidth = across};
+  }
+  return pictureSize(c, config, intrinsic);
+}
 }  // namespace
+
+Size RenderImage::naturalSize(double across, bool forWidth) const {
+  return naturalPictureSize(config_, {double(image_.width()), double(image_.height())}, across, forWidth);
+}
+
+Size RenderSvg::naturalSize(double across, bool forWidth) const {
+  return naturalPictureSize(config_, svg_ ? svg_->intrinsicSize() : Size{}, across, forWidth);
+}
 
 void RenderImage::configure(Image image, PictureBoxConfig config) {
   bool sameImage = image.impl() == image_.impl();

@@ -30,8 +30,15 @@ class RenderImage : public RenderBox {
   void performLayout() override;
   void paint(PaintingContext& context, Offset offset) override;
   bool hitTestSelf(Offset) override { return true; }
+  // The size it takes when nothing limits it, so that rows of icons and
+  // text measure whole.
+  double computeMinIntrinsicWidth(double height) const override { return naturalSize(height).width; }
+  double computeMaxIntrinsicWidth(double height) const override { return naturalSize(height).width; }
+  double computeMinIntrinsicHeight(double width) const override { return naturalSize(width, false).height; }
+  double computeMaxIntrinsicHeight(double width) const override { return naturalSize(width, false).height; }
 
  private:
+  Size naturalSize(double across, bool forWidth = true) const;
   Image image_;
   PictureBoxConfig config_;
 };
@@ -46,8 +53,15 @@ class RenderSvg : public RenderBox {
   void performLayout() override;
   void paint(PaintingContext& context, Offset offset) override;
   bool hitTestSelf(Offset) override { return true; }
+  // The size it takes when nothing limits it, so that rows of icons and
+  // text measure whole.
+  double computeMinIntrinsicWidth(double height) const override { return naturalSize(height).width; }
+  double computeMaxIntrinsicWidth(double height) const override { return naturalSize(height).width; }
+  double computeMinIntrinsicHeight(double width) const override { return naturalSize(width, false).height; }
+  double computeMaxIntrinsicHeight(double width) const override { return naturalSize(width, false).height; }
 
  private:
+  Size naturalSize(double across, bool forWidth = true) const;
   std::shared_ptr<const SvgPicture> svg_;
   PictureBoxConfig config_;
 };

@@ -21,8 +21,11 @@ void RenderConstrainedBox::performLayout() {
 }
 
 namespace {
-// An intrinsic measure bounded by the extra constraints of one axis.
+// An intrinsic measure bounded by the extra constraints of one axis. A box
+// that only fills whatever it is given (an infinite minimum) has no natural
+// extent of its own: the child's stands.
 double bounded(double childValue, double min, double max) {
+  if (std::isinf(min)) return childValue;
   if (min >= max) return min;
   return std::clamp(childValue, min, max);
 }

@@ -355,5 +355,55 @@ TEST(DialogRouteTest, TheDefaultKeysAnswerADialog) {
   EXPECT_TRUE(tester.any(find::text("page /")));
 }
 
+// A floating card whose barrier may let clicks through while it leaves.
+class CardRoute : public PopupRoute {
+ public:
+  explicit CardRoute(bool passesClicks) : PopupRoute({.name = "card"}), passesClicks_(passesClicks) {}
+  Duration transitionDuration() const override { return 200ms; }
+  bool barrierPassesClicksWhileLeaving() const override { return passesClicks_; }
+  WidgetRef buildPage(BuildContext&, Animation<double>&) override {
+    return Center({.child = Builder({.builder = [](BuildContext& context) -> WidgetRef {
+      return GestureDetector({.onTap = [&context] { Navigator::pop(context, 42); },
+                              .behavior = HitTestBehavior::opaque,
+                              .child = SizedBox({.key = ValueKey("ok"), .width = 100, .height = 40})});
+    }})});
+  }
+
+ private:
+  bool passesClicks_;
+};
+
+// The second click of a double-click on a closing route's button lands
+// under it only where the route lets it.
+TEST(ModalRouteTest, ALeavingRoutesBarrierTakesClicksUnlessItLetsThemThrough) {
+  for (bool passesClicks : {false, true}) {
+    int pageTaps = 0;
+    WidgetTester tester;
+    GlobalKey key;
+    tester.pumpWidget(Navigator({
+        .key = key,
+        .onGenerateRoute = [&pageTaps](const RouteSettings& s) -> std::shared_ptr<Route> {
+          return std::make_shared<PageRouteBuilder>(PageRouteBuilder::Args{
+              .settings = s,
+              .pageBuilder = [&pageTaps](BuildContext&, Animation<double>&) -> WidgetRef {
+                return GestureDetector({.onTap = [&pageTaps] { ++pageTaps; },
+                                        .behavior = HitTestBehavior::opaque,
+                                        .child = Center({.child = Text("page /")})});
+              },
+          });
+        },
+    }));
+    auto answer = passesClicks ? key.currentState<NavigatorState>()->push<int>(std::make_shared<CardRoute>(true))
+                               : openDialog(tester, true);
+    tester.pumpAndSettle();
+    const Offset ok = tester.getCenter(find::byKey(ValueKey("ok")));
+    tester.tapAt(ok);
+    tester.pump(20ms);
+    tester.tapAt(ok);
+    tester.pumpAndSettle();
+    EXPECT_EQ(answer.value(), 42) << passesClicks;
+    EXPECT_EQ(pageTaps, passesClicks ? 1 : 0) << passesClicks;
+  }
+}
 }  // namespace
 }  // namespace ui

@@ -176,7 +176,8 @@ OverlayEntries ModalRoute::createOverlayEntries() {
     Animation<double>& animation = route->animation();
     std::optional<Color> color = route->barrierColor();
     bool dismissible = route->barrierDismissible();
-    return ListenableBuilder({
+    bool passesClicks = !route->isActive() && route->barrierPassesClicksWhileLeaving();
+    return IgnorePointer({.ignoring = passesClicks, .child = ListenableBuilder({
         .listenables = {&animation},
         .builder = [&animation, color, dismissible, weak](BuildContext&, const WidgetRef&) -> WidgetRef {
           std::optional<Color> shown;
@@ -191,7 +192,7 @@ OverlayEntries ModalRoute::createOverlayEntries() {
                   },
           });
         },
-    });
+    })});
   }});
   auto page = OverlayEntry::create({.builder = [weak](BuildContext&) -> WidgetRef { return ModalScope(weak); },
                                     .maintainState = maintainState()});

@@ -48,6 +48,11 @@ class ModalRoute : public TransitionRoute {
   virtual bool barrierDismissible() const { return false; }
   // None: the barrier is invisible (it still blocks the pointer).
   virtual std::optional<Color> barrierColor() const { return std::nullopt; }
+  // Whether the barrier lets clicks through to what lies below it while the
+  // route leaves. By default it keeps taking them until the route is gone,
+  // so that the second click of a double-click on a closing dialog cannot
+  // land on the page under it.
+  virtual bool barrierPassesClicksWhileLeaving() const { return false; }
   // Whether the page keeps its state while covered by an opaque route.
   virtual bool maintainState() const { return true; }
 
