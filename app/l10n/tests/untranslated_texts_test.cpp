@@ -3,10 +3,9 @@
 // text given exactly) or where its row names a word both languages share.
 // Letter case does not make a text a translation: "Close tab" is as
 // untranslated as "Close Tab". Each language adds its row once its catalogue
-// has texts. A language written
-// in its own alphabet shows a letter of it in every text, so a Latin-only text
-// there is an English one left behind unless it is given so, and none of its
-// words hides a Latin look-alike letter.
+// has texts. A language written in its own alphabet shows a letter of it in
+// every text, so a Latin-only text there is an English one left behind unless
+// it is given so, and none of its words hides a Latin look-alike letter.
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
