@@ -252,6 +252,9 @@ void DocumentConnection::handle(const Message& message) {
   if (name == "/Selection.GetDetails") return selectionDetails(message);
   if (name == "/Selection.IsEmpty") return selectionIsEmpty(message);
   if (name == "/Selection.Clear") return clearSelection(message);
+  if (name == "/Find.Start") return findStart(message);
+  if (name == "/Find.Stop") return findStop();
+  if (name == "/Find.Select") return findSelect(message);
   if (name.starts_with("/Form.") && forms_ && forms_->handle(message)) return;
   fail(message, kUnknownMessage, "unknown message: " + name);
 }
@@ -378,6 +381,7 @@ void DocumentConnection::render() {
     if (auto rect = toDocument(r)) request.highlights.push_back(*rect);
   }
   if (caret_) request.caret = toDocument(*caret_);
+  request.findHit = findHighlight();
   std::lock_guard lock(renderMutex_);
   // Testing mode may be switched on at any time; it applies from the next frame.
   if (renderLoop_) renderLoop_->request(std::move(request), Engine::instance().testing());

@@ -21,6 +21,7 @@ void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>
     std::ostringstream dict;
     dict << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " << page.width << " " << page.height << "] /Rotate "
          << page.rotate << " /Contents " << (4 + 2 * i) << " 0 R";
+    if (!page.resources.empty()) dict << " /Resources << " << page.resources << " >>";
     if (!page.annots.empty()) {
       dict << " /Annots [";
       for (const std::string& annot : page.annots) dict << annot << " ";

@@ -17,7 +17,12 @@ struct TestPage {
   // Direct annotation dictionaries of the page's /Annots. Page i is object
   // 3 + 2 × i, for destinations.
   std::vector<std::string> annots = {};
+  // The inside of the page's /Resources dictionary, e.g. a /Font entry.
+  std::string resources = {};
 };
+
+// A /Resources entry naming Helvetica /F1, for pages with text.
+inline const std::string kHelveticaResources = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
 
 struct TestPdfOptions {
   // An /Encrypt dictionary naming a security handler nobody implements.
