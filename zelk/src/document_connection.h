@@ -114,6 +114,9 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // The selected hit's areas, document space.
   std::vector<Rect> findHighlight() const;
 
+  // "/Load" and "/Set" of the outline.
+  void outlineMessage(const Message& message);
+
   // ---- Where forms come in ----
   // A pointer event goes to the forms first (over a widget, or while a
   // field has focus); true when they took it, and then text selection and
