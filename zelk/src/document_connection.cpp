@@ -254,6 +254,7 @@ void DocumentConnection::handle(const Message& message) {
   if (name == "/Selection.GetDetails") return selectionDetails(message);
   if (name == "/Selection.IsEmpty") return selectionIsEmpty(message);
   if (name == "/Selection.Clear") return clearSelection(message);
+  if (name == "/Thumb.Load") return thumbnail(message);
   if (name == "/Find.Start") return findStart(message);
   if (name == "/Find.Stop") return findStop();
   if (name == "/Find.Select") return findSelect(message);

@@ -114,6 +114,8 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // The selected hit's areas, document space.
   std::vector<Rect> findHighlight() const;
 
+  // "/Thumb.Load" (document_thumbnail.cpp).
+  void thumbnail(const Message& message);
   // "/Load" and "/Set" of the outline.
   void outlineMessage(const Message& message);
 
