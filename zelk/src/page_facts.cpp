@@ -60,6 +60,17 @@ char32_t readable(int c) {
   return static_cast<char32_t>(c);
 }
 
+std::u32string utf32(const std::string& text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    int rune = 0;
+    const int length = fz_chartorune(&rune, text.c_str() + i);
+    out += readable(rune);
+    i += static_cast<size_t>(std::max(length, 1));
+  }
+  return out;
+}
+
 }  // namespace
 
 struct PageFacts::Text {
@@ -211,6 +222,9 @@ std::vector<TextHit> PageFacts::find(const std::string& needle, size_t contextLe
     if (count < room || room >= kMaxHitQuads) break;
   }
   const PageCharacters text = characters();
+  // The characters of each hit, found by the same matching over the same
+  // text; only when that disagrees with MuPDF are they told by the quads.
+  const auto spans = text.matches(utf32(needle));
   size_t next = 0;  // hits come in reading order: each starts after the last
   for (int i = 0; i < count;) {
     // A hit's quads: its first is marked, the lines it goes on to are not.
@@ -235,7 +249,11 @@ std::vector<TextHit> PageFacts::find(const std::string& needle, size_t contextLe
       }
       return false;
     };
-    if (auto span = text.span(covered, next)) {
+    const size_t index = hits.size();
+    const auto span = spans.size() == static_cast<size_t>(std::count(marks.begin(), marks.begin() + count, 1))
+                          ? std::optional(spans[index])
+                          : text.span(covered, next);
+    if (span) {
       hit.snippet = text.snippet(span->first, span->second, contextLength);
       next = span->second + 1;
     }

@@ -25,7 +25,40 @@ void appendUtf8(std::string& out, char32_t c) {
 
 bool isBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0xa0; }
 
+// Characters as MuPDF's search compares them.
+char32_t canonical(char32_t c) {
+  if (c == 0xa0 || c == 0x2028 || c == 0x2029 || c == '\r' || c == '\n' || c == '\t') return ' ';
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+  return c;
+}
+
 }  // namespace
+
+std::vector<std::pair<size_t, size_t>> PageCharacters::matches(std::u32string_view needle) const {
+  std::vector<std::pair<size_t, size_t>> found;
+  if (needle.empty()) return found;
+  const size_t count = characters_.size();
+  for (size_t start = 0; start < count;) {
+    size_t h = start, n = 0, last = start;
+    while (h < count && n < needle.size() && canonical(characters_[h].code) == canonical(needle[n])) {
+      last = h;
+      if (canonical(needle[n]) == ' ') {
+        while (h < count && canonical(characters_[h].code) == ' ') ++h;
+        while (n < needle.size() && canonical(needle[n]) == ' ') ++n;
+      } else {
+        ++h;
+        ++n;
+      }
+    }
+    if (n == needle.size()) {
+      found.emplace_back(start, last);
+      start = last + 1;
+    } else {
+      ++start;
+    }
+  }
+  return found;
+}
 
 std::optional<std::pair<size_t, size_t>> PageCharacters::span(const std::function<bool(const Rect&)>& covered,
                                                              size_t from) const {

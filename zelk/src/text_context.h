@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "layout.h"
@@ -30,6 +31,11 @@ class PageCharacters {
   explicit PageCharacters(std::vector<Character> characters) : characters_(std::move(characters)) {}
 
   const std::vector<Character>& characters() const { return characters_; }
+
+  // The first and last character of each occurrence of `needle`, left to
+  // right without overlap, matched as MuPDF's text search matches: ASCII
+  // letters in either case, and a run of blanks as one blank.
+  std::vector<std::pair<size_t, size_t>> matches(std::u32string_view needle) const;
 
   // The first and last glyph, from `from` on, of the first run of glyphs
   // that `covered` takes, allowing line-end blanks and blanks inside it;

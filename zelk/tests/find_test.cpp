@@ -88,27 +88,48 @@ class Find : public ::testing::Test {
 };
 
 TEST_F(Find, HitsMatchMuPdfPageByPageInIndexOrderWithPagesAsProgress) {
-  const auto file = kSamples / "GeoTopo-komprimiert.pdf";
-  open(file);
-  start("Abbildung");
-  const auto events = untilDone(0);
-  const auto results = named(events, "/Find.Result");
-  std::map<int, int> perPage;
-  for (size_t i = 0; i < results.size(); ++i) {
-    EXPECT_EQ(results[i]["index"], i);
-    if (i > 0) {
-      EXPECT_GE(results[i]["pageIndex"], results[i - 1]["pageIndex"]);
+  struct Case {
+    const char* file;
+    const char* word;  // lower case
+    int pages;
+  } cases[] = {
+      {"GeoTopo-komprimiert.pdf", "abbildung", 117},
+      // Hundreds of hits on one page: more than the first hit buffer holds.
+      {"pdflatex-4-pages.pdf", "e", 4},
+  };
+  for (const Case& c : cases) {
+    const auto file = kSamples / c.file;
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no sample PDFs";
+    HostConnection connection;
+    ASSERT_TRUE(connection.openDocument(file));
+    ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+    connection.send({{"_name", "/Find.Start"}, {"text", c.word}, {"caseSensitive", false}, {"contextLength", 48}});
+    runUntil([&] {
+      const auto& all = connection.messages();
+      return !all.empty() && all.back().value("_name", "") == "/Find.Progress" &&
+             all.back()["finded"] == all.back()["total"];
+    });
+    std::vector<Json> results, progress;
+    for (const Json& m : connection.messages()) {
+      if (m.value("_name", "") == "/Find.Result") results.push_back(m);
+      if (m.value("_name", "") == "/Find.Progress") progress.push_back(m);
     }
-    EXPECT_EQ(lower(results[i]["text"]), "abbildung") << results[i];
-    ++perPage[results[i]["pageIndex"].get<int>()];
-  }
-  EXPECT_EQ(perPage, mupdfHitsPerPage(file, "Abbildung"));
-  EXPECT_FALSE(perPage.empty());
-  const auto progress = named(events, "/Find.Progress");
-  ASSERT_EQ(progress.size(), 117u);
-  for (size_t i = 0; i < progress.size(); ++i) {
-    EXPECT_EQ(progress[i]["finded"], i + 1);
-    EXPECT_EQ(progress[i]["total"], 117);
+    std::map<int, int> perPage;
+    for (size_t i = 0; i < results.size(); ++i) {
+      EXPECT_EQ(results[i]["index"], i);
+      if (i > 0) {
+        EXPECT_GE(results[i]["pageIndex"], results[i - 1]["pageIndex"]);
+      }
+      EXPECT_EQ(lower(results[i]["text"]), c.word) << results[i];
+      ++perPage[results[i]["pageIndex"].get<int>()];
+    }
+    EXPECT_EQ(perPage, mupdfHitsPerPage(file, c.word)) << c.file;
+    EXPECT_FALSE(perPage.empty());
+    ASSERT_EQ(progress.size(), static_cast<size_t>(c.pages));
+    for (size_t i = 0; i < progress.size(); ++i) {
+      EXPECT_EQ(progress[i]["finded"], i + 1);
+      EXPECT_EQ(progress[i]["total"], c.pages);
+    }
   }
 }
 

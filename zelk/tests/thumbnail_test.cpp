@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine_harness.h"
+#include "test_pdfs.h"
 
 namespace zelk::testing {
 namespace {
@@ -170,6 +171,18 @@ TEST_F(Thumbnail, RasterEntryNeedsThePasswordAndDrawsWhatThumbnailsShowOnAnyThre
   }
   double w = 0, h = 0;
   EXPECT_EQ(ZELK_RasterPageSize(raster, pages, &w, &h), -1);
+  ZELK_RasterClose(raster);
+
+  // Sizes are after /Rotate.
+  const auto turned = folder / "turned.pdf";
+  writeTestPdf(turned, {{.width = 200, .height = 100, .rotate = 90, .content = ""}, {.width = 300, .height = 150, .content = ""}});
+  raster = ZELK_RasterOpen(turned.c_str(), "", nullptr);
+  ASSERT_NE(raster, nullptr);
+  EXPECT_EQ(ZELK_RasterPageCount(raster), 2);
+  ASSERT_EQ(ZELK_RasterPageSize(raster, 0, &w, &h), 0);
+  EXPECT_EQ(std::pair(w, h), std::pair(100.0, 200.0));
+  ASSERT_EQ(ZELK_RasterPageSize(raster, 1, &w, &h), 0);
+  EXPECT_EQ(std::pair(w, h), std::pair(300.0, 150.0));
   ZELK_RasterClose(raster);
 }
 
