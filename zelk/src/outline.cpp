@@ -20,6 +20,10 @@ namespace {
 // hostile file or message, cut off there.
 constexpr int kMaxDepth = 64;
 constexpr size_t kMaxItems = 100000;
+// Page-space coordinates an item may point at: far beyond any page, yet
+// small enough for the file's single-precision numbers to keep them
+// (larger ones would be written as infinities and read back as the edge).
+constexpr double kMaxCoordinate = 1e6;
 
 struct ReadBudget {
   std::set<int> seen;  // object numbers: a /Next or /First chain that loops ends
@@ -86,7 +90,7 @@ bool parseLevel(const Json& list, int depth, int pageCount, size_t& items, std::
       for (auto [key, value] : {std::pair{"x", &entry.x}, std::pair{"y", &entry.y}}) {
         auto found = item.find(key);
         if (found == item.end() || found->is_null()) continue;
-        if (!found->is_number() || !std::isfinite(found->get<double>())) {
+        if (!found->is_number() || !(std::abs(found->get<double>()) <= kMaxCoordinate)) {
           return error = std::string("\"") + key + "\" must be a number", false;
         }
         *value = found->get<double>();

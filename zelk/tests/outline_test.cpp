@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine_harness.h"
+#include "test_pdfs.h"
 
 namespace zelk::testing {
 namespace {
@@ -106,6 +107,9 @@ TEST_F(Outline, MalformedTreesFailAndLeaveTheOutlineAsItWas) {
       Json::parse(R"([{"title": "a", "page": -1, "children": []}])"),
       Json::parse(R"([{"title": "a", "page": 0.5, "children": []}])"),
       Json::parse(R"([{"title": "a", "page": 0, "x": "1", "children": []}])"),
+      // Beyond what the file's numbers hold: would come back as the page's edge.
+      Json::parse(R"([{"title": "a", "page": 0, "x": 1e300, "children": []}])"),
+      Json::parse(R"([{"title": "a", "page": 0, "y": -1e39, "children": []}])"),
       Json::parse(R"([{"title": "a", "children": [7]}])"),
       Json::parse(R"([{"title": "a", "children": {}}])"),
   };
@@ -119,6 +123,43 @@ TEST_F(Outline, MalformedTreesFailAndLeaveTheOutlineAsItWas) {
   EXPECT_EQ(set(deep)["_success"], false);
   expectSameTree(load(), original);
   EXPECT_EQ(dirtyEvents(), 0);
+}
+
+// Outlines of hostile files: chains that loop back, and a tree deeper than
+// any real one. Reading ends, every item read once.
+TEST_F(Outline, LoopingAndVeryDeepOutlinesAreReadOnce) {
+  TempFolder folder;
+  // One page (objects 3 and 4); the outline root is object 5.
+  const auto write = [&](const std::string& name, std::vector<std::string> objects) {
+    TestPdfOptions options;
+    options.catalogEntries = "/Outlines 5 0 R";
+    options.extraObjects = std::move(objects);
+    writeTestPdf(folder / name, {TestPage{}}, options);
+    return folder / name;
+  };
+  // 6 is its own first child, 7's /Next leads back to 6.
+  const auto looping = write("looping.pdf", {"<< /First 6 0 R >>", "<< /Title (a) /First 6 0 R /Next 7 0 R >>",
+                                             "<< /Title (b) /Next 6 0 R /Dest [3 0 R /XYZ 10 20 null] >>"});
+  std::vector<std::string> chain = {"<< /First 6 0 R >>"};
+  for (int i = 0; i < 200; ++i) chain.push_back("<< /Title (d) /First " + std::to_string(7 + i) + " 0 R >>");
+  chain.push_back("<< /Title (last) >>");
+  const auto deep = write("deep.pdf", chain);
+
+  open(looping);
+  const Json loops = load();
+  ASSERT_EQ(loops.size(), 2u);
+  EXPECT_EQ(loops[0]["title"], "a");
+  EXPECT_EQ(loops[0]["children"], Json::array());
+  EXPECT_EQ(loops[1]["title"], "b");
+  EXPECT_EQ(checkEntries(loops, 1), 2u);
+
+  HostConnection other;
+  ASSERT_TRUE(other.openDocument(deep));
+  ASSERT_EQ(other.waitForLoad().value("_name", ""), "documentDimensions");
+  const Json answer = other.waitForReply(other.post({{"_name", "/Load"}, {"_handler", "OUTLINE"}}));
+  size_t depth = 0;
+  for (const Json* level = &answer["data"]; !level->empty(); level = &(*level)[0]["children"]) ++depth;
+  EXPECT_EQ(depth, 64u);
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ struct TestPdfOptions {
   // References written into the page tree's /Kids after the pages' own,
   // e.g. "2 0 R" for a tree that contains itself.
   std::string extraKids;
+  // Entries written into the catalog, e.g. "/Outlines 5 0 R".
+  std::string catalogEntries;
   // Objects written after the pages' objects: the first is number
   // 3 + 2 × pages, the next one more, and so on.
   std::vector<std::string> extraObjects;
