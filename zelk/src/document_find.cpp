@@ -24,8 +24,13 @@ void DocumentConnection::findStart(const Message& message) {
   if (auto length = numberField(message.body, "contextLength"); length && *length >= 0) {
     contextLength = static_cast<size_t>(std::min(*length, static_cast<double>(kMaxContextLength)));
   }
-  // Blanks only would match every blank run: nothing worth finding.
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return;
+  // Blanks only would match every blank run: nothing worth finding. The
+  // search still ends as every search does, so nobody waits for it.
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    const int pageCount = static_cast<int>(pageIds_.size());
+    emit(event("/Find.Progress", {{"finded", pageCount}, {"total", pageCount}}));
+    return;
+  }
   const uint64_t generation = find_.generation;
   worker().post([this, generation, text, contextLength] { findStep(generation, text, contextLength, 0); });
 }

@@ -2,6 +2,7 @@
 // written as a PNG file.
 
 #include <chrono>
+#include <limits>
 #include <vector>
 
 #include "document_connection.h"
@@ -14,9 +15,7 @@ namespace {
 constexpr double kDefaultExclusion = 0.16;
 
 std::optional<int> pictureSide(const Json& body, std::string_view key) {
-  const auto side = numberField(body, key);
-  if (!side || *side != static_cast<int64_t>(*side) || *side < 1 || *side > kMaxPictureSide) return std::nullopt;
-  return static_cast<int>(*side);
+  return intField(body, key, 1, kMaxPictureSide);
 }
 
 }  // namespace
@@ -29,8 +28,8 @@ void DocumentConnection::thumbnail(const Message& message) {
   if (!width || !height) return fail(message, kMalformed, "\"width\" and \"height\" must be integers from 1 to 2048");
   const auto output = textField(body, "output");
   if (!output || output->empty()) return fail(message, kMalformed, "\"output\" must name a file");
-  const auto pageIndex = numberField(body, "pageIndex");
-  if (!pageIndex || *pageIndex != static_cast<int64_t>(*pageIndex)) {
+  const auto pageIndex = intField(body, "pageIndex", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  if (!pageIndex) {
     return fail(message, kMalformed, "\"pageIndex\" must be an integer");
   }
   std::optional<int> darkValue;
@@ -58,7 +57,7 @@ void DocumentConnection::thumbnail(const Message& message) {
   bool drawn;
   {
     auto lock = file->lock();
-    drawn = drawPage(*file, static_cast<int>(*pageIndex), *width, *height, darkValue, rows.data(), stride);
+    drawn = drawPage(*file, *pageIndex, *width, *height, darkValue, rows.data(), stride);
   }
   if (!drawn) return fail(message, kFailed, "the page could not be drawn");
   std::string error;

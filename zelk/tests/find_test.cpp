@@ -161,6 +161,19 @@ TEST_F(Find, BlankRunsAndLineEndsMatchOneBlankWithContextOnTheSamePage) {
   }
 }
 
+TEST_F(Find, ABlankQueryFindsNothingAndEndsAtOnce) {
+  open(kSamples / "pdflatex-4-pages.pdf");
+  for (const char* query : {"", "  \t\n"}) {
+    const size_t from = connection.messages().size();
+    start(query);
+    const auto events = untilDone(from);
+    EXPECT_TRUE(named(events, "/Find.Result").empty()) << '"' << query << '"';
+    const auto progress = named(events, "/Find.Progress");
+    ASSERT_EQ(progress.size(), 1u) << '"' << query << '"';
+    EXPECT_EQ(progress[0]["total"], 4);
+  }
+}
+
 TEST_F(Find, StoppedOrReplacedSearchSendsNothingMore) {
   open(kSamples / "GeoTopo-komprimiert.pdf");
   // Stopped after its first result.
