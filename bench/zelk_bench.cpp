@@ -1,6 +1,7 @@
 // The engine against MuPDF alone doing the same work in the same run:
 // opening plus the first frame, scrolling a 1920 x 1080 view at device
-// pixel ratio 2, and resident memory after scrolling a long manual.
+// pixel ratio 2, resident memory after scrolling a long manual, copying
+// all text, finding and thumbnails.
 //
 // Each engine benchmark has a "MuPdfAlone" twin: the same document, view
 // and positions, rendered straight from MuPDF into one frame-sized pixmap
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine_harness.h"
 #include "layout.h"
@@ -268,5 +270,116 @@ void BM_SelectAllDetailsManual_MuPdfAlone(benchmark::State& state) {
 
 BENCHMARK(BM_SelectAllDetailsManual_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SelectAllDetailsManual_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- find ---------------------------------------------------------------
+
+// A word the manual uses on most of its pages.
+const std::string kManualWord = "matrix";
+
+// "/Find.Start" on the loaded manual until its first result, or until the
+// last progress, against MuPDF alone extracting and searching page by page.
+void findEngine(benchmark::State& state, bool whole) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  HostConnection connection;
+  connection.openDocument(kManual);
+  connection.waitForLoad();
+  size_t hits = 0;
+  for (auto _ : state) {
+    const size_t from = connection.messages().size();
+    connection.send({{"_name", "/Find.Stop"}});
+    connection.send({{"_name", "/Find.Start"}, {"text", kManualWord}, {"caseSensitive", false}, {"contextLength", 48}});
+    zelk::testing::runUntil([&] {
+      const auto& all = connection.messages();
+      hits = 0;
+      for (size_t i = from; i < all.size(); ++i) {
+        const std::string name = all[i].value("_name", "");
+        hits += name == "/Find.Result";
+        if (!whole && hits > 0) return true;
+        if (name == "/Find.Progress" && all[i]["finded"] == all[i]["total"]) return true;
+      }
+      return false;
+    });
+  }
+  connection.send({{"_name", "/Find.Stop"}});
+  state.counters["hits"] = static_cast<double>(hits);
+}
+
+void findMuPdf(benchmark::State& state, bool whole) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  MuPdf mupdf;
+  fz_document* doc = fz_open_document(mupdf.ctx, kManual.c_str());
+  const int pages = fz_count_pages(mupdf.ctx, doc);
+  std::vector<fz_quad> quads(4096);
+  std::vector<int> marks(quads.size());
+  size_t hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (int i = 0; i < pages && (whole || hits == 0); ++i) {
+      fz_stext_page* page = fz_new_stext_page_from_page_number(mupdf.ctx, doc, i, nullptr);
+      const int count = fz_search_stext_page(mupdf.ctx, page, kManualWord.c_str(), marks.data(), quads.data(),
+                                             static_cast<int>(quads.size()));
+      for (int q = 0; q < count; ++q) hits += marks[static_cast<size_t>(q)] ? 1 : 0;
+      fz_drop_stext_page(mupdf.ctx, page);
+    }
+  }
+  fz_drop_document(mupdf.ctx, doc);
+  state.counters["hits"] = static_cast<double>(hits);
+}
+
+void BM_FindFirstHitManual_Engine(benchmark::State& state) { findEngine(state, false); }
+void BM_FindFirstHitManual_MuPdfAlone(benchmark::State& state) { findMuPdf(state, false); }
+void BM_FindWholeManual_Engine(benchmark::State& state) { findEngine(state, true); }
+void BM_FindWholeManual_MuPdfAlone(benchmark::State& state) { findMuPdf(state, true); }
+BENCHMARK(BM_FindFirstHitManual_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindFirstHitManual_MuPdfAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindWholeManual_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FindWholeManual_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- thumbnails -----------------------------------------------------------
+
+// One 200 x 258 dark thumbnail of the manual's first page written as PNG,
+// against MuPDF alone drawing the page and saving the same picture.
+void BM_ThumbnailManual_Engine(benchmark::State& state) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  zelk::testing::TempFolder folder;
+  HostConnection connection;
+  connection.openDocument(kManual);
+  connection.waitForLoad();
+  const std::string output = (folder / "thumb.png").string();
+  for (auto _ : state) {
+    const Json reply = connection.waitForReply(connection.post(
+        {{"_name", "/Thumb.Load"}, {"url", ""}, {"password", ""}, {"pageIndex", 0}, {"width", 200}, {"height", 258},
+         {"output", output}, {"isDark", true}, {"darkExclusionValue", 0.16}}));
+    if (reply["_success"] != true) return state.SkipWithError("the thumbnail failed");
+  }
+}
+
+void BM_ThumbnailManual_MuPdfAlone(benchmark::State& state) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  zelk::testing::TempFolder folder;
+  MuPdf mupdf;
+  fz_context* ctx = mupdf.ctx;
+  fz_document* doc = fz_open_document(ctx, kManual.c_str());
+  const std::string output = (folder / "thumb.png").string();
+  for (auto _ : state) {
+    fz_page* page = fz_load_page(ctx, doc, 0);
+    const fz_rect bounds = fz_bound_page(ctx, page);
+    const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0),
+                                    fz_scale(200 / (bounds.x1 - bounds.x0), 258 / (bounds.y1 - bounds.y0)));
+    fz_pixmap* pixmap = fz_new_pixmap(ctx, fz_device_rgb(ctx), 200, 258, nullptr, 0);
+    fz_clear_pixmap_with_value(ctx, pixmap, 0xff);
+    fz_device* device = fz_new_draw_device(ctx, ctm, pixmap);
+    fz_run_page(ctx, page, device, fz_identity, nullptr);
+    fz_close_device(ctx, device);
+    fz_drop_device(ctx, device);
+    fz_save_pixmap_as_png(ctx, pixmap, output.c_str());
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_page(ctx, page);
+  }
+  fz_drop_document(ctx, doc);
+}
+
+BENCHMARK(BM_ThumbnailManual_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbnailManual_MuPdfAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -132,6 +132,33 @@ ZELK_API const uint8_t *ZELKFrame_GetBuffer(const ZELKFrame *f);
 ZELK_API const char *ZELKFrame_GetMetrics(const ZELKFrame *f);
 ZELK_API void ZELKFrame_Destroy(ZELKFrame *f);
 
+/* Raster entry: pages of a PDF file drawn into the caller's memory, for
+ * file thumbnails and printing. Needs neither ZELK_Start nor a connection.
+ * Callable from any thread; one ZELKRaster is used by one thread at a time.
+ * Pictures follow the same rules as "/Thumb.Load": all annotations and form
+ * values drawn, the paper (after /Rotate) scaled to fill the picture. */
+typedef struct ZELKRaster ZELKRaster;
+
+/* Opens the file at `pathUtf8` (a plain path) with `passwordUtf8` (NULL or
+ * "" for none). NULL on failure, with `*errorCode` (when not NULL) 2 (cannot
+ * be read), 3 (not a PDF), 4 (wrong or missing password) or 5 (unsupported
+ * encryption). The password is not kept. */
+ZELK_API ZELKRaster *ZELK_RasterOpen(const char *pathUtf8, const char *passwordUtf8, int *errorCode);
+/* The number of pages, 0 or more. */
+ZELK_API int ZELK_RasterPageCount(ZELKRaster *r);
+/* The page's size in points, after its /Rotate. 0 on success, -1 when
+ * there is no such page. */
+ZELK_API int ZELK_RasterPageSize(ZELKRaster *r, int pageIndex, double *width, double *height);
+/* Draws the page to fill `width` x `height` pixels (each 1 to 2048) into
+ * `height` rows of `stride` bytes (at least width * 4) at `rows`: pixels
+ * B, G, R, A, opaque. `darkValue` 0 to 255 maps B, G and R darkly (white
+ * becomes darkValue, black 255); -1 for none. 0 on success, -1 on failure
+ * (the rows' contents are then unspecified). */
+ZELK_API int ZELK_RasterRenderPage(ZELKRaster *r, int pageIndex, int32_t width, int32_t height, int darkValue,
+                                   uint8_t *rows, int32_t stride);
+/* Frees the document. NULL is allowed. */
+ZELK_API void ZELK_RasterClose(ZELKRaster *r);
+
 #ifdef __cplusplus
 }
 #endif

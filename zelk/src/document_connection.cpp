@@ -6,6 +6,7 @@
 #include "cursor_names.h"
 #include "engine.h"
 #include "guarded.h"
+#include "outline.h"
 #include "render_loop.h"
 #include "render_request.h"
 
@@ -229,6 +230,7 @@ void DocumentConnection::handleKept() {
 void DocumentConnection::handle(const Message& message) {
   const std::string& name = message.name;
   if (state_ != LoadState::loaded && !handledInEveryState(message)) return keepUntilLoaded(message);
+  if (message.handler == "OUTLINE") return outlineMessage(message);
   if (!message.handler.empty()) return fail(message, kUnknownMessage, "unknown handler: " + message.handler);
   if (name == "getPasswordComplete") return passwordAnswered(message);
   if (name == "viewport") {
@@ -252,6 +254,10 @@ void DocumentConnection::handle(const Message& message) {
   if (name == "/Selection.GetDetails") return selectionDetails(message);
   if (name == "/Selection.IsEmpty") return selectionIsEmpty(message);
   if (name == "/Selection.Clear") return clearSelection(message);
+  if (name == "/Thumb.Load") return thumbnail(message);
+  if (name == "/Find.Start") return findStart(message);
+  if (name == "/Find.Stop") return findStop();
+  if (name == "/Find.Select") return findSelect(message);
   if (name.starts_with("/Form.") && forms_ && forms_->handle(message)) return;
   fail(message, kUnknownMessage, "unknown message: " + name);
 }
@@ -378,9 +384,35 @@ void DocumentConnection::render() {
     if (auto rect = toDocument(r)) request.highlights.push_back(*rect);
   }
   if (caret_) request.caret = toDocument(*caret_);
+  request.findHit = findHighlight();
   std::lock_guard lock(renderMutex_);
   // Testing mode may be switched on at any time; it applies from the next frame.
   if (renderLoop_) renderLoop_->request(std::move(request), Engine::instance().testing());
+}
+
+void DocumentConnection::outlineMessage(const Message& message) {
+  if (message.name == "/Load") {
+    Json entries;
+    {
+      auto lock = file_->lock();
+      entries = readOutline(*file_);
+    }
+    return reply(message, {{"data", std::move(entries)}});
+  }
+  if (message.name == "/Set") {
+    const auto data = message.body.find("data");
+    if (data == message.body.end()) return fail(message, kMalformed, "\"data\" is missing");
+    std::string error;
+    bool written;
+    {
+      auto lock = file_->lock();
+      written = writeOutline(*file_, *data, error);
+    }
+    if (!written) return fail(message, kMalformed, error);
+    setDirty(true);
+    return reply(message);
+  }
+  fail(message, kUnknownMessage, "unknown outline message: " + message.name);
 }
 
 void DocumentConnection::stopWork() {

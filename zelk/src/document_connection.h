@@ -99,6 +99,26 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // The selection's highlights on the pages a frame shows, document space.
   std::vector<Rect> selectionHighlights(const std::vector<VisiblePage>& pages);
 
+  // Find (document_find.cpp).
+  struct FindHit {
+    int pageIndex = 0;
+    std::vector<Rect> areas;  // page space, one per line
+    Point from, to;           // its ends as the text selection takes them
+  };
+  void findStart(const Message& message);
+  void findStop();
+  void findStep(uint64_t generation, const std::string& text, size_t contextLength, int pageIndex);
+  void findSelect(const Message& message);
+  // Asks the application's view to scroll when the hit is not all in view.
+  void bringIntoView(const FindHit& hit);
+  // The selected hit's areas, document space.
+  std::vector<Rect> findHighlight() const;
+
+  // "/Thumb.Load" (document_thumbnail.cpp).
+  void thumbnail(const Message& message);
+  // "/Load" and "/Set" of the outline.
+  void outlineMessage(const Message& message);
+
   // ---- Where forms come in ----
   // A pointer event goes to the forms first (over a widget, or while a
   // field has focus); true when they took it, and then text selection and
@@ -151,6 +171,13 @@ class DocumentConnection : public Connection, private FormSessionHost {
     double x = 0, y = 0;  // view px
   };
   std::optional<PressedLink> pressedLink_;
+
+  struct FindState {
+    uint64_t generation = 0;  // of the current search; a stop or a new start moves it on
+    std::vector<FindHit> hits;
+    std::optional<size_t> selected;
+  };
+  FindState find_;
 
   std::mutex renderMutex_;  // stopWork may come from the shutdown thread
   bool renderStopped_ = false;

@@ -15,6 +15,13 @@ namespace {
 
 constexpr size_t kMaxWidgets = 2048;
 
+// Hit quads asked of MuPDF at first; the buffer doubles while a page fills
+// it, up to the most any real page could need.
+constexpr int kFirstHitQuads = 256;
+constexpr int kMaxHitQuads = 1 << 22;
+// Rounding room, in points, when telling a hit's characters by its quads.
+constexpr double kHitSlack = 0.01;
+
 fz_point fz(Point p) { return fz_make_point(static_cast<float>(p.x), static_cast<float>(p.y)); }
 Point point(fz_point p) { return {p.x, p.y}; }
 
@@ -42,6 +49,25 @@ int lineCount(const fz_stext_page* page) {
     for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) ++lines;
   }
   return lines;
+}
+
+// Line breaks and other control characters read as blanks; a code point
+// outside Unicode as the replacement character.
+char32_t readable(int c) {
+  if (c < 0 || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return 0xfffd;
+  if (c < 0x20 || c == 0x2028 || c == 0x2029) return ' ';
+  return static_cast<char32_t>(c);
+}
+
+std::u32string utf32(const std::string& text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    int rune = 0;
+    const int length = fz_chartorune(&rune, text.c_str() + i);
+    out += readable(rune);
+    i += static_cast<size_t>(std::max(length, 1));
+  }
+  return out;
 }
 
 }  // namespace
@@ -170,6 +196,79 @@ std::string PageFacts::copy(Point a, Point b) const {
   // Freed even when the copy below runs out of memory.
   std::unique_ptr<char, void (*)(char*)> owned(text, [](char* t) { fz_free(threadContext(), t); });
   return std::string(text);
+}
+
+PageCharacters PageFacts::characters() const {
+  std::vector<PageCharacters::Character> characters;
+  for (const fz_stext_block* block = text_->page->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+      for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+        const fz_rect r = fz_rect_from_quad(ch->quad);
+        characters.push_back({readable(ch->c), false, {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}});
+      }
+      characters.push_back({' ', true, {}});
+    }
+  }
+  return PageCharacters(std::move(characters));
+}
+
+std::vector<TextHit> PageFacts::find(const std::string& needle, size_t contextLength) const {
+  std::vector<TextHit> hits;
+  if (needle.empty()) return hits;
+  fz_context* ctx = threadContext();
+  std::vector<fz_quad> quads;
+  std::vector<int> marks;
+  int count = 0;
+  for (int room = kFirstHitQuads;; room *= 2) {
+    quads.resize(static_cast<size_t>(room));
+    marks.resize(static_cast<size_t>(room));
+    bool ok = true;
+    fz_try(ctx) { count = fz_search_stext_page(ctx, text_->page, needle.c_str(), marks.data(), quads.data(), room); }
+    fz_catch(ctx) { ok = false; }
+    if (!ok) return hits;
+    if (count < room || room >= kMaxHitQuads) break;
+  }
+  const PageCharacters text = characters();
+  // The characters of each hit, found by the same matching over the same
+  // text; only when that disagrees with MuPDF are they told by the quads.
+  const auto spans = text.matches(utf32(needle));
+  size_t next = 0;  // hits come in reading order: each starts after the last
+  for (int i = 0; i < count;) {
+    // A hit's quads: its first is marked, the lines it goes on to are not.
+    int end = i + 1;
+    while (end < count && !marks[static_cast<size_t>(end)]) ++end;
+    TextHit hit;
+    for (int q = i; q < end; ++q) {
+      const fz_rect r = fz_rect_from_quad(quads[static_cast<size_t>(q)]);
+      hit.areas.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+    }
+    hit.from = leadingEdge(quads[static_cast<size_t>(i)]);
+    hit.to = trailingEdge(quads[static_cast<size_t>(end - 1)]);
+    // A character of the hit lies wholly in one of its quads, which MuPDF
+    // made of the hit's characters; a larger glyph that overlaps (a big
+    // operator, a drop capital) does not.
+    auto covered = [&](const Rect& box) {
+      for (const Rect& area : hit.areas) {
+        if (box.x >= area.x - kHitSlack && box.y >= area.y - kHitSlack && box.right() <= area.right() + kHitSlack &&
+            box.bottom() <= area.bottom() + kHitSlack) {
+          return true;
+        }
+      }
+      return false;
+    };
+    const size_t index = hits.size();
+    const auto span = spans.size() == static_cast<size_t>(std::count(marks.begin(), marks.begin() + count, 1))
+                          ? std::optional(spans[index])
+                          : text.span(covered, next);
+    if (span) {
+      hit.snippet = text.snippet(span->first, span->second, contextLength);
+      next = span->second + 1;
+    }
+    hits.push_back(std::move(hit));
+    i = end;
+  }
+  return hits;
 }
 
 std::optional<Point> PageFacts::textStart() const {

@@ -10,6 +10,7 @@
 
 #include "layout.h"
 #include "page_hit.h"
+#include "text_context.h"
 
 namespace zelk {
 
@@ -34,6 +35,13 @@ struct PageLink {
 struct PageWidget {
   Rect area;  // MuPDF page coordinates
   int type = 0;  // pdf_widget_type
+};
+
+// One occurrence of a searched text on a page.
+struct TextHit {
+  std::vector<Rect> areas;  // one per line it covers, MuPDF page coordinates
+  Point from, to;           // its ends, as a text selection takes them
+  TextSnippet snippet;      // the hit as found, with its context
 };
 
 // Text selection granularity, as click counts choose it.
@@ -66,6 +74,12 @@ class PageFacts {
   std::vector<Rect> highlight(Point a, Point b) const;
   // The text from `a` to `b`, lines joined by "\n".
   std::string copy(Point a, Point b) const;
+  // The page's text in reading order, each line ending in a blank.
+  PageCharacters characters() const;
+  // Every occurrence of `needle` in reading order: letters match in either
+  // case, and any run of blanks and line ends matches one blank. Each
+  // comes with at most `contextLength` characters around it.
+  std::vector<TextHit> find(const std::string& needle, size_t contextLength) const;
   // Points on the page's first and last character; none without text.
   std::optional<Point> textStart() const;
   std::optional<Point> textEnd() const;

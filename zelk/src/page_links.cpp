@@ -106,6 +106,12 @@ RawTarget readAction(fz_context* ctx, pdf_document* doc, pdf_obj* action) {
   return target;
 }
 
+// Caller catches MuPDF's errors.
+RawTarget readRaw(fz_context* ctx, pdf_document* doc, pdf_obj* holder) {
+  if (pdf_obj* action = pdf_dict_get(ctx, holder, PDF_NAME(A))) return readAction(ctx, doc, action);
+  return readDestination(ctx, doc, pdf_dict_get(ctx, holder, PDF_NAME(Dest)));
+}
+
 LinkTarget fromRaw(const RawTarget& raw) {
   LinkTarget target;
   target.kind = raw.kind;
@@ -118,6 +124,13 @@ LinkTarget fromRaw(const RawTarget& raw) {
 }
 
 }  // namespace
+
+LinkTarget readTarget(fz_context* ctx, pdf_document* doc, pdf_obj* holder) {
+  RawTarget raw;
+  fz_try(ctx) { raw = readRaw(ctx, doc, holder); }
+  fz_catch(ctx) { raw = RawTarget{}; }
+  return fromRaw(raw);
+}
 
 std::vector<PageLink> readPageLinks(fz_context* ctx, pdf_document* doc, pdf_page* page) {
   std::vector<PageLink> links;
@@ -143,11 +156,7 @@ std::vector<PageLink> readPageLinks(fz_context* ctx, pdf_document* doc, pdf_page
         const fz_rect normal{std::min(given.x0, given.x1), std::min(given.y0, given.y1),
                              std::max(given.x0, given.x1), std::max(given.y0, given.y1)};
         area = fz_transform_rect(normal, ctm);
-        if (pdf_obj* action = pdf_dict_get(ctx, annot, PDF_NAME(A))) {
-          raw = readAction(ctx, doc, action);
-        } else {
-          raw = readDestination(ctx, doc, pdf_dict_get(ctx, annot, PDF_NAME(Dest)));
-        }
+        raw = readRaw(ctx, doc, annot);
       }
     }
     fz_catch(ctx) { isLink = false; }

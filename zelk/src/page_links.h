@@ -7,6 +7,7 @@
 typedef struct fz_context fz_context;
 typedef struct pdf_document pdf_document;
 typedef struct pdf_page pdf_page;
+typedef struct pdf_obj pdf_obj;
 
 namespace zelk {
 
@@ -15,5 +16,10 @@ namespace zelk {
 // missing zoom stays missing). A link that cannot be read is left out.
 // Caller holds the document's lock.
 std::vector<PageLink> readPageLinks(fz_context* ctx, pdf_document* doc, pdf_page* page);
+
+// Where the /A action or else the /Dest of `holder` (a link annotation, an
+// outline item) leads; none when it cannot be read. Caller holds the
+// document's lock.
+LinkTarget readTarget(fz_context* ctx, pdf_document* doc, pdf_obj* holder);
 
 }  // namespace zelk

@@ -19,6 +19,9 @@ constexpr uint32_t kHighlight = 0x661e88e5;
 // A caret is at least this many device pixels wide, however far out the
 // zoom is.
 constexpr int32_t kMinCaretPixels = 1;
+// The selected find hit is framed in orange, apart from the selection's blue.
+constexpr uint32_t kFindFrame = 0xffff8f00;
+constexpr int32_t kFindFramePixels = 2;
 
 struct Bgra {
   uint8_t b, g, r, a;
@@ -103,6 +106,15 @@ void paintOverlays(Canvas& canvas, const RenderRequest& request) {
   for (const Rect& highlight : request.highlights) {
     const DeviceRect d = toDevice(highlight, g);
     canvas.blend(d.left, d.top, d.right, d.bottom, kHighlight);
+  }
+  for (const Rect& area : request.findHit) {
+    const DeviceRect d = toDevice(area, g);
+    const int32_t w = kFindFramePixels;
+    const Bgra ink = opaque(kFindFrame);
+    canvas.fill(d.left - w, d.top - w, d.right + w, d.top, ink);
+    canvas.fill(d.left - w, d.bottom, d.right + w, d.bottom + w, ink);
+    canvas.fill(d.left - w, d.top, d.left, d.bottom, ink);
+    canvas.fill(d.right, d.top, d.right + w, d.bottom, ink);
   }
   if (request.caret) {
     DeviceRect d = toDevice(*request.caret, g);

@@ -27,6 +27,8 @@ struct RenderRequest {
   // selection's (and a focused field's) highlights, and a text caret.
   std::vector<Rect> highlights;
   std::optional<Rect> caret;
+  // The selected find hit, framed.
+  std::vector<Rect> findHit;
 };
 
 // Where a page's paper lands in a frame, in whole device pixels. Rounding

@@ -12,4 +12,10 @@ std::optional<uint32_t> parseArgbText(std::string_view text) {
   return value;
 }
 
+int darkValueOf(double exclusion) {
+  if (!(exclusion > 0)) return 0;  // NaN too
+  if (exclusion >= 1) return 255;
+  return static_cast<int>(exclusion * 255);
+}
+
 }  // namespace zelk

@@ -16,10 +16,17 @@ struct Theme {
 // "ffe0e0e0": eight hex digits of ARGB, alpha first. Anything else: none.
 std::optional<uint32_t> parseArgbText(std::string_view text);
 
-// Dark rendering of one B, G or R byte: white becomes 40, black 255.
-inline uint8_t darkChannel(uint8_t v) {
-  constexpr int a = 40;
+// The dark value of frames: white pages show as 40.
+inline constexpr int kFrameDarkValue = 40;
+
+// Dark rendering of one B, G or R byte with dark value `a` (0 to 255):
+// white becomes a, black 255; integer arithmetic, truncating.
+inline uint8_t darkChannel(uint8_t v, int a = kFrameDarkValue) {
   return static_cast<uint8_t>(a + (255 - v) * (255 - a) / 255);
 }
+
+// The dark value for an exclusion share (0.16 gives 40): its integer part
+// of 255ths, kept within 0 to 255.
+int darkValueOf(double exclusion);
 
 }  // namespace zelk

@@ -71,6 +71,12 @@ std::optional<double> numberField(const Json& object, std::string_view key) {
   return value;
 }
 
+std::optional<int> intField(const Json& object, std::string_view key, int min, int max) {
+  const auto value = numberField(object, key);
+  if (!value || *value < min || *value > max || *value != std::floor(*value)) return std::nullopt;
+  return static_cast<int>(*value);
+}
+
 std::optional<std::string> textField(const Json& object, std::string_view key) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;

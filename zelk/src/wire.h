@@ -44,6 +44,9 @@ Json event(std::string_view name, Json fields = Json::object());
 
 // Number fields: integers and floats alike, only finite values.
 std::optional<double> numberField(const Json& object, std::string_view key);
+// A whole number within [min, max]; anything else (a fraction, a value out of
+// range, a non-number) reads as missing. Range is checked before any cast.
+std::optional<int> intField(const Json& object, std::string_view key, int min, int max);
 std::optional<std::string> textField(const Json& object, std::string_view key);
 std::optional<bool> boolField(const Json& object, std::string_view key);
 

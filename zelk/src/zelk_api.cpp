@@ -5,7 +5,9 @@
 #include "engine.h"
 #include "engine_log.h"
 #include "frame.h"
+#include "guarded.h"
 #include "main_thread.h"
+#include "raster.h"
 
 using zelk::Engine;
 
@@ -53,3 +55,38 @@ ZELK_API const char* ZELKFrame_GetMetrics(const ZELKFrame* f) { return f ? f->me
 ZELK_API void ZELKFrame_Destroy(ZELKFrame* f) { delete f; }
 
 }  // extern "C"
+
+ZELK_API ZELKRaster* ZELK_RasterOpen(const char* pathUtf8, const char* passwordUtf8, int* errorCode) {
+  int code = static_cast<int>(zelk::OpenFailure::unreadable);
+  std::unique_ptr<ZELKRaster> raster;
+  if (pathUtf8) {
+    zelk::runGuarded("opening a raster document",
+                     [&] { raster = zelk::openRaster(pathUtf8, passwordUtf8 ? passwordUtf8 : "", code); });
+  }
+  if (!raster && errorCode) *errorCode = code;
+  return raster.release();
+}
+
+ZELK_API int ZELK_RasterPageCount(ZELKRaster* r) { return r ? r->pageCount : 0; }
+
+ZELK_API int ZELK_RasterPageSize(ZELKRaster* r, int pageIndex, double* width, double* height) {
+  double w = 0, h = 0;
+  bool ok = false;
+  if (r) zelk::runGuarded("measuring a raster page", [&] { ok = zelk::rasterPageSize(*r, pageIndex, w, h); });
+  if (!ok) return -1;
+  if (width) *width = w;
+  if (height) *height = h;
+  return 0;
+}
+
+ZELK_API int ZELK_RasterRenderPage(ZELKRaster* r, int pageIndex, int32_t width, int32_t height, int darkValue,
+                                   uint8_t* rows, int32_t stride) {
+  bool ok = false;
+  if (r) {
+    zelk::runGuarded("drawing a raster page",
+                     [&] { ok = zelk::rasterRender(*r, pageIndex, width, height, darkValue, rows, stride); });
+  }
+  return ok ? 0 : -1;
+}
+
+ZELK_API void ZELK_RasterClose(ZELKRaster* r) { delete r; }

@@ -84,7 +84,7 @@ TEST(ConnectionLifecycle, EveryUnknownRequestGetsOneFailureWithItsId) {
   connection.sendRaw("not json at all");
   connection.sendRaw(R"({"no": "name"})");
   const int64_t unknown = connection.post({{"_name", "/NoSuchThing"}});
-  const int64_t otherHandler = connection.post({{"_name", "/Load"}, {"_handler", "OUTLINE"}});
+  const int64_t otherHandler = connection.post({{"_name", "/Load"}, {"_handler", "NO_SUCH_HANDLER"}});
   const int64_t noneHandler = connection.post({{"_name", "/Paint.Invalidate"}, {"_handler", "NONE"}});
   connection.sendRaw(R"({"_name": "/Mystery"})");
   for (int64_t id : {unknown, otherHandler}) {

@@ -195,7 +195,7 @@ TEST_F(PointerInput, EveryLineIsHighlightedWhenLinesMixTextSizes) {
   TempFolder folder;
   // Each line's larger middle makes MuPDF give it three quads.
   TestPage page;
-  page.resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  page.resources = kHelveticaResources;
   page.content = "BT 72 760 Td ";
   constexpr int kLines = 20;
   for (int i = 0; i < kLines; ++i) page.content += "/F1 12 Tf (aa) Tj /F1 24 Tf (BB) Tj /F1 12 Tf (cc) Tj 0 -30 Td ";
@@ -219,7 +219,7 @@ TEST_F(PointerInput, TextOffThePaperIsNeitherSelectedNorHighlighted) {
   // beyond it.
   TestPage page;
   page.width = 200;
-  page.resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  page.resources = kHelveticaResources;
   page.content = "BT /F1 24 Tf 20 700 Td (Inside) Tj ET BT /F1 24 Tf 150 650 Td (Across) Tj ET "
                  "BT /F1 24 Tf 400 600 Td (Beyond) Tj ET";
   writeTestPdf(folder / "edges.pdf", {page});

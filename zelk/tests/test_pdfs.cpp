@@ -11,7 +11,7 @@ void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>
   // Objects: 1 catalog, 2 page tree, then a page and its content per page,
   // then the extra objects, then the encryption dictionary.
   std::vector<std::string> objects;
-  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R " + options.catalogEntries + ">>");
   std::ostringstream kids;
   for (size_t i = 0; i < pages.size(); ++i) kids << (3 + 2 * i) << " 0 R ";
   objects.push_back("<< /Type /Pages /Kids [" + kids.str() + options.extraKids + "] /Count " +

@@ -21,6 +21,9 @@ struct TestPage {
   std::string resources = {};
 };
 
+// A /Resources entry naming Helvetica /F1, for pages with text.
+inline const std::string kHelveticaResources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+
 struct TestPdfOptions {
   // An /Encrypt dictionary naming a security handler nobody implements.
   bool unknownSecurityHandler = false;
@@ -29,6 +32,8 @@ struct TestPdfOptions {
   // References written into the page tree's /Kids after the pages' own,
   // e.g. "2 0 R" for a tree that contains itself.
   std::string extraKids;
+  // Entries written into the catalog, e.g. "/Outlines 5 0 R".
+  std::string catalogEntries;
   // Objects written after the pages' objects: the first is number
   // 3 + 2 × pages, the next one more, and so on.
   std::vector<std::string> extraObjects;

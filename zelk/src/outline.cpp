@@ -1,0 +1,193 @@
+#include "outline.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "layout.h"
+#include "mupdf_context.h"
+#include "page_links.h"
+#include "pdf_file.h"
+
+namespace zelk {
+namespace {
+
+// Deeper trees or more items than any real outline: a malformed or
+// hostile file or message, cut off there.
+constexpr int kMaxDepth = 64;
+constexpr size_t kMaxItems = 100000;
+// Page-space coordinates an item may point at: far beyond any page, yet
+// small enough for the file's single-precision numbers to keep them
+// (larger ones would be written as infinities and read back as the edge).
+constexpr double kMaxCoordinate = 1e6;
+
+struct ReadBudget {
+  std::set<int> seen;  // object numbers: a /Next or /First chain that loops ends
+  size_t items = kMaxItems;
+};
+
+Json readLevel(fz_context* ctx, pdf_document* doc, pdf_obj* first, int depth, ReadBudget& budget) {
+  Json entries = Json::array();
+  for (pdf_obj* item = first; item && budget.items > 0;) {
+    const char* title = nullptr;
+    pdf_obj* child = nullptr;
+    pdf_obj* next = nullptr;
+    int number = 0;
+    bool ok = true;
+    fz_try(ctx) {
+      number = pdf_to_num(ctx, item);
+      title = pdf_to_text_string(ctx, pdf_dict_get(ctx, item, PDF_NAME(Title)));
+      child = pdf_dict_get(ctx, item, PDF_NAME(First));
+      next = pdf_dict_get(ctx, item, PDF_NAME(Next));
+    }
+    fz_catch(ctx) { ok = false; }
+    if (!ok || !pdf_is_dict(ctx, item) || (number > 0 && !budget.seen.insert(number).second)) break;
+    --budget.items;
+    Json entry = {{"title", title ? title : ""}};
+    const LinkTarget target = readTarget(ctx, doc, item);
+    if (target.kind == LinkTarget::Kind::destination) {
+      entry["page"] = target.page;
+      entry["x"] = target.point.x;
+      entry["y"] = target.point.y;
+    }
+    entry["children"] = depth + 1 < kMaxDepth ? readLevel(ctx, doc, child, depth + 1, budget) : Json::array();
+    entries.push_back(std::move(entry));
+    item = next;
+  }
+  return entries;
+}
+
+// An entry checked and converted before MuPDF's error handling starts, so
+// that nothing it may jump over needs freeing.
+struct Entry {
+  std::string title;
+  int page = -1;  // -1: no destination
+  double x = 0, y = 0;
+  std::vector<Entry> children;
+};
+
+bool parseLevel(const Json& list, int depth, int pageCount, size_t& items, std::vector<Entry>& out,
+                std::string& error) {
+  if (!list.is_array()) return error = "an outline level must be a list", false;
+  if (depth >= kMaxDepth) return error = "the outline is too deep", false;
+  for (const Json& item : list) {
+    if (!item.is_object()) return error = "an outline entry must be an object", false;
+    if (items-- == 0) return error = "the outline has too many entries", false;
+    Entry entry;
+    if (auto title = item.find("title"); title != item.end()) {
+      if (!title->is_string()) return error = "\"title\" must be a text", false;
+      entry.title = title->get<std::string>();
+    }
+    if (auto page = item.find("page"); page != item.end() && !page->is_null()) {
+      if (!page->is_number_integer() || *page < 0 || *page >= pageCount) {
+        return error = "\"page\" must be a page index of the document", false;
+      }
+      entry.page = page->get<int>();
+      for (auto [key, value] : {std::pair{"x", &entry.x}, std::pair{"y", &entry.y}}) {
+        auto found = item.find(key);
+        if (found == item.end() || found->is_null()) continue;
+        if (!found->is_number() || !(std::abs(found->get<double>()) <= kMaxCoordinate)) {
+          return error = std::string("\"") + key + "\" must be a number", false;
+        }
+        *value = found->get<double>();
+      }
+    }
+    if (auto children = item.find("children"); children != item.end() && !children->is_null()) {
+      if (!parseLevel(*children, depth + 1, pageCount, items, entry.children, error)) return false;
+    }
+    out.push_back(std::move(entry));
+  }
+  return true;
+}
+
+// A destination at a page-space point: /XYZ with the zoom left as it is.
+pdf_obj* newDestination(fz_context* ctx, pdf_document* doc, const Entry& entry) {
+  pdf_obj* page = pdf_lookup_page_obj(ctx, doc, entry.page);
+  fz_rect box;
+  fz_matrix ctm;
+  pdf_page_obj_transform(ctx, page, &box, &ctm);
+  const fz_rect bounds = fz_transform_rect(box, ctm);
+  const fz_point shown = fz_make_point(static_cast<float>((entry.x - kInsetLeft) / kUnitsPerPoint + bounds.x0),
+                                       static_cast<float>((entry.y - kInsetTop) / kUnitsPerPoint + bounds.y0));
+  const fz_point user = fz_transform_point(shown, fz_invert_matrix(ctm));
+  pdf_obj* dest = pdf_new_array(ctx, doc, 5);
+  pdf_array_push(ctx, dest, page);
+  pdf_array_push(ctx, dest, PDF_NAME(XYZ));
+  pdf_array_push_real(ctx, dest, user.x);
+  pdf_array_push_real(ctx, dest, user.y);
+  pdf_array_push(ctx, dest, PDF_NULL);
+  return dest;
+}
+
+// Writes `entries` as the children of `parent`; its /Count is left to the
+// caller. Items are written closed: /Count is minus the number of children.
+void writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const std::vector<Entry>& entries) {
+  pdf_obj* previous = nullptr;
+  for (const Entry& entry : entries) {
+    pdf_obj* item = pdf_add_new_dict(ctx, doc, 8);
+    // The document holds the item from here on; our reference ends at once.
+    if (!previous) pdf_dict_put(ctx, parent, PDF_NAME(First), item);
+    pdf_dict_put(ctx, parent, PDF_NAME(Last), item);
+    if (previous) {
+      pdf_dict_put(ctx, previous, PDF_NAME(Next), item);
+      pdf_dict_put(ctx, item, PDF_NAME(Prev), previous);
+    }
+    pdf_drop_obj(ctx, item);
+    pdf_dict_put_text_string(ctx, item, PDF_NAME(Title), entry.title.c_str());
+    pdf_dict_put(ctx, item, PDF_NAME(Parent), parent);
+    if (entry.page >= 0) pdf_dict_put_drop(ctx, item, PDF_NAME(Dest), newDestination(ctx, doc, entry));
+    if (!entry.children.empty()) {
+      writeLevel(ctx, doc, item, entry.children);
+      pdf_dict_put_int(ctx, item, PDF_NAME(Count), -static_cast<int64_t>(entry.children.size()));
+    }
+    previous = item;
+  }
+}
+
+}  // namespace
+
+Json readOutline(PdfFile& file) {
+  fz_context* ctx = threadContext();
+  pdf_document* doc = file.document();
+  pdf_obj* first = nullptr;
+  fz_try(ctx) { first = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Outlines/First"); }
+  fz_catch(ctx) { first = nullptr; }
+  ReadBudget budget;
+  return readLevel(ctx, doc, first, 0, budget);
+}
+
+bool writeOutline(PdfFile& file, const Json& entries, std::string& error) {
+  fz_context* ctx = threadContext();
+  pdf_document* doc = file.document();
+  int pageCount = 0;
+  fz_try(ctx) { pageCount = pdf_count_pages(ctx, doc); }
+  fz_catch(ctx) { return error = "the page tree cannot be read", false; }
+  std::vector<Entry> tree;
+  size_t items = kMaxItems;
+  if (!parseLevel(entries, 0, pageCount, items, tree, error)) return false;
+  pdf_obj* outlines = nullptr;
+  fz_var(outlines);
+  bool ok = true;
+  fz_try(ctx) {
+    pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+    if (tree.empty()) {
+      pdf_dict_del(ctx, root, PDF_NAME(Outlines));
+    } else {
+      outlines = pdf_add_new_dict(ctx, doc, 4);
+      pdf_dict_put(ctx, outlines, PDF_NAME(Type), PDF_NAME(Outlines));
+      writeLevel(ctx, doc, outlines, tree);
+      pdf_dict_put_int(ctx, outlines, PDF_NAME(Count), static_cast<int64_t>(tree.size()));
+      pdf_dict_put(ctx, root, PDF_NAME(Outlines), outlines);
+    }
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, outlines); }
+  fz_catch(ctx) { ok = false; }
+  if (!ok) error = "the outline could not be written";
+  return ok;
+}
+
+}  // namespace zelk

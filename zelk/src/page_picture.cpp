@@ -1,0 +1,145 @@
+#include "page_picture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "mupdf_context.h"
+#include "pdf_file.h"
+#include "theme.h"
+
+namespace zelk {
+
+bool drawPage(PdfFile& file, int pageIndex, int width, int height, std::optional<int> darkValue, uint8_t* rows,
+              size_t stride) {
+  if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide || !rows ||
+      stride < static_cast<size_t>(width) * 4) {
+    return false;
+  }
+  fz_context* ctx = threadContext();
+  if (!ctx) return false;
+  fz_page* page = nullptr;
+  fz_pixmap* pixmap = nullptr;
+  fz_device* device = nullptr;
+  fz_var(page);
+  fz_var(pixmap);
+  fz_var(device);
+  bool ok = true;
+  fz_try(ctx) {
+    fz_document* doc = reinterpret_cast<fz_document*>(file.document());
+    if (pageIndex < 0 || pageIndex >= fz_count_pages(ctx, doc)) fz_throw(ctx, FZ_ERROR_GENERIC, "no such page");
+    page = fz_load_page(ctx, doc, pageIndex);
+    const fz_rect bounds = fz_bound_page(ctx, page);
+    const float paperWidth = bounds.x1 - bounds.x0, paperHeight = bounds.y1 - bounds.y0;
+    if (!(paperWidth > 0) || !(paperHeight > 0)) fz_throw(ctx, FZ_ERROR_GENERIC, "empty page");
+    const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0),
+                                    fz_scale(static_cast<float>(width) / paperWidth,
+                                             static_cast<float>(height) / paperHeight));
+    // MuPDF draws straight into the caller's rows.
+    pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), width, height, nullptr, 1,
+                                     static_cast<int>(stride), rows);
+    fz_clear_pixmap_with_value(ctx, pixmap, 0xff);
+    device = fz_new_draw_device(ctx, ctm, pixmap);
+    fz_run_page(ctx, page, device, fz_identity, nullptr);
+    fz_close_device(ctx, device);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_page(ctx, page);
+  }
+  fz_catch(ctx) { ok = false; }
+  if (!ok) return false;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* pixel = rows + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x, pixel += 4) {
+      // Blending on the white paper can leave alpha just below full.
+      pixel[3] = 255;
+      if (darkValue) {
+        for (int c = 0; c < 3; ++c) pixel[c] = darkChannel(pixel[c], *darkValue);
+      }
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// The PNG's bytes, or none when MuPDF could not encode them.
+std::optional<std::vector<unsigned char>> encodePng(int width, int height, const uint8_t* rows, size_t stride) {
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* from = rows + static_cast<size_t>(y) * stride;
+    unsigned char* to = rgb.data() + static_cast<size_t>(y) * width * 3;
+    for (int x = 0; x < width; ++x, from += 4, to += 3) {
+      to[0] = from[2];
+      to[1] = from[1];
+      to[2] = from[0];
+    }
+  }
+  fz_context* ctx = threadContext();
+  if (!ctx) return std::nullopt;
+  std::vector<unsigned char> bytes;
+  fz_pixmap* pixmap = nullptr;
+  fz_buffer* buffer = nullptr;
+  fz_var(pixmap);
+  fz_var(buffer);
+  unsigned char* data = nullptr;
+  size_t length = 0;
+  bool ok = true;
+  fz_try(ctx) {
+    pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 0, width * 3, rgb.data());
+    buffer = fz_new_buffer_from_pixmap_as_png(ctx, pixmap, fz_default_color_params);
+    length = fz_buffer_storage(ctx, buffer, &data);
+  }
+  fz_catch(ctx) { ok = false; }
+  if (ok) bytes.assign(data, data + length);
+  fz_drop_buffer(ctx, buffer);
+  fz_drop_pixmap(ctx, pixmap);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
+bool writeAll(int fd, const unsigned char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, int width, int height, const uint8_t* rows, size_t stride,
+              std::string& error) {
+  const auto bytes = encodePng(width, height, rows, stride);
+  if (!bytes) return error = "the picture could not be encoded", false;
+  const std::filesystem::path target(path);
+  if (target.filename().empty()) return error = "the output names no file", false;
+  // Beside the target, so that the rename stays within one file system.
+  std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return error = "the output folder cannot be written", false;
+  // mkstemp makes the file private; a thumbnail is an ordinary file.
+  bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes->data(), bytes->size()) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return error = "the picture could not be written", false;
+  }
+  return true;
+}
+
+}  // namespace zelk

@@ -1,0 +1,50 @@
+#include "raster.h"
+
+#include "page_picture.h"
+
+namespace zelk {
+
+std::unique_ptr<ZELKRaster> openRaster(const std::string& path, const std::string& password, int& errorCode) {
+  OpenError error;
+  auto file = openWithPassword(path, password, error);
+  if (!file) {
+    errorCode = static_cast<int>(error.code);
+    return nullptr;
+  }
+  auto raster = std::make_unique<ZELKRaster>();
+  {
+    auto lock = file->lock();
+    // Pages as the document connection counts them: the page tree's claim,
+    // but never more than it really holds.
+    const int claimed = file->claimedPageCount();
+    if (claimed < 0) {
+      errorCode = static_cast<int>(OpenFailure::notPdf);
+      return nullptr;
+    }
+    raster->pageCount = static_cast<int>(std::min(static_cast<size_t>(claimed), file->pagesInTree()));
+  }
+  raster->file = std::move(file);
+  return raster;
+}
+
+bool rasterPageSize(ZELKRaster& raster, int pageIndex, double& width, double& height) {
+  if (pageIndex < 0 || pageIndex >= raster.pageCount) return false;
+  auto lock = raster.file->lock();
+  const auto points = raster.file->paperPoints(pageIndex);
+  if (!points) return false;
+  width = points->width;
+  height = points->height;
+  return true;
+}
+
+bool rasterRender(ZELKRaster& raster, int pageIndex, int32_t width, int32_t height, int darkValue, uint8_t* rows,
+                  int32_t stride) {
+  if (pageIndex < 0 || pageIndex >= raster.pageCount || stride < 0 || darkValue < -1 || darkValue > 255) {
+    return false;
+  }
+  auto lock = raster.file->lock();
+  return drawPage(*raster.file, pageIndex, width, height,
+                  darkValue < 0 ? std::nullopt : std::optional<int>(darkValue), rows, static_cast<size_t>(stride));
+}
+
+}  // namespace zelk

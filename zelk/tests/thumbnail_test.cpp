@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+
+#include <thread>
+#include <vector>
+
+#include "engine_harness.h"
+#include "test_pdfs.h"
+
+namespace zelk::testing {
+namespace {
+
+// A PNG file's pixels as R, G, B rows; empty when it cannot be read.
+struct Png {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+Png readPng(const std::filesystem::path& file) {
+  Png png;
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  fz_image* image = nullptr;
+  fz_pixmap* pixmap = nullptr;
+  fz_try(ctx) {
+    image = fz_new_image_from_file(ctx, file.c_str());
+    pixmap = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+    if (pixmap->n == 3) {
+      png.width = pixmap->w;
+      png.height = pixmap->h;
+      for (int y = 0; y < pixmap->h; ++y) {
+        const uint8_t* row = pixmap->samples + static_cast<size_t>(y) * pixmap->stride;
+        png.rgb.insert(png.rgb.end(), row, row + pixmap->w * 3);
+      }
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_image(ctx, image);
+  }
+  fz_catch(ctx) {}
+  fz_drop_context(ctx);
+  return png;
+}
+
+class Thumbnail : public ::testing::Test {
+ protected:
+  void open(const std::filesystem::path& file, const std::string& password = "") {
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no sample PDFs";
+    ASSERT_TRUE(connection.openDocument(file, password));
+    ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  }
+
+  Json thumb(Json fields) {
+    Json message = {{"_name", "/Thumb.Load"}, {"url", ""},     {"password", ""},   {"pageIndex", 0},
+                    {"width", 200},          {"height", 258}, {"isDark", false}, {"darkExclusionValue", 0.16}};
+    message.update(fields);
+    return connection.waitForReply(connection.post(message));
+  }
+
+  HostConnection connection;
+  TempFolder folder;
+};
+
+TEST_F(Thumbnail, WritesThePageAtTheAskedSizeLightOrDark) {
+  open(kSamples / "annotated_pdf.pdf");
+  for (const bool dark : {false, true}) {
+    const auto output = folder / (dark ? "dark.png" : "light.png");
+    const Json answer = thumb({{"isDark", dark}, {"output", output.string()}});
+    EXPECT_EQ(answer["_success"], true) << answer;
+    EXPECT_GE(answer["seconds"].get<double>(), 0);
+    const Png png = readPng(output);
+    ASSERT_EQ(png.width, 200);
+    ASSERT_EQ(png.height, 258);
+    // The page's top-left corner is white paper.
+    const uint8_t paper = dark ? 40 : 255;
+    EXPECT_EQ(png.rgb[0], paper);
+    EXPECT_EQ(png.rgb[1], paper);
+    EXPECT_EQ(png.rgb[2], paper);
+  }
+  // Another exclusion value, into an existing file.
+  const auto output = folder / "dark.png";
+  EXPECT_EQ(thumb({{"isDark", true}, {"darkExclusionValue", 0.5}, {"output", output.string()}})["_success"], true);
+  EXPECT_EQ(readPng(output).rgb[0], 127);
+  // Only the pictures are left: no temporary file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / ""), {}), 2);
+}
+
+TEST_F(Thumbnail, FailsWithoutLeavingAFile) {
+  open(kSamples / "annotated_pdf.pdf");
+  const auto output = folder / "t.png";
+  const Json cases[] = {
+      {{"width", 0}},
+      {{"width", 2049}},
+      {{"height", 0}},
+      {{"height", 12.5}},
+      {{"pageIndex", -1}},
+      {{"pageIndex", 1}},
+      {{"width", 1e300}},
+      {{"pageIndex", 1e300}},
+      {{"pageIndex", -1e300}},
+      {{"output", (folder / "missing" / "t.png").string()}},
+      {{"output", ""}},
+      {{"url", (folder / "none.pdf").string()}},
+  };
+  for (const Json& fields : cases) {
+    Json all = {{"output", output.string()}};
+    all.update(fields);
+    const Json answer = thumb(all);
+    EXPECT_EQ(answer["_success"], false) << fields;
+    EXPECT_TRUE(answer["_errorCode"].is_number_integer()) << fields;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / ""), {}), 0);
+}
+
+TEST_F(Thumbnail, RasterEntryNeedsThePasswordAndDrawsWhatThumbnailsShowOnAnyThread) {
+  const auto file = kSamples / "libreoffice-writer-password.pdf";
+  open(kSamples / "minimal-document.pdf");
+  int code = 0;
+  EXPECT_EQ(ZELK_RasterOpen(file.c_str(), nullptr, &code), nullptr);
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(ZELK_RasterOpen(file.c_str(), "wrong", &code), nullptr);
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(ZELK_RasterOpen((folder / "none.pdf").c_str(), "", &code), nullptr);
+  EXPECT_EQ(code, 2);
+
+  // The other file through "/Thumb.Load", with its password.
+  const auto output = folder / "other.png";
+  EXPECT_EQ(thumb({{"url", file.string()}, {"password", "wrong"}, {"output", output.string()}})["_errorCode"], 4);
+  const Json answer = thumb({{"url", file.string()}, {"password", "openpassword"}, {"isDark", true},
+                             {"width", 120}, {"height", 150}, {"output", output.string()}});
+  ASSERT_EQ(answer["_success"], true) << answer;
+  const Png png = readPng(output);
+  ASSERT_EQ(png.width, 120);
+
+  std::vector<uint8_t> pictures[2];
+  auto draw = [&](std::vector<uint8_t>& rows) {
+    ZELKRaster* raster = ZELK_RasterOpen(file.c_str(), "openpassword", nullptr);
+    if (!raster) return;
+    double width = 0, height = 0;
+    if (ZELK_RasterPageCount(raster) > 0 && ZELK_RasterPageSize(raster, 0, &width, &height) == 0 && width > 0) {
+      const int32_t stride = 120 * 4 + 16;  // rows with room after them
+      rows.assign(static_cast<size_t>(stride) * 150, 0);
+      if (ZELK_RasterRenderPage(raster, 0, 120, 150, 40, rows.data(), stride) != 0) rows.clear();
+    }
+    ZELK_RasterClose(raster);
+  };
+  std::thread first(draw, std::ref(pictures[0])), second(draw, std::ref(pictures[1]));
+  first.join();
+  second.join();
+  for (const auto& rows : pictures) {
+    ASSERT_FALSE(rows.empty());
+    int differing = 0;
+    for (int y = 0; y < 150; ++y) {
+      for (int x = 0; x < 120; ++x) {
+        const uint8_t* bgra = rows.data() + y * (120 * 4 + 16) + x * 4;
+        const uint8_t* rgb = png.rgb.data() + (y * 120 + x) * 3;
+        differing += bgra[0] != rgb[2] || bgra[1] != rgb[1] || bgra[2] != rgb[0] || bgra[3] != 255;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+
+  ZELKRaster* raster = ZELK_RasterOpen(file.c_str(), "openpassword", nullptr);
+  ASSERT_NE(raster, nullptr);
+  std::vector<uint8_t> rows(100 * 4 * 100);
+  const int pages = ZELK_RasterPageCount(raster);
+  struct Case {
+    int page, width, height, dark, stride;
+  } refused[] = {{pages, 100, 100, -1, 400}, {-1, 100, 100, -1, 400}, {0, 0, 100, -1, 400},
+                 {0, 2049, 1, -1, 2049 * 4}, {0, 100, 100, 256, 400}, {0, 100, 100, -1, 399}};
+  for (const Case& c : refused) {
+    std::vector<uint8_t> room(static_cast<size_t>(c.stride) * std::max(c.height, 1));
+    EXPECT_EQ(ZELK_RasterRenderPage(raster, c.page, c.width, c.height, c.dark, room.data(), c.stride), -1) << c.page;
+  }
+  double w = 0, h = 0;
+  EXPECT_EQ(ZELK_RasterPageSize(raster, pages, &w, &h), -1);
+  ZELK_RasterClose(raster);
+
+  // Sizes are after /Rotate.
+  const auto turned = folder / "turned.pdf";
+  writeTestPdf(turned, {{.width = 200, .height = 100, .rotate = 90, .content = ""}, {.width = 300, .height = 150, .content = ""}});
+  raster = ZELK_RasterOpen(turned.c_str(), "", nullptr);
+  ASSERT_NE(raster, nullptr);
+  EXPECT_EQ(ZELK_RasterPageCount(raster), 2);
+  ASSERT_EQ(ZELK_RasterPageSize(raster, 0, &w, &h), 0);
+  EXPECT_EQ(std::pair(w, h), std::pair(100.0, 200.0));
+  ASSERT_EQ(ZELK_RasterPageSize(raster, 1, &w, &h), 0);
+  EXPECT_EQ(std::pair(w, h), std::pair(300.0, 150.0));
+  ZELK_RasterClose(raster);
+}
+
+}  // namespace
+}  // namespace zelk::testing
