@@ -7,6 +7,8 @@
 
 #include "actions/intents.h"
 #include "pdf/src/widgets/document_scroll_view.h"
+#include "base/src/undo_manager.h"
+#include "tests/support/test_elements.h"
 #include "tests/support/viewport_fixture.h"
 #include "ui/embedding/texture.h"
 #include "ui/gestures/events.h"
@@ -162,6 +164,43 @@ TEST_F(DocumentViewKeysTest, DeleteAndTabWithNothingSelectedSendNothing) {
   EXPECT_TRUE(tester->sendKey(Key::tab));
   EXPECT_TRUE(sentNames().empty());
   EXPECT_EQ(viewport.position().dy, 1000);
+}
+
+TEST_F(DocumentViewKeysTest, ArrowsTabAndDeleteActOnTheSelectedElement) {
+  PDFViewport& viewport = show();
+  engine.serveElementStores();
+  BucketBase& store = editor->document().pages().at(0)->annotations();
+  auto first = makeTestElement(store, AnnotationTypes::square(), ui::Rect::fromLTRB(10, 10, 30, 30));
+  auto second = makeTestElement(store, AnnotationTypes::square(), ui::Rect::fromLTRB(50, 10, 70, 30));
+  ui::unawaited(store.insert(first));
+  ui::unawaited(store.insert(second));
+  runLoops();
+  ui::unawaited(editor->select(first));
+  runLoops();
+  const ui::Offset position = viewport.position();
+  clearSent();
+
+  EXPECT_TRUE(tester->sendKey(Key::arrowRight));
+  const std::vector<json> moved = sentNamed("/Update");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0]["props"]["rect"], (json{11, 10, 31, 30}));
+  EXPECT_EQ(viewport.position(), position) << "a nudge does not scroll";
+
+  EXPECT_TRUE(tester->sendKey(Key::tab));
+  runLoops();
+  EXPECT_EQ(editor->selectedElement(), second);
+
+  undoManager->reset();
+  clearSent();
+  EXPECT_TRUE(tester->sendKey(Key::deleteKey));
+  runLoops();
+  EXPECT_EQ(sentNamed("/Delete").size(), 1u);
+  EXPECT_TRUE(second->deleted());
+  EXPECT_EQ(editor->selectedElement(), nullptr);
+  ui::unawaited(undoManager->undo());
+  runLoops();
+  EXPECT_FALSE(undoManager->canUndo()) << "one step";
+  EXPECT_EQ(sentNamed("/Undelete").size(), 1u);
 }
 
 TEST_F(DocumentViewKeysTest, AFocusedFormFieldTakesSpaceEscapeAndEnterAndSharesTheArrows) {

@@ -13,9 +13,10 @@ class Editor;
 const ui::ShortcutMap& documentViewKeyMap();
 
 // What the intents do inside the document view, nearest to the focus: on
-// the editor and its viewport. Every action is always enabled. Page elements
-// cannot be selected yet, so the arrow keys always scroll, and Tab and
-// Delete have nothing to act on.
+// the editor and its viewport. Every action is always enabled. With an
+// element selected the arrows nudge it, Tab selects the next one of its
+// store and Delete deletes it; without one the arrows scroll a line, and Tab
+// and Delete do nothing.
 ui::ActionMap editorActions(Editor& editor);
 
 }  // namespace folivra
