@@ -185,7 +185,7 @@ TEST_F(BucketTest, LinksAnswerOnlyInTheContentModeAndPopupsNever) {
     std::shared_ptr<PDFElement> contentAnswer;
   };
   const Case cases[] = {
-      {"link, annotation mode", false, {5, 5}, nullptr, link},
+      {"link, annotation mode", false, {5, 5}, nullptr, content},
       {"link, content mode", true, {5, 5}, link, link},
       {"popup", false, {55, 55}, nullptr, nullptr},
       {"content only", true, {30, 30}, under, content},

@@ -110,6 +110,7 @@ TEST_F(EditorSelectionTest, ASelectWhileAnotherRunsIsIgnored) {
 TEST_F(EditorSelectionTest, DeletingAnEditedElementEndsTheEditAndDeselects) {
   select(a);
   editor->startEditSelectedElement();
+  takeSent();
   ui::unawaited(a->deleteElement());
   loop.runUntilIdle();
   EXPECT_FALSE(editor->editingElement());
