@@ -203,6 +203,42 @@ TEST_F(DocumentViewKeysTest, ArrowsTabAndDeleteActOnTheSelectedElement) {
   EXPECT_EQ(sentNamed("/Undelete").size(), 1u);
 }
 
+TEST_F(DocumentViewKeysTest, TheElementKeysLeaveAnElementBeingEditedOrWhosePageIsGone) {
+  PDFViewport& viewport = show();
+  engine.serveElementStores();
+  for (const std::string situation : {"being edited", "page gone"}) {
+    // Two elements on page 0 or 1; the first is selected.
+    BucketBase& store = editor->document().pages().at(situation == "page gone" ? 0 : 1)->annotations();
+    auto first = makeTestElement(store, AnnotationTypes::square(), ui::Rect::fromLTRB(10, 10, 30, 30));
+    auto second = makeTestElement(store, AnnotationTypes::square(), ui::Rect::fromLTRB(50, 10, 70, 30));
+    ui::unawaited(store.insert(first));
+    ui::unawaited(store.insert(second));
+    runLoops();
+    ui::unawaited(editor->select(first));
+    runLoops();
+    if (situation == "page gone") {
+      json layoutWithNewPage = layout({kPortrait, kPortrait, kPortrait});
+      layoutWithNewPage["pageDimensions"][0]["id"] = 9;  // a new page takes the first place
+      deliver(layoutWithNewPage);
+      ASSERT_FALSE(first->storeAlive());
+    } else {
+      editor->startEditSelectedElement();
+    }
+    const ui::Offset position = viewport.position();
+    clearSent();
+    for (Key key : {Key::arrowRight, Key::tab, Key::deleteKey}) tester->sendKey(key);
+    runLoops();
+    EXPECT_TRUE(sentNamed("/Update").empty()) << situation;
+    EXPECT_TRUE(sentNamed("/Delete").empty()) << situation;
+    EXPECT_EQ(editor->selectedElement(), first) << situation;
+    EXPECT_FALSE(first->deleted()) << situation;
+    EXPECT_EQ(first->rect(), ui::Rect::fromLTRB(10, 10, 30, 30)) << situation;
+    EXPECT_EQ(viewport.position(), position) << situation;
+    ui::unawaited(editor->endEditSelectedElement());
+    runLoops();
+  }
+}
+
 TEST_F(DocumentViewKeysTest, AFocusedFormFieldTakesSpaceEscapeAndEnterAndSharesTheArrows) {
   struct FieldCase {
     const char* name;

@@ -138,6 +138,44 @@ TEST_F(BucketTest, ARefusedDeletionPutsTheElementBackInItsPlace) {
   EXPECT_EQ(editor->selectedElement(), nullptr);
 }
 
+TEST_F(BucketTest, ADeletionBeforeTheInsertionsReplyIsSentWithTheNewId) {
+  for (bool undone : {false, true}) {
+    engine.holdLateReplies("/Insert");
+    auto element = makeTestElement(annotations(), AnnotationTypes::square(), ui::Rect::fromLTRB(0, 0, 10, 10));
+    ui::Future<bool> insertion = annotations().insert(element);
+    const json request = takeSent().back();
+    ASSERT_EQ(request["_name"], "/Insert");
+    undoManager->reset();
+    ui::unawaited(element->deleteElement());
+    loop.runUntilIdle();
+    EXPECT_FALSE(holds(annotations(), element)) << undone;
+    if (undone) {
+      ui::unawaited(undoManager->undo());
+      loop.runUntilIdle();
+      EXPECT_TRUE(holds(annotations(), element)) << "the engine never lost it";
+      EXPECT_FALSE(element->deleted());
+    }
+    const std::int64_t id = undone ? 61 : 60;
+    engine.addRecord(1, "ANNOTATION", {{"id", id}, {"type", "Square"}});
+    engine.sendLateReply("/Insert", request["_id"], json{{"data", {{"props", {{"id", id}}}}}});
+    const std::vector<json> sent = takeSent();
+    EXPECT_TRUE(insertion.value()) << undone;
+    if (undone) {
+      EXPECT_TRUE(sent.empty());
+      EXPECT_TRUE(holds(annotations(), element));
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1u) << "the engine must not keep what the user deleted";
+    EXPECT_EQ(sent[0]["_name"], "/Delete");
+    EXPECT_EQ(sent[0]["id"], id);
+    EXPECT_TRUE(element->deleted());
+    EXPECT_FALSE(holds(annotations(), element));
+    ui::unawaited(undoManager->undo());
+    EXPECT_EQ(takeSentNames(), (std::vector<std::string>{"/Undelete"}));
+    EXPECT_TRUE(holds(annotations(), element));
+  }
+}
+
 TEST_F(BucketTest, ARefusedInsertionDropsTheElement) {
   auto kept = square(ui::Rect::fromLTRB(0, 0, 10, 10));
   engine.refuseNext("/Insert");

@@ -108,6 +108,10 @@ TEST_F(ElementTest, RefusedCommitsSendNothing) {
   ui::unawaited(element->setRect(element->rect()));  // the same: nothing
   EXPECT_EQ(log.reports().size(), 1u);
   EXPECT_NE(log.reports().at(0).text.find("rect: "), std::string::npos);
+  // An infinite side could not be written as JSON: it is refused the same way.
+  ui::unawaited(element->setRect(ui::Rect::fromLTRB(0, 0, std::numeric_limits<double>::infinity(), 10)));
+  EXPECT_EQ(log.reports().size(), 2u);
+  EXPECT_EQ(element->props()["rect"], (json{0, 0, 10, 10}));
 
   undoManager->reset();
   unknown->attributes().setColor(7);

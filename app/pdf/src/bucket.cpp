@@ -133,7 +133,12 @@ ui::Future<bool> BucketBase::insertNow(ElementPtr element) {
   NativeMessagePtr reply = co_await postMessage(std::move(request), element->type());
   if (alive.expired()) co_return false;
   element->handleInsertReply(*reply);
-  if (element->inserted()) co_return true;
+  if (element->inserted()) {
+    // Deleted while the reply was awaited: the engine must not keep it.
+    if (element->deleted() && std::find(elements_.begin(), elements_.end(), element) == elements_.end())
+      co_await sendDelete(element, std::ssize(elements_));
+    co_return true;
+  }
   logWarn("[bucket] /Insert 失败,丢掉本地元素: " + element->type()->type + " " + reply->toString());
   std::erase(elements_, element);
   onChanged();
@@ -178,10 +183,18 @@ ui::Future<void> BucketBase::deleteElement(ElementPtr element, bool canUndo) {
   const auto place = found - elements_.begin();
   elements_.erase(found);
   onChanged();
+  // The engine has the element but not yet its id: insertNow sends the
+  // deletion once the reply brings it.
+  if (element->awaitingInsertReply()) co_return;
+  co_await sendDelete(std::move(element), place);
+}
+
+ui::Future<void> BucketBase::sendDelete(ElementPtr element, std::ptrdiff_t place) {
   if (element->id() <= 0) {
     logWarn("[bucket] 元素没有有效 id,跳过 /Delete: " + element->type()->type);
     co_return;
   }
+  std::weak_ptr<int> alive = lifetime();
   json request{{"_name", "/Delete"}, {"pageId", page_.pageId()}, {"id", element->id()}};
   NativeMessagePtr reply = co_await postMessage(std::move(request), element->type());
   if (alive.expired() || reply->success()) co_return;
@@ -196,6 +209,12 @@ ui::Future<void> BucketBase::deleteElement(ElementPtr element, bool canUndo) {
 ui::Future<bool> BucketBase::undelete(ElementPtr element) {
   if (std::find(elements_.begin(), elements_.end(), element) != elements_.end()) {
     logWarn("[bucket] 这个元素已经在列表里了,跳过 /Undelete: " + describe(*element));
+    co_return true;
+  }
+  if (element->awaitingInsertReply()) {
+    // Its deletion has not reached the engine yet, and now never will.
+    elements_.push_back(element);
+    onChanged();
     co_return true;
   }
   if (element->id() <= 0) {

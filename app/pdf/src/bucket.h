@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,6 +86,9 @@ class BucketBase : public LoadOnce, public Logging {
   // Of the elements under the point, the one of smallest area.
   ElementPtr smallestAt(ui::Offset documentPoint) const;
   void pushDeleteStep(const ElementPtr& element);
+  // "/Delete" of an element already taken from the list; a refusal puts it
+  // back at `place`.
+  ui::Future<void> sendDelete(ElementPtr element, std::ptrdiff_t place);
   // The action of a deletion's undo step: puts the element back and
   // records how to take it away again.
   ui::Future<void> restore(ElementPtr element);

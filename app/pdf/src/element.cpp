@@ -19,8 +19,10 @@ using nlohmann::json;
 
 namespace {
 
-bool hasNaN(const ui::Rect& rect) {
-  return std::isnan(rect.left) || std::isnan(rect.top) || std::isnan(rect.right) || std::isnan(rect.bottom);
+// An infinite side cannot be written as JSON (it would reach the engine as null).
+bool unsendable(const ui::Rect& rect) {
+  return !std::isfinite(rect.left) || !std::isfinite(rect.top) || !std::isfinite(rect.right) ||
+         !std::isfinite(rect.bottom);
 }
 
 }  // namespace
@@ -73,7 +75,7 @@ std::vector<std::string> PDFElement::draggableHandleNames() const {
 }
 
 ui::Future<void> PDFElement::setRect(const ui::Rect& rect) {
-  if (hasNaN(rect)) {
+  if (unsendable(rect)) {
     Logger::captureException(RectHasNaNError(rect), currentStackTrace());
     return ui::Future<void>::fromValue();
   }

@@ -76,7 +76,7 @@ class PDFElement : public ui::ChangeNotifier, public Logging, public std::enable
   const AttributeSet& attributes() const { return const_cast<PDFElement*>(this)->attributes(); }
   // Page space.
   virtual ui::Rect rect() const;
-  // Refuses (reports) a NaN side; an equal rectangle changes nothing;
+  // Refuses (reports) a NaN or infinite side; an equal rectangle changes nothing;
   // otherwise the rectangle attribute is set and committed.
   virtual ui::Future<void> setRect(const ui::Rect& rect);
   virtual void onMoved(ui::Offset offset);
@@ -121,6 +121,8 @@ class PDFElement : public ui::ChangeNotifier, public Logging, public std::enable
   void handleInsertReply(const NativeMessage& reply);
   // The store's "/Insert" was sent: changes made before its reply wait for the id.
   void onInsertSent() { insertPending_ = true; }
+  // Between "/Insert" and its reply: the engine has the element, not yet its id.
+  bool awaitingInsertReply() const { return insertPending_; }
   // Ends an edit first; with an undo step.
   ui::Future<void> deleteElement();
   ui::Future<void> deleteNoUndo();

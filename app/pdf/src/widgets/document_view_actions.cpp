@@ -72,6 +72,14 @@ MoveDirection moveOf(TraversalDirection direction) {
   return MoveDirection::down;
 }
 
+// The selected element the keys act on: none while it is edited in place
+// (its edit owns the keys) or once its page has left the document.
+std::shared_ptr<PDFElement> elementForKeys(Editor& editor) {
+  const auto& element = editor.selectedElement();
+  if (!element || editor.editingElement() || !element->storeAlive()) return nullptr;
+  return element;
+}
+
 // The viewport exists once the document has opened; before that keys do nothing.
 void scrollViewport(Editor& editor, AxisDirection direction, ScrollIncrementType type) {
   if (auto* viewport = dynamic_cast<PDFViewport*>(editor.viewport())) viewport->scroll(direction, type);
@@ -95,13 +103,13 @@ ui::ActionMap editorActions(Editor& editor) {
       run<UndoIntent>([e] { e->undo(); }),
       run<RedoIntent>([e] { e->redo(); }),
       ui::onIntent<ui::DirectionalFocusIntent>([e](const ui::DirectionalFocusIntent& intent) {
-        if (const auto& element = e->selectedElement())
-          element->move(moveOf(intent.direction));
-        else
+        if (!e->selectedElement())
           scrollViewport(*e, axisOf(intent.direction), ScrollIncrementType::line);
+        else if (auto element = elementForKeys(*e))
+          element->move(moveOf(intent.direction));
       }),
       run<ui::NextFocusIntent>([e] {
-        if (const auto& element = e->selectedElement()) element->bucket().selectNext();
+        if (auto element = elementForKeys(*e)) element->bucket().selectNext();
       }),
       ui::onIntent<ui::ScrollIntent>(
           [e](const ui::ScrollIntent& intent) { scrollViewport(*e, intent.direction, intent.type); }),
@@ -111,7 +119,7 @@ ui::ActionMap editorActions(Editor& editor) {
         e->mode().setActiveType(nullptr);
       }),
       run<DeleteIntent>([e] {
-        if (const auto& element = e->selectedElement()) ui::unawaited(element->deleteElement(), "DeleteIntent");
+        if (auto element = elementForKeys(*e)) ui::unawaited(element->deleteElement(), "DeleteIntent");
       }),
       run<CutIntent>([e] { ui::unawaited(e->cut()); }),
       run<CopyIntent>([e] { ui::unawaited(e->copy()); }),
