@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "actions/intents.h"
+#include "base/src/undo_manager.h"
 #include "pdf/src/widgets/document_scroll_view.h"
 #include "tests/support/standard_key_table.h"
+#include "tests/support/test_elements.h"
 #include "tests/support/viewport_fixture.h"
 #include "ui/embedding/texture.h"
 #include "ui/gestures/events.h"
@@ -172,6 +174,79 @@ TEST_F(DocumentViewKeysTest, DeleteAndTabWithNothingSelectedSendNothing) {
   EXPECT_TRUE(tester->sendKey(Key::tab));
   EXPECT_TRUE(sentNames().empty());
   EXPECT_EQ(viewport.position().dy, 1000);
+}
+
+TEST_F(DocumentViewKeysTest, ArrowsTabAndDeleteActOnTheSelectedElement) {
+  PDFViewport& viewport = show();
+  engine.serveElementStores();
+  BucketBase& store = editor->document().pages().at(0)->annotations();
+  auto first = makeTestElement(store, AnnotationTypes::square(), ui::Rect::fromLTRB(10, 10, 30, 30));
+  auto second = makeTestElement(store, AnnotationTypes::square(), ui::Rect::fromLTRB(50, 10, 70, 30));
+  ui::unawaited(store.insert(first));
+  ui::unawaited(store.insert(second));
+  runLoops();
+  ui::unawaited(editor->select(first));
+  runLoops();
+  const ui::Offset position = viewport.position();
+  clearSent();
+
+  EXPECT_TRUE(tester->sendKey(Key::arrowRight));
+  const std::vector<json> moved = sentNamed("/Update");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0]["props"]["rect"], (json{11, 10, 31, 30}));
+  EXPECT_EQ(viewport.position(), position) << "a nudge does not scroll";
+
+  EXPECT_TRUE(tester->sendKey(Key::tab));
+  runLoops();
+  EXPECT_EQ(editor->selectedElement(), second);
+
+  undoManager->reset();
+  clearSent();
+  EXPECT_TRUE(tester->sendKey(Key::deleteKey));
+  runLoops();
+  EXPECT_EQ(sentNamed("/Delete").size(), 1u);
+  EXPECT_TRUE(second->deleted());
+  EXPECT_EQ(editor->selectedElement(), nullptr);
+  ui::unawaited(undoManager->undo());
+  runLoops();
+  EXPECT_FALSE(undoManager->canUndo()) << "one step";
+  EXPECT_EQ(sentNamed("/Undelete").size(), 1u);
+}
+
+TEST_F(DocumentViewKeysTest, TheElementKeysLeaveAnElementBeingEditedOrWhosePageIsGone) {
+  PDFViewport& viewport = show();
+  engine.serveElementStores();
+  for (const std::string situation : {"being edited", "page gone"}) {
+    // Two elements on page 0 or 1; the first is selected.
+    BucketBase& store = editor->document().pages().at(situation == "page gone" ? 0 : 1)->annotations();
+    auto first = makeTestElement(store, AnnotationTypes::square(), ui::Rect::fromLTRB(10, 10, 30, 30));
+    auto second = makeTestElement(store, AnnotationTypes::square(), ui::Rect::fromLTRB(50, 10, 70, 30));
+    ui::unawaited(store.insert(first));
+    ui::unawaited(store.insert(second));
+    runLoops();
+    ui::unawaited(editor->select(first));
+    runLoops();
+    if (situation == "page gone") {
+      json layoutWithNewPage = layout({kPortrait, kPortrait, kPortrait});
+      layoutWithNewPage["pageDimensions"][0]["id"] = 9;  // a new page takes the first place
+      deliver(layoutWithNewPage);
+      ASSERT_FALSE(first->storeAlive());
+    } else {
+      editor->startEditSelectedElement();
+    }
+    const ui::Offset position = viewport.position();
+    clearSent();
+    for (Key key : {Key::arrowRight, Key::tab, Key::deleteKey}) tester->sendKey(key);
+    runLoops();
+    EXPECT_TRUE(sentNamed("/Update").empty()) << situation;
+    EXPECT_TRUE(sentNamed("/Delete").empty()) << situation;
+    EXPECT_EQ(editor->selectedElement(), first) << situation;
+    EXPECT_FALSE(first->deleted()) << situation;
+    EXPECT_EQ(first->rect(), ui::Rect::fromLTRB(10, 10, 30, 30)) << situation;
+    EXPECT_EQ(viewport.position(), position) << situation;
+    ui::unawaited(editor->endEditSelectedElement());
+    runLoops();
+  }
 }
 
 TEST_F(DocumentViewKeysTest, AFocusedFormFieldTakesSpaceEscapeAndEnterAndSharesTheArrows) {

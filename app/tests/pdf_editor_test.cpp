@@ -318,21 +318,32 @@ TEST_F(EditorTest, FormFocusAndEngineUndoEvents) {
 TEST_F(EditorTest, VisibleStoresLoadAtOnceFirstThenWhenScrollingSettles) {
   Editor& editor = loadedEditor({1, 2, 3});
   ASSERT_NE(editor.bucketLoader(), nullptr);
+  // The page ids and domains of the stores asked to load since the last call.
+  auto storeLoads = [this] {
+    loop.runUntilIdle();
+    std::vector<std::pair<std::int64_t, std::string>> loads;
+    for (const json& load : engine.receivedNamed("/Load")) loads.emplace_back(load["pageId"], load["_handler"]);
+    engine.clearReceived();
+    return loads;
+  };
+  using Loads = std::vector<std::pair<std::int64_t, std::string>>;
   viewport->showPages({0, 1});
-  EXPECT_EQ(storeLoads, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(storeLoads(), (Loads{{1, "ANNOTATION"}, {2, "ANNOTATION"}}));
 
-  storeLoads.clear();
   viewport->showPages({1, 2});
   loop.advance(std::chrono::milliseconds(150));
   viewport->showPages({2, 7});  // an index outside the document is skipped
   loop.advance(std::chrono::milliseconds(199));
-  EXPECT_TRUE(storeLoads.empty());
+  EXPECT_TRUE(storeLoads().empty());
   loop.advance(std::chrono::milliseconds(1));
-  EXPECT_EQ(storeLoads, (std::vector<std::int64_t>{3}));
+  EXPECT_EQ(storeLoads(), (Loads{{3, "ANNOTATION"}}));
 
-  storeLoads.clear();
-  editor.modeNotifier().setValue(&editor.annotationMode());
-  EXPECT_EQ(storeLoads, (std::vector<std::int64_t>{3}));
+  // A store loads once; the content mode loads the page's content store.
+  editor.setMode(editor.annotationMode());
+  EXPECT_TRUE(storeLoads().empty());
+  editor.setMode(editor.contentMode());
+  loop.advance(Editor::kModeSwitchDelay);
+  EXPECT_EQ(storeLoads(), (Loads{{3, "CONTENT"}}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "pdf/src/bucket.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 
@@ -23,11 +24,11 @@ BucketLoader::~BucketLoader() {
 }
 
 void BucketLoader::loadVisibleBuckets() {
-  const auto& load = editor_.services().loadActiveStore;
-  if (!load) return;
   const auto& pages = editor_.document().pages();
-  for (int index : viewport_.visiblePageIndexes())
-    if (index >= 0 && static_cast<std::size_t>(index) < pages.size()) load(*pages[static_cast<std::size_t>(index)]);
+  for (int index : viewport_.visiblePageIndexes()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= pages.size()) continue;
+    ui::unawaited(pages[static_cast<std::size_t>(index)]->activeBucket().ensureLoaded(), "BucketLoader");
+  }
 }
 
 void BucketLoader::onVisiblePagesChanged() {

@@ -19,6 +19,8 @@
 #include "pdf/src/document_managers.h"
 #include "pdf/src/find.h"
 #include "pdf/src/outline.h"
+#include "pdf/src/element.h"
+#include "pdf/src/insert_session.h"
 #include "review_prompt.h"
 #include "ui/foundation/timer.h"
 #include "ui/widgets/focus_manager.h"
@@ -74,6 +76,7 @@ Editor::~Editor() {
   // They listen to the load phase and the channel, which go before them.
   outlineManager_.reset();
   findManager_.reset();
+  if (selectedElement_) selectedElement_->removeListener(selectedElementListener_);
   if (backend_ && backend_->frontend_ == this) backend_->frontend_ = nullptr;
   if (frontend_ && frontend_->backend_ == this) frontend_->backend_ = nullptr;
 }
@@ -320,7 +323,60 @@ void Editor::clearTextSelection() {
   if (channel_) ui::unawaited(channel_->post(namedRequest("/Selection.Clear")), "Editor.clearTextSelection");
 }
 
-ui::Future<void> Editor::select(std::nullptr_t) { return ui::Future<void>::fromValue(); }
+ui::Future<void> Editor::select(std::shared_ptr<PDFElement> element) {
+  if (selecting_) {
+    logDebug("ignore selecting: " + (element ? element->toString() : std::string("null")));
+    co_return;
+  }
+  if (element == selectedElement_) co_return;
+  std::weak_ptr<int> alive = lifetime_;
+  selecting_ = true;
+  try {
+    co_await changeSelection(std::move(element));
+  } catch (...) {
+    Logger::captureException(std::current_exception(), currentStackTrace());
+  }
+  if (!alive.expired()) selecting_ = false;
+}
+
+ui::Future<void> Editor::changeSelection(std::shared_ptr<PDFElement> element) {
+  std::weak_ptr<int> alive = lifetime_;
+  if (selectedElement_ && editingElement()) {
+    co_await endEditSelectedElement();
+    if (alive.expired()) co_return;
+  }
+  clearTextSelection();
+  if (std::shared_ptr<PDFElement> old = std::exchange(selectedElement_, nullptr)) {
+    old->removeListener(selectedElementListener_);
+    old->onUnselected();
+  }
+  selectedElement_ = element;
+  if (element) {
+    element->onSelected();
+    selectedElementListener_ = element->addListener([this] { raiseSelectionCounter(); });
+  }
+  raiseSelectionCounter();
+  // In the content mode the user works where the element is: the view stays.
+  if (element && viewport_ && !mode().isContent()) viewport_->goToElement(*element);
+  setHoveringElement(nullptr);
+}
+
+void Editor::startEditSelectedElement() {
+  if (!selectedElement_ || editingElement()) return;
+  editingNotifier_.setValue(true);
+  undoManager_->startNestedUndoStack();
+  selectedElement_->onStartEdit();
+  raiseSelectionCounter();
+}
+
+ui::Future<void> Editor::endEditSelectedElement() {
+  if (!editingElement()) co_return;
+  editingNotifier_.setValue(false);
+  undoManager_->endNestedUndoStack();
+  std::weak_ptr<int> alive = lifetime_;
+  if (std::shared_ptr<PDFElement> element = selectedElement_) co_await element->onEndEdit();
+  if (!alive.expired()) raiseSelectionCounter();
+}
 
 ui::Future<bool> Editor::save(std::optional<std::string> url) {
   co_await select(nullptr);

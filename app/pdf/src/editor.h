@@ -33,6 +33,9 @@ class OutlineManager;
 class FindManager;
 class StyleManager;
 class BucketLoader;
+class DragSession;
+class InsertSession;
+class PDFElement;
 
 // How far an editor's load has come, in this order.
 enum class EditorLoadPhase { none, loading, success, failed };
@@ -134,12 +137,31 @@ class Editor : public Logging {
   // editor ignores the engine's messages, so a load in progress ends here.
   ui::Future<void> close();
 
-  // Selecting elements comes with the page elements; there is nothing to
-  // select yet, so selecting nothing completes at once.
-  ui::Future<void> select(std::nullptr_t);
-  // Counts the changes of the selection and the starts of editing, so that
-  // views follow them.
+  // --- The selected element ---
+  // Makes `element` (or none) the selected element: an element being edited
+  // ends its edit first; in the none and annotation modes the view brings
+  // the new one into view. A call while another runs is ignored.
+  ui::Future<void> select(std::shared_ptr<PDFElement> element);
+  const std::shared_ptr<PDFElement>& selectedElement() const { return selectedElement_; }
+  // Raised by every change of the selection, every property change of the
+  // selected element and every start and end of its edit, so that views
+  // follow them.
   ui::ValueNotifier<int>& selectionCounter() { return selectionCounter_; }
+  // Whether the selected element is being edited in place; its undo steps
+  // gather on the undo manager's nested stack meanwhile.
+  ui::ValueNotifier<bool>& editingNotifier() { return editingNotifier_; }
+  bool editingElement() const { return editingNotifier_.value(); }
+  void startEditSelectedElement();
+  ui::Future<void> endEditSelectedElement();
+  // The element under the pointer; listeners hear only changes.
+  ui::ValueNotifier<std::shared_ptr<PDFElement>>& hoveringElement() { return hoveringElement_; }
+  void setHoveringElement(std::shared_ptr<PDFElement> element) { hoveringElement_.setValue(std::move(element)); }
+  // The sessions that take the pointer while an element is drawn or dragged.
+  const std::shared_ptr<InsertSession>& currentInsertSession() const { return currentInsertSession_; }
+  void setCurrentInsertSession(std::shared_ptr<InsertSession> session) { currentInsertSession_ = std::move(session); }
+  const std::shared_ptr<DragSession>& currentDragSession() const { return currentDragSession_; }
+  void setCurrentDragSession(std::shared_ptr<DragSession> session) { currentDragSession_ = std::move(session); }
+
   // Has the engine commit a focused form text field before a save or close.
   ui::Future<void> commitFocusedFormField();
   // Deselects, then saves the document (to `url` when given); true when the
@@ -148,8 +170,7 @@ class Editor : public Logging {
 
   // --- Keyboard focus, editing commands and the context menu ---
   // While the engine has a form text field focused these act on the field;
-  // otherwise on the document. Selecting page elements comes later, so the
-  // selected-element cases have nothing to act on yet.
+  // otherwise on the document.
 
   // The document's keyboard focus ("Editor"); the document view attaches it.
   ui::FocusScopeNode& focusNode() const { return *focusNode_; }
@@ -185,6 +206,8 @@ class Editor : public Logging {
   ui::Future<void> showFormMenu(ui::Offset position);
   ui::Future<void> showDocumentMenu(ui::Offset position);
 
+  void raiseSelectionCounter() { selectionCounter_.setValue(selectionCounter_.value() + 1); }
+  ui::Future<void> changeSelection(std::shared_ptr<PDFElement> element);
   void handleMessage(const NativeMessagePtr& message);
   void onPasswordRequest();
   void makeCurrent(Mode& mode);
@@ -222,6 +245,13 @@ class Editor : public Logging {
   ui::ValueNotifier<Mode*> modeNotifier_{&noneMode_};
   ui::Timer pendingModeSwitch_;
   ui::ValueNotifier<int> selectionCounter_{0};
+  std::shared_ptr<PDFElement> selectedElement_;
+  ui::ListenerId selectedElementListener_{};
+  bool selecting_ = false;
+  ui::ValueNotifier<bool> editingNotifier_{false};
+  ui::ValueNotifier<std::shared_ptr<PDFElement>> hoveringElement_;
+  std::shared_ptr<InsertSession> currentInsertSession_;
+  std::shared_ptr<DragSession> currentDragSession_;
   bool isFormTextFieldFocused_ = false;
   int focusedFormFieldType_ = 0;
   std::unique_ptr<ui::FocusScopeNode> focusNode_;

@@ -18,6 +18,7 @@ namespace folivra {
 
 class Editor;
 class NativeMessage;
+class PDFElement;
 using NativeMessagePtr = std::shared_ptr<const NativeMessage>;
 
 // The document tab around an editor.
@@ -85,9 +86,9 @@ class DocumentViewport {
   // The indexes of the pages in view, and the notifier of their changes.
   virtual std::vector<int> visiblePageIndexes() const = 0;
   virtual ui::Listenable& visiblePagesChanges() = 0;
+  // Brings a selected element into view unless it shows whole.
+  virtual void goToElement(const PDFElement& element) = 0;
 };
-
-class PDFPage;
 
 // Everything above for one editor; absent parts do nothing.
 struct EditorServices {
@@ -97,8 +98,6 @@ struct EditorServices {
   // Makes the viewport from the editor's channel, document and initial view
   // state (a JSON object); none leaves the editor without one.
   std::function<std::unique_ptr<DocumentViewport>(Editor&, const std::string& initialViewportState)> makeViewport;
-  // Starts loading the page's element store of the current mode.
-  std::function<void(PDFPage&)> loadActiveStore;
 };
 
 }  // namespace folivra

@@ -1,10 +1,35 @@
 #include "pdf/src/page.h"
 
+#include "pdf/src/bucket.h"
 #include "pdf/src/document.h"
 #include "pdf/src/thumb.h"
 #include "window.h"
+#include "pdf/src/editor.h"
+#include "pdf/src/element.h"
+#include "pdf/src/viewport.h"
 
 namespace folivra {
+
+PDFPage::PDFPage(Document& document, const PageDimensions& dimensions)
+    : document_(document),
+      pageId_(dimensions.id),
+      rect_(dimensions.rect),
+      // The kinds' own stores take these places once their kinds can be read.
+      annotations_(std::make_unique<Bucket<PDFElement>>(*this, kAnnotationDomain)),
+      contents_(std::make_unique<Bucket<PDFElement>>(*this, kContentDomain)) {}
+
+PDFPage::~PDFPage() = default;
+
+BucketBase& PDFPage::activeBucket() const {
+  return document_.editor().mode().isContent() ? *contents_ : *annotations_;
+}
+
+ui::Rect PDFPage::screenRect() const {
+  auto* viewport = dynamic_cast<PDFViewport*>(document_.editor().viewport());
+  const int pageIndex = index();
+  if (!viewport || pageIndex < 0) return {};
+  return viewport->getPageScreenRect(pageIndex);
+}
 
 int PDFPage::index() const {
   const auto& pages = document_.pages();

@@ -8,6 +8,7 @@
 
 namespace folivra {
 
+class BucketBase;
 class Document;
 class ThumbData;
 
@@ -18,12 +19,14 @@ struct PageDimensions {
   ui::Rect rect;
 };
 
-// One page of a document. The object stays the same while the engine keeps
-// its page id, wherever the page moves.
+// One page of a document with its two element stores. The object stays
+// the same while the engine keeps its page id, wherever the page moves.
 class PDFPage {
  public:
-  PDFPage(Document& document, const PageDimensions& dimensions)
-      : document_(document), pageId_(dimensions.id), rect_(dimensions.rect) {}
+  PDFPage(Document& document, const PageDimensions& dimensions);
+  ~PDFPage();
+  PDFPage(const PDFPage&) = delete;
+  PDFPage& operator=(const PDFPage&) = delete;
 
   Document& document() const { return document_; }
   std::int64_t pageId() const { return pageId_; }
@@ -46,6 +49,14 @@ class PDFPage {
   bool hasAnnotations() const { return hasAnnotations_; }
   void markHasAnnotations() { hasAnnotations_ = true; }
 
+  // The stores of the page's annotations and of its content.
+  BucketBase& annotations() const { return *annotations_; }
+  BucketBase& contents() const { return *contents_; }
+  // The content store in the content mode, else the annotation store.
+  BucketBase& activeBucket() const;
+  // The paper in view pixels; empty while the document has no viewport.
+  ui::Rect screenRect() const;
+
   // The page's index in its document; -1 once the document dropped it.
   int index() const;
   // "Page#2/17/Ann:false".
@@ -58,6 +69,8 @@ class PDFPage {
   int thumbVersion_ = 0;
   bool thumbStale_ = false;
   bool hasAnnotations_ = false;
+  std::unique_ptr<BucketBase> annotations_;
+  std::unique_ptr<BucketBase> contents_;
 };
 
 }  // namespace folivra

@@ -13,6 +13,7 @@
 #include "pdf/src/channel.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/element.h"
 #include "pdf/src/page.h"
 #include "pdf/src/viewport_geometry.h"
 #include "prefs.h"
@@ -501,6 +502,8 @@ void PDFViewport::goToElement(int pageIndex, const ui::Rect& rectInPage) {
   const ui::Offset target = rectInPage.center() - ui::Offset{page.width() / 2, page.height() / 2};
   goToDestination(Destination{pageIndex, target, 1.0, true});
 }
+
+void PDFViewport::goToElement(const PDFElement& element) { goToElement(element.page().index(), element.rect()); }
 
 void PDFViewport::goBack() { returnTo(backList_, forwardList_); }
 

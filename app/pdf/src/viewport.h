@@ -108,6 +108,7 @@ class PDFViewport : public DocumentViewport, public Logging {
   void goToDestination(const std::optional<Destination>& destination);
   // Brings an element's rectangle (page space) into view unless it shows whole.
   void goToElement(int pageIndex, const ui::Rect& rectInPage);
+  void goToElement(const PDFElement& element) override;
   bool canGoBack() const { return !backList_.empty(); }
   bool canGoForward() const { return !forwardList_.empty(); }
   void goBack();

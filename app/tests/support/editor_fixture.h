@@ -55,6 +55,7 @@ struct FakeViewport : DocumentViewport {
   }
   void setZoom(double value) override { zoom = value; }
   void goToPageAndXY(int page, double x, double y) override { goTo = {page, x, y}; }
+  void goToElement(const PDFElement& element) override { elementsShown.push_back(&element); }
   std::vector<int> visiblePageIndexes() const override { return visible; }
   ui::Listenable& visiblePagesChanges() override { return visibleChanges; }
   void showPages(std::vector<int> indexes) {
@@ -66,6 +67,7 @@ struct FakeViewport : DocumentViewport {
   ui::ChangeNotifier visibleChanges;
   double zoom = 0;
   std::optional<std::tuple<int, double, double>> goTo;
+  std::vector<const PDFElement*> elementsShown;
 };
 
 // A started window whose host opens connection 7, the fake engine behind
@@ -86,7 +88,6 @@ class EditorFixture : public AppFixture {
       viewport = made.get();
       return made;
     };
-    services.loadActiveStore = [this](PDFPage& page) { storeLoads.push_back(page.pageId()); };
   }
 
   std::unique_ptr<Editor> makeEditor(DocumentInitialParams params) {
@@ -140,7 +141,6 @@ class EditorFixture : public AppFixture {
   std::shared_ptr<RecordingTracer> tracer = std::make_shared<RecordingTracer>();
   EditorServices services;
   FakeViewport* viewport = nullptr;
-  std::vector<std::int64_t> storeLoads;  // page ids, in the order their stores were asked to load
   std::unique_ptr<Editor> editor;
 };
 

@@ -70,10 +70,14 @@ class ViewportFixture : public EditorFixture {
   static constexpr ui::Size kPortrait{816, 1056};
   static constexpr ui::Size kLandscape{1056, 816};
 
-  // What the application sent the engine, in order, once it has arrived.
-  const std::vector<nlohmann::json>& sent() {
+  // What the application sent the engine, in order, once it has arrived;
+  // the element stores that pages coming into view load are left out.
+  std::vector<nlohmann::json> sent() {
     loop.runUntilIdle();
-    return engine.received();
+    std::vector<nlohmann::json> messages;
+    for (const nlohmann::json& message : engine.received())
+      if (message.value("_name", "") != "/Load") messages.push_back(message);
+    return messages;
   }
   std::vector<nlohmann::json> sentNamed(std::string_view name) {
     loop.runUntilIdle();
