@@ -267,7 +267,7 @@ constinit const Catalogue da{
             .privacyPolicy = "Privatlivspolitik",
             .termsOfService = "Servicevilkår",
             .getStarted = "Kom i gang",
-            .sendFeedback = "Send feedback",
+            .sendFeedback = "Giv feedback",
             .rate = "Bedøm i App Store…",
             .debugThrowException = "Udløs undtagelse",
             .debugCrash = "Nedbrud",
