@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unicode/unistr.h>
 
 #include <ostream>
 #include <string>
@@ -65,6 +66,15 @@ inline std::vector<std::string_view> allTextsOf(const Catalogue& catalogue) {
     texts.push_back(sentence.after);
   }
   return texts;
+}
+
+// The text with letter case folded away, for comparisons that ignore case.
+inline std::string caseFolded(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())))
+      .foldCase()
+      .toUTF8String(out);
+  return out;
 }
 
 inline ui::Locale localeOf(std::string_view code) {

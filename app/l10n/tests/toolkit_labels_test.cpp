@@ -3,9 +3,6 @@
 // toolbar labels are written in sentence case.
 
 #include <gtest/gtest.h>
-#include <unicode/unistr.h>
-
-#include <string>
 
 #include "l10n/catalogue.h"
 #include "test_languages.h"
@@ -13,14 +10,6 @@
 
 namespace folivra {
 namespace {
-
-std::string folded(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())))
-      .foldCase()
-      .toUTF8String(out);
-  return out;
-}
 
 using ToolkitLabels = l10n_test::PerLanguageTest;
 
@@ -34,7 +23,7 @@ TEST_P(ToolkitLabels, NameTheClipboardCommandsAsTheMenusDo) {
       {TextKey::selectAll, labels.selectAllButtonLabel},
   };
   for (const auto& [key, label] : pairs) {
-    EXPECT_EQ(folded(label), folded(catalogueText(catalogue, key))) << textKeyName(key);
+    EXPECT_EQ(l10n_test::caseFolded(label), l10n_test::caseFolded(catalogueText(catalogue, key))) << textKeyName(key);
   }
 }
 

@@ -35,7 +35,7 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* out) { *out << row.language; }
 
 const Row kRows[] = {
-    {"ca", {}}, {"de", {}}, {"es", {}}, {"fr", {}}, {"it", {}}, {"nl", {}}, {"pt", {}}, {"ro", {}},
+    {"ca", {}}, {"de", {}}, {"es", {}}, {"fr", {}}, {"it", {}}, {"nl", {"Open recent", "Zoom in"}}, {"pt", {}}, {"ro", {}},
     {"ru", {}, USCRIPT_CYRILLIC}, {"uk", {}, USCRIPT_CYRILLIC}, {"el", {}, USCRIPT_GREEK},
     {"pl", {}}, {"cs", {}}, {"sk", {}}, {"hr", {}}, {"hu", {}},
     {"da", {}}, {"sv", {}}, {"nb", {}}, {"fi", {}}, {"tr", {}}, {"id", {}}, {"ms", {}}, {"vi", {}},
@@ -59,12 +59,15 @@ class UntranslatedTexts : public ::testing::TestWithParam<Row> {
     if (!hasAnyText(catalogue())) GTEST_SKIP() << GetParam().language << ": texts pending";
   }
   const Catalogue& catalogue() const { return *catalogueOf(GetParam().language); }
-  // The keys whose text is spelt as in English.
+  // The keys whose text is spelt as in English, letter case aside: "Send feedback"
+  // for "Send Feedback" is the English text left behind all the same.
   std::vector<TextKey> englishLookingKeys() const {
     std::vector<TextKey> keys;
     for (TextKey key : allTextKeys()) {
       std::string_view text = catalogueText(catalogue(), key);
-      if (!text.empty() && text == catalogueText(catalogues::en, key)) keys.push_back(key);
+      if (!text.empty() && l10n_test::caseFolded(text) ==
+                               l10n_test::caseFolded(catalogueText(catalogues::en, key)))
+        keys.push_back(key);
     }
     return keys;
   }
