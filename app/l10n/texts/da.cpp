@@ -38,7 +38,7 @@ constinit const Catalogue da{
             .page = "Side",
             .toolbar = "Værktøjslinje",
             .home = "Start",
-            .files = "arkiver",
+            .files = "Arkiver",
             .change = "Skift",
             .invalidPages = "Ugyldige sider",
             .successfully = "Gennemført",
