@@ -37,7 +37,7 @@ constinit const Catalogue sv{
             .page = "Sida",
             .toolbar = "Verktygsfält",
             .home = "Start",
-            .files = "filer",
+            .files = "Filer",
             .change = "Ändra",
             .invalidPages = "Ogiltiga sidor",
             .successfully = "Klart",
