@@ -37,7 +37,7 @@ constinit const Catalogue nb{
             .page = "Side",
             .toolbar = "Verktøylinje",
             .home = "Start",
-            .files = "filer",
+            .files = "Filer",
             .change = "Endre",
             .invalidPages = "Ugyldige sider",
             .successfully = "Fullført",
