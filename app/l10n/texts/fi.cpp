@@ -37,7 +37,7 @@ constinit const Catalogue fi{
             .page = "Sivu",
             .toolbar = "Työkalupalkki",
             .home = "Aloitus",
-            .files = "tiedostoa",
+            .files = "Tiedostot",
             .change = "Vaihda",
             .invalidPages = "Virheelliset sivut",
             .successfully = "Onnistui",
