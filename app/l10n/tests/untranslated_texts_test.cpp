@@ -41,6 +41,7 @@ const Row kRows[] = {
     {"pt", {}}, {"ro", {}},
     {"ru", {}, USCRIPT_CYRILLIC}, {"uk", {}, USCRIPT_CYRILLIC}, {"el", {}, USCRIPT_GREEK},
     {"pl", {}}, {"cs", {}}, {"sk", {}}, {"hr", {}}, {"hu", {}},
+    {"da", {}}, {"sv", {}}, {"nb", {}}, {"fi", {}}, {"tr", {}}, {"id", {}}, {"ms", {}}, {"vi", {}},
 };
 
 const Catalogue* catalogueOf(std::string_view code) {
