@@ -190,11 +190,18 @@ TEST_F(Find, StoppedOrReplacedSearchSendsNothingMore) {
   // Replaced mid-search by a start without a stop.
   connection.send({{"_name", "/Find.Start"}, {"text", "die"}, {"contextLength", 48}});
   connection.waitForMessage("/Find.Progress");
+  const size_t restartedAt = connection.messages().size();
   connection.send({{"_name", "/Find.Start"}, {"text", "Abbildung"}, {"contextLength", 48}});
-  const int64_t restart = connection.post({{"_name", "/Selection.IsEmpty"}});
-  connection.waitForReply(restart);
-  size_t from = connection.messages().size();
-  const auto events = untilDone(from);
+  // The old search may report until the new start is handled; the new one
+  // begins with its first hit or its first page, and nothing of the old one
+  // may follow.
+  auto events = untilDone(restartedAt);
+  const auto firstHit =
+      std::ranges::find_if(events, [](const Json& e) { return e.contains("text") && lower(e["text"]) == "abbildung"; });
+  const auto firstPage = std::ranges::find_if(events.rbegin(), events.rend(), [](const Json& e) {
+                           return e["_name"] == "/Find.Progress" && e["finded"] == 1;
+                         }).base();
+  events.erase(events.begin(), std::min(firstHit, firstPage == events.begin() ? events.end() : firstPage - 1));
   const auto results = named(events, "/Find.Result");
   ASSERT_FALSE(results.empty());
   for (size_t i = 0; i < results.size(); ++i) {
