@@ -9,6 +9,8 @@
 
 #include "base/src/channel.h"
 #include "base/src/message_trace.h"
+#include "pdf/src/face_manager.h"
+#include "pdf/src/processor.h"
 #include "prefs.h"
 #include "review_prompt.h"
 #include "search_history.h"
@@ -24,6 +26,8 @@ namespace folivra::testing {
 // Drops a window and the process-wide objects it started, so that another
 // can start. The stores listen to the window channel, so they go before it.
 inline void dropWindowForTesting(std::unique_ptr<ApplicationWindow>& window) {
+  FaceManager::resetForTesting();
+  Processor::resetForTesting();
   SearchHistoryManager::resetForTesting();
   Prefs::resetForTesting();
   window.reset();
