@@ -2,8 +2,8 @@
 
 #include "ui/foundation/future.h"
 
-// The outline, find and style managers of an editor. Until they are built
-// they hold nothing: they answer "nothing loaded" at once and never wait.
+// The outline and find managers of an editor. Until they are built they
+// hold nothing: they answer "nothing loaded" at once and never wait.
 
 namespace folivra {
 
@@ -31,12 +31,6 @@ class FindManager : public EditorPart {
  public:
   using EditorPart::EditorPart;
   virtual bool isSearching() const { return false; }
-};
-
-class StyleManager : public EditorPart {
- public:
-  using EditorPart::EditorPart;
-  virtual bool isLoaded() const { return false; }
 };
 
 }  // namespace folivra

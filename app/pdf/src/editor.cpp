@@ -17,6 +17,7 @@
 #include "pdf/src/channel.h"
 #include "pdf/src/document.h"
 #include "pdf/src/document_managers.h"
+#include "pdf/src/style_manager.h"
 #include "review_prompt.h"
 #include "ui/foundation/timer.h"
 #include "ui/widgets/focus_manager.h"
