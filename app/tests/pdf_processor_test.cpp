@@ -60,8 +60,22 @@ TEST_F(ProcessorTest, RequestsBeforeTheConnectionExistsWaitForIt) {
   ui::Future<std::int64_t> pages = shared().getPages(URI{"/a.pdf", ""});  // asked before the host answered
   EXPECT_EQ(await(pages), 2);
 
-  Processor::resetForTesting();  // never inited: a misuse, reported as an error
-  EXPECT_THROW(await(shared().isEncrypted("/a.pdf")), std::logic_error);
+}
+
+TEST_F(ProcessorTest, WithoutAConnectionEveryRequestGivesItsFailureValue) {
+  for (bool refused : {false, true}) {
+    Processor::resetForTesting();
+    if (refused) {  // the host could not make the connection
+      host.reply("/Connection.Create", json{{"_success", false}, {"_errorCode", 1}});
+      ui::unawaited(shared().init());
+    }
+    EXPECT_EQ(await(shared().getPages(URI{"/a.pdf", ""})), 0) << refused;
+    EXPECT_FALSE(await(shared().isEncrypted("/a.pdf"))) << refused;
+    EXPECT_FALSE(await(shared().verifyPassword("/a.pdf", "pw"))) << refused;
+    EXPECT_FALSE(await(shared().setPassword("/a.pdf", "pw", "new", "/b.pdf"))) << refused;
+    EXPECT_FALSE(await(shared().extract("/a.pdf", "pw", {0}, "/b.pdf"))) << refused;
+  }
+  EXPECT_TRUE(engine.receivedNamed("/GetProperties").empty());
 }
 
 TEST_F(ProcessorTest, PropertiesReadTheirValueOrTheDefault) {
@@ -266,6 +280,26 @@ TEST_F(TaskTest, ExtractTrustsOnlyAFinishedTaskWhoseOutputExists) {
   EXPECT_EQ(start["taskType"], "Merge");
   EXPECT_EQ(start["entries"], json::parse(R"([{"url": "/in/a.pdf", "password": "pw", "indexes": [3, 0]}])"));
   EXPECT_EQ(start["output"], written);
+}
+
+// Closing the connection ends its tasks without events: an extract still
+// running then fails instead of waiting for ever, also when the processor
+// itself goes.
+TEST_F(TaskTest, AnExtractRunningWhenTheConnectionGoesFails) {
+  for (bool dropped : {false, true}) {
+    Processor::resetForTesting();
+    await(shared().init());
+    engine.replyLater("/Task.Start", {{"taskId", 5}});
+    ui::Future<bool> extracted = shared().extract("/in/a.pdf", "pw", {0}, "/out/b.pdf");
+    loop.runUntilIdle();
+    ASSERT_FALSE(extracted.isCompleted());
+    if (dropped) {
+      Processor::resetForTesting();
+    } else {
+      ui::unawaited(shared().close());
+    }
+    EXPECT_FALSE(await(extracted)) << dropped;
+  }
 }
 
 }  // namespace

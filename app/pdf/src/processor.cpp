@@ -54,7 +54,18 @@ std::shared_ptr<Processor> Processor::shared() {
 void Processor::resetForTesting() { theProcessor().reset(); }
 
 Processor::Processor() = default;
-Processor::~Processor() = default;
+
+Processor::~Processor() { endRunningExtracts(); }
+
+void Processor::endRunningExtracts() {
+  // Closing the connection ends its tasks without events: nothing else would
+  // ever complete these.
+  std::vector<ui::Completer<bool>> running = std::move(extracts_);
+  extracts_.clear();
+  for (ui::Completer<bool>& extract : running) {
+    if (!extract.isCompleted()) extract.complete(false);
+  }
+}
 
 ui::Future<void> Processor::init() {
   if (!connecting_.isValid()) connecting_ = connect();
@@ -71,7 +82,9 @@ ui::Future<void> Processor::connect() {
 
 ui::Future<void> Processor::close() {
   if (!channel_) co_return;
+  std::weak_ptr<int> alive = lifetime_;
   co_await channel_->close();
+  if (!alive.expired()) endRunningExtracts();
 }
 
 PDFChannel& Processor::channel() const {
@@ -87,13 +100,20 @@ ui::Future<PDFChannel*> Processor::connectedChannel() {
     } catch (...) {
       // Reported by init's caller; the check below names the misuse.
     }
-    if (alive.expired()) throw std::logic_error("the processor went away");
+    if (alive.expired()) co_return nullptr;
   }
-  co_return &channel();
+  if (!channel_) {
+    // A misuse (no init) or a connection the host refused: the request is
+    // dropped and its caller reads the failure value.
+    logError("a request without a processor connection is dropped");
+    co_return nullptr;
+  }
+  co_return channel_.get();
 }
 
 ui::Future<NativeMessagePtr> Processor::post(json request) {
   PDFChannel* channel = co_await connectedChannel();
+  if (!channel) co_return NativeMessage::empty();
   co_return co_await channel->post(std::move(request));
 }
 
@@ -141,6 +161,7 @@ ui::Future<std::optional<std::string>> Processor::newDocumentFromClipboard(std::
 ui::Future<bool> Processor::extract(std::string url, std::string password, std::vector<int> indexes,
                                     std::string output) {
   PDFChannel* channel = co_await connectedChannel();
+  if (!channel) co_return false;
   ui::Completer<bool> result;
   auto complete = [result](bool value) mutable {
     if (!result.isCompleted()) result.complete(value);
@@ -151,6 +172,8 @@ ui::Future<bool> Processor::extract(std::string url, std::string password, std::
       [complete]() mutable { complete(false); });
   json entry = {{"url", url}, {"password", password}, {"indexes", indexes}};
   std::weak_ptr<int> alive = lifetime_;
+  std::erase_if(extracts_, [](const ui::Completer<bool>& extract) { return extract.isCompleted(); });
+  extracts_.push_back(result);
   json parameters = {{"entries", json::array({entry})}, {"output", output}};
   std::int64_t id = co_await task.start(std::move(parameters));
   // A task the engine refused sends no end event: waiting would never end.

@@ -22,8 +22,9 @@ class PDFChannel;
 // are not open: their properties and passwords, new documents from the
 // clipboard, page extraction, and the tasks and font faces that use its
 // channel. The window opens it at start (init) and closes it when it goes.
-// Every request waits for init to have made the channel; none throws, but
-// using the processor without init is an error. Loop thread only.
+// Every request waits for init to have made the channel; none throws. A
+// request without a connection (no init, or one the host refused) is logged
+// as an error and answered like a dropped one. Loop thread only.
 class Processor : public ProcessorConnection, public Logging {
  public:
   static Processor& instance();
@@ -38,10 +39,10 @@ class Processor : public ProcessorConnection, public Logging {
   ui::Future<void> close() override;
   // Throws std::logic_error until init has made it.
   PDFChannel& channel() const;
-  // The channel, once init has made it; throws std::logic_error when init
-  // was never called or failed.
+  // The channel, once init has made it; null when init was never called or
+  // failed.
   ui::Future<PDFChannel*> connectedChannel();
-  // Posts `request` once connected.
+  // Posts `request` once connected; the empty message without a connection.
   ui::Future<NativeMessagePtr> post(nlohmann::json request);
 
   // 0 when the file cannot be opened with the URI's password.
@@ -63,9 +64,12 @@ class Processor : public ProcessorConnection, public Logging {
 
  private:
   ui::Future<void> connect();
+  void endRunningExtracts();
 
   std::unique_ptr<PDFChannel> channel_;
   ui::Future<void> connecting_;
+  // The results of the extracts whose tasks may still run.
+  std::vector<ui::Completer<bool>> extracts_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
 
