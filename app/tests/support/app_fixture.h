@@ -9,9 +9,9 @@
 
 #include "base/src/channel.h"
 #include "base/src/message_trace.h"
-#include "pdf/src/thumb.h"
 #include "pdf/src/face_manager.h"
 #include "pdf/src/processor.h"
+#include "pdf/src/thumb.h"
 #include "prefs.h"
 #include "review_prompt.h"
 #include "search_history.h"
