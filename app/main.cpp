@@ -20,6 +20,7 @@
 #include "base/src/svg_icon.h"
 #include "engine_window_platform.h"
 #include "failed_start_closing.h"
+#include "pdf/src/processor.h"
 #include "prefs.h"
 #include "system.h"
 #include "tabs/tab_model.h"
@@ -89,6 +90,7 @@ class StartupRootState : public ui::State<StartupRoot> {
       parts.commands = std::make_shared<IntentDispatcher>(
           std::make_shared<WidgetActionLookup>(), [](const std::string& name) { Tracer::instance().fireEvent(name); });
       parts.tracer = Tracer::shared();
+      parts.processor = Processor::shared();
       parts.platform = std::make_shared<EngineWindowPlatform>(engine_.platform);
       window_ = std::make_unique<ApplicationWindow>(engine_.messenger, std::move(parts));
       ui::Future<void> started = window_->init();
@@ -108,6 +110,7 @@ class StartupRootState : public ui::State<StartupRoot> {
   // left to the program's exit they would outlive it.
   void dispose() override {
     alive_.reset();
+    Processor::resetForTesting();
     Prefs::resetForTesting();
     System::resetForTesting();
     window_.reset();

@@ -112,6 +112,15 @@ std::string dialogRouteName(const ui::Widget& child, const std::optional<std::st
   return "dialog/" + name;
 }
 
+std::function<void(std::any)> dialogCloser(ui::BuildContext& context) {
+  ui::ModalRoute* shown = ui::ModalRoute::of(context);
+  std::weak_ptr<ui::Route> route = shown ? shown->weak_from_this() : std::weak_ptr<ui::Route>();
+  return [route](std::any result) {
+    std::shared_ptr<ui::Route> r = route.lock();
+    if (r && r->isCurrent()) r->navigator()->pop(std::move(result));
+  };
+}
+
 ui::Future<std::any> pushMyDialog(WidgetRef child, const ui::BuildContext& context, MyDialogOptions options) {
   ui::NavigatorState* navigator = ui::Navigator::of(context, true);
   if (!navigator || !child) {

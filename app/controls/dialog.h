@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -63,8 +64,14 @@ std::string dialogRouteName(const ui::Widget& child, const std::optional<std::st
 // navigator; completes with the value the route is popped with, or empty.
 ui::Future<std::any> pushMyDialog(ui::WidgetRef child, const ui::BuildContext& context, MyDialogOptions options);
 
+// What a control of a dialog calls to close it with a value: pops the
+// dialog's own route, and only while it is on top, since a second answer
+// (Enter twice, OK pressed twice) before the route has left would otherwise
+// pop the screen under it.
+std::function<void(std::any)> dialogCloser(ui::BuildContext& context);
+
 // Completes with the value a control of `child` closes the dialog with
-// (Navigator::pop(context, value)), or empty when it is dismissed by a
+// (dialogCloser), or empty when it is dismissed by a
 // click outside the frame.
 template <class T>
 ui::Future<std::optional<T>> showMyDialog(ui::WidgetRef child, const ui::BuildContext& context,

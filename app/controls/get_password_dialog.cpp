@@ -7,22 +7,12 @@
 #include "l10n/app_localizations.h"
 #include "theme.h"
 #include "ui/widgets/basic.h"
-#include "ui/widgets/navigator.h"
-#include "ui/widgets/routes.h"
 
 namespace folivra {
 
 ui::WidgetRef GetPasswordDialog::build(ui::BuildContext& context) const {
   const AppLocalizations& texts = AppLocalizations::of(context);
-  // Closes this dialog's own route only while it is on top: a second answer
-  // (Enter twice, OK pressed twice) before the route has left would
-  // otherwise pop the screen under it.
-  ui::ModalRoute* shown = ui::ModalRoute::of(context);
-  std::weak_ptr<ui::Route> route = shown ? shown->weak_from_this() : std::weak_ptr<ui::Route>();
-  auto close = [route](std::any result) {
-    std::shared_ptr<ui::Route> r = route.lock();
-    if (r && r->isCurrent()) r->navigator()->pop(std::move(result));
-  };
+  auto close = dialogCloser(context);
   auto controller = args.controller;
   auto submit = [close, controller] { close(controller->text()); };
   auto button = [](std::string_view label, bool active, std::optional<std::string> debugLabel,

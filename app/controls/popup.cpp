@@ -31,8 +31,11 @@ ui::ThemeData overlayTheme() {
   return MyThemeManager::overlay(window ? window->brightness() : Brightness::light);
 }
 
-void replayLater(std::vector<ui::PointerEvent> events, ui::Rect region) {
-  std::erase_if(events, [&region](const ui::PointerEvent& event) { return !region.contains(event.position); });
+void replayLater(std::vector<ui::PointerEvent> events, const std::vector<ui::Rect>& regions) {
+  std::erase_if(events, [&regions](const ui::PointerEvent& event) {
+    return std::none_of(regions.begin(), regions.end(),
+                        [&event](const ui::Rect& region) { return region.contains(event.position); });
+  });
   if (events.empty()) return;
   ui::EventLoop::current().post(
       [events = std::move(events)] {
@@ -46,6 +49,72 @@ void replayLater(std::vector<ui::PointerEvent> events, ui::Rect region) {
         }
       },
       MyPopup::kReplayDelay);
+}
+
+// The capturing popups open at the same time share one recording, so that
+// every click is recorded once: the click that closes one of them closes
+// them all, and comes back once, after the last has gone.
+struct Capture {
+  std::vector<std::weak_ptr<ui::Route>> popups;
+  std::vector<ui::Rect> regions;
+  ui::GestureBinding* gestures = nullptr;
+  std::weak_ptr<bool> gesturesAlive;
+  int recorder = 0;
+};
+
+Capture& capture() {
+  static Capture shared;
+  return shared;
+}
+
+void stopRecording(Capture& c) {
+  if (c.gestures && !c.gesturesAlive.expired()) c.gestures->pointerRouter().removeGlobalRoute(c.recorder);
+  c = {};
+}
+
+void joinCapture(ui::GestureBinding& gestures, const std::shared_ptr<ui::Route>& popup, ui::Rect region) {
+  Capture& c = capture();
+  std::erase_if(c.popups, [](const std::weak_ptr<ui::Route>& p) { return p.expired(); });
+  if (c.popups.empty()) {
+    stopRecording(c);  // left over by popups that went without closing
+    MyPopup::capturedPointerEvents().clear();
+    c.gestures = &gestures;
+    c.gesturesAlive = gestures.aliveToken();
+    c.recorder = gestures.pointerRouter().addGlobalRoute([](const ui::PointerEvent& event) {
+      if (event.type == ui::PointerEventType::down || event.type == ui::PointerEventType::up) {
+        MyPopup::capturedPointerEvents().push_back(event);
+      }
+    });
+  }
+  c.popups.push_back(popup);
+  c.regions.push_back(region);
+}
+
+void leaveCapture(const ui::Route& closed) {
+  Capture& c = capture();
+  std::erase_if(c.popups, [&closed](const std::weak_ptr<ui::Route>& p) {
+    std::shared_ptr<ui::Route> r = p.lock();
+    return !r || r.get() == &closed;
+  });
+  if (!c.popups.empty()) {
+    // Closing may resume the others at once, which changes the list.
+    const std::vector<std::weak_ptr<ui::Route>> others = c.popups;
+    for (const std::weak_ptr<ui::Route>& weak : others) {
+      std::shared_ptr<ui::Route> other = weak.lock();
+      if (!other || !other->isActive()) continue;
+      if (other->isCurrent()) {
+        other->navigator()->pop();
+      } else {
+        other->navigator()->removeRoute(*other);
+      }
+    }
+    return;
+  }
+  std::vector<ui::Rect> regions = std::move(c.regions);
+  stopRecording(c);
+  std::vector<ui::PointerEvent> captured = std::move(MyPopup::capturedPointerEvents());
+  MyPopup::capturedPointerEvents().clear();
+  replayLater(std::move(captured), regions);
 }
 
 }  // namespace
@@ -148,25 +217,9 @@ ui::Future<void> MyPopup::popup(ContentsBuilder builder, const ui::BuildContext&
   });
 
   ui::GestureBinding* gestures = captureTapRect ? ui::GestureBinding::instance() : nullptr;
-  std::weak_ptr<bool> gesturesAlive;
-  int captureRoute = 0;
-  if (gestures) {
-    gesturesAlive = gestures->aliveToken();
-    captureRoute = gestures->pointerRouter().addGlobalRoute([](const ui::PointerEvent& event) {
-      if (event.type == ui::PointerEventType::down || event.type == ui::PointerEventType::up) {
-        capturedPointerEvents().push_back(event);
-      }
-    });
-  }
-
+  if (gestures) joinCapture(*gestures, route, *captureTapRect);
   co_await navigator->pushRoute(route);
-
-  if (gestures) {
-    if (!gesturesAlive.expired()) gestures->pointerRouter().removeGlobalRoute(captureRoute);
-    std::vector<ui::PointerEvent> captured = std::move(capturedPointerEvents());
-    capturedPointerEvents().clear();
-    replayLater(std::move(captured), *captureTapRect);
-  }
+  if (gestures) leaveCapture(*route);
 }
 
 }  // namespace folivra

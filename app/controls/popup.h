@@ -81,12 +81,13 @@ class MyPopup {
   // pointer-up events of the window are recorded while the popup is open and,
   // kReplayDelay after it closed, those inside the rectangle arrive again in
   // order: a click on another button of a bar both closes the bar's popup
-  // and presses that button.
+  // and presses that button. Capturing popups open together close together
+  // and share the recording, so a click comes back once.
   static ui::Future<void> popup(ContentsBuilder builder, const ui::BuildContext& anchor, std::string name,
                                 std::optional<ui::Rect> captureTapRect = std::nullopt);
 
-  // The events recorded while a capturing popup is open; one list for the
-  // whole application, emptied when that popup closes.
+  // The events recorded while capturing popups are open; one list for the
+  // whole application, emptied when the last of them closes.
   static std::vector<ui::PointerEvent>& capturedPointerEvents();
 };
 

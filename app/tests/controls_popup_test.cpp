@@ -170,6 +170,24 @@ TEST_F(PopupTest, AClickOnAnotherButtonOfTheRegionClosesThePopupAndPressesItLate
   EXPECT_EQ(presses, std::vector<int>{2});
 }
 
+// Two capturing popups opened in one frame: a click on another button of the
+// bar closes both and presses the button once.
+TEST_F(PopupTest, OneClickClosesEveryCapturingPopupAndPressesOnce) {
+  auto contents = [](ui::BuildContext&) -> WidgetRef { return ui::SizedBox({.width = 40, .height = 20}); };
+  auto lower = MyPopup::popup(contents, tester.element(ui::find::byKey(ui::ValueKey(0))), "lower", kBar);
+  auto upper = MyPopup::popup(contents, tester.element(ui::find::byKey(ui::ValueKey(1))), "upper", kBar);
+  tester.pumpAndSettle();
+  tester.tap(ui::find::byKey(ui::ValueKey(2)));
+  tester.pump();
+  EXPECT_TRUE(upper.isCompleted());
+  EXPECT_TRUE(lower.isCompleted());
+  tester.pump(MyPopup::kReplayDelay);
+  tester.pumpAndSettle();
+  tester.pump(1s);
+  EXPECT_EQ(presses, std::vector<int>{2});
+  EXPECT_TRUE(MyPopup::capturedPointerEvents().empty());
+}
+
 TEST_F(PopupTest, OnlyTheEventsInsideTheRegionComeBackInOrder) {
   std::vector<ui::PointerEvent> arrived;
   auto watch = [&] {

@@ -144,6 +144,24 @@ TEST_F(EditorServicesEndToEndTest, AFailedSaveShowsItsAlert) {
   EXPECT_FALSE(shows(texts->saveFailedTitle("report.pdf")));
 }
 
+// OK pressed twice before a frame closes its own alert only, not the one under it.
+TEST_F(EditorServicesEndToEndTest, ASecondPressLeavesTheAlertUnderIt) {
+  start(kOneDocument);
+  std::shared_ptr<DocumentAlerts> alerts = windowEditorServices().alerts;
+  auto alert = [&](std::string id, std::string label) {
+    return alerts->show({.id = id, .title = id, .buttons = {{.id = id, .label = label, .value = true}}});
+  };
+  auto under = alert("under", "UNDER");
+  auto top = alert("top", "TOP");
+  settle();
+  tester.tap(ui::find::text("TOP"));
+  tester.tap(ui::find::text("TOP"));
+  settle();
+  EXPECT_EQ(top.value(), std::optional<bool>(true));
+  EXPECT_FALSE(under.isCompleted()) << "the alert under it was closed";
+  EXPECT_TRUE(shows("UNDER"));
+}
+
 TEST_F(EditorServicesEndToEndTest, ThePrintEventOfTheSelectedTabPrintsItsFile) {
   start(kOneDocument);
   openChangedDocument();

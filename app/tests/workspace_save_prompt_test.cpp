@@ -69,5 +69,18 @@ TEST_F(SavePromptTest, EachButtonGivesItsDispositionAndAClickOutsideCancels) {
   EXPECT_EQ(routes.log.back(), "dialog/save_prompt_tab_closing");
 }
 
+// Two presses before a frame: the second must not pop the page under the prompt.
+TEST_F(SavePromptTest, ASecondPressLeavesThePageUnderThePrompt) {
+  auto page = ui::Navigator::of(*home)->pushNamed<int>("/page");
+  tester.pumpAndSettle();
+  ui::Future<TabCloseDisposition> answer = showSavePrompt(*home, "report.pdf");
+  tester.pumpAndSettle();
+  tester.tap(ui::find::text("SAVE"));
+  tester.tap(ui::find::text("SAVE"));
+  tester.pumpAndSettle();
+  EXPECT_EQ(answer.value(), TabCloseDisposition::save);
+  EXPECT_FALSE(page.isCompleted()) << "the page under the prompt was popped";
+}
+
 }  // namespace
 }  // namespace folivra

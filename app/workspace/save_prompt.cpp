@@ -15,7 +15,7 @@ ui::WidgetRef promptButton(std::string label, std::string debugLabel, TabCloseDi
                            bool active = false) {
   return ui::Builder({.builder = [label = std::move(label), debugLabel, disposition,
                                   active](ui::BuildContext& context) -> ui::WidgetRef {
-    return MyButton({.onPressed = [&context, disposition] { ui::Navigator::pop(context, disposition); },
+    return MyButton({.onPressed = [close = dialogCloser(context), disposition] { close(disposition); },
                      .active = active,
                      .debugLabel = debugLabel,
                      .label = label});

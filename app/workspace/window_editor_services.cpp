@@ -52,7 +52,7 @@ class WindowWorkspaceHooks : public WorkspaceHooks {
 ui::WidgetRef alertButton(const AlertButton& button) {
   return ui::Builder({.builder = [button](ui::BuildContext& context) -> ui::WidgetRef {
     bool value = button.value;
-    return MyButton({.onPressed = [&context, value] { ui::Navigator::pop(context, value); },
+    return MyButton({.onPressed = [close = dialogCloser(context), value] { close(value); },
                      .active = button.isDefault,
                      .debugLabel = button.id,
                      .height = kAlertButtonHeight,

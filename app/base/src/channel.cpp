@@ -38,14 +38,6 @@ NativeMessagePtr decodeReceived(const ui::MessageBytes& bytes) {
   return NativeMessageCodec::decodeMessage(std::span<const std::uint8_t>(bytes));
 }
 
-bool readsAsSuccess(const NativeMessage& reply) {
-  try {
-    return reply.success();
-  } catch (const TypeError&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 struct Channel::Registration {

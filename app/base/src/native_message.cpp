@@ -117,6 +117,14 @@ bool NativeMessage::success() const {
   return value.get<bool>();
 }
 
+bool readsAsSuccess(const NativeMessage& reply) {
+  try {
+    return reply.success();
+  } catch (const TypeError&) {
+    return false;
+  }
+}
+
 std::string NativeMessage::content() const { return jsonEncode(*map_); }
 
 std::string NativeMessage::toString() const { return plainText(*map_); }

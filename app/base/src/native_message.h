@@ -63,6 +63,10 @@ class NativeMessage {
   bool noAnswer_ = false;
 };
 
+// success() that never throws: no answer and a "_success" that is not a
+// boolean both read as failure.
+bool readsAsSuccess(const NativeMessage& reply);
+
 using MessageBytes = std::vector<std::uint8_t>;
 
 // The bytes of messages on every channel, in both directions.

@@ -3,7 +3,6 @@
 #include "ui/foundation/future.h"
 
 // The part of an editor that its outline, find and style managers share.
-// The style manager holds nothing yet: it answers "nothing loaded".
 
 namespace folivra {
 
@@ -18,12 +17,6 @@ class EditorPart {
 
  private:
   Editor& editor_;
-};
-
-class StyleManager : public EditorPart {
- public:
-  using EditorPart::EditorPart;
-  virtual bool isLoaded() const { return false; }
 };
 
 }  // namespace folivra

@@ -9,6 +9,8 @@
 
 #include "base/src/channel.h"
 #include "base/src/message_trace.h"
+#include "pdf/src/face_manager.h"
+#include "pdf/src/processor.h"
 #include "pdf/src/thumb.h"
 #include "prefs.h"
 #include "review_prompt.h"
@@ -26,6 +28,8 @@ namespace folivra::testing {
 // can start. The stores listen to the window channel, so they go before it.
 inline void dropWindowForTesting(std::unique_ptr<ApplicationWindow>& window) {
   ThumbService::resetForTesting();
+  FaceManager::resetForTesting();
+  Processor::resetForTesting();
   SearchHistoryManager::resetForTesting();
   Prefs::resetForTesting();
   window.reset();
