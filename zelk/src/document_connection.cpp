@@ -194,7 +194,8 @@ namespace {
 bool handledInEveryState(const Message& message) {
   static constexpr std::string_view kNames[] = {"getPasswordComplete", "viewport",       "/DidChangeView",
                                                 "stopScrolling",       "/Paint.Invalidate", "/SetBrightness",
-                                                "/LifeCycle.Set",      "/Cursor.Update"};
+                                                "/LifeCycle.Set",      "/Cursor.Update",
+                                                "/Paint.LinkOverlay"};
   if (!message.handler.empty()) return false;
   for (const std::string_view name : kNames) {
     if (name == message.name) return true;
@@ -231,6 +232,7 @@ void DocumentConnection::handle(const Message& message) {
   const std::string& name = message.name;
   if (state_ != LoadState::loaded && !handledInEveryState(message)) return keepUntilLoaded(message);
   if (message.handler == "OUTLINE") return outlineMessage(message);
+  if (message.handler == "ANNOTATION") return annotationMessage(message);
   if (!message.handler.empty()) return fail(message, kUnknownMessage, "unknown handler: " + message.handler);
   if (name == "getPasswordComplete") return passwordAnswered(message);
   if (name == "viewport") {
@@ -245,6 +247,14 @@ void DocumentConnection::handle(const Message& message) {
     return render();
   }
   if (name == "/LifeCycle.Set") return lifeCycleChanged(message);
+  if (name == "/Paint.LinkOverlay") {
+    const auto colour = message.body.find("color");
+    if (colour != message.body.end() && colour->is_number_integer() && colour->get<int64_t>() >= 0 &&
+        colour->get<int64_t>() <= 0xffffffffLL) {
+      linkOverlay_ = static_cast<uint32_t>(colour->get<int64_t>());
+    }
+    return render();
+  }
   if (name == "/Cursor.Update") return cursorChanged(message);
   if (name == "/Input") {
     if (auto parsed = InputEvent::parse(message.body)) input(*parsed);
@@ -385,9 +395,28 @@ void DocumentConnection::render() {
   }
   if (caret_) request.caret = toDocument(*caret_);
   request.findHit = findHighlight();
+  for (VisiblePage& page : request.pages) page.freeTexts = linkOverlay_ != 0;
+  if (linkOverlay_ != 0) {
+    request.linkOverlay = linkOverlay_;
+    request.linkAreas = linkOverlayAreas(request.pages);
+  }
   std::lock_guard lock(renderMutex_);
   // Testing mode may be switched on at any time; it applies from the next frame.
   if (renderLoop_) renderLoop_->request(std::move(request), Engine::instance().testing());
+}
+
+std::vector<Rect> DocumentConnection::linkOverlayAreas(const std::vector<VisiblePage>& pages) {
+  std::vector<Rect> areas;
+  for (const VisiblePage& page : pages) {
+    const auto facts = pageFacts(page.index);
+    if (!facts) continue;
+    const Rect& slot = layout_.slots[page.index];
+    for (const PageLink& link : facts->links()) {
+      const Rect r = facts->toPageSpace(link.area);
+      areas.push_back({slot.x + r.x, slot.y + r.y, r.width, r.height});
+    }
+  }
+  return areas;
 }
 
 void DocumentConnection::outlineMessage(const Message& message) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "connection.h"
+#include "element_store.h"
+#include "annotation_records.h"
 #include "form_session.h"
 #include "input_event.h"
 #include "layout.h"
@@ -114,6 +116,27 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // The selected hit's areas, document space.
   std::vector<Rect> findHighlight() const;
 
+  // The "ANNOTATION" element store (document_annotations.cpp).
+  void annotationMessage(const Message& message);
+  // The page index of the body's "pageId"; none when no page has it.
+  std::optional<int> pageIndexOf(const Json& body);
+  // Reads the page's annotations into the store: its live elements, bottom first.
+  std::vector<ElementStore::Element*> annotationRecords(int pageIndex);
+  void annotationLoad(const Message& message, int pageIndex);
+  void annotationInsert(const Message& message, int pageIndex);
+  void annotationUpdate(const Message& message, ElementStore::Element& element);
+  void annotationDelete(const Message& message, ElementStore::Element& element);
+  void annotationUndelete(const Message& message, ElementStore::Element& element);
+  void annotationChanged(ElementStore::Element& element);
+  void contextSnippets(const Message& message, ElementStore::Element& element);
+  // The text a markup's "@selection" (true, or start and end points) covers
+  // on the page; `nothingSelected` when true finds no selected text there.
+  std::optional<MarkedText> markedText(const Json& selection, int pageIndex, bool& nothingSelected);
+  static Point pointOf(const Json& point);
+  // Link rectangles of the pages a frame shows, document space, while the
+  // overlay is on.
+  std::vector<Rect> linkOverlayAreas(const std::vector<VisiblePage>& pages);
+
   // "/Thumb.Load" (document_thumbnail.cpp).
   void thumbnail(const Message& message);
   // "/Load" and "/Set" of the outline.
@@ -159,6 +182,11 @@ class DocumentConnection : public Connection, private FormSessionHost {
   std::string sentCursor_;
   std::string appCursor_ = "Pointer";  // the application's last cursor name
   std::string ownCursor_ = "arrow";    // the engine's choice for the latest position
+
+  ElementStore elements_;
+  // The link overlay's colour; 0 while off. Free texts are drawn into the
+  // pages only while it is on: otherwise the application draws them.
+  uint32_t linkOverlay_ = 0;
 
   std::deque<Message> kept_;  // waiting for the document to load
   PageFactsCache pageFacts_;

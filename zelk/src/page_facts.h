@@ -24,6 +24,7 @@ struct LinkTarget {
   int page = -1;              // destination: page index
   Point point;                // destination: page space of that page
   std::optional<double> zoom; // destination: only a zoom the file names (> 0)
+  bool fit = false;           // destination: a /Fit kind, which names no point
   std::string name;           // named action: "NextPage", "Print", ...
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace zelk {
 namespace {
@@ -21,6 +22,7 @@ struct RawTarget {
   double x = 0;
   double y = 0;
   double zoom = 0;  // 0: none named
+  bool fit = false;
 };
 
 std::optional<double> finiteNumber(fz_context* ctx, pdf_obj* object) {
@@ -56,6 +58,8 @@ RawTarget readDestination(fz_context* ctx, pdf_document* doc, pdf_obj* dest) {
 
   std::optional<double> left, top, zoom;
   pdf_obj* kind = pdf_array_get(ctx, dest, 1);
+  const char* kindName = pdf_to_name(ctx, kind);
+  target.fit = kindName && std::string_view(kindName).starts_with("Fit");
   auto number = [&](int i) { return finiteNumber(ctx, pdf_array_get(ctx, dest, i)); };
   if (pdf_name_eq(ctx, kind, PDF_NAME(XYZ))) {
     left = number(2);
@@ -120,6 +124,7 @@ LinkTarget fromRaw(const RawTarget& raw) {
   target.page = raw.page;
   target.point = {raw.x, raw.y};
   if (raw.zoom > 0) target.zoom = raw.zoom;
+  target.fit = raw.fit;
   return target;
 }
 

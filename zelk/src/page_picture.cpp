@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mupdf_context.h"
+#include "page_drawing.h"
 #include "pdf_file.h"
 #include "theme.h"
 
@@ -48,7 +49,8 @@ bool drawPage(PdfFile& file, int pageIndex, int width, int height, std::optional
                                      static_cast<int>(stride), rows);
     fz_clear_pixmap_with_value(ctx, pixmap, 0xff);
     device = fz_new_draw_device(ctx, ctm, pixmap);
-    fz_run_page(ctx, page, device, fz_identity, nullptr);
+    // Pictures of the page always show its free texts.
+    runPageForDisplay(ctx, page, device, fz_identity, nullptr, true);
     fz_close_device(ctx, device);
   }
   fz_always(ctx) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "mupdf_context.h"
+#include "page_drawing.h"
 
 namespace zelk {
 namespace {
@@ -36,6 +37,7 @@ struct PageRenderer::CookieBox {
 
 struct PageRenderer::RecordedPage {
   int64_t pageId = 0;
+  bool freeTexts = false;
   fz_rect bounds{};
   fz_display_list* list = nullptr;
   ~RecordedPage() { fz_drop_display_list(threadContext(), list); }
@@ -61,7 +63,7 @@ void PageRenderer::forgetPage(int64_t pageId) {
 
 std::shared_ptr<PageRenderer::RecordedPage> PageRenderer::record(const VisiblePage& page) {
   for (auto it = recorded_.begin(); it != recorded_.end(); ++it) {
-    if ((*it)->pageId == page.id) {
+    if ((*it)->pageId == page.id && (*it)->freeTexts == page.freeTexts) {
       recorded_.splice(recorded_.begin(), recorded_, it);
       return recorded_.front();
     }
@@ -69,6 +71,7 @@ std::shared_ptr<PageRenderer::RecordedPage> PageRenderer::record(const VisiblePa
   fz_context* ctx = threadContext();
   auto recorded = std::make_shared<RecordedPage>();
   recorded->pageId = page.id;
+  recorded->freeTexts = page.freeTexts;
   fz_page* fzPage = nullptr;
   fz_device* device = nullptr;
   fz_var(fzPage);
@@ -81,7 +84,7 @@ std::shared_ptr<PageRenderer::RecordedPage> PageRenderer::record(const VisiblePa
       recorded->bounds = fz_bound_page(ctx, fzPage);
       recorded->list = fz_new_display_list(ctx, recorded->bounds);
       device = fz_new_list_device(ctx, recorded->list);
-      fz_run_page(ctx, fzPage, device, fz_identity, &cookie_->cookie);
+      runPageForDisplay(ctx, fzPage, device, fz_identity, &cookie_->cookie, page.freeTexts);
       fz_close_device(ctx, device);
     }
     fz_always(ctx) {

@@ -107,6 +107,10 @@ void paintOverlays(Canvas& canvas, const RenderRequest& request) {
     const DeviceRect d = toDevice(highlight, g);
     canvas.blend(d.left, d.top, d.right, d.bottom, kHighlight);
   }
+  for (const Rect& area : request.linkAreas) {
+    const DeviceRect d = toDevice(area, g);
+    canvas.blend(d.left, d.top, d.right, d.bottom, request.linkOverlay);
+  }
   for (const Rect& area : request.findHit) {
     const DeviceRect d = toDevice(area, g);
     const int32_t w = kFindFramePixels;
@@ -297,7 +301,7 @@ std::unique_ptr<ZELKFrame> RenderLoop::compose(const RenderRequest& request) {
         std::min(floorDiv(placement.height - 1, kTile), floorDiv(frame->height - 1 - placement.top, kTile));
     for (int32_t row = firstRow; row <= lastRow; ++row) {
       for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-        const TileKey key{page.id, g.deviceScale(), column, row, request.theme.dark};
+        const TileKey key{page.id, g.deviceScale(), column, row, request.theme.dark, page.freeTexts};
         std::shared_ptr<const Tile> tile = cache_->find(key);
         if (!tile) {
           tile = renderer_->renderTile(page, placement, key);

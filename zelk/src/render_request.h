@@ -15,6 +15,9 @@ struct VisiblePage {
   int64_t id = 0;
   int index = 0;
   Rect paper;  // document units
+  // Whether its free texts are drawn into it (only while the link overlay
+  // is on; otherwise the application draws them).
+  bool freeTexts = false;
 };
 
 // Everything one frame needs, copied from the connection's state so that
@@ -29,6 +32,10 @@ struct RenderRequest {
   std::optional<Rect> caret;
   // The selected find hit, framed.
   std::vector<Rect> findHit;
+  // The link overlay: its ARGB colour (0: off) over the links' areas,
+  // document space.
+  uint32_t linkOverlay = 0;
+  std::vector<Rect> linkAreas;
 };
 
 // Where a page's paper lands in a frame, in whole device pixels. Rounding

@@ -11,6 +11,7 @@ size_t TileKeyHash::operator()(const TileKey& key) const {
   mix(std::hash<int32_t>()(key.column));
   mix(std::hash<int32_t>()(key.row));
   mix(key.dark ? 1 : 0);
+  mix(key.freeTexts ? 1 : 0);
   return h;
 }
 

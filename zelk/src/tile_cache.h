@@ -23,6 +23,7 @@ struct TileKey {
   int32_t column = 0;
   int32_t row = 0;
   bool dark = false;
+  bool freeTexts = false;  // drawn with the page's free texts
   bool operator==(const TileKey&) const = default;
 };
 

@@ -1,0 +1,1025 @@
+#include "annotation_records.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "free_text_style.h"
+#include "mupdf_context.h"
+#include "page_links.h"
+#include "pdf_file.h"
+
+namespace zelk {
+namespace {
+
+constexpr std::string_view kKinds[] = {"Highlight", "Underline", "StrikeOut", "Square", "Circle", "Line",
+                                       "Ink",       "FreeText",  "Text",      "Link",   "Stamp"};
+
+// Private entries of the annotation dictionary: the application's own kind
+// of an annotation (a signature), and its "DA" text where the PDF's /DA
+// had to differ from it.
+constexpr const char* kPrivateType = "FVType";
+constexpr const char* kPrivateDa = "FVDA";
+// The font resource a free text's /DA names when the application's face
+// is no valid PDF name.
+constexpr const char* kAliasFont = "FVFont";
+
+bool isMarkup(std::string_view type) { return type == "Highlight" || type == "Underline" || type == "StrikeOut"; }
+// Kinds whose appearance MuPDF draws from the annotation's entries.
+bool isSynthesised(std::string_view type) {
+  return isMarkup(type) || type == "Square" || type == "Circle" || type == "Ink" || type == "Text" ||
+         type == "FreeText";
+}
+
+double finite(double value, double fallback = 0) { return std::isfinite(value) ? value : fallback; }
+
+// A page's user space (PDF points) against its page space (document units
+// from the slot's corner), through MuPDF's page coordinates.
+struct PageSpace {
+  fz_matrix ctm = fz_identity;  // user space to MuPDF page coordinates
+  fz_matrix inverse = fz_identity;
+  fz_rect bounds{};
+
+  Point fromMuPdf(fz_point p) const {
+    return {finite((p.x - bounds.x0) * kUnitsPerPoint + kInsetLeft), finite((p.y - bounds.y0) * kUnitsPerPoint + kInsetTop)};
+  }
+  Point toPage(fz_point user) const { return fromMuPdf(fz_transform_point(user, ctm)); }
+  fz_point toMuPdf(Point page) const {
+    return {static_cast<float>((page.x - kInsetLeft) / kUnitsPerPoint + bounds.x0),
+            static_cast<float>((page.y - kInsetTop) / kUnitsPerPoint + bounds.y0)};
+  }
+  fz_point toUser(Point page) const { return fz_transform_point(toMuPdf(page), inverse); }
+  Rect toPage(fz_rect user) const {
+    const fz_rect r = fz_transform_rect(user, ctm);
+    const Point corner = fromMuPdf({r.x0, r.y0});
+    return {corner.x, corner.y, finite((r.x1 - r.x0) * kUnitsPerPoint), finite((r.y1 - r.y0) * kUnitsPerPoint)};
+  }
+  fz_rect toUser(const Rect& page) const {
+    const fz_point a = toMuPdf({page.x, page.y}), b = toMuPdf({page.right(), page.bottom()});
+    return fz_transform_rect(fz_make_rect(a.x, a.y, b.x, b.y), inverse);
+  }
+  fz_rect muPdfToUser(const Rect& m) const {
+    return fz_transform_rect(fz_make_rect(static_cast<float>(m.x), static_cast<float>(m.y),
+                                          static_cast<float>(m.right()), static_cast<float>(m.bottom())),
+                             inverse);
+  }
+};
+
+Json rectJson(const Rect& r) { return Json::array({r.x, r.y, r.right(), r.bottom()}); }
+
+std::optional<Rect> rectFromJson(const Json& value) {
+  if (!value.is_array() || value.size() != 4) return std::nullopt;
+  double n[4];
+  for (size_t i = 0; i < 4; ++i) {
+    if (!value[i].is_number() || !std::isfinite(value[i].get<double>())) return std::nullopt;
+    n[i] = value[i].get<double>();
+  }
+  const double left = std::min(n[0], n[2]), top = std::min(n[1], n[3]);
+  return Rect{left, top, std::max(n[0], n[2]) - left, std::max(n[1], n[3]) - top};
+}
+
+std::optional<Point> pointFromJson(const Json& value) {
+  if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return std::nullopt;
+  const double x = value[0].get<double>(), y = value[1].get<double>();
+  if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+  return Point{x, y};
+}
+
+// Reads the page object and its space; false when the page tree breaks.
+bool pageAt(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_obj*& page, PageSpace& space) {
+  bool ok = true;
+  fz_try(ctx) {
+    page = pdf_lookup_page_obj(ctx, doc, pageIndex);
+    fz_rect box;
+    pdf_page_obj_transform(ctx, page, &box, &space.ctm);
+    space.inverse = fz_invert_matrix(space.ctm);
+    space.bounds = fz_transform_rect(box, space.ctm);
+  }
+  fz_catch(ctx) { ok = false; }
+  return ok;
+}
+
+// Annotations written directly into /Annots get objects of their own: an
+// annotation is known by its object number.
+void makeAnnotationsIndirect(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+  pdf_obj* added = nullptr;
+  fz_var(added);
+  fz_try(ctx) {
+    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+    const int count = pdf_array_len(ctx, annots);
+    for (int i = 0; i < count; ++i) {
+      pdf_obj* item = pdf_array_get(ctx, annots, i);
+      if (pdf_is_indirect(ctx, item) || !pdf_is_dict(ctx, item)) continue;
+      added = pdf_add_object(ctx, doc, item);
+      pdf_array_put(ctx, annots, i, added);
+      pdf_drop_obj(ctx, added);
+      added = nullptr;
+    }
+  }
+  fz_catch(ctx) { pdf_drop_obj(ctx, added); }
+}
+
+std::string textOf(fz_context* ctx, pdf_obj* value) {
+  if (!pdf_is_string(ctx, value)) return {};
+  const char* text = nullptr;
+  fz_try(ctx) { text = pdf_to_text_string(ctx, value); }
+  fz_catch(ctx) { text = nullptr; }
+  return text ? text : "";
+}
+
+std::optional<uint32_t> colourOf(fz_context* ctx, pdf_obj* annot) {
+  pdf_obj* c = pdf_dict_get(ctx, annot, PDF_NAME(C));
+  const int n = pdf_array_len(ctx, c);
+  double r, g, b;
+  auto at = [&](int i) { return std::clamp(finite(pdf_to_real(ctx, pdf_array_get(ctx, c, i))), 0.0, 1.0); };
+  if (n == 3) {
+    r = at(0), g = at(1), b = at(2);
+  } else if (n == 1) {
+    r = g = b = at(0);
+  } else if (n == 4) {
+    const double k = 1 - at(3);
+    r = (1 - at(0)) * k, g = (1 - at(1)) * k, b = (1 - at(2)) * k;
+  } else {
+    return std::nullopt;
+  }
+  pdf_obj* ca = pdf_dict_get(ctx, annot, PDF_NAME(CA));
+  const double alpha = pdf_is_number(ctx, ca) ? std::clamp(finite(pdf_to_real(ctx, ca), 1), 0.0, 1.0) : 1.0;
+  auto byte = [](double v) { return static_cast<uint32_t>(std::lround(v * 255)); };
+  return byte(alpha) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+double thicknessOf(fz_context* ctx, pdf_obj* annot) {
+  pdf_obj* width = pdf_dict_get(ctx, pdf_dict_get(ctx, annot, PDF_NAME(BS)), PDF_NAME(W));
+  if (pdf_is_number(ctx, width)) return std::max(0.0, finite(pdf_to_real(ctx, width), 1));
+  pdf_obj* border = pdf_dict_get(ctx, annot, PDF_NAME(Border));
+  if (pdf_array_len(ctx, border) >= 3 && pdf_is_number(ctx, pdf_array_get(ctx, border, 2))) {
+    return std::max(0.0, finite(pdf_to_real(ctx, pdf_array_get(ctx, border, 2)), 1));
+  }
+  return 1.0;
+}
+
+Rect boundsOf(const std::vector<Point>& points) {
+  double l = points[0].x, t = points[0].y, r = l, b = t;
+  for (const Point& p : points) {
+    l = std::min(l, p.x), t = std::min(t, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
+  }
+  return {l, t, r - l, b - t};
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+  const double l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+  return {l, t, std::max(a.right(), b.right()) - l, std::max(a.bottom(), b.bottom()) - t};
+}
+
+Rect inflate(const Rect& r, double by) { return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by}; }
+
+Json linkAction(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
+  const LinkTarget target = readTarget(ctx, doc, annot);
+  if (target.kind == LinkTarget::Kind::uri) return {{"type", 2}, {"uri", target.uri}};
+  if (target.kind != LinkTarget::Kind::destination) return nullptr;
+  return {{"type", 1},
+          {"dest",
+           {{"page", target.page},
+            {"fit", target.fit},
+            {"x", target.point.x},
+            {"y", target.point.y},
+            {"zoom", target.zoom.value_or(1.0)}}}};
+}
+
+// The free text's "DA" as the application reads it: its own text when it
+// wrote one, else the PDF's with the face's escapes decoded, else one made
+// from /DS.
+void readFreeTextStyle(fz_context* ctx, pdf_obj* annot, Json& record) {
+  const std::string pdfDa = textOf(ctx, pdf_dict_get(ctx, annot, PDF_NAME(DA)));
+  const std::string ownDa = textOf(ctx, pdf_dict_gets(ctx, annot, kPrivateDa));
+  const std::string ds = textOf(ctx, pdf_dict_get(ctx, annot, PDF_NAME(DS)));
+  const auto parsed = parseDefaultAppearance(pdfDa);
+  if (!ownDa.empty()) {
+    record["DA"] = ownDa;
+  } else if (!pdfDa.empty()) {
+    if (parsed) {
+      const size_t slash = pdfDa.find('/'), tf = pdfDa.find(" Tf");
+      const std::string head = pdfDa.substr(slash, tf - slash);
+      const size_t lastBlank = head.find_last_of(' ');
+      record["DA"] = pdfDa.substr(0, slash) + "/" + parsed->face + head.substr(lastBlank) + pdfDa.substr(tf);
+    } else {
+      record["DA"] = pdfDa;
+    }
+  } else if (auto style = parseDefaultStyle(ds)) {
+    record["DA"] = defaultAppearanceText(*style);
+  }
+  if (!ds.empty()) record["DS"] = ds;
+  if (pdf_obj* rc = pdf_dict_get(ctx, annot, PDF_NAME(RC)); pdf_is_string(ctx, rc)) record["RC"] = textOf(ctx, rc);
+  if (pdf_obj* q = pdf_dict_get(ctx, annot, PDF_NAME(Q)); pdf_is_int(ctx, q)) record["Q"] = pdf_to_int(ctx, q);
+  if (parsed) {
+    record["@textState"] = {{"fontName", parsed->face}, {"fontSize", parsed->size}, {"color", parsed->argb}};
+  }
+}
+
+std::optional<Json> readRecord(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const PageSpace& space) {
+  const char* subtype = pdf_to_name(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)));
+  const std::string type = subtype ? subtype : "";
+  if (!isAnnotationKind(type)) return std::nullopt;
+  Json record;
+  record["type"] = type;
+  if (const std::string own = textOf(ctx, pdf_dict_gets(ctx, annot, kPrivateType)); !own.empty()) record["@type"] = own;
+  fz_rect given = pdf_to_rect(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Rect)));
+  given = fz_make_rect(std::min(given.x0, given.x1), std::min(given.y0, given.y1), std::max(given.x0, given.x1),
+                       std::max(given.y0, given.y1));
+  Rect rect = space.toPage(given);
+  if (auto colour = colourOf(ctx, annot)) record["C"] = *colour;
+  const double thickness = thicknessOf(ctx, annot);
+  record["@thickness"] = thickness;
+  if (pdf_obj* t = pdf_dict_get(ctx, annot, PDF_NAME(T)); pdf_is_string(ctx, t)) record["T"] = textOf(ctx, t);
+  if (pdf_obj* m = pdf_dict_get(ctx, annot, PDF_NAME(M)); pdf_is_string(ctx, m)) record["M"] = textOf(ctx, m);
+  if (pdf_obj* c = pdf_dict_get(ctx, annot, PDF_NAME(Contents)); pdf_is_string(ctx, c)) {
+    record["Contents"] = textOf(ctx, c);
+  }
+
+  if (isMarkup(type)) {
+    Json rects = Json::array();
+    std::optional<Rect> all;
+    pdf_obj* quads = pdf_dict_get(ctx, annot, PDF_NAME(QuadPoints));
+    const int n = pdf_array_len(ctx, quads) / 8;
+    for (int q = 0; q < n; ++q) {
+      std::vector<Point> corners;
+      for (int k = 0; k < 4; ++k) {
+        const float x = pdf_to_real(ctx, pdf_array_get(ctx, quads, q * 8 + k * 2));
+        const float y = pdf_to_real(ctx, pdf_array_get(ctx, quads, q * 8 + k * 2 + 1));
+        corners.push_back(space.toPage(fz_make_point(x, y)));
+      }
+      const Rect box = boundsOf(corners);
+      rects.push_back(rectJson(box));
+      all = all ? unite(*all, box) : box;
+    }
+    record["@rects"] = std::move(rects);
+    if (all) rect = *all;
+  } else if (type == "Line") {
+    pdf_obj* l = pdf_dict_get(ctx, annot, PDF_NAME(L));
+    bool proper = pdf_array_len(ctx, l) == 4;
+    for (int i = 0; proper && i < 4; ++i) proper = pdf_is_number(ctx, pdf_array_get(ctx, l, i));
+    Point a{rect.x, rect.y}, b{rect.right(), rect.bottom()};
+    if (proper) {
+      auto n = [&](int i) { return static_cast<float>(pdf_to_real(ctx, pdf_array_get(ctx, l, i))); };
+      a = space.toPage(fz_make_point(n(0), n(1)));
+      b = space.toPage(fz_make_point(n(2), n(3)));
+    }
+    record["L"] = {{a.x, a.y}, {b.x, b.y}};
+    Json ending = {"None", "None"};
+    pdf_obj* le = pdf_dict_get(ctx, annot, PDF_NAME(LE));
+    for (int i = 0; i < 2 && pdf_array_len(ctx, le) == 2; ++i) {
+      if (const char* name = pdf_to_name(ctx, pdf_array_get(ctx, le, i)); name && *name) ending[i] = name;
+    }
+    record["@ending"] = std::move(ending);
+  } else if (type == "Ink") {
+    Json strokes = Json::array();
+    std::vector<Point> all;
+    pdf_obj* list = pdf_dict_get(ctx, annot, PDF_NAME(InkList));
+    for (int s = 0; s < pdf_array_len(ctx, list); ++s) {
+      pdf_obj* stroke = pdf_array_get(ctx, list, s);
+      Json points = Json::array();
+      for (int k = 0; k + 1 < pdf_array_len(ctx, stroke); k += 2) {
+        const Point p = space.toPage(fz_make_point(pdf_to_real(ctx, pdf_array_get(ctx, stroke, k)),
+                                                   pdf_to_real(ctx, pdf_array_get(ctx, stroke, k + 1))));
+        points.push_back({p.x, p.y});
+        all.push_back(p);
+      }
+      strokes.push_back(std::move(points));
+    }
+    record["InkList"] = std::move(strokes);
+    // A signature keeps the rectangle it was given.
+    if (!all.empty() && !record.contains("@type")) rect = inflate(boundsOf(all), thickness * kUnitsPerPoint / 2);
+  } else if (type == "Text" || type == "Stamp") {
+    if (const char* name = pdf_to_name(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Name))); name && *name) {
+      record["Name"] = name;
+    }
+  } else if (type == "Link") {
+    if (Json action = linkAction(ctx, doc, annot); !action.is_null()) record["A"] = std::move(action);
+  } else if (type == "FreeText") {
+    readFreeTextStyle(ctx, annot, record);
+  }
+  record["rect"] = rectJson(rect);
+  return record;
+}
+
+// ---- Writing ----
+
+// Small MuPDF steps, each catching its own errors, so that building PDF
+// objects from JSON never jumps over a C++ object.
+pdf_obj* newDict(fz_context* ctx, pdf_document* doc) {
+  pdf_obj* out = nullptr;
+  fz_try(ctx) { out = pdf_new_dict(ctx, doc, 4); }
+  fz_catch(ctx) { out = nullptr; }
+  return out;
+}
+pdf_obj* newArray(fz_context* ctx, pdf_document* doc) {
+  pdf_obj* out = nullptr;
+  fz_try(ctx) { out = pdf_new_array(ctx, doc, 4); }
+  fz_catch(ctx) { out = nullptr; }
+  return out;
+}
+pdf_obj* newLeaf(fz_context* ctx, const Json& value) {
+  pdf_obj* out = nullptr;
+  const bool isBool = value.is_boolean(), isNumber = value.is_number(), isString = value.is_string();
+  const bool truth = isBool && value.get<bool>();
+  const double number = isNumber ? value.get<double>() : 0;
+  const std::string text = isString ? value.get<std::string>() : std::string();
+  if (isNumber && !std::isfinite(number)) return nullptr;
+  fz_try(ctx) {
+    if (isBool) out = truth ? PDF_TRUE : PDF_FALSE;
+    else if (isNumber && number == std::floor(number) && std::fabs(number) < 2e9) out = pdf_new_int(ctx, static_cast<int64_t>(number));
+    else if (isNumber) out = pdf_new_real(ctx, static_cast<float>(number));
+    else if (isString && text.starts_with('/')) out = pdf_new_name(ctx, text.c_str() + 1);
+    else if (isString) out = pdf_new_text_string(ctx, text.c_str());
+  }
+  fz_catch(ctx) { out = nullptr; }
+  return out;
+}
+void putKey(fz_context* ctx, pdf_obj* dict, const std::string& key, pdf_obj* value) {
+  fz_try(ctx) { pdf_dict_puts(ctx, dict, key.c_str(), value); }
+  fz_always(ctx) { pdf_drop_obj(ctx, value); }
+  fz_catch(ctx) {}
+}
+void pushItem(fz_context* ctx, pdf_obj* array, pdf_obj* value) {
+  fz_try(ctx) { pdf_array_push(ctx, array, value); }
+  fz_always(ctx) { pdf_drop_obj(ctx, value); }
+  fz_catch(ctx) {}
+}
+
+// An appearance record's "Resources" as PDF objects: texts with a leading
+// "/" are names.
+pdf_obj* objectFromJson(fz_context* ctx, pdf_document* doc, const Json& value, int depth = 0) {
+  if (depth > 16) return nullptr;
+  if (value.is_object()) {
+    pdf_obj* dict = newDict(ctx, doc);
+    if (!dict) return nullptr;
+    for (const auto& [key, item] : value.items()) {
+      if (pdf_obj* converted = objectFromJson(ctx, doc, item, depth + 1)) putKey(ctx, dict, key, converted);
+    }
+    return dict;
+  }
+  if (value.is_array()) {
+    pdf_obj* array = newArray(ctx, doc);
+    if (!array) return nullptr;
+    for (const Json& item : value) {
+      if (pdf_obj* converted = objectFromJson(ctx, doc, item, depth + 1)) pushItem(ctx, array, converted);
+    }
+    return array;
+  }
+  return newLeaf(ctx, value);
+}
+
+// Sets a Form XObject of `content` as the annotation's normal appearance,
+// replacing any other; takes `resources`.
+bool setAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, fz_rect bbox, fz_matrix matrix,
+                   pdf_obj* resources, const std::string& content) {
+  fz_buffer* buffer = nullptr;
+  pdf_obj* form = nullptr;
+  bool ok = true;
+  fz_var(buffer);
+  fz_var(form);
+  fz_try(ctx) {
+    buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.data()), content.size());
+    form = pdf_new_xobject(ctx, doc, bbox, matrix, resources, buffer);
+    pdf_obj* ap = pdf_dict_put_dict(ctx, annot, PDF_NAME(AP), 1);
+    pdf_dict_put(ctx, ap, PDF_NAME(N), form);
+    pdf_dict_del(ctx, annot, PDF_NAME(AS));
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, form);
+    fz_drop_buffer(ctx, buffer);
+    pdf_drop_obj(ctx, resources);
+  }
+  fz_catch(ctx) { ok = false; }
+  return ok;
+}
+
+// The image file's picture as a stamp's appearance, filling `rect`
+// (points). MuPDF's own stamp image setter would shrink the rectangle to
+// the picture's proportions.
+bool setImageAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const std::string& path, fz_rect rect) {
+  fz_image* image = nullptr;
+  pdf_obj* imageObject = nullptr;
+  pdf_obj* resources = nullptr;
+  fz_var(image);
+  fz_var(imageObject);
+  fz_var(resources);
+  bool ok = true;
+  fz_try(ctx) {
+    image = fz_new_image_from_file(ctx, path.c_str());
+    imageObject = pdf_add_image(ctx, doc, image);
+    resources = pdf_new_dict(ctx, doc, 1);
+    pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1), "Im0", imageObject);
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, imageObject);
+    fz_drop_image(ctx, image);
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, resources);
+    ok = false;
+  }
+  if (!ok) return false;
+  const float w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
+  char content[128];
+  std::snprintf(content, sizeof content, "q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q", w, h);
+  return setAppearance(ctx, doc, annot, fz_make_rect(0, 0, w, h), fz_identity, resources, content);
+}
+
+// A free text drawn from the application's glyph layout: each code unit at
+// its baseline point, in a base-14 stand-in for the face.
+bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Json& paragraph, fz_rect rect) {
+  const Json& unicodes = paragraph["unicodes"];
+  const Json& rects = paragraph["rects"];
+  const double size = paragraph.value("fontSize", 12.0);
+  const uint32_t argb = paragraph.value("color", uint32_t{0xff000000});
+  std::string content = "BT\n";
+  char piece[160];
+  std::snprintf(piece, sizeof piece, "/F1 %.3f Tf %.4f %.4f %.4f rg\n", size, ((argb >> 16) & 0xff) / 255.0,
+                ((argb >> 8) & 0xff) / 255.0, (argb & 0xff) / 255.0);
+  content += piece;
+  for (size_t i = 0; i < unicodes.size() && i < rects.size(); ++i) {
+    const auto unit = unicodes[i].get<int64_t>();
+    // The stand-in faces hold Latin-1; other code units are left blank.
+    if (unit < 33 || unit > 255 || (unit >= 127 && unit < 160)) continue;
+    std::snprintf(piece, sizeof piece, "1 0 0 1 %.3f %.3f Tm <%02X> Tj\n", rects[i][0].get<double>(),
+                  rects[i][1].get<double>(), static_cast<unsigned>(unit));
+    content += piece;
+  }
+  content += "ET\n";
+  Json resources = {{"Font",
+                     {{"F1",
+                       {{"Type", "/Font"},
+                        {"Subtype", "/Type1"},
+                        {"Encoding", "/WinAnsiEncoding"},
+                        {"BaseFont", "/" + baseFontFor(paragraph.value("faceName", ""))}}}}}};
+  return setAppearance(ctx, doc, annot, fz_make_rect(0, 0, rect.x1 - rect.x0, rect.y1 - rect.y0), fz_identity,
+                       objectFromJson(ctx, doc, resources), content);
+}
+
+pdf_obj* findAnnotation(fz_context* ctx, pdf_obj* page, int object, int* index = nullptr) {
+  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+    pdf_obj* item = pdf_array_get(ctx, annots, i);
+    if (pdf_to_num(ctx, item) == object) {
+      if (index) *index = i;
+      return item;
+    }
+  }
+  return nullptr;
+}
+
+// What a change writes, worked out before MuPDF is touched.
+struct Plan {
+  std::string type;
+  std::optional<fz_rect> rect;  // user space
+  bool rectGiven = false;
+  std::optional<std::array<float, 3>> rgb;
+  std::optional<float> alpha;
+  std::optional<float> thickness;
+  std::optional<std::array<std::string, 2>> endings;
+  std::vector<std::pair<const char*, std::string>> texts;  // key, text string
+  std::optional<std::string> name;
+  std::optional<std::vector<float>> quads;
+  std::optional<std::vector<std::vector<float>>> ink;  // x, y, x, y, ...
+  std::optional<std::array<float, 4>> line;
+  Json action;  // link
+  int destinationPage = -1;
+  std::optional<int> quadding;
+  std::optional<std::string> pdfDa;  // the /DA written
+  bool aliasFont = false;
+  std::string aliasBaseFont;
+};
+
+std::optional<std::string> pdfName(const std::string& text) {
+  std::string name = text.starts_with('/') ? text.substr(1) : text;
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+// Writes the plan's entries; MuPDF's own setters are not used, since they
+// refuse kinds without the property (a Rect on a line) and each marks the
+// appearance for a new synthesis.
+bool writePlan(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Plan& plan) {
+  bool ok = true;
+  fz_try(ctx) {
+    if (plan.rect) pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), *plan.rect);
+    if (plan.rgb) {
+      pdf_obj* c = pdf_dict_put_array(ctx, annot, PDF_NAME(C), 3);
+      for (float v : *plan.rgb) pdf_array_push_real(ctx, c, v);
+    }
+    if (plan.alpha) {
+      if (*plan.alpha < 1) pdf_dict_put_real(ctx, annot, PDF_NAME(CA), *plan.alpha);
+      else pdf_dict_del(ctx, annot, PDF_NAME(CA));
+    }
+    if (plan.type == "Link") {
+      pdf_obj* border = pdf_dict_put_array(ctx, annot, PDF_NAME(Border), 3);
+      for (int i = 0; i < 3; ++i) pdf_array_push_int(ctx, border, 0);
+    } else if (plan.thickness) {
+      pdf_obj* bs = pdf_dict_put_dict(ctx, annot, PDF_NAME(BS), 2);
+      pdf_dict_put_real(ctx, bs, PDF_NAME(W), *plan.thickness);
+      pdf_dict_del(ctx, annot, PDF_NAME(Border));
+    }
+    if (plan.endings) {
+      pdf_obj* le = pdf_dict_put_array(ctx, annot, PDF_NAME(LE), 2);
+      for (const std::string& e : *plan.endings) pdf_array_push_name(ctx, le, e.c_str());
+    }
+    for (const auto& [key, text] : plan.texts) pdf_dict_put_text_string(ctx, annot, pdf_new_name(ctx, key), text.c_str());
+    if (plan.name) pdf_dict_put_name(ctx, annot, PDF_NAME(Name), plan.name->c_str());
+    if (plan.quads) {
+      pdf_obj* q = pdf_dict_put_array(ctx, annot, PDF_NAME(QuadPoints), static_cast<int>(plan.quads->size()));
+      for (float v : *plan.quads) pdf_array_push_real(ctx, q, v);
+    }
+    if (plan.ink) {
+      pdf_obj* list = pdf_dict_put_array(ctx, annot, PDF_NAME(InkList), static_cast<int>(plan.ink->size()));
+      for (const auto& stroke : *plan.ink) {
+        pdf_obj* s = pdf_array_push_array(ctx, list, static_cast<int>(stroke.size()));
+        for (float v : stroke) pdf_array_push_real(ctx, s, v);
+      }
+    }
+    if (plan.line) {
+      pdf_obj* l = pdf_dict_put_array(ctx, annot, PDF_NAME(L), 4);
+      for (float v : *plan.line) pdf_array_push_real(ctx, l, v);
+    }
+    if (plan.quadding) pdf_dict_put_int(ctx, annot, PDF_NAME(Q), *plan.quadding);
+    if (plan.pdfDa) pdf_dict_put_text_string(ctx, annot, PDF_NAME(DA), plan.pdfDa->c_str());
+    if (plan.aliasFont) {
+      pdf_obj* fonts = pdf_dict_put_dict(ctx, pdf_dict_put_dict(ctx, annot, PDF_NAME(DR), 1), PDF_NAME(Font), 1);
+      pdf_obj* font = pdf_dict_puts_dict(ctx, fonts, kAliasFont, 4);
+      pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
+      pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(Type1));
+      pdf_dict_put(ctx, font, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+      pdf_dict_put_name(ctx, font, PDF_NAME(BaseFont), plan.aliasBaseFont.c_str());
+    }
+  }
+  fz_catch(ctx) { ok = false; }
+  if (!ok) return false;
+  if (plan.action.is_object()) {
+    pdf_obj* action = nullptr;
+    fz_var(action);
+    fz_try(ctx) {
+      action = pdf_new_dict(ctx, doc, 3);
+      if (plan.action["type"] == 2) {
+        pdf_dict_put(ctx, action, PDF_NAME(S), PDF_NAME(URI));
+        pdf_dict_put_string(ctx, action, PDF_NAME(URI), plan.action["uri"].get_ref<const std::string&>().c_str(),
+                            plan.action["uri"].get_ref<const std::string&>().size());
+      } else {
+        pdf_dict_put(ctx, action, PDF_NAME(S), PDF_NAME(GoTo));
+        pdf_obj* d = pdf_dict_put_array(ctx, action, PDF_NAME(D), 5);
+        pdf_array_push(ctx, d, pdf_lookup_page_obj(ctx, doc, plan.destinationPage));
+        const Json& dest = plan.action["dest"];
+        if (dest["fit"].get<bool>()) {
+          pdf_array_push(ctx, d, PDF_NAME(Fit));
+        } else {
+          pdf_array_push(ctx, d, PDF_NAME(XYZ));
+          pdf_array_push_real(ctx, d, dest["left"].get<double>());
+          pdf_array_push_real(ctx, d, dest["top"].get<double>());
+          pdf_array_push_real(ctx, d, dest["zoom"].get<double>());
+        }
+      }
+      pdf_dict_put(ctx, annot, PDF_NAME(A), action);
+      pdf_dict_del(ctx, annot, PDF_NAME(Dest));
+    }
+    fz_always(ctx) { pdf_drop_obj(ctx, action); }
+    fz_catch(ctx) { ok = false; }
+  }
+  return ok;
+}
+
+float channelOf(uint32_t argb, int shift) { return static_cast<float>((argb >> shift) & 0xff) / 255.0f; }
+
+// Works out what `props` write on a page; `current` is the annotation's
+// record before the change (null on insert).
+Plan makePlan(fz_context* ctx, pdf_document* doc, const std::string& type, const Json& props, const Json& current,
+              const PageSpace& space, const std::optional<MarkedText>& marked) {
+  Plan plan;
+  plan.type = type;
+  double thickness = current.is_object() ? current.value("@thickness", 1.0) : 1.0;
+  if (auto width = numberField(props, "@thickness")) {
+    thickness = *width;
+    plan.thickness = static_cast<float>(*width);
+  }
+  if (auto given = props.find("rect"); given != props.end()) {
+    plan.rect = space.toUser(*rectFromJson(*given));
+    plan.rectGiven = true;
+  }
+  if (auto c = props.find("C"); c != props.end()) {
+    const auto argb = c->get<uint32_t>();
+    plan.rgb = std::array<float, 3>{channelOf(argb, 16), channelOf(argb, 8), channelOf(argb, 0)};
+    plan.alpha = channelOf(argb, 24);
+  }
+  if (auto e = props.find("@ending"); e != props.end() && type == "Line") {
+    plan.endings = std::array<std::string, 2>{(*e)[0].get<std::string>(), (*e)[1].get<std::string>()};
+  }
+  for (const char* key : {"T", "M", "Contents", "DS", "RC"}) {
+    if (auto text = textField(props, key)) plan.texts.emplace_back(key, *text);
+  }
+  if (auto own = textField(props, "@type")) plan.texts.emplace_back(kPrivateType, *own);
+  if (auto name = textField(props, "Name"); name && (type == "Text" || type == "Stamp")) plan.name = pdfName(*name);
+
+  if (isMarkup(type) && marked) {
+    std::vector<float> quads;
+    std::optional<fz_rect> all;
+    for (const Rect& area : marked->areas) {
+      const fz_rect user = space.muPdfToUser(area);
+      // Corners in the order PDF readers take: upper left, upper right,
+      // lower left, lower right.
+      const float q[8] = {user.x0, user.y1, user.x1, user.y1, user.x0, user.y0, user.x1, user.y0};
+      quads.insert(quads.end(), q, q + 8);
+      all = all ? fz_union_rect(*all, user) : user;
+    }
+    plan.quads = std::move(quads);
+    const fz_point start = fz_transform_point(fz_make_point(static_cast<float>(marked->start.x), static_cast<float>(marked->start.y)), space.inverse);
+    plan.rect = all ? *all : fz_make_rect(start.x, start.y, start.x, start.y);
+  }
+  if (type == "Ink" && props.contains("InkList")) {
+    std::vector<std::vector<float>> strokes;
+    std::vector<Point> all;
+    for (const Json& stroke : props["InkList"]) {
+      std::vector<float> flat;
+      for (const Json& point : stroke) {
+        const Point p = *pointFromJson(point);
+        all.push_back(p);
+        const fz_point user = space.toUser(p);
+        flat.push_back(user.x);
+        flat.push_back(user.y);
+      }
+      strokes.push_back(std::move(flat));
+    }
+    plan.ink = std::move(strokes);
+    const bool signature = props.contains("@type") || (current.is_object() && current.contains("@type"));
+    if (!all.empty() && !(signature && plan.rectGiven)) {
+      plan.rect = space.toUser(inflate(boundsOf(all), thickness * kUnitsPerPoint / 2));
+    }
+  }
+  if (type == "Line") {
+    std::optional<Point> a, b;
+    if (auto l = props.find("L"); l != props.end()) {
+      a = pointFromJson((*l)[0]);
+      b = pointFromJson((*l)[1]);
+    } else if (!current.is_object() && plan.rect) {
+      // A line inserted without points runs across its rectangle.
+      const Rect r = *rectFromJson(props["rect"]);
+      a = Point{r.x, r.y};
+      b = Point{r.right(), r.bottom()};
+    }
+    if (a && b) {
+      const fz_point ua = space.toUser(*a), ub = space.toUser(*b);
+      plan.line = std::array<float, 4>{ua.x, ua.y, ub.x, ub.y};
+    }
+  }
+  if (type == "Link" && props.contains("A")) {
+    plan.action = props["A"];
+    if (plan.action["type"] == 1) {
+      Json& dest = plan.action["dest"];
+      plan.destinationPage = dest["page"].get<int>();
+      // The destination's point from the target page's space to its user space.
+      pdf_obj* target = nullptr;
+      PageSpace targetSpace;
+      if (pageAt(ctx, doc, plan.destinationPage, target, targetSpace)) {
+        const fz_point user = targetSpace.toUser(Point{dest.value("x", 0.0), dest.value("y", 0.0)});
+        dest["left"] = user.x;
+        dest["top"] = user.y;
+      } else {
+        dest["left"] = 0.0;
+        dest["top"] = 0.0;
+      }
+      if (!dest.contains("zoom")) dest["zoom"] = 0.0;
+    }
+  }
+  if (type == "FreeText") {
+    if (auto q = intField(props, "Q", 0, 2)) plan.quadding = *q;
+    if (auto da = textField(props, "DA")) {
+      const auto style = parseDefaultAppearance(*da);
+      if (style && !isPlainPdfName(style->face)) {
+        // The face cannot be written as a name: the PDF names a font
+        // resource standing in for it, and the application's text is kept.
+        FreeTextStyle alias = *style;
+        alias.face = kAliasFont;
+        plan.pdfDa = defaultAppearanceText(alias);
+        plan.aliasFont = true;
+        plan.aliasBaseFont = baseFontFor(style->face);
+      } else {
+        plan.pdfDa = *da;
+      }
+      plan.texts.emplace_back(kPrivateDa, *da);
+    }
+  }
+  return plan;
+}
+
+// MuPDF draws the kinds it can from the entries just written.
+void synthesise(fz_context* ctx, pdf_document* doc, int pageIndex, int object) {
+  pdf_page* page = nullptr;
+  fz_var(page);
+  fz_try(ctx) {
+    page = pdf_load_page(ctx, doc, pageIndex);
+    for (pdf_annot* annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot)) {
+      if (pdf_to_num(ctx, pdf_annot_obj(ctx, annot)) != object) continue;
+      pdf_dirty_annot(ctx, annot);
+      pdf_update_annot(ctx, annot);
+      break;
+    }
+  }
+  fz_always(ctx) { fz_drop_page(ctx, reinterpret_cast<fz_page*>(page)); }
+  fz_catch(ctx) {}
+}
+
+// Writes `props` into the annotation; the application's appearance last,
+// after MuPDF's synthesis, so that nothing replaces it.
+AnnotationOutcome apply(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_obj* annot, const std::string& type,
+                        const Json& props, const Json& current, const PageSpace& space,
+                        const std::optional<MarkedText>& marked) {
+  const Plan plan = makePlan(ctx, doc, type, props, current, space, marked);
+  if (!writePlan(ctx, doc, annot, plan)) return {kFailed, "the annotation could not be written"};
+  const int object = pdf_to_num(ctx, annot);
+  const auto paragraph = props.find("@paragraph");
+  const bool ownFreeText = type == "FreeText" && paragraph != props.end() && paragraph->is_object();
+  if (isSynthesised(type) && !ownFreeText) synthesise(ctx, doc, pageIndex, object);
+  const fz_rect rect = pdf_to_rect(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Rect)));
+  const float width = rect.x1 - rect.x0, height = rect.y1 - rect.y0;
+  if (ownFreeText && !setParagraphAppearance(ctx, doc, annot, *paragraph, rect)) {
+    return {kFailed, "the free text could not be drawn"};
+  }
+  if (auto ap = props.find("AP"); ap != props.end() && ap->is_object() && ap->contains("N")) {
+    const Json& normal = (*ap)["N"];
+    fz_rect bbox = fz_make_rect(0, 0, width, height);
+    fz_matrix matrix = fz_identity;
+    if (auto given = normal.find("@bbox"); given != normal.end()) {
+      const Rect b = *rectFromJson(*given);
+      bbox = fz_make_rect(static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.right()),
+                          static_cast<float>(b.bottom()));
+      if (b.width > 0 && b.height > 0) {
+        matrix = fz_scale(static_cast<float>(width / b.width), static_cast<float>(height / b.height));
+      }
+    }
+    pdf_obj* resources = nullptr;
+    if (auto r = normal.find("Resources"); r != normal.end() && r->is_object()) resources = objectFromJson(ctx, doc, *r);
+    if (!setAppearance(ctx, doc, annot, bbox, matrix, resources, normal.value("@data", std::string()))) {
+      return {kFailed, "the appearance could not be written"};
+    }
+  } else if (auto image = textField(props, "@image")) {
+    if (!setImageAppearance(ctx, doc, annot, *image, rect)) return {kMalformed, "the image cannot be read"};
+  } else if (type == "Stamp" && plan.rectGiven && current.is_object()) {
+    // A stamp without a new appearance keeps its picture, stretched over
+    // the new rectangle.
+    fz_try(ctx) {
+      pdf_obj* form = pdf_dict_get(ctx, pdf_dict_get(ctx, annot, PDF_NAME(AP)), PDF_NAME(N));
+      if (pdf_is_stream(ctx, form)) {
+        const fz_rect b = pdf_dict_get_rect(ctx, form, PDF_NAME(BBox));
+        if (b.x1 > b.x0 && b.y1 > b.y0) {
+          pdf_dict_put_matrix(ctx, form, PDF_NAME(Matrix),
+                              fz_scale(width / (b.x1 - b.x0), height / (b.y1 - b.y0)));
+        }
+      }
+    }
+    fz_catch(ctx) {}
+  }
+  return {};
+}
+
+bool isNumberList(const Json& value, size_t size) {
+  if (!value.is_array() || value.size() != size) return false;
+  for (const Json& n : value) {
+    if (!n.is_number() || !std::isfinite(n.get<double>())) return false;
+  }
+  return true;
+}
+
+std::optional<enum pdf_annot_type> annotType(const std::string& type) {
+  static const std::pair<std::string_view, enum pdf_annot_type> kTypes[] = {
+      {"Highlight", PDF_ANNOT_HIGHLIGHT}, {"Underline", PDF_ANNOT_UNDERLINE}, {"StrikeOut", PDF_ANNOT_STRIKE_OUT},
+      {"Square", PDF_ANNOT_SQUARE},       {"Circle", PDF_ANNOT_CIRCLE},       {"Line", PDF_ANNOT_LINE},
+      {"Ink", PDF_ANNOT_INK},             {"FreeText", PDF_ANNOT_FREE_TEXT}, {"Text", PDF_ANNOT_TEXT},
+      {"Link", PDF_ANNOT_LINK},           {"Stamp", PDF_ANNOT_STAMP}};
+  for (const auto& [name, value] : kTypes) {
+    if (name == type) return value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool isAnnotationKind(const std::string& type) {
+  return std::find(std::begin(kKinds), std::end(kKinds), type) != std::end(kKinds);
+}
+
+std::vector<AnnotationRecord> readAnnotations(PdfFile& file, int pageIndex) {
+  fz_context* ctx = threadContext();
+  pdf_document* doc = file.document();
+  pdf_obj* page = nullptr;
+  PageSpace space;
+  std::vector<AnnotationRecord> records;
+  if (!pageAt(ctx, doc, pageIndex, page, space)) return records;
+  makeAnnotationsIndirect(ctx, doc, page);
+  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  std::set<int> seen;
+  for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+    pdf_obj* item = pdf_array_get(ctx, annots, i);
+    const int object = pdf_to_num(ctx, item);
+    if (object <= 0 || !seen.insert(object).second) continue;
+    if (auto record = readRecord(ctx, doc, item, space)) records.push_back({object, std::move(*record)});
+  }
+  return records;
+}
+
+std::optional<Json> readAnnotation(PdfFile& file, int pageIndex, int object) {
+  fz_context* ctx = threadContext();
+  pdf_obj* page = nullptr;
+  PageSpace space;
+  if (!pageAt(ctx, file.document(), pageIndex, page, space)) return std::nullopt;
+  pdf_obj* annot = findAnnotation(ctx, page, object);
+  if (!annot) return std::nullopt;
+  return readRecord(ctx, file.document(), annot, space);
+}
+
+AnnotationOutcome checkAnnotationProps(const std::string& type, const Json& props, int pageCount, bool inserting) {
+  auto malformed = [](const std::string& key) { return AnnotationOutcome{kMalformed, "malformed \"" + key + "\""}; };
+  if (!isAnnotationKind(type)) return {kMalformed, "unsupported annotation type: " + type};
+  if (inserting && !props.contains("rect") && !isMarkup(type)) return malformed("rect");
+  if (props.contains("rect") && !rectFromJson(props["rect"])) return malformed("rect");
+  if (props.contains("C")) {
+    const Json& c = props["C"];
+    if (!c.is_number_integer() || c.get<int64_t>() < 0 || c.get<int64_t>() > 0xffffffffLL) return malformed("C");
+  }
+  if (props.contains("@thickness")) {
+    const auto width = numberField(props, "@thickness");
+    if (!width || *width < 0 || *width > 1000) return malformed("@thickness");
+  }
+  for (const char* key : {"T", "M", "Contents", "DA", "DS", "RC", "Name", "@type", "@image"}) {
+    if (props.contains(key) && !props[key].is_string()) return malformed(key);
+  }
+  if (props.contains("Q") && !intField(props, "Q", 0, 2)) return malformed("Q");
+  if (props.contains("@ending")) {
+    const Json& e = props["@ending"];
+    if (!e.is_array() || e.size() != 2 || !e[0].is_string() || !e[1].is_string() ||
+        !pdfName(e[0].get<std::string>()) || !pdfName(e[1].get<std::string>())) {
+      return malformed("@ending");
+    }
+  }
+  if (props.contains("L")) {
+    const Json& l = props["L"];
+    if (!l.is_array() || l.size() != 2 || !isNumberList(l[0], 2) || !isNumberList(l[1], 2)) return malformed("L");
+  }
+  if (props.contains("InkList")) {
+    const Json& list = props["InkList"];
+    if (!list.is_array()) return malformed("InkList");
+    for (const Json& stroke : list) {
+      if (!stroke.is_array()) return malformed("InkList");
+      for (const Json& point : stroke) {
+        if (!isNumberList(point, 2)) return malformed("InkList");
+      }
+    }
+  }
+  if (props.contains("@selection")) {
+    const Json& s = props["@selection"];
+    const bool points = s.is_object() && s.contains("start") && s.contains("end") && isNumberList(s["start"], 2) &&
+                        isNumberList(s["end"], 2);
+    if (!s.is_boolean() && !points) return malformed("@selection");
+  }
+  if (props.contains("A")) {
+    const Json& a = props["A"];
+    const int kind = a.is_object() ? intField(a, "type", 1, 2).value_or(0) : 0;
+    if (kind == 2 && !textField(a, "uri")) return malformed("A");
+    if (kind == 1) {
+      const auto dest = a.find("dest");
+      if (dest == a.end() || !dest->is_object()) return malformed("A");
+      const auto page = intField(*dest, "page", INT32_MIN, INT32_MAX);
+      if (!page) return malformed("A");
+      if (*page < 0 || *page >= pageCount) return {kMalformed, "the link leads to a page outside the document"};
+      if (dest->contains("fit") && !(*dest)["fit"].is_boolean()) return malformed("A");
+      for (const char* key : {"x", "y", "zoom"}) {
+        if (dest->contains(key) && !numberField(*dest, key)) return malformed("A");
+      }
+    }
+    if (kind == 0) return malformed("A");
+  }
+  if (props.contains("AP")) {
+    const Json& ap = props["AP"];
+    if (!ap.is_object() || !ap.contains("N") || !ap["N"].is_object() || !textField(ap["N"], "@data")) {
+      return malformed("AP");
+    }
+    if (ap["N"].contains("@bbox") && !rectFromJson(ap["N"]["@bbox"])) return malformed("AP");
+  }
+  if (props.contains("@paragraph")) {
+    const Json& p = props["@paragraph"];
+    if (!p.is_object() || !p.contains("unicodes") || !p["unicodes"].is_array() || !p.contains("rects") ||
+        !p["rects"].is_array()) {
+      return malformed("@paragraph");
+    }
+    for (const Json& unit : p["unicodes"]) {
+      if (!unit.is_number_integer()) return malformed("@paragraph");
+    }
+    for (const Json& r : p["rects"]) {
+      if (!isNumberList(r, 4)) return malformed("@paragraph");
+    }
+    if (p.contains("fontSize") && !numberField(p, "fontSize")) return malformed("@paragraph");
+    if (p.contains("color") && !(p["color"].is_number_integer() && p["color"].get<int64_t>() >= 0 &&
+                                 p["color"].get<int64_t>() <= 0xffffffffLL)) {
+      return malformed("@paragraph");
+    }
+    if (p.contains("faceName") && !p["faceName"].is_string()) return malformed("@paragraph");
+  }
+  if (auto image = textField(props, "@image")) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(*image, error)) return {kMalformed, "the image file cannot be read"};
+  }
+  return {};
+}
+
+int insertAnnotation(PdfFile& file, int pageIndex, const std::string& type, const Json& props,
+                     const std::optional<MarkedText>& marked, AnnotationOutcome& outcome) {
+  fz_context* ctx = threadContext();
+  pdf_document* doc = file.document();
+  const auto pdfType = annotType(type);
+  if (!pdfType) {
+    outcome = {kMalformed, "unsupported annotation type"};
+    return 0;
+  }
+  pdf_page* page = nullptr;
+  pdf_annot* annot = nullptr;
+  int object = 0;
+  fz_var(page);
+  fz_try(ctx) {
+    page = pdf_load_page(ctx, doc, pageIndex);
+    annot = pdf_create_annot_raw(ctx, page, *pdfType);
+    object = pdf_to_num(ctx, pdf_annot_obj(ctx, annot));
+    pdf_set_annot_flags(ctx, annot, PDF_ANNOT_IS_PRINT);
+  }
+  fz_always(ctx) { fz_drop_page(ctx, reinterpret_cast<fz_page*>(page)); }
+  fz_catch(ctx) { object = 0; }
+  if (object <= 0) {
+    outcome = {kFailed, "the annotation could not be made"};
+    return 0;
+  }
+  pdf_obj* pageObject = nullptr;
+  PageSpace space;
+  pdf_obj* annotObject = nullptr;
+  if (pageAt(ctx, doc, pageIndex, pageObject, space)) annotObject = findAnnotation(ctx, pageObject, object);
+  if (!annotObject) {
+    outcome = {kFailed, "the annotation could not be made"};
+    return 0;
+  }
+  outcome = apply(ctx, doc, pageIndex, annotObject, type, props, nullptr, space, marked);
+  if (!outcome.ok()) {
+    removeAnnotation(file, pageIndex, object);
+    return 0;
+  }
+  return object;
+}
+
+AnnotationOutcome updateAnnotation(PdfFile& file, int pageIndex, int object, const Json& props,
+                                   const std::optional<MarkedText>& marked) {
+  fz_context* ctx = threadContext();
+  pdf_document* doc = file.document();
+  pdf_obj* page = nullptr;
+  PageSpace space;
+  if (!pageAt(ctx, doc, pageIndex, page, space)) return {kNotFound, "the page cannot be read"};
+  pdf_obj* annot = findAnnotation(ctx, page, object);
+  if (!annot) return {kNotFound, "no such annotation"};
+  const auto current = readRecord(ctx, doc, annot, space);
+  if (!current) return {kNotFound, "no such annotation"};
+  return apply(ctx, doc, pageIndex, annot, (*current)["type"].get<std::string>(), props, *current, space, marked);
+}
+
+bool removeAnnotation(PdfFile& file, int pageIndex, int object) {
+  fz_context* ctx = threadContext();
+  pdf_obj* page = nullptr;
+  PageSpace space;
+  if (!pageAt(ctx, file.document(), pageIndex, page, space)) return false;
+  int index = -1;
+  if (!findAnnotation(ctx, page, object, &index)) return false;
+  bool ok = true;
+  fz_try(ctx) { pdf_array_delete(ctx, pdf_dict_get(ctx, page, PDF_NAME(Annots)), index); }
+  fz_catch(ctx) { ok = false; }
+  return ok;
+}
+
+bool restoreAnnotation(PdfFile& file, int pageIndex, int object) {
+  fz_context* ctx = threadContext();
+  pdf_document* doc = file.document();
+  pdf_obj* page = nullptr;
+  PageSpace space;
+  if (!pageAt(ctx, doc, pageIndex, page, space)) return false;
+  if (findAnnotation(ctx, page, object)) return true;
+  bool ok = true;
+  pdf_obj* ref = nullptr;
+  fz_var(ref);
+  fz_try(ctx) {
+    ref = pdf_new_indirect(ctx, doc, object, 0);
+    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+    if (!pdf_is_array(ctx, annots)) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
+    pdf_array_push(ctx, annots, ref);
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, ref); }
+  fz_catch(ctx) { ok = false; }
+  return ok;
+}
+
+}  // namespace zelk

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "layout.h"
+#include "page_hit.h"
+#include "wire.h"
+
+namespace zelk {
+
+class PdfFile;
+
+// The annotation kinds the application edits, by their PDF subtype name.
+// Signatures are ink annotations marked with a private entry.
+bool isAnnotationKind(const std::string& type);
+
+// The text a markup covers: one rectangle per line fragment, MuPDF page
+// coordinates, and where the marking started (for a markup over nothing).
+struct MarkedText {
+  std::vector<Rect> areas;
+  Point start;
+};
+
+// One annotation as the application reads it: its PDF object number and
+// its record (without "id").
+struct AnnotationRecord {
+  int object = 0;
+  Json props;
+};
+
+// Why a change was refused; code 0 is success.
+struct AnnotationOutcome {
+  int code = 0;
+  std::string error;
+  bool ok() const { return code == 0; }
+};
+
+// All calls: the caller holds the file's lock; `pageIndex` is valid.
+
+// The records of the page's annotations of the supported kinds, bottom
+// first. Annotations that are direct objects in /Annots are made indirect
+// first, so that every one has an object number to be known by.
+std::vector<AnnotationRecord> readAnnotations(PdfFile& file, int pageIndex);
+// The record of the annotation `object` on the page, if it is there.
+std::optional<Json> readAnnotation(PdfFile& file, int pageIndex, int object);
+
+// Checks the properties of a new (`inserting`) or changed annotation of
+// `type` without touching the file: types, ranges, link targets within
+// `pageCount` pages, readable image files.
+AnnotationOutcome checkAnnotationProps(const std::string& type, const Json& props, int pageCount, bool inserting);
+
+// Makes a new annotation of `type` from checked `props`; `marked` is the
+// text a markup covers. Gives its object number, or 0 with `outcome` set.
+int insertAnnotation(PdfFile& file, int pageIndex, const std::string& type, const Json& props,
+                     const std::optional<MarkedText>& marked, AnnotationOutcome& outcome);
+// Applies checked `props` to the annotation `object`.
+AnnotationOutcome updateAnnotation(PdfFile& file, int pageIndex, int object, const Json& props,
+                                   const std::optional<MarkedText>& marked);
+// Takes the annotation out of the page's /Annots (its object stays, for
+// restoreAnnotation) or puts it back on top.
+bool removeAnnotation(PdfFile& file, int pageIndex, int object);
+bool restoreAnnotation(PdfFile& file, int pageIndex, int object);
+
+}  // namespace zelk

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "wire.h"
+
+namespace zelk {
+
+// The ids of a document's page elements. An element is known by its PDF
+// object, which saves keep, so its id holds for the connection's life; ids
+// are handed out in the order elements are first seen, from 1. A deleted
+// element stays here, with its page and last record, until the connection
+// closes, so that it can come back under the same id.
+class ElementStore {
+ public:
+  struct Element {
+    int64_t id = 0;
+    std::string domain;
+    int pageIndex = 0;
+    int object = 0;
+    bool deleted = false;
+    Json record;   // the last record read or written, without "id"
+    // Keys kept for the session only, never written into the PDF.
+    Json session = Json::object();
+  };
+
+  // The element of `object` in `domain`, made on first sight.
+  Element& elementFor(const std::string& domain, int object, int pageIndex);
+  // Null when there is no such id.
+  Element* find(int64_t id);
+
+ private:
+  int64_t nextId_ = 1;
+  std::map<int64_t, Element> elements_;
+  std::map<std::pair<std::string, int>, int64_t> byObject_;
+};
+
+}  // namespace zelk
