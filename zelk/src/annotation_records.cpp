@@ -530,7 +530,7 @@ bool writePlan(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Plan& p
       pdf_obj* le = pdf_dict_put_array(ctx, annot, PDF_NAME(LE), 2);
       for (const std::string& e : *plan.endings) pdf_array_push_name(ctx, le, e.c_str());
     }
-    for (const auto& [key, text] : plan.texts) pdf_dict_put_text_string(ctx, annot, pdf_new_name(ctx, key), text.c_str());
+    for (const auto& [key, text] : plan.texts) pdf_dict_puts_drop(ctx, annot, key, pdf_new_text_string(ctx, text.c_str()));
     if (plan.name) pdf_dict_put_name(ctx, annot, PDF_NAME(Name), plan.name->c_str());
     if (plan.quads) {
       pdf_obj* q = pdf_dict_put_array(ctx, annot, PDF_NAME(QuadPoints), static_cast<int>(plan.quads->size()));
@@ -572,7 +572,8 @@ bool writePlan(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Plan& p
       } else {
         pdf_dict_put(ctx, action, PDF_NAME(S), PDF_NAME(GoTo));
         pdf_obj* d = pdf_dict_put_array(ctx, action, PDF_NAME(D), 5);
-        pdf_array_push(ctx, d, pdf_lookup_page_obj(ctx, doc, plan.destinationPage));
+        const int pageObject = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, plan.destinationPage));
+        pdf_array_push_drop(ctx, d, pdf_new_indirect(ctx, doc, pageObject, 0));
         const Json& dest = plan.action["dest"];
         if (dest["fit"].get<bool>()) {
           pdf_array_push(ctx, d, PDF_NAME(Fit));
@@ -731,6 +732,21 @@ void synthesise(fz_context* ctx, pdf_document* doc, int pageIndex, int object) {
   fz_catch(ctx) {}
 }
 
+// MuPDF's ink drawing sets its own rectangle; the ink's is the one worked
+// out here (a signature's is the application's). The drawing is in user
+// space with an identity matrix, so its box simply becomes the rectangle.
+void keepInkRect(fz_context* ctx, pdf_obj* annot, fz_rect rect) {
+  fz_try(ctx) {
+    pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), rect);
+    pdf_obj* form = pdf_dict_get(ctx, pdf_dict_get(ctx, annot, PDF_NAME(AP)), PDF_NAME(N));
+    if (pdf_is_stream(ctx, form)) {
+      pdf_dict_put_rect(ctx, form, PDF_NAME(BBox), rect);
+      pdf_dict_put_matrix(ctx, form, PDF_NAME(Matrix), fz_identity);
+    }
+  }
+  fz_catch(ctx) {}
+}
+
 // Writes `props` into the annotation; the application's appearance last,
 // after MuPDF's synthesis, so that nothing replaces it.
 AnnotationOutcome apply(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_obj* annot, const std::string& type,
@@ -742,6 +758,7 @@ AnnotationOutcome apply(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_o
   const auto paragraph = props.find("@paragraph");
   const bool ownFreeText = type == "FreeText" && paragraph != props.end() && paragraph->is_object();
   if (isSynthesised(type) && !ownFreeText) synthesise(ctx, doc, pageIndex, object);
+  if (type == "Ink" && plan.rect) keepInkRect(ctx, annot, *plan.rect);
   const fz_rect rect = pdf_to_rect(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Rect)));
   const float width = rect.x1 - rect.x0, height = rect.y1 - rect.y0;
   if (ownFreeText && !setParagraphAppearance(ctx, doc, annot, *paragraph, rect)) {
@@ -946,13 +963,18 @@ int insertAnnotation(PdfFile& file, int pageIndex, const std::string& type, cons
   pdf_annot* annot = nullptr;
   int object = 0;
   fz_var(page);
+  fz_var(annot);
   fz_try(ctx) {
     page = pdf_load_page(ctx, doc, pageIndex);
+    // Despite its description, MuPDF 1.21 hands the caller a reference.
     annot = pdf_create_annot_raw(ctx, page, *pdfType);
     object = pdf_to_num(ctx, pdf_annot_obj(ctx, annot));
     pdf_set_annot_flags(ctx, annot, PDF_ANNOT_IS_PRINT);
   }
-  fz_always(ctx) { fz_drop_page(ctx, reinterpret_cast<fz_page*>(page)); }
+  fz_always(ctx) {
+    pdf_drop_annot(ctx, annot);
+    fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+  }
   fz_catch(ctx) { object = 0; }
   if (object <= 0) {
     outcome = {kFailed, "the annotation could not be made"};
