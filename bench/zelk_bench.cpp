@@ -1,7 +1,7 @@
 // The engine against MuPDF alone doing the same work in the same run:
 // opening plus the first frame, scrolling a 1920 x 1080 view at device
 // pixel ratio 2, resident memory after scrolling a long manual, copying
-// all text, finding and thumbnails.
+// all text, finding, thumbnails and drawing an ink stroke.
 //
 // Each engine benchmark has a "MuPdfAlone" twin: the same document, view
 // and positions, rendered straight from MuPDF into one frame-sized pixmap
@@ -383,3 +383,100 @@ BENCHMARK(BM_ThumbnailManual_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThumbnailManual_MuPdfAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- drawing ink -----------------------------------------------------------
+
+// A stroke of 500 points drawn point by point, as the application sends it
+// while the pointer moves: each step changes the ink's list to the points
+// so far and waits for the frame that shows it.
+constexpr int kInkPoints = 500;
+
+std::vector<std::pair<double, double>> inkStroke() {
+  std::vector<std::pair<double, double>> points;
+  for (int i = 0; i < kInkPoints; ++i) {
+    points.emplace_back(100 + i * 1.2, 300 + 80 * std::sin(i / 20.0));  // page space
+  }
+  return points;
+}
+
+void BM_InkStroke500Points_Engine(benchmark::State& state) {
+  if (!readable(kGeoTopo)) return state.SkipWithError(("missing " + kGeoTopo + "; run scripts/bench-setup").c_str());
+  const auto stroke = inkStroke();
+  size_t steps = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto connection = std::make_unique<HostConnection>();
+    connection->openDocument(kGeoTopo);
+    const int64_t pageId = connection->waitForLoad()["pageDimensions"][0]["id"];
+    connection->send(viewAt(0));
+    if (!waitForFrameAt(*connection, 0)) return state.SkipWithError("no frame");
+    const Json inserted = connection->waitForReply(connection->post(
+        {{"_name", "/Insert"}, {"_handler", "ANNOTATION"}, {"_activeType", "Ink"}, {"pageId", pageId},
+         {"props", {{"type", "Ink"}, {"rect", {100, 300, 101, 301}}, {"C", 4278190335u}, {"@thickness", 2}}}}));
+    const int64_t id = inserted["data"]["props"]["id"];
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    Json points = Json::array();
+    for (int i = 0; i < kInkPoints; ++i) {
+      points.push_back({stroke[i].first, stroke[i].second});
+      connection->waitForReply(connection->post({{"_name", "/Update"}, {"_handler", "ANNOTATION"},
+                                                 {"_activeType", "Ink"}, {"pageId", pageId}, {"id", id},
+                                                 {"props", {{"InkList", Json::array({points})}}}}));
+      // The view moves by one pixel each step, so that the awaited frame is
+      // one rendered after the change.
+      const double y = (i + 1) % 2;
+      connection->send(viewAt(y));
+      if (!waitForFrameAt(*connection, y)) return state.SkipWithError("no frame");
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    steps += kInkPoints;
+    state.PauseTiming();
+    connection.reset();
+    state.ResumeTiming();
+  }
+  state.counters["step_ms"] = 1000 * seconds / steps;
+}
+
+void BM_InkStroke500Points_MuPdfAlone(benchmark::State& state) {
+  if (!readable(kGeoTopo)) return state.SkipWithError(("missing " + kGeoTopo + "; run scripts/bench-setup").c_str());
+  const auto stroke = inkStroke();
+  MuPdf mupdf;
+  fz_context* ctx = mupdf.ctx;
+  size_t steps = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MuDocument document(ctx, kGeoTopo);
+    pdf_page* page = pdf_load_page(ctx, pdf_document_from_fz_document(ctx, document.doc), 0);
+    pdf_annot* annot = pdf_create_annot(ctx, page, PDF_ANNOT_INK);
+    const float blue[3] = {0, 0, 1};
+    pdf_set_annot_color(ctx, annot, 3, blue);
+    pdf_set_annot_border(ctx, annot, 2);
+    const fz_rect bounds = pdf_bound_page(ctx, page);
+    fz_pixmap* frame = newFrame(ctx);
+    std::vector<fz_point> points;
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kInkPoints; ++i) {
+      // Page space to MuPDF's page coordinates, as the engine converts.
+      points.push_back({static_cast<float>((stroke[i].first - 5) * 0.75 + bounds.x0),
+                        static_cast<float>((stroke[i].second - 3) * 0.75 + bounds.y0)});
+      const int count = static_cast<int>(points.size());
+      pdf_set_annot_ink_list(ctx, annot, 1, &count, points.data());
+      pdf_update_annot(ctx, annot);
+      document.renderView(frame, (i + 1) % 2);
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    steps += kInkPoints;
+    state.PauseTiming();
+    fz_drop_pixmap(ctx, frame);
+    pdf_drop_annot(ctx, annot);
+    fz_drop_page(ctx, &page->super);
+    state.ResumeTiming();
+  }
+  state.counters["step_ms"] = 1000 * seconds / steps;
+}
+
+BENCHMARK(BM_InkStroke500Points_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InkStroke500Points_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);

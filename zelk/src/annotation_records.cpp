@@ -561,27 +561,31 @@ bool writePlan(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Plan& p
   fz_catch(ctx) { ok = false; }
   if (!ok) return false;
   if (plan.action.is_object()) {
+    // Read out of the JSON first: nothing may throw inside MuPDF's error handling.
+    const bool isUri = plan.action.value("type", 0) == 2;
+    const std::string uri = isUri ? plan.action.value("uri", std::string()) : std::string();
+    const Json dest = plan.action.value("dest", Json::object());
+    const bool fit = dest.value("fit", false);
+    const float left = dest.value("left", 0.0f), top = dest.value("top", 0.0f), zoom = dest.value("zoom", 0.0f);
     pdf_obj* action = nullptr;
     fz_var(action);
     fz_try(ctx) {
       action = pdf_new_dict(ctx, doc, 3);
-      if (plan.action["type"] == 2) {
+      if (isUri) {
         pdf_dict_put(ctx, action, PDF_NAME(S), PDF_NAME(URI));
-        pdf_dict_put_string(ctx, action, PDF_NAME(URI), plan.action["uri"].get_ref<const std::string&>().c_str(),
-                            plan.action["uri"].get_ref<const std::string&>().size());
+        pdf_dict_put_string(ctx, action, PDF_NAME(URI), uri.c_str(), uri.size());
       } else {
         pdf_dict_put(ctx, action, PDF_NAME(S), PDF_NAME(GoTo));
         pdf_obj* d = pdf_dict_put_array(ctx, action, PDF_NAME(D), 5);
         const int pageObject = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, plan.destinationPage));
         pdf_array_push_drop(ctx, d, pdf_new_indirect(ctx, doc, pageObject, 0));
-        const Json& dest = plan.action["dest"];
-        if (dest["fit"].get<bool>()) {
+        if (fit) {
           pdf_array_push(ctx, d, PDF_NAME(Fit));
         } else {
           pdf_array_push(ctx, d, PDF_NAME(XYZ));
-          pdf_array_push_real(ctx, d, dest["left"].get<double>());
-          pdf_array_push_real(ctx, d, dest["top"].get<double>());
-          pdf_array_push_real(ctx, d, dest["zoom"].get<double>());
+          pdf_array_push_real(ctx, d, left);
+          pdf_array_push_real(ctx, d, top);
+          pdf_array_push_real(ctx, d, zoom);
         }
       }
       pdf_dict_put(ctx, annot, PDF_NAME(A), action);
@@ -692,6 +696,7 @@ Plan makePlan(fz_context* ctx, pdf_document* doc, const std::string& type, const
         dest["top"] = 0.0;
       }
       if (!dest.contains("zoom")) dest["zoom"] = 0.0;
+      if (!dest.contains("fit")) dest["fit"] = false;
     }
   }
   if (type == "FreeText") {

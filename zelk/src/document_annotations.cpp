@@ -55,9 +55,12 @@ void DocumentConnection::annotationMessage(const Message& message) {
   if (name == "/Update" || name == "/Delete" || name == "/Undelete" || name == "/GetContextSnippets") {
     const auto id = numberField(message.body, "id");
     if (!id) return fail(message, kMalformed, "\"id\" is missing");
-    // Make sure the page's annotations have their ids.
-    annotationRecords(*pageIndex);
     ElementStore::Element* element = elements_.find(static_cast<int64_t>(*id));
+    if (!element) {
+      // The page's annotations may not have their ids yet.
+      annotationRecords(*pageIndex);
+      element = elements_.find(static_cast<int64_t>(*id));
+    }
     if (!element || element->domain != kAnnotations || element->pageIndex != *pageIndex ||
         static_cast<double>(element->id) != *id) {
       return fail(message, kNotFound, "no such annotation");
