@@ -255,6 +255,9 @@ TEST_F(Annotations, FailuresLeaveTheElementAsItWas) {
   EXPECT_EQ(ok["_success"], true) << ok;
   EXPECT_EQ(loadOne(link)["data"][0]["A"],
             (Json{{"type", 1}, {"dest", {{"page", 1}, {"fit", false}, {"x", pageX(0)}, {"y", pageY(792)}, {"zoom", 2.0}}}}));
+  // A destination that leaves out its optional keys is written with their defaults.
+  EXPECT_EQ(update(link, {{"A", {{"type", 1}, {"dest", {{"page", 0}}}}}})["_success"], true);
+  EXPECT_EQ(loadOne(link)["data"][0]["A"]["dest"]["page"], 0);
   EXPECT_EQ(load().size(), 3u);
 }
 
