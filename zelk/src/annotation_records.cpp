@@ -203,14 +203,7 @@ void readFreeTextStyle(fz_context* ctx, pdf_obj* annot, Json& record) {
   if (!ownDa.empty()) {
     record["DA"] = ownDa;
   } else if (!pdfDa.empty()) {
-    if (parsed) {
-      const size_t slash = pdfDa.find('/'), tf = pdfDa.find(" Tf");
-      const std::string head = pdfDa.substr(slash, tf - slash);
-      const size_t lastBlank = head.find_last_of(' ');
-      record["DA"] = pdfDa.substr(0, slash) + "/" + parsed->face + head.substr(lastBlank) + pdfDa.substr(tf);
-    } else {
-      record["DA"] = pdfDa;
-    }
+    record["DA"] = withDecodedFace(pdfDa);
   } else if (auto style = parseDefaultStyle(ds)) {
     record["DA"] = defaultAppearanceText(*style);
   }

@@ -67,9 +67,15 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
-}  // namespace
+// Where a "DA" names its font: the face as written (after the slash, up to
+// the blank before the size) and the size's text.
+struct FontOperands {
+  size_t faceBegin = 0;
+  size_t faceEnd = 0;
+  std::string_view size;
+};
 
-std::optional<FreeTextStyle> parseDefaultAppearance(std::string_view da) {
+std::optional<FontOperands> fontOperands(std::string_view da) {
   const size_t tf = da.find(" Tf");
   const size_t slash = da.find('/');
   if (tf == std::string_view::npos || slash == std::string_view::npos || slash > tf) return std::nullopt;
@@ -78,11 +84,20 @@ std::optional<FreeTextStyle> parseDefaultAppearance(std::string_view da) {
   while (!head.empty() && std::isspace(static_cast<unsigned char>(head.back()))) head.remove_suffix(1);
   const size_t lastBlank = head.find_last_of(" \t\r\n");
   if (lastBlank == std::string_view::npos) return std::nullopt;
+  return FontOperands{slash + 1, slash + 1 + lastBlank, head.substr(lastBlank + 1)};
+}
+
+}  // namespace
+
+std::optional<FreeTextStyle> parseDefaultAppearance(std::string_view da) {
+  const auto operands = fontOperands(da);
+  if (!operands) return std::nullopt;
+  const size_t tf = da.find(" Tf");
   FreeTextStyle style;
-  const auto size = number(head.substr(lastBlank + 1));
+  const auto size = number(operands->size);
   if (!size) return std::nullopt;
   style.size = *size;
-  style.face = decodeName(trimmed(head.substr(0, lastBlank)));
+  style.face = decodeName(trimmed(da.substr(operands->faceBegin, operands->faceEnd - operands->faceBegin)));
   const auto tail = words(da.substr(tf + 3));
   for (size_t i = 0; i < tail.size(); ++i) {
     std::vector<double> values;
@@ -101,6 +116,14 @@ std::optional<FreeTextStyle> parseDefaultAppearance(std::string_view da) {
     }
   }
   return style;
+}
+
+std::string withDecodedFace(std::string_view da) {
+  const auto operands = fontOperands(da);
+  if (!operands || !number(operands->size)) return std::string(da);
+  return std::string(da.substr(0, operands->faceBegin)) +
+         decodeName(da.substr(operands->faceBegin, operands->faceEnd - operands->faceBegin)) +
+         std::string(da.substr(operands->faceEnd));
 }
 
 std::optional<FreeTextStyle> parseDefaultStyle(std::string_view ds) {

@@ -18,6 +18,9 @@ struct FreeTextStyle {
 // its face names as they are) or "#xx" escapes. A grey "g" or "k" colour is
 // taken too. None when there is no " Tf".
 std::optional<FreeTextStyle> parseDefaultAppearance(std::string_view da);
+// `da` with its face's "#xx" escapes decoded and everything else as it
+// was; `da` itself when it names no font.
+std::string withDecodedFace(std::string_view da);
 // "font-family: Face; font-size: 12pt; color: #rrggbb" (or #aarrggbb):
 // six digits are an opaque colour. None without a font size.
 std::optional<FreeTextStyle> parseDefaultStyle(std::string_view ds);

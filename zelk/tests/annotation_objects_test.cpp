@@ -185,18 +185,24 @@ TEST_F(AnnotationObjects, FreeTextDefaultAppearancesRoundTripAndStayReadable) {
   EXPECT_EQ(record()["Q"], 2);
   pdf_drop_obj(ctx, text);
 
-  // What other software writes: escaped faces are decoded, and a /DS alone
-  // gives a "DA" whose six-digit colour is opaque.
+  // What other software writes: escaped faces are decoded, other blanks
+  // than one space are kept as written, and a /DS alone gives a "DA" whose
+  // six-digit colour is opaque.
   open({TestPage{.annots = {
               "<< /Type /Annot /Subtype /FreeText /Rect [10 10 100 40] /DA (/Times#20New#20Roman 9 Tf 0 g) >>",
-              "<< /Type /Annot /Subtype /FreeText /Rect [10 50 100 80] /DS (font-family: Arial; font-size: 10pt; color: #ff0000) >>"}}});
+              "<< /Type /Annot /Subtype /FreeText /Rect [10 50 100 80] /DS (font-family: Arial; font-size: 10pt; color: #ff0000) >>",
+              "<< /Type /Annot /Subtype /FreeText /Rect [10 90 100 120] /DA (/Helv\t11 Tf 0 g) >>",
+              "<< /Type /Annot /Subtype /FreeText /Rect [10 130 100 160] /DA (/A#42c  7  Tf) >>"}}});
   std::vector<AnnotationRecord> records;
   {
     auto lock = file_->lock();
     records = readAnnotations(*file_, 0);
   }
-  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0].props["DA"], "/Times New Roman 9 Tf 0 g");
+  EXPECT_EQ(records[2].props["DA"], "/Helv\t11 Tf 0 g");
+  EXPECT_EQ(records[3].props["DA"], "/ABc  7  Tf");
+  EXPECT_EQ(records[3].props["@textState"]["fontSize"], 7.0);
   EXPECT_EQ(plain(records[0].props["@textState"]), (Json{{"fontName", "Times New Roman"}, {"fontSize", 9.0}, {"color", 0xff000000u}}));
   const auto synthesised = parseDefaultAppearance(records[1].props["DA"].get<std::string>());
   ASSERT_TRUE(synthesised) << records[1].props;
