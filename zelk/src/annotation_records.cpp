@@ -755,8 +755,20 @@ AnnotationOutcome apply(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_o
   const int object = pdf_to_num(ctx, annot);
   const auto paragraph = props.find("@paragraph");
   const bool ownFreeText = type == "FreeText" && paragraph != props.end() && paragraph->is_object();
+  const fz_rect written = pdf_to_rect(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Rect)));
   if (isSynthesised(type) && !ownFreeText) synthesise(ctx, doc, pageIndex, object);
-  if (type == "Ink" && plan.rect) keepInkRect(ctx, annot, *plan.rect);
+  // MuPDF's drawing of nothing (an ink without points, a markup over no
+  // text) leaves an inverted rectangle: the one written stays then.
+  // (pdf_to_rect would set its corners in order.)
+  pdf_obj* drawn = pdf_dict_get(ctx, annot, PDF_NAME(Rect));
+  const bool lost = pdf_array_get_real(ctx, drawn, 0) > pdf_array_get_real(ctx, drawn, 2) ||
+                    pdf_array_get_real(ctx, drawn, 1) > pdf_array_get_real(ctx, drawn, 3);
+  if (type == "Ink" && (plan.rect || lost)) {
+    keepInkRect(ctx, annot, plan.rect.value_or(written));
+  } else if (lost) {
+    fz_try(ctx) { pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), written); }
+    fz_catch(ctx) {}
+  }
   const fz_rect rect = pdf_to_rect(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Rect)));
   const float width = rect.x1 - rect.x0, height = rect.y1 - rect.y0;
   if (ownFreeText && !setParagraphAppearance(ctx, doc, annot, *paragraph, rect)) {

@@ -103,6 +103,26 @@ TEST_F(AnnotationObjects, GeometryGoesIntoTheKindsEntriesInUserSpace) {
   pdf_drop_obj(ctx, ink);
 }
 
+TEST_F(AnnotationObjects, DrawingNothingKeepsTheRectangleWritten) {
+  fz_context* ctx = threadContext();
+  // A markup over no text (its first move) sits at the point marked.
+  pdf_obj* markup = insert("Highlight", {{"type", "Highlight"}}, MarkedText{{}, Point{72, 80}});
+  expectNear(numbers(pdf_dict_get(ctx, markup, PDF_NAME(Rect))), {72, 712, 72, 712}, "markup rect");
+  pdf_drop_obj(ctx, markup);
+
+  pdf_obj* ink = insert("Ink", {{"type", "Ink"}, {"rect", {pageX(100), pageY(101), pageX(101), pageY(100)}}});
+  for (const Json& strokes : {Json::array(), Json::array({Json::array()})}) {
+    {
+      auto lock = file_->lock();
+      EXPECT_TRUE(updateAnnotation(*file_, 0, object_, {{"InkList", strokes}}, std::nullopt).ok());
+    }
+    expectNear(numbers(pdf_dict_get(ctx, ink, PDF_NAME(Rect))), {100, 100, 101, 101}, "ink rect " + strokes.dump());
+    expectNear(record()["rect"].get<std::vector<double>>(), {pageX(100), pageY(101), pageX(101), pageY(100)},
+               "ink record " + strokes.dump());
+  }
+  pdf_drop_obj(ctx, ink);
+}
+
 TEST_F(AnnotationObjects, ApplicationAppearancesBecomeTheNormalAppearance) {
   fz_context* ctx = threadContext();
   const std::string lineData = "/GS0 gs 1 0 0 rg 3.0 w 0.0 0.0  m 0.0 3.0  l 75.0 3.0  l 75.0 0.0  l h f ";
