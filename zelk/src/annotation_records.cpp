@@ -222,7 +222,10 @@ std::optional<Json> readRecord(fz_context* ctx, pdf_document* doc, pdf_obj* anno
   Json record;
   record["type"] = type;
   if (const std::string own = textOf(ctx, pdf_dict_gets(ctx, annot, kPrivateType)); !own.empty()) record["@type"] = own;
-  fz_rect given = pdf_to_rect(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Rect)));
+  // Without a rectangle array MuPDF gives an infinite, inverted one; such an
+  // annotation sits at the user space's origin instead.
+  pdf_obj* rectObject = pdf_dict_get(ctx, annot, PDF_NAME(Rect));
+  fz_rect given = pdf_is_array(ctx, rectObject) ? pdf_to_rect(ctx, rectObject) : fz_make_rect(0, 0, 0, 0);
   given = fz_make_rect(std::min(given.x0, given.x1), std::min(given.y0, given.y1), std::max(given.x0, given.x1),
                        std::max(given.y0, given.y1));
   Rect rect = space.toPage(given);

@@ -278,13 +278,14 @@ TEST_F(AnnotationObjects, RecordsAreWellFormedWhateverTheFileHolds) {
       "<< /Type /Annot /Subtype /Highlight /Rect [10 10 50 50] >>",
       "<< /Type /Annot /Subtype /Ink /Rect [10 10 50 50] /InkList 7 >>",
       "<< /Type /Annot /Subtype /Widget /Rect [10 10 50 50] >>",
-      "<< /Type /Annot /Subtype /Popup /Rect [10 10 50 50] >>"}}});
+      "<< /Type /Annot /Subtype /Popup /Rect [10 10 50 50] >>",
+      "<< /Type /Annot /Subtype /Square >>"}}});
   std::vector<AnnotationRecord> records;
   {
     auto lock = file_->lock();
     records = readAnnotations(*file_, 1);
   }
-  ASSERT_EQ(records.size(), 7u);
+  ASSERT_EQ(records.size(), 8u);
   const Json& line = records[0].props;
   EXPECT_EQ(line["@thickness"], 3.0);
   EXPECT_EQ(line["@ending"], (Json{"None", "None"}));
@@ -296,6 +297,8 @@ TEST_F(AnnotationObjects, RecordsAreWellFormedWhateverTheFileHolds) {
   EXPECT_FALSE(records[4].props.contains("A"));
   EXPECT_EQ(records[5].props["@rects"], Json::array());
   EXPECT_EQ(records[6].props["InkList"], Json::array());
+  // No /Rect: the page's lower left corner, not MuPDF's infinite rectangle.
+  EXPECT_EQ(records[7].props["rect"], (Json{pageX(0), pageY(0), pageX(0), pageY(0)}));
   for (const AnnotationRecord& r : records) {
     EXPECT_TRUE(r.props["@thickness"].is_number()) << r.props;
     EXPECT_EQ(r.props["rect"].size(), 4u) << r.props;
