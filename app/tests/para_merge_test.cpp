@@ -63,7 +63,7 @@ TEST(ReplyDeltaTest, MergesClampAndWarnWithOffsetsOnly) {
   }
 }
 
-TEST(ReplyDeltaTest, LinesAndBoundariesTravelWholeAndLinesStayInsideTheText) {
+TEST(ReplyDeltaTest, LinesAndBoundariesTravelWholeAndStayInsideTheText) {
   ParaMirror mirror = mirrorOf(u"abcd");
   mirror.lines.push_back(LineMetrics{0, 4});
   mirror.wordBoundaries = {0, 4};
@@ -77,7 +77,7 @@ TEST(ReplyDeltaTest, LinesAndBoundariesTravelWholeAndLinesStayInsideTheText) {
   json lines = json::array({{{"start", -2}, {"end", 1}, {"left", "x"}, {"height", 12}, {"leading", 2}},
                             "not a line",
                             {{"start", 1}, {"end", 9}, {"ascent", 8}, {"hardBreak", true}}});
-  ReplyDelta::fromJson({{"lines", lines}, {"wordBoundaries", {0, "1", 3}}}).applyTo(mirror, warn);
+  ReplyDelta::fromJson({{"lines", lines}, {"wordBoundaries", {-4, 0, "1", 3, 4, 999999999999}}}).applyTo(mirror, warn);
   ASSERT_EQ(mirror.lines.size(), 2u);
   EXPECT_EQ(std::pair(mirror.lines[0].start, mirror.lines[0].end), std::pair(0, 1));
   EXPECT_EQ(mirror.lines[0].left, 0);
@@ -86,7 +86,8 @@ TEST(ReplyDeltaTest, LinesAndBoundariesTravelWholeAndLinesStayInsideTheText) {
   EXPECT_EQ(mirror.lines[1].ascent, 8);
   EXPECT_EQ(mirror.wordBoundaries, (std::vector<std::int64_t>{0, 3}));
   EXPECT_EQ(warnings, (std::vector<std::string>{"[para] line out of bounds, clamped: -2..1 -> 0..1 (length: 3)",
-                                                "[para] line out of bounds, clamped: 1..9 -> 1..3 (length: 3)"}));
+                                                "[para] line out of bounds, clamped: 1..9 -> 1..3 (length: 3)",
+                                                "[para] skipped 3 word boundaries outside the text (length: 3)"}));
 }
 
 class ParaApplyReplyTest : public testing::ParaFixture {};

@@ -129,7 +129,14 @@ void ReplyDelta::applyTo(ParaMirror& mirror, const Warn& warn) const {
     line.start = start;
     line.end = end;
   }
-  mirror.wordBoundaries = wordBoundaries;
+  // Boundaries come back from the word queries as offsets into the text;
+  // one outside it would hand the editor a range it cannot select.
+  mirror.wordBoundaries.clear();
+  for (std::int64_t boundary : wordBoundaries)
+    if (boundary >= 0 && boundary <= n) mirror.wordBoundaries.push_back(boundary);
+  if (const auto skipped = wordBoundaries.size() - mirror.wordBoundaries.size())
+    warn("[para] skipped " + std::to_string(skipped) + " word boundaries outside the text (length: " +
+         std::to_string(n) + ")");
 }
 
 }  // namespace folivra
