@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "pdf/src/para/reply_delta.h"
@@ -112,6 +114,33 @@ TEST_F(ParaApplyReplyTest, ALoadTakesRectFlagsAndTheUnitedStyle) {
   EXPECT_EQ(sent["pageId"], 2);
   EXPECT_EQ(sent["_activeType"], "Text");
   EXPECT_EQ(sent["_handler"], "CONTENT");
+}
+
+TEST_F(ParaApplyReplyTest, OverlappingMergesLeaveTheLatestUnitedStyle) {
+  const std::int64_t big = service.addStyle({"Times", 20, 4278190335});
+  auto replyWithStyles = [&](std::int64_t first, std::int64_t second) {
+    json chars = {{"codes", {'a', 'b'}}, {"styles", {first, second}}, {"advances", {6, 6}}};
+    return json{{"props", json::object()}, {"para", {{"delta", {{"type", "FULL"}, {"chars", chars}}}}}};
+  };
+  struct Case {
+    const char* what;
+    json earlier;
+    json later;
+    std::optional<double> unitedSize;  // none: no united style
+  } cases[] = {
+      {"one style, then mixed", replyWithStyles(big, big), replyWithStyles(0, big), std::nullopt},
+      {"mixed, then one style", replyWithStyles(0, big), replyWithStyles(big, big), 20},
+      {"one style, then another", replyWithStyles(big, big), replyWithStyles(0, 0), 12},
+  };
+  for (const Case& c : cases) {
+    load(u"ab");
+    // The earlier merge's style is still loading when the later one comes.
+    backend->applyReplyDelta(c.earlier);
+    backend->applyReplyDelta(c.later);
+    loop.runUntilIdle();
+    const auto& united = backend->unitedStyle();
+    EXPECT_EQ(united ? std::optional(united->fontSize()) : std::nullopt, c.unitedSize) << c.what;
+  }
 }
 
 TEST_F(ParaApplyReplyTest, RepliesChangeOnlyWhatTheyCarryWellFormed) {

@@ -258,6 +258,9 @@ void ParaBackend::normalize() {
 
 ui::Future<void> ParaBackend::updateUnitedStyle() {
   unitedStyle_ = nullptr;
+  // Merges can overlap (a forwarded reply while an edit's style still
+  // loads); only the latest one may set the style.
+  const std::uint64_t request = ++unitedStyleRequests_;
   const auto& chars = mirror_.chars;
   std::optional<std::int64_t> united;
   if (chars.empty()) {
@@ -273,7 +276,7 @@ ui::Future<void> ParaBackend::updateUnitedStyle() {
   if (!united) co_return;
   std::weak_ptr<int> alive = lifetime_;
   ParaHost::StylePtr style = co_await para_.loadStyle(*united);
-  if (alive.expired()) co_return;
+  if (alive.expired() || request != unitedStyleRequests_) co_return;
   unitedStyle_ = std::move(style);
 }
 

@@ -111,6 +111,7 @@ class ParaBackend : public ui::ChangeNotifier, public Logging {
   std::string alignment_ = "left";
   std::int64_t beginningStyle_ = 0;
   ParaHost::StylePtr unitedStyle_;
+  std::uint64_t unitedStyleRequests_ = 0;
   double baseline_ = 0;  // page space, from the block's top
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
