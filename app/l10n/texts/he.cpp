@@ -3,8 +3,10 @@
 // Glossary: document "מסמך", file "קובץ", page "עמוד", annotation "הערה",
 // outline entry "סימנייה", password "סיסמה", save "שמור", combine "שלב",
 // split "פצל", compress "דחוס", protect "הגן", tab "כרטיסייה", sidebar "סרגל צד".
-// Commands are imperatives ("שמור בשם", "מחק"); the gershayim (U+05F4) marks
-// abbreviations and quotes command names; progress texts and commands that
+// Commands are imperatives ("שמור בשם", "מחק"); field labels are nouns
+// ("אימות", "תאריך שינוי"), as a bare verb there reads as another word. The
+// gershayim (U+05F4) marks abbreviations and quotes Save As in the save-failed
+// note; the outline guide quotes in ” ”. Progress texts and commands that
 // open a dialog end in "...".
 #include <folivra/support_address.h>
 
@@ -68,7 +70,7 @@ constinit const Catalogue he{
             .encrypting = "מצפין...",
             .decrypting = "מפענח...",
             .password = "סיסמה",
-            .verifyPassword = "אמת",
+            .verifyPassword = "אימות",
             .passwordIsEmpty = "הסיסמה ריקה",
             .passwordsDoNotMatch = "הסיסמאות אינן תואמות",
             .passwordsMatch = "הסיסמאות תואמות",
@@ -169,8 +171,8 @@ constinit const Catalogue he{
             .creator = "יישום יוצר",
             .subject = "נושא",
             .keywords = "מילות מפתח",
-            .createDate = "נוצר",
-            .modDate = "שונה",
+            .createDate = "תאריך יצירה",
+            .modDate = "תאריך שינוי",
             .feedback = "משוב",
             .feedbackContactInformation = "פרטי קשר",
             .feedbackUsername = "שם",
@@ -207,7 +209,7 @@ constinit const Catalogue he{
             .tabNew = "כרטיסייה חדשה",
             .documentOpen = "פתח...",
             .openRecent = "פתח אחרונים",
-            .mergeFiles = "מזג קבצים...",
+            .mergeFiles = "שלב קבצים...",
             .windowClose = "סגור חלון",
             .windowCloseAll = "סגור את כל החלונות",
             .tabClose = "סגור כרטיסייה",
