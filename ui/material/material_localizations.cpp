@@ -26,7 +26,7 @@ constexpr std::array kLabels = {
     Labels{"es", "Cortar", "Copiar", "Pegar", "Seleccionar todo"},
     Labels{"fi", "Leikkaa", "Kopioi", "Liitä", "Valitse kaikki"},
     Labels{"fr", "Couper", "Copier", "Coller", "Tout sélectionner"},
-    Labels{"he", "גזירה", "העתקה", "הדבקה", "בחירת הכול"},
+    Labels{"he", "גזור", "העתק", "הדבק", "בחר הכול"},
     Labels{"hi", "काटें", "कॉपी करें", "चिपकाएं", "सभी को चुनें"},
     Labels{"hr", "Izreži", "Kopiraj", "Zalijepi", "Odaberi sve"},
     Labels{"hu", "Kivágás", "Másolás", "Beillesztés", "Összes kijelölése"},

@@ -93,16 +93,18 @@ void RenderFlex::performLayout() {
       break;
   }
 
-  // A right-to-left row runs from the right edge.
+  // A right-to-left row runs from the right edge, and a right-to-left
+  // column starts its children at the right edge too.
   const bool flip = axis == Axis::horizontal && config_.textDirection == TextDirection::rtl;
+  const bool crossFromRight = axis == Axis::vertical && config_.textDirection == TextDirection::rtl;
   double position = leading;
   for (RenderBox* child : children()) {
     double childMain = mainOf(axis, child->size()), childCross = crossOf(axis, child->size());
     double cross = 0;
     switch (config_.crossAxisAlignment) {
-      case CrossAxisAlignment::start:
+      case CrossAxisAlignment::start: cross = crossFromRight ? crossSize - childCross : 0; break;
       case CrossAxisAlignment::stretch: break;
-      case CrossAxisAlignment::end: cross = crossSize - childCross; break;
+      case CrossAxisAlignment::end: cross = crossFromRight ? 0 : crossSize - childCross; break;
       case CrossAxisAlignment::center: cross = (crossSize - childCross) / 2; break;
       case CrossAxisAlignment::baseline:
         cross = baseline ? maxAscent - child->getDistanceToBaseline(config_.textBaseline) : 0;

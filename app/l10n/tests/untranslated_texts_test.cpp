@@ -6,6 +6,8 @@
 // has texts. A language written in its own alphabet shows a letter of it in
 // every text, so a Latin-only text there is an English one left behind unless
 // it is given so, and none of its words hides a Latin look-alike letter.
+// Traditional Chinese is written in its readers' own words, not converted
+// from the Simplified texts: the two agree only on the words they share.
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
@@ -29,8 +31,8 @@ struct Row {
   std::string_view language;
   // Words spelt as in English that are this language's own word too.
   std::vector<std::string_view> sameWords;
-  // The alphabet every text of a non-Latin language holds a letter of.
-  UScriptCode script = USCRIPT_LATIN;
+  // The scripts every text of a non-Latin language holds a letter of one of.
+  std::vector<UScriptCode> scripts = {USCRIPT_LATIN};
 };
 
 // Names the row by its language in test output.
@@ -39,9 +41,19 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.language; }
 const Row kRows[] = {
     {"ca", {}}, {"de", {}}, {"es", {}}, {"fr", {}}, {"it", {}}, {"nl", {"Zoom in", "Open recent"}},
     {"pt", {}}, {"ro", {}},
-    {"ru", {}, USCRIPT_CYRILLIC}, {"uk", {}, USCRIPT_CYRILLIC}, {"el", {}, USCRIPT_GREEK},
+    {"ru", {}, {USCRIPT_CYRILLIC}}, {"uk", {}, {USCRIPT_CYRILLIC}}, {"el", {}, {USCRIPT_GREEK}},
     {"pl", {}}, {"cs", {}}, {"sk", {}}, {"hr", {}}, {"hu", {}},
     {"da", {}}, {"sv", {}}, {"nb", {}}, {"fi", {}}, {"tr", {}}, {"id", {}}, {"ms", {}}, {"vi", {}},
+    {"ar", {}, {USCRIPT_ARABIC}}, {"he", {}, {USCRIPT_HEBREW}}, {"hi", {}, {USCRIPT_DEVANAGARI}},
+    {"th", {}, {USCRIPT_THAI}}, {"ko", {}, {USCRIPT_HANGUL}},
+    {"ja", {}, {USCRIPT_HAN, USCRIPT_HIRAGANA, USCRIPT_KATAKANA}},
+    {"zh", {}, {USCRIPT_HAN}}, {"zh-Hant", {}, {USCRIPT_HAN}},
+};
+
+// Words Traditional Chinese spells as the Simplified texts do, beyond those
+// given for both.
+const std::vector<std::string_view> kSharedChineseWords = {
+    "作者", "完成", "工具", "大小", "例如", "低", "中", "高", "影片", "深色",
 };
 
 const Catalogue* catalogueOf(std::string_view code) {
@@ -108,6 +120,10 @@ std::vector<UScriptCode> letterScripts(std::string_view text) {
 
 // A Latin letter inside a word of the script is a look-alike typed by mistake
 // ("Cохранить" with a Latin C): it reads the same but breaks search and sorting.
+// Only the Cyrillic and Greek alphabets have such look-alikes; other scripts
+// may join a Latin name to a word on purpose ("Finderに表示", "Google에서").
+bool hasLatinLookAlikes(UScriptCode script) { return script == USCRIPT_CYRILLIC || script == USCRIPT_GREEK; }
+
 bool mixesLatinInto(std::string_view text, UScriptCode script) {
   bool sawScript = false;
   bool sawLatin = false;
@@ -124,14 +140,34 @@ bool mixesLatinInto(std::string_view text, UScriptCode script) {
 
 TEST_P(UntranslatedTexts, WritesEveryTextInItsAlphabet) {
   const Row& row = GetParam();
-  if (row.script == USCRIPT_LATIN) return;  // English words are Latin too: the check above covers them
+  if (row.scripts == std::vector{USCRIPT_LATIN}) return;  // English words are Latin too: the check above covers them
   for (TextKey key : allTextKeys()) {
     std::string_view text = catalogueText(catalogue(), key);
-    EXPECT_FALSE(mixesLatinInto(text, row.script)) << textKeyName(key) << " \"" << text << "\"";
+    for (UScriptCode script : row.scripts) {
+      if (hasLatinLookAlikes(script))
+        EXPECT_FALSE(mixesLatinInto(text, script)) << textKeyName(key) << " \"" << text << "\"";
+    }
     if (isGiven(row.language, key, text)) continue;
     std::vector<UScriptCode> letters = letterScripts(text);
-    EXPECT_NE(std::ranges::find(letters, row.script), letters.end())
-        << textKeyName(key) << " \"" << text << "\"";
+    EXPECT_TRUE(std::ranges::any_of(letters, [&](UScriptCode letter) {
+      return std::ranges::find(row.scripts, letter) != row.scripts.end();
+    })) << textKeyName(key) << " \"" << text << "\"";
+  }
+}
+
+TEST(UntranslatedTextsTable, TraditionalChineseIsNotACopyOfSimplified) {
+  if (!hasAnyText(catalogues::zhHant)) GTEST_SKIP() << "zh-Hant: texts pending";
+  for (TextKey key : allTextKeys()) {
+    std::string_view text = catalogueText(catalogues::zhHant, key);
+    if (text != catalogueText(catalogues::zh, key)) continue;
+    bool shared = std::ranges::find(kSharedChineseWords, text) != kSharedChineseWords.end();
+    EXPECT_TRUE(shared || (isGiven("zh-Hant", key, text) && isGiven("zh", key, text)))
+        << textKeyName(key) << " is the Simplified \"" << text << "\"";
+  }
+  for (std::string_view word : kSharedChineseWords) {
+    EXPECT_TRUE(std::ranges::any_of(allTextKeys(), [&](TextKey key) {
+      return catalogueText(catalogues::zhHant, key) == word && catalogueText(catalogues::zh, key) == word;
+    })) << word << " is no longer shared";
   }
 }
 
