@@ -9,6 +9,7 @@
 #include "controls/popup_menu.h"
 #include "l10n/app_language.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_codes.h"
 #include "prefs.h"
 #include "system.h"
 #include "theme.h"
@@ -85,8 +86,12 @@ void PrefsDialogState::didChangeDependencies() {
 std::optional<std::size_t> PrefsDialogState::currentLanguage() const {
   const std::optional<ui::Locale> preferred = Prefs::instance().locale();
   if (!preferred) return 0;
+  // A store written by hand or by another release may hold the codes in
+  // another case or a retired form; the window resolves those to the listed
+  // language, so the menu must mark that entry too.
   for (std::size_t i = 0; i < languages_.size(); ++i) {
-    if (languages_[i].name != kSeparatorName && languages_[i].locale == preferred) return i;
+    const std::optional<ui::Locale>& locale = languages_[i].locale;
+    if (languages_[i].name != kSeparatorName && locale && sameLocale(*locale, *preferred)) return i;
   }
   return std::nullopt;
 }

@@ -33,8 +33,8 @@ using Key = ui::LogicalKeyboardKey;
 
 class PrefsAndAboutDialogsTest : public testing::RootScreenFixture {
  protected:
-  PrefsAndAboutDialogsTest()
-      : RootScreenFixture(json{{"appVersion", "3.2.1"}, {"userName", "Ann"}, {"prefs", json::object()}}) {
+  explicit PrefsAndAboutDialogsTest(json storedPrefs = json::object())
+      : RootScreenFixture(json{{"appVersion", "3.2.1"}, {"userName", "Ann"}, {"prefs", std::move(storedPrefs)}}) {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
     setURLOpenerForTesting([this](const std::string& address) { opened.push_back(address); });
     // Tall enough for the whole language menu.
@@ -133,6 +133,22 @@ TEST_F(PrefsAndAboutDialogsTest, TheLanguageMenuMarksOnlyAListedStoredLocale) {
     EXPECT_EQ(Prefs::instance().locale(), c.stored) << "nothing chosen, nothing changed";
     closeByClickOutside();  // the dialog
     EXPECT_FALSE(tester.any(ui::find::byType<PrefsDialog>()));
+  }
+}
+
+// A store written by hand or by another release: a retired code in capitals.
+class PrefsDialogOverAHandWrittenLocaleTest : public PrefsAndAboutDialogsTest {
+ protected:
+  PrefsDialogOverAHandWrittenLocaleTest() : PrefsAndAboutDialogsTest({{"locale", {{"language", "IW"}}}}) {}
+};
+
+TEST_F(PrefsDialogOverAHandWrittenLocaleTest, TheLanguageInForceIsTheCurrentEntry) {
+  ASSERT_EQ(texts().localeName(), "he");
+  openPrefs();
+  openLanguageMenu("עברית");
+  for (const MyPopupMenuItem* item : menuItems()) {
+    const std::string name = dynamic_cast<const ui::Text&>(*item->args.child).data;
+    EXPECT_EQ(item->args.checked, std::optional(name == "עברית")) << name;
   }
 }
 
