@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "about_dialog.h"
 #include "actions/close_all_windows.h"
 #include "actions/intents.h"
 #include "base/src/logger.h"
@@ -14,6 +15,7 @@
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "prefs.h"
+#include "prefs_dialog.h"
 #include "review_prompt.h"
 #include "tabs/tab_model.h"
 #include "window.h"
@@ -330,6 +332,8 @@ ApplicationActionManager::ApplicationActionManager() {
       bindAction<HelpPrivacyPolicyIntent>(simple([] { openURL(makerPageAddress("/privacy")); })),
       bindAction<HelpTermsOfServiceIntent>(simple([] { openURL(makerPageAddress("/terms")); })),
       bindAction<HelpRateIntent>(simple([] { ReviewPrompter::instance().openWriteReviewPage(); })),
+      bindAction<PrefsIntent>(simple([] { showPrefsDialog(); })),
+      bindAction<AboutIntent>(simple([] { showAboutAppDialog(); })),
       bindAction<CheckUpdatesIntent>(simple([] {
         if (ApplicationWindow* current = window()) current->checkForUpdates();
       })),

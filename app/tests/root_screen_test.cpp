@@ -2,33 +2,22 @@
 // the root of the tree, and the drag overlay while files are dragged over
 // the window.
 
-#include "app.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "actions/intent_dispatch.h"
 #include "actions/intents.h"
-#include "actions/widget_action_lookup.h"
 #include "base/src/svg_icon.h"
 #include "dragging_urls_overlay.h"
-#include "engine_window_platform.h"
 #include "l10n/app_localizations.h"
 #include "pdf/src/app_texts.h"
 #include "prefs.h"
-#include "search_history.h"
-#include "system.h"
-#include "tests/support/fake_host.h"
-#include "tests/support/log_capture.h"
-#include "tests/support/window_fakes.h"
-#include "trace/usage_tracker.h"
-#include "ui/embedding/platform_settings.h"
-#include "ui/material/animated_theme.h"
 #include "test_paths.h"
+#include "tests/support/root_screen_fixture.h"
+#include "trace/usage_tracker.h"
+#include "ui/material/animated_theme.h"
 #include "ui/services/system_locales.h"
 #include "ui/testing/widget_tester.h"
-#include "ui/widgets/box_widgets.h"
 #include "window.h"
 #include "workspace/save_prompt.h"
 
@@ -38,37 +27,8 @@ namespace {
 using nlohmann::json;
 using Key = ui::LogicalKeyboardKey;
 
-class RootScreenTest : public ::testing::Test {
+class RootScreenTest : public testing::RootScreenFixture {
  protected:
-  RootScreenTest() {
-    UsageTracker::resetForTesting([this](TelemetryEvent event, std::optional<std::int64_t>) {
-      telemetryEvents.push_back(event);
-    });
-    WindowParts parts;
-    parts.makeTabModel = [this](TabModelCallbacks callbacks, const json& savedTabs) {
-      auto model = std::make_unique<testing::FakeTabModel>(std::move(callbacks), savedTabs);
-      tabModel = model.get();
-      return model;
-    };
-    parts.commands = std::make_shared<IntentDispatcher>(std::make_shared<WidgetActionLookup>());
-    parts.platform = std::make_shared<EngineWindowPlatform>(desktop);
-    window = std::make_unique<ApplicationWindow>(messengers.application(), std::move(parts));
-    ui::unawaited(window->init());
-    tester.loop().runUntilIdle();
-    tester.pumpWidget(std::make_shared<FolivraApp>(*window));
-  }
-
-  ~RootScreenTest() override {
-    tester.pumpWidget(std::make_shared<ui::SizedBox>(ui::SizedBox::Args{}));
-    ui::SystemLocales::instance().setLocales(systemLocales);
-    SearchHistoryManager::resetForTesting();
-    Prefs::resetForTesting();
-    window.reset();
-    Prefs::resetForTesting();
-    System::resetForTesting();
-    UsageTracker::resetForTesting();
-  }
-
   void invoke(json message) {
     message["_name"] = "/InvokeAction";
     host.send(message);
@@ -82,17 +42,6 @@ class RootScreenTest : public ::testing::Test {
 
   // The screens' language, and the one the code outside them gets.
   std::string screenLanguage() { return AppLocalizations::of(*window->rootContext()).localeName(); }
-
-  std::vector<ui::Locale> systemLocales = ui::SystemLocales::instance().locales();
-  ui::WidgetTester tester;  // its loop is the test's loop
-  testing::LogCapture log;
-  ui::MessengerPair messengers;
-  testing::FakeHost host{messengers.host()};
-  // The desktop's settings as the host reports them through the engine.
-  ui::PlatformSettings desktop;
-  std::vector<TelemetryEvent> telemetryEvents;
-  std::unique_ptr<ApplicationWindow> window;
-  testing::FakeTabModel* tabModel = nullptr;
 };
 
 TEST_F(RootScreenTest, TheOverlayCoversTheWindowWhileFilesAreDraggedOverIt) {

@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include <folivra/maker.h>
+
 namespace folivra {
 
 // The web domain of the product's own site, whose pages learn where a
-// visitor came from.
-inline constexpr std::string_view kMakerWebDomain = "folivra.app";
+// visitor came from; a build setting, which the site's address follows.
+inline constexpr std::string_view kMakerWebDomain = FOLIVRA_MAKER_DOMAIN;
 
 // Opens a web page or mail address in the desktop's programs: only http,
 // https and mailto addresses, trimmed; pages on the product's site (the
