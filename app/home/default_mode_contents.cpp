@@ -256,7 +256,8 @@ class DefaultModeContentsState : public HomeModeState {
   }
 
   ui::Future<void> decode(std::string path) {
-    ui::Image image = co_await worker().run<ui::Image>([path] { return ui::Image::fromFile(path); });
+    std::function<ui::Image()> read = [path] { return ui::Image::fromFile(path); };
+    ui::Image image = co_await worker().run(std::move(read));
     if (image.isNull()) co_return;
     covers_[path] = image;
     if (mounted()) setState();

@@ -64,8 +64,8 @@ class FinishedDialogState : public ui::State<FinishedDialog> {
     std::optional<std::string> destination;
     try {
       if (widget().args.chooseFolder) {
-        std::vector<std::string> chosen = co_await window.showOpenPanel(
-            {.allowsMultipleSelection = false, .canChooseDirectories = true, .canChooseFiles = false});
+        OpenPanelOptions folders{.allowsMultipleSelection = false, .canChooseDirectories = true, .canChooseFiles = false};
+        std::vector<std::string> chosen = co_await window.showOpenPanel(std::move(folders));
         if (!chosen.empty()) destination = chosen.front();
       } else {
         destination = co_await window.showSavePanel(pdfFileTypes());

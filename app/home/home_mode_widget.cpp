@@ -69,7 +69,7 @@ void HomeModeState::dispose() {
 }
 
 BackgroundWorker& HomeModeState::worker() {
-  if (!worker_) worker_ = std::make_shared<BackgroundWorker>();
+  if (!worker_) worker_ = std::make_unique<BackgroundWorker>();
   return *worker_;
 }
 
@@ -107,8 +107,7 @@ ui::Future<void> HomeModeState::fetchProperties() {
     std::vector<std::string> paths;
     for (const HomeFileItemPtr& item : items) paths.push_back(item->url);
     // Reading lengths waits for the disk.
-    std::vector<std::int64_t> sizes =
-        co_await worker().run<std::vector<std::int64_t>>([paths = std::move(paths)] {
+    std::function<std::vector<std::int64_t>()> readSizes = [paths = std::move(paths)] {
           std::vector<std::int64_t> sizes;
           for (const std::string& path : paths) {
             std::error_code error;
@@ -116,7 +115,8 @@ ui::Future<void> HomeModeState::fetchProperties() {
             sizes.push_back(error ? -1 : static_cast<std::int64_t>(size));
           }
           return sizes;
-        });
+        };
+    std::vector<std::int64_t> sizes = co_await worker().run(std::move(readSizes));
     for (std::size_t i = 0; i < items.size(); ++i) items[i]->size = sizes[i];
   }
   if (readsPageCounts()) {
@@ -180,11 +180,12 @@ void HomeModeState::cancel() {
 ui::Future<void> HomeModeState::finish(bool canSave, bool chooseFolder, std::string message) {
   setPhase(ModulePhase::finished);
   if (!mounted()) co_return;
-  std::optional<bool> saved = co_await showFinishedDialog(
-      context(), {.message = std::move(message),
-                  .canSave = canSave,
-                  .chooseFolder = chooseFolder,
-                  .saveImpl = [this](std::optional<std::string> destination) { return saveImpl(std::move(destination)); }});
+  // Named, not a temporary of the awaited call: the compiler mishandles
+  // aggregate temporaries inside co_await expressions.
+  FinishedDialogArgs args{.message = std::move(message), .canSave = canSave, .chooseFolder = chooseFolder};
+  args.saveImpl = [this](std::optional<std::string> destination) { return saveImpl(std::move(destination)); };
+  ui::Future<std::optional<bool>> closed = showFinishedDialog(context(), std::move(args));
+  std::optional<bool> saved = co_await closed;
   if (!saved.value_or(false)) co_return;
   ReviewPrompter::instance().workFinished("tool");
   reset();
@@ -203,21 +204,18 @@ void HomeModeState::keepTemporaryResult(std::filesystem::path path) { temporaryR
 
 void HomeModeState::deleteTemporaryResults() {
   if (temporaryResults_.empty()) return;
-  std::shared_ptr<BackgroundWorker> keep = worker_ ? worker_ : (worker_ = std::make_shared<BackgroundWorker>());
-  ui::Future<bool> deleted = keep->run<bool>([paths = std::exchange(temporaryResults_, {})] {
+  ui::unawaited(worker().run<bool>([paths = std::exchange(temporaryResults_, {})] {
         for (const auto& path : paths) {
           std::error_code ignored;
           std::filesystem::remove(path, ignored);
         }
         return true;
-      });
-  deleted.onComplete([keep] {});
+      }));
 }
 
 ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::optional<std::filesystem::path> folder) {
-  std::shared_ptr<BackgroundWorker> keep = worker_ ? worker_ : (worker_ = std::make_shared<BackgroundWorker>());
   // Each entry: whether that move succeeded.
-  std::vector<bool> moved = co_await keep->run<std::vector<bool>>([moves, folder] {
+  std::function<std::vector<bool>()> moveAll = [moves, folder] {
     std::vector<bool> moved(moves.size(), false);
     if (folder) {
       std::error_code error;
@@ -233,7 +231,8 @@ ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::
       }
     }
     return moved;
-  });
+  };
+  std::vector<bool> moved = co_await worker().run(std::move(moveAll));
   for (std::size_t i = 0; i < moves.size(); ++i) {
     if (moved[i]) std::erase(temporaryResults_, moves[i].from);
   }

@@ -156,9 +156,9 @@ class HomeModeState : public ui::State<HomeModeWidget> {
   ModulePhase phase_ = ModulePhase::none;
   ui::ScrollController scrollController_;
   std::vector<std::filesystem::path> temporaryResults_;
-  // Shared with its jobs' completions, so that it outlives a state that
-  // goes while files are still moved or deleted.
-  std::shared_ptr<BackgroundWorker> worker_;
+  // Goes with the state, after finishing its jobs; a save under way keeps
+  // the state alive until it ends.
+  std::unique_ptr<BackgroundWorker> worker_;
 };
 
 }  // namespace folivra
