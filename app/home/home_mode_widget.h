@@ -97,7 +97,8 @@ class HomeModeState : public ui::State<HomeModeWidget> {
   ui::Future<void> finish(bool canSave, bool chooseFolder, std::string message);
   void reset();
 
-  // The shared sections.
+  // The shared sections. The input section takes the free height of the
+  // page's column (it is an Expanded).
   ui::WidgetRef buildInputSection(const RowBuilder& rowBuilder, InputSectionOptions options = {});
   ui::WidgetRef buildSubmitSection(std::string label, double width, ui::WidgetRef additionalButton = nullptr);
   // For the title row (no item) a disabled look-alike.
