@@ -214,7 +214,6 @@ class DefaultModeContentsState : public HomeModeState {
       picture = ui::RawImage({.image = *image, .config = {.width = kCellWidth, .height = kCoverHeight}});
     }
     const std::string url = thumb->uri().url;
-    ui::BuildContext* here = &context;
     return ui::Column({
         .key = ui::ValueKey(url),
         .children = {ui::SizedBox({.width = kCellWidth, .height = kCoverHeight,
@@ -224,7 +223,7 @@ class DefaultModeContentsState : public HomeModeState {
                                        .margin = {},
                                        .clip = ui::Clip::antiAlias,
                                        .child = ui::InkWell({
-                                           .onTap = [this, url, here] { ui::unawaited(openLater(url, here)); },
+                                           .onTap = [this, url] { ui::unawaited(openLater(url)); },
                                            .splashColor = MyThemeManager::kAccent.withAlpha(85),
                                            .child = ui::SizedBox::expand(picture),
                                        }),
@@ -234,13 +233,15 @@ class DefaultModeContentsState : public HomeModeState {
     });
   }
 
-  // Each tap opens after its own wait; two quick taps open twice.
-  ui::Future<void> openLater(std::string url, ui::BuildContext* context) {
+  // Each tap opens after its own wait; two quick taps open twice. The
+  // tapped cell may be gone by then (the bin emptied the grid), so the
+  // dispatch starts from the page.
+  ui::Future<void> openLater(std::string url) {
     co_await ui::delay(DefaultModeContents::kOpenDelay);
     if (!mounted()) co_return;
     dispatch(std::make_shared<DocumentOpenIntent>(std::vector<std::string>{std::move(url)},
                                                   std::string(intent_source::homeRecents)),
-             context);
+             &context());
   }
 
   // The decoded picture of a loaded cover, read off the loop thread on first

@@ -145,6 +145,22 @@ TEST_F(StartPageTest, EachTapOpensItsDocumentAfterItsOwnWait) {
   EXPECT_EQ(opened(), 2);
 }
 
+// The cell tapped may be gone when its wait ends (the bin emptied the grid
+// meanwhile): the intent still starts from a context in the tree.
+TEST_F(StartPageTest, ATapWhoseCellWentStillOpensFromThePage) {
+  serveHistory({"/docs/a.pdf"});
+  showStartPage();
+  tester->tap(cover());
+  tester->pump(50ms);
+  tester->tap(icon("bin-1"));
+  tester->pump(50ms);
+  EXPECT_EQ(covers(), 0);
+  tester->pump(200ms);
+  ASSERT_EQ(recorder->intents.size(), 1u);
+  EXPECT_EQ(recorder->intents[0]->typeName(), "DocumentOpenIntent");
+  EXPECT_TRUE(recorder->fromMountedContext[0]);
+}
+
 TEST_F(StartPageTest, TheButtonsDispatchOpenAndNew) {
   serveHistory({});
   showStartPage();

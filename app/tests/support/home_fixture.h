@@ -23,14 +23,18 @@
 
 namespace folivra::testing {
 
-// Keeps every dispatched intent whole, with its data.
+// Keeps every dispatched intent whole, with its data. The real dispatcher
+// walks up from the context it is given, so that context must still be in
+// the tree: each dispatch asks it.
 class IntentRecorder : public FakeCommands {
  public:
   void dispatch(const IntentPtr& intent, ui::BuildContext* context) override {
     FakeCommands::dispatch(intent, context);
     intents.push_back(intent);
+    fromMountedContext.push_back(context && context->mounted());
   }
   std::vector<IntentPtr> intents;
+  std::vector<bool> fromMountedContext;
 };
 
 class StartedAppFixture : public AppFixture {
