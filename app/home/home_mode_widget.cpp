@@ -165,6 +165,9 @@ void HomeModeState::swap(int from, int to) {
 
 ui::Future<void> HomeModeState::start() {
   if (!co_await shouldStart()) co_return;
+  // The page went while it was asked: nothing would cancel that run or
+  // delete its results.
+  if (!mounted()) co_return;
   // The results of the run before are not offered any more.
   deleteTemporaryResults();
   setPhase(ModulePhase::running);

@@ -28,8 +28,11 @@ class ProbePage : public HomeModeWidget {
   explicit ProbePage(fs::path scratch) : HomeModeWidget(typeid(ToolMergeIntent)), scratch(std::move(scratch)) {}
   std::unique_ptr<ui::StateBase> createState() const override;
   fs::path scratch;
-  // Outlives the page's state.
+  // Outlive the page's state.
   std::shared_ptr<int> cancels = std::make_shared<int>(0);
+  std::shared_ptr<int> starts = std::make_shared<int>(0);
+  // Set: a start waits for this answer.
+  std::optional<ui::Completer<bool>> startAnswer;
 };
 
 class ProbeState : public HomeModeState {
@@ -50,7 +53,12 @@ class ProbeState : public HomeModeState {
                                     buildSubmitSection("Go", 96)}});
   }
   bool readsPageCounts() const override { return true; }
+  ui::Future<bool> shouldStart() override {
+    const auto& probe = dynamic_cast<const ProbePage&>(widget());
+    return probe.startAnswer ? probe.startAnswer->future() : ui::Future<bool>::fromValue(true);
+  }
   void startImpl() override {
+    ++*dynamic_cast<const ProbePage&>(widget()).starts;
     const fs::path& scratch = dynamic_cast<const ProbePage&>(widget()).scratch;
     for (std::size_t i = 0; i < items().size(); ++i) {
       fs::path result = scratch / ("result-" + std::to_string(results_++) + ".pdf");
@@ -325,6 +333,19 @@ TEST_F(ToolPageTest, APageThatGoesWhileRunningCancelsItsRun) {
   tester->pumpWidget(ui::SizedBox({}));
   settle();
   EXPECT_EQ(*probe->cancels, 1);
+}
+
+// Nothing would cancel or clean up a run begun after the page went.
+TEST_F(ToolPageTest, AStartAgreedToAfterThePageWentDoesNotRun) {
+  addFiles({"/a.pdf"});
+  probe->startAnswer.emplace();
+  press("Go");
+  tester->pumpWidget(ui::SizedBox({}));
+  settle();
+  probe->startAnswer->complete(true);
+  settle();
+  EXPECT_EQ(*probe->starts, 0);
+  EXPECT_TRUE(fs::is_empty(scratch.path())) << "no results written";
 }
 
 }  // namespace
