@@ -33,6 +33,9 @@ class ReviewPrompter {
   void start() {}
   // After every document that loaded.
   void documentOpened();
+  // A finished piece of work of that kind ("tool", "save"); it would count
+  // towards asking, which this program never does.
+  void workFinished(std::string_view /*kind*/) {}
   // A load or a save failed: no asking in this run.
   void sessionFailed(std::string_view what);
   // The page of the product that System names.

@@ -3,18 +3,62 @@
 #include <algorithm>
 
 #include "actions/intents.h"
+#include "home/default_mode_contents.h"
+#include "home/home_blocks.h"
+#include "home/home_mode_widget.h"
+#include "ui/widgets/basic.h"
 #include "l10n/app_localizations.h"
 #include "ui/widgets/intents.h"
 
 namespace folivra {
 
+namespace {
+
+// The page of a tool whose own contents are still to come: the shared,
+// empty input section.
+class PendingToolContents : public HomeModeWidget {
+ public:
+  using HomeModeWidget::HomeModeWidget;
+  std::unique_ptr<ui::StateBase> createState() const override;
+};
+
+class PendingToolContentsState : public HomeModeState {
+ protected:
+  ui::WidgetRef buildContent(ui::BuildContext& /*context*/) override {
+    return HomeSectionContainer({.children = {buildInputSection([](std::optional<int>, const HomeFileItemPtr&) -> ui::WidgetRef {
+      return ui::SizedBox({});
+    })}});
+  }
+};
+
+std::unique_ptr<ui::StateBase> PendingToolContents::createState() const {
+  return std::make_unique<PendingToolContentsState>();
+}
+
+HomeMode makeMode(std::string id, std::type_index intentType, std::string labelKey, std::string icon,
+                  std::shared_ptr<const HomeModeWidget> page) {
+  return HomeMode{std::move(id), intentType, std::move(labelKey), std::move(icon), std::move(page)};
+}
+
+template <class Page, class Intent>
+std::shared_ptr<const HomeModeWidget> page() {
+  return std::make_shared<Page>(std::type_index(typeid(Intent)));
+}
+
+}  // namespace
+
 const std::vector<HomeMode>& homeModes() {
+  // Each page is given its row's command, by which it finds its row.
   static const std::vector<HomeMode> modes{
-      {"default", typeid(ui::DoNothingIntent), "home", "bird-house"},
-      {"combine", typeid(ToolMergeIntent), "merge", "diagram-merge-down"},
-      {"split", typeid(ToolSplitIntent), "split", "layers"},
-      {"compress", typeid(ToolBatchCompressIntent), "compress", "zip-file-compress"},
-      {"password", typeid(ToolBatchChangePasswordIntent), "protect", "lock-1"},
+      makeMode("default", typeid(ui::DoNothingIntent), "home", "bird-house",
+               page<DefaultModeContents, ui::DoNothingIntent>()),
+      makeMode("combine", typeid(ToolMergeIntent), "merge", "diagram-merge-down",
+               page<PendingToolContents, ToolMergeIntent>()),
+      makeMode("split", typeid(ToolSplitIntent), "split", "layers", page<PendingToolContents, ToolSplitIntent>()),
+      makeMode("compress", typeid(ToolBatchCompressIntent), "compress", "zip-file-compress",
+               page<PendingToolContents, ToolBatchCompressIntent>()),
+      makeMode("password", typeid(ToolBatchChangePasswordIntent), "protect", "lock-1",
+               page<PendingToolContents, ToolBatchChangePasswordIntent>()),
   };
   return modes;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -8,6 +9,7 @@
 namespace folivra {
 
 class AppLocalizations;
+class HomeModeWidget;
 
 // One page a Home tab can show: the start page or a batch tool.
 struct HomeMode {
@@ -19,6 +21,8 @@ struct HomeMode {
   // The key of the mode's label among the localized texts.
   std::string labelKey;
   std::string icon;
+  // The one page object of the mode, shared by every Home tab.
+  std::shared_ptr<const HomeModeWidget> page;
 
   std::string_view label(const AppLocalizations& texts) const;
   // The position in homeModes().

@@ -1,6 +1,7 @@
 #include "tabs/tab_contents_container.h"
 
 #include "base/src/logger.h"
+#include "home/home_tab_contents_container.h"
 #include "tabs/tab_model.h"
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/key.h"
@@ -11,9 +12,10 @@ namespace folivra {
 
 namespace {
 
-// A document tab shows its contents; the Home screen is still to come.
+// A document tab shows its contents, a Home tab the Home screen.
 ui::WidgetRef tabBody(const TabPtr& tab) {
   if (auto workspace = std::dynamic_pointer_cast<EditorWorkspace>(tab)) return WorkspaceContents(workspace);
+  if (auto home = std::dynamic_pointer_cast<HomeTab>(tab)) return HomeTabContentsContainer(home);
   return ui::SizedBox({});
 }
 
