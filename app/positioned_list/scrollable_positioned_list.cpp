@@ -113,9 +113,12 @@ class ScrollablePositionedListState
     if (isTransitioning_) {
       stopScroll(/*cancel=*/true);
       if (auto* binding = ui::WidgetsBinding::instance()) {
+        // Through scrollTo again: another call may have started a transition
+        // meanwhile, whose incoming list is already mounted and would never
+        // start this one.
         binding->addPostFrameCallback([weak = weak_from_this(), index, duration, curve](ui::Duration) {
           auto self = std::static_pointer_cast<ScrollablePositionedListState>(weak.lock());
-          if (self && self->mounted()) self->startScroll(index, duration, curve);
+          if (self && self->mounted()) self->scrollTo(index, duration, curve);
         });
         binding->scheduleFrame();
       }

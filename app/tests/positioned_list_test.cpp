@@ -238,6 +238,23 @@ TEST(ScrollablePositionedListTest, ComesBackToTheSameTopItemInTheSamePageStorage
   EXPECT_EQ(f.published().front(), (ItemPosition{7, 0, 1.0 / 3}));
 }
 
+TEST(ScrollablePositionedListTest, ScrollDeferredPastATransitionStillRunsWhenAnotherStarted) {
+  ListFixture f(1000);
+  f.show();
+  f.controller.scrollTo(500, 1000ms);
+  f.tester.pump();
+  f.tester.pump();
+  f.tester.pump(200ms);
+  f.controller.scrollTo(800, 300ms);  // cancels, starts after the next frame
+  auto started = f.controller.scrollTo(100, 300ms);  // idle now: starts at once, is cancelled by 800
+  f.tester.pumpAndSettle();
+  EXPECT_TRUE(started.isCompleted());
+  EXPECT_FALSE(started.hasError());
+  EXPECT_EQ(f.innerLists(), 1);
+  ASSERT_FALSE(f.published().empty());
+  EXPECT_EQ(f.published().front().index, 800) << f.published().front().toString();
+}
+
 TEST(ScrollablePositionedListTest, UnattachedControllerAndEmptyListDoNothing) {
   ItemScrollController loose;
   EXPECT_TRUE(loose.scrollTo(3, 100ms).isCompleted());
