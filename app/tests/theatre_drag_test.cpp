@@ -209,7 +209,7 @@ class DragSessionTest : public ::testing::Test {
   ui::TestGesture dragTo(int item, Offset to, ui::PointerDeviceKind kind = ui::PointerDeviceKind::mouse) {
     ui::TestGesture gesture = tester.startGesture(rowRect(item).center(), kind);
     tester.pump();
-    gesture.moveBy({0, 0.5});
+    gesture.moveBy({0, 2});  // past the hit slop: the drag starts
     gesture.moveTo(to);
     tester.pump();
     return gesture;
@@ -305,7 +305,7 @@ TEST_F(DragSessionTest, ADropJustBeforeOrAfterTheDraggedBlockHasNoPosition) {
       {"the lower half of the row after", {200, 190}, Position{3, Affinity::end}},
       {"below the last row: kept", {200, 280}, Position{3, Affinity::end}},
   };
-  ui::TestGesture gesture = dragTo(2, {200, 126});
+  ui::TestGesture gesture = dragTo(2, {200, 128});
   for (const Step& step : steps) {
     gesture.moveTo(step.at);
     tester.pump();
@@ -419,9 +419,10 @@ TEST_F(DragSessionTest, ARefusedDropDisposesTheDragAtOnce) {
   // An insert waiting for its layout makes the controller immutable.
   controller->insert({9}, {.index = 5});
   ASSERT_TRUE(controller->immutable());
+  const ui::OverlayEntries entries = drag()->entries();
   gesture.up();
   EXPECT_EQ(drag(), nullptr) << "no animation will end it";
-  EXPECT_EQ(overlay().entries().size(), 1u);
+  EXPECT_TRUE(std::ranges::none_of(entries, [](const auto& entry) { return entry->mounted(); }));
   EXPECT_TRUE(std::ranges::any_of(log.lines(), [](const std::string& line) {
     return line.find("Ignore REORDER during immutable!") != std::string::npos;
   }));

@@ -187,9 +187,7 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
       entries_.push_back(ui::OverlayEntry::create({.builder = [weak, which](ui::BuildContext& context) {
         auto self = weak.lock();
         if (!self || self->disposed_) return ui::WidgetRef(ui::SizedBox::shrink());
-        // The pictures never take the pointer: the rows below must stay
-        // findable under it.
-        return ui::WidgetRef(ui::IgnorePointer({.child = self->buildEntry(static_cast<Entry>(which), context)}));
+        return self->buildEntry(static_cast<Entry>(which), context);
       }}));
     }
     Theatre<X>* theatre = liveTheatre();
@@ -324,15 +322,19 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
     return built ? built : ui::WidgetRef(ui::SizedBox::shrink());
   }
 
+  // The pictures never take the pointer: the rows below must stay findable
+  // under it.
+  static ui::WidgetRef inert(ui::WidgetRef child) { return ui::IgnorePointer({.child = std::move(child)}); }
+
   static ui::WidgetRef at(const ui::Rect& rect, ui::WidgetRef child, ui::Key key = {}) {
     return ui::Positioned({.key = std::move(key), .left = rect.left, .top = rect.top, .width = rect.width(),
-                           .height = rect.height(), .child = std::move(child)});
+                           .height = rect.height(), .child = inert(std::move(child))});
   }
 
   ui::WidgetRef animatedAt(const std::string& key, const ui::Rect& rect, ui::WidgetRef child) const {
     return ui::AnimatedPositioned({.key = ui::ValueKey<std::string>(key), .left = rect.left, .top = rect.top,
                                    .width = rect.width(), .height = rect.height(),
-                                   .duration = controller_->animationDuration(), .child = std::move(child)});
+                                   .duration = controller_->animationDuration(), .child = inert(std::move(child))});
   }
 
   // The only entry placed in the overlay's own coordinates.
@@ -369,8 +371,8 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
         .top = placement->position.dy,
         .width = kArrowSize,
         .height = kArrowSize,
-        .child = ui::Transform({.transform = transform,
-                                .child = SVGIcon({.name = "arrow-thick-down", .selected = true, .size = kArrowSize})}),
+        .child = inert(ui::Transform({.transform = transform,
+                                      .child = SVGIcon({.name = "arrow-thick-down", .selected = true, .size = kArrowSize})})),
     });
   }
 
@@ -399,7 +401,7 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
     return ui::Positioned({.key = ui::ValueKey<std::string>("Drop-Insert-Line"),
                            .left = corner.dx,
                            .top = corner.dy,
-                           .child = marker});
+                           .child = inert(marker)});
   }
 
   // After the release: the copy stands where it was let go until the stage

@@ -5,6 +5,9 @@ namespace folivra {
 namespace {
 
 constexpr double kArrowHalf = 12;  // half the arrow icon's 24 px
+// The arrow's width and a fifth, off a row's right edge or below the window's
+// top-left corner.
+constexpr double kArrowCornerOffset = 28.8;
 
 }  // namespace
 
@@ -58,7 +61,7 @@ InsertArrowPlacement insertArrowPlacement(Axis dropAxis, ui::Offset anchor, cons
     ui::Offset right{row.right, y};
     if (roomAbove && atBottom) return {right, {14, -26}, 45};
     if (roomAbove) return {right, {24, -12}, 90};
-    return {right, {24 * 1.2, 12}, 135};
+    return {right, {kArrowCornerOffset, 12}, 135};
   }
   if (roomAbove) {
     if (roomLeft && atRight) return {{x, y}, {-26, -12}, -45};
@@ -69,7 +72,7 @@ InsertArrowPlacement insertArrowPlacement(Axis dropAxis, ui::Offset anchor, cons
   ui::Offset below{x, row.bottom};
   if (roomLeft && atRight) return {below, {-12, 24}, -135};
   if (roomLeft) return {below, {12, 24}, 180};
-  return {below, {24 * 1.2, 12}, 135};
+  return {below, {kArrowCornerOffset, 12}, 135};
 }
 
 ui::Rect placeholderEndRect(Axis dropAxis, const ui::Rect& from, const ui::Rect& to) {
