@@ -170,9 +170,10 @@ class DragSessionTest : public ::testing::Test {
     tester.pumpWidget(ui::Actions({.actions = rootScreenActions(), .child = ui::Overlay({.initialEntries = {entry}})}));
     tester.pump();
   }
-  void showList(Ints items, Axis axis = Axis::vertical) {
+  void showList(Ints items, Axis axis = Axis::vertical, TheatreItemBuilder<int> placeholderBuilder = {}) {
     make(std::move(items), axis);
-    show(TheatreWidget<int>({.controller = controller.get(), .itemBuilder = row}));
+    show(TheatreWidget<int>(
+        {.controller = controller.get(), .itemBuilder = row, .placeholderBuilder = std::move(placeholderBuilder)}));
   }
   void showGrid(Ints items) {
     tester.setSurfaceSize({640, 600});
@@ -362,12 +363,23 @@ TEST_F(DragSessionTest, NearTheBottomTheArrowPointsUpFromTheRight) {
   unmount();
 }
 
-TEST_F(DragSessionTest, AHorizontalListDropsAlongItsRows) {
-  showList({0, 1, 2, 3}, Axis::horizontal);
+TEST_F(DragSessionTest, AHorizontalListDropsAlongItsRowsAndCollapsesItsPlaceholder) {
+  // As the tab strip: what stands in the dragged row's gap.
+  auto gap = [](ui::BuildContext&, int, const int&) { return ui::ColoredBox({.color = ui::Color(0xFFEEEEEE)}); };
+  showList({0, 1, 2, 3}, Axis::horizontal, gap);
   ui::TestGesture gesture = dragTo(0, {290, 150});
   EXPECT_EQ(drag()->dropPosition(), (Position{2, Affinity::end}));
   EXPECT_EQ(keyed("Drop-Insert-Line"), ltwh(299, 4, 2, 292));
+  EXPECT_EQ(keyed("Drop-Dragging-Placeholder"), ltwh(0, 0, 100, 300));
   gesture.up();
+  tester.pump();
+  EXPECT_EQ(keyed("Animation-Drop-Dragging-Placeholder"), ltwh(0, 0, 100, 300));
+  ASSERT_TRUE(pumpUntil(StagePhase::frame3));
+  tester.pump();
+  tester.pump();
+  tester.pump(160ms);
+  EXPECT_EQ(keyed("Animation-Drop-Dragging-Placeholder"), ltwh(0, 0, 0, 300))
+      << "the row went right: the gap closes into its left edge";
   settle();
   EXPECT_EQ(drag(), nullptr);
   EXPECT_EQ(controller->items(), (Ints{1, 2, 0, 3}));
