@@ -318,31 +318,35 @@ TEST_F(DragSessionTest, ADropJustBeforeOrAfterTheDraggedBlockHasNoPosition) {
 }
 
 TEST_F(DragSessionTest, AVerticalDropShowsLineAndArrowThenFliesTheCopyToItsPlace) {
-  showList({0, 1, 2, 3, 4});
-  ui::TestGesture gesture = dragTo(0, {200, 190});
+  // A list 300 wide along the window's left edge, as a sidebar's.
+  make({0, 1, 2, 3, 4});
+  show(ui::Stack({.children = {ui::Positioned({.left = 0, .top = 0, .bottom = 0, .width = 300,
+                                               .child = TheatreWidget<int>({.controller = controller.get(),
+                                                                            .itemBuilder = row})})}}));
+  ui::TestGesture gesture = dragTo(0, {150, 190});
   DragSession<int>* session = drag();
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->dropPosition(), (Position{3, Affinity::end}));
   // Six entries on top of the overlay, in their order.
   ASSERT_EQ(overlay().entries().size(), 7u);
   EXPECT_TRUE(std::equal(session->entries().begin(), session->entries().end(), overlay().entries().begin() + 1));
-  EXPECT_EQ(keyed("Drop-Insert-Line"), ltwh(4, 199, 392, 2));
+  EXPECT_EQ(keyed("Drop-Insert-Line"), ltwh(4, 199, 292, 2));
   // The line starts at the window's left edge: the arrow moves to the row's
   // right side and points left.
-  EXPECT_EQ(session->arrowPlacement(), (InsertArrowPlacement{{400, 199}, {24, -12}, 90}));
-  EXPECT_EQ(feedbackRect(), ltwh(0, 165, 400, 50));
+  EXPECT_EQ(session->arrowPlacement(), (InsertArrowPlacement{{300, 199}, {24, -12}, 90}));
+  EXPECT_EQ(feedbackRect(), ltwh(0, 165, 300, 50));
   EXPECT_TRUE(tester.saveImage(std::string(test_paths::buildDir()) + "/theatre_drag_vertical.png"));
 
   gesture.up();
   tester.pump();
   EXPECT_EQ(keyed("Drop-Insert-Line"), std::nullopt);
-  EXPECT_EQ(keyed("Drop-Feedback"), ltwh(0, 165, 400, 50)) << "where it was let go";
+  EXPECT_EQ(keyed("Drop-Feedback"), ltwh(0, 165, 300, 50)) << "where it was let go";
   ASSERT_TRUE(pumpUntil(StagePhase::frame3));
-  EXPECT_EQ(session->dropTargetRect(), ltwh(0, 150, 400, 50));
+  EXPECT_EQ(session->dropTargetRect(), ltwh(0, 150, 300, 50));
   tester.pump();
   tester.pump();
   tester.pump(160ms);
-  EXPECT_EQ(keyed("Drop-Feedback"), ltwh(0, 150, 400, 50)) << "landed on the row's new place";
+  EXPECT_EQ(keyed("Drop-Feedback"), ltwh(0, 150, 300, 50)) << "landed on the row's new place";
   EXPECT_EQ(drag(), session) << "kept until the stage's end timer";
   tester.pump(50ms);
   EXPECT_EQ(phase(), StagePhase::none);
