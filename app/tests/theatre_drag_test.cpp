@@ -16,6 +16,7 @@
 #include "test_paths.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/listenable_builder.h"
 #include "ui/widgets/overlay.h"
 
 namespace folivra {
@@ -445,6 +446,48 @@ TEST_F(DragSessionTest, ARefusedDropDisposesTheDragAtOnce) {
   settle();
   EXPECT_EQ(controller->items(), (Ints{0, 1, 2, 3, 4, 9}));
   unmount();
+}
+
+// An owner may destroy its controller before the theatre takes the next one,
+// whether the drag is still held or already dropped.
+TEST_F(DragSessionTest, ANewControllerEndsTheOldOnesDrag) {
+  for (bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "dropped" : "held");
+    auto old = std::make_unique<Controller>(nullptr, Ints{0, 1, 2, 3, 4}, Axis::vertical, Axis::vertical, nullptr);
+    Controller fresh(nullptr, Ints{5, 6, 7}, Axis::vertical, Axis::vertical, nullptr);
+    ui::ValueNotifier<Controller*> current(old.get());
+    show(ui::ValueListenableBuilder<Controller*>(
+        {.valueListenable = &current, .builder = [](ui::BuildContext&, Controller* const& c, const ui::WidgetRef&) {
+           return ui::WidgetRef(TheatreWidget<int>({.controller = c, .itemBuilder = row}));
+         }}));
+    ui::TestGesture gesture = tester.startGesture(old->getItemGlobalRect(0)->center());
+    tester.pump();
+    gesture.moveBy({0, 20});
+    gesture.moveTo({200, 190});
+    tester.pump();
+    if (dropped) {
+      gesture.up();
+      tester.pump();
+    }
+    old.reset();
+    current.setValue(&fresh);
+    tester.pump();
+    gesture.moveTo({200, 60});
+    tester.pump();
+    if (!dropped) gesture.up();
+    settle();
+    EXPECT_EQ(drag(), nullptr);
+    EXPECT_EQ(overlay().entries().size(), 1u) << "every picture is gone";
+    ui::TestGesture next = tester.startGesture(fresh.getItemGlobalRect(5)->center());
+    tester.pump();
+    next.moveBy({0, 20});
+    next.moveTo({200, 140});
+    tester.pump();
+    next.up();
+    settle();
+    EXPECT_EQ(fresh.items(), (Ints{6, 7, 5})) << "the new controller's rows drag";
+    unmount();
+  }
 }
 
 }  // namespace

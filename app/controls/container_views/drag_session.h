@@ -85,7 +85,7 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
 
   // --- The gesture ---
   void update(const ui::DragUpdateDetails& details) override {
-    if (disposed_ || !inProgress_) return;
+    if (disposed_ || !inProgress_ || !liveTheatre()) return;
     currentPosition_ = details.globalPosition;
     if (!moved_ && (currentPosition_ - startPosition_).distance() > kMoveThreshold) {
       moved_ = true;
@@ -146,6 +146,7 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
  private:
   DragSession(Theatre<X>& theatre, TheatreDragRequest<X> request)
       : controller_(request.controller),
+        controllerLifetime_(request.controller->lifetime()),
         theatre_(std::static_pointer_cast<Theatre<X>>(theatre.weak_from_this().lock())),
         onDispose_(std::move(request.onDispose)),
         onStart_(std::move(request.onStart)),
@@ -160,9 +161,11 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
     }
   }
 
+  // None once the theatre went or its controller did: the owner may
+  // destroy the controller before the theatre hears of a new one.
   Theatre<X>* liveTheatre() const {
     auto theatre = theatre_.lock();
-    return theatre && theatre->mounted() ? theatre.get() : nullptr;
+    return theatre && theatre->mounted() && !controllerLifetime_.expired() ? theatre.get() : nullptr;
   }
 
   static ui::Size windowSize() {
@@ -186,7 +189,7 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
     for (int which = 0; which < entryCount; ++which) {
       entries_.push_back(ui::OverlayEntry::create({.builder = [weak, which](ui::BuildContext& context) {
         auto self = weak.lock();
-        if (!self || self->disposed_) return ui::WidgetRef(ui::SizedBox::shrink());
+        if (!self || self->disposed_ || !self->liveTheatre()) return ui::WidgetRef(ui::SizedBox::shrink());
         return self->buildEntry(static_cast<Entry>(which), context);
       }}));
     }
@@ -440,6 +443,7 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
   }
 
   TheatreController<X>* controller_;
+  std::weak_ptr<const void> controllerLifetime_;
   std::weak_ptr<Theatre<X>> theatre_;
   std::function<void()> onDispose_;
   std::function<void()> onStart_;

@@ -345,8 +345,10 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
     if (controller_) {
       // The owner may already have destroyed the old controller.
       if (!controllerLifetime_.expired()) controller_->detach(*this);
-      // Its animation and its pending scroll are not the new one's.
+      // Its animation, its pending scroll and its drag are not the new
+      // one's; a dropped drag would wait for an end that never comes.
       if (stage_) stage_->dropAnimation();
+      disposeDragSession();
       retryTimer_.cancel();
     }
     controller_ = controller;
