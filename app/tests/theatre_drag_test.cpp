@@ -490,5 +490,33 @@ TEST_F(DragSessionTest, ANewControllerEndsTheOldOnesDrag) {
   }
 }
 
+// Several rows are measured off screen before their copy exists; until then
+// they stay visible in the list.
+TEST_F(DragSessionTest, SeveralRowsHideOnlyOnceTheirCopyIsMeasured) {
+  controller = std::make_unique<Controller>(
+      nullptr, Ints{0, 1, 2, 3, 4}, Axis::vertical, Axis::vertical, nullptr,
+      TheatreOptions<int>{.getDescendantsForDraggingItem = [](const int& item) { return Ints{item + 1}; }});
+  show(TheatreWidget<int>({.controller = controller.get(), .itemBuilder = row}));
+  ui::TestGesture gesture = tester.startGesture(rowRect(0).center());
+  gesture.moveBy({0, 3});
+  ASSERT_NE(drag(), nullptr);
+  ASSERT_EQ(drag()->draggingItemsRect(), std::nullopt);
+  EXPECT_FALSE(controller->records()[0]->dragging());
+  EXPECT_FALSE(controller->records()[1]->dragging());
+  tester.pump();
+  tester.pump();
+  EXPECT_EQ(drag()->draggingItemsRect(), ltwh(0, 0, 400, 100));
+  EXPECT_TRUE(controller->records()[0]->dragging());
+  EXPECT_TRUE(controller->records()[1]->dragging());
+  gesture.moveTo({200, 190});
+  tester.pump();
+  EXPECT_EQ(drag()->dropPosition(), (Position{3, Affinity::end}));
+  gesture.up();
+  settle();
+  EXPECT_EQ(drag(), nullptr);
+  EXPECT_EQ(controller->items(), (Ints{2, 3, 0, 1, 4}));
+  unmount();
+}
+
 }  // namespace
 }  // namespace folivra

@@ -64,7 +64,12 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
   }
 
   // --- Read by the theatre, the stage and the tests ---
-  const std::vector<ItemPtr>& draggingItems() const override { return draggingItems_; }
+  // Empty until the rows' rectangle is known: the theatre hides the rows
+  // only once their copy can cover them.
+  const std::vector<ItemPtr>& draggingItems() const override {
+    static const std::vector<ItemPtr> none;
+    return draggingItemsRect_ ? draggingItems_ : none;
+  }
   bool hasPerformedValidDrag() const override { return moved_; }
   bool moved() const { return moved_; }
   bool inProgress() const { return inProgress_; }
