@@ -518,5 +518,29 @@ TEST_F(DragSessionTest, SeveralRowsHideOnlyOnceTheirCopyIsMeasured) {
   unmount();
 }
 
+// A second finger's press while one drag runs starts no drag of its own: the
+// theatre keeps one drag, and the first one still drops.
+TEST_F(DragSessionTest, ASecondPointerLeavesTheRunningDragAlone) {
+  showList({0, 1, 2, 3, 4});
+  ui::TestGesture first = dragTo(0, {200, 190}, ui::PointerDeviceKind::touch);
+  DragSession<int>* session = drag();
+  ASSERT_NE(session, nullptr);
+  ui::TestGesture second = tester.startGesture(rowRect(4).center(), ui::PointerDeviceKind::touch);
+  tester.pump();
+  second.moveBy({0, -30});
+  tester.pump();
+  EXPECT_EQ(drag(), session);
+  second.up();
+  tester.pump();
+  EXPECT_EQ(drag(), session);
+  EXPECT_TRUE(controller->records()[0]->dragging());
+  first.up();
+  settle();
+  EXPECT_EQ(drag(), nullptr);
+  EXPECT_EQ(overlay().entries().size(), 1u);
+  EXPECT_EQ(controller->items(), (Ints{1, 2, 3, 0, 4}));
+  unmount();
+}
+
 }  // namespace
 }  // namespace folivra
