@@ -449,15 +449,21 @@ TEST_F(DragSessionTest, ARefusedDropDisposesTheDragAtOnce) {
 }
 
 // An owner may destroy its controller before the theatre takes the next one,
-// whether the drag is still held or already dropped.
-TEST_F(DragSessionTest, ANewControllerEndsTheOldOnesDrag) {
-  for (bool dropped : {false, true}) {
-    SCOPED_TRACE(dropped ? "dropped" : "held");
+// or take the theatre away under a standing overlay, whether the drag is
+// still held or already dropped.
+TEST_F(DragSessionTest, ADragEndsWithItsControllerOrTheatre) {
+  struct Case {
+    bool dropped;
+    bool theatreGoes;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(std::string(c.dropped ? "dropped, " : "held, ") + (c.theatreGoes ? "theatre goes" : "new controller"));
     auto old = std::make_unique<Controller>(nullptr, Ints{0, 1, 2, 3, 4}, Axis::vertical, Axis::vertical, nullptr);
     Controller fresh(nullptr, Ints{5, 6, 7}, Axis::vertical, Axis::vertical, nullptr);
     ui::ValueNotifier<Controller*> current(old.get());
     show(ui::ValueListenableBuilder<Controller*>(
         {.valueListenable = &current, .builder = [](ui::BuildContext&, Controller* const& c, const ui::WidgetRef&) {
+           if (!c) return ui::WidgetRef(ui::SizedBox::shrink());
            return ui::WidgetRef(TheatreWidget<int>({.controller = c, .itemBuilder = row}));
          }}));
     ui::TestGesture gesture = tester.startGesture(old->getItemGlobalRect(0)->center());
@@ -465,27 +471,33 @@ TEST_F(DragSessionTest, ANewControllerEndsTheOldOnesDrag) {
     gesture.moveBy({0, 20});
     gesture.moveTo({200, 190});
     tester.pump();
-    if (dropped) {
+    if (c.dropped) {
       gesture.up();
       tester.pump();
     }
-    old.reset();
-    current.setValue(&fresh);
+    if (c.theatreGoes) {
+      current.setValue(nullptr);
+    } else {
+      old.reset();
+      current.setValue(&fresh);
+    }
     tester.pump();
     gesture.moveTo({200, 60});
     tester.pump();
-    if (!dropped) gesture.up();
+    if (!c.dropped) gesture.up();
     settle();
-    EXPECT_EQ(drag(), nullptr);
     EXPECT_EQ(overlay().entries().size(), 1u) << "every picture is gone";
-    ui::TestGesture next = tester.startGesture(fresh.getItemGlobalRect(5)->center());
-    tester.pump();
-    next.moveBy({0, 20});
-    next.moveTo({200, 140});
-    tester.pump();
-    next.up();
-    settle();
-    EXPECT_EQ(fresh.items(), (Ints{6, 7, 5})) << "the new controller's rows drag";
+    if (!c.theatreGoes) {
+      EXPECT_EQ(drag(), nullptr);
+      ui::TestGesture next = tester.startGesture(fresh.getItemGlobalRect(5)->center());
+      tester.pump();
+      next.moveBy({0, 20});
+      next.moveTo({200, 140});
+      tester.pump();
+      next.up();
+      settle();
+      EXPECT_EQ(fresh.items(), (Ints{6, 7, 5})) << "the new controller's rows drag";
+    }
     unmount();
   }
 }
