@@ -441,15 +441,17 @@ class TheatreController {
   }
 
   // Moves a block of records to `position`, with `appendItems` shown right
-  // after it; leaves a "Reorder" entry unless in a tree.
-  void reorderInternal(const Position& position, std::vector<ItemPtr> records,
+  // after it; leaves a "Reorder" entry unless in a tree. False when refused
+  // (immutable, or none of the records displayed): a drop then has no
+  // animation to wait for.
+  bool reorderInternal(const Position& position, std::vector<ItemPtr> records,
                        std::optional<std::vector<X>> appendItems = std::nullopt) {
     if (immutable()) {
       logTheatreWarning("Ignore REORDER during immutable!");
-      return;
+      return false;
     }
     std::erase_if(records, [](const ItemPtr& record) { return record->index() < 0; });
-    if (records.empty()) return;
+    if (records.empty()) return false;
     if (!tree) {
       if (std::optional<Position> undoPosition = reorderUndoPosition(records)) {
         pushUndo("Reorder", [this, undoPosition = *undoPosition, records] { reorderInternal(undoPosition, records); });
@@ -465,6 +467,7 @@ class TheatreController {
           }
           doReorder(position, records, appended);
         });
+    return true;
   }
 
   void doReorder(const Position& position, const std::vector<ItemPtr>& records,

@@ -144,7 +144,7 @@ TEST_F(TheatreControllerTest, UndoingADeleteReinsertsAfterTheFormerPredecessor) 
 }
 
 TEST_F(TheatreControllerTest, UndoingAMoveOfTheFirstItemPutsItBeforeItsFollower) {
-  controller.reorderInternal(Position{"c", Affinity::end}, controller.itemsLoaderForData({"a"}));
+  EXPECT_TRUE(controller.reorderInternal(Position{"c", Affinity::end}, controller.itemsLoaderForData({"a"})));
   EXPECT_EQ(controller.items(), (Strings{"a", "b", "c"}));  // waits for the layout
   finishAnimation();
   EXPECT_EQ(controller.items(), (Strings{"b", "c", "a"}));
@@ -213,7 +213,7 @@ TEST_F(TheatreControllerTest, InternalChangesAreRefusedWhileImmutable) {
   auto records = controller.itemsLoaderForData({"a"});
   controller.insertInternal(std::nullopt, {controller.makeItem("x")});
   controller.deleteInternal(records);
-  controller.reorderInternal(Position{"c", Affinity::end}, records);
+  EXPECT_FALSE(controller.reorderInternal(Position{"c", Affinity::end}, records)) << "a drop hears of the refusal";
   controller.deleteRange(0, 2);
   ASSERT_GE(log.lines().size(), 3u);
   EXPECT_NE(log.lines()[0].find("Ignore INSERT during immutable!"), std::string::npos);

@@ -139,7 +139,11 @@ void drawSvg(QPainter& painter, const cmd::DrawSvg& c) {
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p, deviceRect.translated(-pixels.topLeft()));
+    // Through the whole device transform, so that a rotated or mirrored icon
+    // keeps its turn; its bounding box alone would draw it upright.
+    p.setTransform(device * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+    renderer.render(&p, target);
+    p.resetTransform();
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(image.rect(), toQColor(*c.tint));
     p.end();

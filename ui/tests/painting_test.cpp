@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "ui/painting/canvas.h"
 #include "ui/painting/svg_picture.h"
 #include "ui/painting/text_painter.h"
@@ -92,6 +94,21 @@ TEST(Canvas, SvgIsFittedAndTinted) {
   EXPECT_FALSE(SvgPicture::fromBytes("not svg", &error));
   EXPECT_FALSE(SvgPicture::load("missing-file.svg", &error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST(Canvas, ATintedSvgTurnsWithTheCanvas) {
+  std::string error;
+  // Only the left half is drawn.
+  auto svg = SvgPicture::fromBytes(
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect width="5" height="10" fill="#00ff00"/></svg>)",
+      &error);
+  ASSERT_TRUE(svg) << error;
+  Canvas canvas;
+  canvas.transform(Matrix4::translation(10, 10) * Matrix4::rotationZ(std::numbers::pi));
+  canvas.drawSvg(svg, Rect::fromLTWH(0, 0, 10, 10), Colors::red);
+  Image image = canvas.endRecording()->toImage(10, 10);
+  EXPECT_EQ(image.pixelAt(7, 5), Colors::red) << "turned half way round, the drawn half is on the right";
+  EXPECT_EQ(image.pixelAt(2, 5).alpha(), 0);
 }
 
 TextPainter laidOut(std::string text, TextPainterOptions options, double maxWidth, TextStyle style = {}) {

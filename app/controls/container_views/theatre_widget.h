@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actions/standard_key_map.h"
+#include "controls/container_views/drag_session.h"
 #include "controls/container_views/scroll_into_view.h"
 #include "controls/container_views/simple_stage.h"
 #include "controls/container_views/theatre_drag.h"
@@ -45,7 +46,7 @@ class TheatreWidget : public ui::StatefulWidget {
     TheatreItemBuilder<X> placeholderBuilder;
     // Grids only: called after every layout with the first and last built cell.
     std::function<void(int first, int last)> didFinishLayout;
-    // Starts a drag of rows; without it rows are not dragged.
+    // Starts a drag of rows; without it the rows' own DragSession.
     TheatreDragFactory<X> createDrag;
   };
   explicit TheatreWidget(Args args) : StatefulWidget(args.key), args(std::move(args)) {}
@@ -108,6 +109,9 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
     cacheExtentResetTimer_.cancel();
     retryTimer_.cancel();
     if (dragRecognizer_) dragRecognizer_->dispose();
+    // A dropped drag waits for the stage's end, which now never comes; its
+    // pictures would stay in the overlay.
+    disposeDragSession();
     if (controller_ && !controllerLifetime_.expired()) controller_->detach(*this);
   }
 
@@ -287,17 +291,17 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
   }
 
   // The drag recognizer's start: a drag of the row under the pointer,
-  // unless an animation runs.
+  // unless an animation or another pointer's drag runs.
   std::unique_ptr<ui::Drag> dragStart(ui::Offset globalPosition) {
     if (stage_ && stage_->phase() != StagePhase::none) return nullptr;
+    if (dragSession_) return nullptr;
     const TheatreDragFactory<X>& createDrag = this->widget().args.createDrag;
-    if (!createDrag) return nullptr;
     TheatreSlotState* slot = getSlotAt(globalPosition);
     ItemPtr record = slot ? slotToItem(*slot) : nullptr;
     if (!record) return nullptr;
     auto weak = this->weak_from_this();
     TheatreController<X>* controller = controller_;
-    std::shared_ptr<TheatreDragSession<X>> session = createDrag({
+    TheatreDragRequest<X> request{
         .controller = controller_,
         .globalPosition = globalPosition,
         .item = record,
@@ -310,7 +314,9 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
             [controller, record] {
               if (controller->selectWhenDragging) controller->selectItem(record->data());
             },
-    });
+    };
+    std::shared_ptr<TheatreDragSession<X>> session =
+        createDrag ? createDrag(std::move(request)) : makeRowDragSession(*this, std::move(request));
     if (!session) return nullptr;
     dragSession_ = session;
     this->setState();
@@ -339,8 +345,10 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
     if (controller_) {
       // The owner may already have destroyed the old controller.
       if (!controllerLifetime_.expired()) controller_->detach(*this);
-      // Its animation and its pending scroll are not the new one's.
+      // Its animation, its pending scroll and its drag are not the new
+      // one's; a dropped drag would wait for an end that never comes.
       if (stage_) stage_->dropAnimation();
+      disposeDragSession();
       retryTimer_.cancel();
     }
     controller_ = controller;
