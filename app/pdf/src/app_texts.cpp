@@ -12,7 +12,8 @@ ui::Locale currentAppLocale() {
   ApplicationWindow* window = ApplicationWindow::instanceOrNull();
   // The screens' own answer once they exist; before, the same resolution
   // they will make, so that texts made early do not come out in English.
-  if (ui::BuildContext* root = window ? window->rootContext() : nullptr) return ui::Localizations::localeOf(*root);
+  ui::BuildContext* root = window ? window->rootContext() : nullptr;
+  if (root && ui::Localizations::of<AppLocalizations>(*root)) return ui::Localizations::localeOf(*root);
   const std::optional<ui::Locale> chosen = window ? window->localeNotifier().value() : std::nullopt;
   const std::vector<ui::Locale> preferred = chosen ? std::vector{*chosen} : ui::SystemLocales::instance().locales();
   return resolveAppLocale(preferred, supportedLocales());
