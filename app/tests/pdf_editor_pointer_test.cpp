@@ -160,6 +160,21 @@ TEST_F(EditorPointerTest, ASessionRefusedAtItsStartOrCancelledTakesNoFurtherStep
   }
 }
 
+TEST_F(EditorPointerTest, ASessionWhosePageWentAwayMidGestureLetsTheEditorGo) {
+  auto session = std::make_shared<RecordingSession>(page(1).annotations());
+  session->starting.emplace();
+  ASSERT_TRUE(editor->openNewInsertSession(session));
+  session->push(pointer(Type::down, {100, 1100}));
+  loop.runUntilIdle();
+  deliver(layout({kPortrait}));  // the engine dropped the second page
+  session->starting->complete(true);
+  session->push(pointer(Type::up, {140, 1160}));
+  loop.runUntilIdle();
+  EXPECT_EQ(session->steps, (std::vector<std::string>{"start"}));
+  EXPECT_EQ(editor->currentInsertSession(), nullptr);
+  EXPECT_EQ(session->placeholderScreenRect(), ui::Rect{});
+}
+
 TEST_F(EditorPointerTest, ASessionOfItsOwnStartAnswersYesAndPausesNothing) {
   auto session = std::make_shared<InsertSession>(page(0).contents());
   ASSERT_TRUE(editor->openNewInsertSession(session));

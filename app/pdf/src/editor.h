@@ -170,6 +170,8 @@ class Editor : public Logging {
   // The sessions that take the pointer while an element is drawn or dragged.
   const std::shared_ptr<InsertSession>& currentInsertSession() const { return currentInsertSession_; }
   void setCurrentInsertSession(std::shared_ptr<InsertSession> session) { currentInsertSession_ = std::move(session); }
+  // Expires with the editor, for what may outlive it (a session's pending step).
+  std::weak_ptr<int> lifetime() const { return lifetime_; }
   // Makes `session` current unless the current one had an event less than
   // kInsertSessionGuard ago (either way round, should the clock step back):
   // a second press in a quick gesture must not start a second element.

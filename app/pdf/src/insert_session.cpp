@@ -15,12 +15,14 @@ namespace folivra {
 InsertSession::InsertSession(BucketBase& bucket)
     : bucket_(&bucket),
       storeLifetime_(bucket.lifetime()),
+      editor_(&bucket.editor()),
+      editorLifetime_(editor_->lifetime()),
       activeType_(bucket.editor().mode().activeType()),
       lastEventTime_(ui::EventLoop::current().now()) {}
 
 InsertSession::~InsertSession() = default;
 
-Editor& InsertSession::editor() const { return bucket_->editor(); }
+Editor& InsertSession::editor() const { return *editor_; }
 
 void InsertSession::push(const ui::PointerEvent& event) {
   if (finished_) return;
@@ -38,6 +40,7 @@ ui::Future<void> InsertSession::process() {
     // A page that went away takes its store, and the gesture, with it.
     if (storeLifetime_.expired()) {
       queue_.clear();
+      leaveEditor();
       break;
     }
     currentEvent_ = queue_.front();
@@ -62,17 +65,19 @@ ui::Future<void> InsertSession::process() {
     } catch (...) {
       Logger::captureException(std::current_exception(), currentStackTrace());
     }
-    if (currentEvent_.isUpOrCancel() && !storeLifetime_.expired()) leaveEditor();
+    if (currentEvent_.isUpOrCancel()) leaveEditor();
   }
   idle_ = true;
 }
 
 void InsertSession::leaveEditor() {
+  if (editorLifetime_.expired()) return;
   Editor& owner = editor();
   if (owner.currentInsertSession().get() == this) owner.setCurrentInsertSession(nullptr);
 }
 
 ui::Offset InsertSession::toPage(ui::Offset viewPoint) const {
+  if (storeLifetime_.expired()) return viewPoint;
   auto* viewport = dynamic_cast<PDFViewport*>(editor().viewport());
   // Nothing is drawn, so nothing pressed on, before the first frame.
   if (!viewport || !viewport->didReceiveFirstFrame()) return viewPoint;
@@ -85,6 +90,8 @@ ui::Rect InsertSession::placeholderRect() const {
 }
 
 ui::Rect InsertSession::placeholderScreenRect() const {
+  // The page the rectangle lay on has gone.
+  if (storeLifetime_.expired()) return {};
   auto* viewport = dynamic_cast<PDFViewport*>(editor().viewport());
   if (!viewport || !viewport->didReceiveFirstFrame()) return {};
   return viewport->pageToViewportRect(placeholderRect(), bucket_->page());

@@ -74,6 +74,10 @@ class InsertSession : public std::enable_shared_from_this<InsertSession> {
 
   BucketBase* bucket_;
   std::weak_ptr<int> storeLifetime_;
+  // The editor outlives the page's store: a page the engine drops mid-gesture
+  // takes the store, not the editor that must let the session go.
+  Editor* editor_;
+  std::weak_ptr<int> editorLifetime_;
   ElementTypePtr activeType_;
   ui::Offset startPosition_;
   ui::Offset currentPosition_;
