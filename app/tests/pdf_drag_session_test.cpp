@@ -139,6 +139,17 @@ TEST_F(DragSessionTest, TheHistoryIsPausedDuringADragAndGivenBackHoweverItEnds) 
   }
 }
 
+TEST_F(DragSessionTest, ATapThatLetsTheSessionGoEndsItCleanly) {
+  // Only the editor holds the session, as when the view forwards to it.
+  recorded("move");
+  editor->currentDragSession()->area().setOnTap([&](ui::Offset) { editor->closeCurrentDragSession(); });
+  editor->currentDragSession()->handlePointerEvent(pointer(Type::down, {100, 100}));
+  ASSERT_TRUE(undoManager->paused());
+  editor->currentDragSession()->handlePointerEvent(pointer(Type::up, {100, 100}));
+  EXPECT_EQ(editor->currentDragSession(), nullptr);
+  EXPECT_FALSE(undoManager->paused());
+}
+
 TEST_F(DragSessionTest, ADragDuringAnInsertionLeavesTheHistoryToTheInsertion) {
   auto element = inserted(loaded(page().annotations()), AnnotationTypes::square(), ui::Rect::fromLTRB(0, 0, 10, 10));
   editor->setCurrentInsertSession(std::make_shared<TestInsertSession>(element.get()));

@@ -47,6 +47,9 @@ DragSession::~DragSession() { resumeUndo(); }
 Editor& DragSession::editor() const { return area_->page().document().editor(); }
 
 void DragSession::handlePointerEvent(const ui::PointerEvent& event) {
+  // A hook or tap may make the editor let go of the session, which the view
+  // reaches through the editor alone.
+  const std::shared_ptr<DragSession> self = weak_from_this().lock();
   const bool ends = event.isUpOrCancel();
   if (failed_) {
     logDebug("DragSession was failed, ignore: " + describe(event));
@@ -73,7 +76,6 @@ void DragSession::handlePointerEvent(const ui::PointerEvent& event) {
 void DragSession::finish() {
   resumeUndo();
   Editor& owner = editor();
-  // May drop the last reference to this session: nothing after it.
   if (owner.currentDragSession().get() == this) owner.closeCurrentDragSession();
 }
 

@@ -18,7 +18,7 @@ class UndoManager;
 // kSlop, keeps the ratio when asked, keeps the intermediate commits out of
 // the undo history, and tells a tap from a drag. Made through create, which
 // makes it the editor's current drag session. Loop thread only.
-class DragSession : public Logging {
+class DragSession : public Logging, public std::enable_shared_from_this<DragSession> {
  public:
   using Hook = std::function<void(DragSession&)>;
 
