@@ -50,5 +50,35 @@ TEST_F(EditorModesTest, LeavingAToolModePassesThroughNoneBeforeTheNextOne) {
   EXPECT_TRUE(editor.mode().isNone());
 }
 
+TEST_F(EditorModesTest, ToggleSwitchesToAModeAndBackToNone) {
+  Editor& editor = loadedEditor();
+  followModes(editor);
+  EXPECT_EQ(&editor.toggleMode(editor.annotationMode()), &editor.annotationMode());
+  EXPECT_TRUE(editor.mode().isAnnotation()) << "from none at once";
+  EXPECT_EQ(&editor.toggleMode(editor.annotationMode()), &editor.noneMode());
+  EXPECT_TRUE(editor.mode().isNone()) << "back at once";
+  loop.advance(std::chrono::seconds(1));
+  EXPECT_EQ(modes, (std::vector<std::string>{"ANNOTATION", "NONE"})) << "nothing more later";
+  EXPECT_EQ(&editor.resetMode(), &editor.noneMode());
+}
+
+TEST_F(EditorModesTest, LabelsNameTheirModes) {
+  Editor& editor = loadedEditor();
+  EXPECT_EQ(&editor.labelToMode(ModeLabels::annotation()), &editor.annotationMode());
+  EXPECT_EQ(&editor.labelToMode(ModeLabels::content()), &editor.contentMode());
+  EXPECT_EQ(&editor.labelToMode(ModeLabels::none()), &editor.noneMode());
+  const ModeLabel other([] { return std::string("Annotate"); });
+  EXPECT_EQ(&editor.labelToMode(other), &editor.noneMode()) << "the same text is not the label";
+}
+
+TEST_F(EditorModesTest, ASwitchPendingWhenTheDocumentStopsBeingOpenDoesNotHappen) {
+  Editor& editor = loadedEditor();
+  editor.setMode(editor.annotationMode());
+  editor.setMode(editor.contentMode());
+  editor.loadPhase().setValue(EditorLoadPhase::failed);
+  loop.advance(Editor::kModeSwitchDelay);
+  EXPECT_TRUE(editor.mode().isNone());
+}
+
 }  // namespace
 }  // namespace folivra

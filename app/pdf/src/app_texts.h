@@ -8,9 +8,10 @@ namespace folivra {
 
 class AppLocalizations;
 
-// The language the window shows, resolved as the root screen resolves it:
-// from the chosen language when there is one, else from the system's
-// preferred languages in order; English without a window or a match.
+// The language the window shows: the root screen's, once it is built;
+// before, resolved as it will resolve it: from the chosen language when
+// there is one, else from the system's preferred languages in order;
+// English without a window or a match.
 ui::Locale currentAppLocale();
 
 // The texts of that language, for the code outside the screens (menus,

@@ -310,7 +310,27 @@ void Editor::setMode(Mode& target) {
   }
   // Leaving a tool mode lets its elements and layers go before the next mode's come.
   makeCurrent(noneMode_);
-  if (&target != &noneMode_) pendingModeSwitch_ = ui::Timer(kModeSwitchDelay, [this, &target] { makeCurrent(target); });
+  if (&target == &noneMode_) return;
+  pendingModeSwitch_ = ui::Timer(kModeSwitchDelay, [this, &target] {
+    if (success()) makeCurrent(target);
+  });
+}
+
+Mode& Editor::resetMode() {
+  setMode(noneMode_);
+  return noneMode_;
+}
+
+Mode& Editor::toggleMode(Mode& target) {
+  Mode& next = &target == &mode() ? static_cast<Mode&>(noneMode_) : target;
+  setMode(next);
+  return next;
+}
+
+Mode& Editor::labelToMode(const ModeLabel& label) {
+  if (&label == &annotationMode_.label()) return annotationMode_;
+  if (&label == &contentMode_.label()) return contentMode_;
+  return noneMode_;
 }
 
 void Editor::makeCurrent(Mode& next) {

@@ -36,6 +36,8 @@ class BucketLoader;
 class DragSession;
 class InsertSession;
 class PDFElement;
+class PDFPage;
+class PDFViewport;
 
 // How far an editor's load has come, in this order.
 enum class EditorLoadPhase { none, loading, success, failed };
@@ -70,6 +72,8 @@ class Editor : public Logging {
   // Null until load made the connection.
   PDFChannel* channel() const { return channel_.get(); }
   UndoManager& undoManager() const { return *undoManager_; }
+  // For what must keep the manager to set it right later (a paused drag).
+  const std::shared_ptr<UndoManager>& sharedUndoManager() const { return undoManager_; }
   const EditorServices& services() const { return services_; }
   // Made by load.
   OutlineManager* outlineManager() const { return outlineManager_.get(); }
@@ -111,10 +115,17 @@ class Editor : public Logging {
   Mode& mode() const { return *modeNotifier_.value(); }
   // Only once the document has opened. From a tool mode to another the
   // editor passes through the none mode and reaches `mode` kModeSwitchDelay
-  // later; each call replaces a switch still pending. Clears the text
-  // selection; the modes hear onInactive and onActive.
+  // later, unless the document has stopped being open by then; each call
+  // replaces a switch still pending. Clears the text selection; the modes
+  // hear onInactive and onActive.
   void setMode(Mode& mode);
-  void resetMode() { setMode(noneMode_); }
+  // Switches to the none mode and gives it.
+  Mode& resetMode();
+  // Switches to `mode`, or to the none mode when `mode` is current; gives
+  // the mode switched to.
+  Mode& toggleMode(Mode& mode);
+  // The mode a title-band label names; the none mode for any other label.
+  Mode& labelToMode(const ModeLabel& label);
   static constexpr std::chrono::milliseconds kModeSwitchDelay{200};
   // Posts "/Selection.Clear".
   void clearTextSelection();
@@ -159,8 +170,32 @@ class Editor : public Logging {
   // The sessions that take the pointer while an element is drawn or dragged.
   const std::shared_ptr<InsertSession>& currentInsertSession() const { return currentInsertSession_; }
   void setCurrentInsertSession(std::shared_ptr<InsertSession> session) { currentInsertSession_ = std::move(session); }
+  // Expires with the editor, for what may outlive it (a session's pending step).
+  std::weak_ptr<int> lifetime() const { return lifetime_; }
+  // Makes `session` current unless the current one had an event less than
+  // kInsertSessionGuard ago (either way round, should the clock step back):
+  // a second press in a quick gesture must not start a second element.
+  bool openNewInsertSession(std::shared_ptr<InsertSession> session);
+  static constexpr std::chrono::milliseconds kInsertSessionGuard{600};
   const std::shared_ptr<DragSession>& currentDragSession() const { return currentDragSession_; }
   void setCurrentDragSession(std::shared_ptr<DragSession> session) { currentDragSession_ = std::move(session); }
+  // At the end of the drag session's pointer sequence.
+  void closeCurrentDragSession() { currentDragSession_.reset(); }
+
+  // --- Pages and elements under a point ---
+  // None out of range.
+  PDFPage* getPageAtIndex(int index) const;
+  // A document-space point; none until the view has its first frame, and
+  // between pages.
+  PDFPage* getPageAtDocumentPosition(ui::Offset point) const;
+  // A point in window coordinates; none also while the view is not laid out.
+  PDFPage* getPageAtGlobalOffset(ui::Offset point) const;
+  // The element the pointer would take at a document-space point: of the
+  // page's store of the current mode, which must have loaded, and of the
+  // mode's active kind when it has one. In the content mode a link lies
+  // above the page's content.
+  std::shared_ptr<PDFElement> getElementAtDocumentPosition(ui::Offset point) const;
+  std::shared_ptr<PDFElement> getElementAtViewportPosition(ui::Offset globalPoint) const;
 
   // Has the engine commit a focused form text field before a save or close.
   ui::Future<void> commitFocusedFormField();
@@ -175,9 +210,13 @@ class Editor : public Logging {
   // The document's keyboard focus ("Editor"); the document view attaches it.
   ui::FocusScopeNode& focusNode() const { return *focusNode_; }
   void requestFocus();
-  // The field's own history, else the document's undo manager when it can.
+  // The field's own history, else the selected element's own (a text being
+  // typed), else the document's undo manager when it can.
   void undo();
   void redo();
+  // Of the nested stacks while an element is edited in place.
+  bool canUndo() const;
+  bool canRedo() const;
   // Only a form field has anything to cut yet.
   ui::Future<void> cut();
   // The field's selected text, else the document's selected text, to the clipboard.
@@ -206,6 +245,8 @@ class Editor : public Logging {
   ui::Future<void> showFormMenu(ui::Offset position);
   ui::Future<void> showDocumentMenu(ui::Offset position);
 
+  // The viewport once it has a frame to convert points with; null before.
+  PDFViewport* framedViewport() const;
   void raiseSelectionCounter() { selectionCounter_.setValue(selectionCounter_.value() + 1); }
   ui::Future<void> changeSelection(std::shared_ptr<PDFElement> element);
   void handleMessage(const NativeMessagePtr& message);

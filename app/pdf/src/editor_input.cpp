@@ -8,6 +8,7 @@
 #include "base/src/undo_manager.h"
 #include "pdf/src/channel.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/element.h"
 #include "pdf/src/engine_key_input.h"
 #include "ui/services/clipboard.h"
 #include "ui/widgets/focus_manager.h"
@@ -69,7 +70,9 @@ ui::KeyEventResult Editor::onKey(const ui::KeyEvent& event) {
 void Editor::undo() {
   if (isFormTextFieldFocused_) {
     sendToEngine(named("/Form.Undo"));
-  } else if (undoManager_->canUndo()) {
+  } else if (std::shared_ptr<PDFElement> element = selectedElement_; element && element->handleUndo()) {
+    return;
+  } else if (canUndo()) {
     ui::unawaited(undoManager_->undo(), "editor undo");
   }
 }
@@ -77,10 +80,16 @@ void Editor::undo() {
 void Editor::redo() {
   if (isFormTextFieldFocused_) {
     sendToEngine(named("/Form.Redo"));
-  } else if (undoManager_->canRedo()) {
+  } else if (std::shared_ptr<PDFElement> element = selectedElement_; element && element->handleRedo()) {
+    return;
+  } else if (canRedo()) {
     ui::unawaited(undoManager_->redo(), "editor redo");
   }
 }
+
+// The manager answers from its nested stacks while they are open.
+bool Editor::canUndo() const { return undoManager_->canUndo(); }
+bool Editor::canRedo() const { return undoManager_->canRedo(); }
 
 ui::Future<void> Editor::cut() {
   if (isFormTextFieldFocused_) co_await formCut();

@@ -8,6 +8,7 @@
 #include "base/src/undo_manager.h"
 #include "pdf/src/bucket.h"
 #include "pdf/src/document.h"
+#include "pdf/src/drag_session.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/insert_session.h"
 #include "pdf/src/page.h"
@@ -82,6 +83,30 @@ ui::Future<void> PDFElement::setRect(const ui::Rect& rect) {
   if (attributes().rect() == rect) return ui::Future<void>::fromValue();
   attributes().setRect(rect);
   return lastAttributeCommit_;
+}
+
+void PDFElement::onDragUpdate(DragSession& session) {
+  ui::unawaited(setRect(session.rect()), "PDFElement.onDragUpdate");
+}
+
+void PDFElement::onDragEnd(DragSession& session) {
+  // A press that never passed the slop, or came back to where it started,
+  // left the element where it was: a step would undo nothing.
+  if (!session.dragged() || rect() == session.startRect()) return;
+  const std::string label = std::string(session.area().name() == "move" ? "Move" : "Resize") + " " + domain() +
+                            " (" + type_->type + ")";
+  editor().undoManager().push(label, [self = shared_from_this(), start = session.startRect()] {
+    return self->setRect(start);
+  });
+}
+
+std::shared_ptr<DragSession> PDFElement::createDragSession(std::shared_ptr<DraggableArea> area) {
+  // The hooks keep the element alive for as long as the session lives.
+  std::shared_ptr<PDFElement> self = shared_from_this();
+  return DragSession::create(
+      std::move(area), [self](DragSession& session) { self->onDragEnd(session); },
+      [self](DragSession& session) { self->onDragStart(session); },
+      [self](DragSession& session) { self->onDragUpdate(session); }, rect(), keepAspectRatio());
 }
 
 void PDFElement::onMoved(ui::Offset offset) { ui::unawaited(setRect(rect().shift(offset)), "PDFElement.onMoved"); }

@@ -21,6 +21,7 @@
 namespace folivra {
 
 class BucketBase;
+class DragSession;
 class Editor;
 class InsertSession;
 class PDFPage;
@@ -85,6 +86,12 @@ class PDFElement : public ui::ChangeNotifier, public Logging, public std::enable
   virtual double itemPaddingForDragging() const { return 4; }
   virtual bool draggableAreasEnabled() const { return true; }
   virtual bool keepAspectRatio() const { return false; }
+  // A drag of one of the element's areas (drag_session.h).
+  virtual void onDragStart(DragSession&) {}
+  // Follows the pointer: the session's rectangle, committed.
+  virtual void onDragUpdate(DragSession& session);
+  // One undo step back to where the drag started, when the element moved.
+  virtual void onDragEnd(DragSession& session);
   // Makes the areas, or gives the existing ones their new rectangles.
   virtual void buildDraggableAreas();
   // Left and top edges inside, right and bottom outside.
@@ -131,6 +138,10 @@ class PDFElement : public ui::ChangeNotifier, public Logging, public std::enable
   void move(MoveDirection direction);
   // The rectangle a text block laid itself out in.
   void onNativeRectUpdated(const ui::Rect& rect);
+
+  // The session of a pointer pressed on `area`, with this element's drag
+  // hooks; it becomes the editor's current drag session.
+  std::shared_ptr<DragSession> createDragSession(std::shared_ptr<DraggableArea> area);
 
   // Built on first use; none for a body named "none".
   std::shared_ptr<DraggableArea> draggableBody();

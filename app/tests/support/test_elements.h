@@ -91,7 +91,7 @@ class TestStore : public Bucket<TestElement> {
 
 // Draws one element, as far as the document model is concerned.
 struct TestInsertSession : InsertSession {
-  explicit TestInsertSession(PDFElement* element) : element(element) {}
+  explicit TestInsertSession(PDFElement* element) : InsertSession(element->bucket()), element(element) {}
   PDFElement* insertingElement() const override { return element; }
   PDFElement* element;
 };
