@@ -9,7 +9,7 @@
 #include "app.h"
 #include "base/src/svg_icon.h"
 #include "controls/container_views/collection_view.h"
-#include "controls/container_views/drag_session.h"
+#include "controls/container_views/row_drag_session.h"
 #include "controls/container_views/drop_geometry.h"
 #include "controls/container_views/theatre_widget.h"
 #include "support/log_capture.h"
@@ -146,9 +146,9 @@ ui::WidgetRef row(ui::BuildContext&, int, const int& item) {
   return ui::SizedBox({.height = 50, .child = ui::ColoredBox({.color = colorOf(item)})});
 }
 
-class DragSessionTest : public ::testing::Test {
+class RowDragSessionTest : public ::testing::Test {
  public:
-  DragSessionTest() { SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data"); }
+  RowDragSessionTest() { SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data"); }
 
   std::unique_ptr<Controller> controller;
   std::unique_ptr<UICollectionViewController<int>> grid;
@@ -185,7 +185,7 @@ class DragSessionTest : public ::testing::Test {
 
   Theatre<int>& theatre() { return tester.state<Theatre<int>>(ui::find::byType<TheatreWidget<int>>()); }
   StagePhase phase() { return tester.state<Stage<int>>(ui::find::byType<StageWidget<int>>()).phase(); }
-  DragSession<int>* drag() { return dynamic_cast<DragSession<int>*>(theatre().dragSession()); }
+  RowDragSession<int>* drag() { return dynamic_cast<RowDragSession<int>*>(theatre().dragSession()); }
   ui::OverlayState& overlay() { return tester.state<ui::OverlayState>(ui::find::byType<ui::Overlay>()); }
   Rect rowRect(int item) { return *theController().getItemGlobalRect(item); }
   std::optional<Rect> keyed(const std::string& key) {
@@ -229,7 +229,7 @@ class DragSessionTest : public ::testing::Test {
   void unmount() { tester.pumpWidget(ui::SizedBox::shrink()); }
 };
 
-TEST_F(DragSessionTest, APressReleasedOrCancelledInPlaceChangesNothing) {
+TEST_F(RowDragSessionTest, APressReleasedOrCancelledInPlaceChangesNothing) {
   showList({0, 1, 2, 3, 4});
   const Offset onRow1 = rowRect(1).center();
 
@@ -265,7 +265,7 @@ TEST_F(DragSessionTest, APressReleasedOrCancelledInPlaceChangesNothing) {
   unmount();
 }
 
-TEST_F(DragSessionTest, OnlyMovementBeyondEightPixelsCountsAndSelectsOnce) {
+TEST_F(RowDragSessionTest, OnlyMovementBeyondEightPixelsCountsAndSelectsOnce) {
   showList({0, 1, 2, 3, 4});
   const Offset start = rowRect(1).center();
   ui::TestGesture gesture = tester.startGesture(start);
@@ -292,7 +292,7 @@ TEST_F(DragSessionTest, OnlyMovementBeyondEightPixelsCountsAndSelectsOnce) {
   unmount();
 }
 
-TEST_F(DragSessionTest, ADropJustBeforeOrAfterTheDraggedBlockHasNoPosition) {
+TEST_F(RowDragSessionTest, ADropJustBeforeOrAfterTheDraggedBlockHasNoPosition) {
   showList({0, 1, 2, 3, 4});
   struct Step {
     const char* name;
@@ -318,14 +318,14 @@ TEST_F(DragSessionTest, ADropJustBeforeOrAfterTheDraggedBlockHasNoPosition) {
   unmount();
 }
 
-TEST_F(DragSessionTest, AVerticalDropShowsLineAndArrowThenFliesTheCopyToItsPlace) {
+TEST_F(RowDragSessionTest, AVerticalDropShowsLineAndArrowThenFliesTheCopyToItsPlace) {
   // A list 300 wide along the window's left edge, as a sidebar's.
   make({0, 1, 2, 3, 4});
   show(ui::Stack({.children = {ui::Positioned({.left = 0, .top = 0, .bottom = 0, .width = 300,
                                                .child = TheatreWidget<int>({.controller = controller.get(),
                                                                             .itemBuilder = row})})}}));
   ui::TestGesture gesture = dragTo(0, {150, 190});
-  DragSession<int>* session = drag();
+  RowDragSession<int>* session = drag();
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->dropPosition(), (Position{3, Affinity::end}));
   // Six entries on top of the overlay, in their order.
@@ -358,7 +358,7 @@ TEST_F(DragSessionTest, AVerticalDropShowsLineAndArrowThenFliesTheCopyToItsPlace
   unmount();
 }
 
-TEST_F(DragSessionTest, NearTheBottomTheArrowPointsUpFromTheRight) {
+TEST_F(RowDragSessionTest, NearTheBottomTheArrowPointsUpFromTheRight) {
   showList({0, 1, 2, 3, 4, 5});
   ui::TestGesture gesture = dragTo(0, {200, 290});
   EXPECT_EQ(drag()->dropPosition(), (Position{5, Affinity::end}));
@@ -368,7 +368,7 @@ TEST_F(DragSessionTest, NearTheBottomTheArrowPointsUpFromTheRight) {
   unmount();
 }
 
-TEST_F(DragSessionTest, AHorizontalListDropsAlongItsRowsAndCollapsesItsPlaceholder) {
+TEST_F(RowDragSessionTest, AHorizontalListDropsAlongItsRowsAndCollapsesItsPlaceholder) {
   // As the tab strip: what stands in the dragged row's gap.
   auto gap = [](ui::BuildContext&, int, const int&) { return ui::ColoredBox({.color = ui::Color(0xFFEEEEEE)}); };
   showList({0, 1, 2, 3}, Axis::horizontal, gap);
@@ -391,7 +391,7 @@ TEST_F(DragSessionTest, AHorizontalListDropsAlongItsRowsAndCollapsesItsPlacehold
   unmount();
 }
 
-TEST_F(DragSessionTest, AGridOfPagesShowsItsLineInTheMiddleOfTheGap) {
+TEST_F(RowDragSessionTest, AGridOfPagesShowsItsLineInTheMiddleOfTheGap) {
   showGrid({0, 1, 2, 3, 4, 5});
   ASSERT_EQ(rowRect(2), ltwh(324, 0, 154, 192.5));
   testing::LogCapture log;
@@ -408,7 +408,7 @@ TEST_F(DragSessionTest, AGridOfPagesShowsItsLineInTheMiddleOfTheGap) {
   unmount();
 }
 
-TEST_F(DragSessionTest, ATouchDragReordersLikeTheMouse) {
+TEST_F(RowDragSessionTest, ATouchDragReordersLikeTheMouse) {
   for (ui::PointerDeviceKind kind : {ui::PointerDeviceKind::mouse, ui::PointerDeviceKind::touch}) {
     SCOPED_TRACE(kind == ui::PointerDeviceKind::touch ? "touch" : "mouse");
     showList({0, 1, 2, 3, 4});
@@ -428,7 +428,7 @@ TEST_F(DragSessionTest, ATouchDragReordersLikeTheMouse) {
   }
 }
 
-TEST_F(DragSessionTest, ARefusedDropDisposesTheDragAtOnce) {
+TEST_F(RowDragSessionTest, ARefusedDropDisposesTheDragAtOnce) {
   showList({0, 1, 2, 3, 4});
   testing::LogCapture log;
   ui::TestGesture gesture = dragTo(0, {200, 190});
@@ -451,7 +451,7 @@ TEST_F(DragSessionTest, ARefusedDropDisposesTheDragAtOnce) {
 // An owner may destroy its controller before the theatre takes the next one,
 // or take the theatre away under a standing overlay, whether the drag is
 // still held or already dropped.
-TEST_F(DragSessionTest, ADragEndsWithItsControllerOrTheatre) {
+TEST_F(RowDragSessionTest, ADragEndsWithItsControllerOrTheatre) {
   struct Case {
     bool dropped;
     bool theatreGoes;
@@ -504,7 +504,7 @@ TEST_F(DragSessionTest, ADragEndsWithItsControllerOrTheatre) {
 
 // Several rows are measured off screen before their copy exists; until then
 // they stay visible in the list.
-TEST_F(DragSessionTest, SeveralRowsHideOnlyOnceTheirCopyIsMeasured) {
+TEST_F(RowDragSessionTest, SeveralRowsHideOnlyOnceTheirCopyIsMeasured) {
   controller = std::make_unique<Controller>(
       nullptr, Ints{0, 1, 2, 3, 4}, Axis::vertical, Axis::vertical, nullptr,
       TheatreOptions<int>{.getDescendantsForDraggingItem = [](const int& item) { return Ints{item + 1}; }});
@@ -532,10 +532,10 @@ TEST_F(DragSessionTest, SeveralRowsHideOnlyOnceTheirCopyIsMeasured) {
 
 // A second finger's press while one drag runs starts no drag of its own: the
 // theatre keeps one drag, and the first one still drops.
-TEST_F(DragSessionTest, ASecondPointerLeavesTheRunningDragAlone) {
+TEST_F(RowDragSessionTest, ASecondPointerLeavesTheRunningDragAlone) {
   showList({0, 1, 2, 3, 4});
   ui::TestGesture first = dragTo(0, {200, 190}, ui::PointerDeviceKind::touch);
-  DragSession<int>* session = drag();
+  RowDragSession<int>* session = drag();
   ASSERT_NE(session, nullptr);
   ui::TestGesture second = tester.startGesture(rowRect(4).center(), ui::PointerDeviceKind::touch);
   tester.pump();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "actions/standard_key_map.h"
-#include "controls/container_views/drag_session.h"
+#include "controls/container_views/row_drag_session.h"
 #include "controls/container_views/scroll_into_view.h"
 #include "controls/container_views/simple_stage.h"
 #include "controls/container_views/theatre_drag.h"
@@ -46,7 +46,7 @@ class TheatreWidget : public ui::StatefulWidget {
     TheatreItemBuilder<X> placeholderBuilder;
     // Grids only: called after every layout with the first and last built cell.
     std::function<void(int first, int last)> didFinishLayout;
-    // Starts a drag of rows; without it the rows' own DragSession.
+    // Starts a drag of rows; without it the rows' own RowDragSession.
     TheatreDragFactory<X> createDrag;
   };
   explicit TheatreWidget(Args args) : StatefulWidget(args.key), args(std::move(args)) {}

@@ -34,7 +34,7 @@ class Theatre;
 // other rows the copy flies to the rows' new place; the stage disposes the
 // drag when that animation ends.
 template <class X>
-class DragSession : public TheatreDragSession<X>, public std::enable_shared_from_this<DragSession<X>> {
+class RowDragSession : public TheatreDragSession<X>, public std::enable_shared_from_this<RowDragSession<X>> {
  public:
   using ItemPtr = TheatreItemPtr<X>;
   using Position = TheatrePosition<X>;
@@ -48,18 +48,18 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
   // The entries, bottom to top.
   enum Entry { feedback, dropAsChildBox, insertArrow, insertLine, dropAnimation, placeholder, entryCount };
 
-  static std::shared_ptr<DragSession> create(Theatre<X>& theatre, TheatreDragRequest<X> request) {
-    auto session = std::shared_ptr<DragSession>(new DragSession(theatre, std::move(request)));
+  static std::shared_ptr<RowDragSession> create(Theatre<X>& theatre, TheatreDragRequest<X> request) {
+    auto session = std::shared_ptr<RowDragSession>(new RowDragSession(theatre, std::move(request)));
     session->setupEntries();
     session->init();
     return session;
   }
 
-  DragSession(const DragSession&) = delete;
-  DragSession& operator=(const DragSession&) = delete;
+  RowDragSession(const RowDragSession&) = delete;
+  RowDragSession& operator=(const RowDragSession&) = delete;
   // A drag dropped without dispose (its theatre went first) still leaves the
   // overlay clean.
-  ~DragSession() override {
+  ~RowDragSession() override {
     for (const auto& entry : entries_) entry->remove();
   }
 
@@ -149,7 +149,7 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
   }
 
  private:
-  DragSession(Theatre<X>& theatre, TheatreDragRequest<X> request)
+  RowDragSession(Theatre<X>& theatre, TheatreDragRequest<X> request)
       : controller_(request.controller),
         controllerLifetime_(request.controller->lifetime()),
         theatre_(std::static_pointer_cast<Theatre<X>>(theatre.weak_from_this().lock())),
@@ -190,7 +190,7 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
 
   // --- Set-up ---
   void setupEntries() {
-    std::weak_ptr<DragSession> weak = this->weak_from_this();
+    std::weak_ptr<RowDragSession> weak = this->weak_from_this();
     for (int which = 0; which < entryCount; ++which) {
       entries_.push_back(ui::OverlayEntry::create({.builder = [weak, which](ui::BuildContext& context) {
         auto self = weak.lock();
@@ -217,7 +217,7 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
     std::optional<ui::Rect> stage = theatre->stageGlobalRect();
     ui::WidgetRef column = ui::SizedBox({.width = stage ? stage->width() : first->width(), .child = copyOfRows()});
     ui::Future<std::vector<ui::Size>> measured = UILayoutManager::measure(theatre->context(), {column});
-    std::weak_ptr<DragSession> weak = this->weak_from_this();
+    std::weak_ptr<RowDragSession> weak = this->weak_from_this();
     ui::Offset corner = first->topLeft();
     measured.onComplete([weak, measured, corner] {
       auto self = weak.lock();
@@ -470,7 +470,7 @@ class DragSession : public TheatreDragSession<X>, public std::enable_shared_from
 
 template <class X>
 std::shared_ptr<TheatreDragSession<X>> makeRowDragSession(Theatre<X>& theatre, TheatreDragRequest<X> request) {
-  return DragSession<X>::create(theatre, std::move(request));
+  return RowDragSession<X>::create(theatre, std::move(request));
 }
 
 }  // namespace folivra
