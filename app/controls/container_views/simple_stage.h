@@ -149,19 +149,19 @@ class SimpleStage : public Stage<X> {
     if (!items.empty()) {
       const ItemPtr& first = items.front();
       if (std::optional<ui::Rect> rect = first->localRect()) {
-        auto drawer = std::make_unique<DeleteSession<X>>();
+        auto drawer = std::make_unique<DeleteDrawer<X>>();
         drawer->items = items;
         drawer->child = copyOf(*first, rect->width(), rect->height());
         drawer->fromRect = *rect;
         initSibling(*drawer);
         this->deleteDrawer_ = std::move(drawer);
       } else {
-        this->insertDrawer_ = std::make_unique<InsertSession<X>>();
+        this->insertDrawer_ = std::make_unique<InsertDrawer<X>>();
         this->insertDrawer_->items = items;
       }
     }
     change();
-    if (InsertSession<X>* drawer = this->insertDrawer_.get()) {
+    if (InsertDrawer<X>* drawer = this->insertDrawer_.get()) {
       if (this->controller().layoutType != TheatreLayoutType::grid) {
         initSibling(*drawer);
         initRectFromSibling(*drawer, this->vertical());
@@ -190,7 +190,7 @@ class SimpleStage : public Stage<X> {
   }
 
   void afterFrame1() {
-    if (InsertSession<X>* drawer = this->insertDrawer_.get()) {
+    if (InsertDrawer<X>* drawer = this->insertDrawer_.get()) {
       const TheatreItem<X>& row = *drawer->items.front();
       if (std::optional<ui::Rect> rect = row.localRect()) {
         drawer->child = copyOf(row, rect->width(), rect->height());
@@ -200,7 +200,7 @@ class SimpleStage : public Stage<X> {
         }
         drawer->toRect = *rect;
       }
-    } else if (DeleteSession<X>* drawer = this->deleteDrawer_.get()) {
+    } else if (DeleteDrawer<X>* drawer = this->deleteDrawer_.get()) {
       initRectFromSibling(*drawer, this->vertical());
     }
     for (ShiftedItemData<X>& shifted : this->shiftedItems_) shifted.toRect = shifted.item->localRect();

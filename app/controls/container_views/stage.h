@@ -55,9 +55,9 @@ struct DrawerSession {
 };
 
 template <class X>
-struct InsertSession : DrawerSession<X> {};
+struct InsertDrawer : DrawerSession<X> {};
 template <class X>
-struct DeleteSession : DrawerSession<X> {};
+struct DeleteDrawer : DrawerSession<X> {};
 
 template <class X>
 class Stage;
@@ -107,8 +107,8 @@ class Stage : public ui::State<StageWidget<X>>, public TheatreStage<X> {
   }
 
   const std::vector<ShiftedItemData<X>>& shiftedItems() const { return shiftedItems_; }
-  const InsertSession<X>* insertDrawer() const { return insertDrawer_.get(); }
-  const DeleteSession<X>* deleteDrawer() const { return deleteDrawer_.get(); }
+  const InsertDrawer<X>* insertDrawer() const { return insertDrawer_.get(); }
+  const DeleteDrawer<X>* deleteDrawer() const { return deleteDrawer_.get(); }
 
   void initState() override { theatre().setStage(this); }
   void dispose() override {
@@ -169,8 +169,8 @@ class Stage : public ui::State<StageWidget<X>>, public TheatreStage<X> {
   // Changes with every dropped animation, so its pending steps can tell.
   int animation() const { return animation_; }
 
-  std::unique_ptr<InsertSession<X>> insertDrawer_;
-  std::unique_ptr<DeleteSession<X>> deleteDrawer_;
+  std::unique_ptr<InsertDrawer<X>> insertDrawer_;
+  std::unique_ptr<DeleteDrawer<X>> deleteDrawer_;
   std::vector<ShiftedItemData<X>> shiftedItems_;
 
  private:
