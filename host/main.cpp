@@ -18,6 +18,7 @@
 #include "host/core/start_arguments.h"
 #include "host/core/store_services.h"
 #include "host/core/system_facts.h"
+#include "host/core/thumb_service.h"
 #include "host/core/window_context.h"
 #include "host/core/window_manager.h"
 #include "host/core/xattr_service.h"
@@ -37,6 +38,7 @@
 #include "host/os/linux/toolkit_texture_registrar.h"
 #include "host/os/linux/user_extended_attributes.h"
 #include "host/os/linux/zelk_engine_library.h"
+#include "host/os/linux/zelk_pdf_rasterizer.h"
 #include "ui/embedding/engine.h"
 #include "ui/foundation/qt_event_loop.h"
 
@@ -151,9 +153,15 @@ int main(int argc, char** argv) {
   gui::QtMenuPresenter menus;
   context.menuPresenter = &menus;
 
+  // Stopped at shutdown, or at the end of main when the loop ended without it.
+  gui::ZelkPdfRasterizer rasterizer;
+  gui::ThumbServiceSlot thumbnails({rasterizer, images, files, mainThread});
+  gui::AddThumbService(context.services, thumbnails);
+
   gui::ToolkitTextureRegistrar textures(engine->textureRegistrar());
   gui::EngineBridge bridge({pdfEngine, engine->messenger(), textures, cursor, mainThread});
   bridge.Serve(context);
+  bridge.StartAndStopWithEngine(thumbnails);
   gui::WindowManager manager(context);
   windows = &manager;
   snapshotWindow = &nativeWindow;
