@@ -14,6 +14,7 @@
 #include "host/core/file_services.h"
 #include "host/core/history_store.h"
 #include "host/core/main_thread_dispatcher.h"
+#include "host/core/print_service.h"
 #include "host/core/program_paths.h"
 #include "host/core/start_arguments.h"
 #include "host/core/store_services.h"
@@ -32,6 +33,7 @@
 #include "host/os/linux/qt_image_codec.h"
 #include "host/os/linux/qt_menu_presenter.h"
 #include "host/os/linux/qt_native_window.h"
+#include "host/os/linux/qt_printing.h"
 #include "host/os/linux/qt_system_clipboard.h"
 #include "host/os/linux/signal_handlers.h"
 #include "host/os/linux/toolkit_event_loop.h"
@@ -157,6 +159,9 @@ int main(int argc, char** argv) {
   gui::ZelkPdfRasterizer rasterizer;
   gui::ThumbServiceSlot thumbnails({rasterizer, images, files, mainThread});
   gui::AddThumbService(context.services, thumbnails);
+  gui::QtPrinting printing;
+  gui::PrintJobs printJobs({rasterizer, printing, mainThread});
+  gui::AddPrintService(context.services, printJobs);
 
   gui::ToolkitTextureRegistrar textures(engine->textureRegistrar());
   gui::EngineBridge bridge({pdfEngine, engine->messenger(), textures, cursor, mainThread});
@@ -171,6 +176,8 @@ int main(int argc, char** argv) {
   manager.RestoreWindows(openList);
 
   loop.run();
+  // Documents being printed are finished, so that no spool is cut short.
+  printJobs.WaitForJobs();
   windows = nullptr;
   snapshotWindow = nullptr;
   // A quit may leave the application's work under way (a document still
