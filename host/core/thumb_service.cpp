@@ -34,8 +34,10 @@ std::string LateReply(const ThumbTask& task) {
 }  // namespace
 
 void DarkenBitmap(std::vector<std::uint8_t>& bgra, float value) {
-  // A value outside 0 to 1 would wrap the bytes; the nearest sound one is used.
-  const int a = std::clamp(static_cast<int>(value * 255.0f), 0, 255);
+  // A value outside 0 to 1 would wrap the bytes; the nearest sound one is
+  // used. It is bounded before the conversion: a huge value has no int.
+  const float bounded = value > 0 ? std::min(value, 1.0f) : 0.0f;
+  const int a = static_cast<int>(bounded * 255.0f);
   for (std::size_t i = 0; i + 3 < bgra.size(); i += 4) {
     for (std::size_t c = i; c < i + 3; ++c) bgra[c] = static_cast<std::uint8_t>(a + ((255 - bgra[c]) * (255 - a)) / 255);
   }
@@ -64,7 +66,8 @@ void ThumbService::Enqueue(ThumbTaskProvider& window, std::weak_ptr<const bool> 
   task->height = RequiredNumber(request, "height");
   task->dark = BoolOr(request, "isDark", false);
   if (request.contains("darkExclusionValue"))
-    task->darkExclusionValue = static_cast<float>(RequiredNumber(request, "darkExclusionValue"));
+    // Bounded while still a double: a huge number has no float.
+    task->darkExclusionValue = static_cast<float>(std::clamp(RequiredNumber(request, "darkExclusionValue"), 0.0, 1.0));
   task->output = RequiredString(request, "output");
   task->requester = &window;
   task->alive = std::move(alive);

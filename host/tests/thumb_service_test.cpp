@@ -86,7 +86,8 @@ TEST(DarkenBitmap, MapsColoursAndKeepsAlpha) {
     float value;
     std::uint8_t in, out;
   } cases[] = {{0.16f, 255, 40}, {0.16f, 0, 255}, {0.16f, 128, 40 + 127 * 215 / 255},
-               {0.5f, 255, 127}, {0.0f, 255, 0},  {2.0f, 0, 255}};
+               {0.5f, 255, 127}, {0.0f, 255, 0},  {2.0f, 0, 255},
+               {1e30f, 255, 255}, {-1e30f, 0, 255}, {-1e30f, 255, 0}};
   for (const Case& c : cases) {
     std::vector<std::uint8_t> pixel = {c.in, c.in, c.in, 77};
     DarkenBitmap(pixel, c.value);
