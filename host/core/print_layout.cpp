@@ -1,6 +1,7 @@
 #include "host/core/print_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace gui {
@@ -23,7 +24,9 @@ std::vector<int> PrintOrder(const PageRange& range, int copies, bool collate) {
 }
 
 std::optional<PagePicture> PlanPagePicture(double pageWidth, double pageHeight, int areaWidth, int areaHeight) {
-  if (!(pageWidth > 0) || !(pageHeight > 0) || areaWidth <= 0 || areaHeight <= 0) return std::nullopt;
+  // A damaged file can give an endless side, which has no whole number of pixels.
+  const auto isSide = [](double side) { return side > 0 && std::isfinite(side); };
+  if (!isSide(pageWidth) || !isSide(pageHeight) || areaWidth <= 0 || areaHeight <= 0) return std::nullopt;
   const bool turned = (pageWidth > pageHeight) != (areaWidth > areaHeight);
   const double scale = turned ? std::min(areaWidth / pageHeight, areaHeight / pageWidth)
                               : std::min(areaWidth / pageWidth, areaHeight / pageHeight);

@@ -3,6 +3,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtPrintSupport/QPrinter>
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include "host/core/print_layout.h"
@@ -47,6 +48,8 @@ TEST(PrintLayout, PicturesFitTurnAndCentre) {
   EXPECT_EQ(CentredPlacement(2400, 3300, 2400, 3200), (Placement{0, 50, 2400, 3200}));
   EXPECT_EQ(PlanPagePicture(0, 600, 2400, 3300), std::nullopt);
   EXPECT_EQ(PlanPagePicture(800, 600, 0, 3300), std::nullopt);
+  EXPECT_EQ(PlanPagePicture(std::numeric_limits<double>::infinity(), 600, 2400, 3300), std::nullopt);
+  EXPECT_EQ(PlanPagePicture(800, std::numeric_limits<double>::infinity(), 2400, 3300), std::nullopt);
 
   // Pixels 3 wide, 2 high, turned clockwise: 2 wide, 3 high.
   const std::vector<std::uint8_t> picture = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
