@@ -131,7 +131,8 @@ class ApplicationWindow : public ui::ChangeNotifier {
   void checkForUpdates();
   // Ends the program at once, without the close sequence.
   void terminate();
-  void printDocument(const std::string& url);
+  // The password ("" for none) opens a protected file; the message log masks it.
+  void printDocument(const std::string& url, const std::string& password = "");
   void showFileViewer(const std::string& url);
   void openFile(const std::string& url);
 

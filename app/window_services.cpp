@@ -100,7 +100,11 @@ void ApplicationWindow::setTitlebarHeight(double height) {
 
 void ApplicationWindow::checkForUpdates() { fireAndForget("/Window.CheckForUpdates"); }
 void ApplicationWindow::terminate() { fireAndForget("/Application.Terminate"); }
-void ApplicationWindow::printDocument(const std::string& url) { fireAndForget("/Print", {{"url", url}}); }
+void ApplicationWindow::printDocument(const std::string& url, const std::string& password) {
+  json request = {{"url", url}};
+  if (!password.empty()) request["password"] = password;
+  fireAndForget("/Print", std::move(request));
+}
 void ApplicationWindow::showFileViewer(const std::string& url) { fireAndForget("/FileViewer.Open", {{"url", url}}); }
 void ApplicationWindow::openFile(const std::string& url) { fireAndForget("/File.Open", {{"url", url}}); }
 

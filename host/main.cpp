@@ -14,10 +14,12 @@
 #include "host/core/file_services.h"
 #include "host/core/history_store.h"
 #include "host/core/main_thread_dispatcher.h"
+#include "host/core/print_service.h"
 #include "host/core/program_paths.h"
 #include "host/core/start_arguments.h"
 #include "host/core/store_services.h"
 #include "host/core/system_facts.h"
+#include "host/core/thumb_service.h"
 #include "host/core/window_context.h"
 #include "host/core/window_manager.h"
 #include "host/core/xattr_service.h"
@@ -31,12 +33,14 @@
 #include "host/os/linux/qt_image_codec.h"
 #include "host/os/linux/qt_menu_presenter.h"
 #include "host/os/linux/qt_native_window.h"
+#include "host/os/linux/qt_printing.h"
 #include "host/os/linux/qt_system_clipboard.h"
 #include "host/os/linux/signal_handlers.h"
 #include "host/os/linux/toolkit_event_loop.h"
 #include "host/os/linux/toolkit_texture_registrar.h"
 #include "host/os/linux/user_extended_attributes.h"
 #include "host/os/linux/zelk_engine_library.h"
+#include "host/os/linux/zelk_pdf_rasterizer.h"
 #include "ui/embedding/engine.h"
 #include "ui/foundation/qt_event_loop.h"
 
@@ -151,9 +155,18 @@ int main(int argc, char** argv) {
   gui::QtMenuPresenter menus;
   context.menuPresenter = &menus;
 
+  // Stopped at shutdown, or at the end of main when the loop ended without it.
+  gui::ZelkPdfRasterizer rasterizer;
+  gui::ThumbServiceSlot thumbnails({rasterizer, images, files, mainThread});
+  gui::AddThumbService(context.services, thumbnails);
+  gui::QtPrinting printing;
+  gui::PrintJobs printJobs({rasterizer, printing, mainThread});
+  gui::AddPrintService(context.services, printJobs);
+
   gui::ToolkitTextureRegistrar textures(engine->textureRegistrar());
   gui::EngineBridge bridge({pdfEngine, engine->messenger(), textures, cursor, mainThread});
   bridge.Serve(context);
+  bridge.StartAndStopWithEngine(thumbnails);
   gui::WindowManager manager(context);
   windows = &manager;
   snapshotWindow = &nativeWindow;
@@ -163,6 +176,8 @@ int main(int argc, char** argv) {
   manager.RestoreWindows(openList);
 
   loop.run();
+  // Documents being printed are finished, so that no spool is cut short.
+  printJobs.WaitForJobs();
   windows = nullptr;
   snapshotWindow = nullptr;
   // A quit may leave the application's work under way (a document still

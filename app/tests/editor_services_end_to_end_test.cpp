@@ -171,6 +171,22 @@ TEST_F(EditorServicesEndToEndTest, ThePrintEventOfTheSelectedTabPrintsItsFile) {
   EXPECT_EQ(printed[0]["url"], "/docs/report.pdf");
 }
 
+// A file opened with a password is printed with it; the log never shows it.
+TEST_F(EditorServicesEndToEndTest, AProtectedTabPrintsWithItsPassword) {
+  start(kOneDocument);
+  auto* workspace = dynamic_cast<EditorWorkspace*>(window->workspace());
+  ASSERT_NE(workspace, nullptr);
+  deliver(json{{"_name", "getPassword"}});
+  workspace->editor().submitPassword("openpassword");
+  openChangedDocument();
+  deliver(json{{"_name", "print"}});
+  auto printed = host.receivedNamed("/Print");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0]["url"], "/docs/report.pdf");
+  EXPECT_EQ(printed[0]["password"], "openpassword");
+  for (const std::string& line : log.lines()) EXPECT_EQ(line.find("openpassword"), std::string::npos) << line;
+}
+
 // Saving a new document asks for a place through the Save As command; a host
 // that cannot show the save panel gets an alert rather than nothing.
 TEST_F(EditorServicesEndToEndTest, ANewDocumentsSaveAsksForAPlaceAndAMissingPanelIsShown) {

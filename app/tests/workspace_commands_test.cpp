@@ -29,7 +29,7 @@ class WorkspaceCommandsTest : public testing::ViewportFixture {
     environment.readAttribute = [](std::string, std::string) {
       return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
     };
-    environment.print = [this](const std::string&) { ++asked["print"]; };
+    environment.print = [this](const std::string&, const std::string&) { ++asked["print"]; };
     environment.showDocumentProperties = [this](EditorWorkspace&) { ++asked["showDocumentProperties"]; };
     environment.changePassword = [this](EditorWorkspace&) { ++asked["changePassword"]; };
     environment.compress = [this](EditorWorkspace&) { ++asked["compress"]; };

@@ -42,7 +42,7 @@ class WorkspaceTabTest : public testing::EditorFixture {
       promptedNames.push_back(name);
       return ui::Future<TabCloseDisposition>::fromValue(promptAnswer);
     };
-    environment.print = [this](const std::string& url) { printed.push_back(url); };
+    environment.print = [this](const std::string& url, const std::string&) { printed.push_back(url); };
   }
 
   std::shared_ptr<EditorWorkspace> make(const std::string& url = "/docs/report.pdf", json state = json::object()) {

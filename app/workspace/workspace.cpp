@@ -104,8 +104,8 @@ WorkspaceEnvironment withDefaults(WorkspaceEnvironment environment) {
     };
   }
   if (!environment.print) {
-    environment.print = [](const std::string& url) {
-      if (ApplicationWindow* window = ApplicationWindow::instanceOrNull()) window->printDocument(url);
+    environment.print = [](const std::string& url, const std::string& password) {
+      if (ApplicationWindow* window = ApplicationWindow::instanceOrNull()) window->printDocument(url, password);
     };
   }
   for (auto* dialog : {&environment.showDocumentProperties, &environment.changePassword, &environment.compress,

@@ -43,8 +43,8 @@ struct WorkspaceEnvironment {
   // Asks whether to save the changes of the file named `fileName`; a prompt
   // closed without a choice answers cancel.
   std::function<ui::Future<TabCloseDisposition>(std::string fileName)> savePrompt;
-  // Sends the file to the printer.
-  std::function<void(const std::string& url)> print;
+  // Sends the file to the printer, with the password that opens it ("" for none).
+  std::function<void(const std::string& url, const std::string& password)> print;
   // The document dialogs for the tab; without them the commands do nothing.
   std::function<void(EditorWorkspace&)> showDocumentProperties;
   std::function<void(EditorWorkspace&)> changePassword;

@@ -26,7 +26,8 @@ bool EditorWorkspace::canRun(WorkspaceCommand command) const {
 }
 
 void EditorWorkspace::print() {
-  if (canRun(WorkspaceCommand::print)) environment_.print(url());
+  // The file as last saved: changes not saved yet are not printed.
+  if (canRun(WorkspaceCommand::print)) environment_.print(url(), editor_->document().uri().password);
 }
 
 void EditorWorkspace::showDocumentProperties() { environment_.showDocumentProperties(*this); }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "host/core/main_thread_dispatcher.h"
+#include "host/core/thumb_service.h"
 #include "host/core/window.h"
 #include "host/core/window_context.h"
 #include "host/os/event_loop.h"
@@ -53,12 +54,16 @@ bool EngineBridge::Start(const std::string& icuDataPath) {
     posterTarget().dispatcher = &ports_.mainThread;
   }
   ports_.engine.setMainThreadPoster(&postToMainThread, &posterTarget());
-  return ports_.engine.start(icuDataPath);
+  const bool engineStarted = ports_.engine.start(icuDataPath);
+  // Thumbnails of files need no running engine.
+  if (thumbnails_) thumbnails_->StartThumbService();
+  return engineStarted;
 }
 
 void EngineBridge::Shutdown(std::function<void()> done) {
   if (shutDown_) std::abort();
   shutDown_ = true;
+  if (thumbnails_ && thumbnails_->Current()) thumbnails_->StopThumbService();
   ports_.engine.shutdown(std::move(done));
 }
 

@@ -7,6 +7,7 @@
 
 namespace gui {
 
+class ThumbServiceSlot;
 struct WindowContext;
 
 // The engine library's start and shutdown, once each per process, and the
@@ -31,11 +32,15 @@ class EngineBridge {
   // Lets the window objects make connections, put the engine in its testing
   // mode and shut it down after the last window, which then quits the loop.
   void Serve(WindowContext& context);
+  // The thumbnail service starts with the engine and stops before it shuts
+  // down. The slot outlives the bridge.
+  void StartAndStopWithEngine(ThumbServiceSlot& thumbnails) { thumbnails_ = &thumbnails; }
 
  private:
   ConnectionPorts ports_;
   bool started_ = false;
   bool shutDown_ = false;
+  ThumbServiceSlot* thumbnails_ = nullptr;
 };
 
 }  // namespace gui

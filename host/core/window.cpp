@@ -7,6 +7,7 @@
 
 #include "host/core/json_text.h"
 #include "host/core/main_thread_dispatcher.h"
+#include "host/core/thumb_document.h"
 #include "host/core/window_context.h"
 #include "host/core/window_manager.h"
 #include "host/os/cursor.h"
@@ -117,6 +118,17 @@ void Window::SendTextOnMainThread(std::string_view text) {
 }
 
 void Window::SendMessage(const json& message) { SendText(CompactText(message)); }
+
+std::unique_ptr<ThumbTask> Window::CreateThumbTask(const std::string& url, const std::string& password) {
+  // A request with another password gets a document of its own: one opened
+  // with the wrong password must not stand in for the right one, or the
+  // other way round.
+  if (!thumbDocument_ || thumbDocument_->url() != url || !thumbDocument_->opens(password))
+    thumbDocument_ = std::make_shared<ThumbDocument>(url, password);
+  auto task = std::make_unique<ThumbTask>();
+  task->document = thumbDocument_;
+  return task;
+}
 
 std::int64_t Window::CreateConnection(std::int64_t connectionType, const std::string& params) {
   if (!context_.makeConnection) throw std::runtime_error("engine connections are not available");

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "host/core/pdf_connection.h"
+#include "host/core/thumb_service.h"
 #include "host/os/geometry.h"
 
 namespace gui {
 
+class ThumbDocument;
 class WindowManager;
 struct WindowContext;
 
@@ -23,7 +25,7 @@ inline constexpr const char* kWindowChannel = "//window";
 // channel "//window", keeps the application's saved state for the window and
 // the engine connections opened through it. Every window object acts on the
 // program's one native window. Main thread only, unless a call says otherwise.
-class Window final : public PDFConnection::Delegate {
+class Window final : public PDFConnection::Delegate, public ThumbTaskProvider {
  public:
   explicit Window(WindowContext& context);
   ~Window();
@@ -90,8 +92,14 @@ class Window final : public PDFConnection::Delegate {
 
   void SendText(std::string_view text);
   // Any thread may ask, but only the main thread may send: ends the process otherwise.
-  void SendTextOnMainThread(std::string_view text);
+  void SendTextOnMainThread(std::string_view text) override;
   void SendMessage(const nlohmann::json& message);
+
+  // --- Thumbnails ---
+
+  // A task for the document of the url, opened with the password; the
+  // document stays held for the next request of the same url and password.
+  std::unique_ptr<ThumbTask> CreateThumbTask(const std::string& url, const std::string& password) override;
 
   // --- Engine connections ---
 
@@ -128,6 +136,8 @@ class Window final : public PDFConnection::Delegate {
   bool fullScreen_ = false;
   Rect rectBeforeFullScreen_;
   bool maximizedBeforeFullScreen_ = false;
+  // The document of the last thumbnail request.
+  std::shared_ptr<ThumbDocument> thumbDocument_;
 };
 
 }  // namespace gui

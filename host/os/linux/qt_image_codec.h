@@ -11,6 +11,7 @@ class QtImageCodec final : public ImageCodec {
   static constexpr int kAllocationLimitMb = 256;
 
   std::optional<std::string> toPng(std::string_view encoded) override;
+  std::optional<std::string> encodePng(const std::uint8_t* bgra, int width, int height) override;
 };
 
 }  // namespace gui

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/os/printing.h"
+
+namespace gui {
+
+class MainThreadDispatcher;
+class PdfRasterizer;
+class RasterDocument;
+class ServiceTable;
+
+struct PrintPorts {
+  PdfRasterizer& rasterizer;
+  Printing& printing;
+  MainThreadDispatcher& mainThread;
+};
+
+// The print jobs of the process, each on a thread of its own: it opens the
+// file, asks the user through the print dialog on the main thread, and draws
+// each chosen page onto the printer. Nothing is reported back. The jobs are
+// kept until they end, so that the program can wait for them.
+class PrintJobs {
+ public:
+  explicit PrintJobs(const PrintPorts& ports);
+  // Waits for the jobs (WaitForJobs).
+  ~PrintJobs();
+  PrintJobs(const PrintJobs&) = delete;
+  PrintJobs& operator=(const PrintJobs&) = delete;
+
+  // Main thread. Throws when no thread can be started.
+  void StartPrintJob(const std::string& url, const std::string& password);
+  // Main thread, once the event loop has ended: dialogs still shown count as
+  // cancelled; jobs that print finish, so that no document is cut short.
+  void WaitForJobs();
+
+ private:
+  struct Job;
+
+  void PrintJob(Job& job);
+  std::optional<PrintChoice> ShowPrintDialog(Job& job, int pageCount);
+  void PrintPage(RasterDocument& document, int pageIndex, PrintDevice& device);
+  // Joins the jobs that have ended.
+  void ReapEndedJobs();
+
+  PrintPorts ports_;
+  std::vector<std::unique_ptr<Job>> jobs_;
+};
+
+// "/Print" {"url", "password" (optional)}: answered at once with {}.
+void AddPrintService(ServiceTable& services, PrintJobs& jobs);
+
+// The name a printed file goes by: the part of the path after its last
+// separator, or the whole path.
+std::string PrintDocumentName(const std::string& path);
+
+}  // namespace gui

@@ -1,0 +1,165 @@
+#include "host/core/thumb_service.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "host/core/json_text.h"
+#include "host/core/main_thread_dispatcher.h"
+#include "host/core/request_members.h"
+#include "host/core/thumb_document.h"
+#include "host/core/window.h"
+#include "host/core/window_service.h"
+#include "host/os/file_system.h"
+#include "host/os/image_codec.h"
+#include "host/os/pdf_rasterizer.h"
+
+namespace gui {
+
+using nlohmann::json;
+
+namespace {
+
+// Whether a requested side cuts to a whole number of pixels from 1 to the
+// largest side; compared before the cut, so that no huge number is converted.
+bool IsPictureSide(double side) { return side >= 1 && side < kMaxRasterSide + 1; }
+
+std::string LateReply(const ThumbTask& task) {
+  json reply = {{"_name", "RE:/Thumb.Load"}, {"_to", task.id}, {"seconds", task.seconds}};
+  reply["_success"] = task.written;
+  if (!task.written) reply["_error"] = task.error;
+  return CompactText(reply);
+}
+
+}  // namespace
+
+void DarkenBitmap(std::vector<std::uint8_t>& bgra, float value) {
+  // A value outside 0 to 1 would wrap the bytes; the nearest sound one is
+  // used. It is bounded before the conversion: a huge value has no int.
+  const float bounded = value > 0 ? std::min(value, 1.0f) : 0.0f;
+  const int a = static_cast<int>(bounded * 255.0f);
+  for (std::size_t i = 0; i + 3 < bgra.size(); i += 4) {
+    for (std::size_t c = i; c < i + 3; ++c) bgra[c] = static_cast<std::uint8_t>(a + ((255 - bgra[c]) * (255 - a)) / 255);
+  }
+}
+
+ThumbService::ThumbService(const ThumbPorts& ports) : ports_(ports), worker_([this] { WorkerLoop(); }) {}
+
+ThumbService::~ThumbService() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+void ThumbService::Enqueue(ThumbTaskProvider& window, std::weak_ptr<const bool> alive, const json& request) {
+  if (!ports_.mainThread.IsMainThread()) std::abort();
+  const std::string url = RequiredString(request, "url");
+  const std::string password = StringOr(request, "password");
+  auto task = window.CreateThumbTask(url, password);
+  if (!task) return;
+  task->id = RequiredInteger(request, "_id");
+  task->pageIndex = RequiredInteger(request, "pageIndex");
+  task->width = RequiredNumber(request, "width");
+  task->height = RequiredNumber(request, "height");
+  task->dark = BoolOr(request, "isDark", false);
+  if (request.contains("darkExclusionValue"))
+    // Bounded while still a double: a huge number has no float.
+    task->darkExclusionValue = static_cast<float>(std::clamp(RequiredNumber(request, "darkExclusionValue"), 0.0, 1.0));
+  task->output = RequiredString(request, "output");
+  task->requester = &window;
+  task->alive = std::move(alive);
+  {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(task));
+  }
+  wake_.notify_all();
+}
+
+void ThumbService::WorkerLoop() {
+  if (ports_.mainThread.IsMainThread()) std::abort();
+  for (;;) {
+    std::unique_ptr<ThumbTask> task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+      if (stop_) return;
+      task = std::move(pending_.front());
+      pending_.pop_front();
+    }
+    if (task->alive.expired()) continue;
+    Run(*task);
+    std::lock_guard lock(finished_->mutex);
+    finished_->tasks.push_back(std::move(task));
+    ports_.mainThread.Post([finished = std::weak_ptr<Finished>(finished_)] {
+      if (auto alive = finished.lock()) DeliverFinished(alive);
+    });
+  }
+}
+
+void ThumbService::Run(ThumbTask& task) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto error = Render(task);
+  task.written = !error;
+  task.error = error.value_or("");
+  task.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::optional<std::string> ThumbService::Render(ThumbTask& task) {
+  if (!IsPictureSide(task.width) || !IsPictureSide(task.height))
+    return "\"width\" and \"height\" must be from 1 to 2048 pixels";
+  if (task.output.empty()) return "no \"output\" file was named";
+  RasterDocument* document = task.document ? task.document->Open(ports_.rasterizer) : nullptr;
+  if (!document) return "the document does not open";
+  if (task.pageIndex < 0 || task.pageIndex >= document->pageCount())
+    return "the document has no page " + std::to_string(task.pageIndex);
+  const int width = static_cast<int>(task.width);
+  const int height = static_cast<int>(task.height);
+  auto pixels = document->renderPage(static_cast<int>(task.pageIndex), width, height);
+  if (!pixels) return "the page could not be drawn";
+  if (task.dark) DarkenBitmap(*pixels, task.darkExclusionValue);
+  return WritePng(*pixels, width, height, task.output);
+}
+
+std::optional<std::string> ThumbService::WritePng(const std::vector<std::uint8_t>& bgra, int width, int height,
+                                                  const std::string& output) {
+  const auto png = ports_.images.encodePng(bgra.data(), width, height);
+  if (!png) return "the picture could not be encoded";
+  // Written under a temporary name beside the file and renamed: the
+  // application never reads a picture cut short.
+  const WriteResult written = ports_.files.writeAtomically(output, *png);
+  if (!written) return "the picture was not written: " + written.error;
+  return std::nullopt;
+}
+
+void ThumbService::DeliverFinished(const std::shared_ptr<Finished>& finished) {
+  std::vector<std::unique_ptr<ThumbTask>> tasks;
+  {
+    std::lock_guard lock(finished->mutex);
+    tasks.swap(finished->tasks);
+  }
+  for (const auto& task : tasks) {
+    if (!task->alive.expired()) task->requester->SendTextOnMainThread(LateReply(*task));
+  }
+}
+
+void ThumbServiceSlot::StartThumbService() {
+  if (service_) std::abort();
+  service_ = std::make_unique<ThumbService>(ports_);
+}
+
+void ThumbServiceSlot::StopThumbService() {
+  if (!service_) std::abort();
+  service_.reset();
+}
+
+void AddThumbService(ServiceTable& services, ThumbServiceSlot& slot) {
+  services.Add("/Thumb.Load", [&slot](const json& request, Window& window, ReplyMembers reply) {
+    if (ThumbService* service = slot.Current()) service->Enqueue(window, window.Liveness(), request);
+    reply(json::object());
+  });
+}
+
+}  // namespace gui

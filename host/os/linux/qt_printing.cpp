@@ -1,0 +1,91 @@
+#include "host/os/linux/qt_printing.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtPrintSupport/QPrintDialog>
+#include <QtPrintSupport/QPrinter>
+#include <algorithm>
+
+namespace gui {
+struct QtPrintDevice::Painting {
+  QPainter painter;
+};
+
+QtPrintDevice::QtPrintDevice(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {
+  // The job prints its own copies, in its own order.
+  printer_->setCopyCount(1);
+  printer_->setCollateCopies(false);
+}
+
+QtPrintDevice::~QtPrintDevice() {
+  if (painting_ && painting_->painter.isActive()) painting_->painter.end();
+}
+
+bool QtPrintDevice::begin(const std::string& documentName) {
+  printer_->setDocName(QString::fromStdString(documentName));
+  painting_ = std::make_unique<Painting>();
+  return painting_->painter.begin(printer_.get());
+}
+
+int QtPrintDevice::areaWidth() { return printer_->pageLayout().paintRectPixels(printer_->resolution()).width(); }
+
+int QtPrintDevice::areaHeight() { return printer_->pageLayout().paintRectPixels(printer_->resolution()).height(); }
+
+bool QtPrintDevice::startPage() {
+  // Beginning the painter started the first sheet.
+  if (std::exchange(firstPage_, false)) return true;
+  return printer_->newPage();
+}
+
+void QtPrintDevice::drawPicture(const std::uint8_t* bgra, int width, int height, int x, int y, int drawnWidth,
+                                int drawnHeight) {
+  if (!painting_) return;
+  // Format_RGB32 is stored as B, G, R, A bytes on little-endian machines.
+  const QImage picture(bgra, width, height, qsizetype(width) * 4, QImage::Format_RGB32);
+  painting_->painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painting_->painter.drawImage(QRect(x, y, drawnWidth, drawnHeight), picture);
+}
+
+void QtPrintDevice::end() {
+  if (painting_) painting_->painter.end();
+}
+
+QtPrinting::~QtPrinting() { cancelDialogs(); }
+
+void QtPrinting::showPrintDialog(int pageCount, std::function<void(std::optional<PrintChoice>)> done) {
+  auto printer = std::make_shared<std::unique_ptr<QPrinter>>(std::make_unique<QPrinter>(QPrinter::HighResolution));
+  auto* dialog = new QPrintDialog(printer->get());
+  dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
+  dialog->setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+  dialog->setMinMax(1, std::min(pageCount, 65535));
+  dialogs_.push_back(dialog);
+  // The printer goes to the job only once the dialog, which uses it, is gone.
+  auto choice = std::make_shared<std::optional<PrintChoice>>();
+  QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog, choice, &chosen = **printer](int result) {
+    std::erase(dialogs_, dialog);
+    if (result == QDialog::Accepted) {
+      PrintChoice made;
+      made.pageRange = chosen.printRange() == QPrinter::PageRange;
+      made.firstPage = chosen.fromPage();
+      made.lastPage = chosen.toPage();
+      made.copies = std::max(chosen.copyCount(), 1);
+      made.collate = chosen.collateCopies();
+      *choice = std::move(made);
+    }
+    dialog->deleteLater();
+  });
+  QObject::connect(dialog, &QObject::destroyed,
+                   [choice, printer, done = std::move(done)] {
+                     if (*choice) (*choice)->device = std::make_unique<QtPrintDevice>(std::move(*printer));
+                     done(std::move(*choice));
+                   });
+  dialog->open();
+}
+
+void QtPrinting::cancelDialogs() {
+  // Each rejection removes its dialog from the list.
+  while (!dialogs_.empty()) dialogs_.back()->reject();
+}
+
+}  // namespace gui

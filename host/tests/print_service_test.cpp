@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <QtGui/QGuiApplication>
+#include <QtPrintSupport/QPrinter>
+#include <atomic>
+#include <limits>
+#include <thread>
+
+#include "host/core/print_layout.h"
+#include "host/core/print_service.h"
+#include "host/os/linux/qt_printing.h"
+#include "host/os/linux/zelk_pdf_rasterizer.h"
+#include "temporary_folder.h"
+#include "test_paths.h"
+#include "window_test_host.h"
+
+namespace gui {
+namespace {
+
+using nlohmann::json;
+
+std::string SamplePdf(const std::string& name) { return std::string(test_paths::samplePdfs()) + "/" + name; }
+
+TEST(PrintLayout, RangesAndOrder) {
+  EXPECT_EQ(ClampPageRange(2, 9, 3), (PageRange{1, 2}));
+  EXPECT_EQ(ClampPageRange(0, 1, 3), (PageRange{0, 0}));
+  EXPECT_EQ(ClampPageRange(5, 9, 3), std::nullopt);
+
+  struct Case {
+    int copies;
+    bool collate;
+    std::vector<int> sheets;
+  } cases[] = {
+      {3, true, {0, 1, 2, 0, 1, 2, 0, 1, 2}},
+      {3, false, {0, 0, 0, 1, 1, 1, 2, 2, 2}},
+      {1, true, {0, 1, 2}},
+      {0, false, {0, 1, 2}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrintOrder({0, 2}, c.copies, c.collate), c.sheets) << c.copies << c.collate;
+}
+
+TEST(PrintLayout, PicturesFitTurnAndCentre) {
+  // A letter page on a portrait sheet: as large as fits, then cut to the longest side.
+  EXPECT_EQ(PlanPagePicture(816, 1056, 4800, 6300), (PagePicture{2782, 3600, false}));
+  EXPECT_EQ(CentredPlacement(4800, 6300, 2782, 3600), (Placement{0, 44, 4800, 6211}));
+  // A landscape page on a portrait sheet is turned.
+  EXPECT_EQ(PlanPagePicture(800, 600, 2400, 3300), (PagePicture{3200, 2400, true}));
+  EXPECT_EQ(CentredPlacement(2400, 3300, 2400, 3200), (Placement{0, 50, 2400, 3200}));
+  EXPECT_EQ(PlanPagePicture(0, 600, 2400, 3300), std::nullopt);
+  EXPECT_EQ(PlanPagePicture(800, 600, 0, 3300), std::nullopt);
+  EXPECT_EQ(PlanPagePicture(std::numeric_limits<double>::infinity(), 600, 2400, 3300), std::nullopt);
+  EXPECT_EQ(PlanPagePicture(800, std::numeric_limits<double>::infinity(), 2400, 3300), std::nullopt);
+
+  // Pixels 3 wide, 2 high, turned clockwise: 2 wide, 3 high.
+  const std::vector<std::uint8_t> picture = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
+                                             4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6};
+  const std::vector<std::uint8_t> turned = {4, 4, 4, 4, 1, 1, 1, 1, 5, 5, 5, 5,
+                                            2, 2, 2, 2, 6, 6, 6, 6, 3, 3, 3, 3};
+  EXPECT_EQ(TurnClockwise(picture, 3, 2), turned);
+  EXPECT_EQ(PrintDocumentName("/docs/a b.pdf"), "a b.pdf");
+  EXPECT_EQ(PrintDocumentName("C:\\docs\\c.pdf"), "c.pdf");
+  EXPECT_EQ(PrintDocumentName("plain.pdf"), "plain.pdf");
+}
+
+// A printer that keeps what it was given.
+struct RecordingDevice final : PrintDevice {
+  struct Record {
+    std::string name;
+    int sheets = 0;
+    std::vector<std::pair<int, int>> pictures;
+    std::vector<Placement> placements;
+    bool ended = false;
+  };
+  std::shared_ptr<Record> record;
+  int width, height;
+  RecordingDevice(std::shared_ptr<Record> record, int width, int height)
+      : record(std::move(record)), width(width), height(height) {}
+  bool begin(const std::string& documentName) override {
+    record->name = documentName;
+    return true;
+  }
+  int areaWidth() override { return width; }
+  int areaHeight() override { return height; }
+  bool startPage() override {
+    ++record->sheets;
+    return true;
+  }
+  void drawPicture(const std::uint8_t*, int w, int h, int x, int y, int dw, int dh) override {
+    record->pictures.emplace_back(w, h);
+    record->placements.push_back({x, y, dw, dh});
+  }
+  void end() override { record->ended = true; }
+};
+
+// The print dialog, answered at once with a choice made by the test.
+struct FakePrinting final : Printing {
+  std::function<std::optional<PrintChoice>(int pageCount)> choose;
+  std::atomic<int> shown = 0;
+  int cancels = 0;
+  void showPrintDialog(int pageCount, std::function<void(std::optional<PrintChoice>)> done) override {
+    ++shown;
+    done(choose(pageCount));
+  }
+  void cancelDialogs() override { ++cancels; }
+};
+
+class PrintServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(SamplePdf("pdflatex-4-pages.pdf"))) GTEST_SKIP() << "no sample PDFs";
+  }
+  // Runs the main thread until the job has asked the user, then lets it print.
+  void printThroughTheDialog(const std::string& url, const std::string& password = "") {
+    jobs.StartPrintJob(url, password);
+    while (printing.shown == 0) {
+      host.runPosted();
+      std::this_thread::yield();
+    }
+    jobs.WaitForJobs();
+  }
+  PrintChoice recordingChoice(int width, int height) {
+    PrintChoice choice;
+    choice.device = std::make_unique<RecordingDevice>(record, width, height);
+    return choice;
+  }
+
+  WindowTestHost host;
+  ZelkPdfRasterizer rasterizer;
+  FakePrinting printing;
+  PrintJobs jobs{{rasterizer, printing, host.mainThread}};
+  std::shared_ptr<RecordingDevice::Record> record = std::make_shared<RecordingDevice::Record>();
+};
+
+TEST_F(PrintServiceTest, PrintsTheChosenPagesAndCopiesFitted) {
+  printing.choose = [&](int pageCount) {
+    EXPECT_EQ(pageCount, 4);
+    PrintChoice choice = recordingChoice(2400, 3300);
+    choice.pageRange = true;
+    choice.firstPage = 3;
+    choice.lastPage = 9;
+    choice.copies = 2;
+    choice.collate = true;
+    return std::optional(std::move(choice));
+  };
+  printThroughTheDialog(SamplePdf("pdflatex-4-pages.pdf"));
+  EXPECT_EQ(record->name, "pdflatex-4-pages.pdf");
+  EXPECT_EQ(record->sheets, 4);
+  ASSERT_EQ(record->pictures.size(), 4u);
+  EXPECT_TRUE(record->ended);
+  // Portrait pages on a portrait sheet: the engine's largest picture, placed
+  // as the planned one, which fills the sheet's width or height.
+  const auto [width, height] = record->pictures[0];
+  EXPECT_EQ(std::max(width, height), kMaxRasterSide);
+  const Placement& placed = record->placements[0];
+  EXPECT_TRUE(placed.width == 2400 || placed.height == 3300);
+  EXPECT_EQ(placed.x, (2400 - placed.width) / 2);
+  EXPECT_EQ(placed.y, (3300 - placed.height) / 2);
+}
+
+TEST_F(PrintServiceTest, FilesThatDoNotOpenAndCancelledDialogsPrintNothing) {
+  printing.choose = [&](int) { return std::optional<PrintChoice>(); };
+  printThroughTheDialog(SamplePdf("pdflatex-4-pages.pdf"));
+  for (const auto& [url, password] : {std::pair(SamplePdf("libreoffice-writer-password.pdf"), "wrong"),
+                                      std::pair(std::string("/no/such/file.pdf"), "")}) {
+    jobs.StartPrintJob(url, password);
+    jobs.WaitForJobs();
+  }
+  EXPECT_EQ(printing.shown, 1);
+  EXPECT_EQ(record->sheets, 0);
+}
+
+// Into a PDF file through Qt's printer, as a print-to-file printer would.
+TEST_F(PrintServiceTest, AProtectedDocumentPrintsAllItsPagesWithItsPassword) {
+  int argc = 1;
+  char name[11] = "host_tests";
+  char* argv[2] = {name, nullptr};
+  QGuiApplication application{argc, argv};
+  TemporaryFolder folder;
+  const std::string output = folder / "printed.pdf";
+  printing.choose = [&](int) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(output));
+    printer->setResolution(150);
+    PrintChoice choice;
+    choice.device = std::make_unique<QtPrintDevice>(std::move(printer));
+    choice.copies = 2;
+    return std::optional(std::move(choice));
+  };
+  const std::string locked = SamplePdf("libreoffice-writer-password.pdf");
+  printThroughTheDialog(locked, "openpassword");
+  auto source = rasterizer.open(locked, "openpassword");
+  auto printed = rasterizer.open(output, "");
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(printed, nullptr);
+  EXPECT_EQ(printed->pageCount(), 2 * source->pageCount());
+}
+
+TEST_F(PrintServiceTest, ThePrintRequestIsAnsweredAtOnce) {
+  AddPrintService(host.context.services, jobs);
+  WindowManager manager{host.context};
+  manager.RestoreWindows({});
+  printing.choose = [&](int) { return std::optional(recordingChoice(100, 100)); };
+  EXPECT_EQ(host.request({{"_name", "/Print"}, {"url", SamplePdf("minimal-document.pdf")}}), json::object());
+  while (printing.shown == 0) {
+    host.runPosted();
+    std::this_thread::yield();
+  }
+  jobs.WaitForJobs();
+  EXPECT_EQ(record->sheets, 1);
+}
+
+}  // namespace
+}  // namespace gui

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <QtGui/QImage>
+#include <atomic>
+#include <thread>
+
+#include "host/core/thumb_document.h"
+#include "host/core/thumb_service.h"
+#include "host/os/linux/linux_file_system.h"
+#include "host/os/linux/qt_image_codec.h"
+#include "host/os/linux/zelk_pdf_rasterizer.h"
+#include "temporary_folder.h"
+#include "test_paths.h"
+#include "window_test_host.h"
+
+namespace gui {
+namespace {
+
+using nlohmann::json;
+
+std::string SamplePdf(const std::string& name) { return std::string(test_paths::samplePdfs()) + "/" + name; }
+
+// The engine's rasterizer, counting the documents it opened.
+struct CountingRasterizer final : PdfRasterizer {
+  ZelkPdfRasterizer real;
+  std::atomic<int> opens = 0;
+  std::unique_ptr<RasterDocument> open(const std::string& path, const std::string& password) override {
+    ++opens;
+    return real.open(path, password);
+  }
+};
+
+// A window that asks for thumbnails and keeps what it is sent.
+struct FakeRequester final : ThumbTaskProvider {
+  std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
+  std::shared_ptr<ThumbDocument> document;
+  std::vector<json>* sent;
+  explicit FakeRequester(std::vector<json>* sent) : sent(sent) {}
+  std::unique_ptr<ThumbTask> CreateThumbTask(const std::string& url, const std::string& password) override {
+    if (!document || document->url() != url) document = std::make_shared<ThumbDocument>(url, password);
+    auto task = std::make_unique<ThumbTask>();
+    task->document = document;
+    return task;
+  }
+  void SendTextOnMainThread(std::string_view text) override { sent->push_back(json::parse(text)); }
+};
+
+class ThumbServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(SamplePdf("pdflatex-4-pages.pdf"))) GTEST_SKIP() << "no sample PDFs";
+    slot.StartThumbService();
+  }
+
+  json request(std::int64_t id, const json& members) {
+    json message = {{"_name", "/Thumb.Load"}, {"_id", id},      {"url", SamplePdf("pdflatex-4-pages.pdf")},
+                    {"password", ""},         {"pageIndex", 1}, {"width", 200},
+                    {"height", 258},          {"isDark", false}, {"darkExclusionValue", 0.16},
+                    {"output", folder / "t.png"}};
+    message.update(members);
+    return message;
+  }
+  void enqueue(FakeRequester& requester, std::int64_t id, const json& members = json::object()) {
+    slot.Current()->Enqueue(requester, requester.alive, request(id, members));
+  }
+  // Runs the main thread's tasks until `count` late replies were sent.
+  void waitForReplies(std::size_t count) {
+    while (sent.size() < count) {
+      host.runPosted();
+      std::this_thread::yield();
+    }
+  }
+
+  WindowTestHost host;
+  TemporaryFolder folder;
+  CountingRasterizer rasterizer;
+  QtImageCodec images;
+  LinuxFileSystem disk;
+  ThumbServiceSlot slot{{rasterizer, images, disk, host.mainThread}};
+  std::vector<json> sent;
+  FakeRequester requester{&sent};
+};
+
+TEST(DarkenBitmap, MapsColoursAndKeepsAlpha) {
+  struct Case {
+    float value;
+    std::uint8_t in, out;
+  } cases[] = {{0.16f, 255, 40}, {0.16f, 0, 255}, {0.16f, 128, 40 + 127 * 215 / 255},
+               {0.5f, 255, 127}, {0.0f, 255, 0},  {2.0f, 0, 255},
+               {1e30f, 255, 255}, {-1e30f, 0, 255}, {-1e30f, 255, 0}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> pixel = {c.in, c.in, c.in, 77};
+    DarkenBitmap(pixel, c.value);
+    EXPECT_EQ(pixel, (std::vector<std::uint8_t>{c.out, c.out, c.out, 77})) << c.value << " " << int(c.in);
+  }
+}
+
+TEST_F(ThumbServiceTest, WritesThePictureOnlyForSizesAndPagesItHas) {
+  struct Case {
+    json members;
+    bool written;
+  } cases[] = {
+      {{{"width", 2048}, {"height", 2048}}, true},
+      {{{"width", 2049}}, false},
+      {{{"height", 2049}}, false},
+      {{{"width", 0}}, false},
+      {{{"height", 0.5}}, false},
+      {{{"width", 1e300}}, false},
+      {{{"pageIndex", 4}}, false},
+      {{{"pageIndex", -1}}, false},
+      {{{"output", folder / "missing/t.png"}}, false},
+      {{{"url", folder / "none.pdf"}}, false},
+      {{{"pageIndex", 3}, {"width", 10.9}, {"height", 1}}, true},
+  };
+  std::int64_t id = 0;
+  for (const Case& c : cases) {
+    std::filesystem::remove(folder / "t.png");
+    enqueue(requester, ++id, c.members);
+    waitForReplies(id);
+    const json& reply = sent.back();
+    EXPECT_EQ(reply["_name"], "RE:/Thumb.Load");
+    EXPECT_EQ(reply["_to"], id);
+    EXPECT_GE(reply["seconds"].get<double>(), 0);
+    EXPECT_EQ(reply["_success"], c.written) << c.members << reply;
+    EXPECT_EQ(reply.contains("_error"), !c.written) << c.members;
+    EXPECT_EQ(std::filesystem::exists(folder / "t.png"), c.written) << c.members;
+  }
+  // Only the picture is left behind, never a temporary file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+  EXPECT_EQ(QImage(QString::fromStdString(folder / "t.png")).size(), QSize(10, 1));
+}
+
+TEST_F(ThumbServiceTest, PixelsAreTheEnginesDrawingLightOrDark) {
+  enqueue(requester, 1, {{"output", folder / "light.png"}});
+  enqueue(requester, 2, {{"output", folder / "dark.png"}, {"isDark", true}});
+  waitForReplies(2);
+  ASSERT_EQ(sent[1]["_success"], true) << sent[1];
+
+  auto document = ZelkPdfRasterizer().open(SamplePdf("pdflatex-4-pages.pdf"), "");
+  ASSERT_NE(document, nullptr);
+  const auto drawn = document->renderPage(1, 200, 258);
+  ASSERT_TRUE(drawn);
+  auto darkened = *drawn;
+  DarkenBitmap(darkened, 0.16f);
+  for (const auto& [file, expected] : {std::pair(folder / "light.png", *drawn), std::pair(folder / "dark.png", darkened)}) {
+    const QImage png = QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(png.size(), QSize(200, 258)) << file;
+    int differing = 0;
+    for (int y = 0; y < 258; ++y) {
+      const auto* row = png.constScanLine(y);
+      for (int x = 0; x < 200 * 4; ++x) differing += x % 4 != 3 && row[x] != expected[y * 800 + x];
+    }
+    EXPECT_EQ(differing, 0) << file;
+  }
+  // The paper's corner: white, or 40 dark.
+  EXPECT_EQ(QImage(QString::fromStdString(folder / "dark.png")).pixel(0, 0), qRgb(40, 40, 40));
+}
+
+TEST_F(ThumbServiceTest, AnswersInArrivalOrderAndOnlyWindowsThatStillExist) {
+  FakeRequester closing(&sent);
+  enqueue(requester, 1);
+  enqueue(closing, 2);
+  enqueue(requester, 3, {{"pageIndex", 9}});
+  enqueue(requester, 4);
+  closing.alive.reset();
+  waitForReplies(3);
+  host.runPosted();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ((std::vector<json>{sent[0]["_to"], sent[1]["_to"], sent[2]["_to"]}), (std::vector<json>{1, 3, 4}));
+}
+
+TEST_F(ThumbServiceTest, StopDropsTheRequestsNotAnsweredYet) {
+  for (int id = 1; id <= 5; ++id) enqueue(requester, id);
+  slot.StopThumbService();
+  host.runPosted();
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(slot.Current(), nullptr);
+  // Started again, it serves anew.
+  slot.StartThumbService();
+  enqueue(requester, 6);
+  waitForReplies(1);
+  EXPECT_EQ(sent[0]["_to"], 6);
+}
+
+// Through the window channel: the window holds the document of its last
+// request open, and opens it anew once the file changed or did not open.
+TEST_F(ThumbServiceTest, TheWindowKeepsItsDocumentUntilTheFileChanges) {
+  AddThumbService(host.context.services, slot);
+  WindowManager manager{host.context};
+  manager.RestoreWindows({});
+  const std::string file = folder / "doc.pdf";
+  auto load = [&](std::int64_t id, const json& members = json::object()) {
+    json message = request(id, {{"url", file}});
+    message.update(members);
+    EXPECT_EQ(host.request(message), json::object());
+    json late;
+    while (late.is_null()) {
+      for (const json& message : host.messages())
+        if (message.value("_name", "") == "RE:/Thumb.Load") late = message;
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(late["_to"], id);
+    return late.value("_success", false);
+  };
+
+  EXPECT_FALSE(load(1));  // no file yet
+  std::filesystem::copy_file(SamplePdf("minimal-document.pdf"), file);
+  EXPECT_TRUE(load(2, {{"pageIndex", 0}}));
+  EXPECT_TRUE(load(3, {{"pageIndex", 0}}));
+  EXPECT_EQ(rasterizer.opens, 1);
+  EXPECT_FALSE(load(4, {{"pageIndex", 3}}));  // one page only
+
+  std::filesystem::copy_file(SamplePdf("pdflatex-4-pages.pdf"), file, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_TRUE(load(5, {{"pageIndex", 3}}));
+  EXPECT_EQ(rasterizer.opens, 2);
+
+  const std::string locked = SamplePdf("libreoffice-writer-password.pdf");
+  EXPECT_FALSE(load(6, {{"url", locked}, {"password", "wrong"}, {"pageIndex", 0}}));
+  EXPECT_TRUE(load(7, {{"url", locked}, {"password", "openpassword"}, {"pageIndex", 0}}));
+}
+
+}  // namespace
+}  // namespace gui
