@@ -5,13 +5,19 @@
 //   snapshot_check failure-screen FILE  dark-red error text
 //   snapshot_check dark-theme FILE      mostly dark, as the dark theme draws
 //                                       a page
+//   snapshot_check three-covers FILE    three printed white sheets of
+//                                       portrait shape, alike, side by side
+//                                       in one row, as the light start page
+//                                       shows recent documents' first pages
 // Exit 0 when it does, 1 when not (with the measures on standard output),
 // 2 when the file cannot be read.
 
 #include <QtGui/QImage>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -66,11 +72,89 @@ int darkShare(const QImage& image) {
   return share;
 }
 
+// Pure white, with room for the JPEG's noise: the start page's own
+// backgrounds are light greys, which must not join a sheet.
+bool isSheetWhite(QRgb pixel) { return qRed(pixel) >= 249 && qGreen(pixel) >= 249 && qBlue(pixel) >= 249; }
+
+struct Sheet {
+  int left, top, right, bottom;
+  long white, print;
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+
+// The bounding boxes of the 4-connected areas of sheet white, with their
+// white and their print (pixels clearly darker than white) counted inside
+// the box.
+std::vector<Sheet> whiteAreas(const QImage& image) {
+  const int width = image.width(), height = image.height();
+  std::vector<bool> seen(std::size_t(width) * height);
+  std::vector<Sheet> areas;
+  std::vector<std::pair<int, int>> stack;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (seen[std::size_t(y) * width + x] || !isSheetWhite(image.pixel(x, y))) continue;
+      Sheet area{x, y, x, y, 0, 0};
+      seen[std::size_t(y) * width + x] = true;
+      stack.assign(1, {x, y});
+      while (!stack.empty()) {
+        const auto [px, py] = stack.back();
+        stack.pop_back();
+        ++area.white;
+        area.left = std::min(area.left, px), area.right = std::max(area.right, px);
+        area.top = std::min(area.top, py), area.bottom = std::max(area.bottom, py);
+        for (const auto& [nx, ny] : {std::pair{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}}) {
+          if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+          const std::size_t at = std::size_t(ny) * width + nx;
+          if (seen[at] || !isSheetWhite(image.pixel(nx, ny))) continue;
+          seen[at] = true;
+          stack.emplace_back(nx, ny);
+        }
+      }
+      for (int iy = area.top; iy <= area.bottom; ++iy) {
+        for (int ix = area.left; ix <= area.right; ++ix) area.print += qGray(image.pixel(ix, iy)) <= 220;
+      }
+      areas.push_back(area);
+    }
+  }
+  return areas;
+}
+
+// A cover is a white area of portrait shape, much smaller than the window,
+// at least 40 % white, with print on it: an empty card or a button is none.
+// Covers are drawn small, so their print is light grey rather than black.
+// The recent documents are the largest group of covers alike in size side
+// by side in one row (a white side bar with text may pass as one cover),
+// and there must be exactly three.
+bool showsThreeCovers(const QImage& image) {
+  std::vector<Sheet> covers;
+  for (const Sheet& area : whiteAreas(image)) {
+    if (area.width() < 32 || area.height() < area.width() || area.height() > 2 * area.width()) continue;
+    if (area.width() * 4 > image.width() || area.height() * 3 > image.height()) continue;
+    const long box = long(area.width()) * area.height();
+    if (area.white * 10 < box * 4 || area.print * 100 < box) continue;
+    std::printf("cover (%d,%d)-(%d,%d): white %ld px, print %ld px\n", area.left, area.top, area.right, area.bottom,
+                area.white, area.print);
+    covers.push_back(area);
+  }
+  const auto alike = [](const Sheet& a, const Sheet& b) {
+    return std::abs(a.top - b.top) <= 4 && std::abs(a.bottom - b.bottom) <= 4 &&
+           std::abs(a.width() - b.width()) * 10 <= a.width();
+  };
+  std::size_t row = 0;
+  for (const Sheet& cover : covers) {
+    row = std::max(row, std::size_t(std::count_if(covers.begin(), covers.end(),
+                                                  [&](const Sheet& other) { return alike(cover, other); })));
+  }
+  std::printf("%zu covers alike in one row\n", row);
+  return row == 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: snapshot_check page|failure-screen|dark-theme FILE\n");
+    std::fprintf(stderr, "usage: snapshot_check page|failure-screen|dark-theme|three-covers FILE\n");
     return 2;
   }
   const QImage image(QString::fromLocal8Bit(argv[2]));
@@ -82,6 +166,7 @@ int main(int argc, char** argv) {
   if (mode == "page") return showsPage(image) ? 0 : 1;
   if (mode == "failure-screen") return showsFailureScreen(image) ? 0 : 1;
   if (mode == "dark-theme") return darkShare(image) >= 70 ? 0 : 1;
+  if (mode == "three-covers") return showsThreeCovers(image) ? 0 : 1;
   std::fprintf(stderr, "unknown check %s\n", argv[1]);
   return 2;
 }

@@ -22,6 +22,10 @@
 #  9. A saved rectangle far larger than the screen starts a window that fits
 #     the screen, and a bounded rectangle is written back.
 # 10. Without a usable display the program ends with code 1 and one line.
+# 11. Started without a file and without kept windows over a history of
+#     three documents, it shows the start page with each document's first
+#     page as a cover, and closes with 0. A click on a cover is left out:
+#     the offscreen platform takes no input from outside the program.
 # Snapshots come from the program's test aid: SIGUSR1 writes one to
 # FOLIVRA_SNAPSHOT_PATH.
 set -u
@@ -30,6 +34,9 @@ application=$2
 checker=$3
 sample=$4
 portal=$5
+shift 5
+# Two more documents for the start page's history.
+others=("$@")
 folder=$(mktemp -d)
 bus_pid=
 trap '[ -n "$bus_pid" ] && kill "$bus_pid"; rm -rf "$folder"' EXIT
@@ -160,6 +167,18 @@ start "$folder/document.pdf"
 wait_for_snapshot page
 close_window
 [ "$(head -c 1 "$last_windows")" = "[" ] && [ "$(wc -c <"$last_windows")" -lt 10000 ] || fail "the windows were not written anew"
+rm -f "$folder/config/Folivra/"*.json
+
+# The history store in the program's own form.
+items="{\"url\": \"$folder/document.pdf\", \"visitedAt\": 1765000000000000}"
+for other in "${others[@]}"; do
+  cp "$other" "$folder/"
+  items="$items, {\"url\": \"$folder/$(basename "$other")\", \"visitedAt\": 1764000000000000}"
+done
+echo "{\"items\": [$items]}" >"$folder/config/Folivra/history.json"
+start
+wait_for_snapshot three-covers
+close_window
 rm -f "$folder/config/Folivra/"*.json
 
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || fail "no session bus"
