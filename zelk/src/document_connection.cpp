@@ -61,6 +61,7 @@ void DocumentConnection::loadStep(const std::function<void()>& step) {
 void DocumentConnection::load(const std::string& password) {
   OpenError error;
   if (auto url = textField(params_, "url")) {
+    url_ = *url;
     file_ = PdfFile::open(pathFromUrl(*url), error);
   } else if (auto input = params_.find("newDocumentInput"); input != params_.end() && input->is_array()) {
     if (input->empty()) {
@@ -83,6 +84,7 @@ void DocumentConnection::load(const std::string& password) {
     emit(event("getPassword"));
     return;
   }
+  password_ = password;
   startReadingPages();
 }
 
@@ -98,6 +100,7 @@ void DocumentConnection::passwordAnswered(const Message& message) {
     emit(event("getPassword"));
     return;
   }
+  password_ = password;
   state_ = LoadState::loading;
   loadStep([this] { startReadingPages(); });
 }
@@ -147,7 +150,7 @@ void DocumentConnection::readPages() {
 
 void DocumentConnection::finishLoading() {
   pageIds_.resize(papers_.size());
-  for (size_t i = 0; i < pageIds_.size(); ++i) pageIds_[i] = static_cast<int64_t>(i) + 1;
+  for (size_t i = 0; i < pageIds_.size(); ++i) pageIds_[i] = nextPageId_++;
   relayOut();
   state_ = LoadState::loaded;
   sendDimensions();
@@ -232,6 +235,7 @@ void DocumentConnection::handle(const Message& message) {
   const std::string& name = message.name;
   if (state_ != LoadState::loaded && !handledInEveryState(message)) return keepUntilLoaded(message);
   if (message.handler == "OUTLINE") return outlineMessage(message);
+  if (name == "/GetPagesWithAnnotations") return pagesWithAnnotationsRequest(message);
   if (message.handler == "ANNOTATION") return annotationMessage(message);
   if (!message.handler.empty()) return fail(message, kUnknownMessage, "unknown handler: " + message.handler);
   if (name == "getPasswordComplete") return passwordAnswered(message);
@@ -265,6 +269,11 @@ void DocumentConnection::handle(const Message& message) {
   if (name == "/Selection.IsEmpty") return selectionIsEmpty(message);
   if (name == "/Selection.Clear") return clearSelection(message);
   if (name == "/Thumb.Load") return thumbnail(message);
+  if (name == "/Document.Save") return save(message);
+  if (name == "/Document.SetPassword") return setPassword(message);
+  if (name == "/Document.GetMetaEntries") return getMetaEntries(message);
+  if (name == "/Document.SetMetaEntries") return setMetaEntries(message);
+  if (name == "/Document.ReorganizePages") return reorganizePages(message);
   if (name == "/Find.Start") return findStart(message);
   if (name == "/Find.Stop") return findStop();
   if (name == "/Find.Select") return findSelect(message);

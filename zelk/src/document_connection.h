@@ -50,6 +50,12 @@ class DocumentConnection : public Connection, private FormSessionHost {
   void setCaret(std::optional<PageRect> caret);
   // A focused text field's selected text, painted as the text selection is.
   void setFieldHighlights(std::vector<PageRect> highlights);
+  // Registers a step that writes pending edits into the document; every
+  // save runs the steps, in order, before it writes.
+  void addCommitStep(std::function<void()> step) { commitSteps_.push_back(std::move(step)); }
+  // The open document, for work across documents (paste); null while it
+  // is not loaded. Used under its own lock.
+  std::shared_ptr<PdfFile> file() const { return state_ == LoadState::loaded ? file_ : nullptr; }
 
  protected:
   void handle(const Message& message) override;
@@ -137,6 +143,17 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // overlay is on.
   std::vector<Rect> linkOverlayAreas(const std::vector<VisiblePage>& pages);
 
+  // Document operations (document_operations.cpp).
+  void save(const Message& message);
+  void setPassword(const Message& message);
+  void getMetaEntries(const Message& message);
+  void setMetaEntries(const Message& message);
+  void pagesWithAnnotationsRequest(const Message& message);
+  void reorganizePages(const Message& message);
+  // The page list changed: `keptFrom` gives, for each new page, the old
+  // index of the page whose object and id it keeps, or -1 for a new page.
+  void pagesReplaced(const std::vector<int>& keptFrom);
+
   // "/Thumb.Load" (document_thumbnail.cpp).
   void thumbnail(const Message& message);
   // "/Load" and "/Set" of the outline.
@@ -174,6 +191,17 @@ class DocumentConnection : public Connection, private FormSessionHost {
   Theme theme_;
   bool foreground_ = true;
   bool dirty_ = false;
+  // The current URI: where the document was opened from or last saved
+  // to, and the password it opens with. Never logged.
+  std::string url_;
+  std::string password_;
+  // Set by "/Document.SetPassword" since loading: every later save applies it.
+  std::optional<std::string> newPassword_;
+  // Once written in full, the document no longer matches the bytes it was
+  // opened from, so later saves cannot append to them.
+  bool rewritten_ = false;
+  std::vector<std::function<void()>> commitSteps_;
+  int64_t nextPageId_ = 1;  // never reused within the document
   std::optional<PageRect> caret_;
   std::vector<PageRect> fieldHighlights_;
   // Made once the document has loaded; lives as long as the connection,

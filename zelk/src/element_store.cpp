@@ -24,4 +24,11 @@ ElementStore::Element* ElementStore::find(int64_t id) {
   return it == elements_.end() ? nullptr : &it->second;
 }
 
+void ElementStore::movePages(const std::vector<int>& newIndexOfOld) {
+  for (auto& [id, element] : elements_) {
+    const bool known = element.pageIndex >= 0 && static_cast<size_t>(element.pageIndex) < newIndexOfOld.size();
+    element.pageIndex = known ? newIndexOfOld[element.pageIndex] : -1;
+  }
+}
+
 }  // namespace zelk

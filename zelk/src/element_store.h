@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "wire.h"
 
@@ -31,6 +32,9 @@ class ElementStore {
   Element& elementFor(const std::string& domain, int object, int pageIndex);
   // Null when there is no such id.
   Element* find(int64_t id);
+  // The pages were rearranged: an element on old page i moves to
+  // `newIndexOfOld[i]`; one whose page went (-1) is found on no page.
+  void movePages(const std::vector<int>& newIndexOfOld);
 
  private:
   int64_t nextId_ = 1;

@@ -62,6 +62,13 @@ FormSession::FormSession(std::shared_ptr<PdfFile> file, int pageCount, FormSessi
 
 FormSession::~FormSession() { stopBlink(); }
 
+void FormSession::pagesChanged(int pageCount) {
+  blur();
+  dragging_ = false;
+  pressed_.reset();
+  pageCount_ = pageCount;
+}
+
 void FormSession::release() {
   stopBlink();
   focus_.reset();

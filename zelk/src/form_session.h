@@ -65,6 +65,11 @@ class FormSession {
 
   // Drops the focus without events (the document is going away).
   void release();
+  // A save is coming: the focused field's value counts as committed.
+  void commitFocused() { commit(); }
+  // The page list changed: the focus (on pages that may have moved) is
+  // committed and removed.
+  void pagesChanged(int pageCount);
 
  private:
   struct Focus {

@@ -1,0 +1,218 @@
+// Document operations of a document connection: save, password, document
+// information, pages with annotations and page reorganisation.
+
+#include <algorithm>
+
+#include "document_connection.h"
+#include "document_info.h"
+#include "document_writer.h"
+#include "engine.h"
+#include "page_reorganizer.h"
+#include "render_loop.h"
+
+namespace zelk {
+namespace {
+
+// MuPDF keeps a password in a buffer of 128 bytes with its terminator.
+constexpr size_t kMaxPasswordBytes = 127;
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
+void DocumentConnection::save(const Message& message) {
+  const std::string url = trimmed(textField(message.body, "url").value_or(""));
+  const std::string target = url.empty() ? url_ : url;
+  if (target.empty()) return fail(message, kUnreadable, "the document has no file to save to");
+  for (const auto& step : commitSteps_) step();
+  if (forms_) forms_->commitFocused();
+
+  WriteRequest request;
+  request.target = pathFromUrl(target);
+  request.newPassword = newPassword_;
+  request.fullRewrite = rewritten_;
+  request.modDate = saveDate(Engine::instance().testing());
+  WriteOutcome outcome;
+  {
+    auto lock = file_->lock();
+    outcome = writeDocument(*file_, request);
+  }
+  if (!outcome.ok()) return fail(message, outcome.code, outcome.error);
+  if (!outcome.incremental) rewritten_ = true;
+
+  const bool moved = url_.empty() || pathFromUrl(url_) != request.target;
+  const bool newPassword = newPassword_ && *newPassword_ != password_;
+  if (moved || newPassword) {
+    url_ = target;
+    if (newPassword_) password_ = *newPassword_;
+    emit(event("/Document.OnURIChanged", {{"url", url_}, {"password", password_}}));
+  }
+  setDirty(false);
+  reply(message);
+}
+
+void DocumentConnection::setPassword(const Message& message) {
+  const auto password = textField(message.body, "password");
+  if (!password) return fail(message, kMalformed, "\"password\" must be a text");
+  if (password->size() > kMaxPasswordBytes) return fail(message, kMalformed, "the password is too long");
+  newPassword_ = *password;
+  // Also when already dirty: the application saves only after it heard so.
+  dirty_ = true;
+  emit(event("/Document.OnDirtyChanged", {{"dirty", true}}));
+  reply(message);
+}
+
+void DocumentConnection::getMetaEntries(const Message& message) {
+  const auto keys = message.body.find("keys");
+  if (keys == message.body.end() || !keys->is_array()) return fail(message, kMalformed, "\"keys\" must be a list");
+  std::vector<std::string> names;
+  for (const Json& key : *keys) {
+    if (!key.is_string()) return fail(message, kMalformed, "\"keys\" must list texts");
+    names.push_back(key.get<std::string>());
+  }
+  Json entries;
+  {
+    auto lock = file_->lock();
+    entries = readInfoEntries(*file_, names);
+  }
+  reply(message, {{"entries", std::move(entries)}});
+}
+
+void DocumentConnection::setMetaEntries(const Message& message) {
+  const auto entries = message.body.find("entries");
+  if (entries == message.body.end() || !entries->is_object()) {
+    return fail(message, kMalformed, "\"entries\" must be an object");
+  }
+  std::vector<std::pair<std::string, std::string>> changes;
+  for (const auto& [key, value] : entries->items()) {
+    if (!isEditableInfoKey(key)) return fail(message, kMalformed, "\"" + key + "\" cannot be set");
+    if (!value.is_string()) return fail(message, kMalformed, "\"" + key + "\" must be a text");
+    changes.emplace_back(key, value.get<std::string>());
+  }
+  bool changed;
+  {
+    auto lock = file_->lock();
+    changed = writeInfoEntries(*file_, changes);
+  }
+  if (changed) setDirty(true);
+  reply(message);
+}
+
+void DocumentConnection::pagesWithAnnotationsRequest(const Message& message) {
+  std::vector<int> pages;
+  {
+    auto lock = file_->lock();
+    pages = pagesWithAnnotations(*file_);
+  }
+  reply(message, {{"pages", pages}});
+}
+
+void DocumentConnection::reorganizePages(const Message& message) {
+  const Json& body = message.body;
+  const auto uris = body.find("uris");
+  const Json noUris = Json::array();
+  const Json& files = uris == body.end() ? noUris : *uris;
+  if (!files.is_array()) return fail(message, kMalformed, "\"uris\" must be a list");
+  std::string error;
+  const auto plan = parsePagePlan(body.value("entries", Json()), files.size(), error);
+  if (!plan) return fail(message, kMalformed, error);
+
+  // Every other file must open before anything changes.
+  std::vector<std::shared_ptr<PdfFile>> others;
+  std::vector<int> otherPages;
+  for (const Json& uri : files) {
+    const auto url = uri.is_object() ? textField(uri, "url") : std::nullopt;
+    if (!url) return fail(message, kMalformed, "each of \"uris\" needs a \"url\"");
+    OpenError openError;
+    auto other = openWithPassword(pathFromUrl(*url), textField(uri, "password").value_or(""), openError);
+    if (!other) return fail(message, static_cast<int>(openError.code), openError.text);
+    int pages;
+    {
+      auto lock = other->lock();
+      pages = static_cast<int>(std::min(static_cast<size_t>(std::max(other->claimedPageCount(), 0)), other->pagesInTree()));
+    }
+    others.push_back(std::move(other));
+    otherPages.push_back(pages);
+  }
+  if (!checkPagePlan(*plan, static_cast<int>(pageIds_.size()), otherPages, error)) {
+    return fail(message, kMalformed, error);
+  }
+
+  std::optional<std::vector<int>> keptFrom;
+  {
+    auto lock = file_->lock();
+    std::vector<PdfFile::Lock> otherLocks;
+    for (auto& other : others) otherLocks.push_back(other->lock());
+    keptFrom = zelk::reorganizePages(*file_, *plan, others);
+  }
+  if (!keptFrom) return fail(message, kFailed, "the pages could not be rearranged");
+  // A page whose rotation changed is new to the application: its loaded
+  // elements and thumbnail show the old orientation.
+  for (size_t i = 0; i < plan->size(); ++i) {
+    if ((*plan)[i].quarterTurns != 0) (*keptFrom)[i] = -1;
+  }
+  pagesReplaced(*keptFrom);
+  setDirty(true);
+  sendDimensions();
+  reply(message);
+}
+
+void DocumentConnection::pagesReplaced(const std::vector<int>& keptFrom) {
+  std::vector<int64_t> oldIds = std::move(pageIds_);
+  std::vector<int> newIndexOfOld(oldIds.size(), -1);
+  pageIds_.assign(keptFrom.size(), 0);
+  papers_.clear();
+  {
+    auto lock = file_->lock();
+    for (size_t i = 0; i < keptFrom.size(); ++i) {
+      const auto points = file_->paperPoints(static_cast<int>(i)).value_or(Size{612, 792});
+      papers_.push_back({points.width * kUnitsPerPoint, points.height * kUnitsPerPoint});
+    }
+  }
+  for (size_t i = 0; i < keptFrom.size(); ++i) {
+    const int from = keptFrom[i];
+    if (from >= 0 && static_cast<size_t>(from) < oldIds.size()) {
+      pageIds_[i] = oldIds[from];
+      newIndexOfOld[from] = static_cast<int>(i);
+    } else {
+      pageIds_[i] = nextPageId_++;
+    }
+  }
+  // The elements of a page go where its object went; a rotated page keeps
+  // its object (and so its elements) under a new id.
+  std::vector<int> objectIndexOfOld(oldIds.size(), -1);
+  for (size_t i = 0; i < keptFrom.size(); ++i) {
+    if (keptFrom[i] >= 0) objectIndexOfOld[keptFrom[i]] = static_cast<int>(i);
+  }
+  elements_.movePages(objectIndexOfOld);
+  // Find hits follow their pages; those of removed pages go.
+  std::vector<FindHit> hits;
+  for (FindHit& hit : find_.hits) {
+    if (hit.pageIndex < 0 || static_cast<size_t>(hit.pageIndex) >= objectIndexOfOld.size()) continue;
+    const int to = objectIndexOfOld[hit.pageIndex];
+    if (to < 0) continue;
+    hit.pageIndex = to;
+    hits.push_back(std::move(hit));
+  }
+  if (hits.size() != find_.hits.size()) find_.selected.reset();
+  find_.hits = std::move(hits);
+  selection_ = TextSelection();
+  selecting_ = false;
+  pressedLink_.reset();
+  pageFacts_.clear();
+  {
+    std::lock_guard lock(renderMutex_);
+    if (renderLoop_) {
+      for (int64_t id : pageIds_) renderLoop_->invalidatePage(id);
+    }
+  }
+  relayOut();
+  if (forms_) forms_->pagesChanged(static_cast<int>(pageIds_.size()));
+  render();
+}
+
+}  // namespace zelk

@@ -1,0 +1,182 @@
+#include "document_writer.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+#include "mupdf_context.h"
+#include "pdf_file.h"
+#include "wire.h"
+
+namespace zelk {
+namespace {
+
+constexpr const char* kTestingDate = "D:20000101000000+00'00";
+// MuPDF keeps passwords in fixed buffers of this size, terminator included.
+constexpr size_t kPasswordBuffer = 128;
+
+// The temporary file next to the target; removed unless renamed.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::filesystem::path& target) {
+    std::string name = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemp(buffer.data());
+    if (fd < 0) {
+      error_ = errno;
+      return;
+    }
+    ::close(fd);
+    path_ = buffer.data();
+  }
+  ~TemporaryFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool made() const { return !path_.empty(); }
+  int error() const { return error_; }
+  const std::string& path() const { return path_; }
+  // Flushes the bytes to the disk and renames the file over `target`.
+  bool replace(const std::filesystem::path& target) {
+    const int fd = ::open(path_.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced || std::rename(path_.c_str(), target.c_str()) != 0) return false;
+    path_.clear();
+    // The rename itself lasts once the folder is flushed.
+    const int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
+    return true;
+  }
+
+ private:
+  std::string path_;
+  int error_ = 0;
+};
+
+// Copies the bytes the document was opened from into `path`.
+void copyOriginalBytes(fz_context* ctx, pdf_document* doc, const std::string& path) {
+  fz_output* out = fz_new_output_with_path(ctx, path.c_str(), 0);
+  fz_try(ctx) {
+    fz_seek(ctx, doc->file, 0, SEEK_SET);
+    unsigned char buffer[1 << 16];
+    for (;;) {
+      const size_t n = fz_read(ctx, doc->file, buffer, sizeof buffer);
+      if (n == 0) break;
+      fz_write_data(ctx, out, buffer, n);
+    }
+    fz_close_output(ctx, out);
+  }
+  fz_always(ctx) { fz_drop_output(ctx, out); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+void setModDate(fz_context* ctx, pdf_document* doc, const std::string& date) {
+  pdf_obj* trailer = pdf_trailer(ctx, doc);
+  pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
+  if (!pdf_is_dict(ctx, info)) {
+    info = pdf_add_new_dict(ctx, doc, 4);
+    pdf_dict_put_drop(ctx, trailer, PDF_NAME(Info), info);
+  }
+  pdf_dict_put_text_string(ctx, info, PDF_NAME(ModDate), date.c_str());
+}
+
+}  // namespace
+
+WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
+  if (request.newPassword && request.newPassword->size() >= kPasswordBuffer) {
+    return {kFailed, "the password is too long"};
+  }
+  const std::filesystem::path target(request.target);
+  if (target.filename().empty()) return {kUnreadable, "the target is not a file path"};
+  TemporaryFile temporary(target);
+  if (!temporary.made()) return {kUnreadable, std::string("cannot write there: ") + std::strerror(temporary.error())};
+
+  fz_context* ctx = threadContext();
+  pdf_document* doc = file.document();
+  WriteOutcome outcome;
+  pdf_write_options options = pdf_default_write_options;
+  fz_try(ctx) {
+    setModDate(ctx, doc, request.modDate);
+    outcome.incremental = !request.fullRewrite && !request.newPassword && doc->file &&
+                          pdf_can_be_saved_incrementally(ctx, doc);
+    if (outcome.incremental) {
+      options.do_incremental = 1;
+      copyOriginalBytes(ctx, doc, temporary.path());
+    } else {
+      options.do_garbage = 1;  // drops unused objects, keeps the numbers
+      options.do_compress = 1;
+      options.do_compress_images = 1;
+      options.do_compress_fonts = 1;
+      if (request.newPassword && request.newPassword->empty()) {
+        options.do_encrypt = PDF_ENCRYPT_NONE;
+      } else if (request.newPassword) {
+        options.do_encrypt = PDF_ENCRYPT_AES_256;
+        options.permissions = ~0;
+        std::memcpy(options.upwd_utf8, request.newPassword->c_str(), request.newPassword->size() + 1);
+        std::memcpy(options.opwd_utf8, request.newPassword->c_str(), request.newPassword->size() + 1);
+      } else {
+        options.do_encrypt = PDF_ENCRYPT_KEEP;
+      }
+    }
+    // Every incremental save appends to the bytes the document was opened
+    // from, whose cross-reference it must go on pointing back to; MuPDF
+    // would point later saves at the section it has just written.
+    const int64_t startxref = doc->startxref;
+    fz_try(ctx) { pdf_save_document(ctx, doc, temporary.path().c_str(), &options); }
+    fz_always(ctx) {
+      if (outcome.incremental) doc->startxref = startxref;
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+  }
+  fz_catch(ctx) {
+    outcome = {kFailed, std::string("the document could not be written: ") + fz_caught_message(ctx)};
+  }
+  // The passwords leave no copy behind in the options.
+  std::memset(options.upwd_utf8, 0, sizeof options.upwd_utf8);
+  std::memset(options.opwd_utf8, 0, sizeof options.opwd_utf8);
+  if (!outcome.ok()) return outcome;
+  if (!temporary.replace(target)) {
+    return {kUnreadable, std::string("cannot replace the target: ") + std::strerror(errno)};
+  }
+  return outcome;
+}
+
+std::string saveDate(bool testing) {
+  if (testing) return kTestingDate;
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "D:%Y%m%d%H%M%S+00'00", &utc);
+  return text;
+}
+
+bool isPdfDate(const std::string& text) {
+  // Year, month, day, hour and minute at least.
+  constexpr size_t kDigits = 12;
+  if (text.size() < 2 + kDigits || text.compare(0, 2, "D:") != 0) return false;
+  for (size_t i = 2; i < 2 + kDigits; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace zelk

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zelk {
+
+class PdfFile;
+
+// How one save writes a document.
+struct WriteRequest {
+  std::string target;  // a plain path
+  // The password to protect the file with from now on; none keeps the
+  // encryption the file was opened with, "" writes it unprotected.
+  std::optional<std::string> newPassword;
+  // Forces a full rewrite even where an incremental one would do.
+  bool fullRewrite = false;
+  std::string modDate;  // a PDF date text for the information's "ModDate"
+};
+
+struct WriteOutcome {
+  int code = 0;  // 0: written; else 8 (failed) or 2 (target not writable)
+  std::string error;  // never holds the password
+  bool incremental = false;
+  bool ok() const { return code == 0; }
+};
+
+// Writes the document to `request.target` by atomic replace: into a new
+// file in the target's folder, flushed, then renamed over the target, so
+// that a failure leaves the target as it was and readers of the old file
+// keep their bytes. Incremental (the bytes the document was opened from,
+// then its changes) where MuPDF allows it and no new password is
+// applied; else a full rewrite that drops unused objects but keeps every
+// object number, so that ids known by object number survive. A new
+// password is written as AES-256 with user and owner password both equal
+// to it and everything permitted. The caller holds the file's lock.
+WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request);
+
+// The save time as a PDF date text, fixed in testing mode.
+std::string saveDate(bool testing);
+
+// A PDF date text: "D:" and at least year, month, day, hour and minute.
+bool isPdfDate(const std::string& text);
+
+}  // namespace zelk

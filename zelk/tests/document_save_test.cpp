@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "engine_harness.h"
+#include "test_pdfs.h"
+
+namespace zelk::testing {
+namespace {
+
+std::string fileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a reader with its own MuPDF context finds in a file: its first
+// page's text and its encryption method, or "no access" when `password`
+// does not open it.
+struct Reading {
+  std::string text;
+  std::string method;
+};
+Reading readFile(const std::filesystem::path& file, const std::string& password) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  Reading reading{"unreadable", ""};
+  pdf_document* doc = nullptr;
+  fz_var(doc);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, file.c_str());
+    if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password.c_str())) {
+      reading.text = "no access";
+    } else {
+      fz_stext_page* page = fz_new_stext_page_from_page_number(ctx, reinterpret_cast<fz_document*>(doc), 0, nullptr);
+      fz_buffer* buffer = fz_new_buffer_from_stext_page(ctx, page);
+      reading.text = fz_string_from_buffer(ctx, buffer);
+      fz_drop_buffer(ctx, buffer);
+      fz_drop_stext_page(ctx, page);
+      reading.method = doc->crypt ? pdf_crypt_method(ctx, doc->crypt) : "None";
+    }
+  }
+  fz_always(ctx) { pdf_drop_document(ctx, doc); }
+  fz_catch(ctx) {}
+  fz_drop_context(ctx);
+  return reading;
+}
+
+class DocumentSave : public ::testing::Test {
+ protected:
+  void SetUp() override { ZELK_SetTesting(1); }
+  void TearDown() override {
+    for (auto* connection : {&first_, &second_}) {
+      if (!connection->handle()) continue;
+      connection->waitForReply(connection->post({{"_name", "/Close"}}));
+      connection->close();
+      runUntil([&] { return connection->closedCalls() > 0; });
+    }
+  }
+
+  // A copy of the sample, opened in the first connection.
+  std::filesystem::path openCopy(const std::string& sample, const std::string& password = "") {
+    const auto source = kSamples / sample;
+    if (!std::filesystem::exists(source)) return {};
+    const auto copy = folder_ / sample;
+    std::filesystem::copy_file(source, copy);
+    EXPECT_TRUE(first_.openDocument(copy, password));
+    pageId_ = first_.waitForLoad()["pageDimensions"][0]["id"];
+    return copy;
+  }
+
+  Json post(HostConnection& connection, Json message) { return connection.waitForReply(connection.post(std::move(message))); }
+  Json save(const std::filesystem::path& target) { return post(first_, {{"_name", "/Document.Save"}, {"url", target.string()}}); }
+  Json addNote() {
+    return post(first_, {{"_name", "/Insert"}, {"_handler", "ANNOTATION"}, {"pageId", pageId_}, {"_activeType", "Square"},
+                         {"props", {{"type", "Square"}, {"rect", {100, 100, 200, 160}}}}});
+  }
+  // The names of the messages from `from` on, up to the reply to a post.
+  std::vector<std::string> namesSince(size_t from) const {
+    std::vector<std::string> names;
+    for (size_t i = from; i < first_.messages().size(); ++i) {
+      const std::string name = first_.messages()[i].value("_name", "");
+      if (name != "/DidFinishLoading") names.push_back(name);
+    }
+    return names;
+  }
+
+  TempFolder folder_;
+  HostConnection first_, second_;
+  int64_t pageId_ = 0;
+};
+
+TEST_F(DocumentSave, PasswordsAreSetChangedAndRemovedAndReadersOfTheFileAgree) {
+  const auto file = openCopy("pdflatex-4-pages.pdf");
+  if (file.empty()) GTEST_SKIP() << "no sample PDFs";
+  const std::string original = readFile(file, "").text;
+  ASSERT_FALSE(original.empty());
+  const Json meta = {{"_name", "/Document.GetMetaEntries"}, {"keys", {"Producer", "CreationDate"}}};
+  const Json entries = post(first_, meta)["entries"];
+  ASSERT_NE(entries["Producer"], "");
+
+  struct Step {
+    std::string password;
+    std::string method;
+  };
+  for (const Step& step : {Step{"secret", "AES"}, Step{"other", "AES"}, Step{"", "None"}}) {
+    SCOPED_TRACE(step.password);
+    const size_t from = first_.messages().size();
+    const Json set = post(first_, {{"_name", "/Document.SetPassword"}, {"password", step.password}});
+    EXPECT_EQ(set["_success"], true);
+    // The dirty flag is announced before the reply, so the save that follows is not skipped.
+    EXPECT_EQ(namesSince(from), (std::vector<std::string>{"/Document.OnDirtyChanged", "RE:/Document.SetPassword"}));
+
+    const size_t before = first_.messages().size();
+    EXPECT_EQ(save(file)["_success"], true);
+    EXPECT_EQ(namesSince(before), (std::vector<std::string>{"/Document.OnURIChanged", "/Document.OnDirtyChanged",
+                                                            "RE:/Document.Save"}));
+    EXPECT_EQ(first_.messages()[before]["password"], step.password);
+
+    // Another reader of the file: wrong password, then the right one.
+    const Reading reading = readFile(file, step.password);
+    EXPECT_EQ(reading.text, original);
+    EXPECT_EQ(reading.method.substr(0, step.method.size()), step.method) << reading.method;
+    if (!step.password.empty()) EXPECT_EQ(readFile(file, "wrong").text, "no access");
+
+    HostConnection reopened;
+    ASSERT_TRUE(reopened.openDocument(file, step.password.empty() ? "" : "wrong"));
+    if (!step.password.empty()) {
+      ASSERT_EQ(reopened.waitForLoad()["_name"], "getPassword");
+      reopened.send({{"_name", "getPasswordComplete"}, {"password", step.password}});
+    }
+    EXPECT_EQ(reopened.waitForMessage("documentDimensions")["pageDimensions"].size(), 4u);
+    // Strings read back as written, also in this process.
+    EXPECT_EQ(post(reopened, meta)["entries"], entries);
+    reopened.waitForReply(reopened.post({{"_name", "/Close"}}));
+    reopened.close();
+    runUntil([&] { return reopened.closedCalls() > 0; });
+  }
+  // The document itself keeps working.
+  EXPECT_EQ(addNote()["_success"], true);
+}
+
+TEST_F(DocumentSave, AFileKeepsItsOwnEncryptionAndPassword) {
+  const auto file = openCopy("libreoffice-writer-password.pdf", "openpassword");
+  if (file.empty()) GTEST_SKIP() << "no sample PDFs";
+  const Reading before = readFile(file, "openpassword");
+  ASSERT_EQ(before.method.substr(0, 3), "RC4");
+  EXPECT_EQ(addNote()["_success"], true);
+  EXPECT_EQ(save(file)["_success"], true);
+  const Reading after = readFile(file, "openpassword");
+  EXPECT_EQ(after.method, before.method);
+  EXPECT_EQ(after.text, before.text);
+  EXPECT_EQ(readFile(file, "").text, "no access");
+}
+
+TEST_F(DocumentSave, IncrementalSavesAppendToTheOriginalBytes) {
+  const auto file = openCopy("pdflatex-4-pages.pdf");
+  if (file.empty()) GTEST_SKIP() << "no sample PDFs";
+  const std::string original = fileBytes(file);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(addNote()["_success"], true);
+    EXPECT_EQ(save(file)["_success"], true);
+    const std::string saved = fileBytes(file);
+    ASSERT_GT(saved.size(), original.size());
+    EXPECT_EQ(saved.compare(0, original.size(), original), 0);
+  }
+  // Both notes, and the engine's date, are in the file.
+  HostConnection reopened;
+  ASSERT_TRUE(reopened.openDocument(file));
+  const Json dimensions = reopened.waitForLoad();
+  const Json notes = reopened.waitForReply(reopened.post({{"_name", "/Load"}, {"_handler", "ANNOTATION"},
+                                                          {"pageId", dimensions["pageDimensions"][0]["id"]}}));
+  EXPECT_EQ(notes["data"].size(), 2u);
+  const Json meta = reopened.waitForReply(reopened.post({{"_name", "/Document.GetMetaEntries"}, {"keys", {"ModDate"}}}));
+  EXPECT_EQ(meta["entries"]["ModDate"], "D:20000101000000+00'00");
+  reopened.waitForReply(reopened.post({{"_name", "/Close"}}));
+  reopened.close();
+  runUntil([&] { return reopened.closedCalls() > 0; });
+}
+
+TEST_F(DocumentSave, AFailedSaveLeavesTheTargetAndTheDocumentDirty) {
+  const auto file = openCopy("minimal-document.pdf");
+  if (file.empty()) GTEST_SKIP() << "no sample PDFs";
+  const std::string original = fileBytes(file);
+  EXPECT_EQ(addNote()["_success"], true);
+  std::filesystem::create_directory(folder_ / "a folder");
+  const std::filesystem::path readOnly = folder_ / "read-only";
+  std::filesystem::create_directory(readOnly);
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::vector<std::filesystem::path> targets = {folder_ / "missing" / "x.pdf", folder_ / "a folder"};
+  // Permissions do not hold back the superuser.
+  if (geteuid() != 0) targets.push_back(readOnly / "x.pdf");
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target);
+    const size_t before = first_.messages().size();
+    const Json reply = save(target);
+    EXPECT_EQ(reply["_success"], false);
+    EXPECT_TRUE(reply["_errorCode"] == 8 || reply["_errorCode"] == 2) << reply;
+    EXPECT_EQ(namesSince(before), std::vector<std::string>{"RE:/Document.Save"});
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "a folder"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ / "a folder"), {}), 0);
+  EXPECT_EQ(fileBytes(file), original);
+  // Still dirty: the next save to the file does write.
+  EXPECT_EQ(save(file)["_success"], true);
+  EXPECT_NE(fileBytes(file), original);
+}
+
+TEST_F(DocumentSave, ASecondConnectionKeepsWorkingAfterTheFirstSaved) {
+  const auto file = openCopy("pdflatex-4-pages.pdf");
+  if (file.empty()) GTEST_SKIP() << "no sample PDFs";
+  ASSERT_TRUE(second_.openDocument(file));
+  ASSERT_EQ(second_.waitForLoad()["_name"], "documentDimensions");
+  // A full rewrite (a new password) as well as an incremental save.
+  EXPECT_EQ(addNote()["_success"], true);
+  EXPECT_EQ(save(file)["_success"], true);
+  EXPECT_EQ(post(first_, {{"_name", "/Document.SetPassword"}, {"password", "pw"}})["_success"], true);
+  EXPECT_EQ(save(folder_ / "elsewhere.pdf")["_success"], true);
+  EXPECT_EQ(first_.messages()[first_.messages().size() - 3]["url"], (folder_ / "elsewhere.pdf").string());
+
+  second_.send(viewMessage(600, 400, 1, 1, 0, 0));
+  EXPECT_TRUE(second_.waitForFrame());
+  second_.send({{"_name", "/Find.Start"}, {"text", "the"}, {"caseSensitive", false}, {"contextLength", 20}});
+  EXPECT_GT(second_.waitForMessage("/Find.Result").value("index", -1), -1);
+}
+
+TEST_F(DocumentSave, EveryAnnotationKindSurvivesSaveAndReopen) {
+  const auto file = openCopy("annotated_pdf.pdf");
+  if (file.empty()) GTEST_SKIP() << "no sample PDFs";
+  auto kinds = [&](HostConnection& connection, const Json& dimensions) {
+    std::multiset<std::string> found;
+    for (const Json& page : dimensions["pageDimensions"]) {
+      const Json loaded = connection.waitForReply(
+          connection.post({{"_name", "/Load"}, {"_handler", "ANNOTATION"}, {"pageId", page["id"]}}));
+      for (const Json& record : loaded["data"]) found.insert(record["type"].get<std::string>());
+    }
+    return found;
+  };
+  Json dimensions = first_.messages().front();
+  for (const Json& m : first_.messages()) {
+    if (m.value("_name", "") == "documentDimensions") dimensions = m;
+  }
+  EXPECT_EQ(addNote()["_success"], true);
+  const auto before = kinds(first_, dimensions);
+  ASSERT_GT(before.size(), 3u);
+  EXPECT_EQ(save(folder_ / "saved.pdf")["_success"], true);
+  ASSERT_TRUE(second_.openDocument(folder_ / "saved.pdf"));
+  EXPECT_EQ(kinds(second_, second_.waitForLoad()), before);
+}
+
+}  // namespace
+}  // namespace zelk::testing
