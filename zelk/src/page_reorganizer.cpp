@@ -108,9 +108,12 @@ pdf_obj* graftPage(fz_context* ctx, pdf_document* doc, pdf_graft_map* map, pdf_d
   return page;
 }
 
+// The new pages go after the old ones, which then go: MuPDF cannot insert
+// into a page tree it has emptied.
 void replacePageTree(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& pages) {
-  pdf_delete_page_range(ctx, doc, 0, -1);
-  for (size_t i = 0; i < pages.size(); ++i) pdf_insert_page(ctx, doc, static_cast<int>(i), pages[i]);
+  const int old = pdf_count_pages(ctx, doc);
+  for (size_t i = 0; i < pages.size(); ++i) pdf_insert_page(ctx, doc, old + static_cast<int>(i), pages[i]);
+  pdf_delete_page_range(ctx, doc, 0, old);
 }
 
 }  // namespace

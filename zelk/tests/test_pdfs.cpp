@@ -53,6 +53,7 @@ void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>
     pdf << line;
   }
   pdf << "trailer\n<< /Size " << listed + 1 << " /Root 1 0 R";
+  if (!options.trailerEntries.empty()) pdf << " " << options.trailerEntries;
   if (options.unknownSecurityHandler) pdf << " /Encrypt " << objects.size() << " 0 R /ID [<0123> <0123>]";
   pdf << " >>\nstartxref\n" << xref << "\n%%EOF\n";
   std::ofstream(file, std::ios::binary) << pdf.str();

@@ -37,6 +37,8 @@ struct TestPdfOptions {
   // Objects written after the pages' objects: the first is number
   // 3 + 2 × pages, the next one more, and so on.
   std::vector<std::string> extraObjects;
+  // Entries written into the trailer, e.g. "/Info 5 0 R".
+  std::string trailerEntries;
   // The cross-reference table lists only this many objects, the last of
   // them at a wrong offset: MuPDF repairs the file when it first loads
   // that object, and only then finds the rest.

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "engine_harness.h"
+#include "test_pdfs.h"
+
+namespace zelk::testing {
+namespace {
+
+constexpr int64_t kOtherFile = int64_t{1} << 31;
+constexpr int64_t kBlank = 65535;
+constexpr int64_t kTurn = int64_t{1} << 24;
+
+const std::string kSquare = "<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] >>";
+const std::string kWidget = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (field) /Rect [10 100 100 120] >>";
+
+// Slot sizes of pages in points, as "documentDimensions" gives them.
+std::vector<std::pair<double, double>> paperPoints(const Json& dimensions) {
+  std::vector<std::pair<double, double>> sizes;
+  for (const Json& slot : dimensions["pageDimensions"]) {
+    sizes.emplace_back((slot["width"].get<double>() - 10) * 0.75, (slot["height"].get<double>() - 10) * 0.75);
+  }
+  return sizes;
+}
+
+std::vector<int64_t> pageIds(const Json& dimensions) {
+  std::vector<int64_t> ids;
+  for (const Json& slot : dimensions["pageDimensions"]) ids.push_back(slot["id"]);
+  return ids;
+}
+
+class DocumentPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZELK_SetTesting(1);
+    // Three pages of different sizes; the first holds a square.
+    writeTestPdf(file_, {{.width = 200, .height = 300, .annots = {kSquare}}, {.width = 400, .height = 300}, {.width = 300, .height = 500}});
+    writeTestPdf(other_, {{.width = 100, .height = 150, .annots = {kSquare, kWidget}}});
+  }
+  void TearDown() override { close(); }
+
+  Json open() {
+    close();
+    connection_ = std::make_unique<HostConnection>();
+    EXPECT_TRUE(connection_->openDocument(file_));
+    const Json dimensions = connection_->waitForLoad();
+    connection_->waitForMessage("/DidFinishLoading");
+    return dimensions;
+  }
+  void close() {
+    if (!connection_ || !connection_->handle()) return;
+    connection_->waitForReply(connection_->post({{"_name", "/Close"}}));
+    connection_->close();
+    runUntil([&] { return connection_->closedCalls() > 0; });
+  }
+  Json post(Json message) { return connection_->waitForReply(connection_->post(std::move(message))); }
+  Json annotations(int64_t pageId) { return post({{"_name", "/Load"}, {"_handler", "ANNOTATION"}, {"pageId", pageId}})["data"]; }
+
+  TempFolder folder_;
+  std::filesystem::path file_ = folder_ / "pages.pdf";
+  std::filesystem::path other_ = folder_ / "other.pdf";
+  std::unique_ptr<HostConnection> connection_;
+};
+
+TEST_F(DocumentPages, ReorganisingRebuildsThePageListAndGivesNewPagesNewIds) {
+  struct Case {
+    std::string name;
+    std::vector<int64_t> entries;
+    std::vector<int64_t> ids;
+    std::vector<std::pair<double, double>> sizes;
+  };
+  const Case cases[] = {
+      {"move", {2, 0, 1}, {3, 1, 2}, {{300, 500}, {200, 300}, {400, 300}}},
+      {"delete", {0, 2}, {1, 3}, {{200, 300}, {300, 500}}},
+      {"blanks take the nearest page's size", {kBlank, 1, kBlank + kTurn}, {4, 2, 5}, {{400, 300}, {400, 300}, {300, 400}}},
+      {"rotations", {0 + kTurn, 1 + 2 * kTurn, 2}, {4, 5, 3}, {{300, 200}, {400, 300}, {300, 500}}},
+      {"repeats", {0, 1, 0}, {1, 2, 4}, {{200, 300}, {400, 300}, {200, 300}}},
+      {"another file", {kOtherFile, 0}, {4, 1}, {{100, 150}, {200, 300}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json loaded = open();
+    const int64_t squareId = annotations(1)[0]["id"];
+    const size_t before = connection_->messages().size();
+    const Json reply = post({{"_name", "/Document.ReorganizePages"}, {"entries", c.entries},
+                             {"uris", {{{"url", other_.string()}, {"password", ""}}}}});
+    ASSERT_EQ(reply["_success"], true) << reply;
+    // The new page list and the dirty flag come before the reply.
+    std::vector<std::string> names;
+    for (size_t i = before; i < connection_->messages().size(); ++i) names.push_back(connection_->messages()[i]["_name"]);
+    ASSERT_EQ(names, (std::vector<std::string>{"/Document.OnDirtyChanged", "documentDimensions",
+                                               "RE:/Document.ReorganizePages"}));
+    const Json dimensions = connection_->messages()[before + 1];
+    EXPECT_EQ(dimensions["documentDirty"], true);
+    EXPECT_EQ(pageIds(dimensions), c.ids);
+    const auto sizes = paperPoints(dimensions);
+    ASSERT_EQ(sizes.size(), c.sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      EXPECT_NEAR(sizes[i].first, c.sizes[i].first, 0.01) << i;
+      EXPECT_NEAR(sizes[i].second, c.sizes[i].second, 0.01) << i;
+    }
+    // The square keeps its id wherever its page went; copies and grafts
+    // bring their own square (and no form field).
+    bool placed = false;
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+      const Json records = annotations(c.ids[i]);
+      const bool fromOther = (c.entries[i] & kOtherFile) != 0;
+      const int64_t index = c.entries[i] & 0xffff;
+      if (!fromOther && index != 0) {
+        EXPECT_TRUE(records.empty()) << i;
+        continue;
+      }
+      ASSERT_EQ(records.size(), 1u) << i << records;
+      EXPECT_EQ(records[0]["type"], "Square");
+      const bool original = !fromOther && !placed;
+      if (!fromOther) placed = true;
+      EXPECT_EQ(records[0]["id"] == squareId, original) << i;
+    }
+    // The document saves, and reopens with the new list.
+    EXPECT_EQ(post({{"_name", "/Document.Save"}, {"url", file_.string()}})["_success"], true);
+    EXPECT_EQ(paperPoints(open()).size(), c.sizes.size());
+    writeTestPdf(file_, {{.width = 200, .height = 300, .annots = {kSquare}}, {.width = 400, .height = 300}, {.width = 300, .height = 500}});
+    (void)loaded;
+  }
+}
+
+TEST_F(DocumentPages, AReorganisationThatFailsAnyCheckChangesNothing) {
+  const auto locked = kSamples / "libreoffice-writer-password.pdf";
+  struct Case {
+    std::string name;
+    Json entries;
+    Json uris;
+    int code;
+  };
+  const Case cases[] = {
+      {"bits that must be zero", {0, 1 + (int64_t{1} << 26)}, Json::array(), 6},
+      {"page index outside the document", {0, 3}, Json::array(), 6},
+      {"page index outside the other file", {0, kOtherFile + 1}, {{{"url", other_.string()}}}, 6},
+      {"file index outside the list", {0, kOtherFile + (1 << 16)}, {{{"url", other_.string()}}}, 6},
+      {"a file index without the file bit", {(1 << 16)}, Json::array(), 6},
+      {"no entries", Json::array(), Json::array(), 6},
+      {"not an integer", {0, 1.5}, Json::array(), 6},
+      {"above 32 bits", {int64_t{1} << 32}, Json::array(), 6},
+      {"missing file", {kOtherFile}, {{{"url", (folder_ / "missing.pdf").string()}}}, 2},
+      {"wrong password", {kOtherFile}, {{{"url", locked.string()}, {"password", "wrong"}}}, 4},
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = connection_->messages().size();
+    const Json reply = post({{"_name", "/Document.ReorganizePages"}, {"entries", c.entries}, {"uris", c.uris}});
+    EXPECT_EQ(reply["_success"], false);
+    EXPECT_EQ(reply["_errorCode"], c.code) << reply;
+    EXPECT_EQ(connection_->messages().size(), before + 1);
+  }
+  EXPECT_EQ(annotations(1).size(), 1u);
+  EXPECT_EQ(annotations(3).size(), 0u);
+}
+
+TEST_F(DocumentPages, MetadataEntriesAreAlwaysTexts) {
+  writeTestPdf(file_, {{}}, {.extraObjects = {"<< /Title (A title) /Author 42 /CreationDate (yesterday) "
+                                              "/ModDate (D:20240305140709+08'00') >>"},
+                             .trailerEntries = "/Info 5 0 R"});
+  open();
+  const Json keys = {"Title", "Author", "Subject", "Keywords", "Creator", "Producer", "CreationDate", "ModDate"};
+  Json entries = post({{"_name", "/Document.GetMetaEntries"}, {"keys", keys}})["entries"];
+  EXPECT_EQ(entries, Json({{"Title", "A title"}, {"Author", ""}, {"Subject", ""}, {"Keywords", ""}, {"Creator", ""},
+                           {"Producer", ""}, {"CreationDate", ""}, {"ModDate", "D:20240305140709+08'00'"}}));
+
+  struct Change {
+    Json entries;
+    bool success;
+    bool dirties;
+  };
+  const Change changes[] = {
+      {{{"Title", "A title"}}, true, false},  // no change
+      {{{"Title", ""}, {"Subject", "Überblick"}}, true, true},
+      {{{"ModDate", "D:2020"}}, false, false},
+      {{{"Author", 7}}, false, false},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.entries.dump());
+    const size_t before = connection_->messages().size();
+    EXPECT_EQ(post({{"_name", "/Document.SetMetaEntries"}, {"entries", change.entries}})["_success"], change.success);
+    EXPECT_EQ(connection_->messages().size() - before, change.dirties ? 2u : 1u);
+  }
+  entries = post({{"_name", "/Document.GetMetaEntries"}, {"keys", {"Title", "Subject", "Missing"}}})["entries"];
+  EXPECT_EQ(entries, Json({{"Title", ""}, {"Subject", "Überblick"}, {"Missing", ""}}));
+}
+
+TEST_F(DocumentPages, PagesWithAnnotationsCountOnlyEditableKinds) {
+  writeTestPdf(file_, {{.annots = {kWidget}}, {.annots = {kSquare}}, {}, {.annots = {"<< /Type /Annot /Subtype /Popup /Rect [0 0 9 9] >>"}}, {.annots = {kWidget, kSquare}}});
+  open();
+  const Json reply = post({{"_name", "/GetPagesWithAnnotations"}, {"_handler", "ANNOTATION"}});
+  EXPECT_EQ(reply["pages"], Json({1, 4}));
+}
+
+}  // namespace
+}  // namespace zelk::testing
