@@ -6,6 +6,7 @@
 #include "cursor_names.h"
 #include "engine.h"
 #include "guarded.h"
+#include "new_document.h"
 #include "outline.h"
 #include "render_loop.h"
 #include "render_request.h"
@@ -67,7 +68,9 @@ void DocumentConnection::load(const std::string& password) {
     if (input->empty()) {
       file_ = PdfFile::blank(kBlankPagePoints, error);
     } else {
-      error = {OpenFailure::notPdf, "new documents from input items are not supported yet"};
+      file_ = buildNewDocument(*input, error);
+      // Unsaved work from the start: closing it asks first.
+      dirty_ = file_ != nullptr;
     }
   } else {
     error = {OpenFailure::unreadable, "no \"url\" and no \"newDocumentInput\""};

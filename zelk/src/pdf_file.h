@@ -44,6 +44,8 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // Opens the file; on failure gives null and fills `error`. Does not ask
   // for a password: see needsPassword().
   static std::shared_ptr<PdfFile> open(const std::string& path, OpenError& error);
+  // Takes over a document made in memory.
+  static std::shared_ptr<PdfFile> adopt(pdf_document* doc) { return std::shared_ptr<PdfFile>(new PdfFile(doc)); }
   // A new document of one blank page of `points` size.
   static std::shared_ptr<PdfFile> blank(Size points, OpenError& error);
   ~PdfFile();

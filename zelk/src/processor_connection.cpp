@@ -1,5 +1,8 @@
 #include "processor_connection.h"
 
+#include "document_writer.h"
+#include "engine.h"
+#include "new_document.h"
 #include "pdf_file.h"
 
 namespace zelk {
@@ -8,6 +11,7 @@ void ProcessorConnection::handle(const Message& message) {
   if (!message.handler.empty()) return fail(message, kUnknownMessage, "unknown handler: " + message.handler);
   if (message.name == "/GetProperties") return getProperties(message);
   if (message.name == "/VerifyPassword") return verifyPassword(message);
+  if (message.name == "/NewDocument") return newDocument(message);
   fail(message, kUnknownMessage, "unknown message: " + message.name);
 }
 
@@ -45,6 +49,28 @@ void ProcessorConnection::verifyPassword(const Message& message) {
   OpenError error;
   auto file = openWithPassword(pathFromUrl(*url), textField(message.body, "password").value_or(""), error);
   if (!file) return fail(message, static_cast<int>(error.code), error.text);
+  reply(message);
+}
+
+void ProcessorConnection::newDocument(const Message& message) {
+  const auto input = message.body.find("input");
+  const auto output = textField(message.body, "output");
+  if (input == message.body.end() || !input->is_array() || !output || output->empty()) {
+    return fail(message, kMalformed, "\"input\" and \"output\" are required");
+  }
+  if (input->empty()) return fail(message, kNotPdf, "no input items");
+  OpenError error;
+  auto file = buildNewDocument(*input, error);
+  if (!file) return fail(message, static_cast<int>(error.code), error.text);
+  WriteRequest request;
+  request.target = pathFromUrl(*output);
+  request.modDate = saveDate(Engine::instance().testing());
+  WriteOutcome outcome;
+  {
+    auto lock = file->lock();
+    outcome = writeDocument(*file, request);
+  }
+  if (!outcome.ok()) return fail(message, outcome.code, outcome.error);
   reply(message);
 }
 

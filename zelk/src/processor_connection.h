@@ -16,6 +16,7 @@ class ProcessorConnection : public Connection {
  private:
   void getProperties(const Message& message);
   void verifyPassword(const Message& message);
+  void newDocument(const Message& message);
 };
 
 }  // namespace zelk

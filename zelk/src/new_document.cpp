@@ -1,0 +1,270 @@
+#include "new_document.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "mupdf_context.h"
+
+namespace zelk {
+namespace {
+
+constexpr fz_rect kLetter{0, 0, 612, 792};
+constexpr float kFontSize = 12;
+constexpr float kLineHeight = kFontSize * 1.2f;
+constexpr float kMargin = 72;
+// A text file larger than this is no clipboard text a user pastes.
+constexpr std::streamsize kMaxTextBytes = 64 << 20;
+constexpr size_t kSniffBytes = 1024;
+
+enum class Kind { none, pdf, image, text };
+
+std::string readStart(const std::string& path, std::streamsize limit) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(static_cast<size_t>(limit), '\0');
+  in.read(bytes.data(), limit);
+  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return bytes;
+}
+
+bool startsWith(std::string_view bytes, std::string_view signature) { return bytes.substr(0, signature.size()) == signature; }
+
+bool isImageSignature(std::string_view bytes) {
+  using namespace std::string_view_literals;
+  static constexpr std::array kSignatures = {"\x89PNG\r\n\x1a\n"sv, "\xff\xd8\xff"sv, "GIF87a"sv, "GIF89a"sv,
+                                             "II*\0"sv, "MM\0*"sv, "\0\0\0\x0cjP  \r\n\x87\n"sv, "\xff\x4f\xff\x51"sv,
+                                             "BM"sv};
+  return std::any_of(kSignatures.begin(), kSignatures.end(), [&](std::string_view s) { return startsWith(bytes, s); });
+}
+
+bool isUtf8Text(const std::string& bytes) {
+  if (bytes.find('\0') != std::string::npos) return false;
+  for (size_t i = 0; i < bytes.size();) {
+    int rune = 0;
+    const int length = fz_chartorune(&rune, bytes.c_str() + i);
+    if (rune == FZ_REPLACEMENT_CHARACTER && !startsWith(std::string_view(bytes).substr(i), "\xef\xbf\xbd")) return false;
+    i += static_cast<size_t>(std::max(length, 1));
+  }
+  return true;
+}
+
+// What a file of unknown format holds, by its first bytes.
+Kind sniff(const std::string& path) {
+  const std::string head = readStart(path, kSniffBytes);
+  if (head.find("%PDF-") != std::string::npos) return Kind::pdf;
+  if (isImageSignature(head)) return Kind::image;
+  return isUtf8Text(readStart(path, kMaxTextBytes)) ? Kind::text : Kind::none;
+}
+
+// One new page at the end of `doc`, drawn by `draw` in page space (y down).
+void addPage(fz_context* ctx, pdf_document* doc, fz_rect paper, const std::function<void(fz_device*)>& draw) {
+  pdf_obj* resources = nullptr;
+  fz_buffer* contents = nullptr;
+  fz_device* device = nullptr;
+  pdf_obj* page = nullptr;
+  fz_var(resources);
+  fz_var(contents);
+  fz_var(device);
+  fz_var(page);
+  fz_try(ctx) {
+    device = pdf_page_write(ctx, doc, paper, &resources, &contents);
+    draw(device);
+    fz_close_device(ctx, device);
+    page = pdf_add_page(ctx, doc, paper, 0, resources, contents);
+    pdf_insert_page(ctx, doc, -1, page);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    pdf_drop_obj(ctx, page);
+    pdf_drop_obj(ctx, resources);
+    fz_drop_buffer(ctx, contents);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// The image's pixel size in points, scaled down to fit a Letter page
+// (landscape for wider images); the image fills the page.
+void addImagePage(fz_context* ctx, pdf_document* doc, const std::string& path) {
+  fz_image* image = fz_new_image_from_file(ctx, path.c_str());
+  fz_try(ctx) {
+    float width = static_cast<float>(image->w), height = static_cast<float>(image->h);
+    const bool landscape = width > height;
+    const float scale = std::min({1.0f, (landscape ? 792.0f : 612.0f) / width, (landscape ? 612.0f : 792.0f) / height});
+    width = std::max(1.0f, width * scale);
+    height = std::max(1.0f, height * scale);
+    addPage(ctx, doc, fz_make_rect(0, 0, width, height), [&](fz_device* device) {
+      fz_fill_image(ctx, device, image, fz_make_matrix(width, 0, 0, height, 0, 0), 1, fz_default_color_params);
+    });
+  }
+  fz_always(ctx) { fz_drop_image(ctx, image); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// One laid-out glyph.
+struct Glyph {
+  fz_font* font;
+  int gid;
+  int unicode;
+  float advance;
+};
+
+// Text in Helvetica 12 pt on Letter pages with 72 pt margins, wrapped at
+// word boundaries (a word longer than a line is broken). Characters that
+// Helvetica lacks come from MuPDF's fallback fonts.
+void addTextPages(fz_context* ctx, pdf_document* doc, const std::string& text) {
+  fz_font* helvetica = fz_new_base14_font(ctx, "Helvetica");
+  fz_text* page = nullptr;
+  fz_var(page);
+  fz_try(ctx) {
+    const float lineWidth = kLetter.x1 - 2 * kMargin;
+    std::vector<std::vector<Glyph>> lines;
+    std::vector<Glyph> line, word;
+    float lineAdvance = 0, wordAdvance = 0;
+    auto endLine = [&] {
+      lines.push_back(std::move(line));
+      line.clear();
+      lineAdvance = 0;
+    };
+    auto endWord = [&] {
+      if (lineAdvance + wordAdvance > lineWidth && !line.empty()) endLine();
+      for (const Glyph& g : word) {
+        if (lineAdvance + g.advance > lineWidth && !line.empty()) endLine();
+        line.push_back(g);
+        lineAdvance += g.advance;
+      }
+      word.clear();
+      wordAdvance = 0;
+    };
+    for (size_t i = 0; i < text.size();) {
+      int rune = 0;
+      i += static_cast<size_t>(std::max(fz_chartorune(&rune, text.c_str() + i), 1));
+      if (rune == '\n') {
+        endWord();
+        endLine();
+        continue;
+      }
+      if (rune == '\t') rune = ' ';
+      if (rune < ' ' || rune == 0x7f) continue;
+      fz_font* font = nullptr;
+      const int gid = fz_encode_character_with_fallback(ctx, helvetica, rune, 0, FZ_LANG_UNSET, &font);
+      const Glyph glyph{font, gid, rune, fz_advance_glyph(ctx, font, gid, 0) * kFontSize};
+      if (rune == ' ') {
+        endWord();
+        if (!line.empty()) {  // a line starts at its first word
+          line.push_back(glyph);
+          lineAdvance += glyph.advance;
+        }
+        continue;
+      }
+      word.push_back(glyph);
+      wordAdvance += glyph.advance;
+    }
+    endWord();
+    if (!line.empty()) endLine();
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+
+    const auto linesPerPage = static_cast<size_t>((kLetter.y1 - 2 * kMargin) / kLineHeight);
+    const float black = 0;
+    for (size_t first = 0; first < lines.size(); first += linesPerPage) {
+      page = fz_new_text(ctx);
+      for (size_t k = first; k < std::min(lines.size(), first + linesPerPage); ++k) {
+        float x = kMargin;
+        const float baseline = kMargin + kFontSize + static_cast<float>(k - first) * kLineHeight;
+        for (const Glyph& g : lines[k]) {
+          fz_show_glyph(ctx, page, g.font, fz_make_matrix(kFontSize, 0, 0, -kFontSize, x, baseline), g.gid, g.unicode,
+                        0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
+          x += g.advance;
+        }
+      }
+      addPage(ctx, doc, kLetter, [&](fz_device* device) {
+        fz_fill_text(ctx, device, page, fz_identity, fz_device_gray(ctx), &black, 1, fz_default_color_params);
+      });
+      fz_drop_text(ctx, page);
+      page = nullptr;
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_text(ctx, page);
+    fz_drop_font(ctx, helvetica);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+void addPdfPages(fz_context* ctx, pdf_document* doc, const std::string& path) {
+  OpenError error;
+  auto source = openWithPassword(path, "", error);
+  if (!source) return;
+  auto lock = source->lock();
+  pdf_graft_map* map = pdf_new_graft_map(ctx, doc);
+  fz_try(ctx) {
+    const int count = pdf_count_pages(ctx, source->document());
+    for (int i = 0; i < count; ++i) pdf_graft_mapped_page(ctx, map, -1, source->document(), i);
+  }
+  fz_always(ctx) { pdf_drop_graft_map(ctx, map); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+bool isImageFormat(const std::string& format) {
+  static constexpr std::string_view kFormats[] = {"image/png",       "image/*", "image/jpeg",
+                                                  "image/jpeg2000", "image/gif", "image/tiff"};
+  return std::find(std::begin(kFormats), std::end(kFormats), format) != std::end(kFormats);
+}
+
+// Adds the item's pages; an item that cannot be read adds none.
+void addItem(fz_context* ctx, pdf_document* doc, const Json& item) {
+  if (!item.is_object()) return;
+  const std::string format = textField(item, "format").value_or("");
+  Kind kind = Kind::none;
+  std::string text, path;
+  if (format == "text") {
+    text = textField(item, "data").value_or("");
+    kind = Kind::text;
+  } else if (auto url = textField(item, "url")) {
+    path = pathFromUrl(*url);
+    kind = format == "pdf" ? Kind::pdf : isImageFormat(format) ? Kind::image : Kind::none;
+    if (format == "unknown") kind = sniff(path);
+    if (kind == Kind::text) text = readStart(path, kMaxTextBytes);
+  }
+  // Each item stands alone: one that breaks leaves the pages of the others.
+  const int before = pdf_count_pages(ctx, doc);
+  fz_try(ctx) {
+    if (kind == Kind::pdf) addPdfPages(ctx, doc, path);
+    if (kind == Kind::image) addImagePage(ctx, doc, path);
+    if (kind == Kind::text) addTextPages(ctx, doc, text);
+  }
+  fz_catch(ctx) {
+    if (pdf_count_pages(ctx, doc) > before) pdf_delete_page_range(ctx, doc, before, -1);
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<PdfFile> buildNewDocument(const Json& items, OpenError& error) {
+  fz_context* ctx = threadContext();
+  error = {OpenFailure::notPdf, "no input item gave a page"};
+  if (!ctx || !items.is_array()) return nullptr;
+  pdf_document* doc = nullptr;
+  fz_var(doc);
+  int pages = 0;
+  fz_try(ctx) {
+    doc = pdf_create_document(ctx);
+    for (const Json& item : items) addItem(ctx, doc, item);
+    pages = pdf_count_pages(ctx, doc);
+  }
+  fz_catch(ctx) { pages = 0; }
+  if (pages == 0) {
+    pdf_drop_document(ctx, doc);
+    return nullptr;
+  }
+  error = {};
+  return PdfFile::adopt(doc);
+}
+
+}  // namespace zelk

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <mupdf/fitz.h>
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "engine_harness.h"
+
+namespace zelk::testing {
+namespace {
+
+// A grey picture of `width` x `height` pixels.
+void writePng(const std::filesystem::path& file, int width, int height) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  fz_pixmap* pixmap = fz_new_pixmap(ctx, fz_device_rgb(ctx), width, height, nullptr, 0);
+  fz_clear_pixmap_with_value(ctx, pixmap, 0x80);
+  fz_save_pixmap_as_png(ctx, pixmap, file.c_str());
+  fz_drop_pixmap(ctx, pixmap);
+  fz_drop_context(ctx);
+}
+
+void writeJpeg(const std::filesystem::path& file, int width, int height) {
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, out);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(width), 200);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(out);
+}
+
+// Page sizes in points from "documentDimensions".
+std::vector<std::pair<double, double>> sizesOf(const Json& dimensions) {
+  std::vector<std::pair<double, double>> sizes;
+  for (const Json& slot : dimensions["pageDimensions"]) {
+    sizes.emplace_back((slot["width"].get<double>() - 10) * 0.75, (slot["height"].get<double>() - 10) * 0.75);
+  }
+  return sizes;
+}
+
+class NewDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZELK_SetTesting(1);
+    writePng(folder_ / "small.png", 100, 50);
+    writeJpeg(folder_ / "wide.jpg", 2000, 500);
+    std::ofstream(folder_ / "text.bin") << "plain words\nin a file of no known kind";
+    std::ofstream(folder_ / "binary.bin", std::ios::binary) << std::string("\x01\x02\0\x03zzz", 7);
+    std::filesystem::copy_file(folder_ / "small.png", folder_ / "picture.bin");
+  }
+
+  Json item(const std::string& format, const std::string& name) {
+    return {{"format", format}, {"url", (folder_ / name).string()}};
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(NewDocument, InputItemsBecomePagesInTheirOrder) {
+  std::string longText;
+  for (int i = 0; i < 200; ++i) longText += "Line " + std::to_string(i) + " of a text long enough to wrap at word boundaries once or twice, ö€.\n";
+  const auto minimal = kSamples / "minimal-document.pdf";
+  struct Case {
+    std::string name;
+    Json items;
+    size_t pages;  // 0: the load fails with code 3
+    std::vector<std::pair<double, double>> sizes;  // of the first pages
+    bool dirty = true;
+  };
+  const std::vector<Case> cases = {
+      {"empty list", Json::array(), 1, {{612, 792}}, false},
+      {"PNG", {item("image/png", "small.png")}, 1, {{100, 50}}},
+      {"wide JPEG", {item("image/jpeg", "wide.jpg")}, 1, {{792, 198}}},
+      // 45 lines of 12 pt fit between the margins.
+      {"long text", {{{"format", "text"}, {"data", longText}}}, 5, {{612, 792}, {612, 792}}},
+      {"unknown items sniffed",
+       {item("unknown", "picture.bin"), item("unknown", "text.bin"), item("unknown", "binary.bin")},
+       2, {{100, 50}, {612, 792}}},
+      {"skipped items and a PDF",
+       {{{"format", "folivra.mac/private"}, {"data", "{}"}}, item("image/png", "missing.png"), item("pdf", minimal.filename().string())},
+       1, {}},
+      {"nothing usable",
+       {item("image/png", "missing.png"), item("unknown", "binary.bin"), {{"format", "text/html"}, {"data", "<p>"}}},
+       0, {}},
+  };
+  std::filesystem::copy_file(minimal, folder_ / minimal.filename());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostConnection connection;
+    ASSERT_TRUE(connection.open(0, Json{{"newDocumentInput", c.items}}.dump()));
+    const Json loaded = connection.waitForLoad();
+    if (c.pages == 0) {
+      EXPECT_EQ(loaded["_name"], "/DidFinishLoading");
+      EXPECT_EQ(loaded["_errorCode"], 3);
+    } else {
+      ASSERT_EQ(loaded["_name"], "documentDimensions");
+      EXPECT_EQ(loaded["documentDirty"], c.dirty);
+      const auto sizes = sizesOf(loaded);
+      ASSERT_EQ(sizes.size(), c.pages);
+      for (size_t i = 0; i < c.sizes.size(); ++i) {
+        EXPECT_NEAR(sizes[i].first, c.sizes[i].first, 0.01) << i;
+        EXPECT_NEAR(sizes[i].second, c.sizes[i].second, 0.01) << i;
+      }
+    }
+    connection.waitForReply(connection.post({{"_name", "/Close"}}));
+    connection.close();
+    runUntil([&] { return connection.closedCalls() > 0; });
+  }
+}
+
+TEST_F(NewDocument, TextIsWrittenSearchablyAndTheProcessorWritesTheFile) {
+  HostConnection processor;
+  ASSERT_TRUE(processor.open(1, "{}"));
+  const auto output = folder_ / "new.pdf";
+  const Json text = {{"format", "text"}, {"data", "Grüße from a new document"}};
+  struct Case {
+    Json input;
+    bool success;
+  };
+  for (const Case& c : {Case{Json::array(), false}, Case{{item("unknown", "binary.bin")}, false},
+                        Case{{text, item("image/png", "small.png")}, true}}) {
+    const Json reply = processor.waitForReply(processor.post({{"_name", "/NewDocument"}, {"input", c.input}, {"output", output.string()}}));
+    EXPECT_EQ(reply["_success"], c.success) << reply;
+    EXPECT_EQ(std::filesystem::exists(output), c.success);
+  }
+  // Nothing but the output is left in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ / ""), {}), 6);
+
+  HostConnection reader;
+  ASSERT_TRUE(reader.openDocument(output));
+  EXPECT_EQ(reader.waitForLoad()["pageDimensions"].size(), 2u);
+  reader.send({{"_name", "/Find.Start"}, {"text", "Grüße from"}, {"caseSensitive", true}, {"contextLength", 10}});
+  EXPECT_EQ(reader.waitForMessage("/Find.Result").value("index", -1), 0);
+  for (auto* connection : {&reader, &processor}) {
+    connection->waitForReply(connection->post({{"_name", "/Close"}}));
+    connection->close();
+    runUntil([&] { return connection->closedCalls() > 0; });
+  }
+}
+
+}  // namespace
+}  // namespace zelk::testing
