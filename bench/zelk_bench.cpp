@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -480,3 +482,119 @@ void BM_InkStroke500Points_MuPdfAlone(benchmark::State& state) {
 
 BENCHMARK(BM_InkStroke500Points_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_InkStroke500Points_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+namespace {
+
+// ---- saving and reorganising ---------------------------------------------
+// Saving after one new annotation (an incremental save) and after a new
+// password (a full rewrite), and reversing the manual's pages, against
+// MuPDF alone doing the same on a fresh copy.
+
+const std::string kSaveCopy = "/tmp/folivra-bench-save.pdf";
+
+void addSquareEngine(HostConnection& connection, int64_t pageId) {
+  connection.waitForReply(connection.post({{"_name", "/Insert"}, {"_handler", "ANNOTATION"}, {"pageId", pageId},
+                                           {"_activeType", "Square"},
+                                           {"props", {{"type", "Square"}, {"rect", {100, 100, 200, 160}}}}}));
+}
+
+void BM_Save_Engine(benchmark::State& state, bool full) {
+  if (!readable(kGeoTopo)) return state.SkipWithError(("missing " + kGeoTopo + "; run scripts/bench-setup").c_str());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(kGeoTopo, kSaveCopy, std::filesystem::copy_options::overwrite_existing);
+    auto connection = std::make_unique<HostConnection>();
+    connection->openDocument(kSaveCopy);
+    const Json dimensions = connection->waitForLoad();
+    addSquareEngine(*connection, dimensions["pageDimensions"][0]["id"]);
+    if (full) connection->waitForReply(connection->post({{"_name", "/Document.SetPassword"}, {"password", "pw"}}));
+    state.ResumeTiming();
+    connection->waitForReply(connection->post({{"_name", "/Document.Save"}, {"url", kSaveCopy}}));
+    state.PauseTiming();
+    connection.reset();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(kSaveCopy);
+}
+
+void BM_Save_MuPdfAlone(benchmark::State& state, bool full) {
+  if (!readable(kGeoTopo)) return state.SkipWithError(("missing " + kGeoTopo + "; run scripts/bench-setup").c_str());
+  MuPdf mupdf;
+  fz_context* ctx = mupdf.ctx;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(kGeoTopo, kSaveCopy, std::filesystem::copy_options::overwrite_existing);
+    pdf_document* doc = pdf_open_document(ctx, kSaveCopy.c_str());
+    pdf_page* page = pdf_load_page(ctx, doc, 0);
+    pdf_annot* annot = pdf_create_annot(ctx, page, PDF_ANNOT_SQUARE);
+    pdf_set_annot_rect(ctx, annot, fz_make_rect(72, 72, 150, 120));
+    pdf_update_annot(ctx, annot);
+    pdf_write_options options = pdf_default_write_options;
+    if (full) {
+      options.do_garbage = 1;
+      options.do_compress = 1;
+      options.do_encrypt = PDF_ENCRYPT_AES_256;
+      std::strcpy(options.upwd_utf8, "pw");
+      std::strcpy(options.opwd_utf8, "pw");
+    } else {
+      options.do_incremental = 1;
+    }
+    state.ResumeTiming();
+    pdf_save_document(ctx, doc, kSaveCopy.c_str(), &options);
+    state.PauseTiming();
+    pdf_drop_annot(ctx, annot);
+    fz_drop_page(ctx, &page->super);
+    pdf_drop_document(ctx, doc);
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(kSaveCopy);
+}
+
+BENCHMARK_CAPTURE(BM_Save_Engine, Incremental, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save_MuPdfAlone, Incremental, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save_Engine, Full, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save_MuPdfAlone, Full, true)->Unit(benchmark::kMillisecond);
+
+void BM_ReverseManual_Engine(benchmark::State& state) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto connection = std::make_unique<HostConnection>();
+    connection->openDocument(kManual);
+    const size_t pages = connection->waitForLoad()["pageDimensions"].size();
+    Json entries = Json::array();
+    for (size_t i = pages; i-- > 0;) entries.push_back(i);
+    state.ResumeTiming();
+    connection->waitForReply(connection->post({{"_name", "/Document.ReorganizePages"}, {"entries", entries}}));
+    state.PauseTiming();
+    connection.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_ReverseManual_MuPdfAlone(benchmark::State& state) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  MuPdf mupdf;
+  fz_context* ctx = mupdf.ctx;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pdf_document* doc = pdf_open_document(ctx, kManual.c_str());
+    const int pages = pdf_count_pages(ctx, doc);
+    state.ResumeTiming();
+    // The same steps: every page moved to the end in reverse order, then
+    // the old list removed.
+    std::vector<pdf_obj*> objects;
+    for (int i = 0; i < pages; ++i) objects.push_back(pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, doc, i)));
+    for (int i = pages; i-- > 0;) pdf_insert_page(ctx, doc, pdf_count_pages(ctx, doc), objects[i]);
+    pdf_delete_page_range(ctx, doc, 0, pages);
+    state.PauseTiming();
+    for (pdf_obj* object : objects) pdf_drop_obj(ctx, object);
+    pdf_drop_document(ctx, doc);
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_ReverseManual_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReverseManual_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
