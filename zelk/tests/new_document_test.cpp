@@ -140,6 +140,8 @@ TEST_F(NewDocument, TextIsWrittenSearchablyAndTheProcessorWritesTheFile) {
     EXPECT_EQ(reply["_success"], c.success) << reply;
     EXPECT_EQ(std::filesystem::exists(output), c.success);
   }
+  const Json malformed = processor.waitForReply(processor.post({{"_name", "/NewDocument"}, {"input", {text}}}));
+  EXPECT_EQ(malformed["_errorCode"], 6);
   // Nothing but the output is left in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ / ""), {}), 6);
 

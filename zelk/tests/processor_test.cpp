@@ -75,7 +75,7 @@ TEST_F(Processor, VerifyPassword) {
 }
 
 TEST_F(Processor, LaterRequestsFailInsteadOfHanging) {
-  for (const char* name : {"/Task.Start", "/NewDocument", "/SetPassword", "/IsAvailableFacesInited"}) {
+  for (const char* name : {"/Task.Start", "/SetPassword", "/IsAvailableFacesInited"}) {
     const Json reply = ask({{"_name", name}});
     EXPECT_EQ(reply["_success"], false) << name;
     EXPECT_EQ(reply["_errorCode"], 1) << name;
