@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string_view>
@@ -27,6 +28,10 @@ constexpr size_t kSniffBytes = 1024;
 enum class Kind { none, pdf, image, text };
 
 std::string readStart(const std::string& path, std::streamsize limit) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return {};
+  limit = std::min(limit, static_cast<std::streamsize>(size));
   std::ifstream in(path, std::ios::binary);
   std::string bytes(static_cast<size_t>(limit), '\0');
   in.read(bytes.data(), limit);
