@@ -1057,4 +1057,94 @@ bool restoreAnnotation(PdfFile& file, int pageIndex, int object) {
   return ok;
 }
 
+namespace {
+
+// Moves every point of a flat list of x, y numbers.
+void shiftPoints(fz_context* ctx, pdf_obj* list, fz_point by) {
+  for (int i = 0; i + 1 < pdf_array_len(ctx, list); i += 2) {
+    pdf_array_put_drop(ctx, list, i, pdf_new_real(ctx, pdf_array_get_real(ctx, list, i) + by.x));
+    pdf_array_put_drop(ctx, list, i + 1, pdf_new_real(ctx, pdf_array_get_real(ctx, list, i + 1) + by.y));
+  }
+}
+
+// Appearance streams of their own for a copy within the same document:
+// MuPDF may rewrite a stream in place when either annotation changes.
+void copyAppearanceStreams(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
+  pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
+  if (!pdf_is_dict(ctx, ap)) return;
+  ap = pdf_deep_copy_obj(ctx, ap);
+  pdf_dict_put_drop(ctx, annot, PDF_NAME(AP), ap);
+  for (int i = 0; i < pdf_dict_len(ctx, ap); ++i) {
+    pdf_obj* stream = pdf_dict_get_val(ctx, ap, i);
+    if (!pdf_is_stream(ctx, stream)) continue;
+    fz_buffer* raw = pdf_load_raw_stream(ctx, stream);
+    pdf_obj* dict = nullptr;
+    fz_var(dict);
+    fz_try(ctx) {
+      dict = pdf_copy_dict(ctx, stream);
+      pdf_dict_put_drop(ctx, ap, pdf_dict_get_key(ctx, ap, i), pdf_add_stream(ctx, doc, raw, dict, 1));
+    }
+    fz_always(ctx) {
+      pdf_drop_obj(ctx, dict);
+      fz_drop_buffer(ctx, raw);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+  }
+}
+
+}  // namespace
+
+int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target, int targetPage, Point topLeft) {
+  fz_context* ctx = threadContext();
+  pdf_document* from = source.document();
+  pdf_document* to = target.document();
+  int copied = 0;
+  pdf_obj* copy = nullptr;
+  pdf_obj* grafted = nullptr;
+  fz_var(copy);
+  fz_var(grafted);
+  fz_try(ctx) {
+    pdf_obj* page = nullptr;
+    PageSpace space;
+    pdf_obj* annot = nullptr;
+    if (pageAt(ctx, from, sourcePage, page, space)) annot = findAnnotation(ctx, page, object);
+    PageSpace targetSpace;
+    pdf_obj* destination = nullptr;
+    if (annot && pageAt(ctx, to, targetPage, destination, targetSpace)) {
+      copy = pdf_copy_dict(ctx, annot);
+      for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Popup), PDF_NAME(IRT), PDF_NAME(Parent)}) pdf_dict_del(ctx, copy, key);
+      if (from == to) copyAppearanceStreams(ctx, to, copy);
+      grafted = pdf_graft_object(ctx, to, copy);
+      const fz_rect rect = pdf_dict_get_rect(ctx, grafted, PDF_NAME(Rect));
+      const Rect shown = targetSpace.toPage(rect);
+      const fz_point a = targetSpace.toUser(topLeft), b = targetSpace.toUser(Point{shown.x, shown.y});
+      const fz_point by{a.x - b.x, a.y - b.y};
+      pdf_dict_put_rect(ctx, grafted, PDF_NAME(Rect), fz_translate_rect(rect, by.x, by.y));
+      for (const char* key : {"QuadPoints", "L", "Vertices", "CL"}) {
+        if (pdf_obj* list = pdf_dict_gets(ctx, grafted, key)) {
+          pdf_dict_puts_drop(ctx, grafted, key, pdf_deep_copy_obj(ctx, list));
+          shiftPoints(ctx, pdf_dict_gets(ctx, grafted, key), by);
+        }
+      }
+      if (pdf_obj* ink = pdf_dict_get(ctx, grafted, PDF_NAME(InkList))) {
+        pdf_obj* strokes = pdf_deep_copy_obj(ctx, ink);
+        pdf_dict_put_drop(ctx, grafted, PDF_NAME(InkList), strokes);
+        for (int i = 0; i < pdf_array_len(ctx, strokes); ++i) shiftPoints(ctx, pdf_array_get(ctx, strokes, i), by);
+      }
+      pdf_dict_put(ctx, grafted, PDF_NAME(P), destination);
+      pdf_obj* reference = pdf_add_object(ctx, to, grafted);
+      copied = pdf_to_num(ctx, reference);
+      pdf_obj* annots = pdf_dict_get(ctx, destination, PDF_NAME(Annots));
+      if (!pdf_is_array(ctx, annots)) annots = pdf_dict_put_array(ctx, destination, PDF_NAME(Annots), 1);
+      pdf_array_push_drop(ctx, annots, reference);
+    }
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, grafted);
+    pdf_drop_obj(ctx, copy);
+  }
+  fz_catch(ctx) { copied = 0; }
+  return copied;
+}
+
 }  // namespace zelk

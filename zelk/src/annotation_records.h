@@ -63,4 +63,12 @@ AnnotationOutcome updateAnnotation(PdfFile& file, int pageIndex, int object, con
 bool removeAnnotation(PdfFile& file, int pageIndex, int object);
 bool restoreAnnotation(PdfFile& file, int pageIndex, int object);
 
+// Copies the annotation `object` of the source page onto the target page,
+// moved so that its rectangle's top-left corner is `topLeft` (target page
+// space), with its appearance and without its links to the source (page,
+// popup, reply). The caller holds the locks of both files (one file when
+// they are the same). Gives the copy's object number, 0 when the source
+// annotation is not there.
+int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target, int targetPage, Point topLeft);
+
 }  // namespace zelk

@@ -83,7 +83,7 @@ std::vector<ElementStore::Element*> DocumentConnection::annotationRecords(int pa
   std::vector<ElementStore::Element*> elements;
   for (AnnotationRecord& record : records) {
     ElementStore::Element& element = elements_.elementFor(kAnnotations, record.object, pageIndex);
-    element.deleted = false;
+    elements_.setDeleted(element, false);
     element.record = std::move(record.props);
     elements.push_back(&element);
   }
@@ -215,7 +215,7 @@ void DocumentConnection::annotationDelete(const Message& message, ElementStore::
     removed = removeAnnotation(*file_, element.pageIndex, element.object);
   }
   if (!removed) return fail(message, kNotFound, "no such annotation");
-  element.deleted = true;
+  elements_.setDeleted(element, true);
   setDirty(true);
   invalidatePage(element.pageIndex);
   reply(message);
@@ -229,7 +229,7 @@ void DocumentConnection::annotationUndelete(const Message& message, ElementStore
     restored = restoreAnnotation(*file_, element.pageIndex, element.object);
   }
   if (!restored) return fail(message, kFailed, "the annotation could not be restored");
-  element.deleted = false;
+  elements_.setDeleted(element, false);
   annotationChanged(element);
   reply(message);
 }

@@ -152,8 +152,9 @@ void DocumentConnection::readPages() {
 }
 
 void DocumentConnection::finishLoading() {
-  pageIds_.resize(papers_.size());
-  for (size_t i = 0; i < pageIds_.size(); ++i) pageIds_[i] = nextPageId_++;
+  std::vector<int64_t> ids(papers_.size());
+  for (int64_t& id : ids) id = nextPageId_++;
+  publishPages(std::move(ids));
   relayOut();
   state_ = LoadState::loaded;
   sendDimensions();
@@ -238,6 +239,7 @@ void DocumentConnection::handle(const Message& message) {
   const std::string& name = message.name;
   if (state_ != LoadState::loaded && !handledInEveryState(message)) return keepUntilLoaded(message);
   if (message.handler == "OUTLINE") return outlineMessage(message);
+  if (message.handler == "PASTE" && name == "/Paste") return paste(message);
   if (name == "/GetPagesWithAnnotations") return pagesWithAnnotationsRequest(message);
   if (message.handler == "ANNOTATION") return annotationMessage(message);
   if (!message.handler.empty()) return fail(message, kUnknownMessage, "unknown handler: " + message.handler);
@@ -467,6 +469,10 @@ void DocumentConnection::stopWork() {
 }
 
 void DocumentConnection::releaseResources() {
+  {
+    std::lock_guard lock(identityMutex_);
+    publishedFile_.reset();
+  }
   if (forms_) forms_->release();
   pageFacts_.clear();
   file_.reset();

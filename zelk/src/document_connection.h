@@ -53,9 +53,16 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // Registers a step that writes pending edits into the document; every
   // save runs the steps, in order, before it writes.
   void addCommitStep(std::function<void()> step) { commitSteps_.push_back(std::move(step)); }
-  // The open document, for work across documents (paste); null while it
-  // is not loaded. Used under its own lock.
-  std::shared_ptr<PdfFile> file() const { return state_ == LoadState::loaded ? file_ : nullptr; }
+  // ---- For other connections (paste), on any thread ----
+  struct ElementSource {
+    std::shared_ptr<PdfFile> file;  // used under its own lock
+    int pageIndex = 0;
+    int object = 0;
+  };
+  int64_t documentId() const { return documentId_; }
+  // The live element `id` of `domain` on the page `pageId`; none when the
+  // document is not loaded or holds no such element.
+  std::optional<ElementSource> elementSource(int64_t pageId, int64_t id, const std::string& domain) const;
 
  protected:
   void handle(const Message& message) override;
@@ -154,6 +161,11 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // index of the page whose object and id it keeps, or -1 for a new page.
   void pagesReplaced(const std::vector<int>& keptFrom);
 
+  // "/Paste" (document_paste.cpp).
+  void paste(const Message& message);
+  // Sets the page ids and what other connections see of the document.
+  void publishPages(std::vector<int64_t> pageIds);
+
   // "/Thumb.Load" (document_thumbnail.cpp).
   void thumbnail(const Message& message);
   // "/Load" and "/Set" of the outline.
@@ -202,6 +214,10 @@ class DocumentConnection : public Connection, private FormSessionHost {
   bool rewritten_ = false;
   std::vector<std::function<void()>> commitSteps_;
   int64_t nextPageId_ = 1;  // never reused within the document
+  // Guards, against other connections' threads, the page ids and the
+  // published file; the message thread writes them only under it.
+  mutable std::mutex identityMutex_;
+  std::shared_ptr<PdfFile> publishedFile_;
   std::optional<PageRect> caret_;
   std::vector<PageRect> fieldHighlights_;
   // Made once the document has loaded; lives as long as the connection,

@@ -162,9 +162,8 @@ void DocumentConnection::reorganizePages(const Message& message) {
 }
 
 void DocumentConnection::pagesReplaced(const std::vector<int>& keptFrom) {
-  std::vector<int64_t> oldIds = std::move(pageIds_);
-  std::vector<int> newIndexOfOld(oldIds.size(), -1);
-  pageIds_.assign(keptFrom.size(), 0);
+  const std::vector<int64_t> oldIds = pageIds_;
+  std::vector<int64_t> newIds(keptFrom.size(), 0);
   papers_.clear();
   {
     auto lock = file_->lock();
@@ -175,20 +174,20 @@ void DocumentConnection::pagesReplaced(const std::vector<int>& keptFrom) {
   }
   for (size_t i = 0; i < keptFrom.size(); ++i) {
     const int from = keptFrom[i];
-    if (from >= 0 && static_cast<size_t>(from) < oldIds.size()) {
-      pageIds_[i] = oldIds[from];
-      newIndexOfOld[from] = static_cast<int>(i);
-    } else {
-      pageIds_[i] = nextPageId_++;
-    }
+    newIds[i] = from >= 0 && static_cast<size_t>(from) < oldIds.size() ? oldIds[from] : nextPageId_++;
   }
-  // The elements of a page go where its object went; a rotated page keeps
-  // its object (and so its elements) under a new id.
   std::vector<int> objectIndexOfOld(oldIds.size(), -1);
   for (size_t i = 0; i < keptFrom.size(); ++i) {
     if (keptFrom[i] >= 0) objectIndexOfOld[keptFrom[i]] = static_cast<int>(i);
   }
-  elements_.movePages(objectIndexOfOld);
+  {
+    // Other connections see the new ids and the elements' new pages together.
+    std::lock_guard lock(identityMutex_);
+    pageIds_ = std::move(newIds);
+    // The elements of a page go where its object went; a rotated page keeps
+    // its object (and so its elements) under a new id.
+    elements_.movePages(objectIndexOfOld);
+  }
   // Find hits follow their pages; those of removed pages go.
   std::vector<FindHit> hits;
   for (FindHit& hit : find_.hits) {

@@ -3,6 +3,7 @@
 namespace zelk {
 
 ElementStore::Element& ElementStore::elementFor(const std::string& domain, int object, int pageIndex) {
+  std::lock_guard lock(mutex_);
   const auto key = std::make_pair(domain, object);
   if (auto known = byObject_.find(key); known != byObject_.end()) {
     Element& element = elements_.at(known->second);
@@ -24,7 +25,26 @@ ElementStore::Element* ElementStore::find(int64_t id) {
   return it == elements_.end() ? nullptr : &it->second;
 }
 
+std::optional<ElementStore::Element> ElementStore::lookup(int64_t id) const {
+  std::lock_guard lock(mutex_);
+  const auto it = elements_.find(id);
+  if (it == elements_.end()) return std::nullopt;
+  Element copy;
+  copy.id = it->second.id;
+  copy.domain = it->second.domain;
+  copy.pageIndex = it->second.pageIndex;
+  copy.object = it->second.object;
+  copy.deleted = it->second.deleted;
+  return copy;
+}
+
+void ElementStore::setDeleted(Element& element, bool deleted) {
+  std::lock_guard lock(mutex_);
+  element.deleted = deleted;
+}
+
 void ElementStore::movePages(const std::vector<int>& newIndexOfOld) {
+  std::lock_guard lock(mutex_);
   for (auto& [id, element] : elements_) {
     const bool known = element.pageIndex >= 0 && static_cast<size_t>(element.pageIndex) < newIndexOfOld.size();
     element.pageIndex = known ? newIndexOfOld[element.pageIndex] : -1;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,11 +34,16 @@ class ElementStore {
   Element& elementFor(const std::string& domain, int object, int pageIndex);
   // Null when there is no such id.
   Element* find(int64_t id);
+  // Any thread: the element as it is now (paste reads another document's
+  // elements). The owner changes "deleted" only through setDeleted().
+  std::optional<Element> lookup(int64_t id) const;
+  void setDeleted(Element& element, bool deleted);
   // The pages were rearranged: an element on old page i moves to
   // `newIndexOfOld[i]`; one whose page went (-1) is found on no page.
   void movePages(const std::vector<int>& newIndexOfOld);
 
  private:
+  mutable std::mutex mutex_;  // guards the map and what lookup() reads, against other threads
   int64_t nextId_ = 1;
   std::map<int64_t, Element> elements_;
   std::map<std::pair<std::string, int>, int64_t> byObject_;

@@ -65,6 +65,15 @@ Connection* Engine::find(const void* handle) {
   return it == state().connections.end() ? nullptr : it->second.get();
 }
 
+void Engine::withDocument(int64_t documentId, const std::function<void(DocumentConnection*)>& work) {
+  std::lock_guard lock(state().mutex);
+  for (auto& [handle, connection] : state().connections) {
+    auto* document = dynamic_cast<DocumentConnection*>(connection.get());
+    if (document && document->documentId() == documentId) return work(document);
+  }
+  work(nullptr);
+}
+
 void Engine::close(Connection* connection) {
   connection->close([this, connection] {
     std::unique_ptr<Connection> finished;

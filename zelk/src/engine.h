@@ -27,6 +27,10 @@ class Engine {
   // The live connection behind a handle, or null (unknown, closed, shut down).
   Connection* find(const void* handle);
   void close(Connection* connection);
+  // Any connection's thread: runs `work` with the live document connection
+  // of `documentId` (null when none), which stays alive meanwhile. `work`
+  // must not wait for other connections.
+  void withDocument(int64_t documentId, const std::function<void(class DocumentConnection*)>& work);
   void shutdown(std::function<void()> done);
 
  private:

@@ -41,6 +41,29 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
     std::unique_lock<std::mutex> guard_;
   };
 
+  // Holds the mutexes of two files, taken together so that two threads
+  // locking the same pair in opposite order cannot deadlock; one mutex
+  // when both are the same file.
+  class PairLock {
+   public:
+    PairLock(std::shared_ptr<PdfFile> a, std::shared_ptr<PdfFile> b) : a_(std::move(a)), b_(std::move(b)) {
+      if (a_ == b_) {
+        a_->mutex_.lock();
+      } else {
+        std::lock(a_->mutex_, b_->mutex_);
+      }
+    }
+    ~PairLock() {
+      a_->mutex_.unlock();
+      if (a_ != b_) b_->mutex_.unlock();
+    }
+    PairLock(const PairLock&) = delete;
+    PairLock& operator=(const PairLock&) = delete;
+
+   private:
+    std::shared_ptr<PdfFile> a_, b_;
+  };
+
   // Opens the file; on failure gives null and fills `error`. Does not ask
   // for a password: see needsPassword().
   static std::shared_ptr<PdfFile> open(const std::string& path, OpenError& error);

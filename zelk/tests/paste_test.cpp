@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "engine_harness.h"
+#include "test_pdfs.h"
+
+namespace zelk::testing {
+namespace {
+
+const std::string kSquare = "<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] >>";
+
+class Paste : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZELK_SetTesting(1);
+    writeTestPdf(folder_ / "a.pdf", {{.annots = {kSquare}}, {}});
+    writeTestPdf(folder_ / "b.pdf", {{.rotate = 90}});
+    source_ = open(a_, folder_ / "a.pdf");
+    target_ = open(b_, folder_ / "b.pdf");
+  }
+  void TearDown() override {
+    for (auto* connection : {&a_, &b_}) {
+      connection->waitForReply(connection->post({{"_name", "/Close"}}));
+      connection->close();
+      runUntil([&] { return connection->closedCalls() > 0; });
+    }
+  }
+  Json open(HostConnection& connection, const std::filesystem::path& file) {
+    EXPECT_TRUE(connection.openDocument(file));
+    const Json dimensions = connection.waitForLoad();
+    connection.waitForMessage("/DidFinishLoading");
+    return dimensions;
+  }
+  Json annotations(HostConnection& connection, int64_t pageId) {
+    return connection.waitForReply(connection.post({{"_name", "/Load"}, {"_handler", "ANNOTATION"}, {"pageId", pageId}}))["data"];
+  }
+  Json paste(HostConnection& connection, int64_t pageId, Json data, std::string domain = "ANNOTATION") {
+    return connection.waitForReply(connection.post({{"_name", "/Paste"}, {"_handler", "PASTE"}, {"domain", domain},
+                                                    {"pageId", pageId}, {"topLeft", {40, 70}}, {"data", data}}));
+  }
+
+  TempFolder folder_;
+  HostConnection a_, b_;
+  Json source_, target_;
+};
+
+TEST_F(Paste, AnElementIsCopiedIntoAnyOpenDocumentAtTheGivenPlace) {
+  const int64_t sourcePage = source_["pageDimensions"][0]["id"];
+  const Json square = annotations(a_, sourcePage)[0];
+  const Json reference = {{"documentId", source_["documentId"]}, {"pageId", sourcePage}, {"id", square["id"]},
+                          {"domain", "ANNOTATION"}};
+  struct Target {
+    HostConnection* connection;
+    int64_t pageId;
+  };
+  for (const Target& t : {Target{&b_, target_["pageDimensions"][0]["id"]}, Target{&a_, source_["pageDimensions"][1]["id"]}}) {
+    const Json reply = paste(*t.connection, t.pageId, reference);
+    ASSERT_EQ(reply["_success"], true) << reply;
+    const Json pasted = annotations(*t.connection, t.pageId);
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(pasted[0]["id"], reply["id"]);
+    EXPECT_EQ(pasted[0]["type"], "Square");
+    EXPECT_NEAR(pasted[0]["rect"][0].get<double>(), 40, 0.01);
+    EXPECT_NEAR(pasted[0]["rect"][1].get<double>(), 70, 0.01);
+    // Same size, also on a rotated page.
+    EXPECT_NEAR(pasted[0]["rect"][2].get<double>() - 40, square["rect"][2].get<double>() - square["rect"][0].get<double>(), 0.01);
+    EXPECT_NEAR(pasted[0]["rect"][3].get<double>() - 70, square["rect"][3].get<double>() - square["rect"][1].get<double>(), 0.01);
+  }
+  // The original stays where it was.
+  EXPECT_EQ(annotations(a_, sourcePage)[0]["rect"], square["rect"]);
+}
+
+TEST_F(Paste, AReferenceThatFailsACheckPastesNothing) {
+  const int64_t sourcePage = source_["pageDimensions"][0]["id"];
+  const int64_t squareId = annotations(a_, sourcePage)[0]["id"];
+  const int64_t documentId = source_["documentId"];
+  const int64_t targetPage = target_["pageDimensions"][0]["id"];
+  auto reference = [&](Json changes) {
+    Json data = {{"documentId", documentId}, {"pageId", sourcePage}, {"id", squareId}, {"domain", "ANNOTATION"}};
+    for (const auto& [key, value] : changes.items()) {
+      if (value.is_null()) data.erase(key);
+      else data[key] = value;
+    }
+    return data;
+  };
+  struct Case {
+    std::string name;
+    Json data;
+    std::string domain;
+    int64_t pageId;
+    int code;
+  };
+  const Case cases[] = {
+      {"no documentId", reference({{"documentId", nullptr}}), "ANNOTATION", targetPage, 6},
+      {"text id", reference({{"id", "1"}}), "ANNOTATION", targetPage, 6},
+      {"negative page", reference({{"pageId", -1}}), "ANNOTATION", targetPage, 6},
+      {"unknown domain", reference({{"domain", "TEXT"}}), "ANNOTATION", targetPage, 6},
+      {"domain mismatch", reference({}), "CONTENT", targetPage, 6},
+      {"document not open", reference({{"documentId", 999}}), "ANNOTATION", targetPage, 7},
+      {"page of another document", reference({{"pageId", 77}}), "ANNOTATION", targetPage, 7},
+      {"element on another page", reference({{"pageId", source_["pageDimensions"][1]["id"]}}), "ANNOTATION", targetPage, 7},
+      {"no such element", reference({{"id", 999}}), "ANNOTATION", targetPage, 7},
+      {"no such target page", reference({}), "ANNOTATION", 999, 7},
+      {"not an object", Json::array(), "ANNOTATION", targetPage, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = b_.messages().size();
+    const Json reply = paste(b_, c.pageId, c.data, c.domain);
+    EXPECT_EQ(reply["_success"], false);
+    EXPECT_EQ(reply["_errorCode"], c.code) << reply;
+    EXPECT_EQ(b_.messages().size(), before + 1);
+  }
+  // A deleted element is no longer there to copy.
+  a_.waitForReply(a_.post({{"_name", "/Delete"}, {"_handler", "ANNOTATION"}, {"pageId", sourcePage}, {"id", squareId}}));
+  EXPECT_EQ(paste(b_, targetPage, reference({}))["_errorCode"], 7);
+  EXPECT_TRUE(annotations(b_, targetPage).empty());
+}
+
+}  // namespace
+}  // namespace zelk::testing
