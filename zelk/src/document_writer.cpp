@@ -4,6 +4,7 @@
 #include <mupdf/pdf.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -53,6 +54,12 @@ class TemporaryFile {
   bool replace(const std::filesystem::path& target) {
     const int fd = ::open(path_.c_str(), O_RDONLY);
     if (fd < 0) return false;
+    // The file replaced keeps who may read it: a private file stays private.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+      ::close(fd);
+      return false;
+    }
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     if (!synced || std::rename(path_.c_str(), target.c_str()) != 0) return false;

@@ -159,9 +159,13 @@ TEST_F(DocumentSave, IncrementalSavesAppendToTheOriginalBytes) {
   const auto file = openCopy("pdflatex-4-pages.pdf");
   if (file.empty()) GTEST_SKIP() << "no sample PDFs";
   const std::string original = fileBytes(file);
+  const auto privateFile = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+  std::filesystem::permissions(file, privateFile);
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(addNote()["_success"], true);
     EXPECT_EQ(save(file)["_success"], true);
+    // The replaced file is as private as it was.
+    EXPECT_EQ(std::filesystem::status(file).permissions(), privateFile);
     const std::string saved = fileBytes(file);
     ASSERT_GT(saved.size(), original.size());
     EXPECT_EQ(saved.compare(0, original.size(), original), 0);
