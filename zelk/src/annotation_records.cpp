@@ -1067,8 +1067,8 @@ void shiftPoints(fz_context* ctx, pdf_obj* list, fz_point by) {
   }
 }
 
-// Appearance streams of their own for a copy within the same document:
-// MuPDF may rewrite a stream in place when either annotation changes.
+}  // namespace
+
 void copyAppearanceStreams(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
   pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
   if (!pdf_is_dict(ctx, ap)) return;
@@ -1091,8 +1091,6 @@ void copyAppearanceStreams(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
     fz_catch(ctx) { fz_rethrow(ctx); }
   }
 }
-
-}  // namespace
 
 int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target, int targetPage, Point topLeft) {
   fz_context* ctx = threadContext();

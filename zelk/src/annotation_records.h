@@ -8,6 +8,10 @@
 #include "page_hit.h"
 #include "wire.h"
 
+typedef struct fz_context fz_context;
+typedef struct pdf_document pdf_document;
+typedef struct pdf_obj pdf_obj;
+
 namespace zelk {
 
 class PdfFile;
@@ -70,5 +74,9 @@ bool restoreAnnotation(PdfFile& file, int pageIndex, int object);
 // they are the same). Gives the copy's object number, 0 when the source
 // annotation is not there.
 int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target, int targetPage, Point topLeft);
+// Gives a copy of an annotation within the same document appearance
+// streams of its own: MuPDF rewrites a stream in place when either
+// annotation changes, which would change the other's look too.
+void copyAppearanceStreams(fz_context* ctx, pdf_document* doc, pdf_obj* annot);
 
 }  // namespace zelk

@@ -3,6 +3,7 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include "annotation_records.h"
 #include "mupdf_context.h"
 #include "pdf_file.h"
 
@@ -60,6 +61,7 @@ pdf_obj* copyPage(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
       pdf_obj* annotCopy = pdf_copy_dict(ctx, annot);
       pdf_dict_del(ctx, annotCopy, PDF_NAME(Popup));
       pdf_dict_put(ctx, annotCopy, PDF_NAME(P), copy);
+      copyAppearanceStreams(ctx, doc, annotCopy);
       pdf_array_push_drop(ctx, copies, pdf_add_object_drop(ctx, doc, annotCopy));
     }
   }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
 #include "engine_harness.h"
 #include "test_pdfs.h"
 
@@ -121,6 +124,46 @@ TEST_F(DocumentPages, ReorganisingRebuildsThePageListAndGivesNewPagesNewIds) {
     writeTestPdf(file_, {{.width = 200, .height = 300, .annots = {kSquare}}, {.width = 400, .height = 300}, {.width = 300, .height = 500}});
     (void)loaded;
   }
+}
+
+// The appearance stream of the first annotation of each page of a file.
+std::vector<std::string> appearances(const std::filesystem::path& file) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  std::vector<std::string> streams;
+  pdf_document* doc = nullptr;
+  fz_var(doc);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, file.c_str());
+    for (int i = 0; i < pdf_count_pages(ctx, doc); ++i) {
+      pdf_obj* annot = pdf_array_get(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots)), 0);
+      fz_buffer* buffer = pdf_load_stream(ctx, pdf_dict_getp(ctx, annot, "AP/N"));
+      streams.push_back(fz_string_from_buffer(ctx, buffer));
+      fz_drop_buffer(ctx, buffer);
+    }
+  }
+  fz_always(ctx) { pdf_drop_document(ctx, doc); }
+  fz_catch(ctx) { streams.clear(); }
+  fz_drop_context(ctx);
+  return streams;
+}
+
+TEST_F(DocumentPages, ARepeatedPageHasAnnotationsOfItsOwn) {
+  open();
+  auto update = [&](int64_t pageId, int64_t id, uint32_t color) {
+    return post({{"_name", "/Update"}, {"_handler", "ANNOTATION"}, {"pageId", pageId}, {"_activeType", "Any"},
+                 {"id", id}, {"props", {{"C", color}}}})["_success"];
+  };
+  EXPECT_EQ(update(1, annotations(1)[0]["id"], 0xffff0000u), true);
+  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"}, {"entries", {0, 0}}})["_success"], true);
+  const Json copies = annotations(4);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(update(4, copies[0]["id"], 0xff0000ffu), true);
+  // Restyling the copy leaves the original's look alone.
+  const auto saved = folder_ / "saved.pdf";
+  EXPECT_EQ(post({{"_name", "/Document.Save"}, {"url", saved.string()}})["_success"], true);
+  const auto streams = appearances(saved);
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_NE(streams[0], streams[1]);
 }
 
 TEST_F(DocumentPages, AReorganisationThatFailsAnyCheckChangesNothing) {
