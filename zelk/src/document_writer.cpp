@@ -26,11 +26,17 @@ constexpr const char* kTestingDate = "D:20000101000000+00'00";
 // MuPDF keeps passwords in fixed buffers of this size, terminator included.
 constexpr size_t kPasswordBuffer = 128;
 
+// File names are at most 255 bytes; the temporary name adds 8 to the stem.
+constexpr size_t kMaxStemBytes = 200;
+
 // The temporary file next to the target; removed unless renamed.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& target) {
-    std::string name = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Named after the target, but short enough for any name the folder
+    // takes: a target whose own name is near the limit still saves.
+    const std::string stem = target.filename().string().substr(0, kMaxStemBytes);
+    std::string name = (target.parent_path() / ("." + stem + ".XXXXXX")).string();
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     const int fd = ::mkstemp(buffer.data());

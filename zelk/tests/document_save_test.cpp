@@ -221,8 +221,10 @@ TEST_F(DocumentSave, ASecondConnectionKeepsWorkingAfterTheFirstSaved) {
   EXPECT_EQ(addNote()["_success"], true);
   EXPECT_EQ(save(file)["_success"], true);
   EXPECT_EQ(post(first_, {{"_name", "/Document.SetPassword"}, {"password", "pw"}})["_success"], true);
-  EXPECT_EQ(save(folder_ / "elsewhere.pdf")["_success"], true);
-  EXPECT_EQ(first_.messages()[first_.messages().size() - 3]["url"], (folder_ / "elsewhere.pdf").string());
+  // Save As under a name as long as a file name can be.
+  const auto elsewhere = folder_ / (std::string(251, 'e') + ".pdf");
+  EXPECT_EQ(save(elsewhere)["_success"], true);
+  EXPECT_EQ(first_.messages()[first_.messages().size() - 3]["url"], elsewhere.string());
 
   second_.send(viewMessage(600, 400, 1, 1, 0, 0));
   EXPECT_TRUE(second_.waitForFrame());
