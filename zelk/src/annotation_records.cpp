@@ -1067,6 +1067,22 @@ void shiftPoints(fz_context* ctx, pdf_obj* list, fz_point by) {
   }
 }
 
+// A destination on a page of the source document would graft that page,
+// and through it the source's whole page tree, into the target, where it
+// is no page the reader can go to: a copy into another document leaves
+// such a destination behind.
+void dropPageDestinations(fz_context* ctx, pdf_obj* annot) {
+  auto namesPage = [&](pdf_obj* destination) {
+    return pdf_is_array(ctx, destination) && pdf_is_indirect(ctx, pdf_array_get(ctx, destination, 0));
+  };
+  if (namesPage(pdf_dict_get(ctx, annot, PDF_NAME(Dest)))) pdf_dict_del(ctx, annot, PDF_NAME(Dest));
+  pdf_obj* action = pdf_dict_get(ctx, annot, PDF_NAME(A));
+  if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)) &&
+      namesPage(pdf_dict_get(ctx, action, PDF_NAME(D)))) {
+    pdf_dict_del(ctx, annot, PDF_NAME(A));
+  }
+}
+
 }  // namespace
 
 void copyAppearanceStreams(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
@@ -1112,6 +1128,7 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
       copy = pdf_copy_dict(ctx, annot);
       for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Popup), PDF_NAME(IRT), PDF_NAME(Parent)}) pdf_dict_del(ctx, copy, key);
       if (from == to) copyAppearanceStreams(ctx, to, copy);
+      if (from != to) dropPageDestinations(ctx, copy);
       grafted = pdf_graft_object(ctx, to, copy);
       const fz_rect rect = pdf_dict_get_rect(ctx, grafted, PDF_NAME(Rect));
       const Rect shown = targetSpace.toPage(rect);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
 #include "engine_harness.h"
 #include "test_pdfs.h"
 
@@ -7,12 +10,35 @@ namespace zelk::testing {
 namespace {
 
 const std::string kSquare = "<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] >>";
+// On the first page; its destination is the second page (object 5).
+const std::string kLink = "<< /Type /Annot /Subtype /Link /Rect [10 100 60 120] /Dest [5 0 R /Fit] >>";
+
+// The number of page objects a file holds, in its page tree or not.
+int pageObjects(const std::filesystem::path& file) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  int pages = -1;
+  pdf_document* doc = nullptr;
+  fz_var(doc);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, file.c_str());
+    pages = 0;
+    for (int i = 1; i < pdf_xref_len(ctx, doc); ++i) {
+      pdf_obj* object = pdf_load_object(ctx, doc, i);
+      if (pdf_name_eq(ctx, pdf_dict_get(ctx, object, PDF_NAME(Type)), PDF_NAME(Page))) ++pages;
+      pdf_drop_obj(ctx, object);
+    }
+  }
+  fz_always(ctx) { pdf_drop_document(ctx, doc); }
+  fz_catch(ctx) { pages = -1; }
+  fz_drop_context(ctx);
+  return pages;
+}
 
 class Paste : public ::testing::Test {
  protected:
   void SetUp() override {
     ZELK_SetTesting(1);
-    writeTestPdf(folder_ / "a.pdf", {{.annots = {kSquare}}, {}});
+    writeTestPdf(folder_ / "a.pdf", {{.annots = {kSquare, kLink}}, {}});
     writeTestPdf(folder_ / "b.pdf", {{.rotate = 90}});
     source_ = open(a_, folder_ / "a.pdf");
     target_ = open(b_, folder_ / "b.pdf");
@@ -67,6 +93,19 @@ TEST_F(Paste, AnElementIsCopiedIntoAnyOpenDocumentAtTheGivenPlace) {
   }
   // The original stays where it was.
   EXPECT_EQ(annotations(a_, sourcePage)[0]["rect"], square["rect"]);
+}
+
+TEST_F(Paste, ALinkPastedIntoAnotherDocumentBringsNoPageOfItsSource) {
+  const int64_t sourcePage = source_["pageDimensions"][0]["id"];
+  const Json link = annotations(a_, sourcePage)[1];
+  ASSERT_EQ(link["type"], "Link");
+  const int64_t targetPage = target_["pageDimensions"][0]["id"];
+  const Json reply = paste(b_, targetPage, {{"documentId", source_["documentId"]}, {"pageId", sourcePage}, {"id", link["id"]},
+                                            {"domain", "ANNOTATION"}});
+  ASSERT_EQ(reply["_success"], true) << reply;
+  const auto saved = folder_ / "saved.pdf";
+  EXPECT_EQ(b_.waitForReply(b_.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"], true);
+  EXPECT_EQ(pageObjects(saved), 1);
 }
 
 TEST_F(Paste, AReferenceThatFailsACheckPastesNothing) {
