@@ -1067,10 +1067,8 @@ void shiftPoints(fz_context* ctx, pdf_obj* list, fz_point by) {
   }
 }
 
-// A destination on a page of the source document would graft that page,
-// and through it the source's whole page tree, into the target, where it
-// is no page the reader can go to: a copy into another document leaves
-// such a destination behind.
+}  // namespace
+
 void dropPageDestinations(fz_context* ctx, pdf_obj* annot) {
   auto namesPage = [&](pdf_obj* destination) {
     return pdf_is_array(ctx, destination) && pdf_is_indirect(ctx, pdf_array_get(ctx, destination, 0));
@@ -1082,8 +1080,6 @@ void dropPageDestinations(fz_context* ctx, pdf_obj* annot) {
     pdf_dict_del(ctx, annot, PDF_NAME(A));
   }
 }
-
-}  // namespace
 
 void copyAppearanceStreams(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
   pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));

@@ -74,8 +74,8 @@ pdf_obj* copyPage(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
 
 // Prepares a page of another file for grafting: its inherited attributes
 // on the page itself, its form widgets gone (their fields stay behind),
-// and no annotation pointing back at the page, which would graft the page
-// a second time.
+// and no annotation pointing back at the page, or at another page of its
+// file, which would graft that page a second time.
 void prepareForGraft(fz_context* ctx, pdf_obj* page) {
   pdf_flatten_inheritable_page_items(ctx, page);
   pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
@@ -85,6 +85,7 @@ void prepareForGraft(fz_context* ctx, pdf_obj* page) {
       pdf_array_delete(ctx, annots, i);
     } else {
       pdf_dict_del(ctx, annot, PDF_NAME(P));
+      dropPageDestinations(ctx, annot);
     }
   }
 }

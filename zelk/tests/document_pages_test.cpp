@@ -166,6 +166,18 @@ TEST_F(DocumentPages, ARepeatedPageHasAnnotationsOfItsOwn) {
   EXPECT_NE(streams[0], streams[1]);
 }
 
+TEST_F(DocumentPages, APageOfAnotherFileBringsNoOtherPageOfIt) {
+  // The link leads to the second page of the other file, which is not taken.
+  writeTestPdf(other_, {{.annots = {"<< /Type /Annot /Subtype /Link /Rect [10 10 60 60] /Dest [5 0 R /Fit] >>"}}, {}, {}});
+  open();
+  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"}, {"entries", {0, kOtherFile}},
+                  {"uris", {{{"url", other_.string()}, {"password", ""}}}}})["_success"], true);
+  const auto saved = folder_ / "saved.pdf";
+  EXPECT_EQ(post({{"_name", "/Document.Save"}, {"url", saved.string()}})["_success"], true);
+  // The three of the saved bytes this appends to, and the grafted one.
+  EXPECT_EQ(pageObjects(saved), 4);
+}
+
 TEST_F(DocumentPages, AReorganisationThatFailsAnyCheckChangesNothing) {
   const auto locked = kSamples / "libreoffice-writer-password.pdf";
   struct Case {

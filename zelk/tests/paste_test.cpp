@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <mupdf/fitz.h>
-#include <mupdf/pdf.h>
-
 #include "engine_harness.h"
 #include "test_pdfs.h"
 
@@ -12,27 +9,6 @@ namespace {
 const std::string kSquare = "<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] >>";
 // On the first page; its destination is the second page (object 5).
 const std::string kLink = "<< /Type /Annot /Subtype /Link /Rect [10 100 60 120] /Dest [5 0 R /Fit] >>";
-
-// The number of page objects a file holds, in its page tree or not.
-int pageObjects(const std::filesystem::path& file) {
-  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-  int pages = -1;
-  pdf_document* doc = nullptr;
-  fz_var(doc);
-  fz_try(ctx) {
-    doc = pdf_open_document(ctx, file.c_str());
-    pages = 0;
-    for (int i = 1; i < pdf_xref_len(ctx, doc); ++i) {
-      pdf_obj* object = pdf_load_object(ctx, doc, i);
-      if (pdf_name_eq(ctx, pdf_dict_get(ctx, object, PDF_NAME(Type)), PDF_NAME(Page))) ++pages;
-      pdf_drop_obj(ctx, object);
-    }
-  }
-  fz_always(ctx) { pdf_drop_document(ctx, doc); }
-  fz_catch(ctx) { pages = -1; }
-  fz_drop_context(ctx);
-  return pages;
-}
 
 class Paste : public ::testing::Test {
  protected:

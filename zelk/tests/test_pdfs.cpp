@@ -1,5 +1,8 @@
 #include "test_pdfs.h"
 
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -57,6 +60,26 @@ void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>
   if (options.unknownSecurityHandler) pdf << " /Encrypt " << objects.size() << " 0 R /ID [<0123> <0123>]";
   pdf << " >>\nstartxref\n" << xref << "\n%%EOF\n";
   std::ofstream(file, std::ios::binary) << pdf.str();
+}
+
+int pageObjects(const std::filesystem::path& file) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  int pages = -1;
+  pdf_document* doc = nullptr;
+  fz_var(doc);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, file.c_str());
+    pages = 0;
+    for (int i = 1; i < pdf_xref_len(ctx, doc); ++i) {
+      pdf_obj* object = pdf_load_object(ctx, doc, i);
+      if (pdf_name_eq(ctx, pdf_dict_get(ctx, object, PDF_NAME(Type)), PDF_NAME(Page))) ++pages;
+      pdf_drop_obj(ctx, object);
+    }
+  }
+  fz_always(ctx) { pdf_drop_document(ctx, doc); }
+  fz_catch(ctx) { pages = -1; }
+  fz_drop_context(ctx);
+  return pages;
 }
 
 }  // namespace zelk::testing

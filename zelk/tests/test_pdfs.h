@@ -48,4 +48,8 @@ struct TestPdfOptions {
 void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>& pages,
                   const TestPdfOptions& options = {});
 
+// The number of page objects a file holds, in its page tree or not; -1
+// when it does not open.
+int pageObjects(const std::filesystem::path& file);
+
 }  // namespace zelk::testing
