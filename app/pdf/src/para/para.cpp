@@ -77,7 +77,7 @@ void Para::reset() {
 
 void Para::onBackendChanged() {
   disabled_ = false;
-  scheduleCurrentStyleUpdate();
+  scheduleCurrentStyleUpdate(true);
   notifyListeners();
 }
 
@@ -139,9 +139,9 @@ void Para::setAlignment(std::string alignment) {
 
 void Para::update(std::shared_ptr<const ParaLocalDelta> delta) {
   try {
-    const auto* text = dynamic_cast<const ParaLocalDeltaText*>(delta.get());
+    auto text = std::dynamic_pointer_cast<const ParaLocalDeltaText>(delta);
     if (text) {
-      applyTextEditingDeltaNow(*text);
+      delta = applyTextEditingDeltaNow(text);
     } else if (const auto* alignment = dynamic_cast<const ParaLocalDeltaAlignment*>(delta.get())) {
       alignment_ = alignment->alignment;
     }
@@ -161,33 +161,38 @@ void Para::update(std::shared_ptr<const ParaLocalDelta> delta) {
   notifyListeners();
 }
 
-void Para::applyTextEditingDeltaNow(const ParaLocalDeltaText& delta) {
-  if (!editing_) return;
+std::shared_ptr<const ParaLocalDelta> Para::applyTextEditingDeltaNow(std::shared_ptr<const ParaLocalDeltaText> delta) {
+  if (!editing_) return delta;
   const int length = static_cast<int>(value_.text.size());
-  const int start = delta.start;
-  const int end = delta.isReplacement() && delta.end < 0 ? length : delta.end;
+  const int start = delta->start;
+  const int end = delta->isReplacement() && delta->end < 0 ? length : delta->end;
   bool clamped = false;
   ui::TextEditingValue next = value_;
-  if (!delta.isSelection()) {
+  if (!delta->isSelection()) {
     const int s = std::clamp(start, 0, length);
     const int e = std::clamp(end, s, length);
     if (s != start || e != end) {
       clamped = true;
       logWarn("[para] text delta out of bounds, clamped: " + range(start, end) + " -> " + range(s, e) +
               " (text: " + std::to_string(length) + ", backend: " + std::to_string(backend_->currentChars().size()) +
-              ", delta: ParaLocalDeltaText/" + toString(delta.type) + ", source: " + sourceName(delta.source) + ")");
+              ", delta: ParaLocalDeltaText/" + toString(delta->type) + ", source: " + sourceName(delta->source) + ")");
+      // The engine gets the range the editing value took, so that the two agree.
+      auto corrected = std::make_shared<ParaLocalDeltaText>(*delta);
+      corrected->start = s;
+      corrected->end = e;
+      delta = std::move(corrected);
     }
-    next.text = value_.text.substr(0, s) + delta.text + value_.text.substr(e);
+    next.text = value_.text.substr(0, s) + delta->text + value_.text.substr(e);
   }
   const int newLength = static_cast<int>(next.text.size());
-  const ui::TextSelection& selection = delta.selection;
+  const ui::TextSelection& selection = delta->selection;
   if (selection.baseOffset >= 0 || selection.extentOffset >= 0) {
     next.selection = selection;
     next.selection.baseOffset = std::clamp(selection.baseOffset, 0, newLength);
     next.selection.extentOffset = std::clamp(selection.extentOffset, 0, newLength);
     clamped = clamped || next.selection != selection;
   }
-  const ui::TextRange& composing = delta.composing;
+  const ui::TextRange& composing = delta->composing;
   if (composing.isValid()) {
     next.composing.start = std::clamp(composing.start, 0, newLength);
     next.composing.end = std::clamp(composing.end, next.composing.start, newLength);
@@ -196,12 +201,13 @@ void Para::applyTextEditingDeltaNow(const ParaLocalDeltaText& delta) {
     next.composing = ui::TextRange::empty();
   }
   if (next == value_) {
-    logWarn("Not Changed, " + delta.describe());
-    return;
+    logWarn("Not Changed, " + delta->describe());
+    return delta;
   }
   value_ = std::move(next);
-  if (delta.source != TextEditingDeltaSource::ime || clamped) callImeListener();
+  if (delta->source != TextEditingDeltaSource::ime || clamped) callImeListener();
   scheduleCurrentStyleUpdate();
+  return delta;
 }
 
 void Para::callImeListener() {

@@ -134,18 +134,23 @@ class Para : public TextStorage, public ParaHost, public Logging {
   void reset();
   void onBackendChanged();
   void update(std::shared_ptr<const ParaLocalDelta> delta);
-  void applyTextEditingDeltaNow(const ParaLocalDeltaText& delta);
+  // Applies a text delta to the editing value while editing; the delta to
+  // send, with the range it was applied to after clamping.
+  std::shared_ptr<const ParaLocalDelta> applyTextEditingDeltaNow(std::shared_ptr<const ParaLocalDeltaText> delta);
   void callImeListener();
   // The transient caret style, while it is the current style.
   StylePtr caretStyle() const;
   void applySelectionStyle(FacePtr face, std::optional<double> fontSize, std::optional<ui::Color> color);
 
-  // Current-style updates run at the next turn; only the latest one started
-  // (or a caret style picked after it) may set the style.
-  void scheduleCurrentStyleUpdate();
-  ui::Future<void> updateCurrentStyle(std::uint64_t generation);
+  // Current-style updates run at the next turn. One that a change of the
+  // editing value started is dropped when a later change or a caret style
+  // choice came meanwhile; one that a merged reply started (`fromBackend`)
+  // leaves a caret style alone, since that reply answers an edit the user
+  // made before the choice, or one that carried it.
+  void scheduleCurrentStyleUpdate(bool fromBackend = false);
+  ui::Future<void> updateCurrentStyle(std::uint64_t generation, bool fromBackend);
   ui::Future<std::optional<std::int64_t>> currentStyleId();
-  bool styleUpdateIsStale(std::uint64_t generation, const std::weak_ptr<int>& alive) const;
+  bool styleUpdateIsStale(std::uint64_t generation, bool fromBackend, const std::weak_ptr<int>& alive) const;
 
   void pushUndoAction(const std::string& kind);
   ui::Future<void> undo(std::string kind);

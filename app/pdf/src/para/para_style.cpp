@@ -85,27 +85,28 @@ void Para::applySelectionStyle(FacePtr face, std::optional<double> fontSize, std
 
 // --- Current style ---
 
-void Para::scheduleCurrentStyleUpdate() {
-  const std::uint64_t generation = ++styleGeneration_;
+void Para::scheduleCurrentStyleUpdate(bool fromBackend) {
+  if (!fromBackend) ++styleGeneration_;
+  const std::uint64_t generation = styleGeneration_;
   std::weak_ptr<int> alive = lifetime_;
-  ui::EventLoop::current().post([this, alive, generation] {
-    if (styleUpdateIsStale(generation, alive)) return;
-    ui::unawaited(updateCurrentStyle(generation), "paragraph style");
+  ui::EventLoop::current().post([this, alive, generation, fromBackend] {
+    if (styleUpdateIsStale(generation, fromBackend, alive)) return;
+    ui::unawaited(updateCurrentStyle(generation, fromBackend), "paragraph style");
   });
 }
 
-bool Para::styleUpdateIsStale(std::uint64_t generation, const std::weak_ptr<int>& alive) const {
-  return alive.expired() || generation != styleGeneration_;
+bool Para::styleUpdateIsStale(std::uint64_t generation, bool fromBackend, const std::weak_ptr<int>& alive) const {
+  return alive.expired() || generation != styleGeneration_ || (fromBackend && caretStyle());
 }
 
-ui::Future<void> Para::updateCurrentStyle(std::uint64_t generation) {
+ui::Future<void> Para::updateCurrentStyle(std::uint64_t generation, bool fromBackend) {
   std::weak_ptr<int> alive = lifetime_;
   StylePtr style;
   if (editing_) {
     std::optional<std::int64_t> id = co_await currentStyleId();
-    if (!id || styleUpdateIsStale(generation, alive)) co_return;
+    if (!id || styleUpdateIsStale(generation, fromBackend, alive)) co_return;
     style = co_await owner_.loadStyle(*id);
-    if (styleUpdateIsStale(generation, alive)) co_return;
+    if (styleUpdateIsStale(generation, fromBackend, alive)) co_return;
   } else {
     style = backend_->unitedStyle();
   }
