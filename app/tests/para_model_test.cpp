@@ -449,5 +449,30 @@ TEST_F(ParaModelTest, SmallQueries) {
   r.loop.runUntilIdle();
 }
 
+TEST_F(ParaModelTest, AParagraphThatGoesWhileWorkWaitsBehindItsQueueLetsItEnd) {
+  Rig& r = fresh();
+  r.addBlock(u"ab");
+  auto para = std::make_unique<Para>(r.owner);
+  ui::unawaited(para->init());
+  r.loop.runUntilIdle();
+  r.owner.undo.startNestedUndoStack();
+  ui::unawaited(para->onStartEdit());
+  r.loop.runUntilIdle();
+  r.service.setSlowEdits(true);
+  para->updateWithTextEditingDelta(
+      ui::TextEditingDeltaInsertion{u"ab", u"x", 0, ui::TextSelection::collapsed(1), {}}, Source::ime);
+  ui::Future<void> undone = r.owner.undo.undo();
+  ui::Future<void> ended = para->onEndEdit();
+  r.loop.runUntilIdle();
+  para.reset();
+  r.service.releaseEdit();
+  r.loop.runUntilIdle();
+  // Under the leak checker: neither waits for ever.
+  EXPECT_TRUE(undone.isCompleted());
+  EXPECT_TRUE(ended.isCompleted());
+  EXPECT_EQ(r.sent("/Undo"), 0u);
+  EXPECT_EQ(r.sent("/EndEdit"), 0u);
+}
+
 }  // namespace
 }  // namespace folivra

@@ -36,6 +36,21 @@ std::string undoKindOf(const ParaLocalDelta& delta) {
   return "ParaLocalDeltaAlignment";
 }
 
+// Runs `work` as a task of the backend's queue; completes after it, or fails
+// with BrokenPromise when the backend goes before the task's turn. Only the
+// task holds the completer, so that a dropped task frees whoever waits.
+ui::Future<void> runQueued(ParaBackend& backend, std::function<void()> work, std::string label) {
+  ui::Completer<void> done;
+  ui::Future<void> future = done.future();
+  backend.call(
+      [work = std::move(work), done]() mutable {
+        if (work) work();
+        done.complete();
+      },
+      std::move(label));
+  return future;
+}
+
 bool generatedNewUndo(const NativeMessage& reply) {
   const json& generated = reply["generatedNewUndo"];
   return generated.is_boolean() && generated.get<bool>();
@@ -247,17 +262,16 @@ ui::Future<void> Para::undo(std::string kind) {
   // for the text before it steps back; the reset and the request leave in
   // the same turn, so no later edit can slip between them.
   auto sent = std::make_shared<std::optional<ui::Future<NativeMessagePtr>>>();
-  ui::Completer<void> behindQueue;
-  backend_->call(
-      [this, name, sent, behindQueue]() mutable {
+  ui::Future<void> behindQueue = runQueued(
+      *backend_,
+      [this, name, sent] {
         disabled_ = false;
         reset();
         *sent = postMessage(json{{"_name", name}});
-        behindQueue.complete();
       },
       "undo");
   try {
-    co_await behindQueue.future();
+    co_await behindQueue;
   } catch (const ui::BrokenPromise&) {
     co_return;  // the paragraph went with its backend
   }
@@ -288,10 +302,8 @@ ui::Future<void> Para::undo(std::string kind) {
 ui::Future<void> Para::whenSynced() {
   std::weak_ptr<int> alive = lifetime_;
   for (;;) {
-    ui::Completer<void> done;
-    backend_->call([done]() mutable { done.complete(); }, "synced");
     try {
-      co_await done.future();
+      co_await runQueued(*backend_, nullptr, "synced");
       co_return;
     } catch (const ui::BrokenPromise&) {
       // An undo replaced the backend before the wait's turn: wait for the new one.
