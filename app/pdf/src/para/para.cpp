@@ -289,10 +289,17 @@ ui::Future<void> Para::undo(std::string kind) {
     if (succeeded && data.is_object() && data.contains("para") && data["para"].is_object())
       selection = data["para"].contains("selection") ? &data["para"]["selection"] : nullptr;
     if (selection && selection->is_object() && !selection->empty()) {
-      const int length = static_cast<int>(value_.text.size());
-      value_.selection = ui::TextSelection{std::clamp(selection->value("start", 0), 0, length),
-                                           std::clamp(selection->value("end", 0), 0, length)};
+      // Offsets outside the text, or not integers, are read as the nearest end.
+      const std::int64_t length = static_cast<std::int64_t>(value_.text.size());
+      auto offset = [&](const char* key) {
+        const auto it = selection->find(key);
+        const std::int64_t value = it != selection->end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+        return static_cast<int>(std::clamp<std::int64_t>(value, 0, length));
+      };
+      value_.selection = ui::TextSelection{offset("start"), offset("end")};
     }
+    // A style picked at the caret before the undo does not outlive it.
+    scheduleCurrentStyleUpdate();
   }
   if (succeeded)
     if (std::optional<ui::Rect> rect = replyRect(*reply, name)) owner_.setElementRectWithoutMessage(*rect);

@@ -145,8 +145,8 @@ class Para : public TextStorage, public ParaHost, public Logging {
   // Current-style updates run at the next turn. One that a change of the
   // editing value started is dropped when a later change or a caret style
   // choice came meanwhile; one that a merged reply started (`fromBackend`)
-  // leaves a caret style alone, since that reply answers an edit the user
-  // made before the choice, or one that carried it.
+  // leaves a caret style alone while editing, since that reply answers an
+  // edit the user made before the choice, or one that carried it.
   void scheduleCurrentStyleUpdate(bool fromBackend = false);
   ui::Future<void> updateCurrentStyle(std::uint64_t generation, bool fromBackend);
   ui::Future<std::optional<std::int64_t>> currentStyleId();

@@ -96,7 +96,7 @@ void Para::scheduleCurrentStyleUpdate(bool fromBackend) {
 }
 
 bool Para::styleUpdateIsStale(std::uint64_t generation, bool fromBackend, const std::weak_ptr<int>& alive) const {
-  return alive.expired() || generation != styleGeneration_ || (fromBackend && caretStyle());
+  return alive.expired() || generation != styleGeneration_ || (fromBackend && editing_ && caretStyle());
 }
 
 ui::Future<void> Para::updateCurrentStyle(std::uint64_t generation, bool fromBackend) {
