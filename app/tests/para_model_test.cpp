@@ -315,23 +315,43 @@ TEST_F(ParaModelTest, UndoDuringEditingReloadsAndRestoresTheSelection) {
 }
 
 TEST_F(ParaModelTest, UndoWithEditsQueuedRunsBehindThem) {
-  Rig& r = fresh();
-  r.edit(u"ab");
-  r.para.setSelection(ui::TextSelection::collapsed(2));
-  r.service.setSlowEdits(true);
-  for (const char16_t* key : {u"x", u"y", u"z"}) r.type(key);
-  ui::Future<void> undone = r.owner.undo.undo();
-  r.loop.runUntilIdle();
-  EXPECT_EQ(r.sent("/Undo"), 0u);
-  for (int i = 0; i < 3; ++i) {
-    r.service.releaseEdit();
+  struct Case {
+    const char* name;
+    int undos;
+    bool endEdit;
+    std::vector<std::string> afterEdits;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"one undo", 1, false, {"/Undo", "/LoadData"}, u"abxy"},
+      {"two undos", 2, false, {"/Undo", "/Undo", "/LoadData"}, u"abx"},
+      {"an undo, then the edit ends", 1, true, {"/Undo", "/LoadData", "/EndEdit"}, u"abxy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig& r = fresh();
+    r.edit(u"ab");
+    r.para.setSelection(ui::TextSelection::collapsed(2));
+    r.service.setSlowEdits(true);
+    for (const char16_t* key : {u"x", u"y", u"z"}) r.type(key);
+    std::vector<ui::Future<void>> waits;
+    for (int i = 0; i < c.undos; ++i) waits.push_back(r.owner.undo.undo());
+    if (c.endEdit) waits.push_back(r.endEdit());
     r.loop.runUntilIdle();
+    EXPECT_EQ(r.sent("/Undo"), 0u);
+    for (int i = 0; i < 3; ++i) {
+      r.service.releaseEdit();
+      r.loop.runUntilIdle();
+    }
+    for (const ui::Future<void>& wait : waits) EXPECT_TRUE(wait.isCompleted());
+    std::vector<std::string> expected = {"/LoadData", "/StartEdit", "/Edit INSERT", "/Edit INSERT", "/Edit INSERT"};
+    expected.insert(expected.end(), c.afterEdits.begin(), c.afterEdits.end());
+    EXPECT_EQ(r.requests(), expected);
+    EXPECT_EQ(r.service.text(kBlock), c.text);
+    EXPECT_EQ(r.para.value().text, c.text);
+    EXPECT_FALSE(r.logged("should be inited"));
+    EXPECT_EQ(r.para.focusNode().canRequestFocus(), !c.endEdit);
   }
-  ASSERT_TRUE(undone.isCompleted());
-  EXPECT_EQ(r.requests(), (std::vector<std::string>{"/LoadData", "/StartEdit", "/Edit INSERT", "/Edit INSERT",
-                                                     "/Edit INSERT", "/Undo", "/LoadData"}));
-  EXPECT_EQ(r.service.text(kBlock), u"abxy");
-  EXPECT_EQ(r.para.value().text, u"abxy");
 }
 
 TEST_F(ParaModelTest, EndingAnEditWaitsForASlowEngine) {

@@ -262,18 +262,20 @@ ui::Future<void> Para::undo(std::string kind) {
   // for the text before it steps back; the reset and the request leave in
   // the same turn, so no later edit can slip between them.
   auto sent = std::make_shared<std::optional<ui::Future<NativeMessagePtr>>>();
-  ui::Future<void> behindQueue = runQueued(
-      *backend_,
-      [this, name, sent] {
-        disabled_ = false;
-        reset();
-        *sent = postMessage(json{{"_name", name}});
-      },
-      "undo");
-  try {
-    co_await behindQueue;
-  } catch (const ui::BrokenPromise&) {
-    co_return;  // the paragraph went with its backend
+  auto resetAndSend = [this, name, sent] {
+    disabled_ = false;
+    reset();
+    *sent = postMessage(json{{"_name", name}});
+  };
+  while (!*sent) {
+    ui::Future<void> behindQueue = runQueued(*backend_, resetAndSend, "undo");
+    try {
+      co_await behindQueue;
+    } catch (const ui::BrokenPromise&) {
+      // An earlier undo replaced the backend before this one's turn: go
+      // behind the new one, or the step would be lost.
+      if (alive.expired()) co_return;  // the paragraph went with its backend
+    }
   }
   NativeMessagePtr reply = co_await **sent;
   if (alive.expired()) co_return;
@@ -335,10 +337,13 @@ ui::Future<void> Para::onEndEdit() {
   // Emptiness is judged on what the engine has, and "/EndEdit" leaves after
   // every edit, so that the engine's one undo step covers them all: however
   // slow the engine, nothing is given up on.
+  const int resets = resetCount_;
   co_await whenSynced();
   if (alive.expired()) co_return;
-  if (backend_->isLoading()) {
-    co_await backend_->init();
+  // An undo that ran meanwhile left a fresh mirror that it did not reload,
+  // editing being over: emptiness is judged on the text after the undo.
+  if (backend_->isLoading() || resetCount_ != resets) {
+    co_await init();
     if (alive.expired()) co_return;
   }
   if (!backend_->inited()) {
