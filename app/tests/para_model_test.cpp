@@ -494,5 +494,24 @@ TEST_F(ParaModelTest, AParagraphThatGoesWhileWorkWaitsBehindItsQueueLetsItEnd) {
   EXPECT_EQ(r.sent("/EndEdit"), 0u);
 }
 
+
+TEST_F(ParaModelTest, AListenerMayRemoveTheBlockWhenItIsDisabled) {
+  Rig& r = fresh();
+  r.addBlock(u"");
+  auto para = std::make_unique<Para>(r.owner);
+  ui::unawaited(para->init());
+  r.loop.runUntilIdle();
+  ui::unawaited(para->onStartEdit());
+  r.loop.runUntilIdle();
+  para->addListener([&] {
+    if (para->disabled()) para.reset();
+  });
+  ui::Future<void> ended = para->onEndEdit();
+  r.loop.runUntilIdle();
+  EXPECT_EQ(para, nullptr);
+  EXPECT_TRUE(ended.isCompleted());
+  EXPECT_EQ(r.sent("/EndEdit"), 0u);
+}
+
 }  // namespace
 }  // namespace folivra

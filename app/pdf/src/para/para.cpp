@@ -359,6 +359,7 @@ ui::Future<void> Para::onEndEdit() {
         disabled_ = true;
         logWarn("==========================> DISABLE: " + owner_.describeElement());
         notifyListeners();
+        if (alive.expired()) co_return;  // a listener removed the element
       }
     }
   }
