@@ -47,7 +47,7 @@ class FakeParaHost : public ParaHost {
 
   int rectSets = 0;
 
- private:
+  // The style table's entry, read over the channel without fonts.
   static ui::Future<StylePtr> readStyle(Channel& channel, std::int64_t index) {
     nlohmann::json request = {{"_name", "/Style.Load"}, {"styleIndex", index}};
     PostOptions options{.handler = "STYLE"};
@@ -57,6 +57,8 @@ class FakeParaHost : public ParaHost {
     co_return std::make_shared<const PDFTextStyle>(nullptr, style.value("fontSize", 0.0),
                                                    ui::Color(style.value("fillColor", std::uint32_t{0})));
   }
+
+ private:
 
   Channel& channel_;
   std::int64_t id_;

@@ -16,8 +16,8 @@
 
 namespace folivra::testing {
 
-// Attributes over plain keys: "rect" (a JSON rectangle), "C" (the colour)
-// and "W" (the line width).
+// Attributes over plain keys: "rect" (a JSON rectangle), "C" (the colour),
+// "W" (the line width) and "T" (the text style).
 class TestAttributes : public AttributeSet {
  public:
   using AttributeSet::AttributeSet;
@@ -29,6 +29,7 @@ class TestAttributes : public AttributeSet {
       case Attribute::rect: return rectFromJson(value);
       case Attribute::color: return value.get<std::uint32_t>();
       case Attribute::thickness: return value.get<double>();
+      case Attribute::text: return TextAttribute::fromJSON(value);
       default: return {};
     }
   }
@@ -37,6 +38,7 @@ class TestAttributes : public AttributeSet {
     if (const auto* rect = std::get_if<ui::Rect>(&value)) written = rectToJson(*rect);
     if (const auto* color = std::get_if<std::uint32_t>(&value)) written = *color;
     if (const auto* width = std::get_if<double>(&value)) written = *width;
+    if (const auto* text = std::get_if<TextAttributePtr>(&value)) written = (*text)->toJSON();
     source().set(keyOf(attribute), written);
     return nlohmann::json{{keyOf(attribute), written}};
   }
@@ -47,6 +49,7 @@ class TestAttributes : public AttributeSet {
       case Attribute::rect: return "rect";
       case Attribute::color: return "C";
       case Attribute::thickness: return "W";
+      case Attribute::text: return "T";
       default: return "?";
     }
   }
