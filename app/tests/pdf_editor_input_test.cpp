@@ -1,4 +1,5 @@
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "pdf/src/page.h"
 #include "pdf/src/widgets/document_scroll_view.h"
 #include "tests/support/document_view_fixture.h"
+#include "tests/support/log_capture.h"
 #include "ui/gestures/events.h"
 #include "ui/services/qt_input_method.h"
 #include "ui/services/text_input.h"
@@ -260,19 +262,38 @@ TEST_F(EditorInputTest, TextTypedAndComposedThroughTheInputMethodReachesTheField
   EXPECT_EQ(typed(), (std::vector<std::string>{"日", "本"}));
 }
 
-TEST_F(EditorInputTest, FocusLossClosesTheConnectionAndStopsThePoll) {
-  openViewport(layout({kPortrait}));
-  engine.replyLater("/Form.GetFocusedAnnotationRect", json{{"rect", {0, 0, 10, 10}}, {"pageIndex", 0}});
-  focusField();
-  advance(Editor::kInputRectInterval * 2);
-  EXPECT_EQ(sentNamed("/Form.GetFocusedAnnotationRect").size(), 2u);
+TEST_F(EditorInputTest, FocusLossAndClosingEndTheTextInputAndThePoll) {
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+  };
+  const Case cases[] = {
+      {"the field loses the focus", [&] { deliver({{"_name", "formFocusChange"}, {"focused", false}}); }},
+      {"the editor closes", [&] { ui::unawaited(editor->close()); }},
+  };
+  for (const Case& c : cases) {
+    openViewport(layout({kPortrait}));
+    engine.replyLater("/Form.GetFocusedAnnotationRect", json{{"rect", {0, 0, 10, 10}}, {"pageIndex", 0}});
+    focusField();
+    advance(Editor::kInputRectInterval * 2);
+    EXPECT_EQ(sentNamed("/Form.GetFocusedAnnotationRect").size(), 2u) << c.name;
 
-  deliver({{"_name", "formFocusChange"}, {"focused", false}});
-  EXPECT_FALSE(editor->dummyTextBox().hasInputConnection());
-  EXPECT_EQ(ui::TextInput::currentConnection(), nullptr);
-  clearSent();
-  advance(Editor::kInputRectInterval * 3);
-  EXPECT_TRUE(sentNamed("/Form.GetFocusedAnnotationRect").empty());
+    c.end();
+    runLoops();
+    EXPECT_FALSE(editor->dummyTextBox().hasInputConnection()) << c.name;
+    EXPECT_EQ(ui::TextInput::currentConnection(), nullptr) << c.name;
+    clearSent();
+    // What the user types afterwards goes nowhere, and no log shows it.
+    LogCapture log;
+    QInputMethodEvent typed;
+    typed.setCommitString(QString::fromUtf8("\u00df"));
+    platform.handleInputMethodEvent(typed);
+    advance(Editor::kInputRectInterval * 3);
+    EXPECT_TRUE(sentNamed("/Form.GetFocusedAnnotationRect").empty()) << c.name;
+    for (const std::string& line : log.lines()) {
+      EXPECT_EQ(line.find("\u00df"), std::string::npos) << c.name << ": " << line;
+    }
+  }
 }
 
 TEST_F(EditorInputTest, TheInputMethodWindowFollowsTheFocusedField) {

@@ -289,6 +289,9 @@ ui::Future<void> Editor::close() {
   pendingModeSwitch_.cancel();
   scrollEndTimer_.cancel();
   inputRectTimer_.cancel();
+  // The engine can no longer say the field lost the focus: text typed from
+  // now on must not go to the closed channel.
+  dummyTextBox_->closeInputConnection();
   if (isReadOnly_ && backend_) {
     backend_->frontend_ = nullptr;
     backend_ = nullptr;
