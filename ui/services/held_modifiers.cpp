@@ -30,4 +30,6 @@ void trackHeldModifiers(const KeyEvent& event) {
   held() = now;
 }
 
+void forgetHeldModifiers() { held() = {}; }
+
 }  // namespace ui

@@ -11,5 +11,8 @@ const KeyModifiers& heldModifiers();
 // Follows one key event; a modifier key's own press or release counts even
 // where the platform reports the state from before it.
 void trackHeldModifiers(const KeyEvent& event);
+// Forgets them all: the window lost the keyboard, so their releases will go
+// to another window.
+void forgetHeldModifiers();
 
 }  // namespace ui
