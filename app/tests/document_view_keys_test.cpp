@@ -10,7 +10,7 @@
 #include "pdf/src/widgets/document_scroll_view.h"
 #include "tests/support/standard_key_table.h"
 #include "tests/support/test_elements.h"
-#include "tests/support/viewport_fixture.h"
+#include "tests/support/document_view_fixture.h"
 #include "ui/embedding/texture.h"
 #include "ui/gestures/events.h"
 #include "ui/services/clipboard.h"
@@ -23,7 +23,7 @@ namespace {
 using Key = ui::LogicalKeyboardKey;
 using nlohmann::json;
 
-class DocumentViewKeysTest : public ViewportFixture {
+class DocumentViewKeysTest : public DocumentViewFixture {
  protected:
   // A loaded three-page document in the view at y = 1000, wrapped in the
   // window's editing shortcuts.
@@ -55,24 +55,6 @@ class DocumentViewKeysTest : public ViewportFixture {
     loop.runUntilIdle();
     tester->pump();
     loop.runUntilIdle();
-  }
-  // Once the tester is up its loop is the current one: the engine's and the
-  // host's messages travel on it.
-  void runLoops() {
-    loop.runUntilIdle();
-    if (tester) tester->loop().runUntilIdle();
-  }
-  void deliver(const json& event) {
-    engine.send(event);
-    runLoops();
-  }
-  void clearSent() {
-    runLoops();
-    engine.clearReceived();
-  }
-  std::vector<json> sentNamed(std::string_view name) {
-    runLoops();
-    return engine.receivedNamed(name);
   }
   // The names of what was sent to the engine, apart from the viewport's reports.
   std::vector<std::string> sentNames() {
@@ -118,8 +100,6 @@ class DocumentViewKeysTest : public ViewportFixture {
     runLoops();
     return text.value();
   }
-
-  std::unique_ptr<ui::WidgetTester> tester;
 };
 
 struct KeyCase {

@@ -1,5 +1,9 @@
 #include "base/src/native_message.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -124,6 +128,29 @@ TEST(MessageText, MasksPasswordsAtAnyDepthAndInConnectionParameters) {
   EXPECT_EQ(maskedJsonText(unreadableParams).find("secret"), std::string::npos);
   json otherName{{"_name", "/Other"}, {"params", "{\"password\":\"kept\"}"}};
   EXPECT_NE(maskedJsonText(otherName).find("kept"), std::string::npos);
+}
+
+// A form field may hold a password: the keys and characters typed into it
+// stay out of log lines and trace files; pointer input stays readable.
+TEST(MessageText, MasksWhatIsTypedIntoFormFields) {
+  struct Case {
+    json message;
+    std::vector<std::string> masked;
+  };
+  const Case cases[] = {
+      {{{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 9}, {"keyCode", 0}, {"character", "q"}},
+       {"character", "keyCode"}},
+      {{{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 7}, {"keyCode", 81}}, {"keyCode"}},
+      {{{"_name", "/Input"}, {"inputClass", 1}, {"inputType", 0}, {"positionX", 81}}, {}},
+  };
+  for (const Case& c : cases) {
+    const json masked = maskPasswords(c.message);
+    for (const auto& [key, value] : c.message.items()) {
+      const bool hidden = std::find(c.masked.begin(), c.masked.end(), key) != c.masked.end();
+      EXPECT_EQ(masked[key], hidden ? json("********") : value) << key << " of " << c.message.dump();
+    }
+    EXPECT_EQ(plainText(c.message).find(": q"), std::string::npos);
+  }
 }
 
 TEST(MessageText, PlainTextFormListsKeysAndValues) {

@@ -298,13 +298,13 @@ TEST_F(EditorTest, FormFocusAndEngineUndoEvents) {
   Editor& editor = loadedEditor();
   deliver(json{{"_name", "/Focus.OnChanged"}, {"focusType", 1}, {"focusedFormFieldType", 6}});
   deliver(json{{"_name", "formFocusChange"}, {"focused", true}});
-  EXPECT_EQ(editor.focusedFormFieldType(), 6);
+  EXPECT_EQ(editor.focusedFormFieldType(), ServerFormFieldType::TEXTFIELD);
   EXPECT_TRUE(editor.isFormTextFieldFocused());
 
   deliver(json{{"_name", "/Focus.OnChanged"}, {"focusType", "1"}, {"focusedFormFieldType", 2}});
-  EXPECT_EQ(editor.focusedFormFieldType(), 6);  // rejected
+  EXPECT_EQ(editor.focusedFormFieldType(), ServerFormFieldType::TEXTFIELD);  // rejected
   deliver(json{{"_name", "/Focus.OnChanged"}, {"focusType", 1}, {"focusedFormFieldType", 16}});
-  EXPECT_EQ(editor.focusedFormFieldType(), 0);  // not a type the engine knows
+  EXPECT_EQ(editor.focusedFormFieldType(), ServerFormFieldType::UNKNOWN);  // not a type the engine knows
 
   int undone = 0;
   undoManager->push("step", [&] {

@@ -2,12 +2,21 @@
 
 #include <filesystem>
 
+
+#include "pdf/src/channel.h"
 #include "pdf/src/document.h"
+#include "pdf/src/dummy_text_box.h"
 #include "pdf/src/page.h"
 #include "pdf/src/viewport.h"
 #include "pdf/src/viewport_geometry.h"
 #include "tests/support/real_engine.h"
+#include "tests/support/scratch_folder.h"
 #include "test_paths.h"
+#include "ui/services/qt_input_method.h"
+#include "ui/widgets/focus_manager.h"
+
+// Qt last: its keyword macros (slots) would break the headers above.
+#include <QtGui/QInputMethodEvent>
 
 namespace folivra {
 namespace {
@@ -105,6 +114,68 @@ TEST_F(RealEngineTest, ReopenedInTwoUpWithFitWidthTheRowFillsTheView) {
   EXPECT_DOUBLE_EQ(viewport->zoom(), 800 / document.width());
   EXPECT_EQ(viewport->fittingType(), FittingType::fitWidth);
   EXPECT_EQ(viewport->position(), ui::Offset{});
+
+  ui::Future<void> closing = editor->close();
+  ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+}
+
+// The engine cannot save yet: the text is read back from the field, and
+// Tab's commit shows as the document's changed state.
+TEST_F(RealEngineTest, TextTypedAndComposedReachesAFormFieldThatAClickFocused) {
+  startEngineOnce();
+  EngineRelay relay(messengers, host);
+  useRealViewport();
+  struct InputMethod {
+    InputMethod() { ui::TextInput::setPlatform(&platform); }
+    ~InputMethod() { ui::TextInput::setPlatform(nullptr); }
+    ui::QtTextInputPlatform platform;
+  } inputMethod;
+  testing::ScratchFolder scratch;
+  const std::filesystem::path file = scratch.path() / "form.pdf";
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "libreoffice-form.pdf", file);
+
+  // At zoom 1 from the top, the "first name" field lies 161 by 127 points
+  // from the page's corner, in a slot inset 5 by 3.
+  editor = makeEditor(DocumentInitialParams::fromURI(URI{file.string(), ""}));
+  ui::unawaited(editor->load(R"({"zoom": 1, "position": [0, 0], "fit": "none", "twoUpView": false})"));
+  ASSERT_TRUE(runUntil([&] { return editor->loaded(); }));
+  ASSERT_NE(viewport, nullptr);
+  viewport->resize({800, 600}, 1);
+  ASSERT_TRUE(runUntil([&] { return viewport->didReceiveFirstFrame(); }));
+  ui::PointerEvent click;
+  click.localPosition = click.position = {5 + 161 * 4.0 / 3, 3 + 127 * 4.0 / 3};
+  for (auto [type, buttons] :
+       {std::pair{ui::PointerEventType::down, ui::kPrimaryButton}, std::pair{ui::PointerEventType::up, 0}}) {
+    click.type = type;
+    click.buttons = buttons;
+    click.timeStamp += std::chrono::milliseconds(50);
+    editor->handlePointerEvent(click);
+  }
+  ASSERT_TRUE(runUntil([&] { return editor->isFormTextFieldFocused(); }));
+  ASSERT_TRUE(editor->dummyTextBox().hasInputConnection());
+
+  // The typing replaces the field's sample text.
+  auto fieldText = [&] {
+    ui::unawaited(editor->channel()->send(json{{"_name", "selectAll"}}));
+    ui::Future<NativeMessagePtr> copied = editor->channel()->post(json{{"_name", "/Form.Copy"}});
+    return runUntil([&] { return copied.isCompleted(); }) ? (*copied.value())["text"] : json();
+  };
+  EXPECT_EQ(fieldText(), "Alice");
+  for (auto [preedit, commit] : {std::pair{"", "An"}, std::pair{"e", "é"}, std::pair{"にほん", "日本"}}) {
+    if (*preedit) {
+      QInputMethodEvent composing(QString::fromUtf8(preedit), {});
+      inputMethod.platform.handleInputMethodEvent(composing);
+    }
+    QInputMethodEvent committing;
+    committing.setCommitString(QString::fromUtf8(commit));
+    inputMethod.platform.handleInputMethodEvent(committing);
+  }
+  EXPECT_EQ(fieldText(), "Ané日本");
+
+  ui::FocusScopeNode& scope = editor->focusNode();
+  for (ui::KeyEventType type : {ui::KeyEventType::down, ui::KeyEventType::up})
+    scope.onKeyEvent(scope, {.type = type, .logicalKey = ui::LogicalKeyboardKey::tab});
+  EXPECT_TRUE(runUntil([&] { return editor->document().dirty(); })) << "Tab commits the field";
 
   ui::Future<void> closing = editor->close();
   ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));

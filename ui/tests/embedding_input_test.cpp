@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <Qt>
+#include <QtGui/QFocusEvent>
 
+#include "ui/embedding/qt_input.h"
 #include "ui/embedding/qt_keys.h"
 #include "ui/embedding/window_cursor.h"
+#include "ui/services/held_modifiers.h"
+#include "ui/services/qt_input_method.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/focus_manager.h"
 
 namespace ui {
 namespace {
@@ -39,6 +45,24 @@ TEST(WindowCursor, TheHostsCursorShowsOnlyWhereTheToolkitLeavesTheCursor) {
   cursor.setHostCursor(MouseCursor::resizeLeftRight);
   EXPECT_EQ(shown, (std::vector<MouseCursor>{MouseCursor::text, MouseCursor::click, MouseCursor::resizeLeftRight}));
   EXPECT_EQ(cursor.hostCursor(), MouseCursor::resizeLeftRight);
+}
+
+// A modifier released while another window has the focus never reaches
+// this one: its keys must not stay held for the next click.
+TEST(QtWindowInput, HeldModifiersEndWhenTheWindowLosesTheFocus) {
+  WidgetTester tester;
+  QtTextInputPlatform textInput;
+  PlatformInputHandlers handlers;
+  QtInputState state;
+  FocusManager& keyboard = tester.binding().focusManager();
+  keyboard.handleKeyEvent({.type = KeyEventType::down, .logicalKey = LogicalKeyboardKey::shiftLeft});
+  keyboard.handleKeyEvent({.type = KeyEventType::down,
+                           .logicalKey = LogicalKeyboardKey::controlLeft,
+                           .modifiers = {.shift = true}});
+  ASSERT_TRUE(heldModifiers().shift && heldModifiers().control);
+  QFocusEvent focusOut(QEvent::FocusOut);
+  dispatchQtInput(focusOut, state, {tester.binding(), textInput, handlers}, {});
+  EXPECT_EQ(heldModifiers(), KeyModifiers{});
 }
 
 }  // namespace

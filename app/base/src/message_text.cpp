@@ -11,6 +11,8 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kMask = "********";
+// The engine's "/Input" class of key and character messages.
+constexpr int kKeyboardInputClass = 2;
 
 bool isPasswordKey(std::string_view key) { return key == "password" || key == "newPassword"; }
 
@@ -25,6 +27,13 @@ void maskInPlace(json& value) {
       item = kMask;
     } else {
       maskInPlace(item);
+    }
+  }
+  // Keys and characters typed into a form field, which may hold a password.
+  if (value.contains("_name") && value["_name"] == "/Input" && value.contains("inputClass") &&
+      value["inputClass"] == kKeyboardInputClass) {
+    for (const char* key : {"keyCode", "character"}) {
+      if (value.contains(key)) value[key] = kMask;
     }
   }
   // The engine's connection parameters travel as JSON text inside the message.

@@ -8,8 +8,9 @@
 namespace folivra {
 
 // The message with every "password" and "newPassword" value masked, at any
-// depth and inside the parameters text of "/Connection.Create", so that no
-// password reaches a log line or a trace file.
+// depth and inside the parameters text of "/Connection.Create", and the key
+// code and character of keyboard "/Input", so that no password reaches a log
+// line or a trace file.
 nlohmann::json maskPasswords(const nlohmann::json& message);
 
 // The compact JSON text of maskPasswords(message); never throws (text that is

@@ -17,6 +17,7 @@
 #include "pdf/src/channel.h"
 #include "pdf/src/document.h"
 #include "pdf/src/document_managers.h"
+#include "pdf/src/dummy_text_box.h"
 #include "pdf/src/element.h"
 #include "pdf/src/find.h"
 #include "pdf/src/insert_session.h"
@@ -38,7 +39,6 @@ constexpr int kDocumentConnection = 0;
 constexpr std::size_t kTagLength = 20;
 // How long the engine gets to commit a form field before a save or close goes on.
 constexpr auto kFormCommitDelay = std::chrono::milliseconds(300);
-constexpr std::int64_t kLastFormFieldType = 15;
 
 bool windowIsDark() {
   ApplicationWindow* window = ApplicationWindow::instanceOrNull();
@@ -70,7 +70,8 @@ Editor::Editor(DocumentInitialParams initialParams, std::shared_ptr<UndoManager>
       undoManager_(std::move(undoManager)),
       services_(std::move(services)),
       isDark_(windowIsDark()),
-      focusNode_(std::make_unique<ui::FocusScopeNode>(ui::FocusNode::Args{.debugLabel = "Editor"})) {}
+      focusNode_(std::make_unique<ui::FocusScopeNode>(ui::FocusNode::Args{.debugLabel = "Editor"})),
+      dummyTextBox_(std::make_unique<DummyTextBox>([this](const std::string& text) { onDummyCharInput(text); })) {}
 
 Editor::~Editor() {
   bucketLoader_.reset();
@@ -238,8 +239,7 @@ void Editor::onFocusChanged(const NativeMessage& message) {
     return;
   }
   // Types outside the engine's table (0 to 15) count as no known field.
-  std::int64_t type = jsonGet<std::int64_t>(message.map(), "focusedFormFieldType", 0);
-  focusedFormFieldType_ = type >= 0 && type <= kLastFormFieldType ? static_cast<int>(type) : 0;
+  focusedFormFieldType_ = serverFormFieldTypeFromEngine(jsonGet<std::int64_t>(message.map(), "focusedFormFieldType", 0));
 }
 
 void Editor::navigateToDestination(const NativeMessage& message) {
@@ -287,6 +287,11 @@ std::unique_ptr<Editor> Editor::createFrontend() {
 ui::Future<void> Editor::close() {
   closing_ = true;
   pendingModeSwitch_.cancel();
+  scrollEndTimer_.cancel();
+  inputRectTimer_.cancel();
+  // The engine can no longer say the field lost the focus: text typed from
+  // now on must not go to the closed channel.
+  dummyTextBox_->closeInputConnection();
   if (isReadOnly_ && backend_) {
     backend_->frontend_ = nullptr;
     backend_ = nullptr;

@@ -13,9 +13,11 @@
 #include "pdf/src/document_initial_params.h"
 #include "pdf/src/editor_services.h"
 #include "pdf/src/mode.h"
+#include "pdf/src/server_form_field_type.h"
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/future.h"
 #include "ui/foundation/timer.h"
+#include "ui/gestures/events.h"
 #include "ui/painting/geometry.h"
 #include "ui/services/key_event.h"
 
@@ -34,6 +36,7 @@ class FindManager;
 class StyleManager;
 class BucketLoader;
 class DragSession;
+class DummyTextBox;
 class InsertSession;
 class PDFElement;
 class PDFPage;
@@ -132,7 +135,29 @@ class Editor : public Logging {
 
   // What the engine last said of the focused form field.
   bool isFormTextFieldFocused() const { return isFormTextFieldFocused_; }
-  int focusedFormFieldType() const { return focusedFormFieldType_; }
+  ServerFormFieldType focusedFormFieldType() const { return focusedFormFieldType_; }
+  // Holds the text-input connection while a form text field has the focus.
+  const DummyTextBox& dummyTextBox() const { return *dummyTextBox_; }
+  // How often the input method's window follows the focused field.
+  static constexpr std::chrono::milliseconds kInputRectInterval{500};
+
+  // --- Pointer input ---
+  // A pointer event of the document view for the engine: a down takes the
+  // keyboard focus and clears the selected element; wheel events scroll the
+  // viewport (once per event, whichever of the view's handlers passes it
+  // on) and are never sent; the other kinds the engine knows go to it as
+  // "/Input" in the coordinates of the view that received the event.
+  void handlePointerEvent(const ui::PointerEvent& event);
+  // True from a wheel event until kScrollEndDelay after the last one.
+  ui::ValueNotifier<bool>& isScrolling() { return isScrolling_; }
+  static constexpr std::chrono::milliseconds kScrollEndDelay{100};
+  // Downs closer than these in time and (window) distance count as one
+  // multi-click.
+  static constexpr std::chrono::milliseconds kMultiClickInterval{1000};
+  static constexpr double kMultiClickDistance = 2;
+  // The engine's name of the pointer's cursor; "/Cursor.Update" only on a change.
+  void setCursor(const std::string& name);
+  const std::optional<std::string>& cursor() const { return cursor_; }
 
   // Opens the connection; the load goes on through the engine's events. A
   // second call does nothing. `initialViewportState`: a JSON object's text.
@@ -233,7 +258,13 @@ class Editor : public Logging {
   // --- Keyboard focus, editing commands and the context menu ---
   void onFormFocusChange(bool focused);
   ui::KeyEventResult onKey(const ui::KeyEvent& event);
-  void sendToEngine(nlohmann::json message);
+  // Typed or composed text for the focused field, one character message per
+  // user-perceived character.
+  void onDummyCharInput(const std::string& text);
+  ui::Future<void> updateInputRect();
+  void sendToEngine(nlohmann::json message, bool mute = false);
+  void scrollWithWheel(const ui::PointerEvent& event);
+  void countClick(const ui::PointerEvent& event);
   ui::Future<void> formCut();
   ui::Future<void> formCopy();
   ui::Future<void> formPaste();
@@ -294,8 +325,18 @@ class Editor : public Logging {
   std::shared_ptr<InsertSession> currentInsertSession_;
   std::shared_ptr<DragSession> currentDragSession_;
   bool isFormTextFieldFocused_ = false;
-  int focusedFormFieldType_ = 0;
+  ServerFormFieldType focusedFormFieldType_ = ServerFormFieldType::UNKNOWN;
   std::unique_ptr<ui::FocusScopeNode> focusNode_;
+  std::unique_ptr<DummyTextBox> dummyTextBox_;
+  ui::Timer inputRectTimer_;
+  std::optional<std::string> cursor_;
+  // The last down of the multi-click count; no time before the first down.
+  int clickCount_ = 1;
+  std::optional<std::int64_t> lastDownTimeMs_;
+  ui::Offset lastDownPosition_;
+  int lastDownButtons_ = 0;
+  ui::ValueNotifier<bool> isScrolling_{false};
+  ui::Timer scrollEndTimer_;
   // Listens to the viewport and the mode notifier, so it goes first.
   std::unique_ptr<BucketLoader> bucketLoader_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();

@@ -1,15 +1,21 @@
-// The editor's keyboard focus, the engine's form-field keys and the editing
-// commands (undo, redo, cut, copy, paste, select all).
+// The editor's keyboard focus, the engine's form-field keys and text input,
+// and the editing commands (undo, redo, cut, copy, paste, select all).
 
 #include <chrono>
+#include <climits>
 
 #include <nlohmann/json.hpp>
 
+#include "base/src/geometry_json.h"
 #include "base/src/undo_manager.h"
 #include "pdf/src/channel.h"
+#include "pdf/src/dummy_text_box.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/element.h"
 #include "pdf/src/engine_key_input.h"
+#include "pdf/src/page.h"
+#include "pdf/src/viewport.h"
+#include "ui/foundation/utf.h"
 #include "ui/services/clipboard.h"
 #include "ui/widgets/focus_manager.h"
 
@@ -37,11 +43,15 @@ std::optional<std::string> replyText(const NativeMessage& reply) {
 
 void Editor::requestFocus() { focusNode_->requestFocus(); }
 
-void Editor::sendToEngine(json message) {
-  if (channel_) ui::unawaited(channel_->send(std::move(message)));
+void Editor::sendToEngine(json message, bool mute) {
+  if (channel_) ui::unawaited(channel_->send(std::move(message), mute));
 }
 
+// The engine tells of a form text field gaining or losing the focus; each
+// change starts the text input afresh.
 void Editor::onFormFocusChange(bool focused) {
+  dummyTextBox_->closeInputConnection();
+  inputRectTimer_.cancel();
   isFormTextFieldFocused_ = focused;
   if (!focused) return;
   requestFocus();
@@ -50,12 +60,45 @@ void Editor::onFormFocusChange(bool focused) {
   if (!focusNode_->onKeyEvent) {
     focusNode_->onKeyEvent = [this](ui::FocusNode&, const ui::KeyEvent& event) { return onKey(event); };
   }
+  dummyTextBox_->openInputConnection();
+  inputRectTimer_ = ui::Timer::periodic(kInputRectInterval, [this] { ui::unawaited(updateInputRect()); });
+}
+
+void Editor::onDummyCharInput(const std::string& text) {
+  if (focusedFormFieldType_ == ServerFormFieldType::UNKNOWN) return;
+  const std::int64_t now = wallClockMs();
+  const std::u16string units = ui::utf8ToUtf16(text);
+  const std::vector<std::size_t> boundaries = ui::graphemeBoundaries(units);
+  for (std::size_t i = 1; i < boundaries.size(); ++i) {
+    const std::u16string_view cluster =
+        std::u16string_view(units).substr(boundaries[i - 1], boundaries[i] - boundaries[i - 1]);
+    sendToEngine(characterInputMessage(ui::utf16ToUtf8(cluster), now));
+  }
+}
+
+// Places the input method's window over the focused field: the engine gives
+// the field's rectangle on its page, which goes through document and view
+// space to the window.
+ui::Future<void> Editor::updateInputRect() {
+  if (!channel_) co_return;
+  std::weak_ptr<int> alive = lifetime_;
+  NativeMessagePtr reply = co_await channel_->post(named("/Form.GetFocusedAnnotationRect"));
+  if (alive.expired() || !reply->success() || !reply->contains("rect")) co_return;
+  const json& pageIndex = (*reply)["pageIndex"];
+  if (!pageIndex.is_number_integer()) co_return;
+  const std::int64_t index = pageIndex.get<std::int64_t>();
+  PDFPage* page = index >= 0 && index <= INT_MAX ? getPageAtIndex(static_cast<int>(index)) : nullptr;
+  PDFViewport* viewport = framedViewport();
+  if (!page || !viewport || !viewport->contextBound().value()) co_return;
+  const ui::Rect inView = viewport->pageToViewportRect(rectFromJson((*reply)["rect"]), *page);
+  const ui::Offset topLeft = viewport->viewportToGlobal(inView.topLeft());
+  dummyTextBox_->updateTextInputRect(ui::Rect::fromOffsetSize(topLeft, inView.size()));
 }
 
 // Every key reaches a focused field; Space, Escape and Enter stop there (Space
 // and Enter also type), the others still reach the document's shortcuts.
 ui::KeyEventResult Editor::onKey(const ui::KeyEvent& event) {
-  if (focusedFormFieldType_ == 0) return ui::KeyEventResult::ignored;
+  if (focusedFormFieldType_ == ServerFormFieldType::UNKNOWN) return ui::KeyEventResult::ignored;
   const std::int64_t now = wallClockMs();
   sendToEngine(keyInputMessage(event, now));
   const ui::LogicalKeyboardKey& key = event.logicalKey;

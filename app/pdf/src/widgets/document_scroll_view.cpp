@@ -139,7 +139,6 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
               ui::unawaited(editor().showContextMenu(details.globalPosition));
             },
             .child = ui::Listener({
-                .onPointerSignal = [this](const ui::PointerEvent& event) { scrollSideways(event); },
                 .onPointerPanZoomStart = [this](const ui::PointerEvent& event) { panZoomStart(event); },
                 .onPointerPanZoomUpdate = [this](const ui::PointerEvent& event) { panZoomUpdate(event); },
                 .onPointerPanZoomEnd = [this](const ui::PointerEvent&) { panZoomEnd(); },
@@ -158,23 +157,27 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
     });
   }
 
+  // The wheel scrolls through the editor, both ways at once. This handler
+  // lies inside the scrollable, so it registers for the wheel event before
+  // the scrollable does and the scrollable leaves it alone; a layer that
+  // hands the event to the editor as well registers first, and the toolkit
+  // runs only that one: each event scrolls the document once.
   ui::WidgetRef content() {
     ui::Widgets children{ui::Positioned::fill(ui::Texture({.textureId = editor().connectionId()}))};
     for (const ui::WidgetRef& layer : widget().layers) children.push_back(ui::Positioned::fill(layer));
-    return ui::Stack({.fit = ui::StackFit::expand, .children = std::move(children)});
+    return ui::Listener({
+        .onPointerSignal = [this](const ui::PointerEvent& event) { editor().handlePointerEvent(event); },
+        .behavior = ui::HitTestBehavior::opaque,
+        .child = ui::Stack({.fit = ui::StackFit::expand, .children = std::move(children)}),
+    });
   }
 
-  // Touch-pad swipes and Shift with the wheel scroll sideways; the vertical
-  // scrollable takes only the vertical part, so the sideways part moves the
-  // viewport here, once per event.
-  void scrollSideways(const ui::PointerEvent& event) {
-    if (event.type != ui::PointerEventType::scroll || event.scrollDelta.dx == 0) return;
-    ui::Offset at = viewport_->position();
-    viewport_->setPosition({at.dx + event.scrollDelta.dx, at.dy});
-  }
+  // A gesture of the scrollable (touch-pad pan, scroll bar) or the editor's
+  // wheel scrolling.
+  bool scrolling() { return scrolling_ || editor().isScrolling().value(); }
 
   void panZoomStart(const ui::PointerEvent& event) {
-    pinching_ = !scrolling_;
+    pinching_ = !scrolling();
     if (!pinching_) return;
     pinchPoint_ = viewport_->globalToViewport(event.position);
     pinchScale_ = 1;
@@ -182,7 +185,7 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
   }
 
   void panZoomUpdate(const ui::PointerEvent& event) {
-    if (scrolling_) {
+    if (scrolling()) {
       // The scrollable takes the vertical part of the pan.
       ui::Offset at = viewport_->position();
       viewport_->setPosition({at.dx - event.panDelta.dx, at.dy});
@@ -200,7 +203,7 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
   // The end event carries neither point nor scale: the last step's are used.
   void panZoomEnd() {
     const bool pinched = std::exchange(pinching_, false);
-    if (scrolling_ || !pinched) return;
+    if (scrolling() || !pinched) return;
     viewport_->onZoomEnd(pinchPoint_, pinchScale_);
     followViewport();
   }
