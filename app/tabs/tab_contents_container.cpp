@@ -4,6 +4,7 @@
 #include "home/home_tab_contents_container.h"
 #include "tabs/tab_model.h"
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/key.h"
 #include "ui/widgets/stack_widgets.h"
 #include "workspace/workspace_contents.h"
@@ -37,15 +38,18 @@ class TabContentsContainerState : public ui::State<TabContentsContainer> {
 
   // The open tabs that have a page, stacked: only the selected one is on
   // stage; the others stay built. A closed tab leaves the model's list and
-  // its page goes with it.
+  // its page goes with it. A page off stage gives up the focus, so that keys
+  // never reach a document that is not shown (Delete would remove its
+  // selected element unseen).
   ui::WidgetRef build(ui::BuildContext& /*context*/) override {
     ui::Widgets pages;
     for (const TabPtr& tab : widget().model->tabs()) {
       if (!tab->pageIndex || tab->closed()) continue;
+      const bool offstage = tab != selectedTab_;
       pages.push_back(ui::Offstage({
           .key = ui::ValueKey(*tab->pageIndex),
-          .offstage = tab != selectedTab_,
-          .child = tabBody(tab),
+          .offstage = offstage,
+          .child = ui::ExcludeFocus({.excluding = offstage, .child = tabBody(tab)}),
       }));
     }
     return ui::Stack({.fit = ui::StackFit::expand, .children = std::move(pages)});
