@@ -592,10 +592,12 @@ TEST_F(ApplicationActionTableTest, KeysRunTheirRows) {
   settle();
   EXPECT_DOUBLE_EQ(workspace.viewport()->zoom(), 1.1 * 1.1);
 
-  // Control+C is the document view's while it has the focus.
+  // Control+C is the document view's while it has the focus; nothing
+  // takes Control+F until there is a find field to focus.
   editor.requestFocus();
   settle();
   EXPECT_TRUE(tester.sendKey(Key::keyC, {.control = true}));
+  EXPECT_FALSE(tester.sendKey(Key::keyF, {.control = true}));
 
   // Control+Shift+S opens the split tool and saves no copy.
   EXPECT_TRUE(tester.sendKey(Key::keyS, {.control = true, .shift = true}));
