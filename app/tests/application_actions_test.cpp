@@ -483,8 +483,15 @@ TEST_F(ApplicationActionTableTest, TabRowsSelectAndClose) {
   EXPECT_EQ(tabNames().front(), "*home/default") << "after the last comes the first";
   run(std::make_shared<TabPrevIntent>());
   EXPECT_EQ(tabNames().back(), "*/docs/b.pdf");
+  const TabPtr closed = tabs().selectedOrNull();
   run(std::make_shared<TabCloseIntent>());
   EXPECT_EQ(tabNames(), (std::vector<std::string>{"home/default", kDocument, "*/docs/a.pdf"}));
+  // A tab's menu command that comes after its tab closed closes nothing.
+  for (IntentPtr late : std::vector<IntentPtr>{std::make_shared<TabCloseOtherTabsIntent>(closed),
+                                               std::make_shared<TabCloseRightTabsIntent>(closed)}) {
+    run(late);
+    EXPECT_EQ(tabNames(), (std::vector<std::string>{"home/default", kDocument, "*/docs/a.pdf"})) << late->typeName();
+  }
   run(std::make_shared<TabCloseRightTabsIntent>(tabs().tabs().at(1)));
   EXPECT_EQ(tabNames(), (std::vector<std::string>{"home/default", "*" + kDocument}));
   run(std::make_shared<TabCloseOtherTabsIntent>(tabs().tabs().at(1)));
