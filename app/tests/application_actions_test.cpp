@@ -42,6 +42,7 @@
 #include "window.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
 #include "workspace/window_editor_services.h"
+#include "workspace/password_view.h"
 #include "workspace/workspace.h"
 
 namespace folivra {
@@ -619,6 +620,21 @@ TEST_F(ApplicationActionTableTest, KeysRunTheirRows) {
   editor.requestFocus();
   settle();
   EXPECT_TRUE(tester.sendKey(Key::keyC, {.control = true}));
+}
+
+// A document that asks for its password while another tab is shown keeps
+// its field out of the keys, and gets them back when shown again.
+TEST_F(ApplicationActionTableTest, AHiddenPasswordFieldTakesNoKeys) {
+  deliver(json{{"_name", "getPassword"}});
+  ASSERT_TRUE(tester.any(ui::find::byType<PasswordView>()));
+  EXPECT_TRUE(tester.sendKey(Key::backspace)) << "the field has the keys";
+  selectHome();
+  for (const Key& key : {Key::backspace, Key::keyA}) {
+    EXPECT_FALSE(tester.sendKey(key, {.control = key == Key::keyA})) << key.keyLabel();
+  }
+  tabs().select(documentTab);
+  settle();
+  EXPECT_TRUE(tester.sendKey(Key::backspace));
 }
 
 }  // namespace
