@@ -1,6 +1,5 @@
 #include "actions/application_actions.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -147,10 +146,13 @@ std::vector<std::string> newDocumentFileTypes() {
 
 void setThemeMode(ThemeMode mode) { Prefs::instance().setThemeMode(mode); }
 
-// Characters that stay as they are in a full address.
-bool keptInFullAddress(unsigned char c) {
-  if (std::isalnum(c)) return true;
-  return std::string_view("-._~!#$&'()*+,/:;=?@[]").find(static_cast<char>(c)) != std::string_view::npos;
+// Characters that stand for themselves in a query component; every other
+// byte of the text's UTF-8 is percent-encoded, so that "&", "#", "+" and "="
+// in a selected text cannot add or cut parameters of the address.
+bool unreservedInQuery(unsigned char c) {
+  // Not std::isalnum: under some locales it takes bytes above 127 for letters.
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
 }
 
 }  // namespace
@@ -158,18 +160,17 @@ bool keptInFullAddress(unsigned char c) {
 std::string makerPageAddress(std::string_view path) { return FOLIVRA_SITE_ADDRESS + std::string(path); }
 
 std::string webSearchAddress(std::string_view text) {
-  const std::string address = FOLIVRA_WEB_SEARCH_ADDRESS + std::string(text);
-  std::string encoded;
-  for (unsigned char c : address) {
-    if (keptInFullAddress(c)) {
-      encoded += static_cast<char>(c);
+  std::string address = FOLIVRA_WEB_SEARCH_ADDRESS;
+  for (unsigned char c : text) {
+    if (unreservedInQuery(c)) {
+      address += static_cast<char>(c);
     } else {
       char escape[4];
       std::snprintf(escape, sizeof escape, "%%%02X", c);
-      encoded += escape;
+      address += escape;
     }
   }
-  return encoded;
+  return address;
 }
 
 ApplicationActionManager& ApplicationActionManager::instance() {

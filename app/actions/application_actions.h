@@ -27,8 +27,9 @@ class ApplicationActionManager {
 
 // The address of a page of the product's site ("/help").
 std::string makerPageAddress(std::string_view path);
-// The web search for `text`, encoded as a full address: characters an
-// address may not hold are percent-encoded as UTF-8, reserved ones stay.
+// The web search for `text`: the search address as built, followed by the
+// text as one query component (its UTF-8 percent-encoded but for letters,
+// digits and "-", ".", "_", "~").
 std::string webSearchAddress(std::string_view text);
 
 }  // namespace folivra

@@ -1,9 +1,14 @@
 #include "tabs/tab_contents_container.h"
 
+#include <map>
+#include <memory>
+#include <set>
+
 #include "base/src/logger.h"
 #include "home/home_tab_contents_container.h"
 #include "tabs/tab_model.h"
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/key.h"
 #include "ui/widgets/stack_widgets.h"
 #include "workspace/workspace_contents.h"
@@ -40,14 +45,22 @@ class TabContentsContainerState : public ui::State<TabContentsContainer> {
   // its page goes with it.
   ui::WidgetRef build(ui::BuildContext& /*context*/) override {
     ui::Widgets pages;
+    std::set<int> built;
     for (const TabPtr& tab : widget().model->tabs()) {
       if (!tab->pageIndex || tab->closed()) continue;
+      built.insert(*tab->pageIndex);
       pages.push_back(ui::Offstage({
           .key = ui::ValueKey(*tab->pageIndex),
           .offstage = tab != selectedTab_,
-          .child = tabBody(tab),
+          .child = ui::Focus({
+              .focusNode = &pageFocus(*tab->pageIndex),
+              .canRequestFocus = false,
+              .skipTraversal = true,
+              .child = tabBody(tab),
+          }),
       }));
     }
+    forgetPagesGone(built);
     return ui::Stack({.fit = ui::StackFit::expand, .children = std::move(pages)});
   }
 
@@ -65,13 +78,41 @@ class TabContentsContainerState : public ui::State<TabContentsContainer> {
   // its whole life; indices are never reused.
   void setSelectedTab(const TabPtr& tab) {
     if (!tab || tab == selectedTab_) return;
+    releaseFocusOf(selectedTab_);
     selectedTab_ = tab;
     if (!tab->pageIndex) tab->pageIndex = pageCounter_++;
+  }
+
+  // A page that leaves the stage gives the focus back to the window, so that
+  // keys never reach a document that is not shown (Delete would remove its
+  // selected element unseen). A tab coming on stage has already taken the
+  // focus when it wants it: tabs hear of their selection before this does.
+  void releaseFocusOf(const TabPtr& tab) {
+    if (!tab || !tab->pageIndex) return;
+    auto found = pageFocus_.find(*tab->pageIndex);
+    if (found != pageFocus_.end() && found->second->hasFocus()) found->second->unfocus(ui::UnfocusDisposition::scope);
+  }
+
+  ui::FocusNode& pageFocus(int pageIndex) {
+    std::unique_ptr<ui::FocusNode>& node = pageFocus_[pageIndex];
+    if (!node) node = std::make_unique<ui::FocusNode>();
+    return *node;
+  }
+
+  // A page's node goes one build after its page: the page built before
+  // still holds it until that build replaces it.
+  void forgetPagesGone(std::set<int> built) {
+    std::erase_if(pageFocus_, [&](const auto& entry) {
+      return !built.contains(entry.first) && !lastBuilt_.contains(entry.first);
+    });
+    lastBuilt_ = std::move(built);
   }
 
   ui::ListenerId listener_{};
   TabPtr selectedTab_;
   int pageCounter_ = 0;
+  std::map<int, std::unique_ptr<ui::FocusNode>> pageFocus_;
+  std::set<int> lastBuilt_;
 };
 
 }  // namespace

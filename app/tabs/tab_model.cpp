@@ -390,6 +390,8 @@ ui::Future<void> TabModel::closeTabs(std::vector<TabPtr> tabs) {
 }
 
 ui::Future<void> TabModel::closeOthers(TabPtr tab) {
+  // A tab closed meanwhile (its menu's command comes late) keeps the others.
+  if (!tab || indexOf(*tab) < 0) return ui::Future<void>::fromValue();
   std::vector<TabPtr> others = tabs();
   std::erase(others, tab);
   return closeTabs(std::move(others));

@@ -47,11 +47,26 @@ TEST(ApplicationShortcutsTest, MenusShowTheLastKeysOfEachCommand) {
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].keys, cases[i].expected) << "case " << i;
 }
 
-TEST(ApplicationActionsTest, WebSearchesAreEncodedAsFullAddresses) {
-  const std::string plain = webSearchAddress("");
-  EXPECT_EQ(webSearchAddress("two words & more"), plain + "two%20words%20&%20more");
-  EXPECT_EQ(webSearchAddress("café"), plain + "caf%C3%A9");
-  EXPECT_NE(plain.find("search?q="), std::string::npos);
+// The selected text is one query value: nothing in it may add, cut or end
+// parameters of the search address.
+TEST(ApplicationActionsTest, WebSearchesCarryTheTextAsOneQueryValue) {
+  const std::string base = webSearchAddress("");
+  EXPECT_TRUE(base.ends_with("search?q=")) << base;
+  struct Case {
+    const char* text;
+    const char* query;
+  };
+  const Case cases[] = {
+      {"two words", "two%20words"},
+      {" padded\t", "%20padded%09"},
+      {"A&B", "A%26B"},
+      {"C#", "C%23"},
+      {"1+1=2", "1%2B1%3D2"},
+      {"a/b?c%d", "a%2Fb%3Fc%25d"},
+      {"caf\u00e9 \u65e5\u672c", "caf%C3%A9%20%E6%97%A5%E6%9C%AC"},
+      {"Az09-._~", "Az09-._~"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(webSearchAddress(c.text), base + c.query) << c.text;
 }
 
 }  // namespace

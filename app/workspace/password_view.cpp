@@ -76,10 +76,12 @@ class PasswordViewState : public ui::State<PasswordView> {
     return editor().passwordRequestCount() >= 2 && lastSubmitted_ && password_->text() == *lastSubmitted_;
   }
 
+  // Only while its tab is shown: a hidden tab's view is rebuilt with the
+  // others, and its field would take the keys typed into the tab on stage.
   void requestFieldFocus() {
     if (ui::WidgetsBinding* binding = ui::WidgetsBinding::instance()) {
       binding->addPostFrameCallback([weak = weak_from_this(), this](ui::Duration) {
-        if (!weak.expired() && mounted()) focusNode_.requestFocus();
+        if (!weak.expired() && mounted() && widget().workspace->selected()) focusNode_.requestFocus();
       });
     }
   }
