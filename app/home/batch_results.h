@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "home/home_mode_widget.h"
+
+namespace folivra {
+
+// A listed file whose run writes one result in the temporary folder.
+struct BatchResultItem : HomeFileItem {
+  using HomeFileItem::HomeFileItem;
+  // The temporary result of the file's last run; "" before its first.
+  std::string tempOutputURL;
+  // The last run could not make this file's result.
+  bool failed = false;
+};
+
+// Where saving puts the results of the done items: onto their own sources
+// without a folder; in the folder under their sources' names otherwise,
+// where a name an earlier item took gets " (2)", " (3)", ... before its
+// extension. An item that is not done is left out: only a checked result
+// may replace anything.
+std::vector<ResultMove> batchResultMoves(const std::vector<HomeFileItemPtr>& items,
+                                         const std::optional<std::string>& folder);
+
+// The common state of the tools that process the listed files one after the
+// other into temporary results (compress, protect): progress, the reserved
+// result paths, the check of a result, saving, and how a run ends.
+class BatchResultState : public HomeModeState {
+ protected:
+  double progress() const override;
+  ui::Future<bool> saveImpl(std::optional<std::string> folder) override;
+
+  // Every listed file is done.
+  bool finished() const;
+  // Clears the marks of the last run's failures; at every start.
+  void clearFailures();
+  // A new reserved temporary path (an empty file), deleted with the run;
+  // "" when none could be made.
+  ui::Future<std::string> reserveResultPath();
+  // The length of a result; -1 when it is missing or empty, so that only a
+  // written file counts.
+  ui::Future<std::int64_t> resultLength(std::string path);
+  // After the last file of a run still under way: the finished dialog with
+  // `message` when every file is done, else the end of the run with the
+  // alert that names the failed files.
+  ui::Future<void> endRun(std::string message);
+};
+
+// The mark of a file's last run, 14 pixels: a green check when done, a red
+// warning when it failed, else nothing in the same space.
+ui::WidgetRef batchResultMark(const BatchResultItem& item);
+
+// The alert "Error" that names the files a run could not process, with one
+// button that closes it.
+ui::Future<void> showFailedFilesAlert(const ui::BuildContext& context, const std::vector<std::string>& paths);
+
+}  // namespace folivra
