@@ -60,6 +60,8 @@ class BatchToolTest : public testing::HomeFixture {
 
   template <class Page, class Intent>
   void showPage(bool dark = false) {
+    // A new navigator, so that its first page is this one.
+    if (tester) tester->pumpWidget(ui::SizedBox({}));
     show(std::make_shared<Page>(std::type_index(typeid(Intent))), {900, 700}, dark);
   }
   HomeModeState& page() { return *pageStates().at(0); }
