@@ -100,6 +100,14 @@ ui::Future<std::int64_t> BatchResultState::resultLength(std::string path) {
   return worker().run(std::move(measure));
 }
 
+void BatchResultState::discardLateResult(std::string path) {
+  std::function<bool()> remove = [path = std::move(path)] {
+    std::error_code ignored;
+    return fs::remove(path, ignored);
+  };
+  ui::unawaited(worker().run(std::move(remove)));
+}
+
 ui::Future<void> BatchResultState::endRun(std::string message) {
   if (!mounted() || !running()) co_return;
   if (finished()) {

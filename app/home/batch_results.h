@@ -45,6 +45,9 @@ class BatchResultState : public HomeModeState {
   // The length of a result; -1 when it is missing or empty, so that only a
   // written file counts.
   ui::Future<std::int64_t> resultLength(std::string path);
+  // Deletes a result written after the page went, when its run's results
+  // were already deleted.
+  void discardLateResult(std::string path);
   // After the last file of a run still under way: the finished dialog with
   // `message` when every file is done, else the end of the run with the
   // alert that names the failed files.

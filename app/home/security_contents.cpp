@@ -101,8 +101,13 @@ ui::Future<void> SecurityContentsState::encryptItem(std::shared_ptr<ProtectItem>
   } else {
     written = co_await Processor::instance().setPassword(item->url, item->password, newPassword_, output);
   }
+  if (!mounted()) {
+    // The engine or the copy may have written it after the page went.
+    if (!output.empty()) discardLateResult(output);
+    co_return;
+  }
   std::int64_t length = -1;
-  if (written && mounted()) length = co_await resultLength(output);
+  if (written) length = co_await resultLength(output);
   if (!mounted()) co_return;
   setState([&] {
     if (length > 0) {

@@ -445,6 +445,25 @@ TEST_F(ProtectToolTest, CancelLetsTheFileUnderWayFinish) {
   EXPECT_FALSE(dialogShown() || alertShown());
 }
 
+// The run stops with its page, and a result the engine writes after that
+// does not stay behind.
+TEST_F(ProtectToolTest, APageThatGoesStopsTheRunAndLeavesNoResult) {
+  addFiles({source("a.pdf"), source("b.pdf")});
+  processorEngine.holdLateReplies("/SetPassword");
+  typePasswords("secret");
+  press("Encrypt");
+  settleUntil([this] { return processorEngine.receivedNamed("/SetPassword").size() == 1; });
+  json request = processorEngine.receivedNamed("/SetPassword")[0];
+  const std::string output = request["output"];
+  tester->pumpWidget(ui::SizedBox({}));
+  settle();
+  std::ofstream(output) << "rewritten";
+  processorEngine.sendLateReply("/SetPassword", request["_id"]);
+  settleUntil([&] { return !fs::exists(output); });
+  EXPECT_FALSE(fs::exists(output));
+  EXPECT_EQ(processorEngine.receivedNamed("/SetPassword").size(), 1u);
+}
+
 // A file the engine did not write, or whose copy failed, is marked failed;
 // the run ends with the alert instead of running for ever.
 TEST_F(ProtectToolTest, AFileThatWasNotWrittenFailsAndTheRunEndsWithTheAlert) {
