@@ -72,10 +72,11 @@ bool BatchResultState::finished() const {
   return std::ranges::all_of(items(), [](const HomeFileItemPtr& item) { return item->done; });
 }
 
-void BatchResultState::clearFailures() {
+std::uint64_t BatchResultState::beginRun() {
   for (const HomeFileItemPtr& listed : items()) {
     if (auto* item = dynamic_cast<BatchResultItem*>(listed.get())) item->failed = false;
   }
+  return ++runNumber_;
 }
 
 ui::Future<bool> BatchResultState::saveImpl(std::optional<std::string> folder) {

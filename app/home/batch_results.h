@@ -37,8 +37,14 @@ class BatchResultState : public HomeModeState {
 
   // Every listed file is done.
   bool finished() const;
-  // Clears the marks of the last run's failures; at every start.
-  void clearFailures();
+  // At every start: a new run, the marks of the last run's failures
+  // cleared. A run started before it, which may still wait for the engine or
+  // the disk, is over from now on (see runGoesOn).
+  std::uint64_t beginRun();
+  // The run `run` is the page's latest and the page still shows it.
+  bool isCurrentRun(std::uint64_t run) const { return mounted() && run == runNumber_; }
+  // That run goes on with its next file: it is current and not cancelled.
+  bool runGoesOn(std::uint64_t run) const { return isCurrentRun(run) && running(); }
   // A new reserved temporary path (an empty file), deleted with the run;
   // "" when none could be made.
   ui::Future<std::string> reserveResultPath();
@@ -52,6 +58,9 @@ class BatchResultState : public HomeModeState {
   // `message` when every file is done, else the end of the run with the
   // alert that names the failed files.
   ui::Future<void> endRun(std::string message);
+
+ private:
+  std::uint64_t runNumber_ = 0;
 };
 
 // The mark of a file's last run, 14 pixels: a green check when done, a red

@@ -73,37 +73,37 @@ void CompressContentsState::dispose() {
 }
 
 void CompressContentsState::startImpl() {
-  clearFailures();
+  std::uint64_t number = beginRun();
   for (const HomeFileItemPtr& listed : items()) {
     if (auto* item = dynamic_cast<CompressItem*>(listed.get())) item->compressedSize = -1;
   }
-  ui::unawaited(run());
+  ui::unawaited(run(number));
 }
 
 void CompressContentsState::cancelImpl() {
   if (current_ && current_->task) ui::unawaited(current_->task->cancel());
 }
 
-ui::Future<void> CompressContentsState::run() {
+ui::Future<void> CompressContentsState::run(std::uint64_t run) {
   std::vector<HomeFileItemPtr> listed = items();
   for (const HomeFileItemPtr& entry : listed) {
-    if (!mounted() || !running()) co_return;
+    if (!runGoesOn(run)) co_return;
     auto item = std::dynamic_pointer_cast<CompressItem>(entry);
-    if (item && !item->done) co_await compressItem(item);
+    if (item && !item->done) co_await compressItem(item, run);
   }
-  if (!mounted()) co_return;
+  if (!isCurrentRun(run)) co_return;
   const AppLocalizations& texts = AppLocalizations::of(context());
   std::string message = std::string(texts.successfully()) + " " + std::string(texts.compress()) + " " +
                         std::to_string(listed.size()) + " " + std::string(texts.files()) + "!";
   co_await endRun(std::move(message));
 }
 
-ui::Future<void> CompressContentsState::compressItem(std::shared_ptr<CompressItem> item) {
+ui::Future<void> CompressContentsState::compressItem(std::shared_ptr<CompressItem> item, std::uint64_t run) {
   PDFChannel* channel = co_await Processor::instance().connectedChannel();
-  if (!mounted()) co_return;
+  if (!runGoesOn(run)) co_return;
   std::string output;
   if (channel) output = co_await reserveResultPath();
-  if (!mounted()) co_return;
+  if (!runGoesOn(run)) co_return;
   if (output.empty()) {
     setState([&] { item->failed = true; });
     co_return;
@@ -126,7 +126,10 @@ ui::Future<void> CompressContentsState::compressItem(std::shared_ptr<CompressIte
                      {"quality", compressQualityValue(quality_)}};
   std::shared_ptr<Task> task = item->task;
   std::int64_t taskId = co_await task->start(std::move(parameters));
-  if (!mounted()) co_return;
+  // A cancel, a closed page or a new run before the engine named the task
+  // reached no task.
+  if (taskId >= 0 && !runGoesOn(run)) ui::unawaited(task->cancel());
+  if (!isCurrentRun(run)) co_return;
   if (taskId < 0) {
     // A refused task sends no end: waiting would never end.
     task->stopListening();
@@ -136,17 +139,15 @@ ui::Future<void> CompressContentsState::compressItem(std::shared_ptr<CompressIte
     });
     co_return;
   }
-  // A cancel asked before the engine named the task reached no task.
-  if (!running()) ui::unawaited(task->cancel());
   setState();
 
   TaskEnd result = co_await ended.future();
-  if (!mounted()) co_return;
+  if (!isCurrentRun(run)) co_return;
   ending_.reset();
   // A finished task counts only with its success and a written result.
   std::int64_t length = -1;
   if (result && succeeded(*result)) length = co_await resultLength(output);
-  if (!mounted()) co_return;
+  if (!isCurrentRun(run)) co_return;
   setState([&] {
     current_.reset();
     if (length > 0) {

@@ -50,9 +50,9 @@ class CompressContentsState : public BatchResultState {
   bool readsSizes() const override { return true; }
 
  private:
-  ui::Future<void> run();
+  ui::Future<void> run(std::uint64_t run);
   // Compresses one file and waits for the engine's end of it.
-  ui::Future<void> compressItem(std::shared_ptr<CompressItem> item);
+  ui::Future<void> compressItem(std::shared_ptr<CompressItem> item, std::uint64_t run);
   ui::WidgetRef qualityOptions();
   ui::WidgetRef optionButton(CompressQuality value, std::string label);
   ui::WidgetRef row(std::optional<int> index, const HomeFileItemPtr& item);

@@ -65,18 +65,18 @@ void SecurityContentsState::removePasswords() {
 }
 
 void SecurityContentsState::startImpl() {
-  clearFailures();
+  std::uint64_t number = beginRun();
   newPassword_ = setPasswordController_->textController->text();
-  ui::unawaited(run());
+  ui::unawaited(run(number));
 }
 
-ui::Future<void> SecurityContentsState::run() {
+ui::Future<void> SecurityContentsState::run(std::uint64_t run) {
   std::vector<HomeFileItemPtr> listed = items();
   for (const HomeFileItemPtr& entry : listed) {
-    if (!mounted() || !running()) co_return;
-    if (auto item = std::dynamic_pointer_cast<ProtectItem>(entry)) co_await encryptItem(item);
+    if (!runGoesOn(run)) co_return;
+    if (auto item = std::dynamic_pointer_cast<ProtectItem>(entry)) co_await encryptItem(item, run);
   }
-  if (!mounted()) co_return;
+  if (!isCurrentRun(run)) co_return;
   const AppLocalizations& texts = AppLocalizations::of(context());
   std::string message = std::string(texts.successfully()) + " " + std::string(texts.encrypt()) + " " +
                         std::to_string(listed.size()) + " " + std::string(texts.files()) + "!";
@@ -88,9 +88,10 @@ ui::Future<bool> SecurityContentsState::copyToResult(std::string source, std::st
   return worker().run(std::move(copy));
 }
 
-ui::Future<void> SecurityContentsState::encryptItem(std::shared_ptr<ProtectItem> item) {
+ui::Future<void> SecurityContentsState::encryptItem(std::shared_ptr<ProtectItem> item, std::uint64_t run) {
   std::string output = co_await reserveResultPath();
-  if (!mounted()) co_return;
+  // A cancel lets the file under way finish.
+  if (!isCurrentRun(run)) co_return;
   item->tempOutputURL = output;
   bool written = false;
   if (output.empty()) {
@@ -101,14 +102,15 @@ ui::Future<void> SecurityContentsState::encryptItem(std::shared_ptr<ProtectItem>
   } else {
     written = co_await Processor::instance().setPassword(item->url, item->password, newPassword_, output);
   }
-  if (!mounted()) {
-    // The engine or the copy may have written it after the page went.
+  if (!isCurrentRun(run)) {
+    // The engine or the copy may have written it after the page went or a
+    // new run deleted this run's results.
     if (!output.empty()) discardLateResult(output);
     co_return;
   }
   std::int64_t length = -1;
   if (written) length = co_await resultLength(output);
-  if (!mounted()) co_return;
+  if (!isCurrentRun(run)) co_return;
   setState([&] {
     if (length > 0) {
       item->done = true;

@@ -47,10 +47,10 @@ class SecurityContentsState : public BatchResultState {
 
  private:
   void onReset();
-  ui::Future<void> run();
+  ui::Future<void> run(std::uint64_t run);
   // Writes one file anew under the run's password: the engine rewrites it,
   // or a copy does when it has that password already.
-  ui::Future<void> encryptItem(std::shared_ptr<ProtectItem> item);
+  ui::Future<void> encryptItem(std::shared_ptr<ProtectItem> item, std::uint64_t run);
   ui::Future<bool> copyToResult(std::string source, std::string output);
   ui::WidgetRef row(std::optional<int> index, const HomeFileItemPtr& item);
   ui::WidgetRef statusField(const ProtectItem& item);

@@ -340,6 +340,65 @@ TEST_F(CompressToolTest, APageThatGoesCancelsTheTaskUnderWay) {
   EXPECT_EQ(taskStarts.size(), 1u);
 }
 
+// A run that ends (its page goes, Cancel, a second Start) before the engine
+// named its task cancels that task once it is named.
+TEST_F(CompressToolTest, ARunOverBeforeTheTaskIsNamedCancelsIt) {
+  const std::function<void()> ends[] = {
+      [this] { tester->pumpWidget(ui::SizedBox({})); },
+      [this] { press("Cancel"); },
+      [this] { ui::unawaited(page().start()); },
+  };
+  for (std::size_t k = 0; k < std::size(ends); ++k) {
+    SCOPED_TRACE(k);
+    showPage<CompressContents, ToolBatchCompressIntent>();
+    taskStarts.clear();
+    processorEngine.holdLateReplies("/Task.Start");
+    addFiles({source("a.pdf")});
+    const std::size_t startsBefore = processorEngine.receivedNamed("/Task.Start").size();
+    const std::size_t cancelsBefore = processorEngine.receivedNamed("/Task.Cancel").size();
+    press("Compress");
+    settleUntil([&] { return processorEngine.receivedNamed("/Task.Start").size() > startsBefore; });
+    ends[k]();
+    settle();
+    json request = processorEngine.receivedNamed("/Task.Start").at(startsBefore);
+    processorEngine.sendLateReply("/Task.Start", request["_id"], {{"taskId", 40 + static_cast<int>(k)}});
+    settleUntil([&] {
+      auto cancels = processorEngine.receivedNamed("/Task.Cancel");
+      return cancels.size() > cancelsBefore && cancels.back()["taskId"] == 40 + static_cast<int>(k);
+    });
+    EXPECT_EQ(processorEngine.receivedNamed("/Task.Cancel").back()["taskId"], 40 + static_cast<int>(k));
+    processorEngine.send({{"_name", "/Task.OnCancled"}, {"taskId", 40 + static_cast<int>(k)}});
+    // The second run's own task.
+    for (const json& later : processorEngine.receivedNamed("/Task.Start")) {
+      if (later["_id"] != request["_id"]) processorEngine.sendLateReply("/Task.Start", later["_id"], {{"taskId", 50}});
+    }
+    settle();
+  }
+}
+
+// A new run after a Cancel: the run before, still waiting for the end of
+// its file, neither marks that file nor goes on with the next.
+TEST_F(CompressToolTest, ARunCancelledAndStartedAgainRunsOnce) {
+  addFiles({source("a.pdf"), source("b.pdf"), source("c.pdf")});
+  press("Compress");
+  untilTask(0);
+  press("Cancel");
+  press("Compress");
+  untilTask(1);
+  processorEngine.send({{"_name", "/Task.OnCancled"}, {"taskId", 1}});
+  settle();
+  EXPECT_EQ(taskStarts.size(), 2u);
+  EXPECT_FALSE(item(0).failed);
+  EXPECT_EQ(page().phase(), ModulePhase::running);
+  for (std::size_t k = 1; k < 4; ++k) {
+    untilTask(k);
+    finishTask(k, "zz");
+  }
+  settleRun([] { return false; });
+  EXPECT_TRUE(dialogShown());
+  EXPECT_EQ(taskStarts.size(), 4u);
+}
+
 class ProtectToolTest : public BatchToolTest {
  protected:
   ProtectToolTest() {
@@ -443,6 +502,35 @@ TEST_F(ProtectToolTest, CancelLetsTheFileUnderWayFinish) {
   EXPECT_EQ(processorEngine.receivedNamed("/SetPassword").size(), 2u);
   EXPECT_EQ(page().phase(), ModulePhase::none);
   EXPECT_FALSE(dialogShown() || alertShown());
+}
+
+// A new run after a Cancel: the file the run before still had under way
+// does not make that run go on, and its late result does not stay behind.
+TEST_F(ProtectToolTest, ARunCancelledAndStartedAgainRunsOnce) {
+  addFiles({source("a.pdf"), source("b.pdf")});
+  processorEngine.holdLateReplies("/SetPassword");
+  typePasswords("secret");
+  press("Encrypt");
+  settleUntil([this] { return processorEngine.receivedNamed("/SetPassword").size() == 1; });
+  press("Cancel");
+  press("Encrypt");
+  settleUntil([this] { return processorEngine.receivedNamed("/SetPassword").size() == 2; });
+  json first = processorEngine.receivedNamed("/SetPassword")[0];
+  const std::string lateOutput = first["output"];
+  std::ofstream(lateOutput) << "rewritten";
+  processorEngine.sendLateReply("/SetPassword", first["_id"]);
+  settleUntil([&] { return !fs::exists(lateOutput); });
+  EXPECT_FALSE(fs::exists(lateOutput));
+  EXPECT_EQ(processorEngine.receivedNamed("/SetPassword").size(), 2u);
+  for (std::size_t k = 1; k < 3; ++k) {
+    settleUntil([&] { return processorEngine.receivedNamed("/SetPassword").size() > k; });
+    json request = processorEngine.receivedNamed("/SetPassword").at(k);
+    std::ofstream(request["output"].get<std::string>()) << "rewritten";
+    processorEngine.sendLateReply("/SetPassword", request["_id"]);
+  }
+  runAll();
+  EXPECT_TRUE(dialogShown());
+  EXPECT_EQ(processorEngine.receivedNamed("/SetPassword").size(), 3u);
 }
 
 // The run stops with its page, and a result the engine writes after that
