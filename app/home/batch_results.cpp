@@ -52,11 +52,24 @@ std::vector<ResultMove> batchResultMoves(const std::vector<HomeFileItemPtr>& ite
                                          const std::optional<std::string>& folder) {
   std::vector<ResultMove> moves;
   std::set<std::string> used;
+  // A listed source in the folder itself keeps its name for its own result:
+  // another file's result must not replace it.
+  if (folder) {
+    const fs::path normalFolder = (fs::path(*folder) / "").lexically_normal();
+    for (const HomeFileItemPtr& listed : items) {
+      fs::path source = fs::path(listed->url).lexically_normal();
+      if ((source.parent_path() / "").lexically_normal() == normalFolder) used.insert(source.filename().string());
+    }
+  }
   for (const HomeFileItemPtr& listed : items) {
     auto* item = dynamic_cast<const BatchResultItem*>(listed.get());
     if (!item || !item->done || item->tempOutputURL.empty()) continue;
     fs::path source(item->url);
-    fs::path target = folder ? fs::path(*folder) / unusedName(source.filename(), used) : source;
+    fs::path target = source;
+    if (folder) {
+      target = fs::path(*folder) / source.filename();
+      if (target.lexically_normal() != source.lexically_normal()) target = fs::path(*folder) / unusedName(source.filename(), used);
+    }
     moves.push_back({item->tempOutputURL, target});
   }
   return moves;

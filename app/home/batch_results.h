@@ -21,8 +21,8 @@ struct BatchResultItem : HomeFileItem {
 
 // Where saving puts the results of the done items: onto their own sources
 // without a folder; in the folder under their sources' names otherwise,
-// where a name an earlier item took gets " (2)", " (3)", ... before its
-// extension. An item that is not done is left out: only a checked result
+// where a name an earlier item took, or a listed source in that folder
+// has, gets " (2)", " (3)", ... before its extension. An item that is not done is left out: only a checked result
 // may replace anything.
 std::vector<ResultMove> batchResultMoves(const std::vector<HomeFileItemPtr>& items,
                                          const std::optional<std::string>& folder);

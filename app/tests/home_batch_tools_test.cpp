@@ -315,7 +315,11 @@ TEST(BatchResultMoves, OnlyDoneResultsMoveAndNamesInAFolderStayApart) {
     std::optional<std::string> folder;
     std::vector<std::string> targets;
   };
+  // A listed source in the folder keeps its name, done or not: no other
+  // file's result replaces it.
   for (const Case& c : {Case{"/out", {"/out/a.pdf", "/out/a (2).pdf", "/out/a (2) (2).pdf"}},
+                        Case{"/y/", {"/y/a (2).pdf", "/y/a.pdf", "/y/a (2) (2).pdf"}},
+                        Case{"/w", {"/w/a (2).pdf", "/w/a (3).pdf", "/w/a (2) (2).pdf"}},
                         Case{std::nullopt, {"/x/a.pdf", "/y/a.pdf", "/z/a (2).pdf"}}}) {
     std::vector<ResultMove> moves = batchResultMoves(items, c.folder);
     std::vector<std::string> targets;
