@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "actions/intents.h"
+#include "home/compress_contents.h"
 #include "home/default_mode_contents.h"
 #include "home/home_blocks.h"
 #include "home/home_mode_widget.h"
+#include "home/security_contents.h"
 #include "ui/widgets/basic.h"
 #include "l10n/app_localizations.h"
 #include "ui/widgets/intents.h"
@@ -56,9 +58,9 @@ const std::vector<HomeMode>& homeModes() {
                page<PendingToolContents, ToolMergeIntent>()),
       makeMode("split", typeid(ToolSplitIntent), "split", "layers", page<PendingToolContents, ToolSplitIntent>()),
       makeMode("compress", typeid(ToolBatchCompressIntent), "compress", "zip-file-compress",
-               page<PendingToolContents, ToolBatchCompressIntent>()),
+               page<CompressContents, ToolBatchCompressIntent>()),
       makeMode("password", typeid(ToolBatchChangePasswordIntent), "protect", "lock-1",
-               page<PendingToolContents, ToolBatchChangePasswordIntent>()),
+               page<SecurityContents, ToolBatchChangePasswordIntent>()),
   };
   return modes;
 }

@@ -97,6 +97,7 @@ void HomeModeState::addItemInternal(HomeFileItemPtr item) {
 }
 
 void HomeModeState::itemsDidChange() {
+  didChangeItems();
   if (mounted()) setState();
   ui::unawaited(fetchProperties());
 }
@@ -329,7 +330,8 @@ ui::WidgetRef HomeModeState::buildInputSection(const RowBuilder& rowBuilder, Inp
   });
 }
 
-ui::WidgetRef HomeModeState::buildSubmitSection(std::string label, double width, ui::WidgetRef additionalButton) {
+ui::WidgetRef HomeModeState::buildSubmitSection(std::string label, double width, ui::WidgetRef additionalButton,
+                                                bool startAllowed) {
   const AppLocalizations& texts = AppLocalizations::of(context());
   ui::Widgets row;
   row.push_back(ui::Expanded({
@@ -345,7 +347,7 @@ ui::WidgetRef HomeModeState::buildSubmitSection(std::string label, double width,
   row.push_back(HomeButton({.label = std::move(label),
                             .width = width,
                             .active = true,
-                            .enabled = !running() && !items_.empty(),
+                            .enabled = !running() && !items_.empty() && startAllowed,
                             .onPressed = [this] { ui::unawaited(start()); }}));
   return ui::Row({.mainAxisAlignment = ui::MainAxisAlignment::end, .children = std::move(row)});
 }

@@ -100,7 +100,10 @@ class HomeModeState : public ui::State<HomeModeWidget> {
   // The shared sections. The input section takes the free height of the
   // page's column (it is an Expanded).
   ui::WidgetRef buildInputSection(const RowBuilder& rowBuilder, InputSectionOptions options = {});
-  ui::WidgetRef buildSubmitSection(std::string label, double width, ui::WidgetRef additionalButton = nullptr);
+  // The start button also needs `startAllowed` (the protect page's matching
+  // passwords).
+  ui::WidgetRef buildSubmitSection(std::string label, double width, ui::WidgetRef additionalButton = nullptr,
+                                   bool startAllowed = true);
   // For the title row (no item) a disabled look-alike.
   ui::WidgetRef buildRemoveItemButton(const HomeFileItemPtr& item);
   ui::WidgetRef filesPlaceholder();
@@ -140,6 +143,8 @@ class HomeModeState : public ui::State<HomeModeWidget> {
   virtual bool readsPageCounts() const { return false; }
   // What a page clears besides the list on reset.
   virtual void didReset() {}
+  // After files were added, before their properties are read.
+  virtual void didChangeItems() {}
 
   void setPhase(ModulePhase phase);
   // The page's thread for disk work, made on first use.

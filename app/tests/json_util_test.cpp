@@ -226,6 +226,18 @@ TEST(TextUtil, UpperCaseFollowsTheRulesOfTheTextsLanguage) {
   }
 }
 
+TEST(TextUtil, LowerCaseFollowsTheRulesOfTheTextsLanguage) {
+  struct Case {
+    const char* text;
+    const char* language;
+    const char* lower;
+  };
+  for (auto c : {Case{"Batch", "en", "batch"}, Case{"Пакет", "ru", "пакет"}, Case{"ISTANBUL", "tr", "ıstanbul"},
+                 Case{"ISTANBUL", "en", "istanbul"}, Case{"ΟΔΟΣ", "el", "οδος"}, Case{"", "", ""}}) {
+    EXPECT_EQ(localizedLowerCase(c.text, c.language), c.lower) << c.text << " in " << c.language;
+  }
+}
+
 TEST(TransformPoint, UsesTheAffinePartOfAColumnMajorMatrix) {
   // Scale x by 2, y by 3, translate by (10, 20); the perspective row is ignored.
   auto m = ui::Matrix4::fromColumnMajor({2, 0, 0, 0.5, 0, 3, 0, 0, 0, 0, 1, 0, 10, 20, 0, 1});

@@ -62,6 +62,15 @@ std::string upperCase(std::string_view text, std::string_view language) {
   return result;
 }
 
+std::string localizedLowerCase(std::string_view text, std::string_view language) {
+  std::string result;
+  const icu::Locale locale = language.empty() ? icu::Locale::getRoot() : icu::Locale(std::string(language).c_str());
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower(locale)
+      .toUTF8String(result);
+  return result;
+}
+
 std::optional<int> parseWholeNumber(std::string_view text) {
   if (text.empty()) return std::nullopt;
   for (char c : text) {

@@ -31,6 +31,8 @@ std::string capitalize(std::string_view text);
 // "zh_Hant"; empty: the rules common to all): "ß" becomes "SS", "i" becomes
 // "İ" in Turkish, Greek loses its accents.
 std::string upperCase(std::string_view text, std::string_view language = {});
+// "Batch" → "batch", by the rules of `language` as upperCase reads them.
+std::string localizedLowerCase(std::string_view text, std::string_view language = {});
 
 // The number a plain run of decimal digits spells ("42", "007"), when it fits
 // an int. Anything else is no number: empty text, a sign, blanks, other

@@ -1,0 +1,612 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/intents.h"
+#include "base/src/path_util.h"
+#include "controls/dialog.h"
+#include "controls/set_password_widget.h"
+#include "home/compress_contents.h"
+#include "home/finished_dialog.h"
+#include "home/home_blocks.h"
+#include "home/security_contents.h"
+#include "pdf/src/task.h"
+#include "test_paths.h"
+#include "tests/support/home_fixture.h"
+#include "tests/support/scratch_folder.h"
+#include "ui/foundation/utf.h"
+#include "ui/material/progress_indicator.h"
+#include "ui/material/toggleable.h"
+#include "ui/widgets/editable_text.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// The compress and protect pages on the fake engine, with real files in a
+// scratch folder that also holds the application's temporary folder.
+class BatchToolTest : public testing::HomeFixture {
+ protected:
+  BatchToolTest() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) savedRuntime = runtime;
+    resetGlobalDirectoriesForTesting();
+    setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
+    ensureGlobalDirectories();
+    processorEngine.replyLater("/Task.Start", [this](const json& request) {
+      taskStarts.push_back(request);
+      if (taskStarts.size() == refusedStart) return json{{"_success", false}, {"_errorCode", 6}};
+      return json{{"taskId", static_cast<int>(taskStarts.size())}};
+    });
+  }
+  ~BatchToolTest() override {
+    if (tester) {
+      tester->pumpWidget(ui::SizedBox({}));
+      settle();
+    }
+    if (savedRuntime) {
+      setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+    resetGlobalDirectoriesForTesting();
+  }
+
+  template <class Page, class Intent>
+  void showPage(bool dark = false) {
+    // A new navigator, so that its first page is this one.
+    if (tester) tester->pumpWidget(ui::SizedBox({}));
+    show(std::make_shared<Page>(std::type_index(typeid(Intent))), {900, 700}, dark);
+  }
+  HomeModeState& page() { return *pageStates().at(0); }
+
+  // A source file of `length` bytes.
+  std::string source(const std::string& relative, std::size_t length = 100, char fill = 's') {
+    fs::path path = scratch.path() / "in" / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << std::string(length, fill);
+    return path.string();
+  }
+  void addFiles(const std::vector<std::string>& paths) {
+    host.reply("/OpenPanel.Open", json{{"items", paths}});
+    tester->tap(icon("common-file-text-add"));
+    // The compress page reads the files' sizes from the disk.
+    const bool readsSizes = dynamic_cast<CompressContentsState*>(&page()) != nullptr;
+    settleUntil([&] {
+      return page().items().size() >= paths.size() && (!readsSizes || page().items().back()->size >= 0);
+    });
+    // The page shows what was read.
+    settle();
+  }
+  void press(const std::string& label) {
+    tester->tap(ui::find::text(label));
+    settle();
+  }
+  bool shows(const std::string& text) const { return tester->any(ui::find::text(text)); }
+  bool dialogShown() const { return tester->any(ui::find::byType<FinishedDialog>()); }
+  bool alertShown() const { return tester->any(ui::find::byType<AlertDialog>()); }
+  std::string alertMessage() const {
+    return tester->widget<AlertDialog>(ui::find::byType<AlertDialog>()).args.message;
+  }
+  // The run settles: a dialog or an alert is up, or the engine is asked.
+  void settleRun(const std::function<bool()>& done) {
+    settleUntil([&] { return done() || dialogShown() || alertShown(); });
+  }
+
+  // Ends the k-th started task (from 0); `written` goes into its output
+  // first unless none.
+  void finishTask(std::size_t k, std::optional<std::string> written, bool success = true) {
+    const std::string output = taskStarts.at(k)["output"];
+    if (written) std::ofstream(output) << *written;
+    processorEngine.send({{"_name", "/Task.OnFinished"},
+                          {"taskId", static_cast<int>(k + 1)},
+                          {"_success", success},
+                          {"output", output}});
+  }
+  const HomeButton& button(const std::string& label) const {
+    for (ui::Element* element : tester->elements(ui::find::byType<HomeButton>())) {
+      const auto& shown = dynamic_cast<const HomeButton&>(element->widget());
+      if (shown.args.label == label) return shown;
+    }
+    throw std::runtime_error("no button " + label);
+  }
+  double progressShown() const {
+    return *tester->widget<ui::LinearProgressIndicator>(ui::find::byType<ui::LinearProgressIndicator>()).args.value;
+  }
+
+  testing::ScratchFolder scratch;
+  std::optional<std::string> savedRuntime;
+  std::vector<json> taskStarts;
+  // The engine refuses the start of this task (from 1).
+  std::size_t refusedStart = 0;
+};
+
+class CompressToolTest : public BatchToolTest {
+ protected:
+  CompressToolTest() { showPage<CompressContents, ToolBatchCompressIntent>(); }
+  CompressContentsState& compress() { return dynamic_cast<CompressContentsState&>(page()); }
+  const CompressItem& item(std::size_t i) { return dynamic_cast<const CompressItem&>(*page().items().at(i)); }
+  // Taps the radio button of that quality.
+  void chooseQuality(CompressQuality quality) {
+    tester->tap(ui::find::byWidgetPredicate([quality](const ui::Widget& widget) {
+      auto* radio = dynamic_cast<const ui::Radio<CompressQuality>*>(&widget);
+      return radio && radio->args.value == quality;
+    }));
+    settle();
+  }
+  // Runs until the engine is asked for the k-th task (from 0).
+  void untilTask(std::size_t k) {
+    settleRun([&] { return taskStarts.size() > k; });
+  }
+};
+
+// Three files run one after the other at the page's quality; the bar moves
+// by thirds; the dialog's Save replaces each source with its result.
+TEST_F(CompressToolTest, CompressesOneFileAfterTheOtherThenSavesOverTheSources) {
+  std::vector<std::string> sources{source("a.pdf", 1500), source("b.pdf", 999999), source("c.pdf", 1000000)};
+  addFiles(sources);
+  for (const char* size : {"1.5 KB", "1000.0 KB", "1.0 MB"}) EXPECT_TRUE(shows(size)) << size;
+
+  press("Compress");
+  const double third = 1.0 / 3;
+  const double shownBefore[] = {0.1, third, 2 * third};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    untilTask(k);
+    ASSERT_EQ(taskStarts.size(), k + 1) << "the next file waits for the end of the one before";
+    const json& start = taskStarts[k];
+    EXPECT_EQ(start["taskType"], "Compress");
+    EXPECT_EQ(start["url"], sources[k]);
+    EXPECT_EQ(start["password"], "");
+    EXPECT_EQ(start["quality"], 0.6);
+    EXPECT_TRUE(fs::exists(start["output"].get<std::string>())) << "the result's path is reserved";
+    EXPECT_NEAR(progressShown(), shownBefore[k], 1e-9);
+    // A choice while running is ignored.
+    chooseQuality(CompressQuality::low);
+    compress().setQuality(CompressQuality::high);
+    EXPECT_EQ(compress().quality(), CompressQuality::medium);
+    finishTask(k, std::string(10 * (k + 1), 'z'));
+  }
+  settleRun([] { return false; });
+  ASSERT_TRUE(dialogShown());
+  EXPECT_TRUE(shows("Successfully Compress 3 Files!"));
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(item(i).done);
+    EXPECT_EQ(item(i).compressedSize, static_cast<std::int64_t>(10 * (i + 1)));
+  }
+
+  press("Save");
+  settleUntil([this] { return !dialogShown(); });
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(testing::readTextFile(sources[i]), std::string(10 * (i + 1), 'z'));
+  EXPECT_TRUE(page().items().empty());
+}
+
+TEST_F(CompressToolTest, SendsTheChosenQuality) {
+  addFiles({source("a.pdf")});
+  struct Case {
+    CompressQuality quality;
+    double sent;
+  };
+  for (Case c : {Case{CompressQuality::low, 0.2}, Case{CompressQuality::high, 0.9}, Case{CompressQuality::medium, 0.6}}) {
+    chooseQuality(c.quality);
+    EXPECT_EQ(compress().quality(), c.quality);
+    std::size_t before = taskStarts.size();
+    press("Compress");
+    untilTask(before);
+    EXPECT_EQ(taskStarts.back()["quality"], c.sent) << c.sent;
+    finishTask(before, "z");
+    settleRun([] { return false; });
+    press("Cancel");  // the finished dialog
+  }
+}
+
+// Cancel asks the engine to stop the file under way; the file before stays
+// done, the file after is never sent, and no dialog opens.
+TEST_F(CompressToolTest, CancelKeepsTheFilesDoneAndLeavesTheRestUntouched) {
+  addFiles({source("a.pdf"), source("b.pdf"), source("c.pdf")});
+  press("Compress");
+  untilTask(0);
+  finishTask(0, "zz");
+  untilTask(1);
+  press("Cancel");
+  EXPECT_EQ(processorEngine.receivedNamed("/Task.Cancel").at(0)["taskId"], 2);
+  processorEngine.send({{"_name", "/Task.OnCancled"}, {"taskId", 2}});
+  settleUntil([this] { return !item(1).task->isListening(); });
+  settle();
+
+  EXPECT_EQ(page().phase(), ModulePhase::none);
+  EXPECT_TRUE(item(0).done);
+  EXPECT_EQ(item(0).compressedSize, 2);
+  EXPECT_FALSE(item(1).done || item(1).failed) << "a cancelled file is not a failed one";
+  EXPECT_FALSE(item(2).done || item(2).failed);
+  EXPECT_EQ(taskStarts.size(), 2u);
+  EXPECT_FALSE(dialogShown() || alertShown());
+}
+
+// A file counts as done only after a successful end with a written result;
+// any other end marks it failed, the run goes on with the next file, and
+// ends with the alert that names the failed file. Its source is untouched.
+TEST_F(CompressToolTest, AFileWithoutAGoodResultFailsAndTheRunEndsWithTheAlert) {
+  struct Case {
+    const char* what;
+    std::function<void()> endFirst;
+  };
+  const Case cases[] = {
+      {"a failed finish", [this] { finishTask(0, "partial", false); }},
+      {"a missing result",
+       [this] {
+         fs::remove(taskStarts.at(0)["output"].get<std::string>());
+         finishTask(0, std::nullopt);
+       }},
+      {"an empty result", [this] { finishTask(0, std::nullopt); }},
+      {"a refused start", [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    page().reset();
+    taskStarts.clear();
+    settle();
+    std::string first = source("first.pdf", 50, 'f');
+    addFiles({first, source("second.pdf")});
+    refusedStart = std::string(c.what) == "a refused start" ? 1 : 0;
+    press("Compress");
+    untilTask(0);
+    c.endFirst();
+    untilTask(1);
+    ASSERT_EQ(taskStarts.size(), 2u) << "the run goes on";
+    finishTask(1, "zz");
+    settleRun([] { return false; });
+
+    EXPECT_FALSE(dialogShown());
+    ASSERT_TRUE(alertShown());
+    EXPECT_NE(alertMessage().find(first), std::string::npos);
+    EXPECT_EQ(alertMessage().find("second.pdf"), std::string::npos);
+    EXPECT_TRUE(shows("Error"));
+    EXPECT_TRUE(item(0).failed && !item(0).done);
+    EXPECT_TRUE(item(1).done);
+    EXPECT_EQ(page().phase(), ModulePhase::none);
+    EXPECT_EQ(testing::readTextFile(first), std::string(50, 'f'));
+    press("OK");
+    EXPECT_FALSE(alertShown());
+  }
+}
+
+// Results named like their sources; a name taken by an earlier file gets a
+// number, and the sources stay as they were.
+TEST_F(CompressToolTest, SaveAsWritesEveryResultUnderItsOwnNameInTheFolder) {
+  std::vector<std::string> sources{source("x/a.pdf"), source("y/a.pdf"), source("z/b.pdf")};
+  addFiles(sources);
+  press("Compress");
+  for (std::size_t k = 0; k < 3; ++k) {
+    untilTask(k);
+    finishTask(k, std::string(k + 1, 'z'));
+  }
+  settleRun([] { return false; });
+  fs::path folder = scratch.path() / "out";
+  fs::create_directories(folder);
+  std::ofstream(folder / "b.pdf") << "old";
+  host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
+  press("Save As...");
+  settleUntil([this] { return !dialogShown(); });
+
+  EXPECT_EQ(testing::readTextFile(folder / "a.pdf"), "z");
+  EXPECT_EQ(testing::readTextFile(folder / "a (2).pdf"), "zz");
+  EXPECT_EQ(testing::readTextFile(folder / "b.pdf"), "zzz") << "a file of that name is replaced";
+  for (const std::string& path : sources) EXPECT_EQ(testing::readTextFile(path), std::string(100, 's'));
+}
+
+TEST(BatchResultMoves, OnlyDoneResultsMoveAndNamesInAFolderStayApart) {
+  auto item = [](std::string url, bool done, std::string result = "/tmp/r") {
+    auto made = std::make_shared<BatchResultItem>(std::move(url));
+    made->done = done;
+    made->tempOutputURL = std::move(result);
+    return HomeFileItemPtr(made);
+  };
+  std::vector<HomeFileItemPtr> items{item("/x/a.pdf", true, "/t/1"), item("/y/a.pdf", true, "/t/2"),
+                                     item("/z/a (2).pdf", true, "/t/3"), item("/w/a.pdf", false, "/t/4"),
+                                     item("/v/c.pdf", true, "")};
+  struct Case {
+    std::optional<std::string> folder;
+    std::vector<std::string> targets;
+  };
+  // A listed source in the folder keeps its name, done or not: no other
+  // file's result replaces it.
+  for (const Case& c : {Case{"/out", {"/out/a.pdf", "/out/a (2).pdf", "/out/a (2) (2).pdf"}},
+                        Case{"/y/", {"/y/a (2).pdf", "/y/a.pdf", "/y/a (2) (2).pdf"}},
+                        Case{"/w", {"/w/a (2).pdf", "/w/a (3).pdf", "/w/a (2) (2).pdf"}},
+                        Case{std::nullopt, {"/x/a.pdf", "/y/a.pdf", "/z/a (2).pdf"}}}) {
+    std::vector<ResultMove> moves = batchResultMoves(items, c.folder);
+    std::vector<std::string> targets;
+    for (const ResultMove& move : moves) targets.push_back(move.to.string());
+    EXPECT_EQ(targets, c.targets) << c.folder.value_or("over the sources");
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_EQ(moves[2].from, "/t/3");
+  }
+}
+
+// The page that goes while a file is compressed cancels its task and stops
+// the run; nothing waits for the engine any more.
+TEST_F(CompressToolTest, APageThatGoesCancelsTheTaskUnderWay) {
+  addFiles({source("a.pdf"), source("b.pdf")});
+  press("Compress");
+  untilTask(0);
+  tester->pumpWidget(ui::SizedBox({}));
+  settle();
+  EXPECT_EQ(processorEngine.receivedNamed("/Task.Cancel").size(), 1u);
+  processorEngine.send({{"_name", "/Task.OnCancled"}, {"taskId", 1}});
+  settle();
+  EXPECT_EQ(taskStarts.size(), 1u);
+}
+
+// A run that ends (its page goes, Cancel, a second Start) before the engine
+// named its task cancels that task once it is named.
+TEST_F(CompressToolTest, ARunOverBeforeTheTaskIsNamedCancelsIt) {
+  const std::function<void()> ends[] = {
+      [this] { tester->pumpWidget(ui::SizedBox({})); },
+      [this] { press("Cancel"); },
+      [this] { ui::unawaited(page().start()); },
+  };
+  for (std::size_t k = 0; k < std::size(ends); ++k) {
+    SCOPED_TRACE(k);
+    showPage<CompressContents, ToolBatchCompressIntent>();
+    taskStarts.clear();
+    processorEngine.holdLateReplies("/Task.Start");
+    addFiles({source("a.pdf")});
+    const std::size_t startsBefore = processorEngine.receivedNamed("/Task.Start").size();
+    const std::size_t cancelsBefore = processorEngine.receivedNamed("/Task.Cancel").size();
+    press("Compress");
+    settleUntil([&] { return processorEngine.receivedNamed("/Task.Start").size() > startsBefore; });
+    ends[k]();
+    settle();
+    json request = processorEngine.receivedNamed("/Task.Start").at(startsBefore);
+    processorEngine.sendLateReply("/Task.Start", request["_id"], {{"taskId", 40 + static_cast<int>(k)}});
+    settleUntil([&] {
+      auto cancels = processorEngine.receivedNamed("/Task.Cancel");
+      return cancels.size() > cancelsBefore && cancels.back()["taskId"] == 40 + static_cast<int>(k);
+    });
+    EXPECT_EQ(processorEngine.receivedNamed("/Task.Cancel").back()["taskId"], 40 + static_cast<int>(k));
+    processorEngine.send({{"_name", "/Task.OnCancled"}, {"taskId", 40 + static_cast<int>(k)}});
+    // The second run's own task.
+    for (const json& later : processorEngine.receivedNamed("/Task.Start")) {
+      if (later["_id"] != request["_id"]) processorEngine.sendLateReply("/Task.Start", later["_id"], {{"taskId", 50}});
+    }
+    settle();
+  }
+}
+
+// A new run after a Cancel: the run before, still waiting for the end of
+// its file, neither marks that file nor goes on with the next.
+TEST_F(CompressToolTest, ARunCancelledAndStartedAgainRunsOnce) {
+  addFiles({source("a.pdf"), source("b.pdf"), source("c.pdf")});
+  press("Compress");
+  untilTask(0);
+  press("Cancel");
+  press("Compress");
+  untilTask(1);
+  processorEngine.send({{"_name", "/Task.OnCancled"}, {"taskId", 1}});
+  settle();
+  EXPECT_EQ(taskStarts.size(), 2u);
+  EXPECT_FALSE(item(0).failed);
+  EXPECT_EQ(page().phase(), ModulePhase::running);
+  for (std::size_t k = 1; k < 4; ++k) {
+    untilTask(k);
+    finishTask(k, "zz");
+  }
+  settleRun([] { return false; });
+  EXPECT_TRUE(dialogShown());
+  EXPECT_EQ(taskStarts.size(), 4u);
+}
+
+class ProtectToolTest : public BatchToolTest {
+ protected:
+  ProtectToolTest() {
+    showPage<SecurityContents, ToolBatchChangePasswordIntent>();
+    // The engine writes the file it is asked to, unless told otherwise.
+    processorEngine.replyLater("/SetPassword", [this](const json& request) {
+      setPasswordRequests.push_back(request);
+      if (engineFails) return json{{"_success", false}, {"_errorCode", 4}};
+      if (engineWrites) std::ofstream(request["output"].get<std::string>()) << "rewritten";
+      return json{{"_success", true}};
+    });
+  }
+  SecurityContentsState& protect() { return dynamic_cast<SecurityContentsState&>(page()); }
+  const ProtectItem& item(std::size_t i) { return dynamic_cast<const ProtectItem&>(*page().items().at(i)); }
+  void typeInto(int field, const std::string& text) {
+    auto* element = dynamic_cast<ui::StatefulElement*>(tester->elements(ui::find::byType<ui::EditableText>()).at(field));
+    dynamic_cast<ui::EditableTextState&>(element->state())
+        .userUpdateTextEditingValue(ui::TextEditingValue::fromText(ui::utf8ToUtf16(text)));
+    settle();
+  }
+  void typePasswords(const std::string& password) {
+    typeInto(0, password);
+    typeInto(1, password);
+  }
+  // As the chooser lists a file that opened with `password`.
+  void listWithPassword(std::size_t i, const std::string& password) {
+    auto& listed = const_cast<ProtectItem&>(item(i));
+    listed.password = password;
+    listed.encrypted = !password.empty();
+  }
+  void runAll() { settleRun([] { return false; }); }
+
+  std::vector<json> setPasswordRequests;
+  bool engineFails = false;
+  bool engineWrites = true;
+};
+
+// A file without the new password is rewritten by the engine, one that has
+// it already is copied; both end locked and checked.
+TEST_F(ProtectToolTest, EncryptRewritesOrCopiesEachFileAndLocksBoth) {
+  std::vector<std::string> sources{source("plain.pdf"), source("locked.pdf", 30, 'l')};
+  addFiles(sources);
+  listWithPassword(1, "secret");
+  EXPECT_FALSE(button("Encrypt").args.enabled);
+  typeInto(0, "secret");
+  typeInto(1, "secre");
+  EXPECT_FALSE(button("Encrypt").args.enabled) << "the fields do not match";
+  typeInto(1, "secret");
+  EXPECT_TRUE(button("Encrypt").args.enabled);
+  press("Encrypt");
+  runAll();
+
+  ASSERT_EQ(setPasswordRequests.size(), 1u);
+  const json& request = setPasswordRequests[0];
+  EXPECT_EQ(request["url"], sources[0]);
+  EXPECT_EQ(request["password"], "");
+  EXPECT_EQ(request["newPassword"], "secret");
+  EXPECT_EQ(request["output"], item(0).tempOutputURL);
+  EXPECT_EQ(testing::readTextFile(item(1).tempOutputURL), std::string(30, 'l')) << "copied";
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(item(i).done && item(i).encrypted) << i;
+  EXPECT_TRUE(dialogShown());
+  EXPECT_TRUE(shows("Successfully Encrypt 2 Files!"));
+}
+
+TEST_F(ProtectToolTest, RemovePasswordEmptiesTheFieldsAndWritesEveryFileWithoutOne) {
+  addFiles({source("locked.pdf"), source("plain.pdf")});
+  listWithPassword(0, "old");
+  typePasswords("typed");
+  press("Remove Password");
+  EXPECT_EQ(protect().passwordController().textController->text(), "");
+  runAll();
+
+  ASSERT_EQ(setPasswordRequests.size(), 1u);
+  EXPECT_EQ(setPasswordRequests[0]["password"], "old");
+  EXPECT_EQ(setPasswordRequests[0]["newPassword"], "");
+  EXPECT_EQ(testing::readTextFile(item(1).tempOutputURL), std::string(100, 's')) << "copied";
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(item(i).done && !item(i).encrypted) << i;
+  EXPECT_TRUE(dialogShown());
+}
+
+TEST_F(ProtectToolTest, CancelLetsTheFileUnderWayFinish) {
+  addFiles({source("a.pdf"), source("b.pdf"), source("c.pdf")});
+  processorEngine.holdLateReplies("/SetPassword");
+  typePasswords("secret");
+  press("Encrypt");
+  settleUntil([this] { return processorEngine.receivedNamed("/SetPassword").size() == 1; });
+  json first = processorEngine.receivedNamed("/SetPassword")[0];
+  std::ofstream(first["output"].get<std::string>()) << "rewritten";
+  processorEngine.sendLateReply("/SetPassword", first["_id"]);
+  settleUntil([this] { return processorEngine.receivedNamed("/SetPassword").size() == 2; });
+  press("Cancel");
+  json second = processorEngine.receivedNamed("/SetPassword")[1];
+  std::ofstream(second["output"].get<std::string>()) << "rewritten";
+  processorEngine.sendLateReply("/SetPassword", second["_id"]);
+  settleUntil([this] { return item(1).done || item(1).failed; });
+  settle();
+
+  EXPECT_TRUE(item(0).done);
+  EXPECT_TRUE(item(1).done) << "the file under way finishes";
+  EXPECT_FALSE(item(2).done || item(2).failed);
+  EXPECT_EQ(processorEngine.receivedNamed("/SetPassword").size(), 2u);
+  EXPECT_EQ(page().phase(), ModulePhase::none);
+  EXPECT_FALSE(dialogShown() || alertShown());
+}
+
+// A new run after a Cancel: the file the run before still had under way
+// does not make that run go on, and its late result does not stay behind.
+TEST_F(ProtectToolTest, ARunCancelledAndStartedAgainRunsOnce) {
+  addFiles({source("a.pdf"), source("b.pdf")});
+  processorEngine.holdLateReplies("/SetPassword");
+  typePasswords("secret");
+  press("Encrypt");
+  settleUntil([this] { return processorEngine.receivedNamed("/SetPassword").size() == 1; });
+  press("Cancel");
+  press("Encrypt");
+  settleUntil([this] { return processorEngine.receivedNamed("/SetPassword").size() == 2; });
+  json first = processorEngine.receivedNamed("/SetPassword")[0];
+  const std::string lateOutput = first["output"];
+  std::ofstream(lateOutput) << "rewritten";
+  processorEngine.sendLateReply("/SetPassword", first["_id"]);
+  settleUntil([&] { return !fs::exists(lateOutput); });
+  EXPECT_FALSE(fs::exists(lateOutput));
+  EXPECT_EQ(processorEngine.receivedNamed("/SetPassword").size(), 2u);
+  for (std::size_t k = 1; k < 3; ++k) {
+    settleUntil([&] { return processorEngine.receivedNamed("/SetPassword").size() > k; });
+    json request = processorEngine.receivedNamed("/SetPassword").at(k);
+    std::ofstream(request["output"].get<std::string>()) << "rewritten";
+    processorEngine.sendLateReply("/SetPassword", request["_id"]);
+  }
+  runAll();
+  EXPECT_TRUE(dialogShown());
+  EXPECT_EQ(processorEngine.receivedNamed("/SetPassword").size(), 3u);
+}
+
+// The run stops with its page, and a result the engine writes after that
+// does not stay behind.
+TEST_F(ProtectToolTest, APageThatGoesStopsTheRunAndLeavesNoResult) {
+  addFiles({source("a.pdf"), source("b.pdf")});
+  processorEngine.holdLateReplies("/SetPassword");
+  typePasswords("secret");
+  press("Encrypt");
+  settleUntil([this] { return processorEngine.receivedNamed("/SetPassword").size() == 1; });
+  json request = processorEngine.receivedNamed("/SetPassword")[0];
+  const std::string output = request["output"];
+  tester->pumpWidget(ui::SizedBox({}));
+  settle();
+  std::ofstream(output) << "rewritten";
+  processorEngine.sendLateReply("/SetPassword", request["_id"]);
+  settleUntil([&] { return !fs::exists(output); });
+  EXPECT_FALSE(fs::exists(output));
+  EXPECT_EQ(processorEngine.receivedNamed("/SetPassword").size(), 1u);
+}
+
+// A file the engine did not write, or whose copy failed, is marked failed;
+// the run ends with the alert instead of running for ever.
+TEST_F(ProtectToolTest, AFileThatWasNotWrittenFailsAndTheRunEndsWithTheAlert) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& first)> breakIt;
+  };
+  const Case cases[] = {
+      {"the engine fails", [this](const std::string&) { engineFails = true; }},
+      {"the engine reports success without a file", [this](const std::string&) { engineWrites = false; }},
+      {"the copy fails",
+       [this](const std::string& first) {
+         listWithPassword(0, "secret");
+         fs::remove(first);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    page().reset();
+    engineFails = false;
+    engineWrites = true;
+    settle();
+    std::string first = source("first.pdf");
+    addFiles({first});
+    c.breakIt(first);
+    typePasswords("secret");
+    press("Encrypt");
+    runAll();
+
+    ASSERT_TRUE(alertShown());
+    EXPECT_FALSE(dialogShown());
+    EXPECT_NE(alertMessage().find(first), std::string::npos);
+    EXPECT_TRUE(item(0).failed && !item(0).done);
+    EXPECT_EQ(page().phase(), ModulePhase::none);
+    press("OK");
+  }
+}
+
+// Both pages with a list, in both themes, for a look.
+TEST_F(BatchToolTest, RendersBothPagesWithAListInBothThemes) {
+  const std::string folder = std::string(test_paths::buildDir()) + "/";
+  for (bool dark : {false, true}) {
+    const std::string theme = dark ? "dark" : "light";
+    showPage<CompressContents, ToolBatchCompressIntent>(dark);
+    addFiles({source("report.pdf", 1500), source("slides.pdf", 2500000)});
+    EXPECT_TRUE(tester->saveImage(folder + "home_compress_" + theme + ".png"));
+    showPage<SecurityContents, ToolBatchChangePasswordIntent>(dark);
+    addFiles({source("report.pdf"), source("slides.pdf")});
+    EXPECT_TRUE(tester->saveImage(folder + "home_protect_" + theme + ".png"));
+  }
+}
+
+}  // namespace
+}  // namespace folivra
