@@ -130,6 +130,36 @@ TEST_F(AnnotationStoreTest, AStoredKindReplacesItsPresetWhole) {
   EXPECT_EQ(prefs.getValue(*AnnotationTypes::note(), "C"), AnnotationPrefs::kYellow);
 }
 
+TEST_F(AnnotationStoreTest, AStoredDefaultTheEngineWouldRefuseGivesWayToTheBuiltInOne) {
+  const json red = AnnotationPrefs::kRed;
+  const json yellow = AnnotationPrefs::kYellow;
+  host.store("annotationPrefs") = json{{"Square", {{"C", "blue"}, {"@thickness", -4}}},
+                                       {"Circle", {{"C", 0x1FFFFFFFFull}, {"@thickness", 5000}}},
+                                       {"Highlight", {{"C", -1}}},
+                                       {"Ink", {{"C", nullptr}, {"@thickness", "thick"}}},
+                                       {"Line", {{"C", 0xFF00FF00u}, {"@thickness", 1.5}}}};
+  struct Case {
+    ElementTypePtr kind;
+    json expected;  // "C" and "@thickness" sent with "/Insert"
+  };
+  const Case cases[] = {
+      {AnnotationTypes::square(), {{"C", red}, {"@thickness", 3.0}}},
+      {AnnotationTypes::circle(), {{"C", red}, {"@thickness", 3.0}}},
+      {AnnotationTypes::highlight(), {{"C", yellow}}},
+      {AnnotationTypes::ink(), {{"C", red}, {"@thickness", 3.0}}},
+      {AnnotationTypes::line(), {{"C", 0xFF00FF00u}, {"@thickness", 1.5}}},
+  };
+  for (const Case& c : cases) {
+    engine.clearReceived();
+    ASSERT_NE(create(c.kind), nullptr) << c.kind->type;
+    const json props = engine.receivedNamed("/Insert").at(0)["props"];
+    json sent = json::object();
+    for (const char* key : {"C", "@thickness"})
+      if (props.contains(key)) sent[key] = props[key];
+    EXPECT_EQ(sent, c.expected) << c.kind->type;
+  }
+}
+
 TEST_F(AnnotationStoreTest, SettingADefaultAlwaysReachesTheHostAndTouchesOnlyItsKind) {
   AnnotationPrefs& prefs = annotationPrefs();
   ui::unawaited(prefs.ensureLoaded());

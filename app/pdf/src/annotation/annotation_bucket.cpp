@@ -88,10 +88,10 @@ ui::Future<std::shared_ptr<Annotation>> AnnotationBucket::createAndInsert(Elemen
     const AnnotationClass* own = registered(*kind);
     if (own && own->defaultProps) props.update(own->defaultProps());
   } else if (kind != AnnotationTypes::link()) {
-    if (json color = prefs.getValue(*kind, "C"); !color.is_null()) props["C"] = std::move(color);
+    if (json color = prefs.getCreationValue(*kind, "C"); !color.is_null()) props["C"] = std::move(color);
   }
   if (takesThickness(kind)) {
-    if (json thickness = prefs.getValue(*kind, "@thickness"); !thickness.is_null()) props["@thickness"] = std::move(thickness);
+    if (json thickness = prefs.getCreationValue(*kind, "@thickness"); !thickness.is_null()) props["@thickness"] = std::move(thickness);
   }
   if (options.initialProps && options.initialProps->is_object()) props.update(*options.initialProps);
 

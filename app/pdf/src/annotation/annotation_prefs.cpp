@@ -1,5 +1,8 @@
 #include "pdf/src/annotation/annotation_prefs.h"
 
+#include <cstdint>
+#include <string>
+
 #include "pdf/src/annotation/annotation_attribute_set.h"
 #include "pdf/src/page.h"
 #include "system.h"
@@ -31,6 +34,24 @@ json presets() {
 // A note is 18 by 18 points.
 constexpr double kNoteSize = 18.0 * 4 / 3;
 
+// The widest line the engine draws, in points.
+constexpr double kMaxThickness = 1000;
+
+bool engineTakes(const std::string& key, const json& value) {
+  if (key == "C") {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= 0xFFFFFFFFu;
+    return value.is_number_integer() && value.get<std::int64_t>() >= 0;
+  }
+  if (key == "@thickness") return value.is_number() && value.get<double>() >= 0 && value.get<double>() <= kMaxThickness;
+  return true;
+}
+
+json builtInValue(const ElementType& kind, const std::string& key) {
+  const json own = presets().value(kind.type, json::object());
+  if (own.contains(key)) return own[key];
+  return fallback().value(key, json());
+}
+
 }  // namespace
 
 AnnotationPrefs& AnnotationPrefs::instance() {
@@ -45,6 +66,12 @@ AnnotationPrefs::AnnotationPrefs(Channel& channel) : ElementPrefs(channel, fallb
 
 std::unique_ptr<AttributeSet> AnnotationPrefs::getAttributes(const ElementTypePtr& kind) {
   return std::make_unique<AnnotationAttributeSet>(kind, sourceFor(kind));
+}
+
+json AnnotationPrefs::getCreationValue(const ElementType& kind, const std::string& key) const {
+  json value = getValue(kind, key);
+  if (engineTakes(key, value)) return value;
+  return builtInValue(kind, key);
 }
 
 double AnnotationPrefs::getInsertThreshold(const ElementType& kind) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "pdf/src/element_prefs.h"
 #include "ui/painting/geometry.h"
@@ -26,6 +27,13 @@ class AnnotationPrefs : public ElementPrefs {
   explicit AnnotationPrefs(Channel& channel);
 
   std::unique_ptr<AttributeSet> getAttributes(const ElementTypePtr& kind) override;
+
+  // The kind's "C" or "@thickness" for a new annotation. A stored value the
+  // engine would refuse or draw nothing with (none, a colour that is no
+  // 32-bit ARGB integer, a thickness outside 0 to 1000) gives way to the
+  // built-in default, so that a damaged preference file cannot stop every
+  // insertion of the kind.
+  nlohmann::json getCreationValue(const ElementType& kind, const std::string& key) const;
 
   // Document units of the page; an insertion smaller in width or height
   // misses the threshold.
