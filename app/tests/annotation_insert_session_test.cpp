@@ -141,28 +141,62 @@ TEST_F(AnnotationInsertSessionTest, AMarkupBelowItsThresholdIsDeletedWithoutASte
 TEST_F(AnnotationInsertSessionTest, ACancelOrARefusalLeavesNothingBehind) {
   struct Case {
     const char* name;
+    ElementTypePtr kind;
     bool refuse;
     Type last;
+    std::size_t inserts;
+    std::size_t updates;
     std::size_t deletes;
   };
   const Case cases[] = {
-      {"cancel after the square was made", false, Type::cancel, 1},
-      {"the engine refused the square", true, Type::up, 0},
+      {"cancel after the square was made", AnnotationTypes::square(), false, Type::cancel, 1, 1, 1},
+      // A refusal is not tried again on each move.
+      {"the engine refused the square", AnnotationTypes::square(), true, Type::up, 1, 0, 0},
+      {"no tool picked", nullptr, false, Type::up, 0, 0, 0},
   };
   for (const Case& c : cases) {
     clearSent();
     if (c.refuse) engine.refuseNext("/Insert");
-    auto session = draw(AnnotationTypes::square(), {{100, 100}, {150, 150}, {200, 200}, {210, 210}}, c.last);
+    auto session = draw(c.kind, {{100, 100}, {150, 150}, {200, 200}, {210, 210}}, c.last);
     EXPECT_EQ(session->annotation(), nullptr) << c.name;
     EXPECT_TRUE(store().elementsNow().empty()) << c.name;
     EXPECT_EQ(editor->selectedElement(), nullptr) << c.name;
     EXPECT_TRUE(stepLabels().empty()) << c.name;
     EXPECT_FALSE(undoManager->paused()) << c.name;
-    // A refusal is not tried again on each move.
-    EXPECT_EQ(sentNamed("/Insert").size(), 1u) << c.name;
-    EXPECT_EQ(sentNamed("/Update").size(), 0u + !c.refuse) << c.name;
+    EXPECT_EQ(sentNamed("/Insert").size(), c.inserts) << c.name;
+    EXPECT_EQ(sentNamed("/Update").size(), c.updates) << c.name;
     EXPECT_EQ(sentNamed("/Delete").size(), c.deletes) << c.name;
     EXPECT_EQ(editor->currentInsertSession(), nullptr) << c.name;
+  }
+}
+
+TEST_F(AnnotationInsertSessionTest, AGestureWhosePageGoesLeavesNoStepAndUndoRunning) {
+  for (const bool whileTheReleaseWaits : {false, true}) {
+    const char* name = whileTheReleaseWaits ? "while the release waits for the engine" : "before the release";
+    deliver(layout({kPortrait, kPortrait}));
+    auto& second = static_cast<AnnotationBucket&>(loaded(page(1).annotations()));
+    loop.advance(Editor::kInsertSessionGuard);
+    editor->annotationMode().setActiveType(AnnotationTypes::square());
+    auto session = std::dynamic_pointer_cast<AnnotationInsertSession>(second.createInsertSession());
+    ASSERT_TRUE(editor->openNewInsertSession(session)) << name;
+    session->setInsertOnClick(true);
+    session->push(pointer(Type::down, {100, 1100}));
+    session->push(pointer(Type::move, {150, 1150}));
+    loop.runUntilIdle();
+    ASSERT_NE(session->annotation(), nullptr) << name;
+    // The engine drops the second page; sent first, it is handled before
+    // the reply that the release waits for.
+    engine.send(layout({kPortrait}));
+    if (!whileTheReleaseWaits) loop.runUntilIdle();
+    session->push(pointer(Type::up, {200, 1200}));
+    std::weak_ptr<AnnotationInsertSession> dropped = session;
+    session.reset();
+    loop.runUntilIdle();
+    EXPECT_TRUE(dropped.expired()) << name;
+    EXPECT_EQ(editor->currentInsertSession(), nullptr) << name;
+    EXPECT_FALSE(undoManager->paused()) << name;
+    EXPECT_TRUE(stepLabels().empty()) << name;
+    EXPECT_EQ(editor->selectedElement(), nullptr) << name;
   }
 }
 

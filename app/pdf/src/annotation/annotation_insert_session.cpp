@@ -14,6 +14,8 @@ AnnotationInsertSession::AnnotationInsertSession(AnnotationBucket& bucket) : Typ
 AnnotationInsertSession::~AnnotationInsertSession() { closeInternal(); }
 
 ui::Future<bool> AnnotationInsertSession::onStart() {
+  // Without a tool picked there is nothing to draw.
+  if (!activeType()) return ui::Future<bool>::fromValue(false);
   // The steps the store and the annotation record while the gesture runs
   // give way to the one step of the whole insertion.
   pausedUndoManager_ = editor().sharedUndoManager();
@@ -35,6 +37,8 @@ ui::Future<void> AnnotationInsertSession::onEnd() { return finishInsertion(); }
 
 ui::Future<void> AnnotationInsertSession::finishInsertion() {
   std::shared_ptr<InsertSession> self = shared_from_this();
+  // The page, and the annotation with it, may go while the engine is awaited.
+  std::weak_ptr<int> storeAlive = bucket().lifetime();
   const ElementType& kind = *activeType();
   const bool hasDefaultSize = AnnotationPrefs::hasInsertDefaultSize(kind);
   if (annotation_) {
@@ -52,6 +56,7 @@ ui::Future<void> AnnotationInsertSession::finishInsertion() {
     if (annotation_) co_await annotation_->dragWhenInserting(startPosition(), currentPosition());
   }
   closeInternal();
+  if (storeAlive.expired()) annotation_.reset();
   if (!annotation_) co_return;
   pushUndoStep();
   if (selectsWhenInserted()) selectLater(activeType() == AnnotationTypes::link());
