@@ -84,10 +84,11 @@ ui::Offset InsertSession::toPage(ui::Offset viewPoint) const {
   return PDFViewport::documentToPage(viewport->viewportToDocument(viewPoint), bucket_->page());
 }
 
-ui::Rect InsertSession::placeholderRect() const {
-  return ui::Rect::fromLTRB(std::min(startPosition_.dx, currentPosition_.dx), std::min(startPosition_.dy, currentPosition_.dy),
-                           std::max(startPosition_.dx, currentPosition_.dx), std::max(startPosition_.dy, currentPosition_.dy));
+ui::Rect spannedRect(ui::Offset a, ui::Offset b) {
+  return ui::Rect::fromLTRB(std::min(a.dx, b.dx), std::min(a.dy, b.dy), std::max(a.dx, b.dx), std::max(a.dy, b.dy));
 }
+
+ui::Rect InsertSession::placeholderRect() const { return spannedRect(startPosition_, currentPosition_); }
 
 ui::Rect InsertSession::placeholderScreenRect() const {
   // The page the rectangle lay on has gone.

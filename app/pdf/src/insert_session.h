@@ -15,6 +15,9 @@ class BucketBase;
 class Editor;
 class PDFElement;
 
+// The rectangle two points span, whichever corners they are.
+ui::Rect spannedRect(ui::Offset a, ui::Offset b);
+
 // The pointer drawing of a new element on one page: the document view
 // pushes the gesture's events (positions in the view's own coordinates) and
 // the session handles them strictly one after another, since each step may
@@ -58,6 +61,11 @@ class InsertSession : public std::enable_shared_from_this<InsertSession> {
   ui::Rect placeholderScreenRect() const;
 
  protected:
+  // For kinds that bring the gesture to a size of their own at the release.
+  void setPositions(ui::Offset start, ui::Offset current) {
+    startPosition_ = start;
+    currentPosition_ = current;
+  }
   // Whether the gesture goes on. A session that makes its element only at
   // the release needs none of its own.
   virtual ui::Future<bool> onStart() { return ui::Future<bool>::fromValue(true); }

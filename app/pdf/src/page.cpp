@@ -1,5 +1,6 @@
 #include "pdf/src/page.h"
 
+#include "pdf/src/annotation/annotation_bucket.h"
 #include "pdf/src/bucket.h"
 #include "pdf/src/document.h"
 #include "pdf/src/thumb.h"
@@ -14,8 +15,8 @@ PDFPage::PDFPage(Document& document, const PageDimensions& dimensions)
     : document_(document),
       pageId_(dimensions.id),
       rect_(dimensions.rect),
-      // The kinds' own stores take these places once their kinds can be read.
-      annotations_(std::make_unique<Bucket<PDFElement>>(*this, kAnnotationDomain)),
+      annotations_(std::make_unique<AnnotationBucket>(*this)),
+      // The content kinds' own store takes this place once they can be read.
       contents_(std::make_unique<Bucket<PDFElement>>(*this, kContentDomain)) {}
 
 PDFPage::~PDFPage() = default;

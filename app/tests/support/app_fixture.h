@@ -9,6 +9,7 @@
 
 #include "base/src/channel.h"
 #include "base/src/message_trace.h"
+#include "pdf/src/annotation/annotation_prefs.h"
 #include "pdf/src/face_manager.h"
 #include "pdf/src/processor.h"
 #include "pdf/src/thumb.h"
@@ -31,6 +32,7 @@ inline void dropWindowForTesting(std::unique_ptr<ApplicationWindow>& window) {
   FaceManager::resetForTesting();
   Processor::resetForTesting();
   SearchHistoryManager::resetForTesting();
+  AnnotationPrefs::resetForTesting();
   Prefs::resetForTesting();
   window.reset();
   Prefs::resetForTesting();
