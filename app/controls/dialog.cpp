@@ -39,18 +39,6 @@ ui::Color barrierColor() {
   return window && window->brightness() == Brightness::dark ? kDarkBarrier : kLightBarrier;
 }
 
-// A dialog route whose click outside (and Escape) may be turned off for a
-// while, as during work that must not be left half done.
-class MyDialogRoute : public ui::RawDialogRoute {
- public:
-  MyDialogRoute(Args args, std::function<bool()> canDismiss)
-      : RawDialogRoute(std::move(args)), canDismiss_(std::move(canDismiss)) {}
-  bool barrierDismissible() const override { return RawDialogRoute::barrierDismissible() && canDismiss_(); }
-
- private:
-  std::function<bool()> canDismiss_;
-};
-
 }  // namespace
 
 WidgetRef MyDialog::build(ui::BuildContext& context) const {
@@ -145,15 +133,12 @@ ui::Future<std::any> pushMyDialog(WidgetRef child, const ui::BuildContext& conte
       .height = options.height,
       .canAutoFocus = options.canAutoFocus,
   });
-  ui::RawDialogRoute::Args args{
+  return navigator->pushRoute(std::make_shared<ui::RawDialogRoute>(ui::RawDialogRoute::Args{
       .settings = {.name = dialogRouteName(*child, options.debugLabel)},
       .builder = [frame](ui::BuildContext&) { return WidgetRef(frame); },
       .barrierDismissible = options.barrierDismissible,
       .barrierColor = barrierColor(),
-  };
-  if (options.canDismiss)
-    return navigator->pushRoute(std::make_shared<MyDialogRoute>(std::move(args), std::move(options.canDismiss)));
-  return navigator->pushRoute(std::make_shared<ui::RawDialogRoute>(std::move(args)));
+  }));
 }
 
 }  // namespace folivra

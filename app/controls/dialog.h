@@ -49,10 +49,6 @@ class AlertDialog : public ui::StatelessWidget {
 
 struct MyDialogOptions {
   bool barrierDismissible = true;
-  // Asked at each build of the barrier while barrierDismissible is set; a
-  // dialog that changes its answer rebuilds its route
-  // (ModalRoute::changedInternalState). Unset: always.
-  std::function<bool()> canDismiss;
   bool canAutoFocus = true;
   // Names the route "dialog/" + label; unset: the child's class name in
   // lower case without "dialog".

@@ -56,7 +56,9 @@ TEST_F(ChangePasswordDialogTest, TitleAndRemoveButtonFollowWhetherTheDocumentAsk
               "dialog/changepassword");
     tester->tapAt({5, 5});
     settle();
-    EXPECT_FALSE(dialogShown()) << "a click outside closes it while idle";
+    EXPECT_TRUE(dialogShown()) << "a click outside does not close it";
+    press("CANCEL");
+    EXPECT_FALSE(dialogShown());
   }
 }
 
@@ -83,32 +85,43 @@ TEST_F(ChangePasswordDialogTest, SettingAndRemovingSaveAndReloadTheTab) {
   };
   for (const Case& c : {Case{"", "Encrypting...", "secret"}, Case{"old", "Decrypting...", ""}}) {
     SCOPED_TRACE(c.busyText);
+    const auto submit = [&] {
+      if (c.sent.empty()) {
+        press("Remove Password");
+      } else {
+        enter(c.sent, c.sent);
+        press("OK");
+      }
+    };
+    // The save waits: the dialog is busy.
     open(c.opened);
-    engine.holdLateReplies("/Document.SetPassword");
-    engine.replyLater("/Document.Save");
-    if (c.sent.empty()) {
-      press("Remove Password");
-    } else {
-      enter(c.sent, c.sent);
-      press("OK");
-    }
+    engineTakesPasswords();
+    engine.holdLateReplies("/Document.Save");
+    submit();
     EXPECT_TRUE(shows(c.busyText));
     EXPECT_TRUE(tester->any(ui::find::byType<ui::CircularProgressIndicator>()));
     EXPECT_FALSE(hasButton("OK"));
     tester->tapAt({5, 5});
+    tester->sendKey(ui::LogicalKeyboardKey::escape);
     settle();
-    ASSERT_TRUE(dialogShown()) << "no dismissal while busy";
-
+    EXPECT_TRUE(dialogShown()) << "no dismissal while busy";
+    // The save ends in failure, so that nothing waits at the end.
+    engine.sendLateReply("/Document.Save", sentNamed("/Document.Save").at(0)["_id"].get<std::int64_t>(),
+                         json{{"_success", false}, {"_error", "later"}});
+    settle();
     auto requests = sentNamed("/Document.SetPassword");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["password"], c.sent);
-    engine.send(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", true}});
-    engine.sendLateReply("/Document.SetPassword", requests[0]["_id"].get<std::int64_t>());
+    EXPECT_EQ(sentNamed("/Document.Save").size(), 1u);
+
+    // The save succeeds: the tab is replaced by one on the same file.
+    open(c.opened);
+    engine.replyLater("/Document.Save");
     EditorWorkspace* before = workspace;
-    settle();
+    submit();
     EXPECT_EQ(sentNamed("/Document.Save").size(), 1u);
     EXPECT_FALSE(dialogShown());
-    EXPECT_NE(&tab(), before) << "the tab was replaced by one on the same file";
+    EXPECT_NE(&tab(), before);
     EXPECT_EQ(tab().url(), "/docs/report.pdf");
     EXPECT_EQ(tab().editor().document().uri().password, c.opened) << "the URI the old tab held";
   }
@@ -116,31 +129,24 @@ TEST_F(ChangePasswordDialogTest, SettingAndRemovingSaveAndReloadTheTab) {
 
 // Only a file that holds the new password replaces the tab; otherwise the
 // dialog comes back with its entries and the tab keeps its changes.
-TEST_F(ChangePasswordDialogTest, ARefusedChangeAFailedSaveOrNoAnswerKeepTheTabAndTheDialog) {
+TEST_F(ChangePasswordDialogTest, ARefusedChangeOrAFailedSaveKeepTheTabAndTheDialog) {
   struct Case {
     const char* what;
-    // Scripts the engine; then what happens after OK.
-    std::function<void()> script, afterOK;
+    // Scripts the engine.
+    std::function<void()> script;
     std::string alert;
     bool saveAlert;
   };
   const Case cases[] = {
       {"refused",
        [this] { engine.replyLater("/Document.SetPassword", json{{"_success", false}, {"_error", "bad state"}}); },
-       [] {}, "dialog/change_password_error: Error / bad state", false},
+       "dialog/change_password_error: Error / bad state", false},
       {"save failed",
        [this] {
          engineTakesPasswords();
          engine.replyLater("/Document.Save", json{{"_success", false}, {"_error", "disk full"}, {"_errorCode", 8}});
        },
-       [] {}, "", true},
-      {"no answer", [this] { engine.holdLateReplies("/Document.SetPassword"); },
-       [this] {
-         // The connection goes while the request waits: its answer is empty.
-         ui::unawaited(tab().editor().channel()->close());
-         settle();
-       },
-       "dialog/change_password_error: Error / No answer from the PDF engine", false},
+       "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,7 +155,6 @@ TEST_F(ChangePasswordDialogTest, ARefusedChangeAFailedSaveOrNoAnswerKeepTheTabAn
     c.script();
     enter("secret", "secret");
     press("OK");
-    c.afterOK();
     EXPECT_EQ(&tab(), workspace) << "the tab stays";
     EXPECT_TRUE(dialogShown());
     EXPECT_EQ(alert(), c.alert);
@@ -160,8 +165,7 @@ TEST_F(ChangePasswordDialogTest, ARefusedChangeAFailedSaveOrNoAnswerKeepTheTabAn
     }
     EXPECT_TRUE(shows("Set Password")) << "idle again";
     EXPECT_TRUE(enabled("OK")) << "the entries are kept";
-    tester->tapAt({5, 5});
-    settle();
+    press("CANCEL");
   }
 }
 

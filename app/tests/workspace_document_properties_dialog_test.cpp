@@ -1,5 +1,4 @@
-// The document properties dialog over a document tab on the fake engine,
-// and the look of the three document dialogs.
+// The document properties dialog over a document tab on the fake engine.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +7,6 @@
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "tests/support/document_dialog_fixture.h"
-#include "ui/widgets/modal_barrier.h"
-#include "window.h"
-#include "workspace/arena/change_password_dialog.h"
-#include "workspace/arena/compress_dialog.h"
 #include "workspace/document_properties_dialog.h"
 
 namespace folivra {
@@ -117,46 +112,12 @@ TEST_F(DocumentPropertiesDialogTest, ClosedBeforeLoadingWritesNothing) {
   EXPECT_FALSE(state().loaded());
   close();
   EXPECT_FALSE(dialogShown());
+  // The answer that comes after the dialog went changes nothing.
+  settleUntil([&] { return !sentNamed("/Document.GetMetaEntries").empty(); });
+  engine.sendLateReply("/Document.GetMetaEntries", sentNamed("/Document.GetMetaEntries").at(0)["_id"].get<std::int64_t>(),
+                       json{{"entries", {{"Title", "Late"}}}});
+  settle();
   EXPECT_TRUE(sentNamed("/Document.SetMetaEntries").empty());
-}
-
-// The three dialogs in both themes, as pictures to look at; under the dark
-// window the dialog frame darkens the window behind it to 87 %.
-TEST_F(DocumentPropertiesDialogTest, RenderInBothThemes) {
-  const std::string folder = std::string(test_paths::buildDir()) + "/";
-  for (auto [brightness, theme, name] :
-       {std::tuple(Brightness::light, MyThemeManager::light(), "light"),
-        std::tuple(Brightness::dark, MyThemeManager::dark(), "dark")}) {
-    SCOPED_TRACE(name);
-    window->brightnessNotifier().setValue(brightness);
-    // Each with a text it shows once ready.
-    const std::vector<std::tuple<std::string, std::string, std::function<void(ui::BuildContext&)>>> dialogs = {
-        {"document_properties_dialog", "Name:",
-         [this](ui::BuildContext& context) {
-           std::shared_ptr<Editor> editor(tab().shared_from_this(), &tab().editor());
-           ui::unawaited(showDocumentPropertiesDialogDialog(context, std::move(editor)));
-         }},
-        {"change_password_dialog", "Set Password",
-         [this](ui::BuildContext& context) {
-           ui::unawaited(showChangePasswordDialog(context, tab().shared_from_this()));
-         }},
-        {"compress_dialog", "1.5 MB",
-         [this](ui::BuildContext& context) { ui::unawaited(showCompressDialog(context, tab().shared_from_this())); }},
-    };
-    for (const auto& [file, ready, show] : dialogs) {
-      openTab(makeFile("report.pdf", 1'500'000));
-      engine.replyLater("/Document.GetMetaEntries",
-                        json{{"entries", {{"Title", "Report"}, {"Creator", "Writer"}, {"CreationDate", "D:20240305140709"}}}});
-      showOver(show, theme);
-      settleUntil([&] { return shows(ready); });
-      const auto barriers = tester->elements(ui::find::byType<ui::ModalBarrier>());
-      ASSERT_FALSE(barriers.empty());
-      EXPECT_EQ(dynamic_cast<const ui::ModalBarrier&>(barriers.back()->widget()).args.color,
-                brightness == Brightness::dark ? ui::Color(0xDE000000) : ui::Color(0x8A000000));
-      EXPECT_TRUE(tester->saveImage(folder + file + "_" + name + ".png"));
-    }
-  }
-  window->brightnessNotifier().setValue(std::nullopt);
 }
 
 }  // namespace

@@ -37,8 +37,6 @@ ui::Future<void> ChangePasswordDialogState::remove() {
 
 void ChangePasswordDialogState::setBusy(bool busy) {
   setState([&] { *widget().busy = busy; });
-  // The barrier reads the flag when it is built.
-  if (auto route = std::dynamic_pointer_cast<ui::ModalRoute>(route_.lock())) route->changedInternalState();
 }
 
 // The tab reloads only from a file that holds the new password: a refused
@@ -66,7 +64,6 @@ ui::Future<void> ChangePasswordDialogState::submitWithPassword(std::string passw
 }
 
 ui::WidgetRef ChangePasswordDialogState::build(ui::BuildContext& context) {
-  if (ui::ModalRoute* route = ui::ModalRoute::of(context)) route_ = route->weak_from_this();
   const AppLocalizations& texts = AppLocalizations::of(context);
   const bool encrypted = widget().workspace->encrypted();
   const auto upper = [&](std::string_view text) { return upperCase(text, texts.localeName()); };
@@ -113,9 +110,10 @@ std::unique_ptr<ui::StateBase> ChangePasswordDialog::createState() const {
 
 ui::Future<void> showChangePasswordDialog(const ui::BuildContext& context, std::shared_ptr<EditorWorkspace> workspace) {
   auto busy = std::make_shared<bool>(false);
-  // Built before the wait: temporaries inside a co_await expression do not
-  // live long enough with every compiler.
-  MyDialogOptions options{.canDismiss = [busy] { return !*busy; },
+  // No click outside closes it, so that nothing leaves the work half done;
+  // Cancel closes it while idle. Built before the wait: temporaries inside a
+  // co_await expression do not live long enough with every compiler.
+  MyDialogOptions options{.barrierDismissible = false,
                           .canAutoFocus = false,
                           .height = ChangePasswordDialog::kHeight,
                           .width = ChangePasswordDialog::kWidth};

@@ -7,10 +7,6 @@
 #include "ui/foundation/future.h"
 #include "ui/widgets/framework.h"
 
-namespace ui {
-class Route;
-}  // namespace ui
-
 namespace folivra {
 
 class EditorWorkspace;
@@ -18,7 +14,7 @@ class EditorWorkspace;
 // Sets, changes or removes the password of an open document: the engine
 // takes the new password, the document is saved, and the tab reloads from
 // the file. A refused change or a failed save keeps the dialog open and the
-// tab with its changes; nothing closes the dialog while it works.
+// tab with its changes. Only Cancel closes it, and only while idle.
 class ChangePasswordDialog : public ui::StatefulWidget {
  public:
   static constexpr double kWidth = 460;
@@ -30,7 +26,7 @@ class ChangePasswordDialog : public ui::StatefulWidget {
 
   // Shared: the work started outlives a window that closes meanwhile.
   std::shared_ptr<EditorWorkspace> workspace;
-  // Set while the dialog works; the route reads it to refuse a click outside.
+  // Set while the dialog works.
   std::shared_ptr<bool> busy;
 };
 
@@ -56,7 +52,6 @@ class ChangePasswordDialogState : public ui::State<ChangePasswordDialog> {
 
   std::shared_ptr<SetPasswordController> controller_;
   Action action_ = Action::none;
-  std::weak_ptr<ui::Route> route_;
 };
 
 // Opens the dialog over `context`'s navigator as "dialog/changepassword";
