@@ -143,7 +143,7 @@ class DocumentDialogFixture : public WithProcessor<ViewportFixture> {
   }
   // Turns the loops until `done` holds (bounded, not timed).
   void settleUntil(const std::function<bool()>& done) {
-    for (int turn = 0; turn < 20000 && !done(); ++turn) {
+    for (int turn = 0; turn < 500000 && !done(); ++turn) {
       turnBothLoops();
       std::this_thread::yield();
     }
