@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "base/src/path_util.h"
@@ -141,9 +143,15 @@ class DocumentDialogFixture : public WithProcessor<ViewportFixture> {
       tester->loop().runUntilIdle();
     }
   }
-  // Turns the loops until `done` holds (bounded, not timed).
+  // Turns the loops until `done` holds, however long the worker threads
+  // take on a busy machine; the limit only ends a hang, as with the engine.
   void settleUntil(const std::function<bool()>& done) {
-    for (int turn = 0; turn < 500000 && !done(); ++turn) {
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > hang) {
+        ADD_FAILURE() << "the awaited work never ended";
+        break;
+      }
       turnBothLoops();
       std::this_thread::yield();
     }
