@@ -140,6 +140,41 @@ TEST_F(CompressDialogTest, AFailedOrEmptyResultKeepsTheSaveButtonsOff) {
   }
 }
 
+// The engine ignores a cancel without an id: a compression it accepts only
+// after a newer quality or the dialog's end is cancelled once its id is
+// known, so that it does not go on writing a file nobody deletes.
+TEST_F(CompressDialogTest, ATaskAcceptedAfterItWasDroppedIsCancelledByItsId) {
+  for (const bool closeDialog : {false, true}) {
+    SCOPED_TRACE(closeDialog ? "dialog closed" : "superseded");
+    nextTaskId = 5;
+    open();
+    processorEngine.holdLateReplies("/Task.Start");
+    choose(Quality::low);
+    if (closeDialog) {
+      press("CANCEL");
+    } else {
+      processorEngine.replyLater("/Task.Start", [this](const json&) { return json{{"taskId", nextTaskId++}}; });
+      choose(Quality::high);
+    }
+    const std::string dropped = starts().at(1)["output"];
+    processorEngine.sendLateReply("/Task.Start", starts().at(1)["_id"].get<std::int64_t>(), json{{"taskId", 66}});
+    settle();
+    bool cancelled = false;
+    for (const json& cancel : processorEngine.receivedNamed("/Task.Cancel")) cancelled |= cancel["taskId"] == 66;
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(dialogShown(), !closeDialog);
+    if (!closeDialog) {
+      processorEngine.send(json{{"_name", "/Task.OnCancled"}, {"taskId", 66}});
+      settleUntil([&] { return !fs::exists(dropped); });
+      const std::string latest = starts().at(2)["output"];
+      std::ofstream(latest, std::ios::binary) << std::string(100'000, 'c');
+      processorEngine.send(json{{"_name", "/Task.OnFinished"}, {"taskId", 6}, {"_success", true}, {"output", latest}});
+      settleUntil([&] { return state().compressedSize().has_value(); });
+      EXPECT_EQ(state().compressedSize(), 100'000) << "the latest one counts";
+    }
+  }
+}
+
 TEST_F(CompressDialogTest, ARefusedTaskShowsTheAlert) {
   open();
   processorEngine.replyLater("/Task.Start", json{{"_success", false}, {"_error", "cannot open"}});

@@ -136,21 +136,27 @@ ui::Future<void> CompressDialogState::startCompress() {
     if (mounted() && generation == generation_) ui::unawaited(reportFailure(), "CompressDialog.failure");
     co_return;
   }
-  auto task = std::make_unique<Task>(
+  // Held here too, so that it outlives the dialog's end while it starts.
+  auto task = std::make_shared<Task>(
       *channel, "Compress", nullptr,
       [this, generation](const json& result) { onTaskEnded(generation, &result); },
       [this, generation] { onTaskEnded(generation, nullptr); });
-  Task& started = *task;
-  runs_.push_back(Run{generation, output, std::move(task)});
+  runs_.push_back(Run{generation, output, task});
   json parameters = json::object();
   parameters["url"] = uri.url;
   parameters["password"] = uri.password;
   parameters["output"] = output;
   parameters["quality"] = CompressDialog::qualityValue(quality_);
-  std::int64_t id = co_await started.start(std::move(parameters));
+  std::int64_t id = co_await task->start(std::move(parameters));
   if (id < 0) {
     dropRun(generation, true);
     if (generation == generation_) ui::unawaited(reportFailure(), "CompressDialog.failure");
+    co_return;
+  }
+  // Superseded or closed before the engine named it: the cancel sent then
+  // had no id and was ignored.
+  if (!mounted() || generation != generation_) {
+    ui::unawaited(task->cancel(), "CompressDialog.cancel");
     co_return;
   }
   if (!fileSize_) {

@@ -68,7 +68,7 @@ class CompressDialogState : public ui::State<CompressDialog> {
   struct Run {
     int generation = 0;
     std::string output;
-    std::unique_ptr<Task> task;
+    std::shared_ptr<Task> task;
   };
 
   ui::Future<void> startCompress();
