@@ -189,15 +189,16 @@ TEST_F(DocumentTest, OnlyAnAnswerOfNotWritableLocksTheFile) {
 TEST_F(DocumentTest, SetPasswordTreatsAMissingAnswerAsFailure) {
   loadedEditor();
   engine.replyLater("/Document.SetPassword");
-  ui::Future<bool> set = document().setPassword("new");
+  auto set = document().setPassword("new");
   loop.runUntilIdle();
   EXPECT_TRUE(set.value());
   EXPECT_EQ(engine.receivedNamed("/Document.SetPassword")[0]["password"], "new");
 
   engine.replyLater("/Document.SetPassword", json{{"_success", false}, {"_error", "no"}});
-  ui::Future<bool> refused = document().setPassword("other");
+  auto refused = document().setPassword("other");
   loop.runUntilIdle();
   EXPECT_FALSE(refused.value());
+  EXPECT_EQ(refused.value().error, "no") << "the engine's text, for the user";
   EXPECT_TRUE(logged("[document] /Document.SetPassword 失败: "));
 }
 

@@ -16,8 +16,11 @@
 #include "system.h"
 #include "tabs/tab_model.h"
 #include "window.h"
+#include "workspace/arena/change_password_dialog.h"
+#include "workspace/arena/compress_dialog.h"
 #include "workspace/arena/find/searcher.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
+#include "workspace/document_properties_dialog.h"
 #include "workspace/save_prompt.h"
 
 namespace folivra {
@@ -64,6 +67,11 @@ std::string savePromptFileName(const std::string& url) {
 
 PDFViewport* pdfViewportOf(const Editor& editor) { return dynamic_cast<PDFViewport*>(editor.viewport()); }
 
+ui::BuildContext* rootContextOrNull() {
+  ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+  return window ? window->rootContext() : nullptr;
+}
+
 WorkspaceEnvironment withDefaults(WorkspaceEnvironment environment) {
   if (!environment.editorServices.makeViewport) {
     environment.editorServices.makeViewport = [](Editor& editor, const std::string& state) {
@@ -96,8 +104,7 @@ WorkspaceEnvironment withDefaults(WorkspaceEnvironment environment) {
   }
   if (!environment.savePrompt) {
     environment.savePrompt = [](std::string fileName) {
-      ApplicationWindow* window = ApplicationWindow::instanceOrNull();
-      ui::BuildContext* context = window ? window->rootContext() : nullptr;
+      ui::BuildContext* context = rootContextOrNull();
       // Without a screen to ask on, keep the tab and its changes.
       if (!context) return ui::Future<TabCloseDisposition>::fromValue(TabCloseDisposition::cancel);
       return showSavePrompt(*context, fileName);
@@ -108,10 +115,28 @@ WorkspaceEnvironment withDefaults(WorkspaceEnvironment environment) {
       if (ApplicationWindow* window = ApplicationWindow::instanceOrNull()) window->printDocument(url, password);
     };
   }
-  for (auto* dialog : {&environment.showDocumentProperties, &environment.changePassword, &environment.compress,
-                       &environment.choosePageToJump}) {
-    if (!*dialog) *dialog = [](EditorWorkspace&) {};
+  // The tab is shared with the dialog, whose work may outlast it.
+  if (!environment.showDocumentProperties) {
+    environment.showDocumentProperties = [](EditorWorkspace& workspace) {
+      if (ui::BuildContext* context = rootContextOrNull()) {
+        std::shared_ptr<Editor> editor(workspace.shared_from_this(), &workspace.editor());
+        ui::unawaited(showDocumentPropertiesDialogDialog(*context, std::move(editor)), "Workspace.properties");
+      }
+    };
   }
+  if (!environment.changePassword) {
+    environment.changePassword = [](EditorWorkspace& workspace) {
+      if (ui::BuildContext* context = rootContextOrNull())
+        ui::unawaited(showChangePasswordDialog(*context, workspace.shared_from_this()), "Workspace.changePassword");
+    };
+  }
+  if (!environment.compress) {
+    environment.compress = [](EditorWorkspace& workspace) {
+      if (ui::BuildContext* context = rootContextOrNull())
+        ui::unawaited(showCompressDialog(*context, workspace.shared_from_this()), "Workspace.compress");
+    };
+  }
+  if (!environment.choosePageToJump) environment.choosePageToJump = [](EditorWorkspace&) {};
   return environment;
 }
 

@@ -45,7 +45,8 @@ struct WorkspaceEnvironment {
   std::function<ui::Future<TabCloseDisposition>(std::string fileName)> savePrompt;
   // Sends the file to the printer, with the password that opens it ("" for none).
   std::function<void(const std::string& url, const std::string& password)> print;
-  // The document dialogs for the tab; without them the commands do nothing.
+  // The document dialogs for the tab; by default shown over the window's
+  // root screen (nothing without one).
   std::function<void(EditorWorkspace&)> showDocumentProperties;
   std::function<void(EditorWorkspace&)> changePassword;
   std::function<void(EditorWorkspace&)> compress;
@@ -60,7 +61,7 @@ nlohmann::json preferredViewportState();
 // selection, with the viewport of its saved state, else the file's extended
 // attribute, else the preferences; it closes with the save prompt and writes
 // the viewport back into the file. Loop thread only.
-class EditorWorkspace : public Workspace {
+class EditorWorkspace : public Workspace, public std::enable_shared_from_this<EditorWorkspace> {
  public:
   EditorWorkspace(DocumentInitialParams params, const nlohmann::json& savedState,
                   WorkspaceEnvironment environment = {});

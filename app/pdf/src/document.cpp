@@ -240,13 +240,15 @@ ui::Future<void> Document::reportSaveFailure() {
   co_await alerts.show(saveFailedAlert(uri().url));
 }
 
-ui::Future<bool> Document::setPassword(std::string password) {
+ui::Future<SetPasswordResult> Document::setPassword(std::string password) {
   PDFChannel* channel = editor_.channel();
-  if (!channel) co_return false;
+  if (!channel) co_return SetPasswordResult{false, "The document is not open"};
   NativeMessagePtr reply = co_await channel->post(setPasswordRequest(password));
-  if (reply->success()) co_return true;
+  if (readsAsSuccess(*reply)) co_return SetPasswordResult{true, ""};
   Logger::error("[document] /Document.SetPassword 失败: " + reply->toString());
-  co_return false;
+  std::string error = jsonGet<std::string>(reply->map(), "_error", "");
+  if (error.empty()) error = reply->isEmpty() ? "No answer from the PDF engine" : "The PDF engine refused the password";
+  co_return SetPasswordResult{false, std::move(error)};
 }
 
 ui::Future<void> Document::saveShallowDirtyPages() {

@@ -31,6 +31,14 @@ struct DocumentDimensions {
   static DocumentDimensions decode(const NativeMessage& message);
 };
 
+// The engine's answer to a password change; tests as its success. A
+// refusal carries the engine's failure text for the user.
+struct SetPasswordResult {
+  bool success = false;
+  std::string error;
+  explicit operator bool() const { return success; }
+};
+
 // The model of one open PDF inside its editor: the pages with their
 // rectangles, the current URI, the changed and locked state, the hooks that
 // run before a save, and the document-level engine requests. Requests go
@@ -87,7 +95,9 @@ class Document {
   // The alert that the document could not be saved, when the window has a
   // screen to show it on; also for a save that could not even start.
   ui::Future<void> reportSaveFailure();
-  ui::Future<bool> setPassword(std::string password);
+  // Stores the password ("" removes protection) for the next save; the
+  // engine marks the document changed. No answer is a failure.
+  ui::Future<SetPasswordResult> setPassword(std::string password);
   // Asks the engine to write the pending content edits of every listed
   // page into its content stream; failed pages stay listed.
   ui::Future<void> saveShallowDirtyPages();
