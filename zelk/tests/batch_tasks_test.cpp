@@ -16,10 +16,12 @@ const auto kPasswordFile = kSamples / "libreoffice-writer-password.pdf";
 // they took in which order.
 void writeNumberedPages(const fs::path& file, int pages) {
   std::vector<TestPage> list;
-  for (int i = 0; i < pages; ++i) TestPage page;
+  for (int i = 0; i < pages; ++i) {
+    TestPage page;
     page.width = 100.0 + i;
     page.height = 200;
     list.push_back(page);
+  }
   writeTestPdf(file, list);
 }
 
@@ -129,6 +131,24 @@ TEST_F(BatchTasks, SplitWritesOneFilePerRangeIntoANewFolder) {
   EXPECT_EQ(pageWidths(folder / "five-3.pdf"), widths({2, 3, 4}));
   EXPECT_EQ(pageWidths(folder / "five-4.pdf"), widths({4}));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+}
+
+TEST_F(BatchTasks, AWriteThatFailsEndsTheTaskAsAFailure) {
+  // A folder where the output should go: the start passes, the write fails.
+  const auto output = temp_ / "taken";
+  fs::create_directory(output);
+  const Json reply = start({{"taskType", "Merge"}, {"entries", {{{"url", (temp_ / "five.pdf").string()}}}},
+                            {"output", output.string()}});
+  ASSERT_EQ(reply["_success"], true);
+  const Json end = runToEnd(reply["taskId"]).back();
+  EXPECT_EQ(end["_name"], "/Task.OnFinished");
+  EXPECT_EQ(end["_success"], false);
+  EXPECT_EQ(end["output"], output.string());
+  EXPECT_TRUE(end["_error"].is_string() && !end["_error"].get<std::string>().empty());
+  EXPECT_TRUE(fs::is_directory(output));
+  for (const auto& entry : fs::directory_iterator(temp_ / ".")) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file stayed behind";
+  }
 }
 
 TEST_F(BatchTasks, RefusedStartsWriteNothingAndSendNoEvent) {
