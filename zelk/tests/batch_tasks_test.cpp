@@ -169,6 +169,15 @@ TEST_F(BatchTasks, RefusedStartsWriteNothingAndSendNoEvent) {
       {"existing split folder", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "existing").string()}, {"ranges", {{0, 1}}}}, 6},
       {"empty range", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "f").string()}, {"ranges", {{2, 2}}}}, 6},
       {"range outside", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "g").string()}, {"ranges", {{0, 6}}}}, 6},
+      {"negative index", {{"taskType", "Merge"}, {"entries", {{{"url", (temp_ / "five.pdf").string()}, {"indexes", {-1}}}}}, {"output", (temp_ / "h.pdf").string()}}, 6},
+      {"index beyond 64 bits signed", {{"taskType", "Merge"}, {"entries", {{{"url", (temp_ / "five.pdf").string()}, {"indexes", {18446744073709551615ull}}}}}, {"output", (temp_ / "h.pdf").string()}}, 6},
+      {"index not an integer", {{"taskType", "Merge"}, {"entries", {{{"url", (temp_ / "five.pdf").string()}, {"indexes", {1.5}}}}}, {"output", (temp_ / "h.pdf").string()}}, 6},
+      {"entries not a list", {{"taskType", "Merge"}, {"entries", "five.pdf"}, {"output", (temp_ / "h.pdf").string()}}, 6},
+      {"url not text", {{"taskType", "Merge"}, {"entries", {{{"url", 5}}}}, {"output", (temp_ / "h.pdf").string()}}, 6},
+      {"type not text", {{"taskType", 5}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "h.pdf").string()}}, 6},
+      {"huge range", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "i").string()}, {"ranges", {{0, 9223372036854775807ll}}}}, 6},
+      {"negative range", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "i").string()}, {"ranges", {{-9223372036854775807ll, 2}}}}, 6},
+      {"range not two integers", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "i").string()}, {"ranges", {{"0", "1"}, {0, 1, 2}}}}, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,6 +192,19 @@ TEST_F(BatchTasks, RefusedStartsWriteNothingAndSendNoEvent) {
   for (const auto& entry : fs::recursive_directory_iterator(temp_ / ".")) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"existing", "five.pdf", "keep.txt", "three.pdf"}));
+}
+
+TEST_F(BatchTasks, MergeMayReplaceOneOfItsInputs) {
+  // The pages are read before the output is renamed into place.
+  const auto five = temp_ / "five.pdf";
+  const Json reply = start({{"taskType", "Merge"},
+                            {"entries", {{{"url", five.string()}, {"indexes", {4, 0}}},
+                                         {{"url", (temp_ / "three.pdf").string()}},
+                                         {{"url", five.string()}, {"indexes", {1}}}}},
+                            {"output", five.string()}});
+  ASSERT_EQ(reply["_success"], true);
+  EXPECT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+  EXPECT_EQ(pageWidths(five), widths({4, 0, 0, 1, 2, 1}));
 }
 
 TEST_F(BatchTasks, TwoTasksKeepTheirOwnOrderAndIds) {

@@ -112,6 +112,13 @@ TEST_F(Processor, SetPasswordWritesAProtectedOrPlainCopy) {
     EXPECT_FALSE(std::filesystem::exists(f.output));
   }
   EXPECT_EQ(ask({{"_name", "/SetPassword"}, {"url", kPasswordFile.string()}})["_errorCode"], 6);
+
+  // The copy may replace the file it is made from.
+  const auto own = temp / "own.pdf";
+  std::filesystem::copy_file(kPasswordFile, own);
+  EXPECT_EQ(ask({{"_name", "/SetPassword"}, {"url", own.string()}, {"password", "openpassword"},
+                 {"newPassword", "other"}, {"output", own.string()}})["_success"], true);
+  EXPECT_EQ(ask({{"_name", "/VerifyPassword"}, {"url", own.string()}, {"password", "other"}})["_success"], true);
 }
 
 TEST_F(Processor, LaterRequestsFailInsteadOfHanging) {
