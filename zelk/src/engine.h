@@ -21,6 +21,7 @@ class Engine {
   void setTesting() { testing_ = true; }
   bool testing() const { return testing_; }
   int64_t nextDocumentId() { return ++lastDocumentId_; }
+  int64_t nextTaskId() { return ++lastTaskId_; }
 
   // Null when the engine is not running, or the type or params are bad.
   Connection* createConnection(int type, const char* params, ZELKCallbacks* callbacks);
@@ -40,6 +41,7 @@ class Engine {
 
   std::atomic<bool> testing_{false};
   std::atomic<int64_t> lastDocumentId_{0};
+  std::atomic<int64_t> lastTaskId_{0};
 };
 
 }  // namespace zelk

@@ -90,7 +90,16 @@ void prepareForGraft(fz_context* ctx, pdf_obj* page) {
   }
 }
 
-// Grafts the page at the end of the page tree and gives its object.
+// The new pages go after the old ones, which then go: MuPDF cannot insert
+// into a page tree it has emptied.
+void replacePageTree(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& pages) {
+  const int old = pdf_count_pages(ctx, doc);
+  for (size_t i = 0; i < pages.size(); ++i) pdf_insert_page(ctx, doc, old + static_cast<int>(i), pages[i]);
+  pdf_delete_page_range(ctx, doc, 0, old);
+}
+
+}  // namespace
+
 pdf_obj* graftPage(fz_context* ctx, pdf_document* doc, pdf_graft_map* map, pdf_document* source, int index) {
   pdf_obj* sourcePage = pdf_lookup_page_obj(ctx, source, index);
   prepareForGraft(ctx, sourcePage);
@@ -110,16 +119,6 @@ pdf_obj* graftPage(fz_context* ctx, pdf_document* doc, pdf_graft_map* map, pdf_d
   }
   return page;
 }
-
-// The new pages go after the old ones, which then go: MuPDF cannot insert
-// into a page tree it has emptied.
-void replacePageTree(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& pages) {
-  const int old = pdf_count_pages(ctx, doc);
-  for (size_t i = 0; i < pages.size(); ++i) pdf_insert_page(ctx, doc, old + static_cast<int>(i), pages[i]);
-  pdf_delete_page_range(ctx, doc, 0, old);
-}
-
-}  // namespace
 
 std::optional<std::vector<PagePlan>> parsePagePlan(const Json& entries, size_t fileCount, std::string& error) {
   if (!entries.is_array() || entries.empty()) {

@@ -8,6 +8,11 @@
 
 #include "wire.h"
 
+typedef struct fz_context fz_context;
+typedef struct pdf_document pdf_document;
+typedef struct pdf_graft_map pdf_graft_map;
+typedef struct pdf_obj pdf_obj;
+
 namespace zelk {
 
 class PdfFile;
@@ -45,5 +50,12 @@ bool checkPagePlan(const std::vector<PagePlan>& plan, int ownPages, const std::v
 // failed, in which case the old page list is back.
 std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector<PagePlan>& plan,
                                                 const std::vector<std::shared_ptr<PdfFile>>& others);
+
+// Grafts page `index` of `source` at the end of `doc`'s page tree through
+// `map` (one map per source and target) and gives its object, kept: the
+// caller drops it. The source page loses its form widgets and its
+// annotations' references to pages: `source` must not be used afterwards.
+// Throws MuPDF errors.
+pdf_obj* graftPage(fz_context* ctx, pdf_document* doc, pdf_graft_map* map, pdf_document* source, int index);
 
 }  // namespace zelk

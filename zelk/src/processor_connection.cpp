@@ -1,5 +1,6 @@
 #include "processor_connection.h"
 
+#include "batch_tasks.h"
 #include "document_writer.h"
 #include "engine.h"
 #include "new_document.h"
@@ -12,6 +13,9 @@ void ProcessorConnection::handle(const Message& message) {
   if (message.name == "/GetProperties") return getProperties(message);
   if (message.name == "/VerifyPassword") return verifyPassword(message);
   if (message.name == "/NewDocument") return newDocument(message);
+  if (message.name == "/SetPassword") return setPassword(message);
+  if (message.name == "/Task.Start") return startTask(message);
+  if (message.name == "/Task.Cancel") return cancelTask(message);
   fail(message, kUnknownMessage, "unknown message: " + message.name);
 }
 
@@ -72,6 +76,47 @@ void ProcessorConnection::newDocument(const Message& message) {
   }
   if (!outcome.ok()) return fail(message, outcome.code, outcome.error);
   reply(message);
+}
+
+void ProcessorConnection::setPassword(const Message& message) {
+  const auto url = textField(message.body, "url");
+  const auto newPassword = textField(message.body, "newPassword");
+  const auto output = textField(message.body, "output");
+  if (!url || !newPassword || !output || output->empty()) {
+    return fail(message, kMalformed, "\"url\", \"newPassword\" and \"output\" are required");
+  }
+  OpenError error;
+  auto file = openWithPassword(pathFromUrl(*url), textField(message.body, "password").value_or(""), error);
+  if (!file) return fail(message, static_cast<int>(error.code), error.text);
+  WriteRequest request;
+  request.target = pathFromUrl(*output);
+  request.newPassword = *newPassword;  // "" writes the copy unprotected
+  request.fullRewrite = true;
+  request.modDate = saveDate(Engine::instance().testing());
+  WriteOutcome outcome;
+  {
+    auto lock = file->lock();
+    outcome = writeDocument(*file, request);
+  }
+  if (!outcome.ok()) return fail(message, outcome.code, outcome.error);
+  reply(message);
+}
+
+void ProcessorConnection::startTask(const Message& message) {
+  TaskRefusal refusal;
+  auto task = prepareTask(message.body, refusal);
+  if (!task) return fail(message, refusal.code, refusal.error);
+  const int64_t id = tasks_.create(std::move(task->work), task->output);
+  if (id == 0) return fail(message, kWrongState, "the connection is closing");
+  // The application learns the id from the reply: no event may come first.
+  reply(message, {{"taskId", id}});
+  tasks_.launch(id);
+}
+
+// Sent, so never answered; unknown and ended tasks are ignored.
+void ProcessorConnection::cancelTask(const Message& message) {
+  const auto id = message.body.find("taskId");
+  if (id != message.body.end() && id->is_number_integer()) tasks_.cancel(id->get<int64_t>());
 }
 
 }  // namespace zelk

@@ -74,8 +74,55 @@ TEST_F(Processor, VerifyPassword) {
   }
 }
 
+TEST_F(Processor, SetPasswordWritesAProtectedOrPlainCopy) {
+  struct Case {
+    std::string newPassword;
+    std::string opensWith;  // what the copy opens with afterwards
+    bool protectedCopy;
+  };
+  TempFolder temp;
+  const std::vector<Case> cases = {{"fresh secret", "fresh secret", true}, {"", "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("new password \"" + c.newPassword + "\"");
+    const auto output = temp / "copy.pdf";
+    const Json reply = ask({{"_name", "/SetPassword"}, {"url", kPasswordFile.string()}, {"password", "openpassword"},
+                            {"newPassword", c.newPassword}, {"output", output.string()}});
+    EXPECT_EQ(reply["_success"], true);
+    EXPECT_EQ(ask({{"_name", "/VerifyPassword"}, {"url", output.string()}, {"password", c.opensWith}})["_success"], true);
+    const Json encrypted = ask({{"_name", "/GetProperties"}, {"url", output.string()}, {"password", ""},
+                                {"properties", {"encrypted"}}});
+    EXPECT_EQ(encrypted["data"]["encrypted"], c.protectedCopy);
+  }
+
+  // Failures say so explicitly and write nothing.
+  struct Failure {
+    std::string password, output;
+    int code;
+  };
+  const std::vector<Failure> failures = {
+      {"wrong", (temp / "wrong.pdf").string(), 4},
+      {"openpassword", (temp / "no-folder" / "x.pdf").string(), 2},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.output);
+    const Json reply = ask({{"_name", "/SetPassword"}, {"url", kPasswordFile.string()}, {"password", f.password},
+                            {"newPassword", "x"}, {"output", f.output}});
+    EXPECT_EQ(reply["_success"], false);
+    EXPECT_EQ(reply["_errorCode"], f.code);
+    EXPECT_FALSE(std::filesystem::exists(f.output));
+  }
+  EXPECT_EQ(ask({{"_name", "/SetPassword"}, {"url", kPasswordFile.string()}})["_errorCode"], 6);
+
+  // The copy may replace the file it is made from.
+  const auto own = temp / "own.pdf";
+  std::filesystem::copy_file(kPasswordFile, own);
+  EXPECT_EQ(ask({{"_name", "/SetPassword"}, {"url", own.string()}, {"password", "openpassword"},
+                 {"newPassword", "other"}, {"output", own.string()}})["_success"], true);
+  EXPECT_EQ(ask({{"_name", "/VerifyPassword"}, {"url", own.string()}, {"password", "other"}})["_success"], true);
+}
+
 TEST_F(Processor, LaterRequestsFailInsteadOfHanging) {
-  for (const char* name : {"/Task.Start", "/SetPassword", "/IsAvailableFacesInited"}) {
+  for (const char* name : {"/IsAvailableFacesInited"}) {
     const Json reply = ask({{"_name", name}});
     EXPECT_EQ(reply["_success"], false) << name;
     EXPECT_EQ(reply["_errorCode"], 1) << name;

@@ -82,4 +82,23 @@ int pageObjects(const std::filesystem::path& file) {
   return pages;
 }
 
+std::vector<double> pageWidths(const std::filesystem::path& file) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  std::vector<double> widths;
+  pdf_document* doc = nullptr;
+  fz_var(doc);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, file.c_str());
+    for (int i = 0; i < pdf_count_pages(ctx, doc); ++i) {
+      pdf_obj* page = pdf_lookup_page_obj(ctx, doc, i);
+      const fz_rect box = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
+      widths.push_back(box.x1 - box.x0);
+    }
+  }
+  fz_always(ctx) { pdf_drop_document(ctx, doc); }
+  fz_catch(ctx) { widths.clear(); }
+  fz_drop_context(ctx);
+  return widths;
+}
+
 }  // namespace zelk::testing

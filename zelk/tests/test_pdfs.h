@@ -52,4 +52,8 @@ void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>
 // when it does not open.
 int pageObjects(const std::filesystem::path& file);
 
+// The width of each page's MediaBox in page order (pages of writeTestPdf
+// told apart by width); empty when the file does not open.
+std::vector<double> pageWidths(const std::filesystem::path& file);
+
 }  // namespace zelk::testing

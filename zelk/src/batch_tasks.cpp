@@ -1,0 +1,242 @@
+#include "batch_tasks.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "document_writer.h"
+#include "engine.h"
+#include "mupdf_context.h"
+#include "page_reorganizer.h"
+#include "pdf_file.h"
+
+namespace zelk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The pages one output takes from one source, in order.
+struct PageRun {
+  std::shared_ptr<PdfFile> source;
+  std::vector<int> pages;
+};
+
+std::optional<PreparedTask> refuse(TaskRefusal& refusal, int code, std::string error) {
+  refusal = {code, std::move(error)};
+  return std::nullopt;
+}
+
+std::shared_ptr<PdfFile> openInput(const Json& object, int& pageCount, TaskRefusal& refusal) {
+  const auto url = textField(object, "url");
+  if (!url) {
+    refusal = {kMalformed, "an input has no \"url\""};
+    return nullptr;
+  }
+  OpenError error;
+  auto file = openWithPassword(pathFromUrl(*url), textField(object, "password").value_or(""), error);
+  if (!file) {
+    refusal = {static_cast<int>(error.code), error.text};
+    return nullptr;
+  }
+  auto lock = file->lock();
+  pageCount = file->claimedPageCount();
+  if (pageCount <= 0) {
+    refusal = {kNotPdf, "the file has no readable page"};
+    return nullptr;
+  }
+  return file;
+}
+
+bool folderExists(const fs::path& folder) {
+  std::error_code error;
+  return fs::is_directory(folder.empty() ? fs::path(".") : folder, error);
+}
+
+// Builds one output from the runs and writes it to `target`; partial output
+// never stays behind (the writer renames a complete file into place).
+// `done` and `total` count pages across the whole task for its progress.
+TaskOutcome writePages(const std::vector<PageRun>& runs, const std::string& target, TaskControl& control,
+                       size_t& done, size_t total) {
+  fz_context* ctx = threadContext();
+  if (!ctx) return {TaskOutcome::End::failed, "no MuPDF context"};
+  std::shared_ptr<PdfFile> output;
+  fz_try(ctx) { output = PdfFile::adopt(pdf_create_document(ctx)); }
+  fz_catch(ctx) { return {TaskOutcome::End::failed, "cannot make a document"}; }
+  auto outputLock = output->lock();
+  bool cancelled = false;
+  bool grafted = true;
+  std::string error;
+  for (const PageRun& run : runs) {
+    auto sourceLock = run.source->lock();
+    pdf_graft_map* map = nullptr;
+    fz_var(map);
+    fz_try(ctx) {
+      map = pdf_new_graft_map(ctx, output->document());
+      for (const int index : run.pages) {
+        if (control.cancelled()) {
+          cancelled = true;
+          break;
+        }
+        pdf_drop_obj(ctx, graftPage(ctx, output->document(), map, run.source->document(), index));
+        ++done;
+        // The writing takes the last tenth.
+        control.progress(90.0 * static_cast<double>(done) / static_cast<double>(total));
+      }
+    }
+    fz_always(ctx) { pdf_drop_graft_map(ctx, map); }
+    fz_catch(ctx) {
+      grafted = false;
+      error = std::string("a page could not be copied: ") + fz_caught_message(ctx);
+    }
+    if (cancelled) return {TaskOutcome::End::cancelled, {}};
+    if (!grafted) return {TaskOutcome::End::failed, error};
+    // One report per input file at least.
+    control.progress(90.0 * static_cast<double>(done) / static_cast<double>(total), true);
+  }
+  if (control.cancelled()) return {TaskOutcome::End::cancelled, {}};
+  WriteRequest request;
+  request.target = target;
+  request.fullRewrite = true;
+  request.modDate = saveDate(Engine::instance().testing());
+  const WriteOutcome written = writeDocument(*output, request);
+  if (!written.ok()) return {TaskOutcome::End::failed, written.error};
+  return {};
+}
+
+std::optional<PreparedTask> prepareMerge(const Json& request, TaskRefusal& refusal) {
+  const auto entries = request.find("entries");
+  const auto output = textField(request, "output");
+  if (entries == request.end() || !entries->is_array() || entries->empty() || !output || output->empty()) {
+    return refuse(refusal, kMalformed, "\"entries\" and \"output\" are required");
+  }
+  auto runs = std::make_shared<std::vector<PageRun>>();
+  size_t total = 0;
+  for (const Json& entry : *entries) {
+    if (!entry.is_object()) return refuse(refusal, kMalformed, "an entry is not an object");
+    const auto indexes = entry.find("indexes");
+    if (indexes != entry.end() && !indexes->is_array()) return refuse(refusal, kMalformed, "\"indexes\" is not a list");
+    int pageCount = 0;
+    PageRun run;
+    run.source = openInput(entry, pageCount, refusal);
+    if (!run.source) return std::nullopt;
+    if (indexes == entry.end()) {
+      for (int i = 0; i < pageCount; ++i) run.pages.push_back(i);
+    } else {
+      for (const Json& index : *indexes) {
+        if (!index.is_number_integer() || index.get<int64_t>() < 0 || index.get<int64_t>() >= pageCount) {
+          return refuse(refusal, kMalformed, "a page index is outside its file");
+        }
+        run.pages.push_back(static_cast<int>(index.get<int64_t>()));
+      }
+    }
+    total += run.pages.size();
+    runs->push_back(std::move(run));
+  }
+  if (total == 0) return refuse(refusal, kMalformed, "no page to merge");
+  const std::string target = pathFromUrl(*output);
+  if (fs::path(target).filename().empty() || !folderExists(fs::path(target).parent_path())) {
+    return refuse(refusal, kMalformed, "the output's folder does not exist");
+  }
+  PreparedTask task;
+  task.output = *output;
+  task.work = [runs, target, total](TaskControl& control) {
+    size_t done = 0;
+    TaskOutcome outcome = writePages(*runs, target, control, done, total);
+    if (outcome.end == TaskOutcome::End::finished) control.progress(100, true);
+    return outcome;
+  };
+  return task;
+}
+
+// The folder a split makes, removed with what was written into it unless
+// the split finished.
+class SplitFolder {
+ public:
+  explicit SplitFolder(fs::path path) : path_(std::move(path)) {}
+  ~SplitFolder() {
+    if (kept_) return;
+    for (const auto& file : written_) ::unlink(file.c_str());
+    ::rmdir(path_.c_str());  // left alone if someone else put files there
+  }
+  SplitFolder(const SplitFolder&) = delete;
+  SplitFolder& operator=(const SplitFolder&) = delete;
+  const fs::path& path() const { return path_; }
+  void wrote(const fs::path& file) { written_.push_back(file); }
+  void keep() { kept_ = true; }
+
+ private:
+  fs::path path_;
+  std::vector<fs::path> written_;
+  bool kept_ = false;
+};
+
+std::optional<PreparedTask> prepareSplit(const Json& request, TaskRefusal& refusal) {
+  const auto url = textField(request, "url");
+  const auto output = textField(request, "output");
+  const auto ranges = request.find("ranges");
+  if (!url || !output || output->empty() || ranges == request.end() || !ranges->is_array() || ranges->empty()) {
+    return refuse(refusal, kMalformed, "\"url\", \"output\" and \"ranges\" are required");
+  }
+  int pageCount = 0;
+  auto source = openInput(request, pageCount, refusal);
+  if (!source) return std::nullopt;
+  std::vector<std::vector<int>> parts;
+  size_t total = 0;
+  for (const Json& range : *ranges) {
+    if (!range.is_array() || range.size() != 2 || !range[0].is_number_integer() || !range[1].is_number_integer()) {
+      return refuse(refusal, kMalformed, "a range is not two integers");
+    }
+    const int64_t first = range[0].get<int64_t>();
+    const int64_t end = range[1].get<int64_t>();
+    if (first < 0 || end <= first || end > pageCount) return refuse(refusal, kMalformed, "a range is outside the file");
+    std::vector<int> pages;
+    for (int64_t i = first; i < end; ++i) pages.push_back(static_cast<int>(i));
+    total += pages.size();
+    parts.push_back(std::move(pages));
+  }
+  const fs::path folder(pathFromUrl(*output));
+  if (folder.filename().empty() || !folderExists(folder.parent_path())) {
+    return refuse(refusal, kMalformed, "the output folder's parent does not exist");
+  }
+  // Made here, exclusively: an existing folder is never written into.
+  if (::mkdir(folder.c_str(), 0777) != 0) {
+    return refuse(refusal, errno == EEXIST ? kMalformed : kUnreadable,
+                  std::string("cannot make the output folder: ") + std::strerror(errno));
+  }
+  auto made = std::make_shared<SplitFolder>(folder);
+  const std::string base = fs::path(pathFromUrl(*url)).stem().string();
+  PreparedTask task;
+  task.output = *output;
+  task.work = [made, source, parts = std::move(parts), base, total](TaskControl& control) {
+    size_t done = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      const fs::path target = made->path() / (base + "-" + std::to_string(k + 1) + ".pdf");
+      TaskOutcome outcome = writePages({PageRun{source, parts[k]}}, target.string(), control, done, total);
+      if (outcome.end != TaskOutcome::End::finished) return outcome;  // the folder goes
+      made->wrote(target);
+    }
+    made->keep();
+    control.progress(100, true);
+    return TaskOutcome{};
+  };
+  return task;
+}
+
+}  // namespace
+
+std::optional<PreparedTask> prepareTask(const Json& request, TaskRefusal& refusal) {
+  const auto type = textField(request, "taskType");
+  if (type == "Merge") return prepareMerge(request, refusal);
+  if (type == "Split") return prepareSplit(request, refusal);
+  return refuse(refusal, kMalformed, "unknown \"taskType\"");
+}
+
+}  // namespace zelk

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine_harness.h"
+#include "test_pdfs.h"
+
+namespace zelk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const auto kPasswordFile = kSamples / "libreoffice-writer-password.pdf";
+
+// A file whose page i is 100 + i points wide, so outputs show which pages
+// they took in which order.
+void writeNumberedPages(const fs::path& file, int pages) {
+  std::vector<TestPage> list;
+  for (int i = 0; i < pages; ++i) {
+    TestPage page;
+    page.width = 100.0 + i;
+    page.height = 200;
+    list.push_back(page);
+  }
+  writeTestPdf(file, list);
+}
+
+std::vector<double> widths(std::initializer_list<int> pages) {
+  std::vector<double> result;
+  for (const int page : pages) result.push_back(100.0 + page);
+  return result;
+}
+
+bool isTaskEvent(const Json& message) {
+  const std::string name = message.value("_name", "");
+  return name == "/Task.OnProgress" || name == "/Task.OnFinished" || name == "/Task.OnCancled";
+}
+bool isEndEvent(const Json& message) {
+  return message["_name"] == "/Task.OnFinished" || message["_name"] == "/Task.OnCancled";
+}
+
+class BatchTasks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kPasswordFile)) GTEST_SKIP() << "no sample PDFs";
+    ASSERT_TRUE(processor_.open(1, "{}"));
+    writeNumberedPages(temp_ / "five.pdf", 5);
+    writeNumberedPages(temp_ / "three.pdf", 3);
+  }
+
+  Json start(Json request) {
+    request["_name"] = "/Task.Start";
+    return processor_.waitForReply(processor_.post(std::move(request)));
+  }
+  // Everything of the task, in arrival order, once its end event came;
+  // checks the order rules each task must keep.
+  std::vector<Json> runToEnd(int64_t taskId) {
+    const auto ofTask = [&] {
+      std::vector<Json> events;
+      for (const Json& message : processor_.messages()) {
+        if (message.value("taskId", int64_t{-1}) == taskId || message.value("_name", "") == "RE:/Task.Start") {
+          if (isTaskEvent(message) || message["taskId"] == taskId) events.push_back(message);
+        }
+      }
+      return events;
+    };
+    EXPECT_TRUE(runUntil([&] {
+      const auto events = ofTask();
+      return !events.empty() && isEndEvent(events.back());
+    }));
+    runPending();
+    const auto events = ofTask();
+    checkOrder(events, taskId);
+    return events;
+  }
+  static void checkOrder(const std::vector<Json>& events, int64_t taskId) {
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front()["_name"], "RE:/Task.Start") << "the reply comes before any event";
+    double last = -1;
+    int ends = 0;
+    for (size_t i = 1; i < events.size(); ++i) {
+      EXPECT_TRUE(events[i]["taskId"].is_number_integer());
+      EXPECT_EQ(events[i]["taskId"], taskId);
+      if (events[i]["_name"] == "/Task.OnProgress") {
+        EXPECT_EQ(ends, 0) << "nothing follows the end event";
+        EXPECT_GE(events[i]["progress"].get<double>(), last);
+        last = events[i]["progress"].get<double>();
+      } else {
+        ++ends;
+      }
+    }
+    EXPECT_EQ(ends, 1);
+  }
+  int taskEvents() const {
+    int count = 0;
+    for (const Json& message : processor_.messages()) count += isTaskEvent(message) ? 1 : 0;
+    return count;
+  }
+
+  TempFolder temp_;
+  HostConnection processor_;
+};
+
+TEST_F(BatchTasks, MergeTakesPagesInTheOrderAsked) {
+  const auto output = temp_ / "merged.pdf";
+  const Json reply = start({{"taskType", "Merge"},
+                            {"entries", {{{"url", (temp_ / "five.pdf").string()}, {"password", ""}, {"indexes", {4, 0, 4, 2}}},
+                                         {{"url", "file://" + (temp_ / "three.pdf").string()}, {"password", ""}},
+                                         {{"url", (temp_ / "five.pdf").string()}, {"indexes", {1}}}}},
+                            {"output", output.string()}});
+  ASSERT_EQ(reply["_success"], true);
+  const auto events = runToEnd(reply["taskId"]);
+  EXPECT_EQ(events.back()["_name"], "/Task.OnFinished");
+  EXPECT_EQ(events.back()["_success"], true);
+  EXPECT_EQ(events.back()["output"], output.string());
+  EXPECT_FALSE(events.back().contains("_error"));
+  EXPECT_GE(events.size(), 1u + 3u + 1u) << "a progress report per input file";
+  EXPECT_EQ(pageWidths(output), widths({4, 0, 4, 2, 0, 1, 2, 1}));
+}
+
+TEST_F(BatchTasks, SplitWritesOneFilePerRangeIntoANewFolder) {
+  const auto folder = temp_ / "parts";
+  const Json reply = start({{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"password", ""},
+                            {"output", folder.string()}, {"ranges", {{0, 3}, {2, 5}, {2, 5}, {4, 5}}}});
+  ASSERT_EQ(reply["_success"], true);
+  const auto events = runToEnd(reply["taskId"]);
+  EXPECT_EQ(events.back()["_success"], true);
+  EXPECT_GE(events.size(), 1u + 4u + 1u) << "a progress report per range";
+  EXPECT_EQ(pageWidths(folder / "five-1.pdf"), widths({0, 1, 2}));
+  EXPECT_EQ(pageWidths(folder / "five-2.pdf"), widths({2, 3, 4}));
+  EXPECT_EQ(pageWidths(folder / "five-3.pdf"), widths({2, 3, 4}));
+  EXPECT_EQ(pageWidths(folder / "five-4.pdf"), widths({4}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+}
+
+TEST_F(BatchTasks, AWriteThatFailsEndsTheTaskAsAFailure) {
+  // A folder where the output should go: the start passes, the write fails.
+  const auto output = temp_ / "taken";
+  fs::create_directory(output);
+  const Json reply = start({{"taskType", "Merge"}, {"entries", {{{"url", (temp_ / "five.pdf").string()}}}},
+                            {"output", output.string()}});
+  ASSERT_EQ(reply["_success"], true);
+  const Json end = runToEnd(reply["taskId"]).back();
+  EXPECT_EQ(end["_name"], "/Task.OnFinished");
+  EXPECT_EQ(end["_success"], false);
+  EXPECT_EQ(end["output"], output.string());
+  EXPECT_TRUE(end["_error"].is_string() && !end["_error"].get<std::string>().empty());
+  EXPECT_TRUE(fs::is_directory(output));
+  for (const auto& entry : fs::directory_iterator(temp_ / ".")) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file stayed behind";
+  }
+}
+
+TEST_F(BatchTasks, RefusedStartsWriteNothingAndSendNoEvent) {
+  fs::create_directory(temp_ / "existing");
+  std::ofstream(temp_ / "existing" / "keep.txt") << "mine";
+  const Json five = {{"url", (temp_ / "five.pdf").string()}, {"password", ""}};
+  struct Case {
+    std::string name;
+    Json request;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"unknown type", {{"taskType", "Shuffle"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "a.pdf").string()}}, 6},
+      {"missing input", {{"taskType", "Merge"}, {"entries", {{{"url", (temp_ / "absent.pdf").string()}}}}, {"output", (temp_ / "b.pdf").string()}}, 2},
+      {"wrong password", {{"taskType", "Merge"}, {"entries", {{{"url", kPasswordFile.string()}, {"password", "nope"}}}}, {"output", (temp_ / "c.pdf").string()}}, 4},
+      {"no output folder", {{"taskType", "Merge"}, {"entries", {five}}, {"output", (temp_ / "absent" / "d.pdf").string()}}, 6},
+      {"index outside", {{"taskType", "Merge"}, {"entries", {{{"url", (temp_ / "five.pdf").string()}, {"indexes", {5}}}}}, {"output", (temp_ / "e.pdf").string()}}, 6},
+      {"existing split folder", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "existing").string()}, {"ranges", {{0, 1}}}}, 6},
+      {"empty range", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "f").string()}, {"ranges", {{2, 2}}}}, 6},
+      {"range outside", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "g").string()}, {"ranges", {{0, 6}}}}, 6},
+      {"negative index", {{"taskType", "Merge"}, {"entries", {{{"url", (temp_ / "five.pdf").string()}, {"indexes", {-1}}}}}, {"output", (temp_ / "h.pdf").string()}}, 6},
+      {"index beyond 64 bits signed", {{"taskType", "Merge"}, {"entries", {{{"url", (temp_ / "five.pdf").string()}, {"indexes", {18446744073709551615ull}}}}}, {"output", (temp_ / "h.pdf").string()}}, 6},
+      {"index not an integer", {{"taskType", "Merge"}, {"entries", {{{"url", (temp_ / "five.pdf").string()}, {"indexes", {1.5}}}}}, {"output", (temp_ / "h.pdf").string()}}, 6},
+      {"entries not a list", {{"taskType", "Merge"}, {"entries", "five.pdf"}, {"output", (temp_ / "h.pdf").string()}}, 6},
+      {"url not text", {{"taskType", "Merge"}, {"entries", {{{"url", 5}}}}, {"output", (temp_ / "h.pdf").string()}}, 6},
+      {"type not text", {{"taskType", 5}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "h.pdf").string()}}, 6},
+      {"huge range", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "i").string()}, {"ranges", {{0, 9223372036854775807ll}}}}, 6},
+      {"negative range", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "i").string()}, {"ranges", {{-9223372036854775807ll, 2}}}}, 6},
+      {"range not two integers", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "i").string()}, {"ranges", {{"0", "1"}, {0, 1, 2}}}}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json reply = start(c.request);
+    EXPECT_EQ(reply["_success"], false);
+    EXPECT_EQ(reply["_errorCode"], c.code);
+    EXPECT_FALSE(reply.contains("taskId"));
+  }
+  runPending();
+  EXPECT_EQ(taskEvents(), 0);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(temp_ / ".")) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"existing", "five.pdf", "keep.txt", "three.pdf"}));
+}
+
+TEST_F(BatchTasks, MergeMayReplaceOneOfItsInputs) {
+  // The pages are read before the output is renamed into place.
+  const auto five = temp_ / "five.pdf";
+  const Json reply = start({{"taskType", "Merge"},
+                            {"entries", {{{"url", five.string()}, {"indexes", {4, 0}}},
+                                         {{"url", (temp_ / "three.pdf").string()}},
+                                         {{"url", five.string()}, {"indexes", {1}}}}},
+                            {"output", five.string()}});
+  ASSERT_EQ(reply["_success"], true);
+  EXPECT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+  EXPECT_EQ(pageWidths(five), widths({4, 0, 0, 1, 2, 1}));
+}
+
+TEST_F(BatchTasks, TwoTasksKeepTheirOwnOrderAndIds) {
+  const Json merge = start({{"taskType", "Merge"},
+                            {"entries", {{{"url", (temp_ / "five.pdf").string()}}, {{"url", (temp_ / "three.pdf").string()}}}},
+                            {"output", (temp_ / "both.pdf").string()}});
+  const Json split = start({{"taskType", "Split"}, {"url", (temp_ / "three.pdf").string()},
+                            {"output", (temp_ / "split").string()}, {"ranges", {{0, 1}, {1, 3}}}});
+  ASSERT_EQ(merge["_success"], true);
+  ASSERT_EQ(split["_success"], true);
+  EXPECT_GT(merge["taskId"].get<int64_t>(), 0);
+  EXPECT_GT(split["taskId"].get<int64_t>(), merge["taskId"].get<int64_t>());
+  EXPECT_EQ(runToEnd(merge["taskId"]).back()["_success"], true);
+  EXPECT_EQ(runToEnd(split["taskId"]).back()["_success"], true);
+  EXPECT_EQ(pageWidths(temp_ / "both.pdf"), widths({0, 1, 2, 3, 4, 0, 1, 2}));
+  EXPECT_EQ(pageWidths(temp_ / "split" / "three-2.pdf"), widths({1, 2}));
+}
+
+TEST_F(BatchTasks, CancelledTasksLeaveNoFile) {
+  // Long enough that the cancel usually arrives while pages are copied;
+  // either way exactly one end event comes, and a cancelled task leaves
+  // neither its output nor a temporary file.
+  Json many = Json::array();
+  for (int i = 0; i < 3000; ++i) many.push_back(i % 5);
+  const Json merge = start({{"taskType", "Merge"}, {"entries", {{{"url", (temp_ / "five.pdf").string()}, {"indexes", many}}}},
+                            {"output", (temp_ / "long.pdf").string()}});
+  Json ranges = Json::array();
+  for (int i = 0; i < 300; ++i) ranges.push_back({0, 5});
+  const Json split = start({{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()},
+                            {"output", (temp_ / "long-parts").string()}, {"ranges", ranges}});
+  processor_.send({{"_name", "/Task.Cancel"}, {"_id", 900}, {"taskId", merge["taskId"]}});
+  processor_.send({{"_name", "/Task.Cancel"}, {"_id", 901}, {"taskId", split["taskId"]}});
+  const auto mergeEnd = runToEnd(merge["taskId"]).back();
+  const auto splitEnd = runToEnd(split["taskId"]).back();
+  if (mergeEnd["_name"] == "/Task.OnCancled") {
+    EXPECT_FALSE(fs::exists(temp_ / "long.pdf"));
+  }
+  if (splitEnd["_name"] == "/Task.OnCancled") {
+    EXPECT_FALSE(fs::exists(temp_ / "long-parts"));
+  }
+  // Cancelling an ended task or an unknown id sends nothing and no reply.
+  const int before = taskEvents();
+  const size_t messages = processor_.messages().size();
+  processor_.send({{"_name", "/Task.Cancel"}, {"_id", 902}, {"taskId", merge["taskId"]}});
+  processor_.send({{"_name", "/Task.Cancel"}, {"_id", 903}, {"taskId", 987654}});
+  ASSERT_EQ(processor_.waitForReply(processor_.post({{"_name", "/VerifyPassword"}, {"url", (temp_ / "five.pdf").string()}}))["_success"], true);
+  EXPECT_EQ(taskEvents(), before);
+  EXPECT_EQ(processor_.messages().size(), messages + 1);
+  for (const auto& entry : fs::directory_iterator(temp_ / ".")) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file stayed behind";
+  }
+}
+
+TEST_F(BatchTasks, ClosingEndsTasksSilentlyAndLeavesNoPartialOutput) {
+  Json many = Json::array();
+  for (int i = 0; i < 3000; ++i) many.push_back(i % 5);
+  const Json merge = start({{"taskType", "Merge"}, {"entries", {{{"url", (temp_ / "five.pdf").string()}, {"indexes", many}}}},
+                            {"output", (temp_ / "closing.pdf").string()}});
+  const Json split = start({{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()},
+                            {"output", (temp_ / "closing-parts").string()}, {"ranges", {{0, 5}, {1, 4}}}});
+  ASSERT_EQ(merge["_success"], true);
+  ASSERT_EQ(split["_success"], true);
+  const Json closed = processor_.waitForReply(processor_.post({{"_name", "/Close"}}));
+  EXPECT_EQ(closed["_success"], true);
+  // A task that had finished writing may have ended meanwhile; what is
+  // there is whole, never a part.
+  if (fs::exists(temp_ / "closing.pdf")) {
+    EXPECT_EQ(pageWidths(temp_ / "closing.pdf").size(), 3000u);
+  }
+  if (fs::exists(temp_ / "closing-parts")) {
+    EXPECT_EQ(pageWidths(temp_ / "closing-parts" / "five-1.pdf"), widths({0, 1, 2, 3, 4}));
+    EXPECT_EQ(pageWidths(temp_ / "closing-parts" / "five-2.pdf"), widths({1, 2, 3}));
+  }
+  for (const auto& entry : fs::directory_iterator(temp_ / ".")) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file stayed behind";
+  }
+  const size_t atClose = processor_.messages().size();
+  runPending();
+  EXPECT_EQ(processor_.messages().size(), atClose) << "nothing after the close reply";
+}
+
+}  // namespace
+}  // namespace zelk::testing
