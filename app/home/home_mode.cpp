@@ -6,6 +6,8 @@
 #include "home/default_mode_contents.h"
 #include "home/home_blocks.h"
 #include "home/home_mode_widget.h"
+#include "home/merge_contents.h"
+#include "home/split_contents.h"
 #include "ui/widgets/basic.h"
 #include "l10n/app_localizations.h"
 #include "ui/widgets/intents.h"
@@ -53,8 +55,8 @@ const std::vector<HomeMode>& homeModes() {
       makeMode("default", typeid(ui::DoNothingIntent), "home", "bird-house",
                page<DefaultModeContents, ui::DoNothingIntent>()),
       makeMode("combine", typeid(ToolMergeIntent), "merge", "diagram-merge-down",
-               page<PendingToolContents, ToolMergeIntent>()),
-      makeMode("split", typeid(ToolSplitIntent), "split", "layers", page<PendingToolContents, ToolSplitIntent>()),
+               page<MergeContents, ToolMergeIntent>()),
+      makeMode("split", typeid(ToolSplitIntent), "split", "layers", page<SplitContents, ToolSplitIntent>()),
       makeMode("compress", typeid(ToolBatchCompressIntent), "compress", "zip-file-compress",
                page<PendingToolContents, ToolBatchCompressIntent>()),
       makeMode("password", typeid(ToolBatchChangePasswordIntent), "protect", "lock-1",
