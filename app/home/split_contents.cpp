@@ -308,6 +308,7 @@ ui::WidgetRef SplitContentsState::buildOptionsSection(ui::BuildContext& context)
                                    .groupValue = option_,
                                    .onChanged = [this](const SplitOption& chosen) { setOption(chosen); }});
   };
+  auto label = [&ex](std::string text) { return ui::Text(std::move(text), {.style = {.color = ex.textColor}}); };
   auto note = [&ex](std::string text) { return ui::Text(std::move(text), {.style = {.color = ex.secondaryTextColor}}); };
   ui::WidgetRef customNote =
       showError ? ui::WidgetRef(ui::Text(customTextError_,
@@ -320,10 +321,10 @@ ui::WidgetRef SplitContentsState::buildOptionsSection(ui::BuildContext& context)
           .crossAxisAlignment = ui::CrossAxisAlignment::start,
           .children =
               {ui::SizedBox({.height = 16}),
-               ui::Row({.children = {radio(SplitOption::each), ui::Text(std::string(texts.eachPage())),
+               ui::Row({.children = {radio(SplitOption::each), label(std::string(texts.eachPage())),
                                      ui::SizedBox({.width = 8}),
                                      note("( " + std::string(texts.createOneFileForEachPage()) + " )")}}),
-               ui::Row({.children = {radio(SplitOption::custom), ui::Text(std::string(texts.custom())),
+               ui::Row({.children = {radio(SplitOption::custom), label(std::string(texts.custom())),
                                      ui::SizedBox({.width = 8}), ui::Expanded({.child = std::move(customNote)})}}),
                ui::Padding({.padding = {.left = 40},
                             .child = ui::SizedBox({

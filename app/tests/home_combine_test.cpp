@@ -8,6 +8,7 @@
 #include "actions/intents.h"
 #include "home/merge_contents.h"
 #include "home/task_outcome.h"
+#include "test_paths.h"
 #include "tests/support/home_tool_fixture.h"
 #include "ui/material/progress_indicator.h"
 
@@ -19,7 +20,13 @@ namespace fs = std::filesystem;
 
 class CombineTest : public testing::HomeToolFixture {
  protected:
-  CombineTest() { show(std::make_shared<MergeContents>(std::type_index(typeid(ToolMergeIntent)))); }
+  CombineTest() { showPage(); }
+
+  // The page stays on the screen's one route; showing it again changes
+  // only the theme.
+  void showPage(bool dark = false) {
+    show(onBackground(std::make_shared<MergeContents>(std::type_index(typeid(ToolMergeIntent)))), {900, 700}, dark);
+  }
 
   MergeContentsState& page() { return dynamic_cast<MergeContentsState&>(*pageStates().at(0)); }
   void addFiles(const std::vector<std::string>& paths) { choose(paths, icon("common-file-text-add")); }
@@ -139,6 +146,18 @@ TEST_F(CombineTest, ACancelBeforeTheStartIsAnsweredStopsTheTaskOnceNamed) {
   std::vector<json> cancels = processorEngine.receivedNamed("/Task.Cancel");
   ASSERT_FALSE(cancels.empty());
   EXPECT_EQ(cancels.back()["taskId"], kTaskId);
+}
+
+TEST_F(CombineTest, RendersAListInBothThemes) {
+  pagesOf = {{"/docs/report.pdf", 12}, {"/docs/annex.pdf", 3}};
+  addFiles({"/docs/report.pdf", "/docs/annex.pdf", "/docs/unreadable.pdf"});
+  for (bool dark : {false, true}) {
+    showPage(dark);
+    tester->pump(std::chrono::seconds(1));  // the icons' colour fade
+    EXPECT_EQ(page().items().size(), 3u);
+    EXPECT_TRUE(tester->saveImage(std::string(test_paths::buildDir()) +
+                                  (dark ? "/home_combine_dark.png" : "/home_combine_light.png")));
+  }
 }
 
 }  // namespace

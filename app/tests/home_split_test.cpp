@@ -8,6 +8,7 @@
 #include "actions/intents.h"
 #include "home/split_contents.h"
 #include "home/task_outcome.h"
+#include "test_paths.h"
 #include "tests/support/home_tool_fixture.h"
 
 namespace folivra {
@@ -21,7 +22,13 @@ const std::string kBadCharacters = "* Allow only Numbers (0-9), Space, \",\" and
 
 class SplitTest : public testing::HomeToolFixture {
  protected:
-  SplitTest() { show(std::make_shared<SplitContents>(std::type_index(typeid(ToolSplitIntent)))); }
+  SplitTest() { showPage(); }
+
+  // The page stays on the screen's one route; showing it again changes
+  // only the theme.
+  void showPage(bool dark = false) {
+    show(onBackground(std::make_shared<SplitContents>(std::type_index(typeid(ToolSplitIntent)))), {900, 700}, dark);
+  }
 
   SplitContentsState& page() { return dynamic_cast<SplitContentsState&>(*pageStates().at(0)); }
   void pick(const std::string& path) { choose({path}, ui::find::text("Select...")); }
@@ -152,6 +159,19 @@ TEST_F(SplitTest, AChangeCancelledInTheChooserLeavesNoFile) {
   choose({}, ui::find::text("Change..."));
   EXPECT_TRUE(page().items().empty());
   EXPECT_TRUE(tester->any(ui::find::text("Select...")));
+}
+
+TEST_F(SplitTest, RendersAFileInBothThemes) {
+  pagesOf = {{"/docs/report.pdf", 12}};
+  pick("/docs/report.pdf");
+  type("1-5;");
+  for (bool dark : {false, true}) {
+    showPage(dark);
+    tester->pump(std::chrono::seconds(1));  // the icons' colour fade
+    EXPECT_EQ(page().items().size(), 1u);
+    EXPECT_TRUE(tester->saveImage(std::string(test_paths::buildDir()) +
+                                  (dark ? "/home_split_dark.png" : "/home_split_light.png")));
+  }
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ class HomeToolFixture : public HomeFixture {
     resetGlobalDirectoriesForTesting();
   }
 
+  // A page on the background the Home tab gives it, for pictures.
+  static ui::WidgetRef onBackground(ui::WidgetRef page) {
+    return ui::Builder({.builder = [page](ui::BuildContext& context) -> ui::WidgetRef {
+      return ui::ColoredBox({.color = ui::Theme::of(context).colorScheme.background, .child = page});
+    }});
+  }
   // The user adds files through the add or select button and the open panel.
   void choose(const std::vector<std::string>& paths, const ui::Finder& button) {
     host.reply("/OpenPanel.Open", nlohmann::json{{"items", paths}});
