@@ -25,12 +25,13 @@ class HomeToolFixture : public HomeFixture {
 
   HomeToolFixture() {
     resetGlobalDirectoriesForTesting();
-    setenv("TMPDIR", scratch.path().c_str(), 1);
+    // The runtime folder comes first, so the temporary folder lands here.
+    setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
     ensureGlobalDirectories();
     processorEngine.replyLater("/Task.Start", {{"taskId", kTaskId}});
   }
   ~HomeToolFixture() override {
-    unsetenv("TMPDIR");
+    unsetenv("XDG_RUNTIME_DIR");
     resetGlobalDirectoriesForTesting();
   }
 
