@@ -47,8 +47,9 @@ class MergeContentsState : public HomeModeState {
   ui::WidgetRef row(std::optional<int> index, const HomeFileItemPtr& item);
   ui::Future<void> run(int run);
   ui::Future<void> onFinished(int run, nlohmann::json result, std::string output);
-  // Whether `run` is the latest one and still under way.
-  bool current(int run) const { return run == runs_ && running(); }
+  // Whether `run` is the latest one and still under way on a page that is
+  // still shown: a closed page keeps its phase.
+  bool current(int run) const { return run == runs_ && running() && mounted(); }
   void fail(std::string text);
 
   std::shared_ptr<Task> task_;

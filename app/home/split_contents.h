@@ -62,7 +62,8 @@ class SplitContentsState : public HomeModeState {
   ui::WidgetRef buildOptionsSection(ui::BuildContext& context);
   ui::Future<void> run(int run, std::vector<PageRange> ranges);
   ui::Future<void> onFinished(int run, nlohmann::json result, std::filesystem::path output, std::size_t count);
-  bool current(int run) const { return run == runs_ && running(); }
+  // As in the combine tool: the latest run, under way, on a shown page.
+  bool current(int run) const { return run == runs_ && running() && mounted(); }
   void fail(std::string text);
 
   std::shared_ptr<Task> task_;

@@ -134,18 +134,32 @@ TEST_F(CombineTest, AFailedRunShowsTheErrorInsteadOfTheResult) {
 }
 
 // A cancel before the engine has named the task cannot reach it; the task
-// is cancelled once it is named, and its end shows nothing.
+// is cancelled once it is named, also when its page was closed meanwhile.
 TEST_F(CombineTest, ACancelBeforeTheStartIsAnsweredStopsTheTaskOnceNamed) {
-  addFiles({"/a.pdf"});
-  processorEngine.holdLateReplies("/Task.Start");
-  startRun("Combine");
-  press("Cancel");
-  EXPECT_EQ(page().phase(), ModulePhase::none);
-  processorEngine.sendLateReply("/Task.Start", lastStart()["_id"], {{"taskId", kTaskId}});
-  settle();
-  std::vector<json> cancels = processorEngine.receivedNamed("/Task.Cancel");
-  ASSERT_FALSE(cancels.empty());
-  EXPECT_EQ(cancels.back()["taskId"], kTaskId);
+  for (bool closePage : {false, true}) {
+    SCOPED_TRACE(closePage ? "the page closed" : "Cancel pressed");
+    showPage();
+    addFiles({"/a.pdf"});
+    processorEngine.holdLateReplies("/Task.Start");
+    startRun("Combine");
+    const std::string output = lastStart()["output"];
+    if (closePage) {
+      tester->pumpWidget(ui::SizedBox({}));
+      settle();
+    } else {
+      press("Cancel");
+      EXPECT_EQ(page().phase(), ModulePhase::none);
+    }
+    processorEngine.sendLateReply("/Task.Start", lastStart()["_id"], {{"taskId", kTaskId}});
+    settle();
+    std::vector<json> cancels = processorEngine.receivedNamed("/Task.Cancel");
+    ASSERT_FALSE(cancels.empty());
+    EXPECT_EQ(cancels.back()["taskId"], kTaskId);
+    if (closePage) {
+      settleUntil([&] { return !fs::exists(output); });
+      EXPECT_FALSE(fs::exists(output)) << "the reserved file goes with the page";
+    }
+  }
 }
 
 TEST_F(CombineTest, RendersAListInBothThemes) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,49 @@ TEST_F(SplitTest, AFinishedSplitWithoutItsPartsShowsTheError) {
     EXPECT_FALSE(finishedDialogShown());
     EXPECT_EQ(page().phase(), ModulePhase::none);
     press("OK");
+  }
+}
+
+// The Home tab closed at any point of a run: no running task is left to the
+// engine and no file to the temporary folder.
+TEST_F(SplitTest, ClosingThePageMidRunLeavesNoTaskAndNoFile) {
+  pagesOf = {{"/three.pdf", 3}};
+  enum class Moment { reservingTheFolder, checkingTheParts };
+  for (Moment moment : {Moment::reservingTheFolder, Moment::checkingTheParts}) {
+    SCOPED_TRACE(moment == Moment::reservingTheFolder ? "while reserving" : "while checking the parts");
+    showPage();
+    pick("/three.pdf");
+    type("1-2, 3");
+    auto files = [] {
+      std::set<fs::path> found;
+      for (const auto& entry : fs::recursive_directory_iterator(temporaryFolder())) found.insert(entry.path());
+      return found;
+    };
+    // The cover may keep files of its own there.
+    const std::set<fs::path> before = files();
+    const std::size_t startsBefore = starts();
+    if (moment == Moment::reservingTheFolder) {
+      tester->tap(ui::find::text("Split"));
+    } else {
+      startRun("Split");
+      const fs::path output = lastStart()["output"].get<std::string>();
+      fs::create_directories(output);
+      for (const char* part : {"three-1.pdf", "three-2.pdf"}) std::ofstream(output / part) << part;
+      processorEngine.send({{"_name", "/Task.OnFinished"}, {"taskId", kTaskId}, {"_success", true}});
+      // The end heard, its check under way.
+      loop.runUntilIdle();
+      tester->loop().runUntilIdle();
+    }
+    tester->pumpWidget(ui::SizedBox({}));
+    // A task the engine names after its page went is cancelled by its id.
+    auto noTaskLeft = [&] {
+      if (moment == Moment::checkingTheParts || starts() == startsBefore) return true;
+      std::vector<json> cancels = processorEngine.receivedNamed("/Task.Cancel");
+      return !cancels.empty() && cancels.back()["taskId"] == kTaskId;
+    };
+    settleUntil([&] { return files() == before && noTaskLeft(); });
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(noTaskLeft());
   }
 }
 
