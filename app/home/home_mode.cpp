@@ -5,37 +5,16 @@
 #include "actions/intents.h"
 #include "home/compress_contents.h"
 #include "home/default_mode_contents.h"
-#include "home/home_blocks.h"
 #include "home/home_mode_widget.h"
+#include "home/merge_contents.h"
 #include "home/security_contents.h"
-#include "ui/widgets/basic.h"
+#include "home/split_contents.h"
 #include "l10n/app_localizations.h"
 #include "ui/widgets/intents.h"
 
 namespace folivra {
 
 namespace {
-
-// The page of a tool whose own contents are still to come: the shared,
-// empty input section.
-class PendingToolContents : public HomeModeWidget {
- public:
-  using HomeModeWidget::HomeModeWidget;
-  std::unique_ptr<ui::StateBase> createState() const override;
-};
-
-class PendingToolContentsState : public HomeModeState {
- protected:
-  ui::WidgetRef buildContent(ui::BuildContext& /*context*/) override {
-    return HomeSectionContainer({.children = {buildInputSection([](std::optional<int>, const HomeFileItemPtr&) -> ui::WidgetRef {
-      return ui::SizedBox({});
-    })}});
-  }
-};
-
-std::unique_ptr<ui::StateBase> PendingToolContents::createState() const {
-  return std::make_unique<PendingToolContentsState>();
-}
 
 HomeMode makeMode(std::string id, std::type_index intentType, std::string labelKey, std::string icon,
                   std::shared_ptr<const HomeModeWidget> page) {
@@ -55,8 +34,8 @@ const std::vector<HomeMode>& homeModes() {
       makeMode("default", typeid(ui::DoNothingIntent), "home", "bird-house",
                page<DefaultModeContents, ui::DoNothingIntent>()),
       makeMode("combine", typeid(ToolMergeIntent), "merge", "diagram-merge-down",
-               page<PendingToolContents, ToolMergeIntent>()),
-      makeMode("split", typeid(ToolSplitIntent), "split", "layers", page<PendingToolContents, ToolSplitIntent>()),
+               page<MergeContents, ToolMergeIntent>()),
+      makeMode("split", typeid(ToolSplitIntent), "split", "layers", page<SplitContents, ToolSplitIntent>()),
       makeMode("compress", typeid(ToolBatchCompressIntent), "compress", "zip-file-compress",
                page<CompressContents, ToolBatchCompressIntent>()),
       makeMode("password", typeid(ToolBatchChangePasswordIntent), "protect", "lock-1",

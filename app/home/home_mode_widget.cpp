@@ -204,7 +204,11 @@ void HomeModeState::reset() {
 
 double HomeModeState::shownProgress() const { return std::max(progress(), kProgressFloor); }
 
-void HomeModeState::keepTemporaryResult(std::filesystem::path path) { temporaryResults_.push_back(std::move(path)); }
+void HomeModeState::keepTemporaryResult(std::filesystem::path path) {
+  temporaryResults_.push_back(std::move(path));
+  // Handed over after the page went: nothing later would delete it.
+  if (!mounted()) deleteTemporaryResults();
+}
 
 void HomeModeState::deleteTemporaryResults() {
   if (temporaryResults_.empty()) return;

@@ -67,12 +67,13 @@ TEST_F(HomeFrameTest, TheCardFollowsTheTabAndTheListSwitchesIt) {
   EXPECT_EQ(Tracer::instance().pagePath(), "/home/combine");
 
   TRACE_PAGE("/elsewhere");
-  tester->tap(ui::find::text("Combine"));
+  // By its entry: the tool pages' own buttons bear the same labels.
+  tester->tap(ui::find::byKey(ui::ValueKey("combine")));
   settle();
   EXPECT_EQ(tab->activeMode().id, "combine");
   EXPECT_EQ(Tracer::instance().pagePath(), "/elsewhere") << "the highlighted entry does nothing";
 
-  tester->tap(ui::find::text("Split"));
+  tester->tap(ui::find::byKey(ui::ValueKey("split")));
   settle();
   EXPECT_EQ(tab->props(), json({{"mode", "split"}}));
   EXPECT_TRUE(highlighted("split"));

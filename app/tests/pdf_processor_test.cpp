@@ -240,6 +240,10 @@ TEST_F(TaskTest, ARefusedStartLeavesTheIdAtMinusOne) {
     engine.replyLater("/Task.Start", reply);
     EXPECT_EQ(await(task->start(json::object())), -1) << reply;
   }
+  EXPECT_EQ(task->startError(), "");
+  engine.replyLater("/Task.Start", {{"_success", false}, {"_error", "cannot open /in/a.pdf"}, {"_errorCode", 2}});
+  EXPECT_EQ(await(task->start(json::object())), -1);
+  EXPECT_EQ(task->startError(), "cannot open /in/a.pdf") << "the engine's reason, for the user";
   EXPECT_TRUE(task->isListening());  // its owner decides
 }
 

@@ -38,7 +38,11 @@ ui::Future<std::int64_t> Task::start(json parameters) {
   NativeMessagePtr reply = co_await channel_.post(std::move(parameters));
   if (alive.expired()) co_return -1;
   const json& id = (*reply)["taskId"];
-  if (readsAsSuccess(*reply) && id.is_number_integer()) taskId_ = id.get<std::int64_t>();
+  if (readsAsSuccess(*reply) && id.is_number_integer()) {
+    taskId_ = id.get<std::int64_t>();
+  } else if (const json& error = (*reply)["_error"]; error.is_string()) {
+    startError_ = error.get<std::string>();
+  }
   co_return taskId_;
 }
 

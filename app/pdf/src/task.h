@@ -36,6 +36,8 @@ class Task {
   // -1 until the engine has accepted the task.
   std::int64_t taskId() const { return taskId_; }
   bool isListening() const { return listener_.has_value(); }
+  // The engine's text for a start it refused; "" when it gave none.
+  const std::string& startError() const { return startError_; }
 
   // Starts listening and asks the engine to run the task with `parameters`
   // (a map); the task's id, or -1 when the engine refused it. A refused task
@@ -56,6 +58,7 @@ class Task {
   FinishedCallback onFinished_;
   CancelledCallback onCancelled_;
   std::int64_t taskId_ = -1;
+  std::string startError_;
   std::optional<ui::ListenerId> listener_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
