@@ -198,7 +198,8 @@ TEST_F(CompressDialogTest, SaveIsOffWhileTheTabHasUnsavedChanges) {
 }
 
 // Replacing the document's own file reloads the tab, whichever button did
-// it; a copy elsewhere leaves the tab; a failed move is shown and keeps both.
+// it, unless the tab has unsaved changes; a copy elsewhere leaves the tab; a
+// failed move is shown and keeps both.
 TEST_F(CompressDialogTest, SaveAndSaveAsMoveTheResult) {
   struct Case {
     const char* what;
@@ -206,6 +207,7 @@ TEST_F(CompressDialogTest, SaveAndSaveAsMoveTheResult) {
     std::optional<std::string> chosen;  // by the save panel; none: cancelled
     bool closes, reloads;
     const char* alert;
+    bool dirty = false;
   };
   const std::string elsewhere = (scratch.path() / "small.pdf").string();
   const std::string noFolder = (scratch.path() / "gone" / "small.pdf").string();
@@ -215,6 +217,7 @@ TEST_F(CompressDialogTest, SaveAndSaveAsMoveTheResult) {
       {"save as onto the document", "SAVE AS...", "", true, true, ""},
       {"panel cancelled", "SAVE AS...", std::nullopt, false, false, ""},
       {"move fails", "SAVE AS...", noFolder, false, false, "dialog/compress_error: Error / "},
+      {"save as onto the changed document", "SAVE AS...", "", false, false, "dialog/compress_error: Error / ", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,6 +225,7 @@ TEST_F(CompressDialogTest, SaveAndSaveAsMoveTheResult) {
     open();
     finish(5, 500'000);
     settleUntil([&] { return state().compressedSize().has_value(); });
+    if (c.dirty) deliver(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", true}});
     const std::string result = outputOf(5);
     std::string target = c.chosen ? (c.chosen->empty() ? document : *c.chosen) : document;
     host.reply("/SavePanel.Open", c.chosen ? json{{"items", {target}}} : json{{"items", json::array()}});
@@ -241,7 +245,7 @@ TEST_F(CompressDialogTest, SaveAndSaveAsMoveTheResult) {
     const bool moved = c.closes;
     EXPECT_EQ(fs::exists(result), !moved);
     if (moved) EXPECT_EQ(fs::file_size(target), 500'000u);
-    if (target != document) EXPECT_EQ(fs::file_size(document), 2'000'000u) << "the document's file stays";
+    if (!moved || target != document) EXPECT_EQ(fs::file_size(document), 2'000'000u) << "the document's file stays";
     if (!c.closes && c.alert[0] == 0) EXPECT_TRUE(enabled("SAVE AS...")) << "the result is kept";
   }
 }

@@ -241,6 +241,14 @@ ui::Future<void> CompressDialogState::saveCompress(std::string target) {
   if (outputPath_.empty() || moving_) co_return;
   std::shared_ptr<EditorWorkspace> workspace = widget().workspace;
   const bool replacesDocument = isSameFile(target, workspace->url());
+  if (replacesDocument && workspace->editor().document().dirty()) {
+    // The tab reloads from the replaced file, which would drop its unsaved
+    // changes: the user saves them first, or picks another file.
+    ui::unawaited(showAlertDialog<bool>(context(), "compress_error", "Error",
+                                        "Save the document's changes before replacing it with the compressed copy.", {}),
+                  "CompressDialog.error");
+    co_return;
+  }
   const std::string output = outputPath_;
   setState([&] { moving_ = true; });
   std::exception_ptr failure;
