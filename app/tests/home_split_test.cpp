@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "actions/intents.h"
@@ -172,6 +174,11 @@ TEST_F(SplitTest, ClosingThePageMidRunLeavesNoTaskAndNoFile) {
     const std::size_t startsBefore = starts();
     if (moment == Moment::reservingTheFolder) {
       tester->tap(ui::find::text("Split"));
+      // The name is reserved on the page's worker: the page closes once it
+      // exists, else the check below could pass before it was made.
+      const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (files() == before && std::chrono::steady_clock::now() < hang) std::this_thread::yield();
+      ASSERT_NE(files(), before) << "no name was reserved";
     } else {
       startRun("Split");
       const fs::path output = lastStart()["output"].get<std::string>();

@@ -153,6 +153,9 @@ class DocumentDialogFixture : public WithProcessor<ViewportFixture> {
         break;
       }
       turnBothLoops();
+      // What the work shows (an alert, a closed dialog) is only in the tree
+      // after a frame.
+      tester->pump();
       std::this_thread::yield();
     }
     settle();
