@@ -1,0 +1,152 @@
+// The Home combine and split tools against the real engine: the files they
+// save are read back through the engine.
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "actions/intents.h"
+#include "home/merge_contents.h"
+#include "home/split_contents.h"
+#include "pdf/src/channel.h"
+#include "pdf/src/processor.h"
+#include "test_paths.h"
+#include "tests/support/home_tool_fixture.h"
+#include "tests/support/real_engine.h"
+#include "window.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// The shared processor reopened on the real engine in place of the fake one.
+class HomeToolsRealEngineTest : public testing::HomeToolFixture {
+ protected:
+  HomeToolsRealEngineTest() {
+    await(Processor::instance().close());
+    Processor::resetForTesting();
+    testing::startEngineOnce();
+    relay = std::make_unique<testing::EngineRelay>(messengers, host);
+    ui::Future<void> opening = Processor::instance().init();
+    EXPECT_TRUE(settleUntilDone([&] { return opening.isCompleted(); }));
+  }
+  ~HomeToolsRealEngineTest() override {
+    if (tester) {
+      tester->pumpWidget(ui::SizedBox({}));
+      settle();
+    }
+    ui::Future<void> closing = Processor::instance().close();
+    EXPECT_TRUE(settleUntilDone([&] { return closing.isCompleted() && relay->allClosed(); }));
+  }
+
+  // Settles until `done`; false when a generous limit passes first (a hang,
+  // not a timing). The engine and the disk work run on their own threads.
+  bool settleUntilDone(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      loop.runUntilIdle();
+      if (tester) settle();
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
+  bool allPagesRead(const HomeModeState& state) {
+    for (const HomeFileItemPtr& item : state.items())
+      if (item->pages == 0) return false;
+    return !state.items().empty();
+  }
+
+  std::int64_t pagesOfFile(const fs::path& file) {
+    ui::Future<std::int64_t> reading = Processor::instance().getPages(URI{file.string(), ""});
+    EXPECT_TRUE(settleUntilDone([&] { return reading.isCompleted(); }));
+    return reading.isCompleted() ? reading.value() : -1;
+  }
+
+  // The engine's hits for `word` on the file's page `pageIndex`, each with
+  // the text around it: they show that page's text.
+  std::vector<std::string> hitsOnPage(const std::string& file, const std::string& word, std::int64_t pageIndex) {
+    ui::Future<std::int64_t> connecting = window->createConnection(0, json{{"url", file}, {"password", ""}});
+    EXPECT_TRUE(settleUntilDone([&] { return connecting.isCompleted(); }));
+    if (!connecting.isCompleted()) return {};
+    PDFChannel channel(window->channel().messenger(), connecting.value(), "[find test]");
+    bool loaded = false;
+    bool searched = false;
+    std::vector<std::string> hits;
+    channel.addListener([&](const NativeMessagePtr& message) {
+      const std::string& name = message->name();
+      if (name == "documentDimensions") loaded = true;
+      if (name == "/Find.Progress" && (*message)["finded"] == (*message)["total"]) searched = true;
+      if (name == "/Find.Result" && (*message)["pageIndex"] == pageIndex)
+        hits.push_back((*message)["pre"].get<std::string>() + "[" + (*message)["text"].get<std::string>() + "]" +
+                       (*message)["post"].get<std::string>());
+    });
+    EXPECT_TRUE(settleUntilDone([&] { return loaded; }));
+    ui::unawaited(
+        channel.send(json{{"_name", "/Find.Start"}, {"text", word}, {"caseSensitive", false}, {"contextLength", 48}}));
+    EXPECT_TRUE(settleUntilDone([&] { return searched; }));
+    ui::Future<void> closing = channel.close();
+    // The connection's end is awaited with the processor's, at the test's end.
+    EXPECT_TRUE(settleUntilDone([&] { return closing.isCompleted(); }));
+    return hits;
+  }
+
+  static std::string sample(const char* name) { return (fs::path(test_paths::samplePdfs()) / name).string(); }
+
+  std::unique_ptr<testing::EngineRelay> relay;
+};
+
+TEST_F(HomeToolsRealEngineTest, CombinedFilesAreSavedAsOneDocumentInListOrder) {
+  show(onBackground(std::make_shared<MergeContents>(std::type_index(typeid(ToolMergeIntent)))));
+  auto& page = dynamic_cast<MergeContentsState&>(*pageStates().at(0));
+  choose({sample("minimal-document.pdf"), sample("pdflatex-4-pages.pdf")}, icon("common-file-text-add"));
+  ASSERT_TRUE(settleUntilDone([&] { return allPagesRead(page); }));
+
+  press("Combine");
+  ASSERT_TRUE(settleUntilDone([this] { return finishedDialogShown() || alertShown(); }));
+  ASSERT_TRUE(finishedDialogShown());
+  const fs::path destination = scratch.path() / "combined.pdf";
+  host.reply("/SavePanel.Open", json{{"items", {destination.string()}}});
+  press("Save");
+  ASSERT_TRUE(settleUntilDone([this] { return !finishedDialogShown(); }));
+
+  EXPECT_EQ(pagesOfFile(destination), 5);
+  const std::vector<std::string> first = hitsOnPage(sample("minimal-document.pdf"), "Lorem", 0);
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(hitsOnPage(destination.string(), "Lorem", 0), first);
+}
+
+TEST_F(HomeToolsRealEngineTest, TypedRangesSplitIntoOneFileEachInTheChosenFolder) {
+  show(onBackground(std::make_shared<SplitContents>(std::type_index(typeid(ToolSplitIntent)))));
+  auto& page = dynamic_cast<SplitContentsState&>(*pageStates().at(0));
+  choose({sample("GeoTopo-komprimiert.pdf")}, ui::find::text("Select..."));
+  ASSERT_TRUE(settleUntilDone([&] { return allPagesRead(page); }));
+  page.customText().setText("1-2, 3");
+  settle();
+
+  press("Split");
+  ASSERT_TRUE(settleUntilDone([this] { return finishedDialogShown() || alertShown(); }));
+  ASSERT_TRUE(finishedDialogShown());
+  const fs::path folder = scratch.path() / "parts";
+  host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
+  press("Save");
+  ASSERT_TRUE(settleUntilDone([this] { return !finishedDialogShown(); }));
+
+  std::vector<std::int64_t> pages;
+  for (const fs::directory_entry& part : fs::directory_iterator(folder)) pages.push_back(pagesOfFile(part.path()));
+  std::sort(pages.begin(), pages.end());
+  EXPECT_EQ(pages, (std::vector<std::int64_t>{1, 2}));
+}
+
+}  // namespace
+}  // namespace folivra
