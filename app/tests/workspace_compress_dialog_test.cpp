@@ -103,6 +103,8 @@ TEST_F(CompressDialogTest, OpensAtMediumAndShowsTheSizesOnceTheLatestTaskWroteIt
   // Choosing High while a compression runs starts over: the running one is
   // cancelled and its late finish changes nothing.
   choose(Quality::high);
+  // Files are deleted on the dialog's worker.
+  settleUntil([&] { return !fs::exists(outputOf(5)); });
   EXPECT_FALSE(fs::exists(outputOf(5))) << "the earlier result is dropped";
   choose(Quality::low);
   EXPECT_EQ(starts()[1]["quality"], 0.8);
@@ -243,6 +245,7 @@ TEST_F(CompressDialogTest, SaveAndSaveAsMoveTheResult) {
     EXPECT_EQ(&tab() != before, c.reloads);
     EXPECT_EQ(alert().rfind(c.alert, 0), 0u) << alert();
     const bool moved = c.closes;
+    settleUntil([&] { return fs::exists(result) == !moved; });
     EXPECT_EQ(fs::exists(result), !moved);
     if (moved) EXPECT_EQ(fs::file_size(target), 500'000u);
     if (!moved || target != document) EXPECT_EQ(fs::file_size(document), 2'000'000u) << "the document's file stays";

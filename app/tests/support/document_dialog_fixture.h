@@ -153,9 +153,9 @@ class DocumentDialogFixture : public WithProcessor<ViewportFixture> {
         break;
       }
       turnBothLoops();
-      // What the work shows (an alert, a closed dialog) is only in the tree
-      // after a frame.
-      tester->pump();
+      // What the work shows (an alert shown, a dialog gone) is only in the
+      // tree once its frames and animations have run.
+      tester->pumpAndSettle();
       std::this_thread::yield();
     }
     settle();
