@@ -234,9 +234,11 @@ fz_image* filterImage(fz_context*, void* opaque, fz_matrix, const char*, fz_imag
   return element->deleted || element->edited() ? nullptr : image;
 }
 
-int filterText(fz_context*, void* opaque, int*, int, fz_matrix, fz_matrix, fz_rect bbox) {
+// `bbox` is the glyph's box in glyph space; `trm` takes it to text space
+// and `ctm` on to the page's user space.
+int filterText(fz_context*, void* opaque, int*, int, fz_matrix trm, fz_matrix ctm, fz_rect bbox) {
   auto* rebuild = static_cast<Rebuild*>(opaque);
-  const fz_rect box = fz_transform_rect(bbox, rebuild->space.ctm);
+  const fz_rect box = fz_transform_rect(bbox, fz_concat(fz_concat(trm, ctm), rebuild->space.ctm));
   const fz_point middle{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
   for (const ContentElement& element : *rebuild->elements) {
     if (element.kind != ContentElement::Kind::text || !element.deleted) continue;
