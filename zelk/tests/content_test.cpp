@@ -216,8 +216,6 @@ TEST_F(Content, RecordsAreParagraphsAndImagePlacementsInContentOrder) {
       EXPECT_TRUE(text["color"].is_number_unsigned());
     }
     close();
-    connection_->~HostConnection();
-    new (&connection_) HostConnection();
   }
   // The two lines of kPage form one paragraph, before the image.
   open(file_);
@@ -309,8 +307,6 @@ TEST_F(Content, ImageEditsShowInTheNextFrame) {
       }
     }
     close();
-    connection_->~HostConnection();
-    new (&connection_) HostConnection();
   }
 }
 
@@ -350,8 +346,6 @@ TEST_F(Content, ShallowSavedAndSavedEditsReopenTheSame) {
   const Json save = connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}));
   ASSERT_EQ(save["_success"], true) << save;
   close();
-  connection_->~HostConnection();
-  new (&connection_) HostConnection();
 
   open(saved);
   const Json reopened = load();
