@@ -26,6 +26,7 @@
 namespace zelk {
 
 class ContentStore;
+struct ContentElement;
 class PageContent;
 struct PageSpace;
 class RenderLoop;
@@ -62,6 +63,9 @@ class DocumentConnection : public Connection, private FormSessionHost {
     std::shared_ptr<PdfFile> file;  // used under its own lock
     int pageIndex = 0;
     int object = 0;
+    // A content image: its pixels (an fz_image) and size.
+    std::shared_ptr<void> picture;
+    double width = 0, height = 0;
   };
   int64_t documentId() const { return documentId_; }
   // The live element `id` of `domain` on the page `pageId`; none when the
@@ -163,6 +167,9 @@ class DocumentConnection : public Connection, private FormSessionHost {
   std::vector<ElementStore::Element*> contentRecords(int pageIndex);
   void contentLoad(const Message& message, int pageIndex);
   void contentInsert(const Message& message, int pageIndex);
+  // Places an image (an fz_image) filling `placed` (page space) on top of
+  // the page's content; its element, or null with the failure replied.
+  ElementStore::Element* placeImage(const Message& message, int pageIndex, std::shared_ptr<void> picture, Rect placed);
   void contentUpdate(const Message& message, ElementStore::Element& element);
   void contentSetDeleted(const Message& message, ElementStore::Element& element, bool deleted);
   // "/Export" and "/HasAlphaChannel".
@@ -171,6 +178,8 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // A change went through: the record read back, the document dirty, the
   // page shallow-dirty and drawn anew.
   void contentChanged(ElementStore::Element& element);
+  // Lets other documents paste a copy of an image element.
+  void publishPicture(ElementStore::Element& element, const ContentElement& part, const PageSpace& space);
 
   // "/Style.Ensure" and "/Style.Load" (document_styles.cpp).
   void styleMessage(const Message& message);

@@ -68,6 +68,14 @@ int addImageObject(fz_context* ctx, pdf_document* doc, fz_image* image) {
 
 }  // namespace
 
+void DocumentConnection::publishPicture(ElementStore::Element& element, const ContentElement& part,
+                                        const PageSpace& space) {
+  if (part.kind != ContentElement::Kind::image) return;
+  const fz_rect frame = part.frame.value_or(part.bounds());
+  const Point a = space.fromMuPdf({frame.x0, frame.y0}), b = space.fromMuPdf({frame.x1, frame.y1});
+  elements_.setPicture(element, part.image, b.x - a.x, b.y - a.y);
+}
+
 PageContent* DocumentConnection::pageContent(int pageIndex, PageSpace& space) {
   fz_context* ctx = threadContext();
   pdf_obj* page = nullptr;
@@ -119,6 +127,7 @@ std::vector<ElementStore::Element*> DocumentConnection::contentRecords(int pageI
     ElementStore::Element& element = elements_.elementFor(kContent, part.key, pageIndex);
     element.record = contentRecord(part, space);
     if (part.kind == ContentElement::Kind::image && !part.frame) part.frame = part.bounds();
+    publishPicture(element, part, space);
     elements.push_back(&element);
   }
   return elements;
@@ -147,6 +156,7 @@ void DocumentConnection::contentChanged(ElementStore::Element& element) {
     PageContent* content = pageContent(element.pageIndex, space);
     if (ContentElement* part = content ? content->find(element.object) : nullptr) {
       element.record = contentRecord(*part, space);
+      publishPicture(element, *part, space);
     }
   }
   setDirty(true);
@@ -188,12 +198,22 @@ void DocumentConnection::contentInsert(const Message& message, int pageIndex) {
     placed.x = std::clamp(topLeft->x, left, kInsetLeft + paper.width - kInsertMargin - placed.width);
     placed.y = std::clamp(topLeft->y, top, kInsetTop + paper.height - kInsertMargin - placed.height);
   }
+  ElementStore::Element* element = placeImage(message, pageIndex, image, placed);
+  if (!element) return;
+  contentChanged(*element);
+  reply(message, {{"data", {{"props", withId(*element)}}}});
+}
+
+ElementStore::Element* DocumentConnection::placeImage(const Message& message, int pageIndex,
+                                                      std::shared_ptr<void> picture, Rect placed) {
+  auto image = std::static_pointer_cast<fz_image>(picture);
+  fz_context* ctx = threadContext();
   int key = 0;
   {
     auto lock = file_->lock();
     PageSpace space;
     PageContent* content = pageContent(pageIndex, space);
-    if (!content) return fail(message, kFailed, "the page cannot be read");
+    if (!content) return fail(message, kFailed, "the page cannot be read"), nullptr;
     ContentElement part;
     part.kind = ContentElement::Kind::image;
     part.key = content_->newKey();
@@ -202,18 +222,18 @@ void DocumentConnection::contentInsert(const Message& message, int pageIndex) {
     part.imageObject = addImageObject(ctx, file_->document(), image.get());
     part.replaced = true;
     part.frame = part.bounds();
-    if (part.imageObject == 0) return fail(message, kFailed, "the image cannot be added");
+    if (part.imageObject == 0) return fail(message, kFailed, "the image cannot be added"), nullptr;
     key = part.key;
     content->elements().push_back(std::move(part));
     if (!content->rebuild(ctx, file_->document(), pageIndex)) {
       content->elements().pop_back();
       content->rebuild(ctx, file_->document(), pageIndex);
-      return fail(message, kFailed, "the page content cannot be written");
+      return fail(message, kFailed, "the page content cannot be written"), nullptr;
     }
   }
   ElementStore::Element& element = elements_.elementFor(kContent, key, pageIndex);
-  contentChanged(element);
-  reply(message, {{"data", {{"props", withId(element)}}}});
+  elements_.setPicture(element, image, placed.width, placed.height);
+  return &element;
 }
 
 void DocumentConnection::contentUpdate(const Message& message, ElementStore::Element& element) {

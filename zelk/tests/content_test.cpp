@@ -363,6 +363,25 @@ TEST_F(Content, ShallowSavedAndSavedEditsReopenTheSame) {
   EXPECT_TRUE(pixel(frame, 150, 300).white());
 }
 
+TEST_F(Content, PastedImagesArePlacedAtTheirOldSizeAndTextBlocksAreRefused) {
+  const Json dimensions = open(file_);
+  const Json records = load();
+  auto paste = [&](const Json& record) {
+    const Json reference = {{"documentId", dimensions["documentId"]}, {"pageId", pageId_}, {"id", record["id"]},
+                            {"domain", "CONTENT"}};
+    return connection_->waitForReply(connection_->post({{"_name", "/Paste"}, {"_handler", "PASTE"}, {"domain", "CONTENT"},
+                                                        {"pageId", pageId_}, {"topLeft", {400, 500}}, {"data", reference}}));
+  };
+  const Json pasted = paste(ofType(records, "Image")[0]);
+  ASSERT_EQ(pasted["_success"], true) << pasted;
+  const Json copy = request({{"_name", "/Load"}, {"id", pasted["id"]}})["data"][0];
+  EXPECT_EQ(copy["rect"], Json({400, 500, 592, 596}));
+  const FramePtr frame = currentFrame();
+  EXPECT_TRUE(pixel(frame, 420, 520).red());
+  EXPECT_TRUE(pixel(frame, 580, 520).blue());
+  EXPECT_EQ(paste(ofType(records, "Text")[0])["_errorCode"], 8);
+}
+
 TEST_F(Content, UnreadableImagesAndFailedExportsChangeNothing) {
   open(file_);
   const int64_t image = ofType(load(), "Image")[0]["id"];
