@@ -301,6 +301,7 @@ std::unique_ptr<PageContent> PageContent::read(fz_context* ctx, pdf_document* do
   bool ok = true;
   fz_try(ctx) {
     page = pdf_load_page(ctx, doc, pageIndex);
+    pdf_page_transform(ctx, page, nullptr, &content->ctm_);
     content->contents_ = pdf_keep_obj(ctx, pdf_dict_get(ctx, page->obj, PDF_NAME(Contents)));
     content->resources_ = pdf_keep_obj(ctx, pdf_dict_get(ctx, page->obj, PDF_NAME(Resources)));
     fz_stext_options options{};
@@ -420,12 +421,32 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
   return ok;
 }
 
+void PageContent::followPageTransform(fz_matrix ctm) {
+  if (sameMatrix(ctm, ctm_)) return;
+  // Old page coordinates to new ones, through user space.
+  const fz_matrix m = fz_concat(fz_invert_matrix(ctm_), ctm);
+  const fz_matrix back = fz_invert_matrix(m);
+  for (ContentElement& e : elements_) {
+    for (fz_rect& line : e.lines) line = fz_transform_rect(line, m);
+    e.placement = fz_concat(e.placement, m);
+    if (e.clip && !fz_is_infinite_rect(*e.clip)) e.clip = fz_transform_rect(*e.clip, m);
+    e.edit = fz_concat(fz_concat(back, e.edit), m);
+    if (e.crop) e.crop = fz_transform_rect(*e.crop, m);
+    if (e.frame) e.frame = fz_transform_rect(*e.frame, m);
+  }
+  ctm_ = ctm;
+}
+
 PageContent* ContentStore::page(fz_context* ctx, pdf_document* doc, int pageIndex) {
-  int object = 0;
-  fz_try(ctx) { object = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, pageIndex)); }
-  fz_catch(ctx) { return nullptr; }
+  pdf_obj* pageObject = nullptr;
+  PageSpace space;
+  if (!pageAt(ctx, doc, pageIndex, pageObject, space)) return nullptr;
+  const int object = pdf_to_num(ctx, pageObject);
   if (object <= 0) return nullptr;
-  if (auto known = pages_.find(object); known != pages_.end()) return known->second.get();
+  if (auto known = pages_.find(object); known != pages_.end()) {
+    known->second->followPageTransform(space.ctm);
+    return known->second.get();
+  }
   auto content = PageContent::read(ctx, doc, pageIndex, nextKey_);
   if (!content) return nullptr;
   return pages_.emplace(object, std::move(content)).first->second.get();

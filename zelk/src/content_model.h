@@ -60,6 +60,9 @@ class PageContent {
   static std::unique_ptr<PageContent> read(fz_context* ctx, pdf_document* doc, int pageIndex, int& nextKey);
 
   std::vector<ContentElement>& elements() { return elements_; }
+  // The page turned since its content was read (`ctm` is its user space to
+  // page coordinates now): the elements' geometry follows.
+  void followPageTransform(fz_matrix ctm);
   ContentElement* find(int key);
   // Writes the content as read, changed by the edits, into the page's
   // content stream. False when MuPDF fails; the page then keeps its
@@ -69,6 +72,7 @@ class PageContent {
  private:
   PageContent() = default;
   std::vector<ContentElement> elements_;
+  fz_matrix ctm_ = fz_identity;   // the page's user space to page coordinates of the geometry
   pdf_obj* contents_ = nullptr;   // the page's /Contents as read
   pdf_obj* resources_ = nullptr;  // and its /Resources
   bool rebuilt_ = false;          // the page holds rebuilt content
