@@ -382,6 +382,25 @@ TEST_F(Content, PastedImagesArePlacedAtTheirOldSizeAndTextBlocksAreRefused) {
   EXPECT_EQ(paste(ofType(records, "Text")[0])["_errorCode"], 8);
 }
 
+TEST_F(Content, EditsTurnWithTheirPage) {
+  open(file_);
+  const Json image = ofType(load(), "Image")[0];
+  ASSERT_EQ(update(image["id"], {{"rect", {401, 259, 593, 355}}})["_success"], true);
+  // A quarter turn clockwise: the page gets a new id, the element keeps its own.
+  const Json reorganised = connection_->waitForReply(
+      connection_->post({{"_name", "/Document.ReorganizePages"}, {"entries", {1 << 24}}, {"uris", Json::array()}}));
+  ASSERT_EQ(reorganised["_success"], true) << reorganised;
+  const Json dimensions = connection_->waitForMessage("documentDimensions");
+  pageId_ = dimensions["pageDimensions"][0]["id"];
+  const Json turned = ofType(load(), "Image")[0];
+  EXPECT_EQ(turned["id"], image["id"]);
+  const double expected[4] = {709, 399, 805, 591};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(turned["rect"][k].get<double>(), expected[k], 0.05);
+  const FramePtr frame = currentFrame();
+  EXPECT_TRUE(pixel(frame, 757, 420).red());  // the left half is on top now
+  EXPECT_TRUE(pixel(frame, 757, 570).blue());
+}
+
 TEST_F(Content, UnreadableImagesAndFailedExportsChangeNothing) {
   open(file_);
   const int64_t image = ofType(load(), "Image")[0]["id"];
