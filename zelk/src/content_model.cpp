@@ -164,22 +164,34 @@ void addParagraphs(fz_context* ctx, const fz_stext_block* block, std::vector<Con
 
 // ---- Rebuilding ----
 
-// The bytes of a page's /Contents, one stream or several joined; `bytes`
-// receives the buffer, which the caller drops.
-fz_buffer* contentBytes(fz_context* ctx, pdf_document*, pdf_obj* contents, fz_buffer*& bytes) {
+// MuPDF's filter keeps the text position of a text object whose glyphs it
+// all drops, and places the next text object's relative moves from there:
+// the page's later text would land elsewhere. Every text object of the copy
+// the filter reads therefore starts from an explicit text matrix, which is
+// what BT sets anyway.
+thread_local void (*writeBeginText)(fz_context*, pdf_processor*) = nullptr;
+
+void beginTextAtOrigin(fz_context* ctx, pdf_processor* proc) {
+  writeBeginText(ctx, proc);
+  proc->op_Tm(ctx, proc, 1, 0, 0, 1, 0, 0);
+}
+
+// The operators of a page's /Contents, one stream or several, written out
+// again; `bytes` receives the buffer, which the caller drops.
+fz_buffer* contentBytes(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj* resources,
+                        fz_buffer*& bytes) {
   bytes = fz_new_buffer(ctx, 1024);
-  const int parts = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : (contents ? 1 : 0);
-  for (int i = 0; i < parts; ++i) {
-    pdf_obj* part = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
-    if (!pdf_is_stream(ctx, part)) continue;
-    fz_buffer* piece = pdf_load_stream(ctx, part);
-    fz_try(ctx) {
-      fz_append_buffer(ctx, bytes, piece);
-      fz_append_byte(ctx, bytes, '\n');
-    }
-    fz_always(ctx) { fz_drop_buffer(ctx, piece); }
-    fz_catch(ctx) { fz_rethrow(ctx); }
+  if (!contents) return bytes;
+  pdf_processor* writer = pdf_new_buffer_processor(ctx, bytes, 0);
+  fz_try(ctx) {
+    writeBeginText = writer->op_BT;
+    writer->op_BT = beginTextAtOrigin;
+    // MuPDF takes the resources before the stream, whatever its header calls them.
+    pdf_process_contents(ctx, writer, doc, resources, contents, nullptr);
+    pdf_close_processor(ctx, writer);
   }
+  fz_always(ctx) { pdf_drop_processor(ctx, writer); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
   return bytes;
 }
 
@@ -389,7 +401,8 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
         pdf_drop_obj(ctx, added);
       }
       // The filter rewrites the stream it is given: it gets a copy.
-      fresh = pdf_add_stream(ctx, doc, contentBytes(ctx, doc, contents_, bytes), nullptr, 0);
+      pdf_obj* inherited = pdf_dict_get_inheritable(ctx, pageObject, PDF_NAME(Resources));
+      fresh = pdf_add_stream(ctx, doc, contentBytes(ctx, doc, contents_, inherited, bytes), nullptr, 0);
       pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), fresh);
       page = pdf_load_page(ctx, doc, pageIndex);
       pdf_filter_options options{};

@@ -327,6 +327,22 @@ TEST_F(Content, ADeletedTextBlockLeavesThePageAndComesBack) {
   EXPECT_EQ(ofType(load(), "Text")[0], text);
 }
 
+TEST_F(Content, DeletingAWholeTextObjectLeavesTheNextInPlace) {
+  // The second text object places itself relative to the start of its own.
+  const auto file = temp_ / "two-objects.pdf";
+  writeTestPdf(file, {TestPage{.content = "BT /F1 24 Tf 72 720 Td (Heading one) Tj ET "
+                                          "BT /F1 12 Tf 72 400 Td (Body words) Tj ET",
+                               .resources = kHelveticaResources}});
+  open(file);
+  const Json texts = ofType(load(), "Text");
+  ASSERT_EQ(texts.size(), 2u);
+  ASSERT_EQ(request({{"_name", "/Delete"}, {"_activeType", "Text"}, {"id", texts[0]["id"]}})["_success"], true);
+  const FramePtr frame = currentFrame();
+  EXPECT_EQ(inked(frame, texts[0]["rect"]), 0);
+  EXPECT_GT(inked(frame, texts[1]["rect"]), 0);
+  EXPECT_EQ(ofType(load(), "Text"), Json::array({texts[1]}));
+}
+
 TEST_F(Content, ShallowSavedAndSavedEditsReopenTheSame) {
   open(file_);
   const Json records = load();
