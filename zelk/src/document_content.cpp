@@ -176,6 +176,8 @@ void DocumentConnection::contentInsert(const Message& message, int pageIndex) {
   if (!path || path->empty() || (!rect && !topLeft)) {
     return fail(message, kMalformed, "\"filePath\" and \"rect\" or \"topLeft\" are required");
   }
+  // An image placed into no area could never be seen, nor scaled back.
+  if (rect && (rect->width <= 0 || rect->height <= 0)) return fail(message, kMalformed, "the \"rect\" is empty");
   fz_context* ctx = threadContext();
   std::shared_ptr<fz_image> image;
   if (fz_image* loaded = imageFromFile(ctx, pathFromUrl(*path))) image = shareImage(ctx, loaded);

@@ -425,6 +425,9 @@ TEST_F(Content, UnreadableImagesAndFailedExportsChangeNothing) {
   EXPECT_EQ(insert({{"filePath", notImage}, {"rect", {10, 10, 50, 50}}})["_errorCode"], 3);
   EXPECT_EQ(insert({{"filePath", (temp_ / "missing.png").string()}, {"topLeft", {10, 10}}})["_errorCode"], 3);
   EXPECT_EQ(update(image, {{"filePath", notImage}})["_errorCode"], 3);
+  const std::string green = (temp_ / "green.png").string();
+  EXPECT_EQ(insert({{"filePath", green}, {"rect", {300, 600, 300, 640}}})["_errorCode"], 6);
+  EXPECT_EQ(insert({{"filePath", green}, {"rect", {300, 600, 380, 600}}})["_errorCode"], 6);
   EXPECT_EQ(count("/Document.OnPageContentShallowDirty"), 0u);
 
   const auto target = temp_ / "no-such-folder" / "image.png";
