@@ -11,6 +11,7 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -272,6 +273,50 @@ void BM_SelectAllDetailsManual_MuPdfAlone(benchmark::State& state) {
 
 BENCHMARK(BM_SelectAllDetailsManual_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SelectAllDetailsManual_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- content records -------------------------------------------------------
+
+// Manual pages whose content records are read, one new page per iteration
+// so that no page's model is reused.
+constexpr int kContentPages = 50;
+
+// "/Load" of a page's "CONTENT" store: paragraphs and image placements,
+// against MuPDF alone making the same page's structured text.
+void BM_ContentRecordsManual_Engine(benchmark::State& state) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  HostConnection connection;
+  connection.openDocument(kManual);
+  const Json dimensions = connection.waitForLoad();
+  const Json& pages = dimensions["pageDimensions"];
+  size_t page = 0, records = 0;
+  for (auto _ : state) {
+    const Json reply = connection.waitForReply(connection.post(
+        {{"_name", "/Load"}, {"_handler", "CONTENT"}, {"pageId", pages[page++ % pages.size()]["id"]}}));
+    records += reply["data"].size();
+  }
+  state.counters["records_per_page"] = static_cast<double>(records) / std::max<size_t>(page, 1);
+}
+
+void BM_ContentRecordsManual_MuPdfAlone(benchmark::State& state) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  MuPdf mupdf;
+  fz_document* doc = fz_open_document(mupdf.ctx, kManual.c_str());
+  const int pages = fz_count_pages(mupdf.ctx, doc);
+  fz_stext_options options{};
+  options.flags = FZ_STEXT_PRESERVE_IMAGES;
+  int page = 0;
+  size_t blocks = 0;
+  for (auto _ : state) {
+    fz_stext_page* text = fz_new_stext_page_from_page_number(mupdf.ctx, doc, page++ % pages, &options);
+    for (fz_stext_block* block = text->first_block; block; block = block->next) ++blocks;
+    fz_drop_stext_page(mupdf.ctx, text);
+  }
+  fz_drop_document(mupdf.ctx, doc);
+  state.counters["blocks_per_page"] = static_cast<double>(blocks) / std::max(page, 1);
+}
+
+BENCHMARK(BM_ContentRecordsManual_Engine)->Unit(benchmark::kMillisecond)->Iterations(kContentPages);
+BENCHMARK(BM_ContentRecordsManual_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(kContentPages);
 
 // ---- find ---------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "free_text_style.h"
 #include "mupdf_context.h"
 #include "page_links.h"
+#include "page_space.h"
 #include "pdf_file.h"
 
 namespace zelk {
@@ -35,74 +36,6 @@ bool isMarkup(std::string_view type) { return type == "Highlight" || type == "Un
 bool isSynthesised(std::string_view type) {
   return isMarkup(type) || type == "Square" || type == "Circle" || type == "Ink" || type == "Text" ||
          type == "FreeText";
-}
-
-double finite(double value, double fallback = 0) { return std::isfinite(value) ? value : fallback; }
-
-// A page's user space (PDF points) against its page space (document units
-// from the slot's corner), through MuPDF's page coordinates.
-struct PageSpace {
-  fz_matrix ctm = fz_identity;  // user space to MuPDF page coordinates
-  fz_matrix inverse = fz_identity;
-  fz_rect bounds{};
-
-  Point fromMuPdf(fz_point p) const {
-    return {finite((p.x - bounds.x0) * kUnitsPerPoint + kInsetLeft), finite((p.y - bounds.y0) * kUnitsPerPoint + kInsetTop)};
-  }
-  Point toPage(fz_point user) const { return fromMuPdf(fz_transform_point(user, ctm)); }
-  fz_point toMuPdf(Point page) const {
-    return {static_cast<float>((page.x - kInsetLeft) / kUnitsPerPoint + bounds.x0),
-            static_cast<float>((page.y - kInsetTop) / kUnitsPerPoint + bounds.y0)};
-  }
-  fz_point toUser(Point page) const { return fz_transform_point(toMuPdf(page), inverse); }
-  Rect toPage(fz_rect user) const {
-    const fz_rect r = fz_transform_rect(user, ctm);
-    const Point corner = fromMuPdf({r.x0, r.y0});
-    return {corner.x, corner.y, finite((r.x1 - r.x0) * kUnitsPerPoint), finite((r.y1 - r.y0) * kUnitsPerPoint)};
-  }
-  fz_rect toUser(const Rect& page) const {
-    const fz_point a = toMuPdf({page.x, page.y}), b = toMuPdf({page.right(), page.bottom()});
-    return fz_transform_rect(fz_make_rect(a.x, a.y, b.x, b.y), inverse);
-  }
-  fz_rect muPdfToUser(const Rect& m) const {
-    return fz_transform_rect(fz_make_rect(static_cast<float>(m.x), static_cast<float>(m.y),
-                                          static_cast<float>(m.right()), static_cast<float>(m.bottom())),
-                             inverse);
-  }
-};
-
-Json rectJson(const Rect& r) { return Json::array({r.x, r.y, r.right(), r.bottom()}); }
-
-std::optional<Rect> rectFromJson(const Json& value) {
-  if (!value.is_array() || value.size() != 4) return std::nullopt;
-  double n[4];
-  for (size_t i = 0; i < 4; ++i) {
-    if (!value[i].is_number() || !std::isfinite(value[i].get<double>())) return std::nullopt;
-    n[i] = value[i].get<double>();
-  }
-  const double left = std::min(n[0], n[2]), top = std::min(n[1], n[3]);
-  return Rect{left, top, std::max(n[0], n[2]) - left, std::max(n[1], n[3]) - top};
-}
-
-std::optional<Point> pointFromJson(const Json& value) {
-  if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return std::nullopt;
-  const double x = value[0].get<double>(), y = value[1].get<double>();
-  if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
-  return Point{x, y};
-}
-
-// Reads the page object and its space; false when the page tree breaks.
-bool pageAt(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_obj*& page, PageSpace& space) {
-  bool ok = true;
-  fz_try(ctx) {
-    page = pdf_lookup_page_obj(ctx, doc, pageIndex);
-    fz_rect box;
-    pdf_page_obj_transform(ctx, page, &box, &space.ctm);
-    space.inverse = fz_invert_matrix(space.ctm);
-    space.bounds = fz_transform_rect(box, space.ctm);
-  }
-  fz_catch(ctx) { ok = false; }
-  return ok;
 }
 
 // Annotations written directly into /Annots get objects of their own: an

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content_model.h"
 #include "cursor_names.h"
 #include "engine.h"
 #include "guarded.h"
@@ -163,6 +164,7 @@ void DocumentConnection::finishLoading() {
     std::lock_guard lock(renderMutex_);
     if (!renderStopped_) renderLoop_ = std::make_unique<RenderLoop>(file_, host().shared_from_this());
   }
+  content_ = std::make_unique<ContentStore>();
   FormSessionHost& formHost = *this;
   forms_ = std::make_unique<FormSession>(file_, static_cast<int>(pageIds_.size()), formHost);
   render();
@@ -242,6 +244,8 @@ void DocumentConnection::handle(const Message& message) {
   if (message.handler == "PASTE" && name == "/Paste") return paste(message);
   if (name == "/GetPagesWithAnnotations") return pagesWithAnnotationsRequest(message);
   if (message.handler == "ANNOTATION") return annotationMessage(message);
+  if (message.handler == "CONTENT") return contentMessage(message);
+  if (message.handler == "STYLE") return styleMessage(message);
   if (!message.handler.empty()) return fail(message, kUnknownMessage, "unknown handler: " + message.handler);
   if (name == "getPasswordComplete") return passwordAnswered(message);
   if (name == "viewport") {
@@ -475,6 +479,10 @@ void DocumentConnection::releaseResources() {
   }
   if (forms_) forms_->release();
   pageFacts_.clear();
+  if (content_ && file_) {
+    auto lock = file_->lock();
+    content_.reset();
+  }
   file_.reset();
 }
 

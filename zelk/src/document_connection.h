@@ -18,12 +18,17 @@
 #include "page_hit.h"
 #include "pdf_file.h"
 #include "render_request.h"
+#include "style_table.h"
 #include "text_selection.h"
 #include "theme.h"
 #include "view_state.h"
 
 namespace zelk {
 
+class ContentStore;
+struct ContentElement;
+class PageContent;
+struct PageSpace;
 class RenderLoop;
 
 // A document connection (type 0): opens one document, asks for its
@@ -58,6 +63,9 @@ class DocumentConnection : public Connection, private FormSessionHost {
     std::shared_ptr<PdfFile> file;  // used under its own lock
     int pageIndex = 0;
     int object = 0;
+    // A content image: its pixels (an fz_image) and size.
+    std::shared_ptr<void> picture;
+    double width = 0, height = 0;
   };
   int64_t documentId() const { return documentId_; }
   // The live element `id` of `domain` on the page `pageId`; none when the
@@ -150,6 +158,32 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // overlay is on.
   std::vector<Rect> linkOverlayAreas(const std::vector<VisiblePage>& pages);
 
+  // The "CONTENT" element store (document_content.cpp).
+  void contentMessage(const Message& message);
+  // The page's content model and space; null when the page cannot be
+  // read. Caller holds the file's lock.
+  PageContent* pageContent(int pageIndex, PageSpace& space);
+  // Reads the page's content into the store: its live elements, in content order.
+  std::vector<ElementStore::Element*> contentRecords(int pageIndex);
+  void contentLoad(const Message& message, int pageIndex);
+  void contentInsert(const Message& message, int pageIndex);
+  // Places an image (an fz_image) filling `placed` (page space) on top of
+  // the page's content; its element, or null with the failure replied.
+  ElementStore::Element* placeImage(const Message& message, int pageIndex, std::shared_ptr<void> picture, Rect placed);
+  void contentUpdate(const Message& message, ElementStore::Element& element);
+  void contentSetDeleted(const Message& message, ElementStore::Element& element, bool deleted);
+  // "/Export" and "/HasAlphaChannel".
+  void contentImage(const Message& message, ElementStore::Element& element);
+  void shallowSave(const Message& message, int pageIndex);
+  // A change went through: the record read back, the document dirty, the
+  // page shallow-dirty and drawn anew.
+  void contentChanged(ElementStore::Element& element);
+  // Lets other documents paste a copy of an image element.
+  void publishPicture(ElementStore::Element& element, const ContentElement& part, const PageSpace& space);
+
+  // "/Style.Ensure" and "/Style.Load" (document_styles.cpp).
+  void styleMessage(const Message& message);
+
   // Document operations (document_operations.cpp).
   void save(const Message& message);
   void setPassword(const Message& message);
@@ -228,6 +262,9 @@ class DocumentConnection : public Connection, private FormSessionHost {
   std::string ownCursor_ = "arrow";    // the engine's choice for the latest position
 
   ElementStore elements_;
+  // After file_: the models hold objects of the document.
+  std::unique_ptr<ContentStore> content_;
+  StyleTable styles_;
   // The link overlay's colour; 0 while off. Free texts are drawn into the
   // pages only while it is on: otherwise the application draws them.
   uint32_t linkOverlay_ = 0;

@@ -37,7 +37,7 @@ std::optional<DocumentConnection::ElementSource> DocumentConnection::elementSour
   const auto element = elements_.lookup(id);
   const int pageIndex = static_cast<int>(page - pageIds_.begin());
   if (!element || element->deleted || element->domain != domain || element->pageIndex != pageIndex) return std::nullopt;
-  return ElementSource{publishedFile_, pageIndex, element->object};
+  return ElementSource{publishedFile_, pageIndex, element->object, element->picture, element->width, element->height};
 }
 
 void DocumentConnection::paste(const Message& message) {
@@ -67,7 +67,16 @@ void DocumentConnection::paste(const Message& message) {
     if (document) source = document->elementSource(*sourcePageId, *id, *sourceDomain);
   });
   if (!source) return fail(message, kNotFound, "no such element in an open document");
-  if (*sourceDomain != "ANNOTATION") return fail(message, kNotFound, "no such element in an open document");
+  if (*sourceDomain == "CONTENT") {
+    // Text blocks are copied once text can be written.
+    if (!source->picture) return fail(message, kFailed, "only images of the page content can be pasted");
+    const Point at = pointOf(*topLeft);
+    ElementStore::Element* element =
+        placeImage(message, *targetPage, source->picture, {at.x, at.y, source->width, source->height});
+    if (!element) return;
+    contentChanged(*element);
+    return reply(message, {{"id", element->id}});
+  }
 
   int object;
   {

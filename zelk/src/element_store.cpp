@@ -35,7 +35,17 @@ std::optional<ElementStore::Element> ElementStore::lookup(int64_t id) const {
   copy.pageIndex = it->second.pageIndex;
   copy.object = it->second.object;
   copy.deleted = it->second.deleted;
+  copy.picture = it->second.picture;
+  copy.width = it->second.width;
+  copy.height = it->second.height;
   return copy;
+}
+
+void ElementStore::setPicture(Element& element, std::shared_ptr<void> picture, double width, double height) {
+  std::lock_guard lock(mutex_);
+  element.picture = std::move(picture);
+  element.width = width;
+  element.height = height;
 }
 
 void ElementStore::setDeleted(Element& element, bool deleted) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ class ElementStore {
     Json record;   // the last record read or written, without "id"
     // Keys kept for the session only, never written into the PDF.
     Json session = Json::object();
+    // What another document needs to paste a copy of a content image: its
+    // pixels (shared, never changed) and its size in document units.
+    std::shared_ptr<void> picture;
+    double width = 0, height = 0;
   };
 
   // The element of `object` in `domain`, made on first sight.
@@ -38,6 +43,8 @@ class ElementStore {
   // elements). The owner changes "deleted" only through setDeleted().
   std::optional<Element> lookup(int64_t id) const;
   void setDeleted(Element& element, bool deleted);
+  // Sets what lookup() gives of a content image for pasting elsewhere.
+  void setPicture(Element& element, std::shared_ptr<void> picture, double width, double height);
   // The pages were rearranged: an element on old page i moves to
   // `newIndexOfOld[i]`; one whose page went (-1) is found on no page.
   void movePages(const std::vector<int>& newIndexOfOld);

@@ -75,6 +75,17 @@ bool drawPage(PdfFile& file, int pageIndex, int width, int height, std::optional
 
 namespace {
 
+bool writeAll(int fd, const unsigned char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
 // The PNG's bytes, or none when MuPDF could not encode them.
 std::optional<std::vector<unsigned char>> encodePng(int width, int height, const uint8_t* rows, size_t stride) {
   std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
@@ -110,37 +121,28 @@ std::optional<std::vector<unsigned char>> encodePng(int width, int height, const
   return bytes;
 }
 
-bool writeAll(int fd, const unsigned char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd, data, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 }  // namespace
+
+bool writeFileReplacing(const std::string& path, const std::vector<unsigned char>& bytes) {
+  const std::filesystem::path target(path);
+  if (target.filename().empty()) return false;
+  // Beside the target, so that the rename stays within one file system.
+  std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return false;
+  // mkstemp makes the file private; a picture is an ordinary file.
+  bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
+  return ok;
+}
 
 bool writePng(const std::string& path, int width, int height, const uint8_t* rows, size_t stride,
               std::string& error) {
   const auto bytes = encodePng(width, height, rows, stride);
   if (!bytes) return error = "the picture could not be encoded", false;
-  const std::filesystem::path target(path);
-  if (target.filename().empty()) return error = "the output names no file", false;
-  // Beside the target, so that the rename stays within one file system.
-  std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return error = "the output folder cannot be written", false;
-  // mkstemp makes the file private; a thumbnail is an ordinary file.
-  bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes->data(), bytes->size()) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return error = "the picture could not be written", false;
-  }
+  if (!writeFileReplacing(path, *bytes)) return error = "the picture could not be written", false;
   return true;
 }
 

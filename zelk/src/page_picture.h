@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelk {
 
@@ -27,5 +28,10 @@ bool drawPage(PdfFile& file, int pageIndex, int width, int height, std::optional
 // and then no new file is left behind.
 bool writePng(const std::string& path, int width, int height, const uint8_t* rows, size_t stride,
               std::string& error);
+
+// Writes `bytes` to `path` the same way: a new file beside it, flushed,
+// then renamed over it. False on any failure, and then no file is left
+// behind and `path` is as it was.
+bool writeFileReplacing(const std::string& path, const std::vector<unsigned char>& bytes);
 
 }  // namespace zelk

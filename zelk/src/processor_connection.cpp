@@ -3,6 +3,7 @@
 #include "batch_tasks.h"
 #include "document_writer.h"
 #include "engine.h"
+#include "font_faces.h"
 #include "new_document.h"
 #include "pdf_file.h"
 
@@ -16,6 +17,9 @@ void ProcessorConnection::handle(const Message& message) {
   if (message.name == "/SetPassword") return setPassword(message);
   if (message.name == "/Task.Start") return startTask(message);
   if (message.name == "/Task.Cancel") return cancelTask(message);
+  if (message.name == "/IsAvailableFacesInited") return reply(message, {{"inited", FontRegistry::instance().inited()}});
+  if (message.name == "/InitAvailableFaces") return initFaces(message);
+  if (message.name == "/LoadAvailableFaces") return loadFaces(message);
   fail(message, kUnknownMessage, "unknown message: " + message.name);
 }
 
@@ -117,6 +121,26 @@ void ProcessorConnection::startTask(const Message& message) {
 void ProcessorConnection::cancelTask(const Message& message) {
   const auto id = message.body.find("taskId");
   if (id != message.body.end() && id->is_number_integer()) tasks_.cancel(id->get<int64_t>());
+}
+
+void ProcessorConnection::initFaces(const Message& message) {
+  const auto families = message.body.find("families");
+  if (families == message.body.end() || !families->is_array()) return fail(message, kMalformed, "\"families\" is required");
+  std::vector<std::string> names;
+  for (const Json& family : *families) {
+    if (!family.is_string()) return fail(message, kMalformed, "family names are texts");
+    names.push_back(family.get<std::string>());
+  }
+  FontRegistry::instance().init(names);
+  reply(message);
+}
+
+void ProcessorConnection::loadFaces(const Message& message) {
+  Json faces = Json::array();
+  for (const FontFace& face : FontRegistry::instance().faces()) {
+    faces.push_back({{"family", face.family}, {"name", face.name}, {"bold", face.bold}, {"italic", face.italic}});
+  }
+  reply(message, {{"faces", std::move(faces)}});
 }
 
 }  // namespace zelk

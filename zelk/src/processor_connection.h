@@ -26,6 +26,9 @@ class ProcessorConnection : public Connection {
   void setPassword(const Message& message);
   void startTask(const Message& message);
   void cancelTask(const Message& message);
+  // The font faces text can be written in, shared by the whole process.
+  void initFaces(const Message& message);
+  void loadFaces(const Message& message);
 
   TaskRunner tasks_{[this](const Json& event) { emit(event); }};
 };

@@ -122,7 +122,7 @@ TEST_F(Processor, SetPasswordWritesAProtectedOrPlainCopy) {
 }
 
 TEST_F(Processor, LaterRequestsFailInsteadOfHanging) {
-  for (const char* name : {"/IsAvailableFacesInited"}) {
+  for (const char* name : {"/NoSuchRequest"}) {
     const Json reply = ask({{"_name", name}});
     EXPECT_EQ(reply["_success"], false) << name;
     EXPECT_EQ(reply["_errorCode"], 1) << name;

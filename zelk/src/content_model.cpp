@@ -1,0 +1,480 @@
+#include "content_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "mupdf_context.h"
+
+namespace zelk {
+namespace {
+
+// The name under which a redrawn image is added to the page's resources.
+std::string imageResourceName(int key) { return "FVIm" + std::to_string(key); }
+
+bool sameMatrix(fz_matrix a, fz_matrix b) {
+  constexpr float kEpsilon = 0.01f;
+  return std::fabs(a.a - b.a) < kEpsilon && std::fabs(a.b - b.b) < kEpsilon && std::fabs(a.c - b.c) < kEpsilon &&
+         std::fabs(a.d - b.d) < kEpsilon && std::fabs(a.e - b.e) < kEpsilon && std::fabs(a.f - b.f) < kEpsilon;
+}
+
+bool isIdentity(fz_matrix m) { return sameMatrix(m, fz_identity); }
+
+// ---- Image placements, with the clip around each ----
+
+struct Placement {
+  std::shared_ptr<fz_image> image;
+  fz_matrix ctm;
+  std::optional<fz_rect> clip;
+};
+
+// Records every image the page draws, in drawing order, with the box of
+// the clips in force. Images inside soft masks and tiling patterns are
+// parts of something else, not placements.
+struct PlacementDevice {
+  fz_device super;
+  std::vector<Placement>* placements;
+  std::vector<fz_rect>* clips;
+  int hidden;  // depth inside masks and tiles
+};
+
+PlacementDevice* placementDevice(fz_device* dev) { return reinterpret_cast<PlacementDevice*>(dev); }
+
+void pushClip(fz_device* dev, fz_rect box) {
+  auto* self = placementDevice(dev);
+  if (!self->clips->empty()) box = fz_intersect_rect(box, self->clips->back());
+  self->clips->push_back(box);
+}
+
+void place(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm) {
+  auto* self = placementDevice(dev);
+  if (self->hidden > 0) return;
+  Placement placement{shareImage(ctx, fz_keep_image(ctx, image)), ctm, std::nullopt};
+  if (!self->clips->empty()) placement.clip = self->clips->back();
+  self->placements->push_back(std::move(placement));
+}
+
+fz_device* newPlacementDevice(fz_context* ctx, std::vector<Placement>& placements, std::vector<fz_rect>& clips) {
+  auto* dev = fz_new_derived_device(ctx, PlacementDevice);
+  dev->placements = &placements;
+  dev->clips = &clips;
+  dev->hidden = 0;
+  dev->super.fill_image = [](fz_context* c, fz_device* d, fz_image* image, fz_matrix ctm, float, fz_color_params) {
+    place(c, d, image, ctm);
+  };
+  dev->super.fill_image_mask = [](fz_context* c, fz_device* d, fz_image* image, fz_matrix ctm, fz_colorspace*,
+                                  const float*, float, fz_color_params) { place(c, d, image, ctm); };
+  dev->super.clip_path = [](fz_context* c, fz_device* d, const fz_path* path, int, fz_matrix ctm, fz_rect scissor) {
+    pushClip(d, fz_intersect_rect(fz_bound_path(c, path, nullptr, ctm), scissor));
+  };
+  dev->super.clip_stroke_path = [](fz_context* c, fz_device* d, const fz_path* path, const fz_stroke_state* stroke,
+                                   fz_matrix ctm, fz_rect scissor) {
+    pushClip(d, fz_intersect_rect(fz_bound_path(c, path, stroke, ctm), scissor));
+  };
+  dev->super.clip_text = [](fz_context* c, fz_device* d, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
+    pushClip(d, fz_intersect_rect(fz_bound_text(c, text, nullptr, ctm), scissor));
+  };
+  dev->super.clip_stroke_text = [](fz_context* c, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
+                                   fz_matrix ctm, fz_rect scissor) {
+    pushClip(d, fz_intersect_rect(fz_bound_text(c, text, stroke, ctm), scissor));
+  };
+  dev->super.clip_image_mask = [](fz_context*, fz_device* d, fz_image*, fz_matrix ctm, fz_rect scissor) {
+    pushClip(d, fz_intersect_rect(fz_transform_rect(fz_unit_rect, ctm), scissor));
+  };
+  dev->super.pop_clip = [](fz_context*, fz_device* d) {
+    auto* self = placementDevice(d);
+    if (!self->clips->empty()) self->clips->pop_back();
+  };
+  dev->super.begin_mask = [](fz_context*, fz_device* d, fz_rect, int, fz_colorspace*, const float*, fz_color_params) {
+    auto* self = placementDevice(d);
+    ++self->hidden;
+    // The mask is popped like a clip; it clips nothing of its own.
+    self->clips->push_back(self->clips->empty() ? fz_infinite_rect : self->clips->back());
+  };
+  dev->super.end_mask = [](fz_context*, fz_device* d) { --placementDevice(d)->hidden; };
+  dev->super.begin_tile = [](fz_context*, fz_device* d, fz_rect, fz_rect, float, float, fz_matrix, int) {
+    ++placementDevice(d)->hidden;
+    return 0;
+  };
+  dev->super.end_tile = [](fz_context*, fz_device* d) { --placementDevice(d)->hidden; };
+  return &dev->super;
+}
+
+// ---- Paragraphs ----
+
+bool hasInk(const fz_stext_line* line) {
+  for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+    if (ch->c != ' ' && ch->c != '\t' && ch->c != 0xa0) return true;
+  }
+  return false;
+}
+
+std::string faceName(fz_context* ctx, fz_font* font) {
+  std::string name = font ? fz_font_name(ctx, font) : "";
+  // A subset's name starts with six capitals and a plus.
+  if (name.size() > 7 && name[6] == '+' &&
+      std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    name.erase(0, 7);
+  }
+  return name;
+}
+
+ContentElement textElement(fz_context* ctx, const fz_stext_line* first) {
+  ContentElement element;
+  element.kind = ContentElement::Kind::text;
+  const fz_stext_char* ch = first->first_char;
+  while (ch && (ch->c == ' ' || ch->c == '\t')) ch = ch->next;
+  if (ch) {
+    element.colour = 0xff000000u | (static_cast<uint32_t>(ch->color) & 0xffffffu);
+    element.face = faceName(ctx, ch->font);
+    element.fontSize = ch->size;
+  }
+  return element;
+}
+
+double lineSize(const fz_stext_line* line) {
+  return line->first_char ? std::max(1.0f, line->first_char->size) : 10.0;
+}
+
+// Splits a block of MuPDF's structured text into paragraphs: a line starts
+// a new one after a clear vertical gap, when it is indented against the
+// line before, or when the line before ended well short of the block's
+// right edge.
+void addParagraphs(fz_context* ctx, const fz_stext_block* block, std::vector<ContentElement>& out) {
+  const fz_stext_line* previous = nullptr;
+  ContentElement* current = nullptr;
+  for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+    if (!hasInk(line)) continue;
+    bool starts = current == nullptr;
+    if (!starts && previous) {
+      const double size = lineSize(line);
+      const bool gap = line->bbox.y0 - previous->bbox.y1 > 0.8 * size;
+      const bool indented = line->bbox.x0 - previous->bbox.x0 > 0.8 * size;
+      const bool shortBefore = block->bbox.x1 - previous->bbox.x1 > 2.5 * size;
+      starts = gap || indented || shortBefore;
+    }
+    if (starts) {
+      out.push_back(textElement(ctx, line));
+      current = &out.back();
+    }
+    current->lines.push_back(line->bbox);
+    previous = line;
+  }
+}
+
+// ---- Rebuilding ----
+
+// MuPDF's filter keeps the text position of a text object whose glyphs it
+// all drops, and places the next text object's relative moves from there:
+// the page's later text would land elsewhere. Every text object of the copy
+// the filter reads therefore starts from an explicit text matrix, which is
+// what BT sets anyway.
+thread_local void (*writeBeginText)(fz_context*, pdf_processor*) = nullptr;
+
+void beginTextAtOrigin(fz_context* ctx, pdf_processor* proc) {
+  writeBeginText(ctx, proc);
+  proc->op_Tm(ctx, proc, 1, 0, 0, 1, 0, 0);
+}
+
+// The operators of a page's /Contents, one stream or several, written out
+// again; `bytes` receives the buffer, which the caller drops.
+fz_buffer* contentBytes(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj* resources,
+                        fz_buffer*& bytes) {
+  bytes = fz_new_buffer(ctx, 1024);
+  if (!contents) return bytes;
+  pdf_processor* writer = pdf_new_buffer_processor(ctx, bytes, 0);
+  fz_try(ctx) {
+    writeBeginText = writer->op_BT;
+    writer->op_BT = beginTextAtOrigin;
+    // MuPDF takes the resources before the stream, whatever its header calls them.
+    pdf_process_contents(ctx, writer, doc, resources, contents, nullptr);
+    pdf_close_processor(ctx, writer);
+  }
+  fz_always(ctx) { pdf_drop_processor(ctx, writer); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return bytes;
+}
+
+struct Rebuild {
+  std::vector<ContentElement>* elements;
+  PageSpace space;
+  int ordinal = 0;  // the next image placement the filter meets
+  bool failed = false;
+};
+
+ContentElement* elementOfOrdinal(std::vector<ContentElement>& elements, int ordinal) {
+  for (ContentElement& element : elements) {
+    if (element.kind == ContentElement::Kind::image && element.ordinal == ordinal) return &element;
+  }
+  return nullptr;
+}
+
+bool isRedrawn(const ContentElement& element) {
+  return element.kind == ContentElement::Kind::image && !element.deleted && (element.ordinal < 0 || element.edited());
+}
+
+void appendPolygon(fz_context* ctx, fz_buffer* buffer, fz_rect box, fz_matrix toUser) {
+  const fz_quad q = fz_transform_quad(fz_quad_from_rect(box), toUser);
+  fz_append_printf(ctx, buffer, "%g %g m %g %g l %g %g l %g %g l h W n\n", q.ul.x, q.ul.y, q.ur.x, q.ur.y, q.lr.x,
+                   q.lr.y, q.ll.x, q.ll.y);
+}
+
+// Images that moved, turned, were cropped, got new pixels or were
+// inserted are drawn after the page's own content, in a state of their own.
+void appendRedrawn(fz_context* ctx, fz_buffer* buffer, void* opaque) {
+  auto* rebuild = static_cast<Rebuild*>(opaque);
+  const fz_matrix toUser = rebuild->space.inverse;
+  for (const ContentElement& element : *rebuild->elements) {
+    if (!isRedrawn(element) || element.imageObject == 0) continue;
+    fz_append_string(ctx, buffer, "q\n");
+    if (element.clip && !fz_is_infinite_rect(*element.clip)) {
+      // The clip box moves with the image.
+      appendPolygon(ctx, buffer, fz_transform_rect(*element.clip, element.edit), toUser);
+    }
+    if (element.crop) appendPolygon(ctx, buffer, *element.crop, toUser);
+    const fz_matrix m = fz_concat(fz_concat(element.placement, element.edit), toUser);
+    fz_append_printf(ctx, buffer, "%g %g %g %g %g %g cm /%s Do\nQ\n", m.a, m.b, m.c, m.d, m.e, m.f,
+                     imageResourceName(element.key).c_str());
+  }
+}
+
+fz_image* filterImage(fz_context*, void* opaque, fz_matrix, const char*, fz_image* image) {
+  auto* rebuild = static_cast<Rebuild*>(opaque);
+  const ContentElement* element = elementOfOrdinal(*rebuild->elements, rebuild->ordinal++);
+  if (!element) return image;
+  // An edited image is drawn again after the page's content.
+  return element->deleted || element->edited() ? nullptr : image;
+}
+
+// `bbox` is the glyph's box in glyph space; `trm` takes it to text space
+// and `ctm` on to the page's user space.
+int filterText(fz_context*, void* opaque, int*, int, fz_matrix trm, fz_matrix ctm, fz_rect bbox) {
+  auto* rebuild = static_cast<Rebuild*>(opaque);
+  const fz_rect box = fz_transform_rect(bbox, fz_concat(fz_concat(trm, ctm), rebuild->space.ctm));
+  const fz_point middle{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+  for (const ContentElement& element : *rebuild->elements) {
+    if (element.kind != ContentElement::Kind::text || !element.deleted) continue;
+    for (const fz_rect& line : element.lines) {
+      if (fz_is_point_inside_rect(middle, line)) return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::shared_ptr<fz_image> shareImage(fz_context*, fz_image* image) {
+  return std::shared_ptr<fz_image>(image, [](fz_image* i) { fz_drop_image(threadContext(), i); });
+}
+
+fz_matrix uprightPlacement(fz_rect r) { return fz_make_matrix(r.x1 - r.x0, 0, 0, -(r.y1 - r.y0), r.x0, r.y1); }
+
+bool ContentElement::edited() const {
+  return kind == Kind::image && (!isIdentity(edit) || crop.has_value() || replaced);
+}
+
+fz_rect ContentElement::bounds() const {
+  if (kind == Kind::text) {
+    fz_rect r = fz_empty_rect;
+    for (const fz_rect& line : lines) r = fz_union_rect(r, line);
+    return r;
+  }
+  fz_rect r = fz_transform_rect(fz_unit_rect, fz_concat(placement, edit));
+  if (clip && !fz_is_infinite_rect(*clip)) r = fz_intersect_rect(r, fz_transform_rect(*clip, edit));
+  if (crop) r = fz_intersect_rect(r, *crop);
+  return r;
+}
+
+PageContent::~PageContent() {
+  fz_context* ctx = threadContext();
+  pdf_drop_obj(ctx, contents_);
+  pdf_drop_obj(ctx, resources_);
+}
+
+ContentElement* PageContent::find(int key) {
+  for (ContentElement& element : elements_) {
+    if (element.key == key) return &element;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<PageContent> PageContent::read(fz_context* ctx, pdf_document* doc, int pageIndex, int& nextKey) {
+  std::unique_ptr<PageContent> content(new PageContent());
+  std::vector<Placement> placements;
+  std::vector<fz_rect> clips;
+  pdf_page* page = nullptr;
+  fz_stext_page* text = nullptr;
+  fz_device* textDevice = nullptr;
+  fz_device* placementDev = nullptr;
+  fz_var(page);
+  fz_var(text);
+  fz_var(textDevice);
+  fz_var(placementDev);
+  bool ok = true;
+  fz_try(ctx) {
+    page = pdf_load_page(ctx, doc, pageIndex);
+    pdf_page_transform(ctx, page, nullptr, &content->ctm_);
+    content->contents_ = pdf_keep_obj(ctx, pdf_dict_get(ctx, page->obj, PDF_NAME(Contents)));
+    content->resources_ = pdf_keep_obj(ctx, pdf_dict_get(ctx, page->obj, PDF_NAME(Resources)));
+    fz_stext_options options{};
+    options.flags = FZ_STEXT_PRESERVE_IMAGES;
+    text = fz_new_stext_page(ctx, fz_bound_page(ctx, &page->super));
+    textDevice = fz_new_stext_device(ctx, text, &options);
+    placementDev = newPlacementDevice(ctx, placements, clips);
+    fz_run_page_contents(ctx, &page->super, textDevice, fz_identity, nullptr);
+    fz_close_device(ctx, textDevice);
+    fz_run_page_contents(ctx, &page->super, placementDev, fz_identity, nullptr);
+    fz_close_device(ctx, placementDev);
+
+    std::vector<bool> taken(placements.size(), false);
+    auto addImage = [&](size_t i) {
+      ContentElement element;
+      element.kind = ContentElement::Kind::image;
+      element.ordinal = static_cast<int>(i);
+      element.placement = placements[i].ctm;
+      element.clip = placements[i].clip;
+      element.image = placements[i].image;
+      content->elements_.push_back(std::move(element));
+      taken[i] = true;
+    };
+    for (fz_stext_block* block = text->first_block; block; block = block->next) {
+      if (block->type == FZ_STEXT_BLOCK_TEXT) {
+        addParagraphs(ctx, block, content->elements_);
+        continue;
+      }
+      if (block->type != FZ_STEXT_BLOCK_IMAGE) continue;
+      // The structured text keeps the content order of images and text:
+      // its image is the first placement not yet taken that matches.
+      for (size_t i = 0; i < placements.size(); ++i) {
+        if (!taken[i] && placements[i].image.get() == block->u.i.image &&
+            sameMatrix(placements[i].ctm, block->u.i.transform)) {
+          // Placements the structured text skipped come before it.
+          for (size_t j = 0; j < i; ++j) {
+            if (!taken[j]) addImage(j);
+          }
+          addImage(i);
+          break;
+        }
+      }
+    }
+    for (size_t i = 0; i < placements.size(); ++i) {
+      if (!taken[i]) addImage(i);
+    }
+    for (ContentElement& element : content->elements_) element.key = nextKey++;
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, placementDev);
+    fz_drop_device(ctx, textDevice);
+    fz_drop_stext_page(ctx, text);
+    fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+  }
+  fz_catch(ctx) { ok = false; }
+  if (!ok) return nullptr;
+  return content;
+}
+
+bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
+  pdf_obj* pageObject = nullptr;
+  Rebuild state{&elements_, {}};
+  if (!pageAt(ctx, doc, pageIndex, pageObject, state.space)) return false;
+  const bool anyChange = std::any_of(elements_.begin(), elements_.end(), [](const ContentElement& e) {
+    return e.deleted != (e.kind == ContentElement::Kind::image && e.ordinal < 0) || e.edited();
+  });
+  pdf_page* page = nullptr;
+  pdf_obj* fresh = nullptr;
+  fz_buffer* bytes = nullptr;
+  fz_var(page);
+  fz_var(fresh);
+  fz_var(bytes);
+  bool ok = true;
+  fz_try(ctx) {
+    // Back to the content as read; the edits are applied to it afresh.
+    if (contents_) pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), contents_);
+    else pdf_dict_del(ctx, pageObject, PDF_NAME(Contents));
+    if (resources_) pdf_dict_put(ctx, pageObject, PDF_NAME(Resources), resources_);
+    else pdf_dict_del(ctx, pageObject, PDF_NAME(Resources));
+    if (anyChange) {
+      for (ContentElement& element : elements_) {
+        if (!isRedrawn(element) || element.imageObject != 0 || !element.image) continue;
+        pdf_obj* added = pdf_add_image(ctx, doc, element.image.get());
+        element.imageObject = pdf_to_num(ctx, added);
+        pdf_drop_obj(ctx, added);
+      }
+      // The filter rewrites the stream it is given: it gets a copy.
+      pdf_obj* inherited = pdf_dict_get_inheritable(ctx, pageObject, PDF_NAME(Resources));
+      fresh = pdf_add_stream(ctx, doc, contentBytes(ctx, doc, contents_, inherited, bytes), nullptr, 0);
+      pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), fresh);
+      page = pdf_load_page(ctx, doc, pageIndex);
+      pdf_filter_options options{};
+      options.opaque = &state;
+      options.image_filter = filterImage;
+      options.text_filter = filterText;
+      options.end_page = appendRedrawn;
+      options.recurse = 1;
+      options.instance_forms = 1;
+      options.sanitize = 1;
+      pdf_filter_page_contents(ctx, doc, page, &options);
+      pdf_obj* resources = pdf_dict_get(ctx, pageObject, PDF_NAME(Resources));
+      if (!resources) resources = pdf_dict_put_dict(ctx, pageObject, PDF_NAME(Resources), 1);
+      pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+      if (!xobjects) xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 4);
+      for (const ContentElement& element : elements_) {
+        if (!isRedrawn(element) || element.imageObject == 0) continue;
+        pdf_dict_puts_drop(ctx, xobjects, imageResourceName(element.key).c_str(),
+                           pdf_new_indirect(ctx, doc, element.imageObject, 0));
+      }
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    pdf_drop_obj(ctx, fresh);
+    fz_drop_buffer(ctx, bytes);
+  }
+  fz_catch(ctx) { ok = false; }
+  return ok;
+}
+
+void PageContent::followPageTransform(fz_matrix ctm) {
+  if (sameMatrix(ctm, ctm_)) return;
+  // Old page coordinates to new ones, through user space.
+  const fz_matrix m = fz_concat(fz_invert_matrix(ctm_), ctm);
+  const fz_matrix back = fz_invert_matrix(m);
+  for (ContentElement& e : elements_) {
+    for (fz_rect& line : e.lines) line = fz_transform_rect(line, m);
+    e.placement = fz_concat(e.placement, m);
+    if (e.clip && !fz_is_infinite_rect(*e.clip)) e.clip = fz_transform_rect(*e.clip, m);
+    e.edit = fz_concat(fz_concat(back, e.edit), m);
+    if (e.crop) e.crop = fz_transform_rect(*e.crop, m);
+    if (e.frame) e.frame = fz_transform_rect(*e.frame, m);
+  }
+  ctm_ = ctm;
+}
+
+PageContent* ContentStore::page(fz_context* ctx, pdf_document* doc, int pageIndex) {
+  pdf_obj* pageObject = nullptr;
+  PageSpace space;
+  if (!pageAt(ctx, doc, pageIndex, pageObject, space)) return nullptr;
+  const int object = pdf_to_num(ctx, pageObject);
+  if (object <= 0) return nullptr;
+  if (auto known = pages_.find(object); known != pages_.end()) {
+    known->second->followPageTransform(space.ctm);
+    return known->second.get();
+  }
+  auto content = PageContent::read(ctx, doc, pageIndex, nextKey_);
+  if (!content) return nullptr;
+  return pages_.emplace(object, std::move(content)).first->second.get();
+}
+
+Json contentRecord(const ContentElement& element, const PageSpace& space) {
+  const fz_rect b = element.bounds();
+  const Point a = space.fromMuPdf({b.x0, b.y0}), c = space.fromMuPdf({b.x1, b.y1});
+  Json record = {{"type", element.kind == ContentElement::Kind::text ? "Text" : "Image"},
+                 {"rect", Json::array({a.x, a.y, c.x, c.y})}};
+  if (element.kind == ContentElement::Kind::text) {
+    record["color"] = element.colour;
+    record["textMetrics"] = {{"face", element.face}, {"fontSize", finite(element.fontSize)}, {"align", "left"}};
+  }
+  return record;
+}
+
+}  // namespace zelk

@@ -1,0 +1,106 @@
+#pragma once
+
+// MuPDF's headers: include only from sources that use MuPDF themselves.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "page_space.h"
+
+namespace zelk {
+
+// One element of a page's own content: a paragraph of text, or one image
+// placement. Geometry is in MuPDF page coordinates (points, y down).
+struct ContentElement {
+  enum class Kind { text, image };
+
+  int key = 0;  // unique in the document; the element store knows the element by it
+  Kind kind = Kind::text;
+  bool deleted = false;
+
+  // Text: its lines; a glyph belongs to the block when its middle lies in one.
+  std::vector<fz_rect> lines;
+  uint32_t colour = 0xff000000;  // ARGB of the first character
+  std::string face;               // of the first character, without a subset prefix
+  double fontSize = 0;            // points
+
+  // Image: the ordinal of its placement among the page's placements in
+  // content order; -1 for an image the application inserted.
+  int ordinal = -1;
+  fz_matrix placement = fz_identity;  // unit square to page coordinates, as the content has it
+  std::optional<fz_rect> clip;        // the box of the clip around it in the content
+  fz_matrix edit = fz_identity;       // moves, scales and turns since loading
+  std::optional<fz_rect> crop;        // the application's crop, after the edit
+  std::shared_ptr<fz_image> image;    // its pixels
+  int imageObject = 0;                // the XObject drawn when the placement is redrawn
+  bool replaced = false;              // imageObject holds pixels other than the content's
+  double degrees = 0;                 // total turn the application applied
+  std::optional<fz_rect> frame;       // F: the rectangle last reported or received
+
+  bool edited() const;
+  // The visible part: the placement after the edit, within the clip and crop.
+  fz_rect bounds() const;
+};
+
+// The content model of one page: its elements as read from the content
+// stream when first needed, with the edits made since. The page's content
+// is rebuilt from the content as read and the edits, so that undoing an
+// edit (an undelete) gives back the content exactly.
+class PageContent {
+ public:
+  ~PageContent();
+  PageContent(const PageContent&) = delete;
+  PageContent& operator=(const PageContent&) = delete;
+
+  // Reads the page's elements; `nextKey` numbers them. Null when the page
+  // cannot be read. Caller holds the file's lock.
+  static std::unique_ptr<PageContent> read(fz_context* ctx, pdf_document* doc, int pageIndex, int& nextKey);
+
+  std::vector<ContentElement>& elements() { return elements_; }
+  // The page turned since its content was read (`ctm` is its user space to
+  // page coordinates now): the elements' geometry follows.
+  void followPageTransform(fz_matrix ctm);
+  ContentElement* find(int key);
+  // Writes the content as read, changed by the edits, into the page's
+  // content stream. False when MuPDF fails; the page then keeps its
+  // previous content.
+  bool rebuild(fz_context* ctx, pdf_document* doc, int pageIndex);
+
+ private:
+  PageContent() = default;
+  std::vector<ContentElement> elements_;
+  fz_matrix ctm_ = fz_identity;   // the page's user space to page coordinates of the geometry
+  pdf_obj* contents_ = nullptr;   // the page's /Contents as read
+  pdf_obj* resources_ = nullptr;  // and its /Resources
+  bool rebuilt_ = false;          // the page holds rebuilt content
+};
+
+// The content models of a document's pages, by page object number, so that
+// they follow their pages through reorganisation.
+class ContentStore {
+ public:
+  // Null when the page cannot be read. Caller holds the file's lock.
+  PageContent* page(fz_context* ctx, pdf_document* doc, int pageIndex);
+  // A key for an element the application adds.
+  int newKey() { return nextKey_++; }
+  // Drops every model (before the document goes). Caller holds the lock.
+  void clear() { pages_.clear(); }
+
+ private:
+  int nextKey_ = 1;
+  std::map<int, std::unique_ptr<PageContent>> pages_;
+};
+
+// The record of an element as the application reads it, without "id".
+Json contentRecord(const ContentElement& element, const PageSpace& space);
+
+// Shares a MuPDF image; the reference is dropped on whichever thread lets go last.
+std::shared_ptr<fz_image> shareImage(fz_context* ctx, fz_image* image);
+
+// The matrix that maps the unit square onto `r` upright (page coordinates, y down).
+fz_matrix uprightPlacement(fz_rect r);
+
+}  // namespace zelk

@@ -1,0 +1,139 @@
+#include "font_faces.h"
+
+#include <fontconfig/fontconfig.h>
+#include <mupdf/fitz.h>
+
+#include <algorithm>
+
+namespace zelk {
+namespace {
+
+std::vector<FontFace> standardFaces() {
+  std::vector<FontFace> faces;
+  struct Family {
+    const char* family;
+    const char* names[4];  // regular, bold, italic, bold italic
+  };
+  static constexpr Family kFamilies[] = {
+      {"Helvetica", {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"}},
+      {"Times", {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"}},
+      {"Courier", {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"}},
+  };
+  for (const Family& family : kFamilies) {
+    for (int i = 0; i < 4; ++i) faces.push_back({family.family, family.names[i], (i & 1) != 0, (i & 2) != 0, "", 0});
+  }
+  return faces;
+}
+
+std::string fcString(FcPattern* pattern, const char* object) {
+  FcChar8* value = nullptr;
+  return FcPatternGetString(pattern, object, 0, &value) == FcResultMatch && value ? reinterpret_cast<char*>(value) : "";
+}
+
+int fcInt(FcPattern* pattern, const char* object, int fallback) {
+  int value = fallback;
+  return FcPatternGetInteger(pattern, object, 0, &value) == FcResultMatch ? value : fallback;
+}
+
+bool isRegularStyle(const std::string& style) {
+  return style == "Regular" || style == "Book" || style == "Normal" || style == "Roman";
+}
+
+// The faces of one family, its regular face first, named uniquely.
+std::vector<FontFace> familyFaces(const std::string& family) {
+  std::vector<FontFace> faces;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_STYLE, FC_FULLNAME, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+  if (!pattern || !objects) {
+    if (pattern) FcPatternDestroy(pattern);
+    if (objects) FcObjectSetDestroy(objects);
+    return faces;
+  }
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* font = set->fonts[i];
+      FontFace face;
+      face.family = family;
+      face.file = fcString(font, FC_FILE);
+      face.index = fcInt(font, FC_INDEX, 0);
+      // Variable fonts list their named instances in the upper bits.
+      if (face.file.empty() || face.index > 0xffff) continue;
+      const std::string style = fcString(font, FC_STYLE);
+      face.bold = fcInt(font, FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_BOLD;
+      face.italic = fcInt(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
+      const std::string full = fcString(font, FC_FULLNAME);
+      face.name = isRegularStyle(style) ? family : !full.empty() ? full : family + " " + style;
+      faces.push_back(std::move(face));
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  // fontconfig lists in no fixed order.
+  std::sort(faces.begin(), faces.end(), [&](const FontFace& a, const FontFace& b) {
+    const bool aRegular = a.name == family, bRegular = b.name == family;
+    if (aRegular != bRegular) return aRegular;
+    return a.name != b.name ? a.name < b.name : a.file < b.file;
+  });
+  return faces;
+}
+
+}  // namespace
+
+FontRegistry& FontRegistry::instance() {
+  static FontRegistry registry;
+  return registry;
+}
+
+FontRegistry::FontRegistry() : faces_(standardFaces()) {}
+
+bool FontRegistry::inited() const {
+  std::lock_guard lock(mutex_);
+  return inited_;
+}
+
+void FontRegistry::init(const std::vector<std::string>& families) {
+  std::vector<FontFace> faces = standardFaces();
+  if (FcInit()) {
+    for (const std::string& family : families) {
+      for (FontFace& face : familyFaces(family)) {
+        const bool taken = std::any_of(faces.begin(), faces.end(), [&](const FontFace& f) { return f.name == face.name; });
+        if (!taken) faces.push_back(std::move(face));
+      }
+    }
+  }
+  std::lock_guard lock(mutex_);
+  faces_ = std::move(faces);
+  inited_ = true;
+}
+
+std::vector<FontFace> FontRegistry::faces() const {
+  std::lock_guard lock(mutex_);
+  return faces_;
+}
+
+std::optional<FontFace> FontRegistry::face(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  for (const FontFace& face : faces_) {
+    if (face.name == name) return face;
+  }
+  return std::nullopt;
+}
+
+fz_font* FontRegistry::font(fz_context* ctx, const std::string& name) const {
+  const auto found = face(name);
+  fz_font* font = nullptr;
+  fz_try(ctx) {
+    if (found && !found->file.empty()) font = fz_new_font_from_file(ctx, nullptr, found->file.c_str(), found->index, 0);
+    else font = fz_new_base14_font(ctx, found ? found->name.c_str() : "Helvetica");
+  }
+  fz_catch(ctx) { font = nullptr; }
+  if (font) return font;
+  fz_try(ctx) { font = fz_new_base14_font(ctx, "Helvetica"); }
+  fz_catch(ctx) { font = nullptr; }
+  return font;
+}
+
+}  // namespace zelk

@@ -1,0 +1,223 @@
+#include "image_export.h"
+
+#include <mupdf/fitz.h>
+
+// libjpeg's header needs the standard definitions first.
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csetjmp>
+#include <filesystem>
+
+#include "mupdf_context.h"
+
+namespace zelk {
+namespace {
+
+constexpr int kJpegQuality = 90;
+
+void putLe16(std::vector<unsigned char>& out, uint32_t v) {
+  out.push_back(v & 0xff);
+  out.push_back((v >> 8) & 0xff);
+}
+void putLe32(std::vector<unsigned char>& out, uint32_t v) {
+  putLe16(out, v & 0xffff);
+  putLe16(out, v >> 16);
+}
+
+// 24-bit rows bottom first, each padded to 4 bytes, or 32-bit B, G, R, A.
+std::vector<unsigned char> encodeBmp(const ImagePixels& p) {
+  const int channels = p.alpha ? 4 : 3;
+  const uint32_t rowBytes = (static_cast<uint32_t>(p.width) * channels + 3u) & ~3u;
+  const uint32_t pixelBytes = rowBytes * static_cast<uint32_t>(p.height);
+  constexpr uint32_t kHeaders = 14 + 40;
+  std::vector<unsigned char> out;
+  out.reserve(kHeaders + pixelBytes);
+  out.push_back('B');
+  out.push_back('M');
+  putLe32(out, kHeaders + pixelBytes);
+  putLe32(out, 0);
+  putLe32(out, kHeaders);
+  putLe32(out, 40);
+  putLe32(out, static_cast<uint32_t>(p.width));
+  putLe32(out, static_cast<uint32_t>(p.height));
+  putLe16(out, 1);
+  putLe16(out, static_cast<uint32_t>(channels * 8));
+  putLe32(out, 0);  // no compression
+  putLe32(out, pixelBytes);
+  putLe32(out, 2835);  // 72 dpi
+  putLe32(out, 2835);
+  putLe32(out, 0);
+  putLe32(out, 0);
+  for (int y = p.height - 1; y >= 0; --y) {
+    const unsigned char* from = p.samples.data() + static_cast<size_t>(y) * p.width * channels;
+    const size_t start = out.size();
+    for (int x = 0; x < p.width; ++x, from += channels) {
+      out.push_back(from[2]);
+      out.push_back(from[1]);
+      out.push_back(from[0]);
+      if (p.alpha) out.push_back(from[3]);
+    }
+    out.resize(start + rowBytes, 0);
+  }
+  return out;
+}
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+std::optional<std::vector<unsigned char>> encodeJpeg(const ImagePixels& p) {
+  const int channels = p.alpha ? 4 : 3;
+  std::vector<unsigned char> row(static_cast<size_t>(p.width) * 3);
+  jpeg_compress_struct info{};
+  JpegError error{};
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = [](j_common_ptr common) {
+    std::longjmp(reinterpret_cast<JpegError*>(common->err)->jump, 1);
+  };
+  unsigned char* memory = nullptr;
+  unsigned long length = 0;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(memory);
+    return std::nullopt;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &memory, &length);
+  info.image_width = static_cast<JDIMENSION>(p.width);
+  info.image_height = static_cast<JDIMENSION>(p.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, kJpegQuality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    const unsigned char* from = p.samples.data() + static_cast<size_t>(info.next_scanline) * p.width * channels;
+    for (int x = 0; x < p.width; ++x) std::copy_n(from + static_cast<size_t>(x) * channels, 3, row.data() + x * 3);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<unsigned char> bytes(memory, memory + length);
+  std::free(memory);
+  return bytes;
+}
+
+std::optional<std::vector<unsigned char>> encodePng(const ImagePixels& p) {
+  fz_context* ctx = threadContext();
+  if (!ctx) return std::nullopt;
+  fz_pixmap* pixmap = nullptr;
+  fz_buffer* buffer = nullptr;
+  fz_var(pixmap);
+  fz_var(buffer);
+  std::optional<std::vector<unsigned char>> bytes;
+  const int channels = p.alpha ? 4 : 3;
+  fz_try(ctx) {
+    pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), p.width, p.height, nullptr, p.alpha ? 1 : 0,
+                                     p.width * channels, const_cast<unsigned char*>(p.samples.data()));
+    buffer = fz_new_buffer_from_pixmap_as_png(ctx, pixmap, fz_default_color_params);
+    unsigned char* data = nullptr;
+    const size_t length = fz_buffer_storage(ctx, buffer, &data);
+    bytes.emplace(data, data + length);
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, buffer);
+    fz_drop_pixmap(ctx, pixmap);
+  }
+  fz_catch(ctx) { bytes.reset(); }
+  return bytes;
+}
+
+}  // namespace
+
+ImageFormat exportFormat(const std::string& path, bool saveAsBmp) {
+  if (saveAsBmp) return ImageFormat::bmp;
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".jpg" || extension == ".jpeg") return ImageFormat::jpeg;
+  if (extension == ".bmp") return ImageFormat::bmp;
+  return ImageFormat::png;
+}
+
+std::optional<ImagePixels> imagePixels(fz_context* ctx, fz_image* image) {
+  fz_pixmap* decoded = nullptr;
+  fz_pixmap* rgb = nullptr;
+  fz_pixmap* mask = nullptr;
+  fz_var(decoded);
+  fz_var(rgb);
+  fz_var(mask);
+  std::optional<ImagePixels> pixels;
+  fz_try(ctx) {
+    decoded = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+    if (decoded->colorspace && fz_colorspace_is_rgb(ctx, decoded->colorspace) && decoded->n == 3 + decoded->alpha) {
+      rgb = fz_keep_pixmap(ctx, decoded);
+    } else if (decoded->colorspace) {
+      rgb = fz_convert_pixmap(ctx, decoded, fz_device_rgb(ctx), nullptr, nullptr, fz_default_color_params, 1);
+    } else {
+      // A stencil mask holds only coverage: its pixels are black where it paints.
+      rgb = fz_new_pixmap(ctx, fz_device_rgb(ctx), decoded->w, decoded->h, nullptr, 0);
+      for (int y = 0; y < decoded->h; ++y) {
+        const unsigned char* from = decoded->samples + static_cast<size_t>(y) * decoded->stride;
+        unsigned char* to = rgb->samples + static_cast<size_t>(y) * rgb->stride;
+        for (int x = 0; x < decoded->w; ++x, from += decoded->n, to += 3) to[0] = to[1] = to[2] = 255 - from[0];
+      }
+    }
+    if (image->mask) {
+      mask = fz_get_pixmap_from_image(ctx, image->mask, nullptr, nullptr, nullptr, nullptr);
+      if (mask->w != rgb->w || mask->h != rgb->h || mask->n != 1) {
+        fz_drop_pixmap(ctx, mask);
+        mask = nullptr;
+      }
+    }
+    ImagePixels out;
+    out.width = rgb->w;
+    out.height = rgb->h;
+    out.alpha = rgb->alpha || mask;
+    const int channels = out.alpha ? 4 : 3;
+    out.samples.resize(static_cast<size_t>(out.width) * out.height * channels);
+    for (int y = 0; y < out.height; ++y) {
+      const unsigned char* from = rgb->samples + static_cast<size_t>(y) * rgb->stride;
+      const unsigned char* alpha = mask ? mask->samples + static_cast<size_t>(y) * mask->stride : nullptr;
+      unsigned char* to = out.samples.data() + static_cast<size_t>(y) * out.width * channels;
+      for (int x = 0; x < out.width; ++x, from += rgb->n, to += channels) {
+        const int a = rgb->alpha ? from[3] : 255;
+        // MuPDF keeps colour premultiplied by alpha; files keep it straight.
+        for (int c = 0; c < 3; ++c) to[c] = a == 0 ? 0 : static_cast<unsigned char>(std::min(255, from[c] * 255 / a));
+        if (out.alpha) to[3] = static_cast<unsigned char>(alpha ? alpha[x] * a / 255 : a);
+      }
+    }
+    pixels = std::move(out);
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, mask);
+    fz_drop_pixmap(ctx, rgb);
+    fz_drop_pixmap(ctx, decoded);
+  }
+  fz_catch(ctx) { pixels.reset(); }
+  return pixels;
+}
+
+bool imageHasAlpha(fz_context* ctx, fz_image* image) {
+  if (image->mask) return true;
+  const auto pixels = imagePixels(ctx, image);
+  return pixels && pixels->alpha;
+}
+
+std::optional<std::vector<unsigned char>> encodeImage(const ImagePixels& pixels, ImageFormat format) {
+  if (pixels.width <= 0 || pixels.height <= 0) return std::nullopt;
+  switch (format) {
+    case ImageFormat::bmp: return encodeBmp(pixels);
+    case ImageFormat::jpeg: return encodeJpeg(pixels);
+    case ImageFormat::png: return encodePng(pixels);
+  }
+  return std::nullopt;
+}
+
+}  // namespace zelk

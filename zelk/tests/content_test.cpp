@@ -1,0 +1,488 @@
+#include <gtest/gtest.h>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "engine_harness.h"
+#include "mupdf_context.h"
+#include "test_pdfs.h"
+
+namespace zelk::testing {
+namespace {
+
+struct Bgra {
+  int b, g, r;
+  bool white() const { return b > 250 && g > 250 && r > 250; }
+  bool red() const { return r > 200 && g < 60 && b < 60; }
+  bool blue() const { return b > 200 && g < 60 && r < 60; }
+};
+
+// Page space of a point of an unrotated US Letter page's user space.
+double pageX(double points) { return 5 + points * 4 / 3; }
+double pageY(double points) { return 3 + (792 - points) * 4 / 3; }
+
+// A paragraph of two lines, then an inline image: red left half, blue right
+// half, 144 × 72 points with its top-left corner at (72, 600).
+const TestPage kPage{
+    .content = "BT /F1 12 Tf 72 720 Td (First line of text) Tj 0 -14 Td (and its second line) Tj ET "
+               "q 144 0 0 72 72 528 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID FF00000000FF> EI Q",
+    .resources = kHelveticaResources};
+
+// Writes a PNG of `width` × `height` pixels of one colour (R, G, B, A).
+void writePng(const std::filesystem::path& file, int width, int height, std::array<unsigned char, 4> colour) {
+  fz_context* ctx = threadContext();
+  fz_pixmap* pixmap = fz_new_pixmap(ctx, fz_device_rgb(ctx), width, height, nullptr, 1);
+  for (int i = 0; i < width * height; ++i) std::copy(colour.begin(), colour.end(), pixmap->samples + i * 4);
+  fz_save_pixmap_as_png(ctx, pixmap, file.c_str());
+  fz_drop_pixmap(ctx, pixmap);
+}
+
+// The image placements MuPDF itself finds on a page, MuPDF page coordinates.
+std::vector<fz_rect> muPdfImageBounds(const std::filesystem::path& file, int pageIndex) {
+  fz_context* ctx = threadContext();
+  std::vector<fz_rect> bounds;
+  fz_document* doc = fz_open_document(ctx, file.c_str());
+  fz_stext_options options{};
+  options.flags = FZ_STEXT_PRESERVE_IMAGES;
+  fz_page* page = fz_load_page(ctx, doc, pageIndex);
+  fz_stext_page* text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+  fz_device* device = fz_new_stext_device(ctx, text, &options);
+  fz_run_page_contents(ctx, page, device, fz_identity, nullptr);
+  fz_close_device(ctx, device);
+  for (fz_stext_block* block = text->first_block; block; block = block->next) {
+    if (block->type == FZ_STEXT_BLOCK_IMAGE) bounds.push_back(block->bbox);
+  }
+  fz_drop_device(ctx, device);
+  fz_drop_stext_page(ctx, text);
+  fz_drop_page(ctx, page);
+  fz_drop_document(ctx, doc);
+  return bounds;
+}
+
+// The pixels of an image file as MuPDF reads them: width, height, and the
+// RGB of the top-left pixel; none when it cannot read the file.
+struct FileImage {
+  int width = 0, height = 0;
+  std::array<int, 3> topLeft{};
+};
+std::optional<FileImage> readImage(const std::filesystem::path& file) {
+  fz_context* ctx = threadContext();
+  std::optional<FileImage> read;
+  fz_image* image = nullptr;
+  fz_pixmap* pixmap = nullptr;
+  fz_var(image);
+  fz_var(pixmap);
+  fz_try(ctx) {
+    image = fz_new_image_from_file(ctx, file.c_str());
+    pixmap = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+    read = FileImage{pixmap->w, pixmap->h, {pixmap->samples[0], pixmap->samples[1], pixmap->samples[2]}};
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_image(ctx, image);
+  }
+  fz_catch(ctx) { read.reset(); }
+  return read;
+}
+
+class Content : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZELK_SetTesting(1);
+    writeTestPdf(file_, {kPage});
+    writePng(temp_ / "green.png", 40, 20, {0, 200, 0, 255});
+  }
+  void TearDown() override { close(); }
+
+  Json open(const std::filesystem::path& file) {
+    EXPECT_TRUE(connection_->openDocument(file));
+    const Json dimensions = connection_->waitForLoad();
+    EXPECT_EQ(dimensions.value("_name", ""), "documentDimensions");
+    pageId_ = dimensions["pageDimensions"][0]["id"];
+    // The first frame to look at is one after this view.
+    marker_ = 0;
+    connection_->send(viewMessage(900, 1100, 1, 1, 0, marker_));
+    return dimensions;
+  }
+  // Closes the document; the next open() makes a new connection.
+  void close() {
+    if (!connection_->handle()) return;
+    connection_->waitForReply(connection_->post({{"_name", "/Close"}}));
+    connection_->close();
+    runUntil([&] { return connection_->closedCalls() > 0; });
+    connection_ = std::make_unique<HostConnection>();
+  }
+
+  Json request(Json message) {
+    message["_handler"] = "CONTENT";
+    if (!message.contains("pageId")) message["pageId"] = pageId_;
+    return connection_->waitForReply(connection_->post(std::move(message)));
+  }
+  Json load() { return request({{"_name", "/Load"}})["data"]; }
+  Json update(int64_t id, Json props) {
+    return request({{"_name", "/Update"}, {"_activeType", "Image"}, {"id", id}, {"props", std::move(props)}});
+  }
+  Json insert(Json props) {
+    props["type"] = "Image";
+    return request({{"_name", "/Insert"}, {"_activeType", "Image"}, {"props", std::move(props)}});
+  }
+  static Json ofType(const Json& records, const std::string& type) {
+    Json found = Json::array();
+    for (const Json& r : records) {
+      if (r["type"] == type) found.push_back(r);
+    }
+    return found;
+  }
+
+  // The frame of the state after everything sent so far.
+  FramePtr currentFrame() {
+    marker_ = marker_ == 0 ? 1 : 0;
+    connection_->send(viewMessage(900, 1100, 1, 1, 0, marker_));
+    for (;;) {
+      FramePtr frame = connection_->waitForFrame();
+      if (!frame) return nullptr;
+      const Json metrics = Json::parse(ZELKFrame_GetMetrics(frame.get()));
+      if (metrics["y"] == marker_) {
+        frameX_ = metrics["x"];
+        frameY_ = metrics["y"];
+        return frame;
+      }
+    }
+  }
+  // The pixel at a page-space point of the first page, whose slot is at
+  // the document's top-left corner, in the latest frame.
+  Bgra pixel(const FramePtr& frame, double x, double y) const {
+    const double viewX = x - frameX_, viewY = y - frameY_;
+    const uint8_t* p = ZELKFrame_GetBuffer(frame.get()) + static_cast<size_t>(viewY) * ZELKFrame_GetStride(frame.get()) +
+                       static_cast<size_t>(viewX) * 4;
+    return {p[0], p[1], p[2]};
+  }
+  int inked(const FramePtr& frame, const Json& rect) const {
+    int count = 0;
+    for (double y = rect[1].get<double>(); y < rect[3].get<double>(); ++y) {
+      for (double x = rect[0].get<double>(); x < rect[2].get<double>(); ++x) count += pixel(frame, x, y).white() ? 0 : 1;
+    }
+    return count;
+  }
+  size_t count(const std::string& name) const {
+    return std::count_if(connection_->messages().begin(), connection_->messages().end(),
+                         [&](const Json& m) { return m.value("_name", "") == name; });
+  }
+
+  TempFolder temp_;
+  std::filesystem::path file_ = temp_ / "content.pdf";
+  std::unique_ptr<HostConnection> connection_ = std::make_unique<HostConnection>();
+  int64_t pageId_ = 0;
+  int marker_ = 0;
+  double frameX_ = 0, frameY_ = 0;  // of the latest frame
+};
+
+// Where the inline image of kPage lies, page space: red on the left half,
+// blue on the right.
+const Json kImageRect = {pageX(72), pageY(600), pageX(216), pageY(528)};
+
+TEST_F(Content, RecordsAreParagraphsAndImagePlacementsInContentOrder) {
+  struct Case {
+    std::filesystem::path file;
+    size_t texts;
+    size_t images;
+  };
+  for (const Case& c : {Case{file_, 1, 1}, Case{kSamples / "pdflatex-4-pages.pdf", 2, 0},
+                        Case{kSamples / "imagemagick-images.pdf", 1, 1}, Case{kSamples / "cmyk-image.pdf", 0, 1}}) {
+    SCOPED_TRACE(c.file.filename().string());
+    open(c.file);
+    const Json records = load();
+    EXPECT_EQ(ofType(records, "Text").size(), c.texts);
+    const Json images = ofType(records, "Image");
+    // One record per placement, exactly where MuPDF bounds the image.
+    const auto bounds = muPdfImageBounds(c.file, 0);
+    ASSERT_EQ(images.size(), bounds.size());
+    ASSERT_EQ(images.size(), c.images);
+    for (size_t i = 0; i < bounds.size(); ++i) {
+      const double expected[4] = {5 + bounds[i].x0 * 4.0 / 3, 3 + bounds[i].y0 * 4.0 / 3, 5 + bounds[i].x1 * 4.0 / 3,
+                                  3 + bounds[i].y1 * 4.0 / 3};
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(images[i]["rect"][k].get<double>(), expected[k], 0.05);
+    }
+    // Text blocks cover their text: ink inside, and they carry their style.
+    const FramePtr frame = currentFrame();
+    for (const Json& text : ofType(records, "Text")) {
+      if (text["rect"][1].get<double>() < 0) continue;  // text above the paper
+      EXPECT_GT(inked(frame, text["rect"]), 0) << text;
+      EXPECT_TRUE(text["textMetrics"]["face"].is_string());
+      EXPECT_GT(text["textMetrics"]["fontSize"].get<double>(), 0);
+      EXPECT_TRUE(text["color"].is_number_unsigned());
+    }
+    close();
+  }
+  // The two lines of kPage form one paragraph, before the image.
+  open(file_);
+  const Json records = load();
+  EXPECT_EQ(records[0]["type"], "Text");
+  EXPECT_NEAR(records[0]["rect"][1].get<double>(), pageY(720) - 12, 8);
+  EXPECT_NEAR(records[0]["rect"][3].get<double>(), pageY(706), 8);
+  EXPECT_EQ(records[0]["textMetrics"]["face"], "Helvetica");
+  EXPECT_EQ(records[0]["color"], 4278190080u);
+}
+
+TEST_F(Content, ImagesAreInsertedIntoARectOrFittedInsideThePaper) {
+  open(file_);
+  const Json rect = {300, 600, 380, 640};
+  Json reply = insert({{"filePath", (temp_ / "green.png").string()}, {"rect", rect}});
+  ASSERT_EQ(reply["_success"], true) << reply;
+  EXPECT_EQ(reply["data"]["props"]["rect"], rect);
+  const int64_t inserted = reply["data"]["props"]["id"];
+
+  writePng(temp_ / "wide.png", 2000, 300, {0, 0, 255, 255});
+  reply = insert({{"filePath", (temp_ / "wide.png").string()}, {"topLeft", {10, 10}}});
+  ASSERT_EQ(reply["_success"], true) << reply;
+  // 2000 px shrink to the paper's 816 units less 32 on each side, and the
+  // corner moves 32 units inside the paper.
+  const Json fitted = reply["data"]["props"]["rect"];
+  const double expected[4] = {37, 35, 37 + 752, 35 + 300 * 752.0 / 2000};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(fitted[k].get<double>(), expected[k], 0.05);
+
+  const FramePtr frame = currentFrame();
+  const Bgra green = pixel(frame, 340, 620);
+  EXPECT_TRUE(green.g > 150 && green.r < 60 && green.b < 60);
+  EXPECT_TRUE(pixel(frame, 400, 80).blue());
+  // Both are records of the page, after its own content.
+  const Json records = load();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[2]["id"], inserted);
+  EXPECT_EQ(records[3]["rect"], fitted);
+}
+
+TEST_F(Content, ImageEditsShowInTheNextFrame) {
+  struct Check {
+    double x, y;
+    std::string colour;  // "red", "blue", "green" or "white"
+  };
+  struct Step {
+    Json props;
+    std::vector<Check> pixels;
+    std::optional<Json> rect;  // the reply's "rect", if it has one
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Json moved = Json::array({401, 259, 593, 355});
+  const Json scaled = Json::array({101, 259, 485, 451});
+  const Json leftHalf = Json::array({101, 259, 197, 355});
+  const std::string green = (temp_ / "green.png").string();
+  const std::vector<Case> cases = {
+      {"move", {Step{Json{{"rect", moved}}, {Check{450, 300, "red"}, Check{550, 300, "blue"}, Check{150, 300, "white"}}, moved}}},
+      {"scale", {Step{Json{{"rect", scaled}}, {Check{150, 420, "red"}, Check{400, 420, "blue"}}, scaled}}},
+      {"crop", {Step{Json{{"cropRegion", leftHalf}}, {Check{150, 300, "red"}, Check{250, 300, "white"}}, std::nullopt}}},
+      {"turn back and forth",
+       // Totals since loading: the second turn is 180 degrees, clockwise.
+       {Step{Json{{"degrees", -90}}, {Check{197, 380, "red"}, Check{197, 230, "blue"}}, Json::array({149, 211, 245, 403})},
+        Step{Json{{"degrees", 90}}, {Check{197, 230, "red"}, Check{197, 380, "blue"}}, Json::array({149, 211, 245, 403})}}},
+      {"new pixels", {Step{Json{{"filePath", green}}, {Check{150, 300, "green"}, Check{250, 300, "green"}}, std::nullopt}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(file_);
+    const Json image = ofType(load(), "Image")[0];
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(image["rect"][k].get<double>(), kImageRect[k].get<double>(), 0.05);
+    for (const Step& step : c.steps) {
+      const Json reply = update(image["id"], step.props);
+      ASSERT_EQ(reply["_success"], true) << reply;
+      const Json& echo = reply["data"]["props"];
+      EXPECT_EQ(echo.contains("rect"), step.rect.has_value()) << echo;
+      if (step.rect) {
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(echo["rect"][k].get<double>(), (*step.rect)[k].get<double>(), 0.05);
+      }
+      const FramePtr frame = currentFrame();
+      for (const auto& [x, y, colour] : step.pixels) {
+        const Bgra p = pixel(frame, x, y);
+        const bool matches = colour == "red"    ? p.red()
+                             : colour == "blue" ? p.blue()
+                             : colour == "white" ? p.white()
+                                                 : p.g > 150 && p.r < 60 && p.b < 60;
+        EXPECT_TRUE(matches) << colour << " at " << x << ", " << y << ": " << p.r << " " << p.g << " " << p.b;
+      }
+    }
+    close();
+  }
+}
+
+TEST_F(Content, ADeletedTextBlockLeavesThePageAndComesBack) {
+  open(file_);
+  const Json text = ofType(load(), "Text")[0];
+  ASSERT_GT(inked(currentFrame(), text["rect"]), 0);
+
+  EXPECT_EQ(request({{"_name", "/Delete"}, {"_activeType", "Text"}, {"id", text["id"]}})["_success"], true);
+  FramePtr frame = currentFrame();
+  EXPECT_EQ(inked(frame, text["rect"]), 0);
+  EXPECT_TRUE(pixel(frame, 150, 300).red());  // the image stays
+  EXPECT_EQ(ofType(load(), "Text").size(), 0u);
+
+  const Json back = request({{"_name", "/Undelete"}, {"_activeType", "Text"}, {"id", text["id"]}, {"invalidRect", text["rect"]}});
+  EXPECT_EQ(back["_success"], true) << back;
+  EXPECT_GT(inked(currentFrame(), text["rect"]), 0);
+  EXPECT_EQ(ofType(load(), "Text")[0], text);
+}
+
+TEST_F(Content, DeletingAWholeTextObjectLeavesTheNextInPlace) {
+  // The second text object places itself relative to the start of its own.
+  const auto file = temp_ / "two-objects.pdf";
+  writeTestPdf(file, {TestPage{.content = "BT /F1 24 Tf 72 720 Td (Heading one) Tj ET "
+                                          "BT /F1 12 Tf 72 400 Td (Body words) Tj ET",
+                               .resources = kHelveticaResources}});
+  open(file);
+  const Json texts = ofType(load(), "Text");
+  ASSERT_EQ(texts.size(), 2u);
+  ASSERT_EQ(request({{"_name", "/Delete"}, {"_activeType", "Text"}, {"id", texts[0]["id"]}})["_success"], true);
+  const FramePtr frame = currentFrame();
+  EXPECT_EQ(inked(frame, texts[0]["rect"]), 0);
+  EXPECT_GT(inked(frame, texts[1]["rect"]), 0);
+  EXPECT_EQ(ofType(load(), "Text"), Json::array({texts[1]}));
+}
+
+TEST_F(Content, ShallowSavedAndSavedEditsReopenTheSame) {
+  open(file_);
+  const Json records = load();
+  const Json text = ofType(records, "Text")[0], image = ofType(records, "Image")[0];
+  const Json moved = {401, 259, 593, 355};
+  ASSERT_EQ(request({{"_name", "/Delete"}, {"_activeType", "Text"}, {"id", text["id"]}})["_success"], true);
+  ASSERT_EQ(update(image["id"], {{"rect", moved}})["_success"], true);
+  // One shallow-dirty event per change, the document dirty once.
+  EXPECT_EQ(count("/Document.OnPageContentShallowDirty"), 2u);
+  EXPECT_EQ(count("/Document.OnDirtyChanged"), 1u);
+  const Json shallow = request({{"_name", "/ShallowSave"}});
+  EXPECT_EQ(shallow["_success"], true) << shallow;
+  EXPECT_EQ(count("/Document.OnDirtyChanged"), 1u);  // the shallow save leaves the flag
+
+  const Json editedRecords = load();
+  const auto saved = temp_ / "saved.pdf";
+  const Json save = connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}));
+  ASSERT_EQ(save["_success"], true) << save;
+  close();
+
+  open(saved);
+  const Json reopened = load();
+  ASSERT_EQ(reopened.size(), editedRecords.size());
+  for (size_t i = 0; i < reopened.size(); ++i) {
+    EXPECT_EQ(reopened[i]["type"], editedRecords[i]["type"]);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(reopened[i]["rect"][k].get<double>(), editedRecords[i]["rect"][k].get<double>(), 0.05);
+    }
+  }
+  const FramePtr frame = currentFrame();
+  EXPECT_EQ(inked(frame, text["rect"]), 0);
+  EXPECT_TRUE(pixel(frame, 450, 300).red());
+  EXPECT_TRUE(pixel(frame, 550, 300).blue());
+  EXPECT_TRUE(pixel(frame, 150, 300).white());
+}
+
+TEST_F(Content, PastedImagesArePlacedAtTheirOldSizeAndTextBlocksAreRefused) {
+  const Json dimensions = open(file_);
+  const Json records = load();
+  auto paste = [&](const Json& record) {
+    const Json reference = {{"documentId", dimensions["documentId"]}, {"pageId", pageId_}, {"id", record["id"]},
+                            {"domain", "CONTENT"}};
+    return connection_->waitForReply(connection_->post({{"_name", "/Paste"}, {"_handler", "PASTE"}, {"domain", "CONTENT"},
+                                                        {"pageId", pageId_}, {"topLeft", {400, 500}}, {"data", reference}}));
+  };
+  const Json pasted = paste(ofType(records, "Image")[0]);
+  ASSERT_EQ(pasted["_success"], true) << pasted;
+  const Json copy = request({{"_name", "/Load"}, {"id", pasted["id"]}})["data"][0];
+  EXPECT_EQ(copy["rect"], Json({400, 500, 592, 596}));
+  const FramePtr frame = currentFrame();
+  EXPECT_TRUE(pixel(frame, 420, 520).red());
+  EXPECT_TRUE(pixel(frame, 580, 520).blue());
+  EXPECT_EQ(paste(ofType(records, "Text")[0])["_errorCode"], 8);
+}
+
+TEST_F(Content, EditsTurnWithTheirPage) {
+  open(file_);
+  const Json image = ofType(load(), "Image")[0];
+  ASSERT_EQ(update(image["id"], {{"rect", {401, 259, 593, 355}}})["_success"], true);
+  // A quarter turn clockwise: the page gets a new id, the element keeps its own.
+  const Json reorganised = connection_->waitForReply(
+      connection_->post({{"_name", "/Document.ReorganizePages"}, {"entries", {1 << 24}}, {"uris", Json::array()}}));
+  ASSERT_EQ(reorganised["_success"], true) << reorganised;
+  const Json dimensions = connection_->waitForMessage("documentDimensions");
+  pageId_ = dimensions["pageDimensions"][0]["id"];
+  const Json turned = ofType(load(), "Image")[0];
+  EXPECT_EQ(turned["id"], image["id"]);
+  const double expected[4] = {709, 399, 805, 591};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(turned["rect"][k].get<double>(), expected[k], 0.05);
+  const FramePtr frame = currentFrame();
+  EXPECT_TRUE(pixel(frame, 757, 420).red());  // the left half is on top now
+  EXPECT_TRUE(pixel(frame, 757, 570).blue());
+}
+
+TEST_F(Content, UnreadableImagesAndFailedExportsChangeNothing) {
+  open(file_);
+  const int64_t image = ofType(load(), "Image")[0]["id"];
+  { std::ofstream(temp_ / "not-an-image.png") << "plain text"; }
+  const std::string notImage = (temp_ / "not-an-image.png").string();
+  EXPECT_EQ(insert({{"filePath", notImage}, {"rect", {10, 10, 50, 50}}})["_errorCode"], 3);
+  EXPECT_EQ(insert({{"filePath", (temp_ / "missing.png").string()}, {"topLeft", {10, 10}}})["_errorCode"], 3);
+  EXPECT_EQ(update(image, {{"filePath", notImage}})["_errorCode"], 3);
+  const std::string green = (temp_ / "green.png").string();
+  EXPECT_EQ(insert({{"filePath", green}, {"rect", {300, 600, 300, 640}}})["_errorCode"], 6);
+  EXPECT_EQ(insert({{"filePath", green}, {"rect", {300, 600, 380, 600}}})["_errorCode"], 6);
+  EXPECT_EQ(count("/Document.OnPageContentShallowDirty"), 0u);
+
+  const auto target = temp_ / "no-such-folder" / "image.png";
+  const Json exported = request({{"_name", "/Export"}, {"_activeType", "Image"}, {"id", image},
+                                 {"filePath", target.string()}, {"saveAsBMP", false}});
+  EXPECT_EQ(exported["_success"], false);
+  EXPECT_FALSE(std::filesystem::exists(target.parent_path()));
+  EXPECT_EQ(request({{"_name", "/Export"}, {"_activeType", "Image"}, {"id", image}, {"saveAsBMP", false}})["_errorCode"], 6);
+}
+
+TEST_F(Content, ExportWritesTheImagesOwnPixelsInTheAskedFormat) {
+  open(file_);
+  const int64_t image = ofType(load(), "Image")[0]["id"];
+  // A crop and a turn on the page change nothing of the image's own pixels.
+  ASSERT_EQ(update(image, {{"cropRegion", {101, 259, 150, 300}}, {"degrees", 90}})["_success"], true);
+  struct Case {
+    const char* name;
+    bool saveAsBmp;
+    std::string magic;
+  };
+  for (const Case& c : {Case{"a.png", false, "\x89PNG"}, Case{"a.JPG", false, "\xff\xd8\xff"},
+                        Case{"a.jpeg", false, "\xff\xd8\xff"}, Case{"a.bmp", false, "BM"},
+                        Case{"a.png", true, "BM"}, Case{"no-extension", false, "\x89PNG"}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.saveAsBmp ? " as BMP" : ""));
+    const auto target = temp_ / c.name;
+    const Json reply = request({{"_name", "/Export"}, {"_activeType", "Image"}, {"id", image},
+                                {"filePath", target.string()}, {"saveAsBMP", c.saveAsBmp}});
+    ASSERT_EQ(reply["_success"], true) << reply;
+    std::string head(c.magic.size(), '\0');
+    std::ifstream(target, std::ios::binary).read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head, c.magic);
+    const auto read = readImage(target);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->width, 2);
+    EXPECT_EQ(read->height, 1);
+    // Red beside blue; JPEG's colour subsampling blurs two pixels together.
+    if (c.magic != "\xff\xd8\xff") {
+      EXPECT_EQ(read->topLeft, (std::array<int, 3>{255, 0, 0}));
+    }
+    std::filesystem::remove(target);
+  }
+  // Only what was asked for is left in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp_.operator/("")), {}), 2);
+
+  writePng(temp_ / "half.png", 4, 4, {0, 0, 255, 128});
+  const Json inserted = insert({{"filePath", (temp_ / "half.png").string()}, {"rect", {10, 10, 50, 50}}});
+  struct Alpha {
+    int64_t id;
+    bool alpha;
+  };
+  for (const Alpha& a : {Alpha{image, false}, Alpha{inserted["data"]["props"]["id"], true}}) {
+    const Json reply = request({{"_name", "/HasAlphaChannel"}, {"_activeType", "Image"}, {"id", a.id}});
+    EXPECT_EQ(reply["alpha"], a.alpha) << reply;
+  }
+}
+
+}  // namespace
+}  // namespace zelk::testing
