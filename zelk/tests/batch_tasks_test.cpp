@@ -339,15 +339,31 @@ TEST_F(BatchTasks, CompressNeverMakesAFileLarger) {
 }
 
 TEST_F(BatchTasks, CompressKeepsTheFilesPassword) {
-  const auto output = temp_ / "protected.pdf";
-  const Json reply = start({{"taskType", "Compress"}, {"url", kPasswordFile.string()}, {"password", "openpassword"},
-                            {"output", output.string()}, {"quality", 0.6}});
-  ASSERT_EQ(reply["_success"], true);
-  EXPECT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
-  int code = 0;
-  EXPECT_EQ(ZELK_RasterOpen(output.c_str(), "", &code), nullptr);
-  EXPECT_EQ(code, 4);
-  EXPECT_LT(largestPageDifference(kPasswordFile, output, "openpassword"), 1.0);
+  // Photos protected here: re-encoded images must come out encrypted too.
+  writePhotoFile(temp_ / "photos.pdf", {}, {2.0, 2.0});
+  const auto photos = temp_ / "protected-photos.pdf";
+  ASSERT_EQ(processor_.waitForReply(processor_.post({{"_name", "/SetPassword"}, {"url", (temp_ / "photos.pdf").string()},
+                                                     {"password", ""}, {"newPassword", "s3cret"},
+                                                     {"output", photos.string()}}))["_success"],
+            true);
+  const struct {
+    fs::path input;
+    std::string password;
+    double tolerance;
+  } cases[] = {{kPasswordFile, "openpassword", 1}, {photos, "s3cret", 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.filename().string());
+    const auto output = temp_ / "protected.pdf";
+    const Json reply = start({{"taskType", "Compress"}, {"url", c.input.string()}, {"password", c.password},
+                              {"output", output.string()}, {"quality", 0.6}});
+    ASSERT_EQ(reply["_success"], true);
+    EXPECT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+    int code = 0;
+    EXPECT_EQ(ZELK_RasterOpen(output.c_str(), "", &code), nullptr);
+    EXPECT_EQ(code, 4);
+    EXPECT_LT(largestPageDifference(c.input, output, c.password), c.tolerance);
+  }
+  EXPECT_LT(fs::file_size(temp_ / "protected.pdf"), fs::file_size(photos));
 }
 
 TEST_F(BatchTasks, CompressShrinksAPhotoFileFourfoldAndKeepsOneBitMasks) {
