@@ -14,6 +14,23 @@ namespace {
 // File names are at most 255 bytes; the temporary name adds 8 to the stem.
 constexpr size_t kMaxStemBytes = 200;
 
+// The process's file creation mask, read without changing it: umask()
+// only reads it by setting it, which would briefly change the mode of
+// files other threads create meanwhile.
+mode_t creationMask() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned int mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status)) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask & 0777);
+  }
+  return 022;  // the common default, where the kernel does not tell
+}
+
 }  // namespace
 
 TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
@@ -40,8 +57,11 @@ bool TemporaryFile::replace(const std::filesystem::path& target) {
   const int fd = ::open(path_.c_str(), O_RDONLY);
   if (fd < 0) return false;
   // The file replaced keeps who may read it: a private file stays private.
+  // A new one is as readable as any new file, not as private as the
+  // temporary file is while it is written.
   struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+  const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~creationMask();
+  if (::fchmod(fd, mode) != 0) {
     ::close(fd);
     return false;
   }

@@ -18,7 +18,8 @@ class TemporaryFile {
   int error() const { return error_; }  // errno of a failed creation
   const std::string& path() const { return path_; }
   // Flushes the bytes to the disk and renames the file over `target`,
-  // which keeps its permissions.
+  // which keeps its permissions; a new target gets those of any new file
+  // (read and write for all, less the process's creation mask).
   bool replace(const std::filesystem::path& target);
 
  private:

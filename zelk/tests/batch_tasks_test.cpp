@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "engine_harness.h"
@@ -414,6 +416,38 @@ TEST_F(BatchTasks, CompressShrinksColourImagesDrawnAboveTheLimitToIt) {
       EXPECT_EQ(image.height, c.width * 3 / 4);
       EXPECT_EQ(image.filter, "DCTDecode");
     }
+  }
+}
+
+TEST_F(BatchTasks, ANewOutputGetsTheModeOfAnyNewFileAndAReplacedOneKeepsItsOwn) {
+  writePhotoFile(temp_ / "photos.pdf", {}, {2.0});
+  // Re-encoded and packed, or the input's own bytes when nothing is gained;
+  // a new file may be read and written by all, less what the process's
+  // mask withholds.
+  const auto mode = [](int bits) { return static_cast<fs::perms>(bits); };
+  const struct {
+    fs::path input;
+    mode_t mask;
+    std::optional<fs::perms> existing;  // of a file at the output before
+    fs::perms expected;
+  } cases[] = {{temp_ / "photos.pdf", 022, {}, mode(0644)},
+               {temp_ / "photos.pdf", 027, {}, mode(0640)},
+               {kSamples / "pdflatex-4-pages.pdf", 002, {}, mode(0664)},
+               {temp_ / "photos.pdf", 002, mode(0600), mode(0600)}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    const auto output = temp_ / ("output-" + std::to_string(++round) + ".pdf");
+    if (c.existing) {
+      std::ofstream(output) << "old";
+      fs::permissions(output, *c.existing);
+    }
+    const mode_t previous = ::umask(c.mask);
+    const Json reply = start({{"taskType", "Compress"}, {"url", c.input.string()}, {"output", output.string()}, {"quality", 0.6}});
+    const Json end = runToEnd(reply["taskId"]).back();
+    ::umask(previous);
+    EXPECT_EQ(end["_success"], true);
+    EXPECT_EQ(fs::status(output).permissions(), c.expected);
   }
 }
 
