@@ -1,5 +1,5 @@
-// The Home combine and split tools against the real engine: the files they
-// save are read back through the engine.
+// The Home combine, split and compress tools against the real engine: the
+// files they save are read back through the engine.
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/intents.h"
+#include "home/compress_contents.h"
 #include "home/merge_contents.h"
 #include "home/split_contents.h"
 #include "pdf/src/channel.h"
@@ -146,6 +147,28 @@ TEST_F(HomeToolsRealEngineTest, TypedRangesSplitIntoOneFileEachInTheChosenFolder
   for (const fs::directory_entry& part : fs::directory_iterator(folder)) pages.push_back(pagesOfFile(part.path()));
   std::sort(pages.begin(), pages.end());
   EXPECT_EQ(pages, (std::vector<std::int64_t>{1, 2}));
+}
+
+TEST_F(HomeToolsRealEngineTest, CompressedFilesAreSavedSmallerWithTheirPages) {
+  show(onBackground(std::make_shared<CompressContents>(std::type_index(typeid(ToolBatchCompressIntent)))));
+  auto& page = *pageStates().at(0);
+  const std::string input = sample("cmyk-image.pdf");
+  choose({input}, icon("common-file-text-add"));
+  ASSERT_TRUE(settleUntilDone([&] { return !page.items().empty() && page.items().back()->size >= 0; }));
+
+  press("Compress");
+  ASSERT_TRUE(settleUntilDone([this] { return finishedDialogShown() || alertShown(); }));
+  ASSERT_TRUE(finishedDialogShown());
+  const fs::path folder = scratch.path() / "smaller";
+  fs::create_directories(folder);
+  host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
+  press("Save As...");
+  ASSERT_TRUE(settleUntilDone([this] { return !finishedDialogShown(); }));
+
+  const fs::path result = folder / "cmyk-image.pdf";
+  ASSERT_TRUE(fs::exists(result));
+  EXPECT_LT(fs::file_size(result), fs::file_size(input));
+  EXPECT_EQ(pagesOfFile(result), pagesOfFile(input));
 }
 
 }  // namespace

@@ -14,9 +14,12 @@
 
 #include "document_writer.h"
 #include "engine.h"
+#include "image_recompression.h"
 #include "mupdf_context.h"
+#include "object_stream_packing.h"
 #include "page_reorganizer.h"
 #include "pdf_file.h"
+#include "temporary_file.h"
 
 namespace zelk {
 namespace {
@@ -230,12 +233,113 @@ std::optional<PreparedTask> prepareSplit(const Json& request, TaskRefusal& refus
   return task;
 }
 
+// Shares of a compression's progress: images, then the rewrite, then the
+// packing of objects.
+constexpr double kImagesShare = 70;
+constexpr double kRewrittenAt = 75;
+constexpr double kPackingShare = 20;
+
+struct CompressJob {
+  std::shared_ptr<PdfFile> source;
+  std::string input;
+  std::string password;
+  std::string target;
+  double quality = 0;
+};
+
+// Images re-encoded in memory, the document rewritten, then its objects
+// packed; each step's file is a temporary one beside the target, which
+// gets the result only when it is smaller than the input, else the
+// input's own bytes.
+TaskOutcome compress(const CompressJob& job, TaskControl& control) {
+  fz_context* ctx = threadContext();
+  if (!ctx) return {TaskOutcome::End::failed, "no MuPDF context"};
+  const TaskOutcome cancelled{TaskOutcome::End::cancelled, {}};
+  TemporaryFile rewritten(job.target);
+  TemporaryFile packed(job.target);
+  if (!rewritten.made() || !packed.made()) {
+    const int error = rewritten.made() ? packed.error() : rewritten.error();
+    return {TaskOutcome::End::failed, std::string("cannot write beside the output: ") + std::strerror(error)};
+  }
+  {
+    auto lock = job.source->lock();
+    ImageRecompression images;
+    images.quality = job.quality;
+    images.stop = [&control](double done) {
+      control.progress(kImagesShare * done);
+      return control.cancelled();
+    };
+    if (!recompressImages(ctx, job.source->document(), images)) return cancelled;
+    WriteRequest request;
+    request.target = rewritten.path();
+    request.fullRewrite = true;
+    request.modDate = saveDate(Engine::instance().testing());
+    const WriteOutcome written = writeDocument(*job.source, request);
+    if (!written.ok()) return {TaskOutcome::End::failed, written.error};
+  }
+  control.progress(kRewrittenAt, true);
+  if (control.cancelled()) return cancelled;
+  std::string error;
+  const auto packing = [&control](int percent) {
+    control.progress(kRewrittenAt + kPackingShare * percent / 100.0);
+    return control.cancelled();
+  };
+  if (!packObjectStreams(rewritten.path(), job.password, packed.path(), packing, error)) {
+    return control.cancelled() ? cancelled : TaskOutcome{TaskOutcome::End::failed, error};
+  }
+  std::error_code failure;
+  const auto before = fs::file_size(job.input, failure);
+  if (failure) return {TaskOutcome::End::failed, "cannot read the input's size: " + failure.message()};
+  const auto after = fs::file_size(packed.path(), failure);
+  if (failure || after >= before) {
+    // Never a larger file: the input's own bytes instead.
+    if (!fs::copy_file(job.input, packed.path(), fs::copy_options::overwrite_existing, failure)) {
+      return {TaskOutcome::End::failed, "cannot copy the input: " + failure.message()};
+    }
+  }
+  if (control.cancelled()) return cancelled;
+  if (!packed.replace(job.target)) {
+    return {TaskOutcome::End::failed, std::string("cannot replace the output: ") + std::strerror(errno)};
+  }
+  control.progress(100, true);
+  return {};
+}
+
+std::optional<PreparedTask> prepareCompress(const Json& request, TaskRefusal& refusal) {
+  const auto url = textField(request, "url");
+  const auto output = textField(request, "output");
+  const auto quality = request.find("quality");
+  if (!url || !output || output->empty() || quality == request.end() || !quality->is_number()) {
+    return refuse(refusal, kMalformed, "\"url\", \"output\" and \"quality\" are required");
+  }
+  const double value = quality->get<double>();
+  if (!(value > 0 && value <= 1)) return refuse(refusal, kMalformed, "\"quality\" is outside (0, 1]");
+  int pageCount = 0;
+  auto source = openInput(request, pageCount, refusal);
+  if (!source) return std::nullopt;
+  const std::string target = pathFromUrl(*output);
+  if (fs::path(target).filename().empty() || !folderExists(fs::path(target).parent_path())) {
+    return refuse(refusal, kMalformed, "the output's folder does not exist");
+  }
+  auto job = std::make_shared<CompressJob>();
+  job->source = std::move(source);
+  job->input = pathFromUrl(*url);
+  job->password = textField(request, "password").value_or("");
+  job->target = target;
+  job->quality = value;
+  PreparedTask task;
+  task.output = *output;
+  task.work = [job](TaskControl& control) { return compress(*job, control); };
+  return task;
+}
+
 }  // namespace
 
 std::optional<PreparedTask> prepareTask(const Json& request, TaskRefusal& refusal) {
   const auto type = textField(request, "taskType");
   if (type == "Merge") return prepareMerge(request, refusal);
   if (type == "Split") return prepareSplit(request, refusal);
+  if (type == "Compress") return prepareCompress(request, refusal);
   return refuse(refusal, kMalformed, "unknown \"taskType\"");
 }
 

@@ -17,6 +17,7 @@
 
 #include "mupdf_context.h"
 #include "pdf_file.h"
+#include "temporary_file.h"
 #include "wire.h"
 
 namespace zelk {
@@ -25,64 +26,6 @@ namespace {
 constexpr const char* kTestingDate = "D:20000101000000+00'00";
 // MuPDF keeps passwords in fixed buffers of this size, terminator included.
 constexpr size_t kPasswordBuffer = 128;
-
-// File names are at most 255 bytes; the temporary name adds 8 to the stem.
-constexpr size_t kMaxStemBytes = 200;
-
-// The temporary file next to the target; removed unless renamed.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::filesystem::path& target) {
-    // Named after the target, but short enough for any name the folder
-    // takes: a target whose own name is near the limit still saves.
-    const std::string stem = target.filename().string().substr(0, kMaxStemBytes);
-    std::string name = (target.parent_path() / ("." + stem + ".XXXXXX")).string();
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemp(buffer.data());
-    if (fd < 0) {
-      error_ = errno;
-      return;
-    }
-    ::close(fd);
-    path_ = buffer.data();
-  }
-  ~TemporaryFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  bool made() const { return !path_.empty(); }
-  int error() const { return error_; }
-  const std::string& path() const { return path_; }
-  // Flushes the bytes to the disk and renames the file over `target`.
-  bool replace(const std::filesystem::path& target) {
-    const int fd = ::open(path_.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    // The file replaced keeps who may read it: a private file stays private.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-      ::close(fd);
-      return false;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced || std::rename(path_.c_str(), target.c_str()) != 0) return false;
-    path_.clear();
-    // The rename itself lasts once the folder is flushed.
-    const int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY);
-    if (folder >= 0) {
-      ::fsync(folder);
-      ::close(folder);
-    }
-    return true;
-  }
-
- private:
-  std::string path_;
-  int error_ = 0;
-};
 
 // Copies the bytes the document was opened from into `path`.
 void copyOriginalBytes(fz_context* ctx, pdf_document* doc, const std::string& path) {

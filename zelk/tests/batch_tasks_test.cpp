@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
+#include <cmath>
 #include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "engine_harness.h"
 #include "test_pdfs.h"
@@ -29,6 +34,106 @@ std::vector<double> widths(std::initializer_list<int> pages) {
   std::vector<double> result;
   for (const int page : pages) result.push_back(100.0 + page);
   return result;
+}
+
+// A photograph-like picture: smooth colour waves with a little grain.
+std::string photoSamples(int width, int height, int components, int seed) {
+  std::string samples;
+  uint32_t grain = 12345u + static_cast<uint32_t>(seed);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < components; ++c) {
+        grain = grain * 1664525u + 1013904223u;
+        const double wave = std::sin(x / (17.0 + 5 * c) + seed) * std::cos(y / (23.0 + 3 * c) - seed);
+        samples.push_back(static_cast<char>(std::lround(128 + 100 * wave + static_cast<int>(grain >> 29) - 4)));
+      }
+    }
+  }
+  return samples;
+}
+
+std::string deflated(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 6);
+  out.resize(size);
+  return out;
+}
+
+struct Photo {
+  int width = 400;  // pixels; 300 high
+  int components = 3;
+  bool shared = false;  // one image object drawn on every page, else one each
+  bool stencil = false;  // the first page also shows a 1-bit stencil mask
+};
+
+// One page per entry of `inches`, showing a photo drawn that wide (its
+// page as large as the photo).
+void writePhotoFile(const fs::path& file, const Photo& photo, const std::vector<double>& inches) {
+  const int height = photo.width * 3 / 4;
+  const int pages = static_cast<int>(inches.size());
+  const int firstExtra = 3 + 2 * pages;
+  TestPdfOptions options;
+  const auto addImage = [&](int seed) {
+    const std::string data = deflated(photoSamples(photo.width, height, photo.components, seed));
+    std::ostringstream object;
+    object << "<< /Type /XObject /Subtype /Image /Width " << photo.width << " /Height " << height
+           << " /ColorSpace " << (photo.components == 3 ? "/DeviceRGB" : "/DeviceGray")
+           << " /BitsPerComponent 8 /Filter /FlateDecode /Length " << data.size() << " >>\nstream\n" << data
+           << "\nendstream";
+    options.extraObjects.push_back(object.str());
+    return firstExtra + static_cast<int>(options.extraObjects.size()) - 1;
+  };
+  std::vector<TestPage> list;
+  const int shared = photo.shared ? addImage(0) : 0;
+  for (int i = 0; i < pages; ++i) {
+    TestPage page;
+    page.width = inches[static_cast<size_t>(i)] * 72;
+    page.height = page.width * 3 / 4;
+    const int image = photo.shared ? shared : addImage(i);
+    page.resources = "<< /XObject << /Im0 " + std::to_string(image) + " 0 R";
+    page.content = "q " + std::to_string(page.width) + " 0 0 " + std::to_string(page.height) + " 0 0 cm /Im0 Do Q";
+    if (photo.stencil && i == 0) {
+      // 64 x 64 one-bit pixels in stripes, painted in blue.
+      std::string bits;
+      for (int row = 0; row < 64; ++row) bits += std::string(8, row % 2 ? '\xF0' : '\x0F');
+      options.extraObjects.push_back(
+          "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ImageMask true /BitsPerComponent 1 /Length 512 "
+          ">>\nstream\n" + bits + "\nendstream");
+      page.resources += " /M0 " + std::to_string(firstExtra + options.extraObjects.size() - 1) + " 0 R";
+      page.content += " 0 0 1 rg q 20 0 0 20 5 5 cm /M0 Do Q";
+    }
+    page.resources += " >> >>";
+    list.push_back(page);
+  }
+  writeTestPdf(file, list, options);
+}
+
+// Draws every page of both files (opened with `password`) and gives the
+// largest mean difference of a page's samples, 0 to 255; 255 when the
+// files do not open or differ in pages.
+double largestPageDifference(const fs::path& a, const fs::path& b, const std::string& password = "") {
+  ZELKRaster* first = ZELK_RasterOpen(a.c_str(), password.c_str(), nullptr);
+  ZELKRaster* second = ZELK_RasterOpen(b.c_str(), password.c_str(), nullptr);
+  double largest = 255;
+  if (first && second && ZELK_RasterPageCount(first) == ZELK_RasterPageCount(second)) {
+    largest = 0;
+    constexpr int kWidth = 200, kHeight = 260;
+    std::vector<uint8_t> one(kWidth * kHeight * 4), two(one.size());
+    for (int page = 0; page < ZELK_RasterPageCount(first); ++page) {
+      if (ZELK_RasterRenderPage(first, page, kWidth, kHeight, -1, one.data(), kWidth * 4) != 0 ||
+          ZELK_RasterRenderPage(second, page, kWidth, kHeight, -1, two.data(), kWidth * 4) != 0) {
+        largest = 255;
+        break;
+      }
+      double sum = 0;
+      for (size_t i = 0; i < one.size(); ++i) sum += std::abs(one[i] - two[i]);
+      largest = std::max(largest, sum / static_cast<double>(one.size()));
+    }
+  }
+  ZELK_RasterClose(first);
+  ZELK_RasterClose(second);
+  return largest;
 }
 
 bool isTaskEvent(const Json& message) {
@@ -178,6 +283,13 @@ TEST_F(BatchTasks, RefusedStartsWriteNothingAndSendNoEvent) {
       {"huge range", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "i").string()}, {"ranges", {{0, 9223372036854775807ll}}}}, 6},
       {"negative range", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "i").string()}, {"ranges", {{-9223372036854775807ll, 2}}}}, 6},
       {"range not two integers", {{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "i").string()}, {"ranges", {{"0", "1"}, {0, 1, 2}}}}, 6},
+      {"compress of a missing input", {{"taskType", "Compress"}, {"url", (temp_ / "absent.pdf").string()}, {"output", (temp_ / "j.pdf").string()}, {"quality", 0.6}}, 2},
+      {"compress with a wrong password", {{"taskType", "Compress"}, {"url", kPasswordFile.string()}, {"password", "nope"}, {"output", (temp_ / "j.pdf").string()}, {"quality", 0.6}}, 4},
+      {"compress without output folder", {{"taskType", "Compress"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "absent" / "j.pdf").string()}, {"quality", 0.6}}, 6},
+      {"compress without quality", {{"taskType", "Compress"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "j.pdf").string()}}, 6},
+      {"compress at quality 0", {{"taskType", "Compress"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "j.pdf").string()}, {"quality", 0}}, 6},
+      {"compress above quality 1", {{"taskType", "Compress"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "j.pdf").string()}, {"quality", 1.5}}, 6},
+      {"compress with quality as text", {{"taskType", "Compress"}, {"url", (temp_ / "five.pdf").string()}, {"output", (temp_ / "j.pdf").string()}, {"quality", "0.6"}}, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,6 +304,151 @@ TEST_F(BatchTasks, RefusedStartsWriteNothingAndSendNoEvent) {
   for (const auto& entry : fs::recursive_directory_iterator(temp_ / ".")) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"existing", "five.pdf", "keep.txt", "three.pdf"}));
+}
+
+TEST_F(BatchTasks, CompressedSamplesAreSmallerAndLookAlike) {
+  // Lower qualities lose more: the tiny pictures of imagemagick-images.pdf
+  // fill the page, so each lost detail shows large.
+  const struct {
+    std::string file;
+    double quality;
+    double tolerance;  // mean sample difference of the most changed page
+  } cases[] = {{"cmyk-image.pdf", 0.6, 2}, {"imagemagick-images.pdf", 0.8, 6}, {"imagemagick-images.pdf", 0.2, 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " at " + std::to_string(c.quality));
+    const auto output = temp_ / "small.pdf";
+    const Json reply = start({{"taskType", "Compress"}, {"url", (kSamples / c.file).string()}, {"password", ""},
+                              {"output", output.string()}, {"quality", c.quality}});
+    ASSERT_EQ(reply["_success"], true);
+    const Json end = runToEnd(reply["taskId"]).back();
+    EXPECT_EQ(end["_name"], "/Task.OnFinished");
+    EXPECT_EQ(end["_success"], true);
+    EXPECT_EQ(end["output"], output.string());
+    EXPECT_LT(fs::file_size(output), fs::file_size(kSamples / c.file));
+    EXPECT_LT(largestPageDifference(kSamples / c.file, output), c.tolerance);
+  }
+}
+
+TEST_F(BatchTasks, CompressNeverMakesAFileLarger) {
+  // Text and fonts only: nothing to gain beyond what the file already is.
+  const auto input = kSamples / "pdflatex-4-pages.pdf";
+  const auto output = temp_ / "latex.pdf";
+  const Json reply = start({{"taskType", "Compress"}, {"url", input.string()}, {"output", output.string()}, {"quality", 0.9}});
+  ASSERT_EQ(reply["_success"], true);
+  EXPECT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+  EXPECT_LE(fs::file_size(output), fs::file_size(input));
+  EXPECT_LT(largestPageDifference(input, output), 1.0);
+}
+
+TEST_F(BatchTasks, CompressKeepsTheFilesPassword) {
+  // Photos protected here: re-encoded images must come out encrypted too.
+  writePhotoFile(temp_ / "photos.pdf", {}, {2.0, 2.0});
+  const auto photos = temp_ / "protected-photos.pdf";
+  ASSERT_EQ(processor_.waitForReply(processor_.post({{"_name", "/SetPassword"}, {"url", (temp_ / "photos.pdf").string()},
+                                                     {"password", ""}, {"newPassword", "s3cret"},
+                                                     {"output", photos.string()}}))["_success"],
+            true);
+  const struct {
+    fs::path input;
+    std::string password;
+    double tolerance;
+  } cases[] = {{kPasswordFile, "openpassword", 1}, {photos, "s3cret", 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.filename().string());
+    const auto output = temp_ / "protected.pdf";
+    const Json reply = start({{"taskType", "Compress"}, {"url", c.input.string()}, {"password", c.password},
+                              {"output", output.string()}, {"quality", 0.6}});
+    ASSERT_EQ(reply["_success"], true);
+    EXPECT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+    int code = 0;
+    EXPECT_EQ(ZELK_RasterOpen(output.c_str(), "", &code), nullptr);
+    EXPECT_EQ(code, 4);
+    EXPECT_LT(largestPageDifference(c.input, output, c.password), c.tolerance);
+  }
+  EXPECT_LT(fs::file_size(temp_ / "protected.pdf"), fs::file_size(photos));
+}
+
+TEST_F(BatchTasks, CompressShrinksAPhotoFileFourfoldAndKeepsOneBitMasks) {
+  const auto input = temp_ / "photos.pdf";
+  writePhotoFile(input, {.stencil = true}, std::vector<double>(60, 2.0));  // 200 dpi
+  const auto output = temp_ / "photos-small.pdf";
+  const Json reply = start({{"taskType", "Compress"}, {"url", input.string()}, {"output", output.string()}, {"quality", 0.6}});
+  ASSERT_EQ(reply["_success"], true);
+  EXPECT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+  EXPECT_LE(fs::file_size(output) * 4, fs::file_size(input));
+  EXPECT_LT(largestPageDifference(input, output), 6.0);
+  int stencils = 0;
+  for (const StoredImage& image : storedImages(output)) {
+    if (!image.stencil) continue;
+    ++stencils;
+    EXPECT_EQ(image.width, 64);
+    EXPECT_NE(image.filter, "DCTDecode");
+  }
+  EXPECT_EQ(stencils, 1);
+}
+
+TEST_F(BatchTasks, CompressShrinksColourImagesDrawnAboveTheLimitToIt) {
+  const struct {
+    std::string name;
+    double quality;
+    Photo photo;
+    std::vector<double> inches;
+    int width;  // of the image afterwards
+  } cases[] = {
+      {"200 dpi at low quality", 0.2, {}, {2.0}, 300},
+      {"200 dpi at medium quality", 0.6, {}, {2.0}, 400},
+      {"400 dpi at medium quality", 0.6, {}, {1.0}, 300},
+      {"drawn at 400 and 200 dpi: the larger drawing counts", 0.6, {.shared = true}, {1.0, 2.0}, 400},
+      {"grey at 400 dpi", 0.2, {.components = 1}, {1.0}, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto input = temp_ / "photo.pdf";
+    const auto output = temp_ / "photo-small.pdf";
+    writePhotoFile(input, c.photo, c.inches);
+    const Json reply = start({{"taskType", "Compress"}, {"url", input.string()}, {"output", output.string()}, {"quality", c.quality}});
+    ASSERT_EQ(reply["_success"], true);
+    EXPECT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+    const auto images = storedImages(output);
+    ASSERT_FALSE(images.empty());
+    for (const StoredImage& image : images) {
+      EXPECT_EQ(image.width, c.width);
+      EXPECT_EQ(image.height, c.width * 3 / 4);
+      EXPECT_EQ(image.filter, "DCTDecode");
+    }
+  }
+}
+
+TEST_F(BatchTasks, ANewOutputGetsTheModeOfAnyNewFileAndAReplacedOneKeepsItsOwn) {
+  writePhotoFile(temp_ / "photos.pdf", {}, {2.0});
+  // Re-encoded and packed, or the input's own bytes when nothing is gained;
+  // a new file may be read and written by all, less what the process's
+  // mask withholds.
+  const auto mode = [](int bits) { return static_cast<fs::perms>(bits); };
+  const struct {
+    fs::path input;
+    mode_t mask;
+    std::optional<fs::perms> existing;  // of a file at the output before
+    fs::perms expected;
+  } cases[] = {{temp_ / "photos.pdf", 022, {}, mode(0644)},
+               {temp_ / "photos.pdf", 027, {}, mode(0640)},
+               {kSamples / "pdflatex-4-pages.pdf", 002, {}, mode(0664)},
+               {temp_ / "photos.pdf", 002, mode(0600), mode(0600)}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    const auto output = temp_ / ("output-" + std::to_string(++round) + ".pdf");
+    if (c.existing) {
+      std::ofstream(output) << "old";
+      fs::permissions(output, *c.existing);
+    }
+    const mode_t previous = ::umask(c.mask);
+    const Json reply = start({{"taskType", "Compress"}, {"url", c.input.string()}, {"output", output.string()}, {"quality", 0.6}});
+    const Json end = runToEnd(reply["taskId"]).back();
+    ::umask(previous);
+    EXPECT_EQ(end["_success"], true);
+    EXPECT_EQ(fs::status(output).permissions(), c.expected);
+  }
 }
 
 TEST_F(BatchTasks, MergeMayReplaceOneOfItsInputs) {
@@ -235,15 +492,23 @@ TEST_F(BatchTasks, CancelledTasksLeaveNoFile) {
   for (int i = 0; i < 300; ++i) ranges.push_back({0, 5});
   const Json split = start({{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()},
                             {"output", (temp_ / "long-parts").string()}, {"ranges", ranges}});
+  writePhotoFile(temp_ / "photos.pdf", {}, std::vector<double>(8, 2.0));
+  const Json compress = start({{"taskType", "Compress"}, {"url", (temp_ / "photos.pdf").string()},
+                               {"output", (temp_ / "photos-small.pdf").string()}, {"quality", 0.6}});
   processor_.send({{"_name", "/Task.Cancel"}, {"_id", 900}, {"taskId", merge["taskId"]}});
   processor_.send({{"_name", "/Task.Cancel"}, {"_id", 901}, {"taskId", split["taskId"]}});
+  processor_.send({{"_name", "/Task.Cancel"}, {"_id", 904}, {"taskId", compress["taskId"]}});
   const auto mergeEnd = runToEnd(merge["taskId"]).back();
   const auto splitEnd = runToEnd(split["taskId"]).back();
+  const auto compressEnd = runToEnd(compress["taskId"]).back();
   if (mergeEnd["_name"] == "/Task.OnCancled") {
     EXPECT_FALSE(fs::exists(temp_ / "long.pdf"));
   }
   if (splitEnd["_name"] == "/Task.OnCancled") {
     EXPECT_FALSE(fs::exists(temp_ / "long-parts"));
+  }
+  if (compressEnd["_name"] == "/Task.OnCancled") {
+    EXPECT_FALSE(fs::exists(temp_ / "photos-small.pdf"));
   }
   // Cancelling an ended task or an unknown id sends nothing and no reply.
   const int before = taskEvents();
@@ -265,14 +530,21 @@ TEST_F(BatchTasks, ClosingEndsTasksSilentlyAndLeavesNoPartialOutput) {
                             {"output", (temp_ / "closing.pdf").string()}});
   const Json split = start({{"taskType", "Split"}, {"url", (temp_ / "five.pdf").string()},
                             {"output", (temp_ / "closing-parts").string()}, {"ranges", {{0, 5}, {1, 4}}}});
+  writePhotoFile(temp_ / "photos.pdf", {}, std::vector<double>(8, 2.0));
+  const Json compress = start({{"taskType", "Compress"}, {"url", (temp_ / "photos.pdf").string()},
+                               {"output", (temp_ / "closing-small.pdf").string()}, {"quality", 0.6}});
   ASSERT_EQ(merge["_success"], true);
   ASSERT_EQ(split["_success"], true);
+  ASSERT_EQ(compress["_success"], true);
   const Json closed = processor_.waitForReply(processor_.post({{"_name", "/Close"}}));
   EXPECT_EQ(closed["_success"], true);
   // A task that had finished writing may have ended meanwhile; what is
   // there is whole, never a part.
   if (fs::exists(temp_ / "closing.pdf")) {
     EXPECT_EQ(pageWidths(temp_ / "closing.pdf").size(), 3000u);
+  }
+  if (fs::exists(temp_ / "closing-small.pdf")) {
+    EXPECT_EQ(pageWidths(temp_ / "closing-small.pdf").size(), 8u);
   }
   if (fs::exists(temp_ / "closing-parts")) {
     EXPECT_EQ(pageWidths(temp_ / "closing-parts" / "five-1.pdf"), widths({0, 1, 2, 3, 4}));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "input_event.h"
+#include "jpeg_encoding.h"
 #include "theme.h"
 #include "tile_cache.h"
 #include "wire.h"
@@ -47,6 +48,28 @@ TEST(TileCache, DroppingAPageKeepsEveryOtherPagesTiles) {
   EXPECT_TRUE(cache.find(page2));
   cache.insert(page1, tileOfBytes(100));  // the page renders afresh
   EXPECT_TRUE(cache.find(page1));
+}
+
+TEST(SampleShrinking, AveragesTheAreaEachNewPixelCoversAtExactSizes) {
+  const struct {
+    SampleGrid source;
+    int width, height;
+    std::vector<uint8_t> expected;
+  } cases[] = {
+      {{4, 1, 1, {0, 100, 200, 250}}, 2, 1, {50, 225}},
+      // A third of a pixel per cell edge: 0 + 90/2 over 1.5, 90/2 + 180 over 1.5.
+      {{3, 1, 1, {0, 90, 180}}, 2, 1, {30, 150}},
+      {{2, 2, 3, {10, 20, 30, 30, 40, 50, 50, 60, 70, 70, 80, 90}}, 1, 1, {40, 50, 60}},
+      {{3, 2, 1, {7, 7, 7, 7, 7, 7}}, 3, 2, {7, 7, 7, 7, 7, 7}},
+      {{5, 3, 1, std::vector<uint8_t>(15, 200)}, 2, 2, {200, 200, 200, 200}},
+  };
+  for (const auto& c : cases) {
+    const SampleGrid result = shrinkByArea(c.source, c.width, c.height);
+    EXPECT_EQ(result.width, c.width);
+    EXPECT_EQ(result.height, c.height);
+    EXPECT_EQ(result.components, c.source.components);
+    EXPECT_EQ(result.samples, c.expected);
+  }
 }
 
 TEST(InputEvents, ModifiersAreABitSetThatSingleValuesAlsoFit) {

@@ -101,4 +101,29 @@ std::vector<double> pageWidths(const std::filesystem::path& file) {
   return widths;
 }
 
+std::vector<StoredImage> storedImages(const std::filesystem::path& file) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  std::vector<StoredImage> images;
+  pdf_document* doc = nullptr;
+  fz_var(doc);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, file.c_str());
+    for (int i = 1; i < pdf_xref_len(ctx, doc); ++i) {
+      pdf_obj* object = pdf_load_object(ctx, doc, i);
+      if (pdf_name_eq(ctx, pdf_dict_get(ctx, object, PDF_NAME(Subtype)), PDF_NAME(Image))) {
+        pdf_obj* filter = pdf_dict_get(ctx, object, PDF_NAME(Filter));
+        if (pdf_is_array(ctx, filter)) filter = pdf_array_get(ctx, filter, 0);
+        images.push_back({pdf_dict_get_int(ctx, object, PDF_NAME(Width)), pdf_dict_get_int(ctx, object, PDF_NAME(Height)),
+                          pdf_is_name(ctx, filter) ? pdf_to_name(ctx, filter) : "",
+                          pdf_dict_get_bool(ctx, object, PDF_NAME(ImageMask)) != 0});
+      }
+      pdf_drop_obj(ctx, object);
+    }
+  }
+  fz_always(ctx) { pdf_drop_document(ctx, doc); }
+  fz_catch(ctx) { images.clear(); }
+  fz_drop_context(ctx);
+  return images;
+}
+
 }  // namespace zelk::testing

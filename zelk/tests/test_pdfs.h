@@ -56,4 +56,16 @@ int pageObjects(const std::filesystem::path& file);
 // told apart by width); empty when the file does not open.
 std::vector<double> pageWidths(const std::filesystem::path& file);
 
+// An image object of a file, as stored.
+struct StoredImage {
+  int width = 0;
+  int height = 0;
+  std::string filter;  // the first filter's name, "" for none
+  bool stencil = false;  // /ImageMask
+};
+
+// Every image object a file holds, by object number; empty when the file
+// does not open (without a password).
+std::vector<StoredImage> storedImages(const std::filesystem::path& file);
+
 }  // namespace zelk::testing

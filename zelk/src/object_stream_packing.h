@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace zelk {
+
+// Rewrites the PDF at `input` into `output` (an existing file, truncated)
+// with its objects packed into compressed object streams, streams
+// compressed and unreferenced objects dropped; encryption and passwords
+// stay as they are. `progress` is told 0 to 100 as the writing goes and
+// gives true to stop it. False with `error` (never holding the password)
+// when it did not finish.
+bool packObjectStreams(const std::string& input, const std::string& password, const std::string& output,
+                       const std::function<bool(int percent)>& progress, std::string& error);
+
+}  // namespace zelk
