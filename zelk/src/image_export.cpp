@@ -2,16 +2,11 @@
 
 #include <mupdf/fitz.h>
 
-// libjpeg's header needs the standard definitions first.
-#include <cstddef>
-#include <cstdio>
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cctype>
-#include <csetjmp>
 #include <filesystem>
 
+#include "jpeg_encoding.h"
 #include "mupdf_context.h"
 
 namespace zelk {
@@ -66,47 +61,14 @@ std::vector<unsigned char> encodeBmp(const ImagePixels& p) {
   return out;
 }
 
-struct JpegError {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
+// JPEG has no alpha: the samples go to the shared encoder as plain RGB.
 std::optional<std::vector<unsigned char>> encodeJpeg(const ImagePixels& p) {
   const int channels = p.alpha ? 4 : 3;
-  std::vector<unsigned char> row(static_cast<size_t>(p.width) * 3);
-  jpeg_compress_struct info{};
-  JpegError error{};
-  info.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = [](j_common_ptr common) {
-    std::longjmp(reinterpret_cast<JpegError*>(common->err)->jump, 1);
-  };
-  unsigned char* memory = nullptr;
-  unsigned long length = 0;
-  if (setjmp(error.jump)) {
-    jpeg_destroy_compress(&info);
-    std::free(memory);
-    return std::nullopt;
-  }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &memory, &length);
-  info.image_width = static_cast<JDIMENSION>(p.width);
-  info.image_height = static_cast<JDIMENSION>(p.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, kJpegQuality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    const unsigned char* from = p.samples.data() + static_cast<size_t>(info.next_scanline) * p.width * channels;
-    for (int x = 0; x < p.width; ++x) std::copy_n(from + static_cast<size_t>(x) * channels, 3, row.data() + x * 3);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<unsigned char> bytes(memory, memory + length);
-  std::free(memory);
-  return bytes;
+  SampleGrid grid{p.width, p.height, 3, {}};
+  grid.samples.resize(static_cast<size_t>(p.width) * p.height * 3);
+  for (size_t i = 0, n = static_cast<size_t>(p.width) * p.height; i < n; ++i)
+    std::copy_n(p.samples.data() + i * channels, 3, grid.samples.data() + i * 3);
+  return zelk::encodeJpeg(grid, kJpegQuality);
 }
 
 std::optional<std::vector<unsigned char>> encodePng(const ImagePixels& p) {
