@@ -466,7 +466,7 @@ ui::Future<void> ParaEditingCore::paste(Cause cause) {
   const std::u16string inserted = ui::utf8ToUtf16(*pasted);
   // The text around the selection is the user's document: only its
   // lengths are worth a line.
-  logDebug("paste: BEFORE: " + std::to_string(s.start()) + " code units, AFTER: " +
+  logDebug("[para] paste: BEFORE: " + std::to_string(s.start()) + " code units, AFTER: " +
            std::to_string(length(text()) - s.end()) + " code units, pasted " + std::to_string(length(inserted)));
   handValue(value().replaced({s.start(), s.end()}, inserted), cause);
 }
