@@ -289,6 +289,36 @@ TEST(ParaRenderEditableSelection, WordEdgeWordsAndPositions) {
   EXPECT_EQ(rig.selections.back(), (TextSelection{0, 16}));
 }
 
+// A local deletion the engine has not answered yet leaves the mirror with
+// the old, longer text: what a gesture finds there stops at the text's end.
+TEST(ParaRenderEditableSelection, GesturesOverALaggingMirrorStayInsideTheText) {
+  struct Case {
+    const char* what;
+    void (*gesture)(ParaRenderEditable&);
+  } cases[] = {
+      {"tap", [](ParaRenderEditable& box) { box.selectPosition(); }},
+      {"long press", [](ParaRenderEditable& box) { box.handleLongPress(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditingRig rig(std::u16string(kText), kBlockRect);
+    rig.box.setHasFocus(true);
+    rig.select({30, 30});
+    rig.para.updateWithTextEditingDelta(
+        ui::TextEditingDeltaDeletion{std::u16string(kText), {20, 30}, TextSelection::collapsed(20), {}},
+        TextEditingDeltaSource::action);
+    ASSERT_EQ(rig.para.value().text.size(), 20u);
+    rig.para.setSelection(TextSelection::collapsed(3));
+    rig.selections.clear();
+    // On "ef" of the last line, which the mirror still has.
+    rig.box.handleTapDown({13, 50});
+    c.gesture(rig.box);
+    ASSERT_FALSE(rig.selections.empty());
+    EXPECT_EQ(rig.selections.back(), (TextSelection{20, 20}));
+    rig.loop.runUntilIdle();
+  }
+}
+
 TEST(ParaRenderEditableSelection, SameSelectionIsPassedOnOnlyForTheKeyboardOrAnUnfocusedCaretAtZero) {
   EditingRig rig(std::u16string(kText), kBlockRect);
   struct Case {

@@ -69,16 +69,14 @@ void ParaEditingCore::selectWordEdgeAt(ui::Offset point, Cause cause) {
 void ParaEditingCore::selectAll(Cause cause) { setSelection({0, length(text())}, cause); }
 
 void ParaEditingCore::setSelection(ui::TextSelection next, std::optional<Cause> cause) {
-  const bool focusingEmpty = next.baseOffset == 0 && next.extentOffset == 0 && !hasFocus_;
-  if (next == selection() && cause != Cause::keyboard && !focusingEmpty) return;
-  if (onSelectionChanged_) onSelectionChanged_(next, cause);
-}
-
-void ParaEditingCore::moveTo(ui::TextSelection next, Cause cause) {
+  // The mirror answers points and words from the engine's text, which lags
+  // behind local deletions: its offsets may lie past the text's end.
   const int end = length(text());
   next.baseOffset = std::min(next.baseOffset, end);
   next.extentOffset = std::min(next.extentOffset, end);
-  setSelection(next, cause);
+  const bool focusingEmpty = next.baseOffset == 0 && next.extentOffset == 0 && !hasFocus_;
+  if (next == selection() && cause != Cause::keyboard && !focusingEmpty) return;
+  if (onSelectionChanged_) onSelectionChanged_(next, cause);
 }
 
 bool ParaEditingCore::usable(ui::TextSelection s) const { return s.isValid() && s.end() <= length(text()); }
@@ -173,14 +171,14 @@ void ParaEditingCore::moveSelectionLeft(Cause cause) {
   if (!usable(s) || (s.isCollapsed() && s.extentOffset <= 0)) return;
   const int next = s.isCollapsed() ? previousCharacter(s.extentOffset, false) : s.start();
   cursorResetLocation_ -= s.extentOffset - next;
-  moveTo(ui::TextSelection::collapsed(next), cause);
+  setSelection(ui::TextSelection::collapsed(next), cause);
 }
 
 void ParaEditingCore::moveSelectionRight(Cause cause) {
   const ui::TextSelection s = selection();
   if (!usable(s) || (s.isCollapsed() && s.extentOffset >= length(text()))) return;
   const int next = s.isCollapsed() ? nextCharacter(s.extentOffset, false) : s.end();
-  moveTo(ui::TextSelection::collapsed(next), cause);
+  setSelection(ui::TextSelection::collapsed(next), cause);
 }
 
 void ParaEditingCore::extendSelectionLeft(Cause cause) {
@@ -188,7 +186,7 @@ void ParaEditingCore::extendSelectionLeft(Cause cause) {
   if (!usable(s) || s.extentOffset <= 0) return;
   const int next = previousCharacter(s.extentOffset, false);
   cursorResetLocation_ -= s.extentOffset - next;
-  moveTo({s.baseOffset, next, s.affinity}, cause);
+  setSelection({s.baseOffset, next, s.affinity}, cause);
 }
 
 void ParaEditingCore::extendSelectionRight(Cause cause) {
@@ -196,7 +194,7 @@ void ParaEditingCore::extendSelectionRight(Cause cause) {
   if (!usable(s) || s.extentOffset >= length(text())) return;
   const int next = nextCharacter(s.extentOffset, false);
   cursorResetLocation_ += next - s.extentOffset;
-  moveTo({s.baseOffset, next, s.affinity}, cause);
+  setSelection({s.baseOffset, next, s.affinity}, cause);
 }
 
 // --- Moves by word ---
@@ -204,25 +202,25 @@ void ParaEditingCore::extendSelectionRight(Cause cause) {
 void ParaEditingCore::moveSelectionLeftByWord(Cause cause) {
   const ui::TextSelection s = selection();
   if (!usable(s) || (s.isCollapsed() && s.extentOffset <= 0)) return;
-  moveTo(ui::TextSelection::collapsed(leftByWord(s.extentOffset)), cause);
+  setSelection(ui::TextSelection::collapsed(leftByWord(s.extentOffset)), cause);
 }
 
 void ParaEditingCore::moveSelectionRightByWord(Cause cause) {
   const ui::TextSelection s = selection();
   if (!usable(s) || (s.isCollapsed() && s.extentOffset >= length(text()))) return;
-  moveTo(ui::TextSelection::collapsed(rightByWord(s.extentOffset)), cause);
+  setSelection(ui::TextSelection::collapsed(rightByWord(s.extentOffset)), cause);
 }
 
 void ParaEditingCore::extendSelectionLeftByWord(Cause cause) {
   const ui::TextSelection s = selection();
   if (!usable(s) || s.extentOffset <= 0) return;
-  moveTo({s.baseOffset, leftByWord(s.extentOffset), s.affinity}, cause);
+  setSelection({s.baseOffset, leftByWord(s.extentOffset), s.affinity}, cause);
 }
 
 void ParaEditingCore::extendSelectionRightByWord(Cause cause) {
   const ui::TextSelection s = selection();
   if (!usable(s) || s.extentOffset >= length(text())) return;
-  moveTo({s.baseOffset, rightByWord(s.extentOffset), s.affinity}, cause);
+  setSelection({s.baseOffset, rightByWord(s.extentOffset), s.affinity}, cause);
 }
 
 // --- Moves by line ---
@@ -238,7 +236,7 @@ void ParaEditingCore::moveSelectionLeftByLine(Cause cause) {
   // Blanks before the caret belong to no line start worth going to.
   const std::optional<ui::TextRange> line = lineAt(previousCharacter(s.extentOffset, true));
   if (!line) return;
-  moveTo(ui::TextSelection::collapsed(line->start), cause);
+  setSelection(ui::TextSelection::collapsed(line->start), cause);
 }
 
 void ParaEditingCore::moveSelectionRightByLine(Cause cause) {
@@ -249,7 +247,7 @@ void ParaEditingCore::moveSelectionRightByLine(Cause cause) {
   // Trailing blanks reach the end of the text, where no line starts: the
   // caret's own line ends there.
   const std::optional<ui::TextRange> line = lineAt(nextCharacter(s.extentOffset, true));
-  moveTo(ui::TextSelection::collapsed(line ? line->end : current->end), cause);
+  setSelection(ui::TextSelection::collapsed(line ? line->end : current->end), cause);
 }
 
 void ParaEditingCore::expandSelectionLeftByLine(Cause cause) {
@@ -258,9 +256,9 @@ void ParaEditingCore::expandSelectionLeftByLine(Cause cause) {
   const std::optional<ui::TextRange> line = lineAt(previousCharacter(s.start(), true));
   if (!line) return;
   if (s.extentOffset <= s.baseOffset)
-    moveTo({s.baseOffset, line->start, s.affinity}, cause);
+    setSelection({s.baseOffset, line->start, s.affinity}, cause);
   else
-    moveTo({line->start, s.extentOffset, s.affinity}, cause);
+    setSelection({line->start, s.extentOffset, s.affinity}, cause);
 }
 
 void ParaEditingCore::expandSelectionRightByLine(Cause cause) {
@@ -270,9 +268,9 @@ void ParaEditingCore::expandSelectionRightByLine(Cause cause) {
   if (!line) line = lineAt(s.end());
   if (!line) return;
   if (s.extentOffset >= s.baseOffset)
-    moveTo({s.baseOffset, line->end, s.affinity}, cause);
+    setSelection({s.baseOffset, line->end, s.affinity}, cause);
   else
-    moveTo({line->end, s.extentOffset, s.affinity}, cause);
+    setSelection({line->end, s.extentOffset, s.affinity}, cause);
 }
 
 // --- Moves to the document's ends ---
@@ -280,27 +278,27 @@ void ParaEditingCore::expandSelectionRightByLine(Cause cause) {
 void ParaEditingCore::moveSelectionToStart(Cause cause) {
   const ui::TextSelection s = selection();
   if (!usable(s) || (s.isCollapsed() && s.extentOffset == 0)) return;
-  moveTo(ui::TextSelection::collapsed(0), cause);
+  setSelection(ui::TextSelection::collapsed(0), cause);
 }
 
 void ParaEditingCore::moveSelectionToEnd(Cause cause) {
   const ui::TextSelection s = selection();
   const int end = length(text());
   if (!usable(s) || (s.isCollapsed() && s.extentOffset == end)) return;
-  moveTo(ui::TextSelection::collapsed(end), cause);
+  setSelection(ui::TextSelection::collapsed(end), cause);
 }
 
 void ParaEditingCore::expandSelectionToStart(Cause cause) {
   const ui::TextSelection s = selection();
   if (!usable(s) || s.extentOffset == 0) return;
-  moveTo({std::max(0, s.end()), 0}, cause);
+  setSelection({std::max(0, s.end()), 0}, cause);
 }
 
 void ParaEditingCore::expandSelectionToEnd(Cause cause) {
   const ui::TextSelection s = selection();
   const int end = length(text());
   if (!usable(s) || s.extentOffset == end) return;
-  moveTo({std::max(0, s.start()), end}, cause);
+  setSelection({std::max(0, s.start()), end}, cause);
 }
 
 // --- Vertical moves ---
@@ -311,10 +309,10 @@ void ParaEditingCore::moveSelectionUp(Cause cause) {
   const TextPosition above = positionAbove(s.extentOffset);
   if (above.offset == s.extentOffset) {
     wasSelectingVertically_ = false;
-    return moveTo({0, 0, s.affinity}, cause);
+    return setSelection({0, 0, s.affinity}, cause);
   }
   cursorResetLocation_ = above.offset;
-  moveTo({above.offset, above.offset, s.affinity}, cause);
+  setSelection({above.offset, above.offset, s.affinity}, cause);
 }
 
 void ParaEditingCore::moveSelectionDown(Cause cause) {
@@ -324,10 +322,10 @@ void ParaEditingCore::moveSelectionDown(Cause cause) {
   const TextPosition below = positionBelow(s.extentOffset);
   if (below.offset == s.extentOffset) {
     wasSelectingVertically_ = false;
-    return moveTo({end, end, s.affinity}, cause);
+    return setSelection({end, end, s.affinity}, cause);
   }
   cursorResetLocation_ = below.offset;
-  moveTo({below.offset, below.offset, s.affinity}, cause);
+  setSelection({below.offset, below.offset, s.affinity}, cause);
 }
 
 void ParaEditingCore::extendSelectionUp(Cause cause) {
@@ -336,14 +334,14 @@ void ParaEditingCore::extendSelectionUp(Cause cause) {
   const TextPosition above = positionAbove(s.extentOffset);
   if (above.offset == s.extentOffset) {
     wasSelectingVertically_ = true;
-    return moveTo({s.baseOffset, 0, s.affinity}, cause);
+    return setSelection({s.baseOffset, 0, s.affinity}, cause);
   }
   if (wasSelectingVertically_) {
     wasSelectingVertically_ = false;
-    return moveTo({s.baseOffset, cursorResetLocation_, s.affinity}, cause);
+    return setSelection({s.baseOffset, cursorResetLocation_, s.affinity}, cause);
   }
   cursorResetLocation_ = above.offset;
-  moveTo({s.baseOffset, above.offset, s.affinity}, cause);
+  setSelection({s.baseOffset, above.offset, s.affinity}, cause);
 }
 
 void ParaEditingCore::extendSelectionDown(Cause cause) {
@@ -353,14 +351,14 @@ void ParaEditingCore::extendSelectionDown(Cause cause) {
   const TextPosition below = positionBelow(s.extentOffset);
   if (below.offset == s.extentOffset) {
     wasSelectingVertically_ = true;
-    return moveTo({s.baseOffset, end, s.affinity}, cause);
+    return setSelection({s.baseOffset, end, s.affinity}, cause);
   }
   if (wasSelectingVertically_) {
     wasSelectingVertically_ = false;
-    return moveTo({s.baseOffset, cursorResetLocation_, s.affinity}, cause);
+    return setSelection({s.baseOffset, cursorResetLocation_, s.affinity}, cause);
   }
   cursorResetLocation_ = below.offset;
-  moveTo({s.baseOffset, below.offset, s.affinity}, cause);
+  setSelection({s.baseOffset, below.offset, s.affinity}, cause);
 }
 
 // --- Deletions ---

@@ -76,8 +76,9 @@ class ParaEditingCore : public Logging {
   // More than one code unit into its word puts the caret at the word's end.
   void selectWordEdgeAt(ui::Offset point, Cause cause);
   void selectAll(Cause cause = Cause::keyboard);
-  // The selection-changed step: a selection equal to the current one is
-  // passed on only for the keyboard, or to place a focusless caret at 0.
+  // The selection-changed step: offsets are lowered to the text length; a
+  // selection equal to the current one is passed on only for the keyboard,
+  // or to place a focusless caret at 0.
   void setSelection(ui::TextSelection selection, std::optional<Cause> cause);
 
   // --- Keyboard: by grapheme cluster, word, line, vertical, document ---
@@ -139,8 +140,6 @@ class ParaEditingCore : public Logging {
                               ui::TextSelection selection = {});
 
  private:
-  // A move or selection change; offsets are lowered to the text length.
-  void moveTo(ui::TextSelection selection, Cause cause);
   void handValue(ui::TextEditingValue value, Cause cause);
   // Removes a selected range, the caret at its start.
   void deleteRange(ui::TextSelection selection, Cause cause);
