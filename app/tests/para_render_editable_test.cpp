@@ -205,6 +205,16 @@ TEST(ParaEditingKeys, VerticalSelectionReturnsToTheCursorResetLocation) {
   rig.box.core().extendSelectionUp();
   EXPECT_EQ(rig.selections.back(), (TextSelection{9, 19}));
   EXPECT_FALSE(rig.box.core().wasSelectingVertically());
+
+  // Down from the end before any vertical move recorded a place: Up has
+  // none to return to and goes a line up.
+  EditingRig fresh(std::u16string(kText), kBlockRect);
+  fresh.select({28, 30});
+  fresh.box.core().extendSelectionDown();
+  ASSERT_TRUE(fresh.box.core().wasSelectingVertically());
+  fresh.box.core().extendSelectionUp();
+  ASSERT_FALSE(fresh.selections.empty());
+  EXPECT_EQ(fresh.selections.back(), (TextSelection{28, 20}));
 }
 
 // Points in the box (which stands at the window's origin) over the left

@@ -338,7 +338,9 @@ void ParaEditingCore::extendSelectionUp(Cause cause) {
   }
   if (wasSelectingVertically_) {
     wasSelectingVertically_ = false;
-    return setSelection({s.baseOffset, cursorResetLocation_, s.affinity}, cause);
+    // A negative reset location points nowhere (none was recorded yet):
+    // the extent moves on as usual.
+    if (cursorResetLocation_ >= 0) return setSelection({s.baseOffset, cursorResetLocation_, s.affinity}, cause);
   }
   cursorResetLocation_ = above.offset;
   setSelection({s.baseOffset, above.offset, s.affinity}, cause);
@@ -355,7 +357,9 @@ void ParaEditingCore::extendSelectionDown(Cause cause) {
   }
   if (wasSelectingVertically_) {
     wasSelectingVertically_ = false;
-    return setSelection({s.baseOffset, cursorResetLocation_, s.affinity}, cause);
+    // A negative reset location points nowhere (none was recorded yet):
+    // the extent moves on as usual.
+    if (cursorResetLocation_ >= 0) return setSelection({s.baseOffset, cursorResetLocation_, s.affinity}, cause);
   }
   cursorResetLocation_ = below.offset;
   setSelection({s.baseOffset, below.offset, s.affinity}, cause);
