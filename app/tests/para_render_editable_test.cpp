@@ -574,6 +574,14 @@ TEST(ParaEditingSemantics, ValueSelectionAndActions) {
   EXPECT_EQ(node.actions, (std::vector<A>{A::moveCursorBackwardByCharacter, A::moveCursorBackwardByWord}));
   box.performSemanticsAction(A::setSelection, false, {1, 2});
   EXPECT_TRUE(rig.selections.empty());
+
+  // What the accessibility service asks for is kept inside the text.
+  box.setHasFocus(true);
+  box.performSemanticsAction(A::setSelection, false, {5, 500});
+  ASSERT_EQ(rig.selections.size(), 1u);
+  EXPECT_EQ(rig.selections.back(), (TextSelection{5, 30}));
+  box.performSemanticsAction(A::setSelection, false, {-7, 2});
+  EXPECT_EQ(rig.selections.size(), 1u);
 }
 
 }  // namespace

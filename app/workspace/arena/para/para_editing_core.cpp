@@ -499,7 +499,12 @@ void ParaEditingCore::performSemanticsAction(ParaSemanticsAction action, bool ex
   using A = ParaSemanticsAction;
   const ParaSemantics node = semantics();
   if (!node.hasAction(action)) return;
-  if (action == A::setSelection) return setSelection(requested, Cause::keyboard);
+  if (action == A::setSelection) {
+    // The accessibility service asks for what it likes: a negative offset
+    // selects nothing.
+    if (!requested.isValid()) return;
+    return setSelection(requested, Cause::keyboard);
+  }
   const ui::TextSelection s = selection();
   std::optional<int> extent;
   switch (action) {
