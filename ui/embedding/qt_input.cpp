@@ -7,7 +7,7 @@
 #include <QtGui/QWheelEvent>
 
 #include "ui/embedding/qt_keys.h"
-#include "ui/services/held_modifiers.h"
+#include "ui/services/hardware_keyboard.h"
 #include "ui/services/qt_input_method.h"
 #include "ui/widgets/binding.h"
 
@@ -159,7 +159,7 @@ bool dispatchQtInput(QEvent& event, QtInputState& state, const QtInputTargets& t
       return targets.textInput.handleInputMethodEvent(static_cast<QInputMethodEvent&>(event));
     case QEvent::FocusIn:
     case QEvent::FocusOut:
-      if (event.type() == QEvent::FocusOut) forgetHeldModifiers();
+      if (event.type() == QEvent::FocusOut) HardwareKeyboard::instance().clearState();
       if (targets.handlers.onWindowFocus) targets.handlers.onWindowFocus(event.type() == QEvent::FocusIn);
       return true;
     default: return false;

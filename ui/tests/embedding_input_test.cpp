@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <Qt>
 #include <QtGui/QFocusEvent>
 
 #include "ui/embedding/qt_input.h"
 #include "ui/embedding/qt_keys.h"
 #include "ui/embedding/window_cursor.h"
+#include "ui/services/hardware_keyboard.h"
 #include "ui/services/held_modifiers.h"
 #include "ui/services/qt_input_method.h"
 #include "ui/testing/widget_tester.h"
@@ -63,6 +66,28 @@ TEST(QtWindowInput, HeldModifiersEndWhenTheWindowLosesTheFocus) {
   QFocusEvent focusOut(QEvent::FocusOut);
   dispatchQtInput(focusOut, state, {tester.binding(), textInput, handlers}, {});
   EXPECT_EQ(heldModifiers(), KeyModifiers{});
+  EXPECT_TRUE(HardwareKeyboard::instance().logicalKeysPressed().empty());
+}
+
+// The keys held are known by name, not only as modifier flags: Shift held
+// with a letter is not Shift alone.
+TEST(QtWindowInput, HeldKeysFollowPressesAndReleases) {
+  using Key = LogicalKeyboardKey;
+  using Keys = std::set<LogicalKeyboardKey>;
+  WidgetTester tester;
+  HardwareKeyboard& keyboard = HardwareKeyboard::instance();
+  keyboard.clearState();
+  tester.sendKeyDownEvent(Key::shiftLeft);
+  EXPECT_EQ(keyboard.logicalKeysPressed(), Keys{Key::shiftLeft});
+  EXPECT_TRUE(keyboard.isShiftPressed());
+  tester.sendKeyDownEvent(Key::keyA, {.shift = true});
+  tester.sendKeyRepeatEvent(Key::keyA, {.shift = true});
+  EXPECT_EQ(keyboard.logicalKeysPressed(), (Keys{Key::shiftLeft, Key::keyA}));
+  tester.sendKeyUpEvent(Key::shiftLeft);
+  EXPECT_EQ(keyboard.logicalKeysPressed(), Keys{Key::keyA});
+  EXPECT_FALSE(keyboard.isShiftPressed());
+  tester.sendKeyUpEvent(Key::keyA);
+  EXPECT_TRUE(keyboard.logicalKeysPressed().empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ui/embedding/qt_input.h"
 #include "ui/rendering/editable.h"
 #include "ui/services/clipboard.h"
+#include "ui/services/hardware_keyboard.h"
 #include "ui/services/qt_input_method.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/actions.h"
@@ -69,6 +70,25 @@ TEST_F(TextFieldTest, ClickFocusesAndPlacesTheCaret) {
   EXPECT_TRUE(editable().hasFocus());
   EXPECT_EQ(controller->selection(), TextSelection::collapsed(6));
   EXPECT_EQ(taps, 1);
+}
+
+TEST_F(TextFieldTest, ShiftClickExtendsTheSelectionAndAPlainClickCollapsesIt) {
+  HardwareKeyboard::instance().clearState();
+  show({});
+  tester.tapAt(at(6));
+  tester.pump(milliseconds(400));
+  tester.sendKeyDownEvent(LogicalKeyboardKey::shiftLeft, {.shift = true});
+  tester.tapAt(at(15));
+  tester.pump(milliseconds(400));
+  EXPECT_EQ(controller->selection(), (TextSelection{6, 15}));
+  // Extending again keeps the base, also backwards past it.
+  tester.tapAt(at(2));
+  tester.pump(milliseconds(400));
+  EXPECT_EQ(controller->selection(), (TextSelection{6, 2}));
+  tester.sendKeyUpEvent(LogicalKeyboardKey::shiftLeft);
+  tester.tapAt(at(9));
+  tester.pump();
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(9));
 }
 
 TEST_F(TextFieldTest, DoubleClickSelectsAWordUnlessTheClicksAreFarApart) {

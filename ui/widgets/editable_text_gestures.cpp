@@ -1,6 +1,7 @@
 #include "ui/widgets/editable_text_gestures.h"
 
 #include "ui/rendering/editable.h"
+#include "ui/services/hardware_keyboard.h"
 #include "ui/widgets/editable_text.h"
 #include "ui/widgets/text_selection_gestures.h"
 
@@ -22,6 +23,13 @@ void placeCaret(EditableTextState& editable, Offset local) {
   editable.selectPositionAt(local);
 }
 
+// A click with Shift held extends the selection from its base, as desktop
+// fields do; a plain click places the caret.
+void clickAt(EditableTextState& editable, Offset local) {
+  editable.requestKeyboard();
+  editable.selectPositionAt(local, /*extend=*/HardwareKeyboard::instance().isShiftPressed());
+}
+
 }  // namespace
 
 WidgetRef EditableTextGestures::build(BuildContext&) const {
@@ -29,7 +37,7 @@ WidgetRef EditableTextGestures::build(BuildContext&) const {
   return TextSelectionGestureDetector({
       .onSingleTapUp =
           [key, onTap = args.onTap](Offset global) {
-            withEditable(key, global, placeCaret);
+            withEditable(key, global, clickAt);
             if (onTap) onTap();
           },
       .onDoubleTapDown =

@@ -9,7 +9,8 @@ namespace ui {
 
 // The pointer gestures of an editable text, carried out on the EditableText
 // that `editableKey` names: a click takes the focus and places the caret, a
-// double click selects the word, a mouse drag selects from where it started.
+// click with Shift held extends the selection, a double click selects the
+// word, a mouse drag selects from where it started.
 class EditableTextGestures : public StatelessWidget {
  public:
   struct Args {

@@ -7,7 +7,7 @@
 
 #include "ui/foundation/event_loop.h"
 #include "ui/rendering/render_box.h"
-#include "ui/services/held_modifiers.h"
+#include "ui/services/hardware_keyboard.h"
 #include "ui/widgets/binding.h"
 #include "ui/widgets/framework.h"
 #include "ui/widgets/scrollable.h"
@@ -352,7 +352,7 @@ FocusManager* FocusManager::instance() {
 }
 
 bool FocusManager::handleKeyEvent(const KeyEvent& event) {
-  trackHeldModifiers(event);
+  HardwareKeyboard::instance().handleKeyEvent(event);
   std::weak_ptr<bool> alive = alive_;
   std::uint64_t detachCount = detachCount_;
   for (FocusNode* node = primaryFocus_; node; node = node->parent()) {
