@@ -277,8 +277,9 @@ ui::Future<bool> EditorWorkspace::willClose(TabCloseDisposition disposition) {
   std::weak_ptr<int> alive = lifetime_;
   if (!editor_->loaded()) {
     // Still opening or asking for a password: the editor lets the
-    // connection go now, or once it exists.
-    *closeOnceConnected_ = true;
+    // connection go now, or once it exists; a load not started yet does
+    // not start.
+    if (!editor_->channel()) *closeOnceConnected_ = true;
     ui::unawaited(editor_->close(), "Workspace.willClose");
     didFinishDisposing();
     co_return true;
