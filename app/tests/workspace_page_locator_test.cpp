@@ -2,6 +2,7 @@
 // engine: the tab's document on connection 7, the viewer's own on 8. The
 // screens run on the tester's virtual clock.
 
+#include <climits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -189,10 +190,14 @@ class PageLocatorTest : public ViewerFixture {
   std::shared_ptr<std::optional<std::optional<Destination>>> picked;
 };
 
+// A destination's page is shown as the viewer starts on it: held to the
+// document's pages.
 TEST_F(PageLocatorTest, ShowsTheDestinationsPageElseTheDocumentsAndFollowsTheViewer) {
-  open(Destination{.page = 5, .offset = {0, 0}});
-  EXPECT_EQ(pageShown(), "6");
-  EXPECT_TRUE(shows("10"));
+  for (auto [page, shown] : {std::pair{5, "6"}, std::pair{INT_MAX, "10"}, std::pair{-4, "1"}}) {
+    open(Destination{.page = page, .offset = {0, 0}});
+    EXPECT_EQ(pageShown(), shown) << page;
+    EXPECT_TRUE(shows("10"));
+  }
   open();
   EXPECT_EQ(pageShown(), "5");
   loadViewer(viewer());

@@ -45,7 +45,10 @@ void PageLocatorState::initState() {
   const PageLocator& locator = widget();
   int pageIndex = 0;
   if (locator.destination) {
-    pageIndex = locator.destination->page;
+    // The page the viewer starts on: a caller's index can be anything, and
+    // one past the last int has no number to show.
+    const int last = static_cast<int>(locator.editor->document().pages().size()) - 1;
+    pageIndex = std::clamp(locator.destination->page, 0, std::max(last, 0));
   } else if (auto* viewport = dynamic_cast<PDFViewport*>(locator.editor->viewport())) {
     pageIndex = viewport->mostVisiblePage();
   }
