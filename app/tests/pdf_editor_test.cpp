@@ -101,6 +101,27 @@ TEST_F(EditorTest, AClosingEditorIgnoresEverythingButTheCloseReply) {
   EXPECT_TRUE(closing.isCompleted());
 }
 
+// Nobody but the editor knows the connection it asked for: closed, or gone,
+// before it exists, the editor still lets it go once it arrives.
+TEST_F(EditorTest, AConnectionArrivingAfterTheCloseIsClosedAtOnce) {
+  engine.replyLater("/Close");
+  for (bool destroyed : {false, true}) {
+    engine.clearReceived();
+    editor = makeEditor(DocumentInitialParams::fromURI(URI{"/docs/report.pdf", ""}));
+    ui::unawaited(editor->load());
+    ui::Future<void> closing = editor->close();
+    EXPECT_TRUE(closing.isCompleted()) << destroyed;
+    if (destroyed) editor.reset();
+    loop.runUntilIdle();
+    EXPECT_EQ(engine.receivedNamed("/Close").size(), 1u) << destroyed;
+    if (!destroyed) {
+      EXPECT_EQ(editor->channel(), nullptr);
+      deliver(dimensions({1, 2}));
+      EXPECT_TRUE(editor->document().pages().empty());
+    }
+  }
+}
+
 TEST_F(EditorTest, FirstPageListEndsTheLoad) {
   Editor& editor = openEditor();
   int phaseChanges = 0;

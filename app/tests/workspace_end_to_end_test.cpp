@@ -1,11 +1,13 @@
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "base/src/svg_icon.h"
+#include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
 #include "tests/support/app_texts_scope.h"
@@ -19,6 +21,12 @@
 #include "ui/widgets/basic.h"
 #include "ui/services/logical_keyboard_key.h"
 #include "ui/widgets/editable_text.h"
+#include "ui/widgets/navigator.h"
+#include "ui/widgets/routes.h"
+#include "window.h"
+#include "workspace/arena/goto_page_dialog.h"
+#include "workspace/arena/page_locator.h"
+#include "workspace/arena/viewer.h"
 #include "workspace/password_view.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_contents.h"
@@ -46,14 +54,43 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
     environment.hasRootContext = [] { return false; };
   }
 
-  // A copy of the sample in the scratch folder, in a tab shown in the view.
-  std::shared_ptr<EditorWorkspace> showSample(const std::string& name) {
+  ~WorkspaceEndToEndTest() override { ApplicationWindow::instance().setRootContext(nullptr); }
+
+  // A tab on a copy of the sample in the scratch folder.
+  std::shared_ptr<EditorWorkspace> openSample(const std::string& name) {
     const std::filesystem::path copy = folder.path() / name;
     std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / name, copy);
-    auto workspace = std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{copy.string(), ""}),
-                                                       json::object(), environment);
+    return std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{copy.string(), ""}), json::object(),
+                                             environment);
+  }
+
+  // A tab on a copy of the sample, shown in the view.
+  std::shared_ptr<EditorWorkspace> showSample(const std::string& name) {
+    auto workspace = openSample(name);
     tester->pumpWidget(
         ui::Theme({.data = MyThemeManager::light(), .child = testing::withAppTexts(WorkspaceContents(workspace))}));
+    return workspace;
+  }
+
+  // The same as the first page of a navigator whose context is the window's
+  // root screen, over which the document dialogs open.
+  std::shared_ptr<EditorWorkspace> showSampleInWindow(const std::string& name) {
+    auto workspace = openSample(name);
+    tester->pumpWidget(ui::Theme({
+        .data = MyThemeManager::light(),
+        .child = testing::withAppTexts(ui::Navigator({
+            .onGenerateRoute = [this, workspace](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+              return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
+                  .settings = s,
+                  .pageBuilder = [this, workspace](ui::BuildContext& c, ui::Animation<double>&) -> ui::WidgetRef {
+                    root = &c;
+                    return WorkspaceContents(workspace);
+                  },
+              });
+            },
+        })),
+    }));
+    ApplicationWindow::instance().setRootContext(root);
     return workspace;
   }
 
@@ -70,17 +107,18 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
     return workspace.success() && viewport && viewport->didReceiveFirstFrame();
   }
 
-  // The pixels of the view's picture that are not white inside the first
-  // page; the view fills the surface.
-  int inkOnFirstPage(const EditorWorkspace& workspace) {
-    const ui::Rect page = workspace.viewport()->getPageScreenRect(0).intersect(ui::Rect::fromLTWH(0, 0, 800, 600));
+  // The pixels of the view's picture that are not white inside `area`.
+  int inkIn(ui::Rect area) {
+    area = area.intersect(ui::Rect::fromLTWH(0, 0, 800, 600));
     const ui::Image picture = tester->renderImage();
     int ink = 0;
-    for (int y = int(page.top); y < int(page.bottom); y += 2)
-      for (int x = int(page.left); x < int(page.right); x += 2)
+    for (int y = int(area.top); y < int(area.bottom); y += 2)
+      for (int x = int(area.left); x < int(area.right); x += 2)
         if (picture.pixelAt(x, y) != ui::Colors::white) ++ink;
     return ink;
   }
+  // Inside the first page; the view fills the surface.
+  int inkOnFirstPage(const EditorWorkspace& workspace) { return inkIn(workspace.viewport()->getPageScreenRect(0)); }
 
   void close(EditorWorkspace& workspace) {
     ui::Future<bool> closed = workspace.willClose(TabCloseDisposition::discardChanges);
@@ -91,7 +129,13 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
   WorkspaceEnvironment environment;
   ui::TextureRegistrar textures;
   std::unique_ptr<ui::WidgetTester> tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
+  ui::BuildContext* root = nullptr;
 };
+
+ui::Future<void> keepResult(ui::Future<std::optional<Destination>> picking,
+                            std::shared_ptr<std::optional<std::optional<Destination>>> result) {
+  *result = co_await picking;
+}
 
 // The page number the indicator's field shows.
 std::u16string indicatedPage(ui::WidgetTester& tester) {
@@ -134,6 +178,71 @@ TEST_F(WorkspaceEndToEndTest, ShowsPagesKeysZoomAndUnlocksRealDocuments) {
   ASSERT_TRUE(waitFor([&] { return inkOnFirstPage(*locked) > 0; }));
   close(*locked);
 
+  tester->pumpWidget(ui::SizedBox::expand());
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
+TEST_F(WorkspaceEndToEndTest, GoesToATypedPageAndPicksAPlaceInASecondView) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  auto document = showSampleInWindow("GeoTopo-komprimiert.pdf");
+  ASSERT_TRUE(waitFor([&] { return document->success() && document->viewport()->didReceiveFirstFrame(); }));
+  PDFViewport& view = *document->viewport();
+
+  // The tab's command opens the dialog over the window; page 2 comes into view.
+  document->choosePageToJump();
+  ASSERT_TRUE(waitFor([&] { return tester->any(ui::find::byType<GotoPageDialog>()); }));
+  // The dialog's field is the last of the screen's: the page indicator has one too.
+  auto* field = dynamic_cast<ui::StatefulElement*>(tester->elements(ui::find::byType<ui::EditableText>()).back());
+  auto& editable = dynamic_cast<ui::EditableTextState&>(field->state());
+  editable.updateEditingValue(ui::TextEditingValue::fromText(u"2"));
+  editable.performAction(ui::TextInputAction::done);
+  ASSERT_TRUE(waitFor([&] { return !tester->any(ui::find::byType<GotoPageDialog>()); }));
+  EXPECT_EQ(view.mostVisiblePage(), 1);
+
+  // The locator's viewer draws from a second connection on the same file.
+  auto picked = std::make_shared<std::optional<std::optional<Destination>>>();
+  std::shared_ptr<Editor> backend(document, &document->editor());
+  ui::unawaited(keepResult(showPageLocatorDialog(*root, backend, Destination{.page = 0}), picked));
+  ASSERT_TRUE(waitFor([&] { return tester->any(ui::find::byType<PDFViewer>()); }));
+  Editor& viewer = *tester->state<PageLocatorState>(ui::find::byType<PageLocator>()).viewerController().editor();
+  ASSERT_TRUE(waitFor([&] {
+    auto* framed = dynamic_cast<PDFViewport*>(viewer.viewport());
+    return viewer.success() && framed && framed->didReceiveFirstFrame();
+  }));
+  const std::int64_t viewerConnection = viewer.connectionId();
+  EXPECT_NE(viewerConnection, document->editor().connectionId());
+  PDFViewport& viewerView = dynamic_cast<PDFViewport&>(*viewer.viewport());
+  const ui::Rect viewerArea = tester->getRect(ui::find::byType<PDFViewer>());
+  ASSERT_TRUE(waitFor([&] { return inkIn(viewerArea) > 0; })) << "the viewer shows its own frames";
+
+  // A click on the second page picks it.
+  viewerView.goToPage(1);
+  // Points on the screen follow the engine's frames: the page is under the
+  // pointer once the frame of the move has come.
+  ui::Offset click;
+  ASSERT_TRUE(waitFor([&] {
+    click = viewerView.pageToGlobal({60, 80}, *viewer.document().pages().at(1));
+    return viewerArea.contains(click);
+  }));
+  tester->tapAt(click);
+  tester->pump(PageLocator::kCloseDelay);
+  ASSERT_TRUE(waitFor([&] { return picked->has_value(); }));
+  ASSERT_TRUE(picked->value().has_value());
+  EXPECT_EQ(picked->value()->page, 1);
+  EXPECT_TRUE(picked->value()->fit);
+
+  // The viewer's connection is gone once the dialog has left; the
+  // document's own still renders.
+  tester->pumpAndSettle();
+  ASSERT_TRUE(waitFor([&] { return relay.isClosed(viewerConnection); }));
+  EXPECT_FALSE(relay.isClosed(document->editor().connectionId()));
+  const double before = view.frame().position.dy;
+  view.goToPage(0);
+  ASSERT_TRUE(waitFor([&] { return view.frame().position.dy != before; })) << "a new frame of the document";
+
+  ui::Future<bool> closed = document->willClose(TabCloseDisposition::discardChanges);
+  ASSERT_TRUE(waitFor([&] { return closed.isCompleted(); }));
   tester->pumpWidget(ui::SizedBox::expand());
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
 }

@@ -18,6 +18,7 @@
 #include "window.h"
 #include "workspace/arena/change_password_dialog.h"
 #include "workspace/arena/compress_dialog.h"
+#include "workspace/arena/goto_page_dialog.h"
 #include "workspace/arena/find/searcher.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
 #include "workspace/document_properties_dialog.h"
@@ -136,17 +137,22 @@ WorkspaceEnvironment withDefaults(WorkspaceEnvironment environment) {
         ui::unawaited(showCompressDialog(*context, workspace.shared_from_this()), "Workspace.compress");
     };
   }
-  if (!environment.choosePageToJump) environment.choosePageToJump = [](EditorWorkspace&) {};
+  if (!environment.choosePageToJump) {
+    environment.choosePageToJump = [](EditorWorkspace& workspace) {
+      if (ui::BuildContext* context = rootContextOrNull()) {
+        std::shared_ptr<Editor> editor(workspace.shared_from_this(), &workspace.editor());
+        ui::unawaited(showGotoPageDialogDialog(*context, std::move(editor)), "Workspace.choosePageToJump");
+      }
+    };
+  }
   return environment;
 }
 
-// Opens the editor's connection; when the tab closed meanwhile, closes the
-// connection as soon as it exists, so none is left behind. Holding the
-// editor keeps it alive until then.
-ui::Future<void> openEditor(std::shared_ptr<Editor> editor, std::string initialViewport,
-                            std::shared_ptr<bool> closeOnceConnected) {
+// Opens the editor's connection; an editor closed meanwhile closes the
+// connection itself once it exists. Holding the editor keeps it for the
+// whole load.
+ui::Future<void> openEditor(std::shared_ptr<Editor> editor, std::string initialViewport) {
   co_await editor->load(std::move(initialViewport));
-  if (*closeOnceConnected) co_await editor->close();
 }
 
 }  // namespace
@@ -201,7 +207,7 @@ ui::Future<void> EditorWorkspace::loadImpl() {
   // A tab closed while its viewport was being chosen opens nothing.
   if (alive.expired() || *closeOnceConnected_) co_return;
   std::string initial = viewportText(viewport, environment_);
-  ui::unawaited(openEditor(editor_, std::move(initial), closeOnceConnected_), "Workspace.openEditor");
+  ui::unawaited(openEditor(editor_, std::move(initial)), "Workspace.openEditor");
   editor_->loadPhase().addListener([this, alive] {
     if (!alive.expired() && editor_->success() && documentListeners_.empty()) onSuccess();
   });
@@ -270,13 +276,11 @@ ui::Future<TabCloseDisposition> EditorWorkspace::shouldClose() {
 ui::Future<bool> EditorWorkspace::willClose(TabCloseDisposition disposition) {
   std::weak_ptr<int> alive = lifetime_;
   if (!editor_->loaded()) {
-    // Still opening or asking for a password: let the connection go now, or
-    // once it exists.
-    if (editor_->channel()) {
-      ui::unawaited(editor_->close(), "Workspace.willClose");
-    } else {
-      *closeOnceConnected_ = true;
-    }
+    // Still opening or asking for a password: the editor lets the
+    // connection go now, or once it exists; a load not started yet does
+    // not start.
+    if (!editor_->channel()) *closeOnceConnected_ = true;
+    ui::unawaited(editor_->close(), "Workspace.willClose");
     didFinishDisposing();
     co_return true;
   }

@@ -53,6 +53,14 @@ json lifeCycleRequest(const char* state) { return json{{"_name", "/LifeCycle.Set
 
 json namedRequest(const char* name) { return json{{"_name", name}}; }
 
+// A connection that arrives for an editor already closed, or gone, is known
+// to nobody else: it is closed at once, so that the engine lets it go.
+ui::Future<void> closeUnwantedConnection(ui::BinaryMessenger& messenger, std::int64_t id, std::string tag) {
+  PDFChannel channel(messenger, id, std::move(tag));
+  co_await channel.close();
+  Logger::debug(std::to_string(id) + " closed on arrival", "Editor");
+}
+
 }  // namespace
 
 std::string toString(EditorLoadPhase phase) {
@@ -121,9 +129,14 @@ ui::Future<void> Editor::load(std::string initialViewportState) {
   std::weak_ptr<int> alive = lifetime_;
   json params = connectionParams();
   ui::Future<std::int64_t> connecting = ApplicationWindow::instance().createConnection(kDocumentConnection, params);
+  std::string connectionTag = tag();
   std::int64_t id = co_await connecting;
   ApplicationWindow* window = ApplicationWindow::instanceOrNull();
-  if (alive.expired() || !window) co_return;
+  if (!window) co_return;
+  if (alive.expired() || closing_) {
+    co_await closeUnwantedConnection(window->channel().messenger(), id, std::move(connectionTag));
+    co_return;
+  }
   connectionId_ = id;
   channel_ = std::make_unique<PDFChannel>(window->channel().messenger(), id, tag());
   channel_->addListener([this](const NativeMessagePtr& message) { handleMessage(message); });

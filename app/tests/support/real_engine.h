@@ -99,6 +99,11 @@ class EngineRelay {
       if (!connection->closed) return false;
     return true;
   }
+  // Whether the engine has closed the connection of that id; false for one it never made.
+  bool isClosed(std::int64_t id) const {
+    auto found = connections_.find(id);
+    return found != connections_.end() && found->second->closed;
+  }
 
  private:
   struct Connection {
