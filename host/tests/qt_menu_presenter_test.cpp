@@ -6,9 +6,11 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <nlohmann/json.hpp>
+#include <fstream>
 
 #include "host/core/native_menu_json.h"
 #include "host/os/linux/qt_menu_presenter.h"
+#include "test_paths.h"
 
 namespace gui {
 namespace {
@@ -124,6 +126,65 @@ TEST_F(QtMenuPresenterTest, ADismissedMenuAnswersNothingOnce) {
   settle();
   EXPECT_FALSE(menu);
   EXPECT_EQ(answers, std::vector<std::string>{""});
+}
+
+// The application's menu as it packs it, kept beside the application's tests.
+nlohmann::json applicationMenu(const std::string& name) {
+  std::ifstream file(std::string(test_paths::sourceDir()) + "/app/tests/golden/" + name);
+  EXPECT_TRUE(file.good()) << name;
+  return nlohmann::json::parse(file, nullptr, false);
+}
+
+void ExpectSameItems(const std::vector<NativeMenuItem>& items, const nlohmann::json& packed, const std::string& where) {
+  ASSERT_EQ(items.size(), packed.size()) << where;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const NativeMenuItem& item = items[i];
+    const nlohmann::json& written = packed[i];
+    const std::string at = where + "/" + std::to_string(i);
+    if (written.contains("isDivider")) {
+      EXPECT_EQ(item.kind, NativeMenuItem::Kind::divider) << at;
+    } else if (written.contains("submenu")) {
+      EXPECT_EQ(item.kind, NativeMenuItem::Kind::submenu) << at;
+      EXPECT_EQ(item.label, written["submenu"]["label"]) << at;
+      ExpectSameItems(item.items, written["submenu"]["items"], at + " " + item.label);
+    } else {
+      EXPECT_EQ(item.kind, NativeMenuItem::Kind::command) << at;
+      EXPECT_EQ(item.label, written["label"]) << at;
+      EXPECT_EQ(item.intent, written.value("intent", "")) << at;
+      EXPECT_EQ(item.enabled, written.value("enabled", true)) << at;
+      EXPECT_EQ(item.checked, written.value("checked", false)) << at;
+    }
+  }
+}
+
+TEST_F(QtMenuPresenterTest, TheApplicationMenuReadsAsTheApplicationWroteIt) {
+  for (const char* name : {"app_menu_home_tab.json", "app_menu_document_tab.json"}) {
+    const nlohmann::json packed = applicationMenu(name);
+    const NativeMenu menu = ParseNativeMenu(packed);
+    EXPECT_EQ(menu.id, "");
+    EXPECT_TRUE(menu.isContextMenu);
+    ExpectSameItems(menu.items, packed["items"], name);
+  }
+
+  presenter.show(ParseNativeMenu(applicationMenu("app_menu_document_tab.json")), {0, 0},
+                 [this](std::string intent) { answers.push_back(std::move(intent)); });
+  QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(menu);
+  const auto named = [](QMenu* in, const QString& text) -> QAction* {
+    for (QAction* action : in->actions()) {
+      if (action->text() == text) return action;
+    }
+    return nullptr;
+  };
+  QAction* view = named(menu, "View");
+  ASSERT_TRUE(view && view->menu());
+  QAction* zoomIn = named(view->menu(), "Zoom In");
+  ASSERT_TRUE(zoomIn);
+  EXPECT_TRUE(zoomIn->isEnabled());
+  zoomIn->trigger();
+  settle();
+  EXPECT_EQ(answers, std::vector<std::string>{"ViewZoomInIntent"});
+  EXPECT_FALSE(menu);
 }
 
 }  // namespace

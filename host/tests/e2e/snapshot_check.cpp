@@ -9,6 +9,8 @@
 //                                       portrait shape, alike, side by side
 //                                       in one row, as the light start page
 //                                       shows recent documents' first pages
+//   snapshot_check dialog FILE          a modal dialog: the window dimmed all
+//                                       round, a white card in its middle
 // Exit 0 when it does, 1 when not (with the measures on standard output),
 // 2 when the file cannot be read.
 
@@ -150,11 +152,36 @@ bool showsThreeCovers(const QImage& image) {
   return row == 3;
 }
 
+// The modal barrier darkens everything at the window's edges; the dialog's
+// card is a large white area around the window's centre.
+bool showsDialog(const QImage& image) {
+  long edge = 0, edgeGray = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (x >= 8 && y >= 8 && x < image.width() - 8 && y < image.height() - 8) continue;
+      ++edge;
+      edgeGray += qGray(image.pixel(x, y));
+    }
+  }
+  const long meanEdge = edge ? edgeGray / edge : 255;
+  bool card = false;
+  for (const Sheet& area : whiteAreas(image)) {
+    const long box = long(area.width()) * area.height();
+    const int dx = std::abs((area.left + area.right) / 2 - image.width() / 2);
+    const int dy = std::abs((area.top + area.bottom) / 2 - image.height() / 2);
+    if (box * 50 < long(image.width()) * image.height() || dx * 6 > image.width() || dy * 6 > image.height()) continue;
+    std::printf("card (%d,%d)-(%d,%d)\n", area.left, area.top, area.right, area.bottom);
+    card = true;
+  }
+  std::printf("edges grey %ld\n", meanEdge);
+  return card && meanEdge <= 150;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: snapshot_check page|failure-screen|dark-theme|three-covers FILE\n");
+    std::fprintf(stderr, "usage: snapshot_check page|failure-screen|dark-theme|three-covers|dialog FILE\n");
     return 2;
   }
   const QImage image(QString::fromLocal8Bit(argv[2]));
@@ -167,6 +194,7 @@ int main(int argc, char** argv) {
   if (mode == "failure-screen") return showsFailureScreen(image) ? 0 : 1;
   if (mode == "dark-theme") return darkShare(image) >= 70 ? 0 : 1;
   if (mode == "three-covers") return showsThreeCovers(image) ? 0 : 1;
+  if (mode == "dialog") return showsDialog(image) ? 0 : 1;
   std::fprintf(stderr, "unknown check %s\n", argv[1]);
   return 2;
 }
