@@ -27,32 +27,13 @@ bool isPaper(QRgb pixel) { return qRed(pixel) >= 245 && qGreen(pixel) >= 245 && 
 bool isInk(QRgb pixel) { return qGray(pixel) <= 100; }
 bool isDarkRed(QRgb pixel) { return qRed(pixel) >= 120 && qGreen(pixel) <= 70 && qBlue(pixel) <= 70; }
 
-// The bounding box of the paper must be mostly paper, lie inside a darker
-// surround, and hold print.
-bool showsPage(const QImage& image) {
-  int left = image.width(), top = image.height(), right = -1, bottom = -1;
-  long paper = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (!isPaper(image.pixel(x, y))) continue;
-      ++paper;
-      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-    }
-  }
-  if (right < 0) {
-    std::printf("no paper-white pixels\n");
-    return false;
-  }
-  const long box = long(right - left + 1) * (bottom - top + 1);
-  const long all = long(image.width()) * image.height();
-  long ink = 0;
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) ink += isInk(image.pixel(x, y));
-  }
-  std::printf("paper %ld px in a box of %ld px (%d,%d)-(%d,%d) of %ld px; ink %ld px\n", paper, box, left, top, right,
-              bottom, all, ink);
-  return box * 100 >= all * 3 && box * 100 <= all * 95 && paper * 10 >= box * 8 && ink >= 50;
-}
+struct Sheet;
+std::vector<Sheet> whiteAreas(const QImage& image);
+
+// The page is the largest area of sheet white (small white marks, such as
+// a tooltip's text, lie apart from it); its bounding box must be mostly
+// paper, lie inside a darker surround, and hold print.
+bool showsPage(const QImage& image);
 
 bool showsFailureScreen(const QImage& image) {
   long red = 0;
@@ -175,6 +156,29 @@ bool showsDialog(const QImage& image) {
   }
   std::printf("edges grey %ld\n", meanEdge);
   return card && meanEdge <= 150;
+}
+
+bool showsPage(const QImage& image) {
+  const std::vector<Sheet> areas = whiteAreas(image);
+  const auto largest = std::max_element(areas.begin(), areas.end(),
+                                        [](const Sheet& a, const Sheet& b) { return a.white < b.white; });
+  if (largest == areas.end()) {
+    std::printf("no paper-white pixels\n");
+    return false;
+  }
+  const int left = largest->left, top = largest->top, right = largest->right, bottom = largest->bottom;
+  long paper = 0, ink = 0;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      paper += isPaper(image.pixel(x, y));
+      ink += isInk(image.pixel(x, y));
+    }
+  }
+  const long box = long(right - left + 1) * (bottom - top + 1);
+  const long all = long(image.width()) * image.height();
+  std::printf("paper %ld px in a box of %ld px (%d,%d)-(%d,%d) of %ld px; ink %ld px\n", paper, box, left, top, right,
+              bottom, all, ink);
+  return box * 100 >= all * 3 && box * 100 <= all * 95 && paper * 10 >= box * 8 && ink >= 50;
 }
 
 }  // namespace

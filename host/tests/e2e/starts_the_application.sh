@@ -26,7 +26,7 @@
 #     three documents, it shows the start page with each document's first
 #     page as a cover, and closes with 0. A click on a cover is left out:
 #     the offscreen platform takes no input from outside the program.
-# 12. With a document open, a click on the application menu's button opens
+# 12. With the document restored, a click on the application menu's button opens
 #     the menu, and its File/Properties command shows the document's
 #     properties dialog.
 # Snapshots come from the program's test aid: SIGUSR1 writes one to
@@ -136,8 +136,9 @@ wait_for_snapshot page
 close_window
 grep -q "\"url\": \"$folder/document.pdf\"" "$last_windows" || fail "the tab was not restored: $(cat "$last_windows")"
 
-# The menu button sits at the window's top-left corner.
-start "$folder/document.pdf"
+# The menu button sits at the window's top-left corner. The kept tab is
+# restored: the windows kept stay as they were for the steps below.
+start
 wait_for_snapshot page
 "$checker" dialog "$FOLIVRA_SNAPSHOT_PATH" >/dev/null && fail "a dialog shows before the menu was used"
 input_step "click 24 24"
