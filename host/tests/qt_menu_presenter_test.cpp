@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 
 #include "host/core/native_menu_json.h"
 #include "host/os/linux/qt_menu_presenter.h"
+#include "host/os/linux/test_input.h"
 #include "test_paths.h"
 
 namespace gui {
@@ -126,6 +128,66 @@ TEST_F(QtMenuPresenterTest, ADismissedMenuAnswersNothingOnce) {
   settle();
   EXPECT_FALSE(menu);
   EXPECT_EQ(answers, std::vector<std::string>{""});
+}
+
+// The window's mouse events, each as its type and point.
+class MouseRecordingWindow : public QWindow {
+ public:
+  std::vector<std::pair<QEvent::Type, QPointF>> events;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (auto* mouse = dynamic_cast<QMouseEvent*>(event)) events.emplace_back(mouse->type(), mouse->position());
+    return QWindow::event(event);
+  }
+};
+
+TEST_F(QtMenuPresenterTest, TestInputClicksAfterThePointerMovedThere) {
+  MouseRecordingWindow window;
+  EXPECT_EQ(RunTestInput(window, "click 5 6.5\n\nclick 7 8"), "did: click 5 6.5; did: click 7 8; ");
+  using Events = std::vector<std::pair<QEvent::Type, QPointF>>;
+  EXPECT_EQ(window.events, (Events{{QEvent::MouseMove, {5, 6.5}},
+                                   {QEvent::MouseButtonPress, {5, 6.5}},
+                                   {QEvent::MouseButtonRelease, {5, 6.5}},
+                                   {QEvent::MouseMove, {7, 8}},
+                                   {QEvent::MouseButtonPress, {7, 8}},
+                                   {QEvent::MouseButtonRelease, {7, 8}}}));
+}
+
+TEST_F(QtMenuPresenterTest, TestInputStopsAtAStepItCannotDo) {
+  MouseRecordingWindow window;
+  struct Case {
+    const char* steps;
+    const char* said;
+    std::vector<std::string> answers;
+  };
+  const Case cases[] = {
+      {"choose Font/Serif", "did: choose Font/Serif; ", {"Serif"}},
+      {"choose Paste\nclick 1 1", "cannot choose: Paste", {}},  // disabled
+      {"choose Font", "cannot choose: Font", {}},                // a submenu, not a command
+      {"choose Font/Sans", "cannot choose: Font/Sans", {}},
+      {"choose ", "cannot choose: ", {}},
+      {"click 1\nclick 1 1", "bad step: click 1", {}},
+      {"click x y", "bad step: click x y", {}},
+      {"press 1 1", "bad step: press 1 1", {}},
+  };
+  for (const Case& c : cases) {
+    answers.clear();
+    window.events.clear();
+    QPointer<QMenu> menu = open(presenter);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(RunTestInput(window, c.steps), c.said) << c.steps;
+    EXPECT_TRUE(window.events.empty()) << c.steps << ": nothing after the step that failed";
+    if (menu) menu->hide();
+    settle();
+    if (c.answers.empty()) {
+      EXPECT_EQ(answers, std::vector<std::string>{""}) << c.steps;
+    } else {
+      EXPECT_EQ(answers, c.answers) << c.steps;
+    }
+  }
+  // Without an open menu nothing can be chosen.
+  EXPECT_EQ(RunTestInput(window, "choose Copy"), "cannot choose: Copy");
 }
 
 // The application's menu as it packs it, kept beside the application's tests.

@@ -11,9 +11,13 @@
 namespace gui {
 namespace {
 
+// The pointer first moves there, as a real one does before it presses: a
+// press that came first would find the pointer entering only afterwards,
+// and what shows on hover (a tooltip) would show after the click.
 void click(QWindow& window, QPointF at) {
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton,
+  for (QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, window.mapToGlobal(at), button,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &event);
   }
@@ -21,7 +25,8 @@ void click(QWindow& window, QPointF at) {
 
 QAction* entry(QMenu& menu, const QString& text) {
   for (QAction* action : menu.actions()) {
-    if (action->text() == text) return action;
+    // A separator's text is empty, as a mistyped path's name may be.
+    if (!action->isSeparator() && action->text() == text) return action;
   }
   return nullptr;
 }
@@ -35,6 +40,8 @@ bool choose(const QString& path) {
     QAction* action = entry(*menu, names[i]);
     if (!action || !action->isEnabled()) return false;
     if (i + 1 == names.size()) {
+      // A submenu is no command: triggering it would close the menu unanswered.
+      if (action->menu()) return false;
       action->trigger();
       return true;
     }
