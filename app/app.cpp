@@ -5,6 +5,7 @@
 #include "dragging_urls_overlay.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "menu/app_menu_button.h"
 #include "prefs.h"
 #include "tabs/tab_contents_container.h"
 #include "tabs/tab_model.h"
@@ -53,8 +54,8 @@ ui::WidgetRef withDefaultKeys(ui::WidgetRef child) {
   });
 }
 
-// The window's content: the title band's place (empty until the band exists)
-// above the selected tab's contents, and the drag overlay over everything
+// The window's content: the title band's place (the menu button alone until
+// the band exists) above the selected tab's contents, and the drag overlay over everything
 // while files are dragged over the window. It is the screen's context for
 // commands from menus, and rebuilds only when a drag starts or ends.
 class WindowLayout : public ui::StatefulWidget {
@@ -90,7 +91,12 @@ class WindowLayoutState : public ui::State<WindowLayout> {
 
  private:
   static ui::WidgetRef mainSurface(ApplicationWindow& window) {
-    ui::Widgets rows;
+    // Until the title bar exists, the title band's place holds the button of
+    // the application menu, the one way to the commands without keys.
+    ui::Widgets rows{ui::Align({
+        .alignment = ui::Alignment::centerLeft(),
+        .child = ui::Padding({.padding = ui::EdgeInsets::all(4), .child = AppMenuButton()}),
+    })};
     if (auto* tabs = dynamic_cast<TabModel*>(window.tabModel())) {
       rows.push_back(ui::Expanded({.child = TabContentsContainer(*tabs, ui::ValueKey<std::string>("TabContents"))}));
     }

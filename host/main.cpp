@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "host/core/clipboard_service.h"
 #include "host/core/config_store.h"
@@ -36,6 +38,7 @@
 #include "host/os/linux/qt_printing.h"
 #include "host/os/linux/qt_system_clipboard.h"
 #include "host/os/linux/signal_handlers.h"
+#include "host/os/linux/test_input.h"
 #include "host/os/linux/toolkit_event_loop.h"
 #include "host/os/linux/toolkit_texture_registrar.h"
 #include "host/os/linux/user_extended_attributes.h"
@@ -103,6 +106,19 @@ int main(int argc, char** argv) {
   };
   std::vector<std::pair<int, std::function<void()>>> signalHandlers{{SIGTERM, closeOrQuit}, {SIGINT, closeOrQuit}};
   if (snapshotPath && *snapshotPath) signalHandlers.emplace_back(SIGUSR1, writeSnapshot);
+  // A test aid: with FOLIVRA_TEST_INPUT_PATH set, SIGUSR2 runs the steps of
+  // that file (clicks, choices in the open popup menu) and says on standard
+  // error what it did.
+  const char* inputPath = std::getenv("FOLIVRA_TEST_INPUT_PATH");
+  QWindow* inputWindow = nullptr;
+  const auto runTestInput = [&inputWindow, path = std::string(inputPath ? inputPath : "")] {
+    std::ifstream file(path);
+    const std::string steps((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!inputWindow) return;
+    std::fprintf(stderr, "test input: %s\n", gui::RunTestInput(*inputWindow, steps).c_str());
+    std::fflush(stderr);
+  };
+  if (inputPath && *inputPath) signalHandlers.emplace_back(SIGUSR2, runTestInput);
   gui::handleSignals(std::move(signalHandlers));
 
   gui::LinuxFileSystem files;
@@ -170,6 +186,7 @@ int main(int argc, char** argv) {
   gui::WindowManager manager(context);
   windows = &manager;
   snapshotWindow = &nativeWindow;
+  inputWindow = engine->window();
 
   const auto icuData = std::filesystem::path(executableFolder) / "zelk_icudtl.dat";
   if (!bridge.Start(icuData.string())) std::fprintf(stderr, "Folivra: the PDF engine did not start\n");
@@ -180,6 +197,7 @@ int main(int argc, char** argv) {
   printJobs.WaitForJobs();
   windows = nullptr;
   snapshotWindow = nullptr;
+  inputWindow = nullptr;
   // A quit may leave the application's work under way (a document still
   // opening): its screens go, and that work ends, while the engine's
   // channels and the application's code still exist.

@@ -13,4 +13,8 @@ const char* samplePdfs();
 // The build folder the tests run from.
 const char* buildDir();
 
+// The project's source folder, for files that tests of more than one module
+// read.
+const char* sourceDir();
+
 }  // namespace test_paths

@@ -3,12 +3,16 @@
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <nlohmann/json.hpp>
+#include <fstream>
 
 #include "host/core/native_menu_json.h"
 #include "host/os/linux/qt_menu_presenter.h"
+#include "host/os/linux/test_input.h"
+#include "test_paths.h"
 
 namespace gui {
 namespace {
@@ -124,6 +128,125 @@ TEST_F(QtMenuPresenterTest, ADismissedMenuAnswersNothingOnce) {
   settle();
   EXPECT_FALSE(menu);
   EXPECT_EQ(answers, std::vector<std::string>{""});
+}
+
+// The window's mouse events, each as its type and point.
+class MouseRecordingWindow : public QWindow {
+ public:
+  std::vector<std::pair<QEvent::Type, QPointF>> events;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (auto* mouse = dynamic_cast<QMouseEvent*>(event)) events.emplace_back(mouse->type(), mouse->position());
+    return QWindow::event(event);
+  }
+};
+
+TEST_F(QtMenuPresenterTest, TestInputClicksAfterThePointerMovedThere) {
+  MouseRecordingWindow window;
+  EXPECT_EQ(RunTestInput(window, "click 5 6.5\n\nclick 7 8"), "did: click 5 6.5; did: click 7 8; ");
+  using Events = std::vector<std::pair<QEvent::Type, QPointF>>;
+  EXPECT_EQ(window.events, (Events{{QEvent::MouseMove, {5, 6.5}},
+                                   {QEvent::MouseButtonPress, {5, 6.5}},
+                                   {QEvent::MouseButtonRelease, {5, 6.5}},
+                                   {QEvent::MouseMove, {7, 8}},
+                                   {QEvent::MouseButtonPress, {7, 8}},
+                                   {QEvent::MouseButtonRelease, {7, 8}}}));
+}
+
+TEST_F(QtMenuPresenterTest, TestInputStopsAtAStepItCannotDo) {
+  MouseRecordingWindow window;
+  struct Case {
+    const char* steps;
+    const char* said;
+    std::vector<std::string> answers;
+  };
+  const Case cases[] = {
+      {"choose Font/Serif", "did: choose Font/Serif; ", {"Serif"}},
+      {"choose Paste\nclick 1 1", "cannot choose: Paste", {}},  // disabled
+      {"choose Font", "cannot choose: Font", {}},                // a submenu, not a command
+      {"choose Font/Sans", "cannot choose: Font/Sans", {}},
+      {"choose ", "cannot choose: ", {}},
+      {"click 1\nclick 1 1", "bad step: click 1", {}},
+      {"click x y", "bad step: click x y", {}},
+      {"press 1 1", "bad step: press 1 1", {}},
+  };
+  for (const Case& c : cases) {
+    answers.clear();
+    window.events.clear();
+    QPointer<QMenu> menu = open(presenter);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(RunTestInput(window, c.steps), c.said) << c.steps;
+    EXPECT_TRUE(window.events.empty()) << c.steps << ": nothing after the step that failed";
+    if (menu) menu->hide();
+    settle();
+    if (c.answers.empty()) {
+      EXPECT_EQ(answers, std::vector<std::string>{""}) << c.steps;
+    } else {
+      EXPECT_EQ(answers, c.answers) << c.steps;
+    }
+  }
+  // Without an open menu nothing can be chosen.
+  EXPECT_EQ(RunTestInput(window, "choose Copy"), "cannot choose: Copy");
+}
+
+// The application's menu as it packs it, kept beside the application's tests.
+nlohmann::json applicationMenu(const std::string& name) {
+  std::ifstream file(std::string(test_paths::sourceDir()) + "/app/tests/golden/" + name);
+  EXPECT_TRUE(file.good()) << name;
+  return nlohmann::json::parse(file, nullptr, false);
+}
+
+void ExpectSameItems(const std::vector<NativeMenuItem>& items, const nlohmann::json& packed, const std::string& where) {
+  ASSERT_EQ(items.size(), packed.size()) << where;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const NativeMenuItem& item = items[i];
+    const nlohmann::json& written = packed[i];
+    const std::string at = where + "/" + std::to_string(i);
+    if (written.contains("isDivider")) {
+      EXPECT_EQ(item.kind, NativeMenuItem::Kind::divider) << at;
+    } else if (written.contains("submenu")) {
+      EXPECT_EQ(item.kind, NativeMenuItem::Kind::submenu) << at;
+      EXPECT_EQ(item.label, written["submenu"]["label"]) << at;
+      ExpectSameItems(item.items, written["submenu"]["items"], at + " " + item.label);
+    } else {
+      EXPECT_EQ(item.kind, NativeMenuItem::Kind::command) << at;
+      EXPECT_EQ(item.label, written["label"]) << at;
+      EXPECT_EQ(item.intent, written.value("intent", "")) << at;
+      EXPECT_EQ(item.enabled, written.value("enabled", true)) << at;
+      EXPECT_EQ(item.checked, written.value("checked", false)) << at;
+    }
+  }
+}
+
+TEST_F(QtMenuPresenterTest, TheApplicationMenuReadsAsTheApplicationWroteIt) {
+  for (const char* name : {"app_menu_home_tab.json", "app_menu_document_tab.json"}) {
+    const nlohmann::json packed = applicationMenu(name);
+    const NativeMenu menu = ParseNativeMenu(packed);
+    EXPECT_EQ(menu.id, "");
+    EXPECT_TRUE(menu.isContextMenu);
+    ExpectSameItems(menu.items, packed["items"], name);
+  }
+
+  presenter.show(ParseNativeMenu(applicationMenu("app_menu_document_tab.json")), {0, 0},
+                 [this](std::string intent) { answers.push_back(std::move(intent)); });
+  QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(menu);
+  const auto named = [](QMenu* in, const QString& text) -> QAction* {
+    for (QAction* action : in->actions()) {
+      if (action->text() == text) return action;
+    }
+    return nullptr;
+  };
+  QAction* view = named(menu, "View");
+  ASSERT_TRUE(view && view->menu());
+  QAction* zoomIn = named(view->menu(), "Zoom In");
+  ASSERT_TRUE(zoomIn);
+  EXPECT_TRUE(zoomIn->isEnabled());
+  zoomIn->trigger();
+  settle();
+  EXPECT_EQ(answers, std::vector<std::string>{"ViewZoomInIntent"});
+  EXPECT_FALSE(menu);
 }
 
 }  // namespace

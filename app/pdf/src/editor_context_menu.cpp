@@ -61,7 +61,7 @@ ui::Future<void> Editor::showFormMenu(ui::Offset position) {
               command(texts->cut(), std::make_shared<CutIntent>(), hasSelection),
               command(texts->copy(), std::make_shared<CopyIntent>(), hasSelection),
               command(texts->paste(), std::make_shared<PasteIntent>(), clipboard.has_value()),
-              NativeMenuItemData::divider(),
+              NativeMenuItemData::separator,
               command(texts->selectAll(), std::make_shared<SelectAllIntent>()),
           });
   IntentActions actions{

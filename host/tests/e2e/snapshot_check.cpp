@@ -9,6 +9,8 @@
 //                                       portrait shape, alike, side by side
 //                                       in one row, as the light start page
 //                                       shows recent documents' first pages
+//   snapshot_check dialog FILE          a modal dialog: the window dimmed all
+//                                       round, a white card in its middle
 // Exit 0 when it does, 1 when not (with the measures on standard output),
 // 2 when the file cannot be read.
 
@@ -25,32 +27,13 @@ bool isPaper(QRgb pixel) { return qRed(pixel) >= 245 && qGreen(pixel) >= 245 && 
 bool isInk(QRgb pixel) { return qGray(pixel) <= 100; }
 bool isDarkRed(QRgb pixel) { return qRed(pixel) >= 120 && qGreen(pixel) <= 70 && qBlue(pixel) <= 70; }
 
-// The bounding box of the paper must be mostly paper, lie inside a darker
-// surround, and hold print.
-bool showsPage(const QImage& image) {
-  int left = image.width(), top = image.height(), right = -1, bottom = -1;
-  long paper = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (!isPaper(image.pixel(x, y))) continue;
-      ++paper;
-      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-    }
-  }
-  if (right < 0) {
-    std::printf("no paper-white pixels\n");
-    return false;
-  }
-  const long box = long(right - left + 1) * (bottom - top + 1);
-  const long all = long(image.width()) * image.height();
-  long ink = 0;
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) ink += isInk(image.pixel(x, y));
-  }
-  std::printf("paper %ld px in a box of %ld px (%d,%d)-(%d,%d) of %ld px; ink %ld px\n", paper, box, left, top, right,
-              bottom, all, ink);
-  return box * 100 >= all * 3 && box * 100 <= all * 95 && paper * 10 >= box * 8 && ink >= 50;
-}
+struct Sheet;
+std::vector<Sheet> whiteAreas(const QImage& image);
+
+// The page is the largest area of sheet white (small white marks, such as
+// a tooltip's text, lie apart from it); its bounding box must be mostly
+// paper, lie inside a darker surround, and hold print.
+bool showsPage(const QImage& image);
 
 bool showsFailureScreen(const QImage& image) {
   long red = 0;
@@ -150,11 +133,59 @@ bool showsThreeCovers(const QImage& image) {
   return row == 3;
 }
 
+// The modal barrier darkens everything at the window's edges; the dialog's
+// card is a large white area around the window's centre.
+bool showsDialog(const QImage& image) {
+  long edge = 0, edgeGray = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (x >= 8 && y >= 8 && x < image.width() - 8 && y < image.height() - 8) continue;
+      ++edge;
+      edgeGray += qGray(image.pixel(x, y));
+    }
+  }
+  const long meanEdge = edge ? edgeGray / edge : 255;
+  bool card = false;
+  for (const Sheet& area : whiteAreas(image)) {
+    const long box = long(area.width()) * area.height();
+    const int dx = std::abs((area.left + area.right) / 2 - image.width() / 2);
+    const int dy = std::abs((area.top + area.bottom) / 2 - image.height() / 2);
+    if (box * 50 < long(image.width()) * image.height() || dx * 6 > image.width() || dy * 6 > image.height()) continue;
+    std::printf("card (%d,%d)-(%d,%d)\n", area.left, area.top, area.right, area.bottom);
+    card = true;
+  }
+  std::printf("edges grey %ld\n", meanEdge);
+  return card && meanEdge <= 150;
+}
+
+bool showsPage(const QImage& image) {
+  const std::vector<Sheet> areas = whiteAreas(image);
+  const auto largest = std::max_element(areas.begin(), areas.end(),
+                                        [](const Sheet& a, const Sheet& b) { return a.white < b.white; });
+  if (largest == areas.end()) {
+    std::printf("no paper-white pixels\n");
+    return false;
+  }
+  const int left = largest->left, top = largest->top, right = largest->right, bottom = largest->bottom;
+  long paper = 0, ink = 0;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      paper += isPaper(image.pixel(x, y));
+      ink += isInk(image.pixel(x, y));
+    }
+  }
+  const long box = long(right - left + 1) * (bottom - top + 1);
+  const long all = long(image.width()) * image.height();
+  std::printf("paper %ld px in a box of %ld px (%d,%d)-(%d,%d) of %ld px; ink %ld px\n", paper, box, left, top, right,
+              bottom, all, ink);
+  return box * 100 >= all * 3 && box * 100 <= all * 95 && paper * 10 >= box * 8 && ink >= 50;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: snapshot_check page|failure-screen|dark-theme|three-covers FILE\n");
+    std::fprintf(stderr, "usage: snapshot_check page|failure-screen|dark-theme|three-covers|dialog FILE\n");
     return 2;
   }
   const QImage image(QString::fromLocal8Bit(argv[2]));
@@ -167,6 +198,7 @@ int main(int argc, char** argv) {
   if (mode == "failure-screen") return showsFailureScreen(image) ? 0 : 1;
   if (mode == "dark-theme") return darkShare(image) >= 70 ? 0 : 1;
   if (mode == "three-covers") return showsThreeCovers(image) ? 0 : 1;
+  if (mode == "dialog") return showsDialog(image) ? 0 : 1;
   std::fprintf(stderr, "unknown check %s\n", argv[1]);
   return 2;
 }

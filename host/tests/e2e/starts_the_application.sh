@@ -26,8 +26,12 @@
 #     three documents, it shows the start page with each document's first
 #     page as a cover, and closes with 0. A click on a cover is left out:
 #     the offscreen platform takes no input from outside the program.
+# 12. With the document restored, a click on the application menu's button opens
+#     the menu, and its File/Properties command shows the document's
+#     properties dialog.
 # Snapshots come from the program's test aid: SIGUSR1 writes one to
-# FOLIVRA_SNAPSHOT_PATH.
+# FOLIVRA_SNAPSHOT_PATH. Clicks and menu choices come from another:
+# SIGUSR2 runs the steps written to FOLIVRA_TEST_INPUT_PATH.
 set -u
 program=$1
 application=$2
@@ -47,7 +51,7 @@ cp "$application" "$folder/data/app.so"
 cp "$sample" "$folder/document.pdf"
 chmod u+w "$folder/document.pdf"
 export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/run" XDG_CACHE_HOME="$folder/cache"
-export FOLIVRA_SNAPSHOT_PATH="$folder/snapshot.jpg"
+export FOLIVRA_SNAPSHOT_PATH="$folder/snapshot.jpg" FOLIVRA_TEST_INPUT_PATH="$folder/input"
 # A screen of a usual size: windows are kept within their screen, and the
 # offscreen platform's own screen is smaller than a page at 100 %.
 echo '{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1600, "height": 1000,
@@ -105,6 +109,20 @@ close_window() {
   [ "$status" -eq 0 ] || fail "exit status $status after closing the window ${1:-}"
 }
 
+# Runs one step of test input until the program says it was done (the
+# window or the menu may not be up yet).
+input_step() {
+  printf '%s\n' "$1" >"$FOLIVRA_TEST_INPUT_PATH"
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || fail "program ended early"
+    kill -USR2 "$pid"
+    sleep 0.1
+    grep -qF "did: $1" "$folder/log" && return 0
+  done
+  kill -KILL "$pid"
+  fail "the program did not do: $1"
+}
+
 last_windows="$folder/config/Folivra/lastWindows.json"
 private_folder="$folder/run/folivra-$(id -u)"
 
@@ -117,6 +135,16 @@ start
 wait_for_snapshot page
 close_window
 grep -q "\"url\": \"$folder/document.pdf\"" "$last_windows" || fail "the tab was not restored: $(cat "$last_windows")"
+
+# The menu button sits at the window's top-left corner. The kept tab is
+# restored: the windows kept stay as they were for the steps below.
+start
+wait_for_snapshot page
+"$checker" dialog "$FOLIVRA_SNAPSHOT_PATH" >/dev/null && fail "a dialog shows before the menu was used"
+input_step "click 24 24"
+input_step "choose File/Properties..."
+wait_for_snapshot dialog
+close_window
 
 # Stores with more than one record: the last is the window that shows.
 kept=$(cat "$last_windows")
