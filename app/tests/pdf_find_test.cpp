@@ -75,8 +75,8 @@ TEST_F(FindTest, EachSearchStartsOver) {
 TEST_F(FindTest, ProgressIsTheShareSearched) {
   struct Case { json finded, total; double progress; bool searching; };
   for (const Case& c : std::vector<Case>{{1, 4, 0.25, true},
-                                         {"2", 4, 0.25, true},  // ignored
-                                         {3, 4.0, 0.25, true},  // ignored
+                                         {"2", 4, 0.0, true},   // ignored: the new search's 0 stays
+                                         {3, 4.0, 0.0, true},   // ignored
                                          {-2, 4, 0.0, true},    // kept within 0..1
                                          {0, 0, 1.0, false},
                                          {4, 4, 1.0, false},
@@ -111,6 +111,21 @@ TEST_F(FindTest, ResultsGoWhereTheEngineNumbersThem) {
   EXPECT_EQ(find().results().size(), 4u);
   EXPECT_EQ(notified, before);
   EXPECT_TRUE(logged("[find] /Find.Result is malformed: "));
+}
+
+TEST_F(FindTest, ANewSearchForgetsTheSelectionAndProgressOfTheLast) {
+  find().find("a");
+  deliverResults({"a0", "a1", "a2"});
+  deliver(json{{"_name", "/Find.Progress"}, {"finded", 3}, {"total", 3}});
+  selectByEngine(2);
+  ASSERT_EQ(find().selected()->index, 2);
+
+  // The new search's hits reuse the old indexes: a kept selection would
+  // name a hit of the old search.
+  find().find("b");
+  EXPECT_EQ(find().selected(), std::nullopt);
+  EXPECT_DOUBLE_EQ(find().progress(), 0.0);
+  EXPECT_FALSE(find().canForward());
 }
 
 TEST_F(FindTest, SelectionMovesOnlyWhenTheEngineSaysSo) {

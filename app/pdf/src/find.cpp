@@ -40,6 +40,10 @@ void FindManager::send(json message) {
 void FindManager::find(std::string text) {
   text_ = std::move(text);
   results_.clear();
+  // Nothing of the old search may show in the new one: neither its share
+  // searched nor its selected hit, whose index the new hits reuse.
+  progress_ = 0;
+  selected_.setValue(std::nullopt);
   subscribe();
   send(json{{"_name", "/Find.Stop"}});
   if (!text_.empty()) {
