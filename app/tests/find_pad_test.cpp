@@ -257,5 +257,54 @@ TEST_F(FindpadTest, TheEdgeShowsWhileEitherSidePanelDoes) {
   }
 }
 
+// Pictures of the pad in each state and theme, saved beside the build for
+// a look; the probes check what must show.
+TEST_F(FindpadTest, DrawsEachStateInBothThemes) {
+  struct Look {
+    const char* name;
+    ui::ThemeData theme;
+    const ThemeEx& colors;
+  };
+  const Look looks[] = {{"light", MyThemeManager::light(), ThemeEx::light},
+                        {"dark", MyThemeManager::dark(), ThemeEx::dark}};
+  struct State {
+    const char* name;
+    std::function<void()> enter;
+    bool highlight;
+  };
+  const std::vector<State> states = {
+      {"searching", [&] { start("tax"); }, false},
+      {"results",
+       [&] {
+         hits(0, 8);
+         selectByEngine(2);
+         finish();
+       },
+       true},
+      {"not_found",
+       [&] {
+         start("none");
+         finish();
+       },
+       false},
+  };
+  for (const Look& look : looks) {
+    show(look.theme);
+    for (const State& state : states) {
+      state.enter();
+      const ui::Image picture = tester->renderImage();
+      const std::string file = std::string("findpad_") + state.name + "_" + look.name + ".png";
+      EXPECT_TRUE(picture.savePng(std::string(test_paths::buildDir()) + "/" + file));
+      // The pad's lower part is empty in every state here.
+      EXPECT_EQ(picture.pixelAt(800 - 110, 590), look.theme.primaryColorDark) << file;
+      bool highlighted = false;
+      for (int y = 0; y < 600 && !highlighted; ++y)
+        for (int x = 800 - 220; x < 800 && !highlighted; ++x)
+          highlighted = picture.pixelAt(x, y) == look.colors.findHighlightColor;
+      EXPECT_EQ(highlighted, state.highlight) << file;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace folivra

@@ -102,30 +102,27 @@ class FindpadState : public WorkspaceBoundState<Findpad> {
                                                 {
                                                     .width = width,
                                                     .child =
-                                                        ui::ColoredBox(
-                                                            {
-                                                                .color = theme.primaryColorDark,
-                                                                .child =
-                                                                    ui::Column({
-                                                                        .crossAxisAlignment =
-                                                                            ui::CrossAxisAlignment::stretch,
-                                                                        .children = {searchField(context),
-                                                                                     // The field above keeps
-                                                                                     // the keyboard while the
-                                                                                     // user works with the
-                                                                                     // pad.
-                                                                                     ui::Expanded(
-                                                                                         {.child =
-                                                                                              ui::ExcludeFocus({.child =
-                                                                                                                    ui::Column(
-                                                                                                                        {
-                                                                                                                            .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                                                                                                            .children = {header(context), ui::Expanded({.child =
-                                                                                                                                                                            contents(
-                                                                                                                                                                                context)})},
-                                                                                                                        })})})},
-                                                                    }),
+                                                        ui::ColoredBox({
+                                                            .color = theme.primaryColorDark,
+                                                            .child = ui::Column({
+                                                                .crossAxisAlignment =
+                                                                    ui::CrossAxisAlignment::stretch,
+                                                                .children = {searchField(context),
+                                                                             // The field above keeps
+                                                                             // the keyboard while the
+                                                                             // user works with the
+                                                                             // pad.
+                                                                             ui::Expanded({.child =
+                                                                                               ui::ExcludeFocus({.child =
+                                                                                                                     ui::Column(
+                                                                                                                         {
+                                                                                                                             .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                                                                                                             .children = {header(context), ui::Expanded({.child =
+                                                                                                                                                                             contents(
+                                                                                                                                                                                 context)})},
+                                                                                                                         })})})},
                                                             }),
+                                                        }),
                                                 }),
                                     }),
                         }),
@@ -153,7 +150,7 @@ class FindpadState : public WorkspaceBoundState<Findpad> {
         .padding = ui::EdgeInsets{8, 8, 8, 4},
         .child = MySearchTextField({
             .controller = searcher().sharedTextController(),
-            .style = {.fontSize = kResultFontSize},
+            .style = {.color = colors.textColor, .fontSize = kResultFontSize},
             .placeholder = std::string(texts.search()),
             .placeholderStyle = {.color = colors.faintTextColor, .fontSize = kResultFontSize},
             .backgroundColor = colors.searchFieldColor,
@@ -179,9 +176,10 @@ class FindpadState : public WorkspaceBoundState<Findpad> {
     return ui::Padding({
         .padding = ui::EdgeInsets{10, 4, 8, 6},
         .child = ui::Row({
-            .children = {ui::Expanded(
-                             {.child = ui::Text(headerLabel(context),
-                                                {.style = {.fontSize = kResultFontSize}, .maxLines = 1})}),
+            .children = {ui::Expanded({.child = ui::Text(headerLabel(context),
+                                                         {.style = {.color = ThemeEx::of(context).textColor,
+                                                                    .fontSize = kResultFontSize},
+                                                          .maxLines = 1})}),
                          button("arrow-left-1", "find_prev", [this] { this->searcher().backward(); }),
                          ui::SizedBox({.width = kButtonGap}),
                          button("arrow-right-1", "find_next", [this] { this->searcher().forward(); })},
@@ -265,7 +263,8 @@ class FindpadState : public WorkspaceBoundState<Findpad> {
             .children = {{.text = result.pre, .style = contextStyle},
                          {.text = result.text, .style = {.backgroundColor = colors.findHighlightColor}},
                          {.text = result.post, .style = contextStyle}}},
-        {.style = {.fontSize = kResultFontSize, .fontWeight = ui::FontWeight::w400}});
+        {.style = {
+             .color = colors.textColor, .fontSize = kResultFontSize, .fontWeight = ui::FontWeight::w400}});
 
     const ui::BorderSide line{.color = theme.dividerColor, .width = 1};
     std::optional<ui::Color> fill;
