@@ -93,9 +93,11 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
   std::unique_ptr<ui::WidgetTester> tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
 };
 
-// The page number the indicator's field shows.
+// The page number the indicator's field shows: the first field in the
+// tree (the find pad's field comes after the document view).
 std::u16string indicatedPage(ui::WidgetTester& tester) {
-  return tester.state<ui::EditableTextState>(ui::find::byType<ui::EditableText>()).value().text;
+  ui::Element* field = tester.elements(ui::find::byType<ui::EditableText>()).front();
+  return dynamic_cast<ui::EditableTextState&>(dynamic_cast<ui::StatefulElement&>(*field).state()).value().text;
 }
 
 TEST_F(WorkspaceEndToEndTest, ShowsPagesKeysZoomAndUnlocksRealDocuments) {
