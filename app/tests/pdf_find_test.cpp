@@ -27,7 +27,7 @@ class FindTest : public EditorFixture {
     return names;
   }
 
-  static json result(json index, const std::string& text, int page = 0) {
+  static json result(json index, const std::string& text, json page = 0) {
     return {{"_name", "/Find.Result"}, {"index", index}, {"pageIndex", page},
             {"pre", "before "},        {"text", text},   {"post", " after"}};
   }
@@ -104,12 +104,18 @@ TEST_F(FindTest, ResultsGoWhereTheEngineNumbersThem) {
   }
   EXPECT_EQ(find().results()[0], (FindResultItem{0, 0, "before ", "new", " after"}));
 
-  int before = notified;
-  json malformed = result(4, "x");
-  malformed.erase("post");
-  deliver(malformed);
-  EXPECT_EQ(find().results().size(), 4u);
-  EXPECT_EQ(notified, before);
+  // Neither a hit without its context nor one on a page that no row can
+  // name (a negative or wider than an int page index) is taken.
+  json withoutPost = result(4, "x");
+  withoutPost.erase("post");
+  for (const json& malformed :
+       {withoutPost, result(4, "x", -1), result(4, "x", 2147483647), result(4, "x", 4294967296LL),
+        result(4, "x", 18446744073709551615ULL), result(4, "x", "3")}) {
+    int before = notified;
+    deliver(malformed);
+    EXPECT_EQ(find().results().size(), 4u) << malformed["pageIndex"];
+    EXPECT_EQ(notified, before);
+  }
   EXPECT_TRUE(logged("[find] /Find.Result is malformed: "));
 }
 
