@@ -135,6 +135,8 @@ TEST_F(FindRealEngineTest, SearchesGroupsByPageAndStepsWithTheKeys) {
   const ui::Image before = tester->renderImage();
   EXPECT_TRUE(tester->sendKey(Key::arrowDown));
   ASSERT_TRUE(waitFor([&] { return find.selected() && find.selected()->index == 1; }));
+  // The answer may come after the last frame: the header shows it in the next.
+  tester->pump();
   EXPECT_TRUE(tester->any(ui::find::text("2 / " + std::to_string(searcher.resultCount()))));
   EXPECT_TRUE(waitFor([&] { return !sameView(tester->renderImage(), before); })) << "the highlight moved";
 
