@@ -18,6 +18,7 @@
 #include "review_prompt.h"
 #include "tabs/tab_model.h"
 #include "window.h"
+#include "workspace/arena/find/searcher.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
 #include "workspace/workspace.h"
 
@@ -313,6 +314,8 @@ ApplicationActionManager::ApplicationActionManager() {
       bindAction<SelectAllIntent>(disabledAction()),
       bindAction<OutlineItemAddIntent>(
           onEditorWorkspace([](EditorWorkspace& workspace) { workspace.addOutlineItemWithCurrentSelection(); })),
+      bindAction<FindIntent>(
+          onEditorWorkspace([](EditorWorkspace& workspace) { workspace.searcher().focusFindTextField(); })),
       bindAction<FindNextIntent>(notImplementedAction()),
       bindAction<FindPrevIntent>(notImplementedAction()),
 

@@ -40,7 +40,9 @@
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
+#include "workspace/arena/find/searcher.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
+#include "ui/widgets/text_editing_controller.h"
 #include "workspace/window_editor_services.h"
 #include "workspace/password_view.h"
 #include "workspace/workspace.h"
@@ -228,7 +230,7 @@ std::vector<Row> tableRows() {
           ViewZoom100Intent, ViewZoom200Intent, ViewZoomFitWidthIntent, ViewZoomFitPageIntent, SidebarNoneIntent,
           SidebarOutlineIntent, SidebarThumbsIntent, SidebarAnnotationsIntent, PageNextIntent, PagePrevIntent,
           PageFirstIntent, PageLastIntent, PageUpIntent, PageDownIntent, PageBackIntent, PageForwardIntent,
-          PageChooseToJumpIntent, OutlineItemAddIntent, AnnotateHighlightIntent, AnnotateUnderlineIntent,
+          PageChooseToJumpIntent, OutlineItemAddIntent, FindIntent, AnnotateHighlightIntent, AnnotateUnderlineIntent,
           AnnotateStrikeoutIntent, AnnotateTextIntent, AnnotatePenIntent, AnnotateEraserIntent, AnnotateNoteIntent,
           AnnotateStampIntent, AnnotateSignatureIntent, AnnotateRectangleIntent, AnnotateOvalIntent,
           AnnotateLineIntent, AnnotateArrowIntent, EditContentTextIntent, EditContentImageIntent,
@@ -262,10 +264,9 @@ TEST_F(ApplicationActionTableTest, EveryRowIsEnabledAsItsKindSays) {
       EXPECT_EQ(enabled(*row.intent), expected) << row.intent->typeName() << " while " << state.name;
     }
   }
-  // Commands of the screens and of the find pad have no row here.
+  // Commands of the screens have no row here.
   const ActionMap& actions = ApplicationActionManager::instance().actions();
   for (const std::type_index& screens : {std::type_index(typeid(DeleteIntent)), std::type_index(typeid(EditIntent)),
-                                          std::type_index(typeid(FindIntent)),
                                           std::type_index(typeid(ShowContextMenuIntent))}) {
     EXPECT_FALSE(actions.contains(screens)) << screens.name();
   }
@@ -536,6 +537,22 @@ TEST_F(ApplicationActionTableTest, EditRowsUndoTheSelectedDocumentOnly) {
   EXPECT_EQ(steps.size(), 2u) << "no document tab selected";
 }
 
+TEST_F(ApplicationActionTableTest, FindFocusesTheSearchFieldOfTheSelectedDocument) {
+  EditorWorkspace& workspace = open();
+  Searcher& searcher = workspace.searcher();
+  searcher.textController().setText("tax");
+  run(std::make_shared<FindIntent>());
+  EXPECT_TRUE(searcher.visible()) << "the pad carries the field";
+  EXPECT_EQ(searcher.textController().selection().start(), 0);
+  EXPECT_EQ(searcher.textController().selection().end(), 3) << "the whole text selected";
+
+  searcher.hide();
+  selectHome();
+  EXPECT_FALSE(enabled(FindIntent()));
+  run(std::make_shared<FindIntent>());
+  EXPECT_FALSE(searcher.visible()) << "a Home tab selected";
+}
+
 TEST_F(ApplicationActionTableTest, WindowHelpAndApplicationRowsReachTheHostAndTheBrowser) {
   struct Case {
     IntentPtr intent;
@@ -600,12 +617,17 @@ TEST_F(ApplicationActionTableTest, KeysRunTheirRows) {
   settle();
   EXPECT_DOUBLE_EQ(workspace.viewport()->zoom(), 1.1 * 1.1);
 
-  // Control+C is the document view's while it has the focus; nothing
-  // takes Control+F until there is a find field to focus.
+  // Control+C is the document view's while it has the focus; Control+F
+  // takes the focus to the find field.
   editor.requestFocus();
   settle();
   EXPECT_TRUE(tester.sendKey(Key::keyC, {.control = true}));
-  EXPECT_FALSE(tester.sendKey(Key::keyF, {.control = true}));
+  EXPECT_TRUE(tester.sendKey(Key::keyF, {.control = true}));
+  settle();
+  EXPECT_TRUE(workspace.searcher().visible());
+  EXPECT_TRUE(workspace.searcher().focusNode().hasPrimaryFocus());
+  editor.requestFocus();
+  settle();
 
   // Control+Shift+S opens the split tool and saves no copy.
   EXPECT_TRUE(tester.sendKey(Key::keyS, {.control = true, .shift = true}));

@@ -27,7 +27,7 @@ class FindTest : public EditorFixture {
     return names;
   }
 
-  static json result(json index, const std::string& text, int page = 0) {
+  static json result(json index, const std::string& text, json page = 0) {
     return {{"_name", "/Find.Result"}, {"index", index}, {"pageIndex", page},
             {"pre", "before "},        {"text", text},   {"post", " after"}};
   }
@@ -75,8 +75,8 @@ TEST_F(FindTest, EachSearchStartsOver) {
 TEST_F(FindTest, ProgressIsTheShareSearched) {
   struct Case { json finded, total; double progress; bool searching; };
   for (const Case& c : std::vector<Case>{{1, 4, 0.25, true},
-                                         {"2", 4, 0.25, true},  // ignored
-                                         {3, 4.0, 0.25, true},  // ignored
+                                         {"2", 4, 0.0, true},   // ignored: the new search's 0 stays
+                                         {3, 4.0, 0.0, true},   // ignored
                                          {-2, 4, 0.0, true},    // kept within 0..1
                                          {0, 0, 1.0, false},
                                          {4, 4, 1.0, false},
@@ -104,13 +104,34 @@ TEST_F(FindTest, ResultsGoWhereTheEngineNumbersThem) {
   }
   EXPECT_EQ(find().results()[0], (FindResultItem{0, 0, "before ", "new", " after"}));
 
-  int before = notified;
-  json malformed = result(4, "x");
-  malformed.erase("post");
-  deliver(malformed);
-  EXPECT_EQ(find().results().size(), 4u);
-  EXPECT_EQ(notified, before);
+  // Neither a hit without its context nor one on a page that no row can
+  // name (a negative or wider than an int page index) is taken.
+  json withoutPost = result(4, "x");
+  withoutPost.erase("post");
+  for (const json& malformed :
+       {withoutPost, result(4, "x", -1), result(4, "x", 2147483647), result(4, "x", 4294967296LL),
+        result(4, "x", 18446744073709551615ULL), result(4, "x", "3")}) {
+    int before = notified;
+    deliver(malformed);
+    EXPECT_EQ(find().results().size(), 4u) << malformed["pageIndex"];
+    EXPECT_EQ(notified, before);
+  }
   EXPECT_TRUE(logged("[find] /Find.Result is malformed: "));
+}
+
+TEST_F(FindTest, ANewSearchForgetsTheSelectionAndProgressOfTheLast) {
+  find().find("a");
+  deliverResults({"a0", "a1", "a2"});
+  deliver(json{{"_name", "/Find.Progress"}, {"finded", 3}, {"total", 3}});
+  selectByEngine(2);
+  ASSERT_EQ(find().selected()->index, 2);
+
+  // The new search's hits reuse the old indexes: a kept selection would
+  // name a hit of the old search.
+  find().find("b");
+  EXPECT_EQ(find().selected(), std::nullopt);
+  EXPECT_DOUBLE_EQ(find().progress(), 0.0);
+  EXPECT_FALSE(find().canForward());
 }
 
 TEST_F(FindTest, SelectionMovesOnlyWhenTheEngineSaysSo) {

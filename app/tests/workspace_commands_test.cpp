@@ -241,7 +241,11 @@ TEST_F(WorkspaceCommandsTest, EveryToolKindIsFoundByItsCommand) {
 
 TEST_F(WorkspaceCommandsTest, OutlineItemShowsTheOutlinePageAndTheSearcherStartsWithLoading) {
   EditorWorkspace& workspace = startLoading();
-  EXPECT_TRUE(workspace.searcher().initialized());
+  // It follows the find manager from then on.
+  int heard = 0;
+  workspace.searcher().addListener([&] { ++heard; });
+  workspace.editor().findManager()->find("x");
+  EXPECT_GT(heard, 0);
   EXPECT_FALSE(workspace.searcher().visible());
   EXPECT_EQ(workspace.searcher().width(), 220);
 

@@ -137,9 +137,11 @@ ui::Future<void> keepResult(ui::Future<std::optional<Destination>> picking,
   *result = co_await picking;
 }
 
-// The page number the indicator's field shows.
+// The page number the indicator's field shows: the first field in the
+// tree (the find pad's field comes after the document view).
 std::u16string indicatedPage(ui::WidgetTester& tester) {
-  return tester.state<ui::EditableTextState>(ui::find::byType<ui::EditableText>()).value().text;
+  ui::Element* field = tester.elements(ui::find::byType<ui::EditableText>()).front();
+  return dynamic_cast<ui::EditableTextState&>(dynamic_cast<ui::StatefulElement&>(*field).state()).value().text;
 }
 
 TEST_F(WorkspaceEndToEndTest, ShowsPagesKeysZoomAndUnlocksRealDocuments) {

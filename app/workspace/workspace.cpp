@@ -172,7 +172,7 @@ EditorWorkspace::EditorWorkspace(DocumentInitialParams params, const json& saved
       undoManager_(std::make_shared<UndoManager>([] { return true; }, [] {}, [] {})),
       editor_(std::make_shared<Editor>(params_, undoManager_, environment_.editorServices)),
       sidebar_(std::make_unique<SidebarData>(*this, sidebarState(*savedState_))),
-      searcher_(std::make_unique<Searcher>(*editor_)) {}
+      searcher_(std::make_unique<Searcher>(*this, *editor_)) {}
 
 // The editor may outlive the tab (its close step still runs), so its
 // document must not call a tab that is gone.

@@ -1,6 +1,7 @@
 #include "pdf/src/find.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,15 @@ namespace {
 constexpr const char* kTag = "FindManager";
 
 bool isIndex(const json& value) { return value.is_number_integer(); }
+
+// A page's number must be one the rows can hold and count up from: a
+// negative or wider value names no page.
+bool isPageIndex(const json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>() < std::numeric_limits<int>::max();
+  if (!value.is_number_integer()) return false;
+  const std::int64_t page = value.get<std::int64_t>();
+  return page >= 0 && page < std::numeric_limits<int>::max();
+}
 
 }  // namespace
 
@@ -40,6 +50,10 @@ void FindManager::send(json message) {
 void FindManager::find(std::string text) {
   text_ = std::move(text);
   results_.clear();
+  // Nothing of the old search may show in the new one: neither its share
+  // searched nor its selected hit, whose index the new hits reuse.
+  progress_ = 0;
+  selected_.setValue(std::nullopt);
   subscribe();
   send(json{{"_name", "/Find.Stop"}});
   if (!text_.empty()) {
@@ -115,7 +129,7 @@ void FindManager::onProgress(const NativeMessage& message) {
 void FindManager::onResult(const NativeMessage& message) {
   const json& index = message["index"];
   const json& pageIndex = message["pageIndex"];
-  if (!isIndex(index) || !isIndex(pageIndex) || !message["pre"].is_string() || !message["text"].is_string() ||
+  if (!isIndex(index) || !isPageIndex(pageIndex) || !message["pre"].is_string() || !message["text"].is_string() ||
       !message["post"].is_string()) {
     Logger::warn("[find] /Find.Result is malformed: " + message.toString(), kTag);
     return;

@@ -9,14 +9,14 @@
 #include "ui/widgets/listenable_builder.h"
 #include "workspace/arena/add_signature_hook.h"
 #include "workspace/arena/editor_widget.h"
+#include "workspace/arena/find/findpad.h"
 
 namespace folivra {
 
 namespace {
 
-// The places of the panels that come with the tool panels: empty until then.
+// The places of the panels still to come: empty until then.
 ui::WidgetRef sidebar(EditorWorkspace&) { return ui::SizedBox::shrink(); }
-ui::WidgetRef findpad(EditorWorkspace&) { return ui::SizedBox::shrink(); }
 ui::WidgetRef floatingbarContainer(Editor&) { return ui::SizedBox::shrink(); }
 ui::WidgetRef annotationModebar(Editor&) { return ui::SizedBox::expand(); }
 ui::WidgetRef contentModebar(Editor&) { return ui::SizedBox::expand(); }
@@ -51,7 +51,7 @@ class ArenaState : public WorkspaceBoundState<Arena> {
                     ui::Row({
                         .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
                         .children = {sidebar(workspace()), ui::Expanded({.child = content()}),
-                                     findpad(workspace())},
+                                     Findpad(sharedWorkspace())},
                     }),
                     floatingbarContainer(editor()),
                 },

@@ -5,6 +5,7 @@
 #include "actions/intents.h"
 #include "base/src/json_util.h"
 #include "tabs/workspace.h"
+#include "workspace/arena/side_panel_width.h"
 
 namespace folivra {
 
@@ -49,13 +50,7 @@ void SidebarData::setVisible(bool visible) {
 }
 
 void SidebarData::setWidth(double width) {
-  if (!(width >= kMinWidth && width <= kMaxWidth)) return;
-  width_ = width;
-  if (width < kCloseWidth) {
-    visible_ = false;
-    width_ = kDefaultWidth;
-  }
-  notifyListeners();
+  if (SidePanelWidth::apply(width, width_, visible_)) notifyListeners();
 }
 
 void SidebarData::setActiveTab(const SidebarTab& tab) {

@@ -9,6 +9,7 @@
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/timer.h"
 #include "window_commands.h"
+#include "workspace/arena/side_panel_width.h"
 
 namespace folivra {
 
@@ -40,11 +41,11 @@ struct SidebarTabs {
 // and its active page, saved with the document's tab.
 class SidebarData : public ui::ChangeNotifier {
  public:
-  static constexpr double kDefaultWidth = 220;
-  static constexpr double kMinWidth = 180;
-  static constexpr double kMaxWidth = 400;
+  static constexpr double kDefaultWidth = SidePanelWidth::kDefault;
+  static constexpr double kMinWidth = SidePanelWidth::kMin;
+  static constexpr double kMaxWidth = SidePanelWidth::kMax;
   // Dragged narrower than this, the sidebar closes.
-  static constexpr double kCloseWidth = 188;
+  static constexpr double kCloseWidth = SidePanelWidth::kClose;
 
   // From the saved sidebar map ("visible", "width", "activeTab"; a missing
   // or mistyped key reads as its default). `workspace` must outlive it.
