@@ -40,12 +40,11 @@ class SignatureSampleTest : public FramedElementFixture {
 };
 
 TEST_F(SignatureSampleTest, OnlyReadableStoredSamplesLoadAndEachOnce) {
-  host.store("signatures") = json{
-      {"data",
-       {{{"color", 4278190080u}, {"thickness", 2}, {"pathList", {{"0,0", "10,5"}}}},
-        {{"color", "black"}, {"thickness", 2}, {"pathList", {{"0,0", "10,5"}}}},
-        {{"color", 4278190080u}, {"thickness", 2}, {"pathList", {json::array(), json::array()}}},
-        7}}};
+  host.store("signatures") = json::parse(R"({"data": [
+      {"color": 4278190080, "thickness": 2, "pathList": [["0,0", "10,5"]]},
+      {"color": "black", "thickness": 2, "pathList": [["0,0", "10,5"]]},
+      {"color": 4278190080, "thickness": 2, "pathList": [[], []]},
+      7]})");
   // Both wait for the one read.
   auto first = manager().ensureLoaded();
   auto second = manager().ensureLoaded();
@@ -84,6 +83,7 @@ TEST_F(SignatureSampleTest, EveryDocumentSharesTheSamplesAndChoosesItsOwn) {
 
   // A change writes the whole list again.
   manager().updateColor(added, ui::Color(0xFF00FF00));
+  loop.runUntilIdle();
   EXPECT_EQ(stored()[1]["color"], 0xFF00FF00u);
   EXPECT_EQ(stored()[0], manager().samples()[0]->pack());
 }
@@ -94,6 +94,7 @@ TEST_F(SignatureSampleTest, AStampChoiceIsStoredForEveryDocument) {
   loop.runUntilIdle();
   EXPECT_EQ(mode.activeStampIconName(), "SBDraft");
   mode.setActiveStampIconName("SBApproved");
+  loop.runUntilIdle();
   EXPECT_EQ(AnnotationMode(*editor).activeStampIconName(), "SBApproved");
   EXPECT_EQ(host.store("annotationPrefs")["Stamp"]["Name"], "SBApproved");
 }
@@ -163,7 +164,7 @@ TEST(SignaturePainter, ASampleFillsTheWidthCentredOrTheHeightAtTheLeft) {
     const ui::Rect d = c.drawn;
     // The top edge and the left edge of the sample, the middle of its diagonal.
     EXPECT_TRUE(inked(d.left + 50, d.top + 0.5) || inked(d.left + 50, d.top + 1)) << c.file;
-    EXPECT_TRUE(inked(d.left + 1, d.top + 25)) << c.file;
+    EXPECT_TRUE(inked(d.left, d.top + 25)) << c.file;
     EXPECT_TRUE(inked(d.center().dx, d.center().dy)) << c.file;
     // Above and right of the sample nothing is drawn.
     if (d.top > 10) EXPECT_FALSE(inked(d.left + 50, d.top - 10)) << c.file;
