@@ -139,6 +139,33 @@ TEST_F(SignatureSampleTest, TheSignatureToolWithoutSamplesAsksForOneThenPlacesIt
   addSignatureDialogHook() = nullptr;
 }
 
+TEST_F(SignatureSampleTest, ASignaturePressWhosePageGoesBeforeTheDialogAsksNothing) {
+  setMode(editor->annotationMode());
+  auto& second = static_cast<AnnotationBucket&>(loaded(page(1).annotations()));
+  int asked = 0;
+  addSignatureDialogHook() = [&] {
+    ++asked;
+    return ui::Future<void>::fromValue();
+  };
+  loop.advance(Editor::kInsertSessionGuard);
+  editor->annotationMode().setActiveType(AnnotationTypes::signature());
+  auto session = std::dynamic_pointer_cast<AnnotationInsertSession>(second.createInsertSession());
+  ASSERT_TRUE(editor->openNewInsertSession(session));
+  session->setInsertOnClick(true);
+  session->push(pointer(Type::down, {100, 1100}));
+  session->push(pointer(Type::up, {100, 1100}));
+  loop.runUntilIdle();
+  session.reset();
+  // The engine drops the second page, and its store, while the dialog waits to open.
+  engine.send(layout({kPortrait}));
+  loop.runUntilIdle();
+  loop.advance(AnnotationInsertSession::kAddSignatureDelay);
+  loop.runUntilIdle();
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(engine.receivedNamed("/Insert").empty());
+  addSignatureDialogHook() = nullptr;
+}
+
 TEST(SignaturePainter, ASampleFillsTheWidthCentredOrTheHeightAtTheLeft) {
   // A 100 by 50 sample: a box around its edge and one diagonal.
   const std::vector<Stroke> strokes{{{0, 0}, {100, 0}, {100, 50}, {0, 50}, {0, 0}}, {{0, 0}, {100, 50}}};

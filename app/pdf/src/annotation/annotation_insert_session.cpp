@@ -27,8 +27,10 @@ ui::Future<bool> AnnotationInsertSession::onStart() {
     // draw a sample, which is then placed where the press was.
     if (!editor().annotationMode().activeSignature()) {
       ui::EventLoop::current().post(
-          [self] {
-            ui::unawaited(std::static_pointer_cast<AnnotationInsertSession>(self)->addSignatureAndPlace(),
+          [self, storeAlive] {
+            // The page may have gone in the meantime, and its store with it.
+            if (storeAlive.expired()) return;
+            ui::unawaited(std::static_pointer_cast<AnnotationInsertSession>(self)->addSignatureAndPlace(storeAlive),
                           "AnnotationInsertSession.addSignature");
           },
           kAddSignatureDelay);
@@ -42,9 +44,8 @@ ui::Future<bool> AnnotationInsertSession::onStart() {
   co_return true;
 }
 
-ui::Future<void> AnnotationInsertSession::addSignatureAndPlace() {
+ui::Future<void> AnnotationInsertSession::addSignatureAndPlace(std::weak_ptr<int> storeAlive) {
   std::shared_ptr<InsertSession> self = shared_from_this();
-  std::weak_ptr<int> storeAlive = bucket().lifetime();
   if (const AddSignatureDialogHook& showDialog = addSignatureDialogHook()) co_await showDialog();
   if (storeAlive.expired() || !editor().annotationMode().activeSignature()) co_return;
   // The history was never paused: the store's own step is this insertion's.

@@ -46,7 +46,8 @@ class AnnotationInsertSession : public TypedInsertSession<AnnotationBucket>, pub
   // The kind's default size centred on the current position.
   void takeDefaultSizeAtCurrentPosition();
   // Waits for the add-signature dialog; with a sample then, places it.
-  ui::Future<void> addSignatureAndPlace();
+  // `storeAlive` is the page's store's, taken while the store was there.
+  ui::Future<void> addSignatureAndPlace(std::weak_ptr<int> storeAlive);
   ui::Future<void> insert(bool adjust = false);
   void closeInternal();
   void pushUndoStep();
