@@ -182,10 +182,16 @@ TEST_F(AnnotationLineTest, DraggingAnEndMovesOnlyThatEndAndOneStepTakesItBack) {
   std::vector<UndoAction> steps = undoManager->endNestedUndoStack();
   ASSERT_EQ(steps.size(), 1u);
   EXPECT_EQ(steps[0].label(), "Modify Line");
-  ui::unawaited(steps[0].run(steps[0].label()));
-  loop.runUntilIdle();
-  EXPECT_EQ(line->lineStartPoint(), (ui::Offset{10, 10}));
-  EXPECT_EQ(line->lineEndPoint(), (ui::Offset{90, 90}));
+  // Undone and redone through the editor's history.
+  undoManager->push(steps[0].label(), [&] { return steps[0].run(steps[0].label()); });
+  for (const auto& [run, end] : {std::pair{&UndoManager::undo, ui::Offset{90, 90}},
+                                 std::pair{&UndoManager::redo, ui::Offset{100, 95}},
+                                 std::pair{&UndoManager::undo, ui::Offset{90, 90}}}) {
+    ui::unawaited((undoManager.get()->*run)());
+    loop.runUntilIdle();
+    EXPECT_EQ(line->lineStartPoint(), (ui::Offset{10, 10}));
+    EXPECT_EQ(line->lineEndPoint(), end);
+  }
 }
 
 TEST_F(AnnotationLineTest, ALineThinnerThanTheSmallestElementKeepsItsBoxOutsideItsInsertion) {

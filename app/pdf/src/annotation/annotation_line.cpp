@@ -162,10 +162,16 @@ void AnnotationLine::onDragUpdate(DragSession& session) {
 void AnnotationLine::onDragEnd(DragSession& session) {
   const auto recorded = std::exchange(dragStartPoints_, std::nullopt);
   if (!recorded || session.delta() == ui::Offset{}) return;
+  pushModifyStep(*recorded);
+}
+
+void AnnotationLine::pushModifyStep(std::pair<ui::Offset, ui::Offset> points) {
   std::weak_ptr<PDFElement> weak = weak_from_this();
-  editor().undoManager().push("Modify Line", [weak, points = *recorded] {
+  editor().undoManager().push("Modify Line", [weak, points] {
     auto line = std::static_pointer_cast<AnnotationLine>(weak.lock());
     if (!line || !line->storeAlive() || line->deleted()) return ui::Future<void>::fromValue();
+    // Pushed while undoing, this lands on the redo stack, and the other way round.
+    line->pushModifyStep({line->lineStartPoint(), line->lineEndPoint()});
     return line->setLinePoints(points.first, points.second);
   });
 }

@@ -51,6 +51,8 @@ class AnnotationLine : public Annotation {
   // The points "L" holds; an entry's items that are no numbers read as 0.
   std::vector<std::vector<double>> linePoints() const;
   double thicknessInPoints() const;
+  // A "Modify Line" step that sets `points` back and pushes its own inverse.
+  void pushModifyStep(std::pair<ui::Offset, ui::Offset> points);
 
   LinePath path_;
   // Where the points were when the current drag began.
