@@ -11,6 +11,7 @@
 #include "base/src/undo_manager.h"
 #include "pdf/src/annotation/annotation_bucket.h"
 #include "pdf/src/annotation/annotation_insert_session.h"
+#include "pdf/src/annotation/annotation_line.h"
 #include "pdf/src/editor.h"
 #include "tests/support/element_fixture.h"
 #include "tests/support/framed_element_fixture.h"
@@ -124,6 +125,20 @@ TEST_F(AnnotationInsertSessionTest, ADrawnAnnotationKeepsItsSizeOrTakesTheDefaul
       EXPECT_EQ(rectFromJson(inserts[0]["props"]["rect"]), spannedRect(c.points[0], c.points[1])) << c.name;
     ui::unawaited(editor->select(nullptr));
   }
+}
+
+TEST_F(AnnotationInsertSessionTest, ALineClickDrawsTheDiagonalOfTheDefaultBoxOnThePoint) {
+  auto line = std::dynamic_pointer_cast<AnnotationLine>(draw(AnnotationTypes::line(), {{300, 400}, {300, 400}})->annotation());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->lineStartPoint(), (ui::Offset{250, 350}));
+  EXPECT_EQ(line->lineEndPoint(), (ui::Offset{350, 450}));
+  EXPECT_EQ(editor->selectedElement(), line);
+  // The tool's endings come from the kind's defaults: an open arrow at the end.
+  const json last = sentNamed("/Update").back()["props"];
+  EXPECT_EQ(last["L"], json::parse("[[250.0, 350.0], [350.0, 450.0]]"));
+  EXPECT_EQ(rectFromJson(last["rect"]), line->path().enclosedRect());
+  EXPECT_EQ(line->props()["@ending"], json::parse(R"(["None", "OpenArrow"])"));
+  EXPECT_EQ(stepLabels(), std::vector<std::string>{"Insert Annotation"});
 }
 
 TEST_F(AnnotationInsertSessionTest, AMarkupBelowItsThresholdIsDeletedWithoutAStep) {

@@ -2,14 +2,21 @@
 // square drawn with the pointer is the engine's square record.
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "pdf/src/annotation/annotation_bucket.h"
 #include "pdf/src/annotation/annotation_insert_session.h"
+#include "pdf/src/annotation/annotation_line.h"
 #include "pdf/src/annotation/annotation_prefs.h"
+#include "pdf/src/annotation/signature_sample.h"
 #include "pdf/src/document.h"
 #include "pdf/src/page.h"
+#include "pdf/src/viewport.h"
+#include "ui/embedding/texture_registrar.h"
 #include "prefs.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
@@ -37,6 +44,35 @@ class AnnotationRealEngineTest : public testing::RealEngineFixture {
     ui::Future<void> closing = editor->close();
     ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
     editor.reset();
+  }
+
+  // Draws one gesture of the kind's tool on the first page; the annotation it made.
+  // With a framed view the points are placed through it.
+  std::shared_ptr<Annotation> draw(Editor& opened, const ElementTypePtr& kind, std::vector<ui::Offset> points,
+                                   PDFViewport* view = nullptr) {
+    if (view) {
+      const PDFPage& page = *opened.getPageAtIndex(0);
+      for (ui::Offset& point : points) point = view->pageToViewportRect(ui::Rect::fromLTWH(point.dx, point.dy, 0, 0), page).topLeft();
+    }
+    loop.advance(Editor::kInsertSessionGuard);
+    opened.annotationMode().setActiveType(kind);
+    auto session = std::dynamic_pointer_cast<AnnotationInsertSession>(annotationsOf(opened).createInsertSession());
+    EXPECT_TRUE(opened.openNewInsertSession(session));
+    session->setInsertOnClick(true);
+    session->push(pointer(Type::down, points.front()));
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) session->push(pointer(Type::move, points[i]));
+    session->push(pointer(Type::up, points.back()));
+    EXPECT_TRUE(runUntil([&] { return !opened.currentInsertSession() && opened.selectedElement(); })) << kind->type;
+    return session->annotation();
+  }
+
+  // The engine's own records of the first page, read afresh.
+  std::vector<json> records(Editor& opened) {
+    AnnotationBucket& store = annotationsOf(opened);
+    ui::Future<NativeMessagePtr> reading = store.postMessage(json{{"_name", "/Load"}, {"pageId", store.page().pageId()}});
+    EXPECT_TRUE(runUntil([&] { return reading.isCompleted(); }));
+    const json& data = (*reading.value())["data"];
+    return data.is_array() ? data.get<std::vector<json>>() : std::vector<json>{};
   }
 
   static ui::PointerEvent pointer(Type type, ui::Offset at) {
@@ -93,6 +129,76 @@ TEST_F(AnnotationRealEngineTest, ASquareDrawnWithThePointerIsTheEnginesSquareRec
   EXPECT_TRUE(square["M"].is_string() && tryParsePDFDate(square["M"].get<std::string>())) << square["M"];
   EXPECT_EQ(square["C"], AnnotationPrefs::kRed);
   EXPECT_EQ(square["@thickness"], 3.0);
+  closeEditor(relay);
+}
+
+TEST_F(AnnotationRealEngineTest, ALineAnInkStrokeAndASignatureAreSavedAndDrawn) {
+  testing::startEngineOnce();
+  ui::TextureRegistrar textures;
+  testing::EngineRelay relay(messengers, host, &textures);
+  PDFViewport* viewport = nullptr;
+  services.makeViewport = [&](Editor& made, const std::string& state) {
+    auto result = PDFViewport::make(made, state);
+    viewport = result.get();
+    return result;
+  };
+  testing::ScratchFolder folder;
+  const std::string file = (folder.path() / "drawn.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+  host.store("annotationPrefs") = json{{"Line", {{"C", 0xFFFF0000u}, {"@thickness", 4.0}}}};
+  host.store("signatures") = json{
+      {"data", {SignatureSample(ui::Color(0xFF0000FF), 2, PathList::fromRawPoints({{{0, 0}, {50, 20}, {100, 0}}})).pack()}}};
+
+  Editor& first = openEditor(file);
+  ASSERT_TRUE(runUntil([&] { return first.loaded(); }));
+  ASSERT_TRUE(first.success());
+  ASSERT_NE(viewport, nullptr);
+  viewport->resize({800, 600}, 1);
+  ASSERT_TRUE(runUntil([&] { return viewport->didReceiveFirstFrame(); }));
+  load(annotationsOf(first));
+  first.setMode(first.annotationMode());
+  loop.advance(Editor::kModeSwitchDelay);
+
+  auto line = std::dynamic_pointer_cast<AnnotationLine>(
+      draw(first, AnnotationTypes::line(), {{100, 100}, {200, 150}, {300, 200}}, viewport));
+  ASSERT_NE(line, nullptr);
+  EXPECT_NEAR(line->lineEndPoint().dx, 300, 1e-6);
+  ASSERT_NE(draw(first, AnnotationTypes::ink(), {{100, 300}, {150, 330}, {200, 380}}, viewport), nullptr);
+  ASSERT_NE(draw(first, AnnotationTypes::signature(), {{300, 300}, {350, 330}, {400, 360}}, viewport), nullptr);
+
+  // The engine draws the line with the appearance it was given: its colour
+  // runs along it.
+  const PDFPage& page = *first.getPageAtIndex(0);
+  auto redAt = [&](ui::Offset pagePoint) {
+    const ui::Rect at = viewport->pageToViewportRect(ui::Rect::fromLTWH(pagePoint.dx, pagePoint.dy, 0, 0), page);
+    const ui::Image picture = textures.currentFrame(first.connectionId(), 800, 600);
+    if (picture.isNull()) return false;
+    const ui::Color pixel = picture.pixelAt(int(at.left), int(at.top));
+    return pixel.red() > 200 && pixel.green() < 100 && pixel.blue() < 100;
+  };
+  EXPECT_TRUE(runUntil([&] { return redAt({150, 125}) && redAt({200, 150}) && redAt({250, 175}); }));
+
+  ui::Future<bool> saving = first.save();
+  ASSERT_TRUE(runUntil([&] { return saving.isCompleted(); }));
+  ASSERT_TRUE(saving.value());
+  closeEditor(relay);
+
+  Editor& reopened = openEditor(file);
+  ASSERT_TRUE(runUntil([&] { return reopened.loaded(); }));
+  ASSERT_TRUE(reopened.success());
+  std::map<std::string, json> byKind;
+  for (const json& record : records(reopened)) byKind[record.value("@type", record.value("type", ""))] = record;
+  ASSERT_TRUE(byKind.count("Line")) << json(records(reopened));
+  EXPECT_EQ(byKind["Line"]["@ending"], json::parse(R"(["None", "OpenArrow"])"));
+  const json points = byKind["Line"]["L"];
+  ASSERT_TRUE(points.is_array() && points.size() == 2) << points;
+  EXPECT_NEAR(points[0][0].get<double>(), 100, 0.01);
+  EXPECT_NEAR(points[1][1].get<double>(), 200, 0.01);
+  ASSERT_TRUE(byKind.count("Ink"));
+  EXPECT_FALSE(byKind["Ink"]["InkList"].empty()) << byKind["Ink"];
+  ASSERT_TRUE(byKind.count("FVSignature"));
+  EXPECT_EQ(byKind["FVSignature"]["type"], "Ink");
+  EXPECT_EQ(byKind["FVSignature"]["InkList"].size(), 1u);
   closeEditor(relay);
 }
 

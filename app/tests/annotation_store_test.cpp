@@ -9,7 +9,9 @@
 
 #include "base/src/geometry_json.h"
 #include "pdf/src/annotation/annotation_bucket.h"
+#include "pdf/src/annotation/annotation_ink.h"
 #include "pdf/src/annotation/annotation_prefs.h"
+#include "pdf/src/annotation/annotation_signature.h"
 #include "prefs.h"
 #include "tests/support/element_fixture.h"
 
@@ -40,10 +42,11 @@ TEST_F(AnnotationStoreTest, RecordsBecomeTheirKindsAndOthersAreSkipped) {
   auto loaded = store().elements();
   loop.runUntilIdle();
   std::vector<std::pair<std::int64_t, ElementTypePtr>> kinds;
-  for (const auto& element : loaded.value()) {
-    EXPECT_NE(std::dynamic_pointer_cast<AnnotationSimple>(element), nullptr);
-    kinds.emplace_back(element->id(), element->type());
-  }
+  for (const auto& element : loaded.value()) kinds.emplace_back(element->id(), element->type());
+  // Kinds with a class of their own are made as it, the others as the base.
+  EXPECT_NE(std::dynamic_pointer_cast<AnnotationSignature>(loaded.value().at(0)), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<AnnotationInk>(loaded.value().at(1)), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<AnnotationSimple>(loaded.value().at(2)), nullptr);
   EXPECT_EQ(kinds, (std::vector<std::pair<std::int64_t, ElementTypePtr>>{
                        {2, AnnotationTypes::signature()}, {3, AnnotationTypes::ink()}, {5, AnnotationTypes::square()}}));
   EXPECT_EQ(loaded.value().back()->rect(), ui::Rect::fromLTRB(1, 2, 30, 40));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -197,6 +198,27 @@ TEST(TextUtil, HexNamesAndNumbers) {
   EXPECT_EQ(capitalize("nEW"), "New");
   EXPECT_EQ(formatNumber(1.5), "1.5");
   EXPECT_EQ(formatNumber(kNaN), "NaN");
+}
+
+TEST(TextUtil, PDFNumbersArePlainDecimalsThatReadBack) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.9568627450980393, "0.9568627450980393"},
+      {102, "102.0"},
+      {1e-7, "0.0000001"},
+      {-2.5, "-2.5"},
+      {-0.0, "0.0"},
+      {1e21, "1000000000000000000000.0"},
+      // Nothing a PDF reader can take: never written as such.
+      {kNaN, "0.0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatPDFNumber(c.value), c.text) << c.text;
+  // The smallest double still reads back exactly.
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  EXPECT_EQ(std::strtod(formatPDFNumber(tiny).c_str(), nullptr), tiny);
 }
 
 TEST(TextUtil, OnlyAPlainRunOfDigitsThatFitsIsAWholeNumber) {

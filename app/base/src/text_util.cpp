@@ -25,6 +25,18 @@ std::string formatNumber(double value) {
   return std::string(buffer, result.ptr);
 }
 
+std::string formatPDFNumber(double value) {
+  if (!std::isfinite(value)) return "0.0";
+  if (value == 0) return "0.0";  // also -0.0
+  // Fixed notation of the largest double runs to 309 digits before the point
+  // and the smallest to 1074 after it.
+  char buffer[1100];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  std::string text(buffer, result.ptr);
+  if (text.find('.') == std::string::npos) text += ".0";
+  return text;
+}
+
 std::string toHex(std::uint64_t value) {
   char buffer[17];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, 16);

@@ -13,6 +13,12 @@ namespace folivra {
 // "Infinity" and "-Infinity" for the special values.
 std::string formatNumber(double value);
 
+// The number form of content streams and packed paths: the shortest decimal
+// text that reads back as the same double, never with an exponent, and with
+// ".0" on whole numbers ("102.0", "0.0000001"). A PDF has no NaN or
+// infinity, so those, which no caller should pass, are written as "0.0".
+std::string formatPDFNumber(double value);
+
 // Lower-case hexadecimal digits, left-padded with "0" to at least 8; an ARGB
 // colour gives its alpha, red, green and blue digits.
 std::string toHex(std::uint64_t value);

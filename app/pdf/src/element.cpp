@@ -275,14 +275,14 @@ void PDFElement::buildDraggableAreas() {
   if (bodyName == "none") {
     draggableBody_.reset();
   } else {
-    auto made = DraggableArea::create(bodyName, r, page(), padding);
+    auto made = makeDraggableArea(bodyName, r, padding);
     if (draggableBody_)
       draggableBody_->setRect(made->rect());
     else
       draggableBody_ = std::move(made);
   }
   for (const std::string& name : draggableHandleNames()) {
-    auto made = DraggableArea::create(name, r, page(), padding);
+    auto made = makeDraggableArea(name, r, padding);
     auto held = std::find_if(draggableHandles_.begin(), draggableHandles_.end(),
                              [&](const auto& handle) { return handle->name() == name; });
     if (held != draggableHandles_.end())
@@ -292,6 +292,11 @@ void PDFElement::buildDraggableAreas() {
   }
   // A tap on the body is taken, and does nothing.
   if (draggableBody_) draggableBody_->setOnTap([](ui::Offset) {});
+}
+
+std::shared_ptr<DraggableArea> PDFElement::makeDraggableArea(const std::string& name, const ui::Rect& rect,
+                                                            double padding) {
+  return DraggableArea::create(name, rect, page(), padding);
 }
 
 void PDFElement::ensureDraggableAreas() {

@@ -94,6 +94,10 @@ class PDFElement : public ui::ChangeNotifier, public Logging, public std::enable
   virtual void onDragEnd(DragSession& session);
   // Makes the areas, or gives the existing ones their new rectangles.
   virtual void buildDraggableAreas();
+  // One area of `name` for the element's rectangle grown by `padding`; kinds
+  // whose handles are not the rectangle's corners and edges place their own.
+  virtual std::shared_ptr<DraggableArea> makeDraggableArea(const std::string& name, const ui::Rect& rect,
+                                                           double padding);
   // Left and top edges inside, right and bottom outside.
   virtual bool hitTest(ui::Offset pagePoint) const { return rect().contains(pagePoint); }
   virtual void onSelected() {}

@@ -1,6 +1,8 @@
 #include "pdf/src/mode.h"
 
 #include "l10n/app_localizations.h"
+#include "pdf/src/annotation/annotation_prefs.h"
+#include "pdf/src/annotation/signature_sample.h"
 #include "pdf/src/app_texts.h"
 #include "pdf/src/editor.h"
 #include "ui/foundation/future.h"
@@ -35,5 +37,44 @@ void Mode::setActiveType(ElementTypePtr type) {
 }
 
 void NoneMode::onActive() { ui::unawaited(editor().select(nullptr)); }
+
+AnnotationMode::~AnnotationMode() = default;
+
+void AnnotationMode::onActive() {
+  ui::unawaited(
+      [](AnnotationMode* mode, std::weak_ptr<int> alive) -> ui::Future<void> {
+        co_await annotationPrefs().ensureLoaded();
+        if (alive.expired()) co_return;
+        co_await SignatureSampleManager::instance().ensureLoaded();
+        if (alive.expired()) co_return;
+        co_await mode->editor().select(nullptr);
+      }(this, lifetime_),
+      "AnnotationMode.onActive");
+}
+
+std::unique_ptr<AttributeSet> AnnotationMode::getAttributes(const ElementTypePtr& kind) {
+  return annotationPrefs().getAttributes(kind);
+}
+
+std::shared_ptr<SignatureSample> AnnotationMode::activeSignature() const {
+  const auto& samples = SignatureSampleManager::instance().samples();
+  if (samples.empty()) return nullptr;
+  if (activeSignatureIndex_ < 0 || activeSignatureIndex_ >= static_cast<int>(samples.size())) return samples.front();
+  return samples[activeSignatureIndex_];
+}
+
+void AnnotationMode::setActiveSignature(const std::shared_ptr<SignatureSample>& sample) {
+  activeSignatureIndex_ = SignatureSampleManager::instance().indexOf(sample.get());
+  notifyListeners();
+}
+
+std::string AnnotationMode::activeStampIconName() const {
+  const nlohmann::json name = annotationPrefs().getValue(*AnnotationTypes::stamp(), "Name");
+  return name.is_string() ? name.get<std::string>() : std::string("SBDraft");
+}
+
+void AnnotationMode::setActiveStampIconName(const std::string& name) {
+  annotationPrefs().setValue(*AnnotationTypes::stamp(), "Name", name);
+}
 
 }  // namespace folivra

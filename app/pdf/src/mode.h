@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,9 @@
 
 namespace folivra {
 
+class AttributeSet;
 class Editor;
+class SignatureSample;
 
 // A mode's name in the title band; the text is read anew each time, so it
 // follows the language in force.
@@ -67,9 +70,34 @@ class NoneMode : public Mode {
   void onActive() override;
 };
 
+// Adding and editing annotations. It also keeps the tool choices that are
+// not per kind: the chosen signature sample (per document, in memory) and
+// the stamp of new stamps (for every document, stored).
 class AnnotationMode : public Mode {
  public:
   explicit AnnotationMode(Editor& editor) : Mode(editor, kAnnotationDomain) {}
+  ~AnnotationMode() override;
+
+  // Once the annotation defaults and the signature samples have loaded, deselects.
+  void onActive() override;
+  // An attribute set over the kind's stored defaults: what the tool bar edits
+  // before anything is drawn.
+  std::unique_ptr<AttributeSet> getAttributes(const ElementTypePtr& kind);
+
+  // None without samples; the chosen one, or the first when the choice is
+  // out of range.
+  std::shared_ptr<SignatureSample> activeSignature() const;
+  // A sample that is not among the samples chooses the first.
+  void setActiveSignature(const std::shared_ptr<SignatureSample>& sample);
+
+  // The stamp kind's "Name" default.
+  std::string activeStampIconName() const;
+  void setActiveStampIconName(const std::string& name);
+
+ private:
+  int activeSignatureIndex_ = 0;
+  // Expires with the mode: the loads onActive waits for may outlive it.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
 
 class ContentMode : public Mode {

@@ -3,7 +3,10 @@
 #include <map>
 
 #include "base/src/geometry_json.h"
+#include "pdf/src/annotation/annotation_ink.h"
 #include "pdf/src/annotation/annotation_insert_session.h"
+#include "pdf/src/annotation/annotation_line.h"
+#include "pdf/src/annotation/annotation_signature.h"
 #include "pdf/src/annotation/annotation_prefs.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/mode.h"
@@ -15,8 +18,20 @@ using nlohmann::json;
 
 namespace {
 
+template <class Kind>
+AnnotationClass classOf() {
+  return {[](ElementTypePtr type, AnnotationBucket& bucket, json props) -> std::shared_ptr<Annotation> {
+            return std::make_shared<Kind>(std::move(type), bucket, std::move(props));
+          },
+          nullptr};
+}
+
 std::map<const ElementType*, AnnotationClass>& registry() {
-  static std::map<const ElementType*, AnnotationClass> classes;
+  static std::map<const ElementType*, AnnotationClass> classes{
+      {AnnotationTypes::line().get(), classOf<AnnotationLine>()},
+      {AnnotationTypes::ink().get(), classOf<AnnotationInk>()},
+      {AnnotationTypes::signature().get(), classOf<AnnotationSignature>()},
+  };
   return classes;
 }
 

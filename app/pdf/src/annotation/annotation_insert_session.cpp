@@ -4,8 +4,10 @@
 
 #include "base/src/undo_manager.h"
 #include "pdf/src/annotation/annotation_prefs.h"
+#include "pdf/src/annotation/signature_sample.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/page.h"
+#include "workspace/arena/add_signature_hook.h"
 
 namespace folivra {
 
@@ -15,12 +17,44 @@ AnnotationInsertSession::~AnnotationInsertSession() { closeInternal(); }
 
 ui::Future<bool> AnnotationInsertSession::onStart() {
   // Without a tool picked there is nothing to draw.
-  if (!activeType()) return ui::Future<bool>::fromValue(false);
+  if (!activeType()) co_return false;
+  if (activeType() == AnnotationTypes::signature()) {
+    std::shared_ptr<InsertSession> self = shared_from_this();
+    std::weak_ptr<int> storeAlive = bucket().lifetime();
+    co_await SignatureSampleManager::instance().ensureLoaded();
+    if (storeAlive.expired()) co_return false;
+    // Nothing to place yet: the gesture ends here, and the user is asked to
+    // draw a sample, which is then placed where the press was.
+    if (!editor().annotationMode().activeSignature()) {
+      ui::EventLoop::current().post(
+          [self, storeAlive] {
+            // The page may have gone in the meantime, and its store with it.
+            if (storeAlive.expired()) return;
+            ui::unawaited(std::static_pointer_cast<AnnotationInsertSession>(self)->addSignatureAndPlace(storeAlive),
+                          "AnnotationInsertSession.addSignature");
+          },
+          kAddSignatureDelay);
+      co_return false;
+    }
+  }
   // The steps the store and the annotation record while the gesture runs
   // give way to the one step of the whole insertion.
   pausedUndoManager_ = editor().sharedUndoManager();
   pausedUndoManager_->pause();
-  return ui::Future<bool>::fromValue(true);
+  co_return true;
+}
+
+ui::Future<void> AnnotationInsertSession::addSignatureAndPlace(std::weak_ptr<int> storeAlive) {
+  std::shared_ptr<InsertSession> self = shared_from_this();
+  if (const AddSignatureDialogHook& showDialog = addSignatureDialogHook()) co_await showDialog();
+  if (storeAlive.expired() || !editor().annotationMode().activeSignature()) co_return;
+  // The history was never paused: the store's own step is this insertion's.
+  if (!reachInsertThreshold()) takeDefaultSizeAtCurrentPosition();
+  co_await insert();
+  if (storeAlive.expired() || !annotation_) co_return;
+  co_await annotation_->dragWhenInserting(startPosition(), currentPosition());
+  if (storeAlive.expired()) co_return;
+  selectLater(false);
 }
 
 ui::Future<void> AnnotationInsertSession::onMove() {
@@ -79,6 +113,10 @@ bool AnnotationInsertSession::reachInsertThreshold() const {
 
 void AnnotationInsertSession::adjustPointsToMeetDefaultSizeIfNeeded() {
   if (reachInsertThreshold() || !currentEvent().isUpOrCancel()) return;
+  takeDefaultSizeAtCurrentPosition();
+}
+
+void AnnotationInsertSession::takeDefaultSizeAtCurrentPosition() {
   const ui::Size size = AnnotationPrefs::getInsertDefaultSize(*activeType(), bucket().page());
   const ui::Rect rect = ui::Rect::fromCenter(currentPosition(), size.width, size.height);
   setPositions(rect.topLeft(), ui::Offset{rect.right, rect.bottom});

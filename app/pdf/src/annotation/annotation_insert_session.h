@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "base/src/logger.h"
@@ -16,6 +17,9 @@ class UndoManager;
 // step, "Insert Annotation"; a cancel leaves nothing behind.
 class AnnotationInsertSession : public TypedInsertSession<AnnotationBucket>, public Logging {
  public:
+  // After a signature press without any sample: then the user is asked to draw one.
+  static constexpr std::chrono::milliseconds kAddSignatureDelay{200};
+
   explicit AnnotationInsertSession(AnnotationBucket& bucket);
   ~AnnotationInsertSession() override;
 
@@ -39,6 +43,11 @@ class AnnotationInsertSession : public TypedInsertSession<AnnotationBucket>, pub
  private:
   bool reachInsertThreshold() const;
   void adjustPointsToMeetDefaultSizeIfNeeded();
+  // The kind's default size centred on the current position.
+  void takeDefaultSizeAtCurrentPosition();
+  // Waits for the add-signature dialog; with a sample then, places it.
+  // `storeAlive` is the page's store's, taken while the store was there.
+  ui::Future<void> addSignatureAndPlace(std::weak_ptr<int> storeAlive);
   ui::Future<void> insert(bool adjust = false);
   void closeInternal();
   void pushUndoStep();
