@@ -10,6 +10,7 @@
 #include "base/src/channel.h"
 #include "base/src/message_trace.h"
 #include "pdf/src/annotation/annotation_prefs.h"
+#include "pdf/src/content/content_prefs.h"
 #include "pdf/src/face_manager.h"
 #include "pdf/src/processor.h"
 #include "pdf/src/thumb.h"
@@ -33,6 +34,7 @@ inline void dropWindowForTesting(std::unique_ptr<ApplicationWindow>& window) {
   Processor::resetForTesting();
   SearchHistoryManager::resetForTesting();
   AnnotationPrefs::resetForTesting();
+  ContentPrefs::resetForTesting();
   Prefs::resetForTesting();
   window.reset();
   Prefs::resetForTesting();
