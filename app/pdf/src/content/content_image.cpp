@@ -8,6 +8,7 @@
 #include "base/src/matrix.h"
 #include "base/src/path_util.h"
 #include "pdf/src/drag_session.h"
+#include "pdf/src/draggable_area_list.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/page.h"
 #include "pdf/src/viewport.h"
@@ -71,15 +72,8 @@ ui::Rect ContentImage::croppingScreenRect() const {
 
 const std::vector<std::shared_ptr<DraggableArea>>& ContentImage::cropHandles() {
   const ui::Rect on = croppingRect();
-  for (const std::string& name : cropAreaNames()) {
-    auto made = DraggableArea::create(name, on, page(), kCropHandlePadding, kCropHandleRadius);
-    auto held = std::find_if(cropHandles_.begin(), cropHandles_.end(),
-                             [&](const auto& area) { return area->name() == name; });
-    if (held != cropHandles_.end())
-      (*held)->setRect(made->rect());
-    else
-      cropHandles_.push_back(std::move(made));
-  }
+  for (const std::string& name : cropAreaNames())
+    placeDraggableArea(cropHandles_, DraggableArea::create(name, on, page(), kCropHandlePadding, kCropHandleRadius));
   return cropHandles_;
 }
 

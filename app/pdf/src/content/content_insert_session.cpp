@@ -82,7 +82,9 @@ ui::Future<std::shared_ptr<PDFElement>> ContentInsertSession::insertImage(ui::Of
   const std::string path = chosen.front();
   // A large picture takes a while to read and decode: not on the loop.
   auto worker = std::make_shared<BackgroundWorker>();
-  const ui::Image image = co_await worker->run(std::function<ui::Image()>([path] { return ui::Image::fromFile(path); }));
+  // Made before the wait: a temporary in the awaited call would be destroyed twice.
+  std::function<ui::Image()> read = [path] { return ui::Image::fromFile(path); };
+  const ui::Image image = co_await worker->run(std::move(read));
   if (alive.expired()) co_return nullptr;
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
     Logger::captureErrorMessage("[content] the image file could not be decoded: " + redactPath(path));
