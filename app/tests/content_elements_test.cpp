@@ -215,6 +215,29 @@ TEST_F(ContentImageTest, ACropShrinksWithinTheRegionAndIsCommittedOnlyWhenSubmit
   EXPECT_TRUE(updates().empty());
 }
 
+TEST_F(ContentImageTest, ACropNeverLeavesNothingVisible) {
+  struct Case {
+    const char* area;
+    ui::Offset from;
+    ui::Offset by;
+  };
+  const Case cases[] = {
+      {"none", {100, 50}, {30, 10}},             // the body neither moves nor resizes
+      {"topLeft", {0, 0}, {250, 150}},           // past the opposite corner
+      {"bottomRight", {200, 100}, {-200, -40}},  // to no width
+  };
+  for (const Case& c : cases) {
+    auto picture = image();
+    select(picture);
+    picture->startCrop();
+    dragCropHandle(*picture, "bottomRight", {200, 100}, {-50, -20});
+    dragCropHandle(*picture, c.area, c.from, c.by);
+    EXPECT_EQ(picture->croppingRect(), ui::Rect::fromLTRB(0, 0, 150, 80)) << c.area;
+    picture->cancelCrop();
+    loop.runUntilIdle();
+  }
+}
+
 TEST_F(ContentImageTest, MovingOrResizingACroppedImageMapsItsWholeRectangleAlong) {
   struct Step {
     ui::Rect visible;

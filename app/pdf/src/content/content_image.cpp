@@ -60,7 +60,11 @@ ui::Rect ContentImage::croppingRect() const {
 }
 
 void ContentImage::setCroppingRect(const ui::Rect& rect) {
-  croppingRect_ = rect.intersect(cropRegion_ ? *cropRegion_ : ContentElement::rect());
+  const ui::Rect clipped = rect.intersect(cropRegion_ ? *cropRegion_ : ContentElement::rect());
+  // A handle dragged onto or past the opposite edge would leave nothing of
+  // the image (or an inverted region for the engine): the crop stays as it was.
+  if (!(clipped.width() > 0 && clipped.height() > 0)) return;
+  croppingRect_ = clipped;
   notifyListeners();
 }
 

@@ -43,7 +43,8 @@ class ContentImage : public ContentElement {
   void startCrop();
   // The rectangle being cropped to, else the crop region, else the element's.
   ui::Rect croppingRect() const;
-  // Clipped to the crop region: a crop only shrinks the visible part.
+  // Clipped to the crop region: a crop only shrinks the visible part; one
+  // that would leave nothing visible is ignored.
   void setCroppingRect(const ui::Rect& rect);
   ui::Rect croppingScreenRect() const;
   // The body (which neither moves nor resizes) and the four corners, on
