@@ -341,6 +341,8 @@ TEST_F(ContentImageTest, AnExportCountsOnlyWhenTheEngineWroteTheFileAndACopyName
     EXPECT_EQ(requests[0]["saveAsBMP"], false);
     EXPECT_EQ(requests[0]["_handler"], "CONTENT");
     EXPECT_EQ(requests[0]["_activeType"], "Image");
+    // A failed copy leaves no file of its own behind.
+    if (!c.expected) EXPECT_FALSE(std::filesystem::exists(requests[1]["filePath"].get<std::string>()));
     clearSent();
   }
   resetGlobalDirectoriesForTesting();

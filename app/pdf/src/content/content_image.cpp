@@ -130,8 +130,15 @@ ui::Future<std::optional<std::string>> ContentImage::copy() {
   std::shared_ptr<PDFElement> self = shared_from_this();
   // The reserved name stays empty; the image goes beside it, so that the
   // file checked after the export is the one the engine wrote.
-  std::string path = generateUniqueTemporaryPath() + ".png";
-  if (!co_await exportTo(path)) co_return std::nullopt;
+  const std::string reserved = generateUniqueTemporaryPath();
+  std::string path = reserved + ".png";
+  if (!co_await exportTo(path)) {
+    // Whatever a failed export left is no one's: it goes with its name.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(reserved, ignored);
+    co_return std::nullopt;
+  }
   co_return path;
 }
 
