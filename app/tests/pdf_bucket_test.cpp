@@ -52,6 +52,9 @@ TEST_F(BucketTest, LoadingSkipsWhatCannotBeReadAndFinishes) {
 }
 
 TEST_F(BucketTest, ALoadWithoutDataLeavesTheStoreLoadedAndEmpty) {
+  // The content's load waits for the page's annotations: those are loaded first.
+  ui::unawaited(page().annotations().ensureLoaded());
+  takeSent();
   engine.replyLater("/Load", json{{"_error", "unknown page"}});
   ui::Future<std::vector<BucketBase::ElementPtr>> elements = page().contents().elements();
   loop.runUntilIdle();

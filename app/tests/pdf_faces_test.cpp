@@ -154,5 +154,28 @@ TEST_F(FaceManagerTest, ALoadWithoutAnswersEndsWithDocumentFacesOnly) {
   }
 }
 
+TEST_F(FaceManagerTest, AManagerDroppedWhileWaitingForTheEngineIgnoresTheLateReply) {
+  // Each request the load waits on in turn, answered only after the manager is gone.
+  const char* waitedOn[] = {"/IsAvailableFacesInited", "/InitAvailableFaces", "/LoadAvailableFaces"};
+  for (const char* held : waitedOn) {
+    FaceManager::resetForTesting();
+    processorEngine.clearReceived();
+    processorEngine.replyLater("/IsAvailableFacesInited", {{"inited", false}});
+    processorEngine.replyLater("/InitAvailableFaces");
+    processorEngine.replyLater("/LoadAvailableFaces", {{"faces", json::array()}});
+    processorEngine.holdLateReplies(held);
+    ui::unawaited(faces().ensureLoaded());
+    loop.runUntilIdle();
+    std::vector<json> pending = processorEngine.receivedNamed(held);
+    ASSERT_EQ(pending.size(), 1u) << held;
+    FaceManager::resetForTesting();
+    std::size_t sentBefore = processorEngine.received().size();
+    processorEngine.sendLateReply(held, pending[0]["_id"].get<std::int64_t>(),
+                                  {{"inited", false}, {"faces", json::array()}});
+    loop.runUntilIdle();
+    EXPECT_EQ(processorEngine.received().size(), sentBefore) << held;  // the load went no further
+  }
+}
+
 }  // namespace
 }  // namespace folivra

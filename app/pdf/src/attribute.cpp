@@ -3,6 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "base/src/geometry_json.h"
+#include "pdf/src/attribute_reading.h"
+
 namespace folivra {
 
 using nlohmann::json;
@@ -128,6 +131,15 @@ std::string AttributeSet::toString() const {
   std::string list;
   for (Attribute attribute : inspectable()) list += (list.empty() ? "" : ", ") + folivra::toString(attribute);
   return "[" + (type_ ? type_->type : std::string()) + "] inspectable: [" + list + "] source: " + source_.toString();
+}
+
+ui::Rect readRectAttribute(const PropSource& source) {
+  return source.contains("rect") ? rectFromJson(source.get("rect")) : ui::Rect{};
+}
+
+std::uint32_t readColorAttribute(const json& value) {
+  if (value.is_number_integer()) return static_cast<std::uint32_t>(value.get<std::int64_t>());
+  return 0;
 }
 
 }  // namespace folivra

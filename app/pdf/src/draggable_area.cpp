@@ -1,9 +1,11 @@
 #include "pdf/src/draggable_area.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
 #include "base/src/geometry_json.h"
+#include "pdf/src/draggable_area_list.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/page.h"
@@ -65,5 +67,13 @@ ui::Rect DraggableArea::screenRect() const {
 }
 
 std::string DraggableArea::toString() const { return name_ + "-(" + folivra::toString(rect_) + ")"; }
+
+void placeDraggableArea(std::vector<std::shared_ptr<DraggableArea>>& areas, std::shared_ptr<DraggableArea> made) {
+  auto held = std::find_if(areas.begin(), areas.end(), [&](const auto& area) { return area->name() == made->name(); });
+  if (held != areas.end())
+    (*held)->setRect(made->rect());
+  else
+    areas.push_back(std::move(made));
+}
 
 }  // namespace folivra

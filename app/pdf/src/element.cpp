@@ -9,6 +9,7 @@
 #include "pdf/src/bucket.h"
 #include "pdf/src/document.h"
 #include "pdf/src/drag_session.h"
+#include "pdf/src/draggable_area_list.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/insert_session.h"
 #include "pdf/src/page.h"
@@ -282,13 +283,7 @@ void PDFElement::buildDraggableAreas() {
       draggableBody_ = std::move(made);
   }
   for (const std::string& name : draggableHandleNames()) {
-    auto made = makeDraggableArea(name, r, padding);
-    auto held = std::find_if(draggableHandles_.begin(), draggableHandles_.end(),
-                             [&](const auto& handle) { return handle->name() == name; });
-    if (held != draggableHandles_.end())
-      (*held)->setRect(made->rect());
-    else
-      draggableHandles_.push_back(std::move(made));
+    placeDraggableArea(draggableHandles_, makeDraggableArea(name, r, padding));
   }
   // A tap on the body is taken, and does nothing.
   if (draggableBody_) draggableBody_->setOnTap([](ui::Offset) {});

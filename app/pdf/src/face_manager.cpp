@@ -113,17 +113,24 @@ ui::Future<std::vector<json>> FaceManager::requestFaceEntries() {
   // The requests are built before their co_await: GCC rejects braced
   // initializer lists inside a co_await expression.
   json askInited = {{"_name", "/IsAvailableFacesInited"}};
+  // The manager may be gone by the time a reply comes (the processor and the
+  // window are dropped on their own): nothing of it is touched then.
+  std::weak_ptr<int> alive = lifetimeToken();
   NativeMessagePtr inited = co_await Processor::instance().post(std::move(askInited));
+  if (alive.expired()) co_return {};
   logDebug("/IsAvailableFacesInited: " + inited->toString());
   const json& flag = (*inited)["inited"];
   if (!flag.is_boolean()) logWarn("\"inited\" is not a boolean, taken as false: " + inited->toString());
   if (!flag.is_boolean() || !flag.get<bool>()) {
     NativeMessagePtr families = co_await ApplicationWindow::instance().send("/GetAvailableFontFamilies");
+    if (alive.expired()) co_return {};
     json initFaces = {{"_name", "/InitAvailableFaces"}, {"families", (*families)["families"]}};
     co_await Processor::instance().post(std::move(initFaces));
+    if (alive.expired()) co_return {};
   }
   json loadFaces = {{"_name", "/LoadAvailableFaces"}, {"_debug", true}};
   NativeMessagePtr loaded = co_await Processor::instance().post(std::move(loadFaces));
+  if (alive.expired()) co_return {};
   std::vector<json> entries;
   const json& faces = (*loaded)["faces"];
   if (!faces.is_array()) {

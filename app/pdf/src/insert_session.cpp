@@ -6,6 +6,7 @@
 #include "base/src/stack_trace.h"
 #include "pdf/src/bucket.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/element.h"
 #include "pdf/src/mode.h"
 #include "pdf/src/page.h"
 #include "pdf/src/viewport.h"
@@ -82,6 +83,21 @@ ui::Offset InsertSession::toPage(ui::Offset viewPoint) const {
   // Nothing is drawn, so nothing pressed on, before the first frame.
   if (!viewport || !viewport->didReceiveFirstFrame()) return viewPoint;
   return PDFViewport::documentToPage(viewport->viewportToDocument(viewPoint), bucket_->page());
+}
+
+void InsertSession::selectLater(std::shared_ptr<PDFElement> element, bool startEditing) {
+  std::weak_ptr<int> alive = storeLifetime_;
+  Editor* owner = editor_;
+  ui::EventLoop::current().post([alive, owner, element = std::move(element), startEditing] {
+    // The page, and with it the element, may have gone meanwhile.
+    if (alive.expired() || element->deleted()) return;
+    ui::unawaited(
+        [](Editor* owner, std::shared_ptr<PDFElement> element, bool startEditing) -> ui::Future<void> {
+          co_await owner->select(element);
+          if (startEditing && owner->selectedElement() == element) owner->startEditSelectedElement();
+        }(owner, element, startEditing),
+        "InsertSession.select");
+  });
 }
 
 ui::Rect spannedRect(ui::Offset a, ui::Offset b) {

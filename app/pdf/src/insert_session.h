@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "pdf/src/element_type.h"
 #include "ui/foundation/event_loop.h"
@@ -73,6 +74,9 @@ class InsertSession : public std::enable_shared_from_this<InsertSession> {
   virtual ui::Future<void> onEnd() { return ui::Future<void>::fromValue(); }
   // A started gesture was cancelled: what was made so far goes.
   virtual ui::Future<void> onCancel() { return ui::Future<void>::fromValue(); }
+  // On the next turn of the loop, when the element is still there: selects
+  // it and, with `startEditing`, starts editing it.
+  void selectLater(std::shared_ptr<PDFElement> element, bool startEditing);
 
  private:
   ui::Future<void> process();

@@ -4,7 +4,11 @@
 #include "pdf/src/annotation/annotation_prefs.h"
 #include "pdf/src/annotation/signature_sample.h"
 #include "pdf/src/app_texts.h"
+#include "pdf/src/channel.h"
+#include "pdf/src/content/content_prefs.h"
+#include "pdf/src/document.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/face_manager.h"
 #include "ui/foundation/future.h"
 
 namespace folivra {
@@ -75,6 +79,30 @@ std::string AnnotationMode::activeStampIconName() const {
 
 void AnnotationMode::setActiveStampIconName(const std::string& name) {
   annotationPrefs().setValue(*AnnotationTypes::stamp(), "Name", name);
+}
+
+void ContentMode::onActive() {
+  ui::unawaited(editor().select(nullptr), "ContentMode.onActive");
+  // The tools read these; nothing waits for them here.
+  ui::unawaited(contentPrefs().ensureLoaded(), "ContentMode.contentPrefs");
+  ui::unawaited(FaceManager::instance().ensureLoaded(), "ContentMode.faces");
+  sendLinkOverlay(kLinkOverlayColor);
+}
+
+void ContentMode::onInactive() {
+  ui::unawaited(editor().document().saveShallowDirtyPages(), "ContentMode.saveShallowDirtyPages");
+  sendLinkOverlay(0);
+}
+
+std::unique_ptr<AttributeSet> ContentMode::getAttributes(const ElementTypePtr& kind) const {
+  return contentPrefs().getAttributes(kind);
+}
+
+void ContentMode::sendLinkOverlay(std::uint32_t color) const {
+  PDFChannel* channel = editor().channel();
+  if (!channel) return;
+  ui::unawaited(channel->send(nlohmann::json{{"_name", "/Paint.LinkOverlay"}, {"color", color}}),
+                "ContentMode.linkOverlay");
 }
 
 }  // namespace folivra

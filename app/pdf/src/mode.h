@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -100,9 +101,25 @@ class AnnotationMode : public Mode {
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
 
+// Page text and images are edited; the page's links are shown tinted, as
+// they stay reachable above the content.
 class ContentMode : public Mode {
  public:
+  // The engine paints the links overlaid with this translucent blue; 0 turns it off.
+  static constexpr std::uint32_t kLinkOverlayColor = 0x441E88E5;
+
   explicit ContentMode(Editor& editor) : Mode(editor, kContentDomain) {}
+
+  // Deselects, starts loading the content preferences and the font faces,
+  // and turns the link overlay on.
+  void onActive() override;
+  // The content edits go into their pages, and the overlay goes.
+  void onInactive() override;
+  // Over the kind's stored defaults: the tool bar's inspector edits these.
+  std::unique_ptr<AttributeSet> getAttributes(const ElementTypePtr& kind) const;
+
+ private:
+  void sendLinkOverlay(std::uint32_t color) const;
 };
 
 }  // namespace folivra

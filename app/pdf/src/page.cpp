@@ -2,6 +2,7 @@
 
 #include "pdf/src/annotation/annotation_bucket.h"
 #include "pdf/src/bucket.h"
+#include "pdf/src/content/content_bucket.h"
 #include "pdf/src/document.h"
 #include "pdf/src/thumb.h"
 #include "window.h"
@@ -16,8 +17,7 @@ PDFPage::PDFPage(Document& document, const PageDimensions& dimensions)
       pageId_(dimensions.id),
       rect_(dimensions.rect),
       annotations_(std::make_unique<AnnotationBucket>(*this)),
-      // The content kinds' own store takes this place once they can be read.
-      contents_(std::make_unique<Bucket<PDFElement>>(*this, kContentDomain)) {}
+      contents_(std::make_unique<ContentBucket>(*this)) {}
 
 PDFPage::~PDFPage() = default;
 

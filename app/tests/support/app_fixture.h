@@ -11,6 +11,7 @@
 #include "base/src/message_trace.h"
 #include "pdf/src/annotation/annotation_prefs.h"
 #include "pdf/src/annotation/signature_sample.h"
+#include "pdf/src/content/content_prefs.h"
 #include "pdf/src/face_manager.h"
 #include "pdf/src/processor.h"
 #include "pdf/src/thumb.h"
@@ -35,6 +36,7 @@ inline void dropWindowForTesting(std::unique_ptr<ApplicationWindow>& window) {
   SearchHistoryManager::resetForTesting();
   AnnotationPrefs::resetForTesting();
   SignatureSampleManager::resetForTesting();
+  ContentPrefs::resetForTesting();
   Prefs::resetForTesting();
   window.reset();
   Prefs::resetForTesting();

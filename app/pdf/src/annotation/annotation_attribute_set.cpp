@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/src/geometry_json.h"
+#include "pdf/src/attribute_reading.h"
 
 namespace folivra {
 
@@ -42,11 +43,9 @@ AttributeValue AnnotationAttributeSet::getValueImpl(Attribute attribute) const {
   const json value = source().get(keyOf(attribute));
   switch (attribute) {
     case Attribute::rect:
-      // rectFromJson reports a value it cannot read and gives the zero rectangle.
-      return source().contains("rect") ? rectFromJson(value) : ui::Rect{};
+      return readRectAttribute(source());
     case Attribute::color:
-      if (value.is_number_integer()) return static_cast<std::uint32_t>(value.get<std::int64_t>());
-      return std::uint32_t{0};
+      return readColorAttribute(value);
     case Attribute::thickness:
       if (value.is_number()) return value.get<double>();
       return {};

@@ -149,18 +149,7 @@ void AnnotationInsertSession::pushUndoStep() {
 }
 
 void AnnotationInsertSession::selectLater(bool startEditing) {
-  std::weak_ptr<int> alive = bucket().lifetime();
-  Editor* owner = &editor();
-  ui::EventLoop::current().post([alive, owner, annotation = annotation_, startEditing] {
-    // The page, and with it the annotation, may have gone meanwhile.
-    if (alive.expired() || annotation->deleted()) return;
-    ui::unawaited(
-        [](Editor* owner, std::shared_ptr<Annotation> annotation, bool startEditing) -> ui::Future<void> {
-          co_await owner->select(annotation);
-          if (startEditing && owner->selectedElement() == annotation) owner->startEditSelectedElement();
-        }(owner, annotation, startEditing),
-        "AnnotationInsertSession.select");
-  });
+  InsertSession::selectLater(annotation_, startEditing);
 }
 
 ui::Future<void> FreeTextInsertSession::onMove() {

@@ -11,6 +11,7 @@
 
 #include "base/src/logger.h"
 #include "base/src/text_editing_delta.h"
+#include "pdf/src/content/content_paragraph.h"
 #include "pdf/src/para/para_backend.h"
 #include "pdf/src/para/para_host.h"
 #include "pdf/src/para/para_owner.h"
@@ -29,7 +30,7 @@ namespace folivra {
 // paragraph's undo entries and the start and end of editing and resizing.
 // Listeners hear of every change of the value, the style or the mirror.
 // Loop thread only.
-class Para : public TextStorage, public ParaHost, public Logging {
+class Para : public TextStorage, public ParaHost, public ContentParagraph, public Logging {
  public:
   using StylePtr = std::shared_ptr<const PDFTextStyle>;
 
@@ -45,19 +46,20 @@ class Para : public TextStorage, public ParaHost, public Logging {
   // Loads the mirror once and takes its text and alignment; whether it is
   // loaded. A failed load leaves the editing value alone, so a block whose
   // text never came is not edited as empty.
-  ui::Future<bool> init();
-  ui::Future<void> onStartEdit();
+  ui::Future<bool> init() override;
+  ui::Future<void> onStartEdit() override;
   // Behind every queued edit: an emptied block goes (made here) or is
   // disabled, then the engine is told, and its undo step, if any, recorded.
-  ui::Future<void> onEndEdit();
-  ui::Future<void> startResize();
-  ui::Future<void> endResize();
+  ui::Future<void> onEndEdit() override;
+  ui::Future<void> startResize() override;
+  ui::Future<void> endResize() override;
   // The "data" of the element's "/Update" reply.
-  ui::Future<void> handleReply(const nlohmann::json& data);
+  ui::Future<void> handleReply(const nlohmann::json& data) override;
 
   // --- Editing value ---
 
   const ui::TextEditingValue& value() const { return value_; }
+  std::u16string currentText() const override { return value_.text; }
   // The entry of every text and selection change.
   void updateWithTextEditingDelta(const ui::TextEditingDelta& delta, TextEditingDeltaSource source);
   ui::TextSelection selection() const { return value_.selection; }
@@ -76,10 +78,10 @@ class Para : public TextStorage, public ParaHost, public Logging {
 
   // --- State ---
 
-  bool inited() const { return backend_->inited(); }
+  bool inited() const override { return backend_->inited(); }
   bool initing() const { return backend_->isLoading(); }
   bool editing() const { return editing_; }
-  bool disabled() const { return disabled_; }
+  bool disabled() const override { return disabled_; }
   int endEditCount() const { return endEditCount_; }
   int resetCount() const { return resetCount_; }
   ParaBackend& backend() const { return *backend_; }

@@ -1,0 +1,157 @@
+#include "pdf/src/content/content_image.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "base/src/geometry_json.h"
+#include "base/src/matrix.h"
+#include "base/src/path_util.h"
+#include "pdf/src/drag_session.h"
+#include "pdf/src/draggable_area_list.h"
+#include "pdf/src/editor.h"
+#include "pdf/src/page.h"
+#include "pdf/src/viewport.h"
+
+namespace folivra {
+
+using nlohmann::json;
+
+namespace {
+
+// The names of a crop's areas: the body first, then the four corners.
+const std::vector<std::string>& cropAreaNames() {
+  static const std::vector<std::string> names{"none", "topLeft", "topRight", "bottomLeft", "bottomRight"};
+  return names;
+}
+
+}  // namespace
+
+ContentImage::ContentImage(BucketBase& bucket, json props)
+    : ContentElement(ContentTypes::image(), bucket, std::move(props)) {}
+
+ui::Rect ContentImage::rect() const { return cropRegion_ ? *cropRegion_ : ContentElement::rect(); }
+
+ui::Future<void> ContentImage::setRect(const ui::Rect& rect) {
+  if (!cropRegion_) {
+    // Uncropped, the whole image is the visible part: the whole rectangle
+    // follows every move, so that a later crop maps the image where it is.
+    fullRect_ = rect;
+    return ContentElement::setRect(rect);
+  }
+  if (!fullRect_) fullRect_ = ContentElement::rect();
+  Matrix transform;
+  transform.matchRects(rect, *cropRegion_);
+  const ui::Rect mapped = transform.transformRect(*fullRect_);
+  cropRegion_ = rect;
+  fullRect_ = mapped;
+  return ContentElement::setRect(mapped);
+}
+
+void ContentImage::startCrop() {
+  if (!cropRegion_) cropRegion_ = ContentElement::rect();
+  croppingRect_ = cropRegion_;
+  editor().startEditSelectedElement();
+}
+
+ui::Rect ContentImage::croppingRect() const {
+  if (croppingRect_) return *croppingRect_;
+  return rect();
+}
+
+void ContentImage::setCroppingRect(const ui::Rect& rect) {
+  const ui::Rect clipped = rect.intersect(cropRegion_ ? *cropRegion_ : ContentElement::rect());
+  // A handle dragged onto or past the opposite edge would leave nothing of
+  // the image (or an inverted region for the engine): the crop stays as it was.
+  if (!(clipped.width() > 0 && clipped.height() > 0)) return;
+  croppingRect_ = clipped;
+  notifyListeners();
+}
+
+ui::Rect ContentImage::croppingScreenRect() const {
+  auto* viewport = dynamic_cast<PDFViewport*>(editor().viewport());
+  if (!viewport || !viewport->didReceiveFirstFrame()) return {};
+  return viewport->pageToViewportRect(croppingRect(), page());
+}
+
+const std::vector<std::shared_ptr<DraggableArea>>& ContentImage::cropHandles() {
+  const ui::Rect on = croppingRect();
+  for (const std::string& name : cropAreaNames())
+    placeDraggableArea(cropHandles_, DraggableArea::create(name, on, page(), kCropHandlePadding, kCropHandleRadius));
+  return cropHandles_;
+}
+
+std::shared_ptr<DragSession> ContentImage::createCropDragSession(std::shared_ptr<DraggableArea> area) {
+  std::weak_ptr<PDFElement> weak = weak_from_this();
+  auto follow = [weak](DragSession& session) {
+    if (auto self = std::static_pointer_cast<ContentImage>(weak.lock())) self->setCroppingRect(session.rect());
+  };
+  return DragSession::create(std::move(area), follow, [](DragSession&) {}, follow, croppingRect());
+}
+
+void ContentImage::cancelCrop() {
+  croppingRect_.reset();
+  ui::unawaited(editor().endEditSelectedElement(), "ContentImage.cancelCrop");
+}
+
+ui::Future<void> ContentImage::submitCrop() {
+  std::shared_ptr<PDFElement> self = shared_from_this();
+  if (croppingRect_) cropRegion_ = croppingRect_;
+  co_await editor().endEditSelectedElement();
+  if (!storeAlive() || !cropRegion_) co_return;
+  resetDraggableAreas();
+  json delta{{"cropRegion", rectToJson(*cropRegion_)}};
+  co_await updateAndCommit(std::move(delta));
+  notifyListeners();
+}
+
+ui::Future<void> ContentImage::rotate(int degrees) {
+  rotation_ += degrees;
+  return updateAndCommit(json{{"degrees", rotation_}});
+}
+
+ui::Future<void> ContentImage::replace(const std::string& path) { return updateAndCommit(json{{"filePath", path}}); }
+
+ui::Future<bool> ContentImage::exportTo(std::string path) {
+  std::shared_ptr<PDFElement> self = shared_from_this();
+  if (!storeAlive()) co_return false;
+  json request{{"_name", "/Export"}, {"filePath", path}, {"id", id()}, {"pageId", page().pageId()}, {"saveAsBMP", false}};
+  NativeMessagePtr reply = co_await postMessage(std::move(request));
+  // Only a file the engine says it wrote completely, and that is there, is
+  // the image: a reply without an explicit success is none.
+  const json& success = (*reply)["_success"];
+  std::error_code ignored;
+  if (success == true && std::filesystem::exists(path, ignored)) co_return true;
+  logWarn("[ContentImage] /Export failed: " + debugText() + " " + reply->toString());
+  co_return false;
+}
+
+ui::Future<std::optional<std::string>> ContentImage::copy() {
+  std::shared_ptr<PDFElement> self = shared_from_this();
+  // The reserved name stays empty; the image goes beside it, so that the
+  // file checked after the export is the one the engine wrote.
+  const std::string reserved = generateUniqueTemporaryPath();
+  std::string path = reserved + ".png";
+  if (!co_await exportTo(path)) {
+    // Whatever a failed export left is no one's: it goes with its name.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(reserved, ignored);
+    co_return std::nullopt;
+  }
+  co_return path;
+}
+
+ui::Future<bool> ContentImage::hasAphlaChannel() {
+  std::shared_ptr<PDFElement> self = shared_from_this();
+  if (!storeAlive()) co_return false;
+  json request{{"_name", "/HasAlphaChannel"}, {"id", id()}, {"pageId", page().pageId()}};
+  NativeMessagePtr reply = co_await postMessage(std::move(request));
+  co_return (*reply)["alpha"] == true;
+}
+
+std::string ContentImage::debugText() const {
+  return "[Image][" + std::to_string(id()) + "] " + rectToJson(rect()).dump();
+}
+
+}  // namespace folivra
