@@ -6,10 +6,17 @@
 // Each engine benchmark has a "MuPdfAlone" twin: the same document, view
 // and positions, rendered straight from MuPDF into one frame-sized pixmap
 // per position (pages loaded and drawn anew, no cache).
+//
+// The batch tasks (merge, split, compress) run instead against the
+// command-line tools qpdf and mutool on the same inputs, each reporting its
+// output's size beside its time.
 
 #include <benchmark/benchmark.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,12 +29,15 @@
 
 #include "engine_harness.h"
 #include "layout.h"
+#include "test_pdfs.h"
 #include "test_paths.h"
 
 namespace {
 
 using zelk::testing::HostConnection;
 using zelk::testing::Json;
+using zelk::testing::TempFolder;
+namespace fs = std::filesystem;
 
 const std::string kGeoTopo = std::string(test_paths::samplePdfs()) + "/GeoTopo-komprimiert.pdf";
 // The long manual of Debian's octave-doc package (scripts/bench-setup).
@@ -641,5 +651,196 @@ void BM_ReverseManual_MuPdfAlone(benchmark::State& state) {
 
 BENCHMARK(BM_ReverseManual_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReverseManual_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- batch tasks: the engine against the command-line tools -------------
+//
+// The work happens off the calling thread (in the engine's task threads or
+// a child process), so these benchmarks count real time.
+
+// The medium quality of the compress dialog.
+constexpr double kCompressQuality = 0.6;
+
+// A file's size, or the sum of a folder's files.
+double mebibytes(const fs::path& path) {
+  uintmax_t bytes = 0;
+  if (fs::is_directory(path)) {
+    for (const auto& entry : fs::recursive_directory_iterator(path)) bytes += entry.is_regular_file() ? entry.file_size() : 0;
+  } else if (fs::exists(path)) {
+    bytes = fs::file_size(path);
+  }
+  return static_cast<double>(bytes) / 1048576.0;
+}
+
+// The program's path in PATH; empty when it is not installed.
+std::string installedProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "";
+  for (size_t start = 0; start <= folders.size();) {
+    const size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string candidate = folders.substr(start, end - start) + "/" + name;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// Runs a program with a fixed argument list, no shell between; its exit
+// status, -1 when it did not start or did not exit.
+int runProgram(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One run of the tool per iteration. `output` (a file, or with
+// `outputFolder` a folder made anew) is removed before each run and
+// measured after the last.
+void toolBenchmark(benchmark::State& state, std::vector<std::string> arguments, const fs::path& output,
+                   bool outputFolder = false) {
+  const std::string tool = arguments[0];
+  arguments[0] = installedProgram(tool);
+  if (arguments[0].empty()) return state.SkipWithError((tool + " is not installed; run scripts/bench-setup").c_str());
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(output);
+    if (outputFolder) fs::create_directory(output);
+    state.ResumeTiming();
+    if (runProgram(arguments) != 0) return state.SkipWithError((tool + " failed").c_str());
+  }
+  state.counters["output_MiB"] = mebibytes(output);
+}
+
+// One task per iteration on a processor connection, from the start request
+// to the end event. Its output is removed before each run (split makes its
+// folder itself) and measured after the last.
+void engineTaskBenchmark(benchmark::State& state, Json request, const fs::path& output) {
+  HostConnection processor;
+  if (!processor.open(1, "{}")) return state.SkipWithError("no processor connection");
+  request["_name"] = "/Task.Start";
+  request["output"] = output.string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(output);
+    state.ResumeTiming();
+    if (processor.waitForReply(processor.post(request))["_success"] != true) return state.SkipWithError("refused");
+    const Json end = processor.waitForAny({"/Task.OnFinished", "/Task.OnCancled"});
+    if (end["_success"] != true) return state.SkipWithError(("the task failed: " + end.dump()).c_str());
+  }
+  state.counters["output_MiB"] = mebibytes(output);
+}
+
+bool haveMergeInputs(benchmark::State& state) {
+  for (const std::string& path : {kManual, kGeoTopo}) {
+    if (!readable(path)) {
+      state.SkipWithError(("missing " + path + "; run scripts/bench-setup").c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+void BM_MergeManualGeoTopo_Engine(benchmark::State& state) {
+  if (!haveMergeInputs(state)) return;
+  TempFolder temp;
+  engineTaskBenchmark(state,
+                      {{"taskType", "Merge"},
+                       {"entries", {{{"url", kManual}, {"password", ""}}, {{"url", kGeoTopo}, {"password", ""}}}}},
+                      temp / "merged.pdf");
+}
+
+void BM_MergeManualGeoTopo_Qpdf(benchmark::State& state) {
+  if (!haveMergeInputs(state)) return;
+  TempFolder temp;
+  const fs::path output = temp / "merged.pdf";
+  toolBenchmark(state, {"qpdf", "--warning-exit-0", "--empty", "--pages", kManual, kGeoTopo, "--", output}, output);
+}
+
+void BM_MergeManualGeoTopo_Mutool(benchmark::State& state) {
+  if (!haveMergeInputs(state)) return;
+  TempFolder temp;
+  const fs::path output = temp / "merged.pdf";
+  toolBenchmark(state, {"mutool", "merge", "-o", output, kManual, kGeoTopo}, output);
+}
+
+BENCHMARK(BM_MergeManualGeoTopo_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeManualGeoTopo_Qpdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeManualGeoTopo_Mutool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kSplitPages = 100;
+
+void BM_SplitManual100Pages_Engine(benchmark::State& state) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  ZELKRaster* raster = ZELK_RasterOpen(kManual.c_str(), "", nullptr);
+  const int pages = raster ? ZELK_RasterPageCount(raster) : 0;
+  ZELK_RasterClose(raster);
+  Json ranges = Json::array();
+  for (int first = 0; first < pages; first += kSplitPages) ranges.push_back({first, std::min(first + kSplitPages, pages)});
+  TempFolder temp;
+  engineTaskBenchmark(state, {{"taskType", "Split"}, {"url", kManual}, {"password", ""}, {"ranges", ranges}},
+                      temp / "parts");
+}
+
+void BM_SplitManual100Pages_Qpdf(benchmark::State& state) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  TempFolder temp;
+  const fs::path folder = temp / "parts";
+  toolBenchmark(state,
+                {"qpdf", "--warning-exit-0", "--split-pages=" + std::to_string(kSplitPages), kManual, folder / "octave.pdf"},
+                folder, true);
+}
+
+BENCHMARK(BM_SplitManual100Pages_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SplitManual100Pages_Qpdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The file to compress: the manual, or 60 pages of photos drawn at
+// 200 dpi written into `temp`; empty after a skip.
+std::string compressInput(benchmark::State& state, bool photos, const TempFolder& temp) {
+  if (photos) {
+    const fs::path file = temp / "photos.pdf";
+    zelk::testing::writePhotoFile(file, {}, std::vector<double>(60, 2.0));
+    return file;
+  }
+  if (!readable(kManual)) {
+    state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+    return {};
+  }
+  return kManual;
+}
+
+void BM_Compress_Engine(benchmark::State& state, bool photos) {
+  TempFolder temp;
+  const std::string input = compressInput(state, photos, temp);
+  if (input.empty()) return;
+  engineTaskBenchmark(state, {{"taskType", "Compress"}, {"url", input}, {"password", ""}, {"quality", kCompressQuality}},
+                      temp / "small.pdf");
+}
+
+void BM_Compress_Qpdf(benchmark::State& state, bool photos) {
+  TempFolder temp;
+  const std::string input = compressInput(state, photos, temp);
+  if (input.empty()) return;
+  const fs::path output = temp / "small.pdf";
+  toolBenchmark(state, {"qpdf", "--warning-exit-0", "--object-streams=generate", input, output}, output);
+}
+
+void BM_Compress_Mutool(benchmark::State& state, bool photos) {
+  TempFolder temp;
+  const std::string input = compressInput(state, photos, temp);
+  if (input.empty()) return;
+  const fs::path output = temp / "small.pdf";
+  toolBenchmark(state, {"mutool", "clean", "-gz", input, output}, output);
+}
+
+BENCHMARK_CAPTURE(BM_Compress_Engine, Photos, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Compress_Qpdf, Photos, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Compress_Mutool, Photos, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Compress_Engine, Manual, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Compress_Qpdf, Manual, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Compress_Mutool, Manual, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

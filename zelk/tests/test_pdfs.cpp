@@ -2,12 +2,42 @@
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
 namespace zelk::testing {
+
+namespace {
+
+// A photograph-like picture: smooth colour waves with a little grain.
+std::string photoSamples(int width, int height, int components, int seed) {
+  std::string samples;
+  uint32_t grain = 12345u + static_cast<uint32_t>(seed);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < components; ++c) {
+        grain = grain * 1664525u + 1013904223u;
+        const double wave = std::sin(x / (17.0 + 5 * c) + seed) * std::cos(y / (23.0 + 3 * c) - seed);
+        samples.push_back(static_cast<char>(std::lround(128 + 100 * wave + static_cast<int>(grain >> 29) - 4)));
+      }
+    }
+  }
+  return samples;
+}
+
+std::string deflated(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 6);
+  out.resize(size);
+  return out;
+}
+
+}  // namespace
 
 void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>& pages,
                   const TestPdfOptions& options) {
@@ -124,6 +154,46 @@ std::vector<StoredImage> storedImages(const std::filesystem::path& file) {
   fz_catch(ctx) { images.clear(); }
   fz_drop_context(ctx);
   return images;
+}
+
+void writePhotoFile(const std::filesystem::path& file, const Photo& photo, const std::vector<double>& inches) {
+  const int height = photo.width * 3 / 4;
+  const int pages = static_cast<int>(inches.size());
+  const int firstExtra = 3 + 2 * pages;
+  TestPdfOptions options;
+  const auto addImage = [&](int seed) {
+    const std::string data = deflated(photoSamples(photo.width, height, photo.components, seed));
+    std::ostringstream object;
+    object << "<< /Type /XObject /Subtype /Image /Width " << photo.width << " /Height " << height
+           << " /ColorSpace " << (photo.components == 3 ? "/DeviceRGB" : "/DeviceGray")
+           << " /BitsPerComponent 8 /Filter /FlateDecode /Length " << data.size() << " >>\nstream\n" << data
+           << "\nendstream";
+    options.extraObjects.push_back(object.str());
+    return firstExtra + static_cast<int>(options.extraObjects.size()) - 1;
+  };
+  std::vector<TestPage> list;
+  const int shared = photo.shared ? addImage(0) : 0;
+  for (int i = 0; i < pages; ++i) {
+    TestPage page;
+    page.width = inches[static_cast<size_t>(i)] * 72;
+    page.height = page.width * 3 / 4;
+    const int image = photo.shared ? shared : addImage(i);
+    page.resources = "<< /XObject << /Im0 " + std::to_string(image) + " 0 R";
+    page.content = "q " + std::to_string(page.width) + " 0 0 " + std::to_string(page.height) + " 0 0 cm /Im0 Do Q";
+    if (photo.stencil && i == 0) {
+      // 64 x 64 one-bit pixels in stripes, painted in blue.
+      std::string bits;
+      for (int row = 0; row < 64; ++row) bits += std::string(8, row % 2 ? '\xF0' : '\x0F');
+      options.extraObjects.push_back(
+          "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ImageMask true /BitsPerComponent 1 /Length 512 "
+          ">>\nstream\n" + bits + "\nendstream");
+      page.resources += " /M0 " + std::to_string(firstExtra + options.extraObjects.size() - 1) + " 0 R";
+      page.content += " 0 0 1 rg q 20 0 0 20 5 5 cm /M0 Do Q";
+    }
+    page.resources += " >> >>";
+    list.push_back(page);
+  }
+  writeTestPdf(file, list, options);
 }
 
 }  // namespace zelk::testing

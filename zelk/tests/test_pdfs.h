@@ -48,6 +48,17 @@ struct TestPdfOptions {
 void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>& pages,
                   const TestPdfOptions& options = {});
 
+struct Photo {
+  int width = 400;  // pixels; 300 high
+  int components = 3;
+  bool shared = false;  // one image object drawn on every page, else one each
+  bool stencil = false;  // the first page also shows a 1-bit stencil mask
+};
+
+// One page per entry of `inches`, showing a photo drawn that wide (its
+// page as large as the photo).
+void writePhotoFile(const std::filesystem::path& file, const Photo& photo, const std::vector<double>& inches);
+
 // The number of page objects a file holds, in its page tree or not; -1
 // when it does not open.
 int pageObjects(const std::filesystem::path& file);
