@@ -92,13 +92,18 @@ std::vector<ElementStore::Element*> DocumentConnection::annotationRecords(int pa
 
 void DocumentConnection::annotationLoad(const Message& message, int pageIndex) {
   const auto elements = annotationRecords(pageIndex);
+  replyRecords(message, elements, "no such annotation");
+}
+
+void DocumentConnection::replyRecords(const Message& message, const std::vector<ElementStore::Element*>& elements,
+                                      const char* notFound) {
   Json data = Json::array();
   if (message.body.contains("id")) {
     const auto id = numberField(message.body, "id");
     if (!id) return fail(message, kMalformed, "malformed \"id\"");
     const auto found = std::find_if(elements.begin(), elements.end(),
                                     [&](const auto* e) { return static_cast<double>(e->id) == *id; });
-    if (found == elements.end()) return fail(message, kNotFound, "no such annotation");
+    if (found == elements.end()) return fail(message, kNotFound, notFound);
     data.push_back(withId(**found));
   } else {
     for (const auto* element : elements) data.push_back(withId(*element));

@@ -144,6 +144,9 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // Reads the page's annotations into the store: its live elements, bottom first.
   std::vector<ElementStore::Element*> annotationRecords(int pageIndex);
   void annotationLoad(const Message& message, int pageIndex);
+  // Answers "/Load" with every record, or the one "id" names.
+  void replyRecords(const Message& message, const std::vector<ElementStore::Element*>& elements,
+                    const char* notFound);
   void annotationInsert(const Message& message, int pageIndex);
   void annotationUpdate(const Message& message, ElementStore::Element& element);
   void annotationDelete(const Message& message, ElementStore::Element& element);

@@ -135,18 +135,7 @@ std::vector<ElementStore::Element*> DocumentConnection::contentRecords(int pageI
 
 void DocumentConnection::contentLoad(const Message& message, int pageIndex) {
   const auto elements = contentRecords(pageIndex);
-  Json data = Json::array();
-  if (message.body.contains("id")) {
-    const auto id = numberField(message.body, "id");
-    if (!id) return fail(message, kMalformed, "malformed \"id\"");
-    const auto found = std::find_if(elements.begin(), elements.end(),
-                                    [&](const auto* e) { return static_cast<double>(e->id) == *id; });
-    if (found == elements.end()) return fail(message, kNotFound, "no such content element");
-    data.push_back(withId(**found));
-  } else {
-    for (const auto* element : elements) data.push_back(withId(*element));
-  }
-  reply(message, {{"data", std::move(data)}});
+  replyRecords(message, elements, "no such content element");
 }
 
 void DocumentConnection::contentChanged(ElementStore::Element& element) {
