@@ -1,5 +1,6 @@
 #include "host/core/native_menu_json.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,14 @@ const json& RequiredArray(const json& object, const char* key) {
                                    &member);
   }
   return member;
+}
+
+std::int32_t Int32Or(const json& item, const char* key) {
+  const std::int64_t value = IntegerOr(item, key, 0);
+  if (value < INT32_MIN || value > INT32_MAX) {
+    throw json::out_of_range::create(406, std::string(key) + " does not fit 32 bits", &item);
+  }
+  return static_cast<std::int32_t>(value);
 }
 
 NativeMenuItem ReadItem(const json& item);
@@ -39,7 +48,10 @@ NativeMenuItem ReadItem(const json& item) {
           .labelFontName = StringOr(item, "labelFontName"),
           .intent = StringOr(item, "intent"),
           .enabled = BoolOr(item, "enabled", true),
-          .checked = BoolOr(item, "checked", false)};
+          .checked = BoolOr(item, "checked", false),
+          .keyEquivalent = StringOr(item, "keyEquivalent"),
+          .specialKey = Int32Or(item, "specialKey"),
+          .keyModifiers = Int32Or(item, "keyModifiers")};
 }
 
 }  // namespace

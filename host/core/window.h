@@ -74,6 +74,7 @@ class Window final : public PDFConnection::Delegate, public ThumbTaskProvider {
   bool IsZoomed() const;
   // Hands the move to the window system; false when it cannot move windows.
   bool BeginSystemMove();
+  // The window menu at the pointer, or at the window's top-left corner.
   void ShowSystemMenu(bool atPointer);
   void ToggleZoom();
   // Quality 0..1; anything outside counts as the best quality.
