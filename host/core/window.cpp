@@ -14,6 +14,7 @@
 #include "host/os/cursor.h"
 #include "host/os/menu_presenter.h"
 #include "host/os/native_window.h"
+#include "host/os/updater.h"
 #include "ui/services/binary_messenger.h"
 
 namespace gui {
@@ -66,6 +67,10 @@ void Window::ShowSystemMenu(bool atPointer) {
       manager->RequestClose();
     }
   });
+}
+
+void Window::CheckForUpdates() {
+  if (context_.updater) context_.updater->checkWithUserInterface();
 }
 
 void Window::ToggleZoom() { context_.nativeWindow.toggleMaximized(); }

@@ -76,6 +76,8 @@ class Window final : public PDFConnection::Delegate, public ThumbTaskProvider {
   bool BeginSystemMove();
   // The window menu at the pointer, or at the window's top-left corner.
   void ShowSystemMenu(bool atPointer);
+  // The user's own check for a new release.
+  void CheckForUpdates();
   void ToggleZoom();
   // Quality 0..1; anything outside counts as the best quality.
   bool TakeSnapshot(const std::string& path, double quality);

@@ -47,7 +47,7 @@ class WindowManager final : private NativeWindow::Observer {
   void CancelClosing() {}
 
   // What the window manager's close request does (also the window menu's
-  // Close): the application's close
+  // Close and an update's request to end): the application's close
   // protocol decides, or, before the application runs, the program quits.
   void RequestClose();
 
