@@ -20,6 +20,10 @@ std::int64_t IntegerOf(const json& member) {
     throw json::type_error::create(302, std::string("type must be integer, but is ") + member.type_name(),
                                    &member);
   }
+  // An unsigned number above the signed range would come back wrapped round.
+  if (member.is_number_unsigned() && member.get<std::uint64_t>() > INT64_MAX) {
+    throw json::out_of_range::create(406, "integer does not fit 64 bits", &member);
+  }
   return member.get<std::int64_t>();
 }
 

@@ -46,6 +46,7 @@ TEST(NativeMenuJson, AKeyFieldOfTheWrongTypeIsAMalformedMenu) {
       R"({"label": "Save", "keyModifiers": true})",
       R"({"label": "Save", "keyModifiers": null})",
       R"({"label": "Save", "keyEquivalent": 83})",
+      R"({"label": "Save", "specialKey": 18446744073709551615})",
   };
   for (const char* item : malformed) {
     try {
