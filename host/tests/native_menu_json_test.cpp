@@ -58,5 +58,25 @@ TEST(NativeMenuJson, AKeyFieldOfTheWrongTypeIsAMalformedMenu) {
   }
 }
 
+// A menu of submenus each holding the next, `depth` of them.
+json NestedMenu(int depth) {
+  std::string text;
+  for (int level = 0; level < depth; ++level) text += R"({"strId": "", "label": "", "items": [{"submenu": )";
+  text += R"({"strId": "", "label": "", "items": [{"label": "Inner", "intent": "InnerIntent"}]})";
+  for (int level = 0; level < depth; ++level) text += "}]}";
+  return json::parse(text);
+}
+
+// Real menus go a few levels deep; a menu nested beyond reason is refused
+// before it can exhaust the stack.
+TEST(NativeMenuJson, SubmenusNestedBeyondReasonAreAMalformedMenu) {
+  NativeMenu deep = ParseNativeMenu(NestedMenu(8));
+  const NativeMenuItem* item = &deep.items.at(0);
+  while (item->kind == NativeMenuItem::Kind::submenu) item = &item->items.at(0);
+  EXPECT_EQ(item->intent, "InnerIntent");
+
+  EXPECT_THROW(ParseNativeMenu(NestedMenu(100000)), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace gui
