@@ -134,14 +134,21 @@ ContentElement textElement(fz_context* ctx, const fz_stext_line* first) {
 
 bool endsWord(int c) { return c != ' ' && c != '\t' && c != 0xa0 && c != '-' && c != 0xad && c != 0x2010; }
 
-ContentElement::SourceChar sourceChar(fz_context* ctx, const fz_stext_char* ch) {
+// `previous` lends its font and face when they are the same.
+ContentElement::SourceChar sourceChar(fz_context* ctx, const fz_stext_char* ch,
+                                      const ContentElement::SourceChar* previous) {
   ContentElement::SourceChar c;
   c.c = ch->c;
-  c.face = faceName(ctx, ch->font);
+  if (previous && previous->font.get() == ch->font) {
+    c.face = previous->face;
+    c.font = previous->font;
+  } else {
+    c.face = faceName(ctx, ch->font);
+    c.font = shareFont(fz_keep_font(ctx, ch->font));
+  }
   c.size = ch->size;
   c.colour = 0xff000000u | (static_cast<uint32_t>(ch->color) & 0xffffffu);
   c.advance = std::max(0.0f, std::hypot(ch->quad.ur.x - ch->quad.ul.x, ch->quad.ur.y - ch->quad.ul.y));
-  c.font = shareFont(fz_keep_font(ctx, ch->font));
   return c;
 }
 
@@ -158,7 +165,7 @@ void addLineChars(fz_context* ctx, const fz_stext_line* line, ContentElement& el
   }
   for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
     if (ch->c == '\n' || ch->c == '\r') continue;
-    element.chars.push_back(sourceChar(ctx, ch));
+    element.chars.push_back(sourceChar(ctx, ch, element.chars.empty() ? nullptr : &element.chars.back()));
   }
 }
 

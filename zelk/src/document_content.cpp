@@ -147,6 +147,8 @@ void DocumentConnection::contentChanged(ElementStore::Element& element) {
     if (ContentElement* part = content ? content->find(element.object) : nullptr) {
       element.record = contentRecord(*part, space);
       publishPicture(element, *part, space);
+      // Edited text blocks come and go with deletion, undeletion and edits.
+      if (part->kind == ContentElement::Kind::text) refreshOverlay(element.pageIndex);
     }
   }
   setDirty(true);

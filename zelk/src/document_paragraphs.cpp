@@ -287,7 +287,6 @@ void DocumentConnection::paragraphMessage(const Message& message, ElementStore::
       if (changed) state.history.record(std::move(before), state.text);
       answer = {{"data", paragraphData(*part, space, std::move(delta), false)}};
     }
-    if (changed) refreshOverlay(element.pageIndex);
   }
   if (changed) contentChanged(element);
   reply(message, std::move(answer));
@@ -425,7 +424,6 @@ std::optional<int> DocumentConnection::insertParagraph(const Message& message, i
   const int key = part.key;
   content->elements().push_back(std::move(part));
   paragraphData(content->elements().back(), space, Json(), false);
-  refreshOverlay(pageIndex);
   return key;
 }
 

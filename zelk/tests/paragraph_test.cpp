@@ -288,7 +288,7 @@ TEST_F(Paragraph, EditsChangeTheTextAsTheCommandsSay) {
       EXPECT_EQ(mirror.advances[1], 0);
     }
     if (std::string(c.name) == "delete across a hard break") {
-      EXPECT_EQ(mirror.lines.size(), fresh.lines.size());
+      for (const Json& line : mirror.lines) EXPECT_EQ(line["hardBreak"], false);
     }
     if (std::string(c.name) == "an inserted style") {
       EXPECT_EQ(style(mirror.styles[0])["style"]["fillColor"], 0xffff0000u);
@@ -477,6 +477,15 @@ TEST_F(Paragraph, FramesShowTheEditedTextInsteadOfThePages) {
   EXPECT_GT(pixels(frame, left, firstTop, right, firstBottom, red), 50);
   EXPECT_EQ(pixels(frame, left, firstTop, right, secondBottom, black), 0);
   EXPECT_EQ(pixels(frame, left, secondTop, right, secondBottom, red), 0);
+
+  // Deleted, the edited block leaves the frames; undeleted, it is back.
+  ASSERT_EQ(request({{"_name", "/Delete"}, {"_activeType", "Text"}, {"id", blockId_}})["_success"], true);
+  frame = currentFrame();
+  EXPECT_EQ(pixels(frame, left, firstTop, right, secondBottom, [](int b, int g, int r) { return b < 200 || g < 200 || r < 200; }), 0);
+  ASSERT_EQ(request({{"_name", "/Undelete"}, {"_activeType", "Text"}, {"id", blockId_}})["_success"], true);
+  frame = currentFrame();
+  EXPECT_GT(pixels(frame, left, firstTop, right, firstBottom, red), 50);
+  EXPECT_EQ(pixels(frame, left, firstTop, right, secondBottom, black), 0);
 }
 
 TEST_F(Paragraph, InsertedBlocksAreLaidOutFromTheirTopLeftAndWidth) {
