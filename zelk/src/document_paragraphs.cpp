@@ -180,7 +180,8 @@ void DocumentConnection::refreshOverlay(int pageIndex) {
         const ParaChar& c = chars[i];
         const double advance = c.advance;
         uint32_t cp = c.code;
-        if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < line.end) {
+        if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < line.end && chars[i + 1].code >= 0xdc00 &&
+            chars[i + 1].code <= 0xdfff) {
           cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1].code - 0xdc00);
           ++i;
         }

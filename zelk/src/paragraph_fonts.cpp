@@ -39,13 +39,26 @@ SharedFont ParagraphFonts::fontFor(fz_context* ctx, const std::string& face) {
   return font;
 }
 
+namespace {
+
+// 0 (no glyph) also when MuPDF fails.
+int glyphOf(fz_context* ctx, fz_font* font, uint32_t codePoint) {
+  int id = 0;
+  if (!font) return 0;
+  fz_try(ctx) { id = fz_encode_character(ctx, font, static_cast<int>(codePoint)); }
+  fz_catch(ctx) { id = 0; }
+  return id;
+}
+
+}  // namespace
+
 ParagraphFonts::Glyph ParagraphFonts::glyph(fz_context* ctx, const std::string& face, uint32_t codePoint) {
   Glyph glyph{fontFor(ctx, face), 0};
-  if (glyph.font) glyph.id = fz_encode_character(ctx, glyph.font.get(), static_cast<int>(codePoint));
+  glyph.id = glyphOf(ctx, glyph.font.get(), codePoint);
   if (glyph.id == 0 && face != "Helvetica") {
     // A subset font of the document holds only the glyphs it printed.
     Glyph fallback{fontFor(ctx, "Helvetica"), 0};
-    if (fallback.font) fallback.id = fz_encode_character(ctx, fallback.font.get(), static_cast<int>(codePoint));
+    fallback.id = glyphOf(ctx, fallback.font.get(), codePoint);
     if (fallback.id != 0) return fallback;
   }
   return glyph;
