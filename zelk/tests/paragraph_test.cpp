@@ -238,6 +238,18 @@ TEST_F(Paragraph, LoadDataGivesThePagesTextWithLoadableStyles) {
                 mirror.rect[2].get<double>() - mirror.rect[0].get<double>() + 0.01);
     }
   }
+  // Edited, a block in faces the registry lacks is still drawn and a
+  // character its subset fonts lack is measured (from another font).
+  blockId_ = texts_[0]["id"];
+  Mirror mirror = loaded();
+  edit(mirror, {{"name", "INSERT"}, {"start", 0}, {"codes", codesOf(u"\u00c6")}});
+  EXPECT_GT(mirror.advances[0], 0);
+  const FramePtr frame = currentFrame();
+  ASSERT_TRUE(frame);
+  const Json& r = mirror.rect;
+  EXPECT_GT(pixels(frame, r[0].get<double>(), std::max(0.0, r[1].get<double>()), r[2].get<double>(), r[3].get<double>(),
+                   [](int b, int g, int r) { return b < 128 && g < 128 && r < 128; }),
+            100);
 }
 
 TEST_F(Paragraph, EditsChangeTheTextAsTheCommandsSay) {
