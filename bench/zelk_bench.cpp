@@ -1,7 +1,8 @@
 // The engine against MuPDF alone doing the same work in the same run:
 // opening plus the first frame, scrolling a 1920 x 1080 view at device
 // pixel ratio 2, resident memory after scrolling a long manual, copying
-// all text, finding, thumbnails and drawing an ink stroke.
+// all text, finding, thumbnails, drawing an ink stroke and typing into a
+// text block of the page.
 //
 // Each engine benchmark has a "MuPdfAlone" twin: the same document, view
 // and positions, rendered straight from MuPDF into one frame-sized pixmap
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -456,30 +458,27 @@ std::vector<std::pair<double, double>> inkStroke() {
   return points;
 }
 
-void BM_InkStroke500Points_Engine(benchmark::State& state) {
-  if (!readable(kGeoTopo)) return state.SkipWithError(("missing " + kGeoTopo + "; run scripts/bench-setup").c_str());
-  const auto stroke = inkStroke();
-  size_t steps = 0;
+// Opens `file` and shows its first page; `prepare` runs untimed, then
+// `steps` changes are timed, each followed by the frame that shows it. The
+// average step goes into "step_ms". `prepare` and `change` give false when
+// the engine refuses.
+void timeChangesWithFrames(benchmark::State& state, const std::string& file, int steps,
+                           const std::function<bool(HostConnection&, int64_t pageId)>& prepare,
+                           const std::function<bool(HostConnection&, int step)>& change) {
+  size_t done = 0;
   double seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto connection = std::make_unique<HostConnection>();
-    connection->openDocument(kGeoTopo);
+    connection->openDocument(file);
     const int64_t pageId = connection->waitForLoad()["pageDimensions"][0]["id"];
     connection->send(viewAt(0));
     if (!waitForFrameAt(*connection, 0)) return state.SkipWithError("no frame");
-    const Json inserted = connection->waitForReply(connection->post(
-        {{"_name", "/Insert"}, {"_handler", "ANNOTATION"}, {"_activeType", "Ink"}, {"pageId", pageId},
-         {"props", {{"type", "Ink"}, {"rect", {100, 300, 101, 301}}, {"C", 4278190335u}, {"@thickness", 2}}}}));
-    const int64_t id = inserted["data"]["props"]["id"];
+    if (!prepare(*connection, pageId)) return state.SkipWithError("the preparation failed");
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    Json points = Json::array();
-    for (int i = 0; i < kInkPoints; ++i) {
-      points.push_back({stroke[i].first, stroke[i].second});
-      connection->waitForReply(connection->post({{"_name", "/Update"}, {"_handler", "ANNOTATION"},
-                                                 {"_activeType", "Ink"}, {"pageId", pageId}, {"id", id},
-                                                 {"props", {{"InkList", Json::array({points})}}}}));
+    for (int i = 0; i < steps; ++i) {
+      if (!change(*connection, i)) return state.SkipWithError("a change failed");
       // The view moves by one pixel each step, so that the awaited frame is
       // one rendered after the change.
       const double y = (i + 1) % 2;
@@ -487,12 +486,37 @@ void BM_InkStroke500Points_Engine(benchmark::State& state) {
       if (!waitForFrameAt(*connection, y)) return state.SkipWithError("no frame");
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    steps += kInkPoints;
+    done += steps;
     state.PauseTiming();
     connection.reset();
     state.ResumeTiming();
   }
-  state.counters["step_ms"] = 1000 * seconds / steps;
+  state.counters["step_ms"] = 1000 * seconds / done;
+}
+
+void BM_InkStroke500Points_Engine(benchmark::State& state) {
+  if (!readable(kGeoTopo)) return state.SkipWithError(("missing " + kGeoTopo + "; run scripts/bench-setup").c_str());
+  const auto stroke = inkStroke();
+  int64_t pageId = 0, id = 0;
+  Json points;
+  timeChangesWithFrames(
+      state, kGeoTopo, kInkPoints,
+      [&](HostConnection& connection, int64_t page) {
+        pageId = page;
+        points = Json::array();
+        const Json inserted = connection.waitForReply(connection.post(
+            {{"_name", "/Insert"}, {"_handler", "ANNOTATION"}, {"_activeType", "Ink"}, {"pageId", pageId},
+             {"props", {{"type", "Ink"}, {"rect", {100, 300, 101, 301}}, {"C", 4278190335u}, {"@thickness", 2}}}}));
+        if (inserted["_success"] != true) return false;
+        id = inserted["data"]["props"]["id"];
+        return true;
+      },
+      [&](HostConnection& connection, int i) {
+        points.push_back({stroke[i].first, stroke[i].second});
+        return connection.waitForReply(connection.post({{"_name", "/Update"}, {"_handler", "ANNOTATION"},
+                                                        {"_activeType", "Ink"}, {"pageId", pageId}, {"id", id},
+                                                        {"props", {{"InkList", Json::array({points})}}}}))["_success"] == true;
+      });
 }
 
 void BM_InkStroke500Points_MuPdfAlone(benchmark::State& state) {
@@ -537,6 +561,81 @@ void BM_InkStroke500Points_MuPdfAlone(benchmark::State& state) {
 
 BENCHMARK(BM_InkStroke500Points_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_InkStroke500Points_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- typing into a text block ------------------------------------------------
+
+// One paragraph of 2,000 characters: 40 lines of 50 in 10 pt Courier, so
+// that every line is as wide as the next and they make one block.
+constexpr int kTypingSteps = 50;
+
+fs::path writeLongParagraph(const TempFolder& folder) {
+  std::string content = "BT /F1 10 Tf 12 TL 72 740 Td ";
+  for (int line = 0; line < 40; ++line) {
+    std::string text;
+    for (int i = 0; text.size() < 50; ++i) text += std::string("word") + char('a' + (line + i) % 26) + ' ';
+    text.resize(49);
+    content += "(" + text + "x) Tj T* ";
+  }
+  content += "ET";
+  const fs::path file = folder / "paragraph.pdf";
+  zelk::testing::writeTestPdf(
+      file, {{.content = content, .resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>"}});
+  return file;
+}
+
+// Each step inserts one character in the middle of the block and waits for
+// the reply and the frame that shows it.
+void BM_TypeIntoParagraph2000_Engine(benchmark::State& state) {
+  TempFolder folder;
+  const fs::path file = writeLongParagraph(folder);
+  Json block;
+  timeChangesWithFrames(
+      state, file.string(), kTypingSteps,
+      [&](HostConnection& connection, int64_t pageId) {
+        const Json records = connection.waitForReply(
+            connection.post({{"_name", "/Load"}, {"_handler", "CONTENT"}, {"pageId", pageId}}))["data"];
+        if (records.empty() || records[0]["type"] != "Text") return false;
+        block = {{"_handler", "CONTENT"}, {"_activeType", "Text"}, {"pageId", pageId}, {"id", records[0]["id"]}};
+        Json message = block;
+        message["_name"] = "/LoadData";
+        const Json loaded = connection.waitForReply(connection.post(message));
+        // The block must be the 2,000 characters written.
+        return loaded["data"]["para"]["delta"]["chars"]["codes"].size() >= 2000;
+      },
+      [&](HostConnection& connection, int i) {
+        Json message = block;
+        message["_name"] = "/Edit";
+        message["command"] = {{"name", "INSERT"}, {"start", 1000}, {"codes", {'a' + i % 26}}};
+        return connection.waitForReply(connection.post(message))["_success"] == true;
+      });
+}
+
+// MuPDF alone draws the same page into a frame once per step.
+void BM_TypeIntoParagraph2000_MuPdfAlone(benchmark::State& state) {
+  TempFolder folder;
+  const fs::path file = writeLongParagraph(folder);
+  MuPdf mupdf;
+  fz_context* ctx = mupdf.ctx;
+  size_t steps = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MuDocument document(ctx, file.string());
+    fz_pixmap* frame = newFrame(ctx);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTypingSteps; ++i) document.renderView(frame, (i + 1) % 2);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    steps += kTypingSteps;
+    state.PauseTiming();
+    fz_drop_pixmap(ctx, frame);
+    state.ResumeTiming();
+  }
+  state.counters["step_ms"] = 1000 * seconds / steps;
+}
+
+BENCHMARK(BM_TypeIntoParagraph2000_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TypeIntoParagraph2000_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 namespace {
 

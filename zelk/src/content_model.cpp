@@ -132,6 +132,43 @@ ContentElement textElement(fz_context* ctx, const fz_stext_line* first) {
   return element;
 }
 
+bool endsWord(int c) { return c != ' ' && c != '\t' && c != 0xa0 && c != '-' && c != 0xad && c != 0x2010; }
+
+// `previous` lends its font and face when they are the same.
+ContentElement::SourceChar sourceChar(fz_context* ctx, const fz_stext_char* ch,
+                                      const ContentElement::SourceChar* previous) {
+  ContentElement::SourceChar c;
+  c.c = ch->c;
+  if (previous && previous->font.get() == ch->font) {
+    c.face = previous->face;
+    c.font = previous->font;
+  } else {
+    c.face = faceName(ctx, ch->font);
+    c.font = shareFont(fz_keep_font(ctx, ch->font));
+  }
+  c.size = ch->size;
+  c.colour = 0xff000000u | (static_cast<uint32_t>(ch->color) & 0xffffffu);
+  c.advance = std::max(0.0f, std::hypot(ch->quad.ur.x - ch->quad.ul.x, ch->quad.ur.y - ch->quad.ul.y));
+  return c;
+}
+
+// Appends a line's characters to the block, after a joining space when
+// the block's text so far ends a word.
+void addLineChars(fz_context* ctx, const fz_stext_line* line, ContentElement& element) {
+  if (!element.chars.empty() && endsWord(element.chars.back().c)) {
+    ContentElement::SourceChar space = element.chars.back();
+    space.c = ' ';
+    fz_font* font = space.font.get();
+    const int glyph = font ? fz_encode_character(ctx, font, ' ') : 0;
+    space.advance = glyph > 0 ? fz_advance_glyph(ctx, font, glyph, 0) * space.size : space.size / 4;
+    element.chars.push_back(std::move(space));
+  }
+  for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+    if (ch->c == '\n' || ch->c == '\r') continue;
+    element.chars.push_back(sourceChar(ctx, ch, element.chars.empty() ? nullptr : &element.chars.back()));
+  }
+}
+
 double lineSize(const fz_stext_line* line) {
   return line->first_char ? std::max(1.0f, line->first_char->size) : 10.0;
 }
@@ -157,6 +194,7 @@ void addParagraphs(fz_context* ctx, const fz_stext_block* block, std::vector<Con
       out.push_back(textElement(ctx, line));
       current = &out.back();
     }
+    addLineChars(ctx, line, *current);
     current->lines.push_back(line->bbox);
     previous = line;
   }
@@ -274,6 +312,7 @@ bool ContentElement::edited() const {
 }
 
 fz_rect ContentElement::bounds() const {
+  if (kind == Kind::text && laidOut) return *laidOut;
   if (kind == Kind::text) {
     fz_rect r = fz_empty_rect;
     for (const fz_rect& line : lines) r = fz_union_rect(r, line);

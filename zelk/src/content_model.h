@@ -9,8 +9,25 @@
 #include <vector>
 
 #include "page_space.h"
+#include "paragraph_fonts.h"
+#include "paragraph_model.h"
 
 namespace zelk {
+
+// A text block as the paragraph editor holds it once loaded. Geometry in
+// page units from the block's top-left corner, which stays where it is.
+struct ParagraphState {
+  ParagraphText original;  // as first loaded; for an inserted block, as inserted
+  ParagraphText text;
+  ParagraphHistory history;
+  bool inserted = false;   // the application added the block
+  fz_point origin{};       // top-left, MuPDF page coordinates
+  double width = 0;        // page units
+
+  // Frames draw the block from this model instead of the page's glyphs,
+  // and no save can write it yet.
+  bool changed() const { return inserted || text != original; }
+};
 
 // One element of a page's own content: a paragraph of text, or one image
 // placement. Geometry is in MuPDF page coordinates (points, y down).
@@ -26,6 +43,20 @@ struct ContentElement {
   uint32_t colour = 0xff000000;  // ARGB of the first character
   std::string face;               // of the first character, without a subset prefix
   double fontSize = 0;            // points
+  // The characters as the page shows them, in reading order, the lines of
+  // the block joined by a space where the line before did not end in one
+  // or in a hyphen.
+  struct SourceChar {
+    int c = 0;  // a code point
+    std::string face;
+    float size = 0;  // points
+    uint32_t colour = 0xff000000;
+    float advance = 0;  // points
+    SharedFont font;
+  };
+  std::vector<SourceChar> chars;
+  std::shared_ptr<ParagraphState> paragraph;  // once loaded
+  std::optional<fz_rect> laidOut;             // the block's box once its layout replaces the page's
 
   // Image: the ordinal of its placement among the page's placements in
   // content order; -1 for an image the application inserted.
@@ -84,6 +115,11 @@ class ContentStore {
  public:
   // Null when the page cannot be read. Caller holds the file's lock.
   PageContent* page(fz_context* ctx, pdf_document* doc, int pageIndex);
+  // The model of the page object, when it was read; null otherwise.
+  PageContent* known(int pageObject) const {
+    const auto found = pages_.find(pageObject);
+    return found == pages_.end() ? nullptr : found->second.get();
+  }
   // A key for an element the application adds.
   int newKey() { return nextKey_++; }
   // Drops every model (before the document goes). Caller holds the lock.

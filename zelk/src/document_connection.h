@@ -16,6 +16,8 @@
 #include "layout.h"
 #include "page_facts.h"
 #include "page_hit.h"
+#include "paragraph_fonts.h"
+#include "paragraph_model.h"
 #include "pdf_file.h"
 #include "render_request.h"
 #include "style_table.h"
@@ -29,6 +31,7 @@ class ContentStore;
 struct ContentElement;
 class PageContent;
 struct PageSpace;
+struct ParagraphState;
 class RenderLoop;
 
 // A document connection (type 0): opens one document, asks for its
@@ -184,6 +187,28 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // Lets other documents paste a copy of an image element.
   void publishPicture(ElementStore::Element& element, const ContentElement& part, const PageSpace& space);
 
+  // Paragraph editing of text blocks (document_paragraphs.cpp).
+  static bool isParagraphMessage(const std::string& name);
+  void paragraphMessage(const Message& message, ElementStore::Element& element);
+  // The block's paragraph, loaded from the page's characters when first
+  // asked for. Caller holds the file's lock, as for the rest of these.
+  ParagraphState& paragraphOf(ContentElement& part);
+  ParagraphLayout layOut(const ParagraphState& state);
+  // Sets the advances of [from, to) in the characters' fonts.
+  void measure(ParagraphText& text, size_t from, size_t to);
+  // Applies one edit command; an error text when it is malformed.
+  std::optional<std::string> applyEdit(const Json& command, ParagraphText& text);
+  // A reply's "data": the block's rect and paragraph state, with `delta`
+  // (its lines and word boundaries added) unless it is null.
+  Json paragraphData(ContentElement& part, const PageSpace& space, Json delta, bool loading);
+  // Gives frames the page's edited blocks in place of their glyphs.
+  void refreshOverlay(int pageIndex);
+  // Whether a page (or any page) holds an edited block no save can write yet.
+  bool hasUnwrittenParagraphs(std::optional<int> pageIndex);
+  // Adds a text block laid out from "props"; its key, or none with the
+  // failure replied.
+  std::optional<int> insertParagraph(const Message& message, int pageIndex, const Json& props);
+
   // "/Style.Ensure" and "/Style.Load" (document_styles.cpp).
   void styleMessage(const Message& message);
 
@@ -268,6 +293,7 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // After file_: the models hold objects of the document.
   std::unique_ptr<ContentStore> content_;
   StyleTable styles_;
+  ParagraphFonts paragraphFonts_;
   // The link overlay's colour; 0 while off. Free texts are drawn into the
   // pages only while it is on: otherwise the application draws them.
   uint32_t linkOverlay_ = 0;

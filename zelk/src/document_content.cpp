@@ -94,7 +94,7 @@ void DocumentConnection::contentMessage(const Message& message) {
   if (name == "/Load") return contentLoad(message, *pageIndex);
   if (name == "/Insert") return contentInsert(message, *pageIndex);
   if (name != "/Update" && name != "/Delete" && name != "/Undelete" && name != "/Export" &&
-      name != "/HasAlphaChannel") {
+      name != "/HasAlphaChannel" && !isParagraphMessage(name)) {
     return fail(message, kUnknownMessage, "unknown content message: " + name);
   }
   const auto id = numberField(message.body, "id");
@@ -113,6 +113,7 @@ void DocumentConnection::contentMessage(const Message& message) {
   if (element->deleted) return fail(message, kNotFound, "the element was deleted");
   if (name == "/Delete") return contentSetDeleted(message, *element, true);
   if (name == "/Update") return contentUpdate(message, *element);
+  if (isParagraphMessage(name)) return paragraphMessage(message, *element);
   contentImage(message, *element);
 }
 
@@ -146,6 +147,8 @@ void DocumentConnection::contentChanged(ElementStore::Element& element) {
     if (ContentElement* part = content ? content->find(element.object) : nullptr) {
       element.record = contentRecord(*part, space);
       publishPicture(element, *part, space);
+      // Edited text blocks come and go with deletion, undeletion and edits.
+      if (part->kind == ContentElement::Kind::text) refreshOverlay(element.pageIndex);
     }
   }
   setDirty(true);
@@ -157,7 +160,13 @@ void DocumentConnection::contentInsert(const Message& message, int pageIndex) {
   const auto props = message.body.find("props");
   if (props == message.body.end() || !props->is_object()) return fail(message, kMalformed, "\"props\" is missing");
   const std::string type = textField(*props, "type").value_or(textField(message.body, "_activeType").value_or(""));
-  if (type == "Text") return fail(message, kUnknownMessage, "text blocks are not written yet");
+  if (type == "Text") {
+    const auto key = insertParagraph(message, pageIndex, *props);
+    if (!key) return;
+    ElementStore::Element& element = elements_.elementFor(kContent, *key, pageIndex);
+    contentChanged(element);
+    return reply(message, {{"data", {{"props", withId(element)}}}});
+  }
   if (type != "Image") return fail(message, kMalformed, "unknown content kind: " + type);
   const auto path = textField(*props, "filePath");
   const auto rect = props->contains("rect") ? rectFromJson((*props)["rect"]) : std::nullopt;
@@ -354,13 +363,16 @@ void DocumentConnection::shallowSave(const Message& message, int pageIndex) {
   // Every edit was written into the page's content stream when it was
   // made; what is left is to confirm the page holds them. The dirty flag
   // stays as it is.
-  bool readable;
+  bool readable, unwritten;
   {
     auto lock = file_->lock();
     PageSpace space;
     readable = pageContent(pageIndex, space) != nullptr;
+    unwritten = readable && hasUnwrittenParagraphs(pageIndex);
   }
   if (!readable) return fail(message, kFailed, "the page cannot be read");
+  // Refused rather than confirmed: the page's content would lack them.
+  if (unwritten) return fail(message, kWrongState, "edited text blocks cannot be written into the page yet");
   reply(message);
 }
 

@@ -28,6 +28,13 @@ void DocumentConnection::save(const Message& message) {
   const std::string url = trimmed(textField(message.body, "url").value_or(""));
   const std::string target = url.empty() ? url_ : url;
   if (target.empty()) return fail(message, kUnreadable, "the document has no file to save to");
+  {
+    // A saved file would silently lack them.
+    auto lock = file_->lock();
+    if (hasUnwrittenParagraphs(std::nullopt)) {
+      return fail(message, kWrongState, "edited text blocks cannot be written into the file yet");
+    }
+  }
   for (const auto& step : commitSteps_) step();
   if (forms_) forms_->commitFocused();
 

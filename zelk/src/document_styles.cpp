@@ -5,23 +5,6 @@
 #include "document_connection.h"
 
 namespace zelk {
-namespace {
-
-// Beyond any size text is set in; keeps layouts finite.
-constexpr double kMaxFontSize = 1000;
-
-std::optional<uint32_t> colourField(const Json& body, const char* key) {
-  const auto it = body.find(key);
-  if (it == body.end() || !it->is_number_integer()) return std::nullopt;
-  if (it->is_number_unsigned()) {
-    const uint64_t v = it->get<uint64_t>();
-    return v <= 0xffffffffULL ? std::optional<uint32_t>(static_cast<uint32_t>(v)) : std::nullopt;
-  }
-  const int64_t v = it->get<int64_t>();
-  return v >= 0 && v <= 0xffffffffLL ? std::optional<uint32_t>(static_cast<uint32_t>(v)) : std::nullopt;
-}
-
-}  // namespace
 
 void DocumentConnection::styleMessage(const Message& message) {
   const Json& body = message.body;

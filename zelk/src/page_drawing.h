@@ -5,10 +5,13 @@
 
 namespace zelk {
 
-// Runs a PDF page for display: its content, its annotations except popups
-// (and except free texts unless `freeTexts`), then its form fields. MuPDF
-// errors propagate to the caller's fz_try.
+struct PageOverlay;
+
+// Runs a PDF page for display: its content (with the overlay's edited text
+// blocks in place of their glyphs, when there is one), its annotations
+// except popups (and except free texts unless `freeTexts`), then its form
+// fields. MuPDF errors propagate to the caller's fz_try.
 void runPageForDisplay(fz_context* ctx, fz_page* page, fz_device* device, const fz_matrix& ctm, fz_cookie* cookie,
-                       bool freeTexts);
+                       bool freeTexts, const PageOverlay* overlay = nullptr);
 
 }  // namespace zelk

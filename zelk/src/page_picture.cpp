@@ -14,6 +14,7 @@
 
 #include "mupdf_context.h"
 #include "page_drawing.h"
+#include "page_overlay.h"
 #include "pdf_file.h"
 #include "theme.h"
 
@@ -33,6 +34,8 @@ bool drawPage(PdfFile& file, int pageIndex, int width, int height, std::optional
   fz_var(page);
   fz_var(pixmap);
   fz_var(device);
+  // Outside MuPDF's error handling, which would skip its destructor.
+  std::shared_ptr<const PageOverlay> overlay;
   bool ok = true;
   fz_try(ctx) {
     fz_document* doc = reinterpret_cast<fz_document*>(file.document());
@@ -50,7 +53,9 @@ bool drawPage(PdfFile& file, int pageIndex, int width, int height, std::optional
     fz_clear_pixmap_with_value(ctx, pixmap, 0xff);
     device = fz_new_draw_device(ctx, ctm, pixmap);
     // Pictures of the page always show its free texts.
-    runPageForDisplay(ctx, page, device, fz_identity, nullptr, true);
+    pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
+    if (pdfPage) overlay = file.overlay(pdf_to_num(ctx, pdfPage->obj));
+    runPageForDisplay(ctx, page, device, fz_identity, nullptr, true, overlay.get());
     fz_close_device(ctx, device);
   }
   fz_always(ctx) {

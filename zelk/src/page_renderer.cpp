@@ -8,6 +8,7 @@
 
 #include "mupdf_context.h"
 #include "page_drawing.h"
+#include "page_overlay.h"
 
 namespace zelk {
 namespace {
@@ -76,6 +77,8 @@ std::shared_ptr<PageRenderer::RecordedPage> PageRenderer::record(const VisiblePa
   fz_device* device = nullptr;
   fz_var(fzPage);
   fz_var(device);
+  // Outside MuPDF's error handling, which would skip its destructor.
+  std::shared_ptr<const PageOverlay> overlay;
   bool ok = true;
   {
     auto lock = file_->lock();
@@ -84,7 +87,9 @@ std::shared_ptr<PageRenderer::RecordedPage> PageRenderer::record(const VisiblePa
       recorded->bounds = fz_bound_page(ctx, fzPage);
       recorded->list = fz_new_display_list(ctx, recorded->bounds);
       device = fz_new_list_device(ctx, recorded->list);
-      runPageForDisplay(ctx, fzPage, device, fz_identity, &cookie_->cookie, page.freeTexts);
+      pdf_page* pdfPage = pdf_page_from_fz_page(ctx, fzPage);
+      if (pdfPage) overlay = file_->overlay(pdf_to_num(ctx, pdfPage->obj));
+      runPageForDisplay(ctx, fzPage, device, fz_identity, &cookie_->cookie, page.freeTexts, overlay.get());
       fz_close_device(ctx, device);
     }
     fz_always(ctx) {

@@ -194,6 +194,16 @@ size_t PdfFile::pagesInTree() {
   return pages;
 }
 
+std::shared_ptr<const PageOverlay> PdfFile::overlay(int pageObject) const {
+  const auto found = overlays_.find(pageObject);
+  return found == overlays_.end() ? nullptr : found->second;
+}
+
+void PdfFile::setOverlay(int pageObject, std::shared_ptr<const PageOverlay> overlay) {
+  if (overlay) overlays_[pageObject] = std::move(overlay);
+  else overlays_.erase(pageObject);
+}
+
 std::optional<Size> PdfFile::paperPoints(int index) {
   fz_context* ctx = threadContext();
   pdf_obj* page = nullptr;

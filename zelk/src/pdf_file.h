@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,8 @@
 typedef struct pdf_document pdf_document;
 
 namespace zelk {
+
+struct PageOverlay;
 
 // Failure codes of opening a file, as the protocol numbers them.
 enum class OpenFailure : int {
@@ -91,11 +94,16 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // whose box is missing, broken or absurd. None when the page tree holds
   // no page at `index`.
   std::optional<Size> paperPoints(int index);
+  // What frames draw of the page (by object number) in place of some of
+  // its own text; null for none.
+  std::shared_ptr<const PageOverlay> overlay(int pageObject) const;
+  void setOverlay(int pageObject, std::shared_ptr<const PageOverlay> overlay);
 
  private:
   explicit PdfFile(pdf_document* doc) : doc_(doc) {}
   pdf_document* doc_;
   std::mutex mutex_;
+  std::map<int, std::shared_ptr<const PageOverlay>> overlays_;
 };
 
 // Opens `path` with `password` for one-off work (properties, checks):

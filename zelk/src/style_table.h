@@ -7,6 +7,9 @@
 
 namespace zelk {
 
+// Beyond any size text is set in; keeps layouts finite.
+inline constexpr double kMaxFontSize = 1000;
+
 // A text style as the application names it.
 struct TextStyle {
   std::string faceName;

@@ -77,6 +77,17 @@ std::optional<int> intField(const Json& object, std::string_view key, int min, i
   return static_cast<int>(*value);
 }
 
+std::optional<uint32_t> colourField(const Json& object, std::string_view key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_number_integer()) return std::nullopt;
+  if (it->is_number_unsigned()) {
+    const uint64_t v = it->get<uint64_t>();
+    return v <= 0xffffffffULL ? std::optional<uint32_t>(static_cast<uint32_t>(v)) : std::nullopt;
+  }
+  const int64_t v = it->get<int64_t>();
+  return v >= 0 && v <= 0xffffffffLL ? std::optional<uint32_t>(static_cast<uint32_t>(v)) : std::nullopt;
+}
+
 std::optional<std::string> textField(const Json& object, std::string_view key) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;

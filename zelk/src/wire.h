@@ -48,6 +48,8 @@ std::optional<double> numberField(const Json& object, std::string_view key);
 // range, a non-number) reads as missing. Range is checked before any cast.
 std::optional<int> intField(const Json& object, std::string_view key, int min, int max);
 std::optional<std::string> textField(const Json& object, std::string_view key);
+// An ARGB colour: an integer within [0, 4294967295].
+std::optional<uint32_t> colourField(const Json& object, std::string_view key);
 std::optional<bool> boolField(const Json& object, std::string_view key);
 
 // The application's messages that are sent, never posted: they are never

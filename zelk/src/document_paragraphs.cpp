@@ -1,0 +1,431 @@
+// Paragraph editing of the page's own text blocks ("CONTENT", "Text"):
+// loading a block's characters, edits with their per-block undo, and the
+// frames that show the edited blocks. Edited blocks live in the content
+// model only: no save can write them yet, so saves refuse while one is
+// pending rather than lose it.
+
+#include <algorithm>
+#include <map>
+#include <variant>
+
+#include "content_model.h"
+#include "document_connection.h"
+#include "mupdf_context.h"
+#include "page_overlay.h"
+#include "paragraph_fonts.h"
+
+namespace zelk {
+namespace {
+
+constexpr const char* kContent = "CONTENT";
+// The page's glyphs may reach a little past the box their lines make up.
+constexpr double kWidthSlack = 0.5;
+
+bool isAlignment(const std::string& a) { return a == "left" || a == "center" || a == "right"; }
+
+void appendUtf16(std::vector<char16_t>& out, uint32_t cp) {
+  if (cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) cp = 0xfffd;
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xd800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xdc00 + (cp & 0x3ff)));
+  }
+}
+
+// The code units of "codes": integers within [0, 65535]; none otherwise.
+std::optional<std::vector<char16_t>> codesField(const Json& command) {
+  const auto it = command.find("codes");
+  if (it == command.end() || !it->is_array()) return std::nullopt;
+  std::vector<char16_t> codes;
+  for (const Json& code : *it) {
+    if (!code.is_number_integer()) return std::nullopt;
+    if (code.is_number_unsigned() ? code.get<uint64_t>() > 0xffff : (code.get<int64_t>() < 0 || code.get<int64_t>() > 0xffff)) {
+      return std::nullopt;
+    }
+    codes.push_back(static_cast<char16_t>(code.get<int64_t>()));
+  }
+  return codes;
+}
+
+// An offset: any integer, clamped later; none for anything else.
+std::optional<int64_t> offsetField(const Json& command, const char* key) {
+  const auto it = command.find(key);
+  if (it == command.end() || !it->is_number_integer()) return std::nullopt;
+  if (it->is_number_unsigned() && it->get<uint64_t>() > INT64_MAX) return INT64_MAX;
+  return it->get<int64_t>();
+}
+
+int clampOffset(int64_t offset, int low, int high) {
+  return static_cast<int>(std::clamp<int64_t>(offset, low, high));
+}
+
+Json charsJson(const std::vector<ParaChar>& chars, size_t from, size_t to) {
+  Json codes = Json::array(), styles = Json::array(), advances = Json::array();
+  for (size_t i = from; i < to; ++i) {
+    codes.push_back(static_cast<int>(chars[i].code));
+    styles.push_back(chars[i].style);
+    advances.push_back(finite(chars[i].advance));
+  }
+  return {{"codes", std::move(codes)}, {"styles", std::move(styles)}, {"advances", std::move(advances)}};
+}
+
+Json linesJson(const ParagraphLayout& layout) {
+  Json lines = Json::array();
+  for (const ParaLine& l : layout.lines) {
+    lines.push_back({{"start", l.start}, {"end", l.end}, {"left", finite(l.left)}, {"width", finite(l.width)},
+                     {"height", finite(l.height)}, {"ascent", finite(l.ascent)}, {"descent", finite(l.descent)},
+                     {"leading", finite(l.leading)}, {"hardBreak", l.hardBreak}});
+  }
+  return lines;
+}
+
+}  // namespace
+
+bool DocumentConnection::isParagraphMessage(const std::string& name) {
+  return name == "/LoadData" || name == "/StartEdit" || name == "/Edit" || name == "/EndEdit" || name == "/Undo" ||
+         name == "/Redo" || name == "/StartResize" || name == "/EndResize";
+}
+
+ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
+  if (part.paragraph) return *part.paragraph;
+  auto state = std::make_shared<ParagraphState>();
+  const fz_rect box = part.bounds();
+  state->origin = {box.x0, box.y0};
+  state->width = std::max(0.0, (box.x1 - box.x0) * kUnitsPerPoint + kWidthSlack);
+  ParagraphText& text = state->original;
+  std::vector<char16_t> units;
+  for (const ContentElement::SourceChar& c : part.chars) {
+    const int style = styles_.ensure({c.face.empty() ? "Helvetica" : c.face,
+                                      std::clamp<double>(c.size, 1, kMaxFontSize), c.colour});
+    paragraphFonts_.addDocumentFont(c.face, c.font);
+    units.clear();
+    appendUtf16(units, static_cast<uint32_t>(c.c));
+    for (size_t i = 0; i < units.size(); ++i) {
+      text.chars.push_back({units[i], style, i == 0 ? c.advance * kUnitsPerPoint : 0});
+    }
+  }
+  text.beginningStyle = text.chars.empty() ? 0 : text.chars.front().style;
+  state->text = text;
+  part.paragraph = std::move(state);
+  return *part.paragraph;
+}
+
+ParagraphLayout DocumentConnection::layOut(const ParagraphState& state) {
+  fz_context* ctx = threadContext();
+  std::map<int, LineMetrics> known;
+  return layOutParagraph(state.text, state.width, [&](int style) {
+    auto found = known.find(style);
+    if (found == known.end()) {
+      found = known.emplace(style, paragraphFonts_.metrics(ctx, styles_.at(style).value_or(TextStyle{"Helvetica", 12, 0xff000000u}))).first;
+    }
+    return found->second;
+  });
+}
+
+void DocumentConnection::measure(ParagraphText& text, size_t from, size_t to) {
+  fz_context* ctx = threadContext();
+  measureRange(text.chars, from, to, [&](int style, uint32_t cp) {
+    return paragraphFonts_.advance(ctx, styles_.at(style).value_or(TextStyle{"Helvetica", 12, 0xff000000u}), cp);
+  });
+}
+
+Json DocumentConnection::paragraphData(ContentElement& part, const PageSpace& space, Json delta, bool loading) {
+  ParagraphState& state = *part.paragraph;
+  const ParagraphLayout layout = layOut(state);
+  const fz_rect box = fz_make_rect(state.origin.x, state.origin.y,
+                                   state.origin.x + static_cast<float>(state.width / kUnitsPerPoint),
+                                   state.origin.y + static_cast<float>(layout.height / kUnitsPerPoint));
+  // Once the model differs from the page, frames and records follow the model.
+  if (state.changed()) part.laidOut = box;
+  else part.laidOut.reset();
+  // The same numbers as the element's record, which comes from the box.
+  const Point a = space.fromMuPdf({box.x0, box.y0}), c = space.fromMuPdf({box.x1, box.y1});
+  Json para = Json::object();
+  if (loading) para["inited"] = true;
+  para["alignment"] = state.text.alignment;
+  para["beginningStyle"] = state.text.beginningStyle;
+  if (!delta.is_null()) {
+    delta["lines"] = linesJson(layout);
+    Json boundaries = Json::array();
+    for (int b : layout.wordBoundaries) boundaries.push_back(b);
+    delta["wordBoundaries"] = std::move(boundaries);
+    para["delta"] = std::move(delta);
+  }
+  return {{"props", {{"rect", Json::array({a.x, a.y, c.x, c.y})}}}, {"para", std::move(para)}};
+}
+
+void DocumentConnection::refreshOverlay(int pageIndex) {
+  fz_context* ctx = threadContext();
+  pdf_obj* pageObject = nullptr;
+  PageSpace space;
+  if (!pageAt(ctx, file_->document(), pageIndex, pageObject, space)) return;
+  PageContent* content = content_->page(ctx, file_->document(), pageIndex);
+  if (!content) return;
+  auto overlay = std::make_shared<PageOverlay>();
+  for (ContentElement& part : content->elements()) {
+    if (part.kind != ContentElement::Kind::text || part.deleted || !part.paragraph || !part.paragraph->changed()) {
+      continue;
+    }
+    const ParagraphState& state = *part.paragraph;
+    for (const fz_rect& line : part.lines) overlay->hidden.push_back(line);
+    const ParagraphLayout layout = layOut(state);
+    const auto& chars = state.text.chars;
+    double top = 0;
+    for (const ParaLine& line : layout.lines) {
+      double x = line.left;
+      const float baseline = state.origin.y + static_cast<float>((top + line.ascent) / kUnitsPerPoint);
+      for (int i = line.start; i < line.end; ++i) {
+        const ParaChar& c = chars[i];
+        const double advance = c.advance;
+        uint32_t cp = c.code;
+        if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < line.end && chars[i + 1].code >= 0xdc00 &&
+            chars[i + 1].code <= 0xdfff) {
+          cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1].code - 0xdc00);
+          ++i;
+        }
+        const float left = state.origin.x + static_cast<float>(x / kUnitsPerPoint);
+        x += advance;
+        if (isHardBreak(c.code) || cp == ' ') continue;
+        const TextStyle style = styles_.at(c.style).value_or(TextStyle{"Helvetica", 12, 0xff000000u});
+        const ParagraphFonts::Glyph glyph = paragraphFonts_.glyph(ctx, style.faceName, cp);
+        if (!glyph.font || glyph.id == 0) continue;
+        const float rgb[3] = {((style.fillColor >> 16) & 0xff) / 255.0f, ((style.fillColor >> 8) & 0xff) / 255.0f,
+                              (style.fillColor & 0xff) / 255.0f};
+        const float alpha = ((style.fillColor >> 24) & 0xff) / 255.0f;
+        const float size = static_cast<float>(style.fontSize);
+        if (overlay->runs.empty() || overlay->runs.back().font != glyph.font || overlay->runs.back().size != size ||
+            !std::equal(rgb, rgb + 3, overlay->runs.back().rgb) || overlay->runs.back().alpha != alpha) {
+          PageOverlay::Run run;
+          run.font = glyph.font;
+          run.size = size;
+          std::copy(rgb, rgb + 3, run.rgb);
+          run.alpha = alpha;
+          overlay->runs.push_back(std::move(run));
+        }
+        overlay->runs.back().glyphs.push_back({glyph.id, static_cast<int>(cp), left, baseline});
+      }
+      top += line.height + line.leading;
+    }
+  }
+  const bool empty = overlay->hidden.empty() && overlay->runs.empty();
+  file_->setOverlay(pdf_to_num(ctx, pageObject), empty ? nullptr : std::move(overlay));
+}
+
+bool DocumentConnection::hasUnwrittenParagraphs(std::optional<int> pageIndex) {
+  fz_context* ctx = threadContext();
+  const int pages = static_cast<int>(pageIds_.size());
+  for (int i = pageIndex.value_or(0); i < (pageIndex ? *pageIndex + 1 : pages); ++i) {
+    pdf_obj* pageObject = nullptr;
+    PageSpace space;
+    if (!pageAt(ctx, file_->document(), i, pageObject, space)) continue;
+    // Pages never read hold no edits.
+    PageContent* content = content_->known(pdf_to_num(ctx, pageObject));
+    if (!content) continue;
+    for (const ContentElement& part : content->elements()) {
+      if (part.kind == ContentElement::Kind::text && !part.deleted && part.paragraph && part.paragraph->changed()) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void DocumentConnection::paragraphMessage(const Message& message, ElementStore::Element& element) {
+  const std::string& name = message.name;
+  if (element.record.value("type", "") != "Text") return fail(message, kMalformed, "the element is no text block");
+  if (name == "/StartResize" || name == "/EndResize") {
+    return fail(message, kUnknownMessage, "text blocks are not resized yet");
+  }
+  bool changed = false;
+  Json answer;
+  {
+    auto lock = file_->lock();
+    PageSpace space;
+    PageContent* content = pageContent(element.pageIndex, space);
+    ContentElement* part = content ? content->find(element.object) : nullptr;
+    if (!part) return fail(message, kNotFound, "no such content element");
+    ParagraphState& state = paragraphOf(*part);
+    if (name == "/LoadData") {
+      Json delta = {{"type", "FULL"}, {"deleteStart", 0}, {"deleteEnd", 0}, {"insertStart", 0},
+                    {"chars", charsJson(state.text.chars, 0, state.text.chars.size())}};
+      answer = {{"data", paragraphData(*part, space, std::move(delta), true)}};
+    } else if (name == "/StartEdit") {
+      state.history.startEdit();
+      answer = Json::object();
+    } else if (name == "/EndEdit") {
+      const bool generated = state.history.endEdit(state.text);
+      changed = generated;
+      answer = {{"generatedNewUndo", generated}};
+    } else if (name == "/Undo" || name == "/Redo") {
+      const bool undoing = name == "/Undo";
+      auto step = undoing ? state.history.undo() : state.history.redo();
+      if (!step) return fail(message, kWrongState, undoing ? "nothing to undo" : "nothing to redo");
+      const ParagraphText& from = undoing ? step->after : step->before;
+      const ParagraphText& to = undoing ? step->before : step->after;
+      const ParaChange change = changeBetween(from.chars, to.chars);
+      state.text = to;
+      Json data = paragraphData(*part, space, Json(), false);
+      data["para"]["selection"] = {{"start", change.start}, {"end", change.toEnd}};
+      answer = {{"data", std::move(data)}};
+      changed = true;
+    } else {
+      const auto command = message.body.find("command");
+      if (command == message.body.end() || !command->is_object()) {
+        return fail(message, kMalformed, "\"command\" is missing");
+      }
+      ParagraphText before = state.text;
+      if (auto error = applyEdit(*command, state.text)) {
+        state.text = std::move(before);
+        return fail(message, kMalformed, *error);
+      }
+      const ParaChange change = changeBetween(before.chars, state.text.chars);
+      Json delta = {{"type", ""}, {"deleteStart", change.start}, {"deleteEnd", change.fromEnd},
+                    {"insertStart", change.start},
+                    {"chars", charsJson(state.text.chars, change.start, change.toEnd)}};
+      changed = before != state.text;
+      if (changed) state.history.record(std::move(before), state.text);
+      answer = {{"data", paragraphData(*part, space, std::move(delta), false)}};
+    }
+  }
+  if (changed) contentChanged(element);
+  reply(message, std::move(answer));
+}
+
+std::optional<std::string> DocumentConnection::applyEdit(const Json& command, ParagraphText& text) {
+  const auto name = textField(command, "name");
+  if (!name) return "the command has no \"name\"";
+  auto& chars = text.chars;
+  const int n = static_cast<int>(chars.size());
+  // The style the application names, entered into the table; none when
+  // it names none, an error text when it names one badly.
+  auto namedStyle = [&]() -> std::variant<std::monostate, int, std::string> {
+    const bool anyGiven = command.contains("fontName") || command.contains("fontSize") || command.contains("fillColor");
+    if (!anyGiven) return std::monostate{};
+    const auto face = textField(command, "fontName");
+    const auto size = numberField(command, "fontSize");
+    const auto fill = colourField(command, "fillColor");
+    if (!face || !size || !fill) return std::string("\"fontName\", \"fontSize\" and \"fillColor\" go together");
+    if ((command.contains("fontName") && (!face || face->empty())) ||
+        (command.contains("fontSize") && (!size || *size <= 0 || *size > kMaxFontSize)) ||
+        (command.contains("fillColor") && !fill)) {
+      return std::string("malformed style");
+    }
+    return styles_.ensure({*face, *size, *fill});
+  };
+  auto insertionStyle = [&](int at) {
+    if (at > 0) return chars[at - 1].style;
+    return n > 0 ? chars[0].style : text.beginningStyle;
+  };
+  auto put = [&](int from, int to, const std::vector<char16_t>& codes, int style) {
+    chars.erase(chars.begin() + from, chars.begin() + to);
+    std::vector<ParaChar> added;
+    for (char16_t code : codes) added.push_back({code, style, 0});
+    chars.insert(chars.begin() + from, added.begin(), added.end());
+    measure(text, from, from + added.size());
+  };
+
+  if (*name == "INSERT" || *name == "REPLACE") {
+    const auto start = offsetField(command, "start");
+    const auto codes = codesField(command);
+    if (!start || !codes) return "\"start\" and \"codes\" are required";
+    const int from = clampOffset(*start, 0, n);
+    int to = from;
+    if (*name == "REPLACE") {
+      // Without "end" a replacement runs to the end of the text.
+      const auto end = command.contains("end") ? offsetField(command, "end") : std::optional<int64_t>(n);
+      if (!end) return "\"end\" must be an integer";
+      to = clampOffset(*end, from, n);
+    }
+    int style = to > from ? chars[from].style : insertionStyle(from);
+    if (*name == "INSERT") {
+      auto named = namedStyle();
+      if (auto* error = std::get_if<std::string>(&named)) return *error;
+      if (auto* index = std::get_if<int>(&named)) style = *index;
+    }
+    put(from, to, *codes, style);
+    return std::nullopt;
+  }
+  if (*name == "DELETE") {
+    const auto start = offsetField(command, "start"), end = offsetField(command, "end");
+    if (!start || !end) return "\"start\" and \"end\" are required";
+    const int from = clampOffset(*start, 0, n);
+    put(from, clampOffset(*end, from, n), {}, 0);
+    return std::nullopt;
+  }
+  if (*name != "UPDATE") return "unknown edit command: " + *name;
+  if (command.contains("alignment")) {
+    const auto alignment = textField(command, "alignment");
+    if (!alignment || !isAlignment(*alignment)) return "\"alignment\" must be left, center or right";
+    text.alignment = *alignment;
+    return std::nullopt;
+  }
+  const auto start = offsetField(command, "start"), end = offsetField(command, "end");
+  if (!start || !end) return "\"start\" and \"end\" are required";
+  const int from = clampOffset(*start, 0, n);
+  const int to = *end == -1 ? n : clampOffset(*end, from, n);
+  const auto face = textField(command, "fontName");
+  const auto size = numberField(command, "fontSize");
+  const auto fill = colourField(command, "fillColor");
+  if ((command.contains("fontName") && (!face || face->empty())) ||
+      (command.contains("fontSize") && (!size || *size <= 0 || *size > kMaxFontSize)) ||
+      (command.contains("fillColor") && !fill) || (!face && !size && !fill)) {
+    return "a style update needs a well-formed \"fontName\", \"fontSize\" or \"fillColor\"";
+  }
+  for (int i = from; i < to; ++i) {
+    TextStyle style = styles_.at(chars[i].style).value_or(TextStyle{"Helvetica", 12, 0xff000000u});
+    if (face) style.faceName = *face;
+    if (size) style.fontSize = *size;
+    if (fill) style.fillColor = *fill;
+    chars[i].style = styles_.ensure(style);
+  }
+  // A new face or size sets the characters anew; a colour moves nothing.
+  if (face || size) measure(text, from, to);
+  return std::nullopt;
+}
+
+std::optional<int> DocumentConnection::insertParagraph(const Message& message, int pageIndex, const Json& props) {
+  const auto rect = props.contains("rect") ? rectFromJson(props["rect"]) : std::nullopt;
+  if (!rect || rect->width <= 0) return fail(message, kMalformed, "\"rect\" with a width is required"), std::nullopt;
+  std::vector<char16_t> codes;
+  if (props.contains("codes")) {
+    auto given = codesField(props);
+    if (!given) return fail(message, kMalformed, "\"codes\" must be UTF-16 code units"), std::nullopt;
+    codes = std::move(*given);
+  }
+  const auto beginning = props.contains("beginningStyle") ? intField(props, "beginningStyle", 0, INT32_MAX)
+                                                          : std::optional<int>(0);
+  if (!beginning || !styles_.at(*beginning)) return fail(message, kNotFound, "no such style"), std::nullopt;
+  const std::string alignment = textField(props, "alignment").value_or("left");
+  if (!isAlignment(alignment)) return fail(message, kMalformed, "\"alignment\" must be left, center or right"), std::nullopt;
+
+  auto lock = file_->lock();
+  PageSpace space;
+  PageContent* content = pageContent(pageIndex, space);
+  if (!content) return fail(message, kFailed, "the page cannot be read"), std::nullopt;
+  const TextStyle style = *styles_.at(*beginning);
+  ContentElement part;
+  part.kind = ContentElement::Kind::text;
+  part.key = content_->newKey();
+  part.colour = style.fillColor;
+  part.face = style.faceName;
+  part.fontSize = style.fontSize;
+  auto state = std::make_shared<ParagraphState>();
+  state->inserted = true;
+  // The top-left corner and the width hold; the height is the layout's.
+  state->origin = space.toMuPdf({rect->x, rect->y});
+  state->width = rect->width;
+  state->text.alignment = alignment;
+  state->text.beginningStyle = *beginning;
+  for (char16_t code : codes) state->text.chars.push_back({code, *beginning, 0});
+  measure(state->text, 0, codes.size());
+  state->original = state->text;
+  part.paragraph = std::move(state);
+  const int key = part.key;
+  content->elements().push_back(std::move(part));
+  paragraphData(content->elements().back(), space, Json(), false);
+  return key;
+}
+
+}  // namespace zelk

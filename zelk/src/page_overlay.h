@@ -1,0 +1,38 @@
+#pragma once
+
+// For the drawing code only, which uses MuPDF anyway.
+#include <mupdf/fitz.h>
+
+#include <vector>
+
+#include "paragraph_fonts.h"
+
+namespace zelk {
+
+// What frames show of a page's edited text blocks: the page's own glyphs
+// in `hidden` are left out, and the blocks' text is drawn instead. MuPDF
+// page coordinates throughout. Read under the file's lock.
+struct PageOverlay {
+  struct Glyph {
+    int id = 0;
+    int unicode = 0;
+    float x = 0, y = 0;  // origin on the baseline
+  };
+  struct Run {
+    SharedFont font;
+    float size = 0;  // points
+    float rgb[3] = {0, 0, 0};
+    float alpha = 1;
+    std::vector<Glyph> glyphs;
+  };
+  std::vector<fz_rect> hidden;  // a glyph whose middle lies in one is left out
+  std::vector<Run> runs;
+};
+
+// A device that passes everything on to `target` except the glyphs the
+// overlay hides. The caller drops it.
+fz_device* newHidingDevice(fz_context* ctx, fz_device* target, const PageOverlay& overlay);
+// Draws the overlay's text; `ctm` as given to the page's run.
+void drawOverlayText(fz_context* ctx, fz_device* device, const PageOverlay& overlay, fz_matrix ctm);
+
+}  // namespace zelk

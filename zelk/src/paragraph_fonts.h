@@ -1,0 +1,45 @@
+#pragma once
+
+// MuPDF's headers: include only from sources that use MuPDF themselves.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "paragraph_model.h"
+#include "style_table.h"
+
+typedef struct fz_context fz_context;
+typedef struct fz_font fz_font;
+
+namespace zelk {
+
+// A MuPDF font shared between the message and render threads; the
+// reference is dropped on whichever thread lets go last.
+using SharedFont = std::shared_ptr<fz_font>;
+SharedFont shareFont(fz_font* font);
+
+// The fonts a document's paragraphs are measured and drawn in: the face
+// registry's, and for faces it lacks the fonts the document's own text
+// uses. A glyph the chosen font lacks comes from Helvetica. Message
+// thread only.
+class ParagraphFonts {
+ public:
+  struct Glyph {
+    SharedFont font;
+    int id = 0;
+  };
+
+  // A face met in the document's text; the first font of a name stays.
+  void addDocumentFont(const std::string& face, SharedFont font);
+  Glyph glyph(fz_context* ctx, const std::string& face, uint32_t codePoint);
+  // Page units.
+  double advance(fz_context* ctx, const TextStyle& style, uint32_t codePoint);
+  LineMetrics metrics(fz_context* ctx, const TextStyle& style);
+
+ private:
+  SharedFont fontFor(fz_context* ctx, const std::string& face);
+  std::map<std::string, SharedFont> registry_, document_;
+};
+
+}  // namespace zelk

@@ -1,0 +1,563 @@
+#include <gtest/gtest.h>
+
+#include <mupdf/fitz.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "engine_harness.h"
+#include "mupdf_context.h"
+#include "test_pdfs.h"
+
+namespace zelk::testing {
+namespace {
+
+// Page space of a point of an unrotated US Letter page's user space.
+double pageX(double points) { return 5 + points * 4 / 3; }
+double pageY(double points) { return 3 + (792 - points) * 4 / 3; }
+
+// One paragraph of two lines in 24 pt Helvetica, black.
+const TestPage kPage{.content = "BT /F1 24 Tf 72 720 Td (First line of text) Tj 0 -28 Td (and its second line) Tj ET",
+                     .resources = kHelveticaResources};
+const std::u16string kPageText = u"First line of text and its second line";
+
+std::vector<int> codesOf(const std::u16string& s) { return {s.begin(), s.end()}; }
+
+// The application's mirror of a block, fed with every reply's "data" by
+// the application's rules.
+struct Mirror {
+  std::vector<int> codes, styles;
+  std::vector<double> advances;
+  Json lines = Json::array();
+  std::vector<int> boundaries;
+  Json rect;
+
+  void apply(const Json& data) {
+    ASSERT_TRUE(data.contains("props")) << data;
+    rect = data["props"]["rect"];
+    if (!data.contains("para") || !data["para"].contains("delta")) return;
+    const Json& d = data["para"]["delta"];
+    if (d.value("type", "") == "FULL") {
+      codes.clear(), styles.clear(), advances.clear();
+    } else {
+      const int n = static_cast<int>(codes.size());
+      const int s = std::clamp(d.value("deleteStart", 0), 0, n), e = std::clamp(d.value("deleteEnd", 0), s, n);
+      codes.erase(codes.begin() + s, codes.begin() + e);
+      styles.erase(styles.begin() + s, styles.begin() + e);
+      advances.erase(advances.begin() + s, advances.begin() + e);
+    }
+    const Json& chars = d["chars"];
+    ASSERT_EQ(chars["codes"].size(), chars["styles"].size());
+    ASSERT_EQ(chars["codes"].size(), chars["advances"].size());
+    const int at = std::clamp(d.value("insertStart", 0), 0, static_cast<int>(codes.size()));
+    for (size_t i = 0; i < chars["codes"].size(); ++i) {
+      codes.insert(codes.begin() + at + i, chars["codes"][i].get<int>());
+      styles.insert(styles.begin() + at + i, chars["styles"][i].get<int>());
+      advances.insert(advances.begin() + at + i, chars["advances"][i].get<double>());
+    }
+    lines = d.value("lines", Json::array());
+    boundaries = d.value("wordBoundaries", std::vector<int>{});
+  }
+  std::u16string text() const { return {codes.begin(), codes.end()}; }
+
+  // Lines cover every character once, in order; boundaries run from 0 to n.
+  void expectWellFormed() const {
+    const int n = static_cast<int>(codes.size());
+    ASSERT_FALSE(lines.empty());
+    int at = 0;
+    for (const Json& line : lines) {
+      EXPECT_EQ(line["start"], at) << lines;
+      EXPECT_GE(line["end"].get<int>(), line["start"].get<int>());
+      EXPECT_GT(line["height"].get<double>(), 0);
+      at = line["end"];
+    }
+    EXPECT_EQ(at, n) << lines;
+    ASSERT_FALSE(boundaries.empty());
+    EXPECT_EQ(boundaries.front(), 0);
+    EXPECT_EQ(boundaries.back(), n);
+    EXPECT_TRUE(std::is_sorted(boundaries.begin(), boundaries.end()));
+    // The second unit of a surrogate pair adds no width of its own.
+    for (int i = 1; i < n; ++i) {
+      if (codes[i - 1] >= 0xd800 && codes[i - 1] <= 0xdbff && codes[i] >= 0xdc00 && codes[i] <= 0xdfff) {
+        EXPECT_EQ(advances[i], 0) << i;
+      }
+    }
+  }
+};
+
+class Paragraph : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZELK_SetTesting(1);
+    writeTestPdf(file_, {kPage});
+  }
+  void TearDown() override { close(); }
+
+  void open(const std::filesystem::path& file) {
+    ASSERT_TRUE(connection_->openDocument(file));
+    const Json dimensions = connection_->waitForLoad();
+    ASSERT_EQ(dimensions.value("_name", ""), "documentDimensions");
+    pageId_ = dimensions["pageDimensions"][0]["id"];
+    connection_->send(viewMessage(900, 1100, 1, 1, 0, marker_));
+    const Json records = request({{"_name", "/Load"}})["data"];
+    for (const Json& r : records) {
+      if (r["type"] == "Text") texts_.push_back(r);
+    }
+    ASSERT_FALSE(texts_.empty());
+    blockId_ = texts_[0]["id"];
+  }
+  void close() {
+    if (!connection_->handle()) return;
+    connection_->waitForReply(connection_->post({{"_name", "/Close"}}));
+    connection_->close();
+    runUntil([&] { return connection_->closedCalls() > 0; });
+    connection_ = std::make_unique<HostConnection>();
+  }
+
+  Json request(Json message) {
+    message["_handler"] = "CONTENT";
+    message["pageId"] = pageId_;
+    return connection_->waitForReply(connection_->post(std::move(message)));
+  }
+  Json para(const std::string& name, Json fields = Json::object()) {
+    fields["_name"] = name;
+    fields["_activeType"] = "Text";
+    if (!fields.contains("id")) fields["id"] = blockId_;
+    return request(std::move(fields));
+  }
+  Mirror loaded() {
+    Mirror mirror;
+    const Json reply = para("/LoadData");
+    EXPECT_EQ(reply["_success"], true) << reply;
+    EXPECT_EQ(reply["data"]["para"]["inited"], true);
+    mirror.apply(reply["data"]);
+    return mirror;
+  }
+  // Sends one edit and merges its reply into the mirror.
+  Json edit(Mirror& mirror, Json command) {
+    const Json reply = para("/Edit", {{"command", std::move(command)}});
+    EXPECT_EQ(reply["_success"], true) << reply;
+    if (reply["_success"] == true) {
+      EXPECT_FALSE(reply["data"]["para"].contains("inited"));
+      mirror.apply(reply["data"]);
+    }
+    return reply;
+  }
+  Json style(int index) {
+    return connection_->waitForReply(connection_->post({{"_name", "/Style.Load"}, {"_handler", "STYLE"}, {"styleIndex", index}}));
+  }
+
+  FramePtr currentFrame() {
+    marker_ = marker_ == 0 ? 1 : 0;
+    connection_->send(viewMessage(900, 1100, 1, 1, 0, marker_));
+    for (;;) {
+      FramePtr frame = connection_->waitForFrame();
+      if (!frame) return nullptr;
+      const Json metrics = Json::parse(ZELKFrame_GetMetrics(frame.get()));
+      if (metrics["y"] == marker_) {
+        frameY_ = metrics["y"];
+        return frame;
+      }
+    }
+  }
+  // Counts the pixels of a page-space area of the first page that pass `test` (B, G, R).
+  template <typename Test>
+  int pixels(const FramePtr& frame, double l, double t, double r, double b, Test test) const {
+    int count = 0;
+    for (double y = t; y < b; ++y) {
+      for (double x = l; x < r; ++x) {
+        const uint8_t* p = ZELKFrame_GetBuffer(frame.get()) +
+                           static_cast<size_t>(y - frameY_) * ZELKFrame_GetStride(frame.get()) + static_cast<size_t>(x) * 4;
+        count += test(p[0], p[1], p[2]) ? 1 : 0;
+      }
+    }
+    return count;
+  }
+
+  TempFolder temp_;
+  std::filesystem::path file_ = temp_ / "paragraph.pdf";
+  std::unique_ptr<HostConnection> connection_ = std::make_unique<HostConnection>();
+  int64_t pageId_ = 0;
+  Json texts_ = Json::array();
+  int64_t blockId_ = 0;
+  int marker_ = 0;
+  double frameY_ = 0;
+};
+
+// The page's text lines that lie in a record's rect, as MuPDF's structured
+// text gives them, joined the way a block joins its lines.
+std::u16string muPdfBlockText(const std::filesystem::path& file, const Json& rect) {
+  fz_context* ctx = threadContext();
+  fz_document* doc = fz_open_document(ctx, file.c_str());
+  fz_page* page = fz_load_page(ctx, doc, 0);
+  fz_stext_options options{};
+  options.flags = FZ_STEXT_PRESERVE_IMAGES;
+  fz_stext_page* text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+  fz_device* device = fz_new_stext_device(ctx, text, &options);
+  fz_run_page_contents(ctx, page, device, fz_identity, nullptr);
+  fz_close_device(ctx, device);
+  const double l = (rect[0].get<double>() - 5) * 0.75, t = (rect[1].get<double>() - 3) * 0.75;
+  const double r = (rect[2].get<double>() - 5) * 0.75, b = (rect[3].get<double>() - 3) * 0.75;
+  std::u16string joined;
+  for (fz_stext_block* block = text->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+      const double mx = (line->bbox.x0 + line->bbox.x1) / 2, my = (line->bbox.y0 + line->bbox.y1) / 2;
+      if (mx < l || mx > r || my < t || my > b || !line->first_char) continue;
+      if (!joined.empty() && joined.back() != u' ' && joined.back() != u'-') joined.push_back(u' ');
+      for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+        if (ch->c < 0x10000) {
+          joined.push_back(static_cast<char16_t>(ch->c));
+        } else {
+          joined.push_back(static_cast<char16_t>(0xd800 + ((ch->c - 0x10000) >> 10)));
+          joined.push_back(static_cast<char16_t>(0xdc00 + ((ch->c - 0x10000) & 0x3ff)));
+        }
+      }
+    }
+  }
+  fz_drop_device(ctx, device);
+  fz_drop_stext_page(ctx, text);
+  fz_drop_page(ctx, page);
+  fz_drop_document(ctx, doc);
+  return joined;
+}
+
+TEST_F(Paragraph, LoadDataGivesThePagesTextWithLoadableStyles) {
+  open(kSamples / "pdflatex-4-pages.pdf");
+  for (const Json& record : texts_) {
+    blockId_ = record["id"];
+    const Mirror mirror = loaded();
+    SCOPED_TRACE(record.dump());
+    EXPECT_EQ(mirror.text(), muPdfBlockText(kSamples / "pdflatex-4-pages.pdf", record["rect"]));
+    mirror.expectWellFormed();
+    for (int index : std::set<int>(mirror.styles.begin(), mirror.styles.end())) {
+      const Json loadedStyle = style(index);
+      ASSERT_EQ(loadedStyle["_success"], true) << index;
+      const std::string face = loadedStyle["style"]["faceName"];
+      EXPECT_EQ(face.find('+'), std::string::npos) << face;
+      EXPECT_GT(loadedStyle["style"]["fontSize"].get<double>(), 0);
+    }
+    // The lines are laid out at the block's width.
+    for (const Json& line : mirror.lines) {
+      EXPECT_LE(line["left"].get<double>() + line["width"].get<double>(),
+                mirror.rect[2].get<double>() - mirror.rect[0].get<double>() + 0.01);
+    }
+  }
+  // Edited, a block in faces the registry lacks is still drawn and a
+  // character its subset fonts lack is measured (from another font).
+  blockId_ = texts_[0]["id"];
+  Mirror mirror = loaded();
+  edit(mirror, {{"name", "INSERT"}, {"start", 0}, {"codes", codesOf(u"\u00c6")}});
+  EXPECT_GT(mirror.advances[0], 0);
+  const FramePtr frame = currentFrame();
+  ASSERT_TRUE(frame);
+  const Json& r = mirror.rect;
+  EXPECT_GT(pixels(frame, r[0].get<double>(), std::max(0.0, r[1].get<double>()), r[2].get<double>(), r[3].get<double>(),
+                   [](int b, int g, int r) { return b < 128 && g < 128 && r < 128; }),
+            100);
+}
+
+TEST_F(Paragraph, EditsChangeTheTextAsTheCommandsSay) {
+  const Json red = {{"fontName", "Helvetica"}, {"fontSize", 24}, {"fillColor", 0xffff0000u}};
+  auto insert = [](int start, const std::u16string& s) {
+    return Json{{"name", "INSERT"}, {"start", start}, {"codes", codesOf(s)}};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Json> commands;
+    std::u16string text;
+  };
+  const std::vector<Case> cases = {
+      {"insert at the start", {insert(0, u"A ")}, u"A " + kPageText},
+      {"insert in the middle", {insert(5, u"!")}, u"First! line of text and its second line"},
+      {"insert at the end", {insert(38, u".")}, kPageText + u"."},
+      {"a surrogate pair", {insert(0, u"\U0001F600")}, u"\U0001F600" + kPageText},
+      {"a restyle from inside a surrogate pair",
+       {insert(0, u"\U0001F600"), {{"name", "UPDATE"}, {"start", 1}, {"end", -1}, {"fontSize", 30}}},
+       u"\U0001F600" + kPageText},
+      {"a delete inside a surrogate pair",
+       {insert(0, u"\U0001F600"), {{"name", "DELETE"}, {"start", 1}, {"end", 2}}},
+       std::u16string(1, u'\xd83d') + kPageText},
+      {"delete across a hard break",
+       {insert(10, u"\n"), {{"name", "DELETE"}, {"start", 6}, {"end", 12}}},
+       u"First of text and its second line"},
+      {"replace without end", {{{"name", "REPLACE"}, {"start", 6}, {"codes", codesOf(u"words")}}}, u"First words"},
+      {"replace with end", {{{"name", "REPLACE"}, {"start", 0}, {"end", 5}, {"codes", codesOf(u"Last")}}},
+       u"Last line of text and its second line"},
+      {"offsets out of range",
+       {insert(1000, u"?"), {{"name", "DELETE"}, {"start", -4}, {"end", 6}}, {{"name", "DELETE"}, {"start", 90}, {"end", 3}}},
+       u"line of text and its second line?"},
+      {"an inserted style", {[&] { Json c = insert(0, u"X"); c.update(red); return c; }()}, u"X" + kPageText},
+      {"a restyled range", {{{"name", "UPDATE"}, {"start", 0}, {"end", 5}, {"fontSize", 40}}}, kPageText},
+      {"alignment", {{{"name", "UPDATE"}, {"alignment", "right"}}}, kPageText},
+  };
+  open(file_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mirror mirror = loaded();
+    EXPECT_EQ(mirror.text(), kPageText);
+    for (const Json& command : c.commands) edit(mirror, command);
+    EXPECT_EQ(mirror.text(), c.text);
+    mirror.expectWellFormed();
+    // The partial deltas built the same mirror a fresh load gives.
+    const Mirror fresh = loaded();
+    EXPECT_EQ(fresh.codes, mirror.codes);
+    EXPECT_EQ(fresh.styles, mirror.styles);
+    EXPECT_EQ(fresh.advances, mirror.advances);
+    EXPECT_EQ(fresh.lines, mirror.lines);
+    EXPECT_EQ(fresh.boundaries, mirror.boundaries);
+    if (std::string(c.name) == "a surrogate pair") {
+      EXPECT_GT(mirror.advances[0], 0);
+      EXPECT_EQ(mirror.advances[1], 0);
+    }
+    if (std::string(c.name) == "a delete inside a surrogate pair") {
+      // Joined again, the two units measure as one pair; parted, as before.
+      Mirror pair = mirror;
+      edit(pair, insert(1, u"\xde00"));
+      pair.expectWellFormed();
+      edit(pair, {{"name", "DELETE"}, {"start", 1}, {"end", 2}});
+      EXPECT_EQ(pair.advances, mirror.advances);
+    }
+    if (std::string(c.name) == "delete across a hard break") {
+      for (const Json& line : mirror.lines) EXPECT_EQ(line["hardBreak"], false);
+    }
+    if (std::string(c.name) == "an inserted style") {
+      EXPECT_EQ(style(mirror.styles[0])["style"]["fillColor"], 0xffff0000u);
+      EXPECT_NE(mirror.styles[0], mirror.styles[1]);
+    }
+    if (std::string(c.name) == "a restyled range") {
+      EXPECT_EQ(style(mirror.styles[0])["style"]["fontSize"], 40);
+      EXPECT_EQ(style(mirror.styles[5])["style"]["fontSize"], 24);
+      EXPECT_GT(mirror.advances[0], fresh.advances[0] - 1);  // measured anew in the larger size
+    }
+    if (std::string(c.name) == "alignment") {
+      const double width = mirror.rect[2].get<double>() - mirror.rect[0].get<double>();
+      for (const Json& line : mirror.lines) {
+        EXPECT_NEAR(line["left"].get<double>() + line["width"].get<double>(), width, 0.01);
+      }
+    }
+    // Back to the page's text for the next case.
+    para("/StartEdit");
+    edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"codes", codesOf(kPageText)}});
+    Json restyle = {{"name", "UPDATE"}, {"start", 0}, {"end", -1}};
+    restyle.update({{"fontName", "Helvetica"}, {"fontSize", 24}, {"fillColor", 0xff000000u}});
+    edit(mirror, restyle);
+    edit(mirror, {{"name", "UPDATE"}, {"alignment", "left"}});
+    para("/EndEdit");
+  }
+}
+
+TEST_F(Paragraph, HardBreaksAndNarrowBlocksMakeLines) {
+  open(file_);
+  Mirror mirror = loaded();
+  // The page's two lines fit one line of the block's width, less the
+  // words that end the second line.
+  edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"codes", codesOf(u"one\ntwo\r\n\nthree\n")}});
+  mirror.expectWellFormed();
+  std::vector<std::pair<int, int>> ranges;
+  for (const Json& line : mirror.lines) ranges.emplace_back(line["start"], line["end"]);
+  EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 4}, {4, 9}, {9, 10}, {10, 16}, {16, 16}}));
+  EXPECT_EQ(mirror.lines[0]["hardBreak"], true);
+  // One long word is split between code points; words wrap at spaces.
+  edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"codes", codesOf(std::u16string(200, u'W') + u" end")}});
+  mirror.expectWellFormed();
+  EXPECT_GT(mirror.lines.size(), 2u);
+  EXPECT_EQ(mirror.lines.back()["start"], 201);
+  EXPECT_EQ(mirror.boundaries, (std::vector<int>{0, 200, 201, 204}));
+}
+
+TEST_F(Paragraph, SeededRandomEditsKeepTheMirrorEqualToAFreshLoad) {
+  open(file_);
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    Mirror mirror = loaded();
+    std::u16string expected = mirror.text();
+    const std::vector<std::u16string> pieces = {u"a", u"word ", u"\n", u"\U0001F600", u"  ", u"long-hyphenated text "};
+    para("/StartEdit");
+    for (int step = 0; step < 40; ++step) {
+      const int n = static_cast<int>(expected.size());
+      const int a = pick(-3, n + 3), b = pick(-3, n + 3);
+      // Offsets never split a surrogate pair the test made.
+      auto whole = [&](int at) {
+        at = std::clamp(at, 0, n);
+        return at > 0 && at < n && expected[at] >= 0xdc00 && expected[at] <= 0xdfff ? at - 1 : at;
+      };
+      const std::u16string piece = pieces[pick(0, static_cast<int>(pieces.size()) - 1)];
+      switch (pick(0, 3)) {
+        case 0:
+          edit(mirror, {{"name", "INSERT"}, {"start", a < 0 || a > n ? a : whole(a)}, {"codes", codesOf(piece)}});
+          expected.insert(whole(a), piece);
+          break;
+        case 1: {
+          edit(mirror, {{"name", "DELETE"}, {"start", whole(a)}, {"end", whole(b)}});
+          const int s = whole(a), e = std::max(s, whole(b));
+          expected.erase(s, e - s);
+          break;
+        }
+        case 2: {
+          const int s = whole(a), e = std::max(s, whole(b));
+          edit(mirror, {{"name", "REPLACE"}, {"start", s}, {"end", e}, {"codes", codesOf(piece)}});
+          expected.replace(s, e - s, piece);
+          break;
+        }
+        default:
+          edit(mirror, {{"name", "UPDATE"}, {"start", whole(a)}, {"end", whole(b)}, {"fontSize", pick(8, 30)}});
+      }
+      ASSERT_EQ(mirror.text(), expected) << step;
+      mirror.expectWellFormed();
+    }
+    para("/EndEdit");
+    const Mirror fresh = loaded();
+    EXPECT_EQ(fresh.codes, mirror.codes);
+    EXPECT_EQ(fresh.styles, mirror.styles);
+    EXPECT_EQ(fresh.advances, mirror.advances);
+    EXPECT_EQ(fresh.lines, mirror.lines);
+    EXPECT_EQ(fresh.boundaries, mirror.boundaries);
+    EXPECT_EQ(fresh.rect, mirror.rect);
+  }
+}
+
+TEST_F(Paragraph, UndoStepsAreEditsUntilEndEditMakesThemOne) {
+  open(file_);
+  Mirror mirror = loaded();
+  EXPECT_EQ(para("/Undo")["_success"], false);  // nothing to undo yet
+  ASSERT_EQ(para("/StartEdit")["_success"], true);
+  edit(mirror, {{"name", "INSERT"}, {"start", 0}, {"codes", codesOf(u"A")}});
+  edit(mirror, {{"name", "INSERT"}, {"start", 1}, {"codes", codesOf(u"B")}});
+  // One step per edit while editing.
+  Json undone = para("/Undo");
+  ASSERT_EQ(undone["_success"], true) << undone;
+  EXPECT_EQ(undone["data"]["para"]["selection"], (Json{{"start", 1}, {"end", 1}}));
+  EXPECT_EQ(loaded().text(), u"A" + kPageText);
+  ASSERT_EQ(para("/Redo")["_success"], true);
+  mirror = loaded();
+  edit(mirror, {{"name", "DELETE"}, {"start", 2}, {"end", 8}});
+  const std::u16string edited = u"ABline of text and its second line";
+  ASSERT_EQ(mirror.text(), edited);
+  const Json ended = para("/EndEdit");
+  EXPECT_EQ(ended["generatedNewUndo"], true) << ended;
+
+  // The three edits undo and redo as one.
+  undone = para("/Undo");
+  ASSERT_EQ(undone["_success"], true) << undone;
+  EXPECT_EQ(undone["data"]["para"]["selection"], (Json{{"start", 0}, {"end", 6}}));
+  EXPECT_TRUE(undone["data"]["props"]["rect"].is_array());
+  EXPECT_EQ(loaded().text(), kPageText);
+  const Json redone = para("/Redo");
+  ASSERT_EQ(redone["_success"], true);
+  EXPECT_EQ(redone["data"]["para"]["selection"], (Json{{"start", 0}, {"end", 2}}));
+  EXPECT_EQ(loaded().text(), edited);
+  EXPECT_EQ(para("/Redo")["_success"], false);
+
+  // An edit that takes itself back leaves nothing to undo.
+  para("/StartEdit");
+  mirror = loaded();
+  edit(mirror, {{"name", "INSERT"}, {"start", 3}, {"codes", codesOf(u"xyz")}});
+  edit(mirror, {{"name", "DELETE"}, {"start", 3}, {"end", 6}});
+  EXPECT_EQ(para("/EndEdit")["generatedNewUndo"], false);
+  ASSERT_EQ(para("/Undo")["_success"], true);
+  EXPECT_EQ(loaded().text(), kPageText);
+}
+
+TEST_F(Paragraph, ASaveAfterAnEditIsRefusedAndChangesNothing) {
+  open(file_);
+  std::ifstream in(file_, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(in)), {});
+  Mirror mirror = loaded();
+  edit(mirror, {{"name", "INSERT"}, {"start", 0}, {"codes", codesOf(u"New ")}});
+  const Json dirty = connection_->waitForMessage("/Document.OnDirtyChanged");
+  EXPECT_EQ(dirty["dirty"], true);
+  EXPECT_EQ(connection_->waitForMessage("/Document.OnPageContentShallowDirty")["pageIndex"], 0);
+  for (const Json& message : {Json{{"_name", "/Document.Save"}}, Json{{"_name", "/Document.Save"}, {"url", file_.string()}},
+                              Json{{"_name", "/ShallowSave"}, {"_handler", "CONTENT"}, {"pageId", pageId_}}}) {
+    const size_t from = connection_->messages().size();
+    const Json reply = connection_->waitForReply(connection_->post(message));
+    EXPECT_EQ(reply["_success"], false) << message;
+    EXPECT_EQ(reply["_errorCode"], 9);
+    // No word of a clean document or a new file.
+    for (size_t i = from; i < connection_->messages().size(); ++i) {
+      EXPECT_NE(connection_->messages()[i].value("_name", ""), "/Document.OnDirtyChanged");
+      EXPECT_NE(connection_->messages()[i].value("_name", ""), "/Document.OnURIChanged");
+    }
+  }
+  std::ifstream again(file_, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), before);
+  // Undone to the page's own text, the block needs no writing.
+  ASSERT_EQ(para("/Undo")["_success"], true);
+  EXPECT_EQ(request({{"_name", "/ShallowSave"}})["_success"], true);
+}
+
+TEST_F(Paragraph, FramesShowTheEditedTextInsteadOfThePages) {
+  open(file_);
+  auto black = [](int b, int g, int r) { return b < 80 && g < 80 && r < 80; };
+  auto red = [](int b, int g, int r) { return r > 180 && g < 90 && b < 90; };
+  // The page's two lines, page space.
+  const double left = pageX(72), right = pageX(300);
+  const double firstTop = pageY(740), firstBottom = pageY(714), secondTop = pageY(712), secondBottom = pageY(686);
+  FramePtr frame = currentFrame();
+  ASSERT_TRUE(frame);
+  ASSERT_GT(pixels(frame, left, secondTop, right, secondBottom, black), 50);
+
+  Mirror mirror = loaded();
+  edit(mirror, {{"name", "UPDATE"}, {"start", 0}, {"end", -1}, {"fillColor", 0xffff0000u}});
+  edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"codes", codesOf(u"Red")}});
+  frame = currentFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_GT(pixels(frame, left, firstTop, right, firstBottom, red), 50);
+  EXPECT_EQ(pixels(frame, left, firstTop, right, secondBottom, black), 0);
+  EXPECT_EQ(pixels(frame, left, secondTop, right, secondBottom, red), 0);
+
+  // Deleted, the edited block leaves the frames; undeleted, it is back.
+  ASSERT_EQ(request({{"_name", "/Delete"}, {"_activeType", "Text"}, {"id", blockId_}})["_success"], true);
+  frame = currentFrame();
+  EXPECT_EQ(pixels(frame, left, firstTop, right, secondBottom, [](int b, int g, int r) { return b < 200 || g < 200 || r < 200; }), 0);
+  ASSERT_EQ(request({{"_name", "/Undelete"}, {"_activeType", "Text"}, {"id", blockId_}})["_success"], true);
+  frame = currentFrame();
+  EXPECT_GT(pixels(frame, left, firstTop, right, firstBottom, red), 50);
+  EXPECT_EQ(pixels(frame, left, firstTop, right, secondBottom, black), 0);
+}
+
+TEST_F(Paragraph, InsertedBlocksAreLaidOutFromTheirTopLeftAndWidth) {
+  open(file_);
+  auto inserted = [&](const std::u16string& text, Json rect) {
+    const Json reply = request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                                {"props", {{"type", "Text"}, {"rect", rect}, {"codes", codesOf(text)},
+                                           {"beginningStyle", 0}, {"alignment", "center"}}}});
+    EXPECT_EQ(reply["_success"], true) << reply;
+    return reply["data"]["props"];
+  };
+  // A click: height 0, laid out to two lines at 100 units.
+  const Json props = inserted(u"Hello there world", {100, 300, 200, 300});
+  EXPECT_EQ(props["rect"][0], 100);
+  EXPECT_EQ(props["rect"][1], 300);
+  EXPECT_EQ(props["rect"][2], 200);
+  blockId_ = props["id"];
+  Mirror mirror = loaded();
+  EXPECT_EQ(mirror.text(), u"Hello there world");
+  EXPECT_EQ(mirror.rect, props["rect"]);
+  mirror.expectWellFormed();
+  EXPECT_EQ(mirror.lines.size(), 2u);
+  double height = 0;
+  for (const Json& line : mirror.lines) height += line["height"].get<double>() + line["leading"].get<double>();
+  EXPECT_NEAR(props["rect"][3].get<double>() - 300, height, 0.01);
+  const FramePtr frame = currentFrame();
+  EXPECT_GT(pixels(frame, 100, 300, 200, props["rect"][3].get<double>(),
+                   [](int b, int g, int r) { return b < 80 && g < 80 && r < 80; }),
+            20);
+
+  // An empty block is one empty line of its style's height.
+  const Json empty = inserted(u"", {100, 500, 300, 600});
+  blockId_ = empty["id"];
+  mirror = loaded();
+  ASSERT_EQ(mirror.lines.size(), 1u);
+  EXPECT_EQ(mirror.lines[0]["start"], 0);
+  EXPECT_EQ(mirror.lines[0]["end"], 0);
+  EXPECT_GT(mirror.lines[0]["height"].get<double>(), 12);
+  EXPECT_EQ(mirror.boundaries, std::vector<int>{0});
+}
+
+}  // namespace
+}  // namespace zelk::testing
