@@ -7,6 +7,7 @@
 #include "base/src/text_util.h"
 #include "controls/buttons.h"
 #include "controls/color_palette.h"
+#include "controls/dialog.h"
 #include "controls/ending_switch.h"
 #include "controls/font_family_button.h"
 #include "controls/font_size_menu_button.h"
@@ -20,7 +21,6 @@
 #include "ui/material/theme.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/implicit_animations.h"
-#include "ui/widgets/navigator.h"
 #include "ui/widgets/scroll_view.h"
 
 namespace folivra {
@@ -128,7 +128,9 @@ void AttributeInspectorState::applyFamily(const FaceFamilyPtr& family) {
 void AttributeInspectorState::pickColor(std::uint32_t color) {
   attributes().setColor(color);
   setState([&] { paletteOpen_ = false; });
-  ui::Navigator::pop(context());
+  // Only the drop-down's own route, and only while it is on top: a second
+  // pick before the route has left would otherwise close the screen under it.
+  dialogCloser(context())({});
 }
 
 WidgetRef AttributeInspectorState::build(ui::BuildContext& context) {

@@ -86,6 +86,12 @@ class InspectorTest : public testing::WithProcessor<StartedWindow> {
         }),
     })));
     settle();
+    // The screen the drop-down opens over; a pick must leave it in place.
+    underneathResult = ui::Navigator::of(*home)->pushRoute(std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
+        .settings = {"screen"},
+        .pageBuilder = [](ui::BuildContext&, ui::Animation<double>&) -> WidgetRef { return ui::SizedBox::expand(); },
+    }));
+    settle();
     dropDownResult = ui::Navigator::of(*home)->pushRoute(std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
         .settings = {"dropdown"},
         .pageBuilder = [&set, tag, width, theme](ui::BuildContext&, ui::Animation<double>&) -> WidgetRef {
@@ -164,6 +170,7 @@ class InspectorTest : public testing::WithProcessor<StartedWindow> {
 
   std::unique_ptr<ui::WidgetTester> tester;
   ui::BuildContext* home = nullptr;
+  ui::Future<std::any> underneathResult;
   ui::Future<std::any> dropDownResult;
 };
 
@@ -248,15 +255,25 @@ TEST_F(InspectorTest, APickedColourIsWrittenAndClosesTheDropDown) {
   AnnotationSet line(AnnotationTypes::line(), {{"C", 0xFFFDD835u}, {"@thickness", 1.0}});
   open(line.set);
   line.changes.clear();
-  // The green quick swatch.
-  for (ui::Element* e : tester->elements(ui::find::byType<LightButton>())) {
-    const auto& button = dynamic_cast<const LightButton&>(e->widget());
-    if (button.args.size == 22 && button.args.color.value == 0xFF4CAF50) button.args.onPressed();
+  // The green quick swatch, then the red one before a frame has passed (two
+  // clicks queued behind a slow frame): the second closes nothing more.
+  std::vector<ui::Offset> quick;
+  for (std::uint32_t color : {0xFF4CAF50u, 0xFFFF5252u}) {
+    for (ui::Element* e : tester->elements(ui::find::byType<LightButton>())) {
+      const auto& button = dynamic_cast<const LightButton&>(e->widget());
+      if (button.args.size == 22 && button.args.color.value == color)
+        quick.push_back(tester->getCenter(ui::find::byElementPredicate([e](const ui::Element& x) { return &x == e; })));
+    }
   }
+  ASSERT_EQ(quick.size(), 2u);
+  tester->tapAt(quick[0]);
+  tester->tapAt(quick[1]);
   settle();
-  EXPECT_EQ(line.changes, std::vector<std::string>{"Attribute.color {\"C\":4283215696}"});
+  EXPECT_EQ(line.changes, (std::vector<std::string>{"Attribute.color {\"C\":4283215696}", "Attribute.color {\"C\":4294922834}"}));
   EXPECT_FALSE(shown());
   EXPECT_TRUE(dropDownResult.isCompleted());
+  EXPECT_FALSE(underneathResult.isCompleted()) << "the screen under the drop-down stays";
+  line.set.setColor(0xFFFDD835);
 
   // The palette button only opens and closes the palette.
   open(line.set);
