@@ -438,6 +438,14 @@ TEST_F(OutlineViewTest, ADeleteWhoseRowsLeaveTheScreenWhileMeasuredIsCommitted) 
   show();
   outline->deleteNode(node("B"));
   ASSERT_TRUE(outline->busy());
+  // Past the theatre's layout: the stage measures the block and the row after it.
+  auto measuring = [&] {
+    auto* stage = dynamic_cast<TreeStage<UIOutlineNodePtr>*>(outline->theatreController().stage());
+    return stage && stage->phase() != StagePhase::none &&
+           stage->Stage<UIOutlineNodePtr>::phase() == StagePhase::none;
+  };
+  for (int i = 0; i < 5 && !measuring(); ++i) tester.pump();
+  ASSERT_TRUE(measuring());
   tester.pumpWidget(ui::SizedBox::shrink());
   tester.loop().runUntilIdle();
   EXPECT_FALSE(outline->busy()) << "the controller is not left immutable";
