@@ -110,7 +110,8 @@ class UIOutlineNode final : public OutlineViewNode, public std::enable_shared_fr
 // theatre is busy with rows (animating, measuring, or an insert or delete
 // pending), since the theatre would refuse the rows after the nodes had
 // changed. Undo steps that arrive then wait for the theatre to settle.
-// Loop thread only.
+// The view showing it (and its rename field) must go before it. Loop
+// thread only.
 class UIOutlineViewController {
  public:
   using Theatre = TheatreController<UIOutlineNodePtr>;
