@@ -211,15 +211,17 @@ TEST_F(OutlineViewTest, CreateFollowsTheSelectionAndOpensTheRenameOnlyWithoutATi
     std::optional<std::string> title;
     const char* rows;
     bool renaming;
+    bool expandA = true;
   };
   const Case cases[] = {
       {"no selection: first top-level item", nullptr, std::nullopt, "Untitled,A,A1,A2,B", true},
       {"after the selection's whole subtree", "A", std::nullopt, "A,A1,A2,Untitled,B", true},
       {"a titled item from the text selection", "A1", "Chapter", "A,A1,Chapter,A2,B", false},
+      {"a hidden selection: its parent expands", "A1", std::nullopt, "A,A1,Untitled,A2,B", true, false},
   };
   for (const Case& c : cases) {
     make({item("A", {item("A1"), item("A2")}), item("B")});
-    outline->expand(node("A"));
+    if (c.expandA) outline->expand(node("A"));
     if (c.selected) outline->selectItem(node(c.selected));
     outline->create(c.title, std::nullopt);
     std::string made = c.title.value_or("Untitled");
@@ -233,6 +235,9 @@ TEST_F(OutlineViewTest, CreateFollowsTheSelectionAndOpensTheRenameOnlyWithoutATi
     EXPECT_EQ(rows(), "A,A1,A2,B") << c.name << ": undo of \"Insert\"";
     runRedo();
     EXPECT_EQ(rows(), c.rows) << c.name << ": redo";
+    outline->selectItem(nullptr);
+    outline->create("Later", std::nullopt);
+    EXPECT_EQ(rows().rfind("Later,", 0), 0u) << c.name << ": a later create works";
   }
 }
 

@@ -284,7 +284,12 @@ void UIOutlineViewController::createInternal(std::optional<std::string> title, c
       *this, source_->createNode(parent.get(), std::move(title), source, std::move(destination)));
   pendingNewNode_ = node;
   editAfterInsert_ = edit;
+  // Under a collapsed parent (a selection the owner made on a hidden row)
+  // the row comes with the parent's expansion, which the theatre does not
+  // report as an insert: the new node is taken up here instead.
+  bool shownByExpanding = !parent->isRoot() && !parent->expanded() && parent->exposed();
   insertNode(node, parent, index);
+  if (pendingNewNode_ == node && shownByExpanding && parent->expanded()) onTheatreDidInsert(0, {node});
   // The theatre neither shows the row nor has it in flight: no report of
   // it will come, and later creates and pastes must not wait for one.
   if (pendingNewNode_ == node && !theatre_->contains(node) && !busy()) {
