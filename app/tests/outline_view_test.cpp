@@ -346,6 +346,33 @@ TEST_F(OutlineViewTest, ADropOntoACollapsedNodeMakesItTheFirstChildAndUndoPutsIt
   runUndo();
   EXPECT_EQ(tree(), "A[A1,A2],B");
   EXPECT_EQ(rows(), "A,B");
+
+  // A delete during the drag took the dragged node or the target away.
+  struct Stale {
+    const char* deleted;
+    const char* dragged;
+    Affinity affinity;
+    const char* tree;
+    const char* rows;
+  };
+  const Stale stale[] = {
+      {"C", "C", Affinity::center, "A[A1],B", "A,B"},
+      {"A", "C", Affinity::center, "B,C", "B,C"},
+      {"B", "C", Affinity::end, "A[A1],C", "A,C"},
+  };
+  for (const Stale& s : stale) {
+    make({item("A", {item("A1")}), item("B"), item("C")});
+    UIOutlineViewController::Theatre& tree3 = outline->theatreController();
+    UIOutlineNodePtr dragged = node(s.dragged);
+    UIOutlineViewController::Position to{s.affinity == Affinity::center ? node("A") : node("B"), s.affinity};
+    outline->deleteNode(node(s.deleted));
+    std::optional<Nodes> shown =
+        s.affinity == Affinity::center ? tree3.getCollapsedDescendants(to.item) : std::nullopt;
+    tree3.onWillReorderByDragging(to, {dragged});
+    tree3.reorderInternal(to, tree3.itemsLoaderForData({dragged}), shown);
+    EXPECT_EQ(tree(), s.tree) << s.deleted << " deleted";
+    EXPECT_EQ(rows(), s.rows) << s.deleted << " deleted";
+  }
 }
 
 TEST_F(OutlineViewTest, ArrowsExpandAndCollapseButNeverMoveTheSelectionSideways) {

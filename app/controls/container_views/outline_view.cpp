@@ -498,14 +498,24 @@ void UIOutlineViewController::paste() {
 std::optional<std::vector<UIOutlineNodePtr>> UIOutlineViewController::getCollapsedDescendants(
     const UIOutlineNodePtr& node) {
   // A busy theatre refuses the drop that asks.
-  if (busy() || node->isRoot() || node->expanded()) return std::nullopt;
+  if (busy() || node->isRoot() || node->expanded() || !node->parent()) return std::nullopt;
   node->setExpanded(true);
+  expandedForDrop_ = node;
   return collectWillExposeDescendants(*node);
 }
 
 void UIOutlineViewController::onWillReorderByDragging(const Position& position,
                                                       const std::vector<UIOutlineNodePtr>& nodes) {
+  UIOutlineNodePtr expandedForDrop = std::exchange(expandedForDrop_, nullptr);
   if (nodes.empty() || busy() || undoManager_.undoing() || undoManager_.redoing()) return;
+  // A delete or an undo during the drag may have detached the dragged node
+  // (the theatre then has no rows to move, nor shows the target's children)
+  // or the target (the theatre finds no place for the rows).
+  const UIOutlineNodePtr& target = position.item;
+  if (!nodes.front()->parent() || !target || (!target->parent() && !target->isRoot())) {
+    if (expandedForDrop) expandedForDrop->setExpanded(false);
+    return;
+  }
   doReparent(nodes.front(), position);
 }
 

@@ -221,6 +221,9 @@ class UIOutlineViewController {
   bool reloading_ = false;
   bool suppressWillSelect_ = false;
   UIOutlineNodePtr pendingNewNode_;
+  // The collapsed node a drop in progress marked expanded, until the drop
+  // is taken or refused.
+  UIOutlineNodePtr expandedForDrop_;
   bool editAfterInsert_ = true;
   UIOutlineNodePtr editingNode_;
   std::shared_ptr<ui::TextEditingController> renameController_;
