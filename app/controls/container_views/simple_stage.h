@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/container_views/stage.h"
+#include "controls/container_views/tree_stage.h"
 #include "ui/widgets/binding.h"
 
 namespace folivra {
@@ -172,21 +173,8 @@ class SimpleStage : public Stage<X> {
     }
     this->controller().scheduleFrame([this] {
       this->setPhase(StagePhase::frame1);
-      afterFrame([this] { afterFrame1(); });
+      this->afterFrame([this] { afterFrame1(); });
     });
-  }
-
-  // Runs `step` after the next frame has been drawn, if the stage is still
-  // mounted then and the animation was not dropped meanwhile.
-  void afterFrame(std::function<void()> step) {
-    ui::WidgetsBinding* binding = ui::WidgetsBinding::instance();
-    if (!binding) return;
-    binding->addPostFrameCallback(
-        [weak = this->weak_from_this(), animation = this->animation(), step = std::move(step)](ui::Duration) {
-          auto self = std::static_pointer_cast<SimpleStage>(weak.lock());
-          if (self && self->mounted() && self->animation() == animation) step();
-        });
-    binding->scheduleFrame();
   }
 
   void afterFrame1() {
@@ -212,27 +200,22 @@ class SimpleStage : public Stage<X> {
       }
     }
     this->rebuildStage([this] { this->setPhase(StagePhase::frame2); });
-    markDragEntries();
-    afterFrame([this] { afterFrame2(); });
+    this->markDragEntries();
+    this->afterFrame([this] { afterFrame2(); });
   }
 
   void afterFrame2() {
     this->rebuildStage([this] { this->setPhase(StagePhase::frame3); });
-    markDragEntries();
+    this->markDragEntries();
     TheatreController<X>& controller = this->controller();
     auto extra = controller.closing() ? std::chrono::milliseconds(1) : std::chrono::milliseconds(50);
     this->scheduleAnimationEnd(controller.animationDuration() + ui::Duration(extra));
-  }
-
-  void markDragEntries() {
-    if (auto* drag = this->theatre().dragSession()) drag->markEntriesNeedBuild();
   }
 };
 
 template <class X>
 std::unique_ptr<Stage<X>> Stage<X>::create(Theatre<X>& theatre) {
-  // Trees get the flat stage until they have one of their own.
-  (void)theatre;
+  if (theatre.controller().tree) return std::make_unique<TreeStage<X>>();
   return std::make_unique<SimpleStage<X>>();
 }
 

@@ -8,6 +8,7 @@
 #include "controls/theatre_controller.h"
 #include "controls/theatre_log.h"
 #include "ui/foundation/timer.h"
+#include "ui/widgets/binding.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/implicit_animations.h"
 #include "ui/widgets/stack_widgets.h"
@@ -132,7 +133,7 @@ class Stage : public ui::State<StageWidget<X>>, public TheatreStage<X> {
 
   // Forgets a running animation without an end: the theatre took another
   // controller, whose rows these are not.
-  void dropAnimation() {
+  virtual void dropAnimation() {
     endTimer_.cancel();
     ++animation_;
     phase_ = StagePhase::none;
@@ -166,6 +167,22 @@ class Stage : public ui::State<StageWidget<X>>, public TheatreStage<X> {
   }
 
   void setPhase(StagePhase phase) { phase_ = phase; }
+  // Runs `step` after the next frame has been drawn, if the stage is still
+  // mounted then and the animation was not dropped meanwhile.
+  void afterFrame(std::function<void()> step) {
+    ui::WidgetsBinding* binding = ui::WidgetsBinding::instance();
+    if (!binding) return;
+    binding->addPostFrameCallback(
+        [weak = this->weak_from_this(), animation = animation_, step = std::move(step)](ui::Duration) {
+          auto self = std::static_pointer_cast<Stage>(weak.lock());
+          if (self && self->mounted() && self->animation_ == animation) step();
+        });
+    binding->scheduleFrame();
+  }
+  // The running drag's pictures follow the stage's frames.
+  void markDragEntries() {
+    if (auto* drag = theatre().dragSession()) drag->markEntriesNeedBuild();
+  }
   // Changes with every dropped animation, so its pending steps can tell.
   int animation() const { return animation_; }
 
