@@ -198,6 +198,10 @@ WorkspaceFactory EditorWorkspace::factory(WorkspaceEnvironment environment) {
 
 bool EditorWorkspace::success() const { return editor_->success(); }
 bool EditorWorkspace::encrypted() const { return editor_->encrypted(); }
+ui::FocusNode* EditorWorkspace::findFieldFocusNode() { return &searcher_->focusNode(); }
+
+ui::Listenable* EditorWorkspace::modeListenable() { return &editor_->modeNotifier(); }
+
 std::string EditorWorkspace::url() const { return editor_->document().uri().url; }
 PDFViewport* EditorWorkspace::viewport() const { return pdfViewportOf(*editor_); }
 
