@@ -113,11 +113,13 @@ TEST_F(TabStripTest, HoverStandsStillWhileTheStripAnimates) {
   tester.pump();
   tester.pump(20ms);
   ASSERT_TRUE(tabs().controller().isAnimating());
-  tester.hover(tabView(0));
+  tester.hoverAt({50, 52 + 16});
   tester.pump();
   EXPECT_EQ(tester.count(closeButton()), 0);
   settle();
-  EXPECT_EQ(tester.count(closeButton()), 0) << "no new entry since";
+  tester.hoverAt({60, 52 + 16});
+  tester.pump();
+  EXPECT_EQ(tester.count(closeButton()), 1) << "once the strip stands still";
 }
 
 TEST_F(TabStripTest, TheContextMenuItsItemsAndStates) {
