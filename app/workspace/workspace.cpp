@@ -255,8 +255,14 @@ std::string EditorWorkspace::title() const {
 }
 
 json EditorWorkspace::props() const {
-  // A tab never shown in this run keeps what it was restored with.
-  if (!isLoaded()) return *savedState_;
+  // A tab never shown in this run keeps what it was restored with; one
+  // opened in this run and never shown has only its file to keep, without
+  // which the next start would drop it.
+  if (!isLoaded()) {
+    json state = *savedState_;
+    if (!state.contains("url")) state["url"] = url();
+    return state;
+  }
   json& state = *savedState_;
   state["url"] = url();
   std::optional<json> viewport = success() ? environment_.currentViewport(*editor_) : std::nullopt;
