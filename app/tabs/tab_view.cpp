@@ -140,7 +140,7 @@ std::shared_ptr<const NativeMenuData> buildTabContextMenu(const TabPtr& tab) {
   const std::optional<std::string> url = tab->workspaceDocumentURL();
   return std::make_shared<const NativeMenuData>(
       "", std::vector<NativeMenuItemData>{
-              command(t.documentShowInExplorer(), std::make_shared<const DocumentShowInFinderIntent>(url),
+              command(t.showFileInFinder(), std::make_shared<const DocumentShowInFinderIntent>(url),
                       url.has_value()),
               NativeMenuItemData::separator,
               command(t.close(), std::make_shared<const TabCloseIntent>()),

@@ -141,7 +141,7 @@ TEST_F(TabStripTest, TheContextMenuItsItemsAndStates) {
         shown.push_back({item["label"], item["intent"], item.value("enabled", true), item.value("checked", false)});
       }
     }
-    EXPECT_EQ(shown, json::parse(R"([["Show in Explorer", "DocumentShowInFinderIntent", )" +
+    EXPECT_EQ(shown, json::parse(R"([["Show File in Finder", "DocumentShowInFinderIntent", )" +
                                  std::string(c.fileItemEnabled ? "true" : "false") + R"(, false], "-",
                                   ["Close", "TabCloseIntent", true, false],
                                   ["Close Other Tabs", "TabCloseOtherTabsIntent", true, false],
