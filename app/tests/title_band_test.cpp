@@ -111,6 +111,21 @@ TEST_F(TitleBandTest, HidingTheTitleBarShowsTheStripAloneAndTellsTheHostEachHeig
   EXPECT_EQ(titlebarHeightsSent().back(), 52);
 }
 
+// The title bar hidden while the strip slides out: the strip's return
+// waits for the slide to end, but comes, so one bar always shows.
+TEST_F(TitleBandTest, HidingTheTitleBarWhileTheStripSlidesOutBringsTheStripBack) {
+  start(documents({"a.pdf", "b.pdf"}));
+  ui::unawaited(tabs().closeTab(tab(1)));
+  for (int frame = 0; frame < 100 && bandHeight() == 84; ++frame) {
+    tester.loop().runUntilIdle();
+    tester.pump(16ms);
+  }
+  ASSERT_LT(bandHeight(), 84) << "the strip is sliding out";
+  window->toggleTitlebar();
+  settle();
+  EXPECT_EQ(bandHeight(), 32);
+}
+
 // A change that comes while the strip is still sliding in is not
 // animated: the strip stays, and the warning says why.
 TEST_F(TitleBandTest, AChangeWhileTheStripSlidesIsRefused) {

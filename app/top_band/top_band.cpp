@@ -60,7 +60,13 @@ TopBand::TopBand(TabModel& tabs, TopBandWindow window, ui::TickerProvider* vsync
   windowDetachers_.push_back(listen(tabs_, [this] { onTabModelChanged(); }));
   // The buttons of the bar that now holds the "+" show again once it landed.
   tabbarStatusListener_ = tabbar_.addStatusListener([this](ui::AnimationStatus status) {
-    if (status == ui::AnimationStatus::completed || status == ui::AnimationStatus::dismissed) notifyListeners();
+    if (status != ui::AnimationStatus::completed && status != ui::AnimationStatus::dismissed) return;
+    // The title bar went while the strip was sliding out, so the strip's
+    // return was refused: without it the window would have neither bar.
+    if (tabbar_.value() == 0 && tabbarVisible_ && !window_.titlebarVisible->value()) {
+      startTabbarTransition();
+    }
+    notifyListeners();
   });
   currentTab_ = tabs_.selectedOrNull();
   if (auto* workspace = dynamic_cast<Workspace*>(currentTab_.get())) attach(*workspace);
