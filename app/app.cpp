@@ -12,6 +12,7 @@
 #include "trace/tracer.h"
 #include "trace/tracer_route_observer.h"
 #include "theme.h"
+#include "top_band/top_band_widget.h"
 #include "trace/usage_tracker.h"
 #include "ui/material/animated_theme.h"
 #include "ui/material/localizations.h"
@@ -54,9 +55,9 @@ ui::WidgetRef withDefaultKeys(ui::WidgetRef child) {
   });
 }
 
-// The window's content: the title band's place (the menu button alone until
-// the band exists) above the selected tab's contents, and the drag overlay over everything
-// while files are dragged over the window. It is the screen's context for
+// The window's content: the title band above the selected tab's contents,
+// and the drag overlay over everything while files are dragged over the
+// window. It is the screen's context for
 // commands from menus, and rebuilds only when a drag starts or ends.
 class WindowLayout : public ui::StatefulWidget {
  public:
@@ -91,14 +92,17 @@ class WindowLayoutState : public ui::State<WindowLayout> {
 
  private:
   static ui::WidgetRef mainSurface(ApplicationWindow& window) {
-    // Until the title bar exists, the title band's place holds the button of
-    // the application menu, the one way to the commands without keys.
-    ui::Widgets rows{ui::Align({
-        .alignment = ui::Alignment::centerLeft(),
-        .child = ui::Padding({.padding = ui::EdgeInsets::all(4), .child = AppMenuButton()}),
-    })};
+    ui::Widgets rows;
     if (auto* tabs = dynamic_cast<TabModel*>(window.tabModel())) {
+      rows.push_back(TopBandWidget(*tabs, TopBandWindow::of(window)));
       rows.push_back(ui::Expanded({.child = TabContentsContainer(*tabs, ui::ValueKey<std::string>("TabContents"))}));
+    } else {
+      // A window whose tabs are kept elsewhere has no band; the button of
+      // the application menu still leads to the commands without keys.
+      rows.push_back(ui::Align({
+          .alignment = ui::Alignment::centerLeft(),
+          .child = ui::Padding({.padding = ui::EdgeInsets::all(4), .child = AppMenuButton()}),
+      }));
     }
     return ui::DefaultTextStyle({
         .style = MyThemeManager::defaultTextStyle(),

@@ -23,6 +23,7 @@
 #include "pdf/src/processor.h"
 #include "prefs.h"
 #include "system.h"
+#include "tabs/application_tab_tracer.h"
 #include "tabs/tab_model.h"
 #include "trace/tracer.h"
 #include "ui/embedding/application_library.h"
@@ -86,6 +87,7 @@ class StartupRootState : public ui::State<StartupRoot> {
       WorkspaceEnvironment documents;
       documents.editorServices = windowEditorServices();
       tabs.workspaces = EditorWorkspace::factory(std::move(documents));
+      tabs.tracer = std::make_shared<ApplicationTabTracer>(Tracer::shared());
       parts.makeTabModel = TabModel::factory(std::move(tabs));
       parts.commands = std::make_shared<IntentDispatcher>(
           std::make_shared<WidgetActionLookup>(), [](const std::string& name) { Tracer::instance().fireEvent(name); });

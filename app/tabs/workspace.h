@@ -14,6 +14,14 @@ namespace folivra {
 
 class SidebarData;
 
+}  // namespace folivra
+
+namespace ui {
+class FocusNode;
+}  // namespace ui
+
+namespace folivra {
+
 // A document tab: one document with its editor, undo history, sidebar and
 // find. It loads its document on its first selection.
 class Workspace : public TabData {
@@ -27,6 +35,10 @@ class Workspace : public TabData {
   // True while the page organizer is shown.
   virtual ui::ValueNotifier<bool>& isEditingPages() = 0;
   virtual SidebarData& sidebar() = 0;
+  // The focus of the tab's search field; null for a tab without find.
+  virtual ui::FocusNode* findFieldFocusNode() { return nullptr; }
+  // Tells of every change of the editor's mode; null without an editor.
+  virtual ui::Listenable* modeListenable() { return nullptr; }
 
   std::string_view kind() const override { return "workspace"; }
   std::optional<std::string> workspaceDocumentURL() const override { return url(); }

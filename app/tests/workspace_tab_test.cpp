@@ -155,6 +155,8 @@ TEST_F(WorkspaceTabTest, PropsKeepTheRestoredMapUntilLoadedThenFollowTheDocument
                    {"type", "workspace"}};
   auto unopened = make("/docs/report.pdf", restored);
   EXPECT_EQ(unopened->props(), restored);
+  EXPECT_EQ(make("/docs/opened.pdf", json::object())->props(), json({{"url", "/docs/opened.pdf"}}))
+      << "a tab opened beside others and never shown keeps its file";
 
   auto failed = make("/docs/report.pdf", restored);
   load(*failed, false);
@@ -298,7 +300,7 @@ TEST_F(WorkspaceTabTest, ReloadOpensTheSameFileWithItsPasswordAndState) {
   workspace->editor().submitPassword("secret");
   std::shared_ptr<EditorWorkspace> fresh = workspace->reloaded();
   EXPECT_EQ(fresh->editor().document().uri(), (URI{"/docs/locked.pdf", "secret"}));
-  EXPECT_EQ(fresh->props(), state);
+  EXPECT_EQ(fresh->props(), json({{"url", "/docs/locked.pdf"}, {"viewport", {{"zoom", 3}}}}));
   EXPECT_FALSE(fresh->isLoaded());
 }
 

@@ -198,6 +198,10 @@ WorkspaceFactory EditorWorkspace::factory(WorkspaceEnvironment environment) {
 
 bool EditorWorkspace::success() const { return editor_->success(); }
 bool EditorWorkspace::encrypted() const { return editor_->encrypted(); }
+ui::FocusNode* EditorWorkspace::findFieldFocusNode() { return &searcher_->focusNode(); }
+
+ui::Listenable* EditorWorkspace::modeListenable() { return &editor_->modeNotifier(); }
+
 std::string EditorWorkspace::url() const { return editor_->document().uri().url; }
 PDFViewport* EditorWorkspace::viewport() const { return pdfViewportOf(*editor_); }
 
@@ -251,8 +255,14 @@ std::string EditorWorkspace::title() const {
 }
 
 json EditorWorkspace::props() const {
-  // A tab never shown in this run keeps what it was restored with.
-  if (!isLoaded()) return *savedState_;
+  // A tab never shown in this run keeps what it was restored with; one
+  // opened in this run and never shown has only its file to keep, without
+  // which the next start would drop it.
+  if (!isLoaded()) {
+    json state = *savedState_;
+    if (!state.contains("url")) state["url"] = url();
+    return state;
+  }
   json& state = *savedState_;
   state["url"] = url();
   std::optional<json> viewport = success() ? environment_.currentViewport(*editor_) : std::nullopt;

@@ -83,6 +83,8 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   bool hasLoadedSuccessfully() const override { return success(); }
   ui::ValueNotifier<bool>& isEditingPages() override { return editingPages_; }
   SidebarData& sidebar() override { return *sidebar_; }
+  ui::FocusNode* findFieldFocusNode() override;
+  ui::Listenable* modeListenable() override;
   std::string title() const override;
   nlohmann::json props() const override;
   ui::Future<TabCloseDisposition> shouldClose() override;

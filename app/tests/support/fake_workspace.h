@@ -6,6 +6,7 @@
 
 #include "tabs/workspace.h"
 #include "ui/foundation/future.h"
+#include "ui/widgets/focus_manager.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
 
 namespace folivra::testing {
@@ -24,6 +25,7 @@ class FakeWorkspace : public Workspace {
   bool hasLoadedSuccessfully() const override { return isLoaded() && loadSucceeds; }
   ui::ValueNotifier<bool>& isEditingPages() override { return editingPages; }
   SidebarData& sidebar() override { return sidebar_; }
+  ui::FocusNode* findFieldFocusNode() override { return &findFocus; }
   std::string title() const override { return url_.empty() ? "Untitled" : url_; }
   nlohmann::json props() const override {
     nlohmann::json map = state_;
@@ -65,6 +67,7 @@ class FakeWorkspace : public Workspace {
   std::vector<TabCloseDisposition> dispositions;
   ui::Completer<TabCloseDisposition> pendingAnswer;
   ui::ValueNotifier<bool> editingPages{false};
+  ui::FocusNode findFocus;
 
  protected:
   ui::Future<void> loadImpl() override {

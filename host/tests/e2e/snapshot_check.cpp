@@ -11,6 +11,9 @@
 //                                       shows recent documents' first pages
 //   snapshot_check dialog FILE          a modal dialog: the window dimmed all
 //                                       round, a white card in its middle
+//   snapshot_check tabs-N FILE          the light tab strip under the title
+//                                       bar with N tabs of equal width, the
+//                                       last one selected (lighter)
 // Exit 0 when it does, 1 when not (with the measures on standard output),
 // 2 when the file cannot be read.
 
@@ -181,11 +184,39 @@ bool showsPage(const QImage& image) {
   return box * 100 >= all * 3 && box * 100 <= all * 95 && paper * 10 >= box * 8 && ink >= 50;
 }
 
+// The strip's row lies 4 px below the 52 px title bar, above the titles.
+// Each tab takes an equal share of the width left of the 48 px new-tab
+// button; a tab's middle, clear of its edges, is of one flat colour.
+bool showsTabs(const QImage& image, int count) {
+  const int y = 56;
+  const int width = std::max(100, (image.width() - 48 + count - 1) / count);
+  std::vector<int> means;
+  for (int i = 0; i < count; ++i) {
+    const int left = i * width + 6, right = std::min((i + 1) * width, image.width() - 48) - 6;
+    if (right <= left) return false;
+    long sum = 0;
+    int low = 255, high = 0;
+    for (int x = left; x < right; ++x) {
+      const int gray = qGray(image.pixel(x, y));
+      sum += gray;
+      low = std::min(low, gray);
+      high = std::max(high, gray);
+    }
+    means.push_back(int(sum / (right - left)));
+    std::printf("tab %d: grey %d (%d..%d)\n", i, means.back(), low, high);
+    if (high - low > 12 || means.back() < 200) return false;
+  }
+  for (int i = 0; i + 1 < count; ++i) {
+    if (std::abs(means[i] - means[0]) > 4 || means[count - 1] - means[i] < 8) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: snapshot_check page|failure-screen|dark-theme|three-covers|dialog FILE\n");
+    std::fprintf(stderr, "usage: snapshot_check page|failure-screen|dark-theme|three-covers|dialog|tabs-N FILE\n");
     return 2;
   }
   const QImage image(QString::fromLocal8Bit(argv[2]));
@@ -199,6 +230,7 @@ int main(int argc, char** argv) {
   if (mode == "dark-theme") return darkShare(image) >= 70 ? 0 : 1;
   if (mode == "three-covers") return showsThreeCovers(image) ? 0 : 1;
   if (mode == "dialog") return showsDialog(image) ? 0 : 1;
+  if (mode.starts_with("tabs-")) return showsTabs(image, std::atoi(argv[1] + 5)) ? 0 : 1;
   std::fprintf(stderr, "unknown check %s\n", argv[1]);
   return 2;
 }

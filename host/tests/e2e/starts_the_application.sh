@@ -29,6 +29,8 @@
 # 12. With the document restored, a click on the application menu's button opens
 #     the menu, and its File/Properties command shows the document's
 #     properties dialog.
+# 13. Started afresh with two documents, it shows the tab strip: the Home
+#     tab of a first start and the two document tabs, the last one selected.
 # Snapshots come from the program's test aid: SIGUSR1 writes one to
 # FOLIVRA_SNAPSHOT_PATH. Clicks and menu choices come from another:
 # SIGUSR2 runs the steps written to FOLIVRA_TEST_INPUT_PATH.
@@ -145,6 +147,13 @@ input_step "click 24 24"
 input_step "choose File/Properties..."
 wait_for_snapshot dialog
 close_window
+
+rm -f "$last_windows"
+cp "$sample" "$folder/second.pdf"
+start "$folder/document.pdf" "$folder/second.pdf"
+wait_for_snapshot tabs-3
+close_window
+grep -q "\"url\": \"$folder/second.pdf\"" "$last_windows" || fail "the second tab was not kept: $(cat "$last_windows")"
 
 # Stores with more than one record: the last is the window that shows.
 kept=$(cat "$last_windows")

@@ -1,0 +1,171 @@
+// The tab strip: tab widths, the left bar, hover and the close button, and
+// the context menu with the tab it was opened on.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "controls/buttons.h"
+#include "tabs/tab_view.h"
+#include "tabs/tabbar.h"
+#include "tests/support/title_band_fixture.h"
+#include "ui/gestures/events.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+class TabStripTest : public testing::TitleBandFixture {
+ protected:
+  ui::Finder tabView(int index) {
+    TabData* wanted = tab(index).get();
+    return ui::find::byWidgetPredicate([wanted](const ui::Widget& widget) {
+      auto* view = dynamic_cast<const TabView*>(&widget);
+      return view && view->tab.get() == wanted;
+    });
+  }
+
+  static ui::Finder closeButton() {
+    return ui::find::byWidgetPredicate([](const ui::Widget& widget) {
+      auto* button = dynamic_cast<const MyIconButton*>(&widget);
+      return button && button->args.debugLabel == "CloseTab";
+    });
+  }
+
+  // Opens tab `index`'s context menu; the host answers with `chosen`.
+  json contextMenu(int index, json chosen) {
+    host.clearReceived();
+    host.reply("/PopupMenu", std::move(chosen));
+    tester.tapAt(tester.getCenter(tabView(index)), ui::kSecondaryButton);
+    settle();
+    auto requests = host.receivedNamed("/PopupMenu");
+    EXPECT_EQ(requests.size(), 1u);
+    return requests.empty() ? json() : requests[0]["menu"];
+  }
+
+  std::vector<std::string> urls() {
+    std::vector<std::string> names;
+    for (const TabPtr& each : tabs().tabs()) names.push_back(each->workspaceDocumentURL().value_or("home"));
+    return names;
+  }
+};
+
+TEST_F(TabStripTest, TabsShareTheWidthAndNeverGetNarrowerThan100) {
+  struct Case {
+    int count;
+    bool titlebar;
+    double width, leftBar;
+  };
+  for (const Case& c : {Case{3, true, 318, 0}, Case{12, true, 100, 0}, Case{3, false, 302, 48}}) {
+    SCOPED_TRACE(std::to_string(c.count) + (c.titlebar ? " tabs, title bar" : " tabs, no title bar"));
+    EXPECT_EQ(Tabbar::tabWidth(1000, c.leftBar, c.count), c.width);
+  }
+
+  std::vector<std::string> twelve;
+  for (int i = 0; i < 12; ++i) twelve.push_back("doc" + std::to_string(i) + ".pdf");
+  start(documents({twelve.begin(), twelve.begin() + 3}));
+  EXPECT_EQ(tester.getRect(tabView(0)).left, 0);
+  EXPECT_EQ(tester.getSize(tabView(1)).width, 318);
+
+  window->toggleTitlebar();
+  settle();
+  EXPECT_EQ(tester.getRect(tabView(0)).left, 48) << "the left bar takes the view options' place";
+  EXPECT_EQ(tester.getSize(tabView(1)).width, 302);
+  window->toggleTitlebar();
+  settle();
+
+  tabs().openWorkspaces({twelve.begin() + 3, twelve.end()});
+  settle();
+  EXPECT_EQ(tabs().controller().itemExtent, 100);
+  EXPECT_EQ(tester.getSize(tabView(0)).width, 100);
+  const double before = tester.getRect(tabView(0)).left;
+  tester.scrollAt(tester.getCenter(tabView(1)), {0, 200});
+  settle();
+  const double after = tester.getRect(tabView(0)).left;
+  tester.scrollAt(tester.getCenter(tabView(4)), {200, 0});
+  settle();
+  EXPECT_TRUE(after < before || tester.getRect(tabView(0)).left < before) << "twelve tabs do not fit: the list scrolls";
+}
+
+TEST_F(TabStripTest, TheCloseButtonShowsOnHoverAndClosesItsTab) {
+  start(documents({"a.pdf", "b.pdf"}));
+  EXPECT_EQ(tester.count(closeButton()), 0);
+  tester.hover(tabView(1));
+  tester.pump();
+  ASSERT_EQ(tester.count(closeButton()), 1);
+  tester.hoverExit();
+  tester.pump();
+  EXPECT_EQ(tester.count(closeButton()), 0);
+
+  tester.hover(tabView(1));
+  tester.pump();
+  tester.tap(closeButton());
+  settle();
+  EXPECT_EQ(urls(), std::vector<std::string>{"a.pdf"});
+}
+
+TEST_F(TabStripTest, HoverStandsStillWhileTheStripAnimates) {
+  start(documents({"a.pdf", "b.pdf"}));
+  tabs().openHome();
+  tester.loop().runUntilIdle();
+  tester.pump();
+  tester.pump(20ms);
+  ASSERT_TRUE(tabs().controller().isAnimating());
+  tester.hoverAt({50, 52 + 16});
+  tester.pump();
+  EXPECT_EQ(tester.count(closeButton()), 0);
+  settle();
+  tester.hoverAt({60, 52 + 16});
+  tester.pump();
+  EXPECT_EQ(tester.count(closeButton()), 1) << "once the strip stands still";
+}
+
+TEST_F(TabStripTest, TheContextMenuItsItemsAndStates) {
+  start(json::parse(R"([{"type": "workspace", "url": "a.pdf", "selected": true}, {"type": "home"}])"));
+  struct Case {
+    int index;
+    bool fileItemEnabled;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.index);
+    const json menu = contextMenu(c.index, json::object());
+    EXPECT_EQ(menu["strId"], "");
+    EXPECT_EQ(menu["isContextMenu"], true);
+    json shown = json::array();
+    for (const json& item : menu["items"]) {
+      if (item.value("isDivider", false)) {
+        shown.push_back("-");
+      } else {
+        shown.push_back({item["label"], item["intent"], item.value("enabled", true), item.value("checked", false)});
+      }
+    }
+    EXPECT_EQ(shown, json::parse(R"([["Show File in Finder", "DocumentShowInFinderIntent", )" +
+                                 std::string(c.fileItemEnabled ? "true" : "false") + R"(, false], "-",
+                                  ["Close", "TabCloseIntent", true, false],
+                                  ["Close Other Tabs", "TabCloseOtherTabsIntent", true, false],
+                                  ["Close Tabs to the Right", "TabCloseRightTabsIntent", true, false], "-",
+                                  ["New Tab", "TabNewIntent", true, false]])"));
+  }
+  EXPECT_EQ(urls(), (std::vector<std::string>{"a.pdf", "home"})) << "a dismissed menu does nothing";
+}
+
+// The menu acts on the tab it was opened on, selected or not.
+TEST_F(TabStripTest, TheMenuActsOnTheClickedTab) {
+  start(documents({"a.pdf", "b.pdf", "c.pdf"}));
+  contextMenu(1, {{"intent", "TabCloseIntent"}});
+  EXPECT_EQ(urls(), (std::vector<std::string>{"a.pdf", "c.pdf"}));
+  EXPECT_EQ(tabs().selectedIndex(), 0) << "the selected tab stays";
+
+  contextMenu(1, {{"intent", "DocumentShowInFinderIntent"}});
+  const auto shown = host.receivedNamed("/FileViewer.Open");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]["url"], "c.pdf");
+
+  contextMenu(1, {{"intent", "TabCloseOtherTabsIntent"}});
+  EXPECT_EQ(urls(), std::vector<std::string>{"c.pdf"});
+}
+
+}  // namespace
+}  // namespace folivra
