@@ -1,0 +1,63 @@
+#include "pdf/src/annotation/annotation_link.h"
+
+namespace folivra {
+
+using nlohmann::json;
+
+json AnnotationLink::actionDict() const {
+  const auto found = props().find("A");
+  return found == props().end() ? json::object() : *found;
+}
+
+int AnnotationLink::actionType() const {
+  const json action = actionDict();
+  if (!action.is_object()) return 0;
+  const json type = action.value("type", json());
+  return type.is_number_integer() ? type.get<int>() : 0;
+}
+
+std::optional<Destination> AnnotationLink::destination() const {
+  const json action = actionDict();
+  if (!action.is_object()) {
+    logWarn("[link] \"A\" is no object, no destination: " + action.dump());
+    return std::nullopt;
+  }
+  const auto dest = action.find("dest");
+  if (dest == action.end()) return std::nullopt;
+  const json page = dest->is_object() ? dest->value("page", json()) : json();
+  const json fit = dest->is_object() ? dest->value("fit", json()) : json();
+  if (!page.is_number_integer() || !fit.is_boolean()) {
+    logWarn("[link] malformed \"dest\", no destination: " + dest->dump());
+    return std::nullopt;
+  }
+  const json x = dest->value("x", json());
+  const json y = dest->value("y", json());
+  const json zoom = dest->value("zoom", json());
+  if (!x.is_number() || !y.is_number() || !zoom.is_number()) return std::nullopt;
+  return Destination{page.get<int>(), {x.get<double>(), y.get<double>()}, zoom.get<double>(), fit.get<bool>()};
+}
+
+ui::Future<void> AnnotationLink::setDestination(const Destination& destination) {
+  if (this->destination() == destination) return ui::Future<void>::fromValue();
+  return updateAndCommit(json{{"A",
+                               {{"type", 1},
+                                {"dest",
+                                 {{"page", destination.page},
+                                  {"fit", destination.fit},
+                                  {"x", destination.offset.dx},
+                                  {"y", destination.offset.dy},
+                                  {"zoom", destination.zoom}}}}}});
+}
+
+std::optional<std::string> AnnotationLink::uri() const {
+  const json action = actionDict();
+  const json uri = action.is_object() ? action.value("uri", json()) : json();
+  return uri.is_string() ? std::optional(uri.get<std::string>()) : std::nullopt;
+}
+
+ui::Future<void> AnnotationLink::setUri(const std::string& uri) {
+  if (isWebLink() && this->uri() == uri) return ui::Future<void>::fromValue();
+  return updateAndCommit(json{{"A", {{"type", 2}, {"uri", uri}}}});
+}
+
+}  // namespace folivra
