@@ -2,6 +2,7 @@
 // icon rules of the page, and that a failed export reports itself and
 // leaves no file behind.
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>

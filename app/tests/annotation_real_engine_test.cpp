@@ -1,9 +1,14 @@
 // Annotations against the real engine: a document's records decode, and a
 // square drawn with the pointer is the engine's square record.
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,6 +82,19 @@ class AnnotationRealEngineTest : public testing::RealEngineFixture {
     EXPECT_TRUE(runUntil([&] { return reading.isCompleted(); }));
     const json& data = (*reading.value())["data"];
     return data.is_array() ? data.get<std::vector<json>>() : std::vector<json>{};
+  }
+
+  // As runUntil, but it also looks in between for work that threads other
+  // than the engine's posted to the loop, which wakes no one.
+  bool runUntilWithWorkers(const std::function<bool()>& done) {
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > hang) return false;
+      loop.runUntilIdle();
+      loop.advance(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   static ui::PointerEvent pointer(Type type, ui::Offset at) {
@@ -229,20 +247,26 @@ TEST_F(AnnotationRealEngineTest, TheExportListsEveryAnnotationButLinksInEachForm
   for (const Case& c : cases) {
     const auto path = folder.path() / (std::string("summary.") + c.format);
     ui::Future<bool> exporting = io.exportTo(c.format, path.string());
-    ASSERT_TRUE(runUntil([&] { return exporting.isCompleted(); })) << c.format;
+    ASSERT_TRUE(runUntilWithWorkers([&] { return exporting.isCompleted(); })) << c.format;
     ASSERT_TRUE(exporting.value()) << c.format;
     std::ostringstream text;
     text << std::ifstream(path).rdbuf();
     const std::string summary = text.str();
     EXPECT_TRUE(summary.starts_with(c.header)) << summary;
 
-    // One entry for each annotation that is not a link, with its kind's label.
+    // One entry for each annotation that is not a link, with its kind's
+    // label (in HTML, its kind's icon).
     std::size_t expected = 0;
     for (const auto& page : opened.document().pages()) {
       for (const auto& element : page->annotations().elementsNow()) {
         if (element->type() == AnnotationTypes::link()) continue;
         ++expected;
-        EXPECT_NE(summary.find(element->type()->label), std::string::npos) << c.format << " " << element->toString();
+        std::string mark = element->type()->label;
+        if (std::string(c.format) == "html") {
+          mark = "\"icon icon-" + element->type()->type + "\"";
+          std::transform(mark.begin(), mark.end(), mark.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        }
+        EXPECT_NE(summary.find(mark), std::string::npos) << c.format << " " << element->toString();
       }
     }
     EXPECT_GT(expected, 0u);
@@ -276,8 +300,9 @@ TEST_F(AnnotationRealEngineTest, APlacedBuiltInStampKeepsItsGreenFrameAfterSavin
   load(annotationsOf(first));
   first.setMode(first.annotationMode());
   loop.advance(Editor::kModeSwitchDelay);
-  // 168 by 60 points: the DRAFT box of 112 by 40 points at one and a half times.
-  ASSERT_NE(draw(first, AnnotationTypes::stamp(), {{100, 100}, {200, 140}, {324, 180}}, viewport), nullptr);
+  // 168 by 60 points: the DRAFT box of 112 by 40 points at one and a half times,
+  // drawn whole by the first move.
+  ASSERT_NE(draw(first, AnnotationTypes::stamp(), {{100, 100}, {324, 180}, {324, 180}}, viewport), nullptr);
   ui::Future<bool> saving = first.save();
   ASSERT_TRUE(runUntil([&] { return saving.isCompleted(); }));
   ASSERT_TRUE(saving.value());
