@@ -9,7 +9,6 @@ namespace folivra {
 // first page and carries the selected text.
 class AnnotationNote : public Annotation {
  public:
-  static constexpr double kDefaultSizeInPoints = 18;
   // The side of a note made for a selection, in document units.
   static constexpr double kSelectionNoteSize = 18;
 
