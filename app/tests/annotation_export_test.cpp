@@ -136,5 +136,15 @@ TEST_F(AnnotationExportTest, AFailedExportReportsItselfAndLeavesTheOldFileAlone)
   }
 }
 
+TEST_F(AnnotationExportTest, AListenerMayDropTheExporterMidway) {
+  engine.replyLater("/GetPagesWithAnnotations", json{{"pages", {0}}});
+  engine.addRecord(1, "ANNOTATION", {{"id", 1}, {"type", "Text"}, {"rect", {0, 0, 10, 10}}});
+  engine.addRecord(1, "ANNOTATION", {{"id", 2}, {"type", "Text"}, {"rect", {0, 0, 10, 10}}});
+  auto io = std::make_unique<AnnotationIO>(editor->document());
+  io->addListener([&] { io.reset(); });
+  EXPECT_FALSE(exportTo(*io, "text", output.path() / "summary.txt"));
+  EXPECT_FALSE(std::filesystem::exists(output.path() / "summary.txt"));
+}
+
 }  // namespace
 }  // namespace folivra::testing

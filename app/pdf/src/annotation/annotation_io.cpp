@@ -274,7 +274,9 @@ ui::Future<bool> AnnotationIO::exportTo(std::string format, std::string path) {
         if (alive.expired()) co_return false;
       }
       writer->writeEntry(entry);
+      // A listener may drop the exporter, and this object with it.
       notifyListeners();
+      if (alive.expired()) co_return false;
     }
     writer->writeFooter();
 
