@@ -111,6 +111,9 @@ TEST_F(AnnotationInsertSessionTest, ADrawnAnnotationKeepsItsSizeOrTakesTheDefaul
       // A note is made only at the release: 24 by 24 (18 points) when small.
       {"note under 8", AnnotationTypes::note(), {{100, 100}, {104, 130}, {105, 130}}, ui::Rect::fromLTRB(93, 118, 117, 142)},
       {"note drawn large", AnnotationTypes::note(), {{100, 100}, {140, 140}, {150, 160}}, ui::Rect::fromLTRB(100, 100, 150, 160)},
+      // Released before the engine has answered the later moves.
+      {"stamp drawn large", AnnotationTypes::stamp(), {{100, 100}, {110, 105}, {200, 150}, {300, 300}, {300, 300}},
+       ui::Rect::fromLTRB(100, 100, 300, 300)},
   };
   for (const Case& c : cases) {
     clearSent();

@@ -24,7 +24,11 @@ ui::Future<void> AnnotationStamp::onWillInsertByUser(ui::Offset, ui::Offset) {
 }
 
 ui::Future<void> AnnotationStamp::onDragWhenInserting(ui::Offset start, ui::Offset current) {
-  return updateStamp(spannedRect(start, current));
+  const ui::Rect rect = spannedRect(start, current);
+  // Held at once, as the other kinds' drags hold theirs: the release measures
+  // the drawn size before the engine has answered the last moves.
+  updateLocal(json{{"rect", rectToJson(rect)}});
+  return updateStamp(rect);
 }
 
 void AnnotationStamp::onAttributeChanged(Attribute attribute) {
