@@ -153,6 +153,12 @@ TEST_F(AnnotationKindsTest, ALinksActionReadsAsDestinationOrWebAddress) {
       {"fit no boolean", {{"type", 1}, {"dest", {{"page", 2}, {"fit", 0}, {"x", 0}, {"y", 0}, {"zoom", 1}}}},
        std::nullopt, std::nullopt, 1},
       {"action no object", "GoTo", std::nullopt, std::nullopt, 0},
+      // Numbers no page index can be, rather than cut down to one.
+      {"page beyond range", {{"type", 1}, {"dest", {{"page", 4294967296}, {"fit", false}, {"x", 0}, {"y", 0}, {"zoom", 1}}}},
+       std::nullopt, std::nullopt, 1},
+      {"page below zero", {{"type", 1}, {"dest", {{"page", -1}, {"fit", false}, {"x", 0}, {"y", 0}, {"zoom", 1}}}},
+       std::nullopt, std::nullopt, 1},
+      {"type beyond range", {{"type", 4294967298}, {"uri", "https://example.com"}}, std::nullopt, "https://example.com", 0},
   };
   std::int64_t id = 1;
   for (const Case& c : cases) {
