@@ -12,6 +12,7 @@
 #include "pdf/src/annotation/annotation_bucket.h"
 #include "pdf/src/annotation/annotation_insert_session.h"
 #include "pdf/src/annotation/annotation_line.h"
+#include "pdf/src/mode.h"
 #include "pdf/src/editor.h"
 #include "tests/support/element_fixture.h"
 #include "tests/support/framed_element_fixture.h"
@@ -110,6 +111,9 @@ TEST_F(AnnotationInsertSessionTest, ADrawnAnnotationKeepsItsSizeOrTakesTheDefaul
       // A note is made only at the release: 24 by 24 (18 points) when small.
       {"note under 8", AnnotationTypes::note(), {{100, 100}, {104, 130}, {105, 130}}, ui::Rect::fromLTRB(93, 118, 117, 142)},
       {"note drawn large", AnnotationTypes::note(), {{100, 100}, {140, 140}, {150, 160}}, ui::Rect::fromLTRB(100, 100, 150, 160)},
+      // Released before the engine has answered the later moves.
+      {"stamp drawn large", AnnotationTypes::stamp(), {{100, 100}, {110, 105}, {200, 150}, {300, 300}, {300, 300}},
+       ui::Rect::fromLTRB(100, 100, 300, 300)},
   };
   for (const Case& c : cases) {
     clearSent();
@@ -125,6 +129,19 @@ TEST_F(AnnotationInsertSessionTest, ADrawnAnnotationKeepsItsSizeOrTakesTheDefaul
       EXPECT_EQ(rectFromJson(inserts[0]["props"]["rect"]), spannedRect(c.points[0], c.points[1])) << c.name;
     ui::unawaited(editor->select(nullptr));
   }
+}
+
+TEST_F(AnnotationInsertSessionTest, AStampDrawnUnder48TakesItsDefaultSizeWithTheToolsStampDrawn) {
+  editor->annotationMode().setActiveStampIconName("SBSold");
+  auto stamp = draw(AnnotationTypes::stamp(), {{100, 100}, {120, 110}, {140, 130}})->annotation();
+  ASSERT_NE(stamp, nullptr);
+  // 100 by 60 centred on the release.
+  EXPECT_EQ(stamp->rect(), ui::Rect::fromLTRB(90, 100, 190, 160));
+  EXPECT_EQ(sentNamed("/Insert").at(0)["props"]["Name"], "SBSold");
+  const json last = sentNamed("/Update").back()["props"];
+  EXPECT_EQ(rectFromJson(last["rect"]), ui::Rect::fromLTRB(90, 100, 190, 160));
+  EXPECT_EQ(last["AP"]["N"]["@bbox"], json::parse("[0, 0, 106.0, 40.0]"));
+  EXPECT_EQ(stepLabels(), std::vector<std::string>{"Insert Annotation"});
 }
 
 TEST_F(AnnotationInsertSessionTest, ALineClickDrawsTheDiagonalOfTheDefaultBoxOnThePoint) {

@@ -1,7 +1,14 @@
 // Annotations against the real engine: a document's records decode, and a
 // square drawn with the pointer is the engine's square record.
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +17,7 @@
 
 #include "pdf/src/annotation/annotation_bucket.h"
 #include "pdf/src/annotation/annotation_insert_session.h"
+#include "pdf/src/annotation/annotation_io.h"
 #include "pdf/src/annotation/annotation_line.h"
 #include "pdf/src/annotation/annotation_prefs.h"
 #include "pdf/src/annotation/signature_sample.h"
@@ -17,6 +25,7 @@
 #include "pdf/src/page.h"
 #include "pdf/src/viewport.h"
 #include "ui/embedding/texture_registrar.h"
+#include "base/src/svg_icon.h"
 #include "prefs.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
@@ -73,6 +82,19 @@ class AnnotationRealEngineTest : public testing::RealEngineFixture {
     EXPECT_TRUE(runUntil([&] { return reading.isCompleted(); }));
     const json& data = (*reading.value())["data"];
     return data.is_array() ? data.get<std::vector<json>>() : std::vector<json>{};
+  }
+
+  // As runUntil, but it also looks in between for work that threads other
+  // than the engine's posted to the loop, which wakes no one.
+  bool runUntilWithWorkers(const std::function<bool()>& done) {
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > hang) return false;
+      loop.runUntilIdle();
+      loop.advance(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   static ui::PointerEvent pointer(Type type, ui::Offset at) {
@@ -199,6 +221,118 @@ TEST_F(AnnotationRealEngineTest, ALineAnInkStrokeAndASignatureAreSavedAndDrawn) 
   ASSERT_TRUE(byKind.count("FVSignature"));
   EXPECT_EQ(byKind["FVSignature"]["type"], "Ink");
   EXPECT_EQ(byKind["FVSignature"]["InkList"].size(), 1u);
+  closeEditor(relay);
+}
+
+TEST_F(AnnotationRealEngineTest, TheExportListsEveryAnnotationButLinksInEachFormat) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  testing::ScratchFolder folder;
+  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+  const std::string file = (folder.path() / "annotated.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "annotated_pdf.pdf", file);
+
+  Editor& opened = openEditor(file);
+  ASSERT_TRUE(runUntil([&] { return opened.loaded(); }));
+  ASSERT_TRUE(opened.success());
+  AnnotationIO io(opened.document());
+  struct Case {
+    const char* format;
+    const char* header;
+    const char* entryMark;
+  };
+  const Case cases[] = {{"text", "Annotation Summary of annotated.pdf\n\n", " [page "},
+                        {"markdown", "# Annotation Summary of annotated.pdf\n\n", " [page "},
+                        {"html", "<!DOCTYPE html>", "<tr class=\"entry\">"}};
+  for (const Case& c : cases) {
+    const auto path = folder.path() / (std::string("summary.") + c.format);
+    ui::Future<bool> exporting = io.exportTo(c.format, path.string());
+    ASSERT_TRUE(runUntilWithWorkers([&] { return exporting.isCompleted(); })) << c.format;
+    ASSERT_TRUE(exporting.value()) << c.format;
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    const std::string summary = text.str();
+    EXPECT_TRUE(summary.starts_with(c.header)) << summary;
+
+    // One entry for each annotation that is not a link, with its kind's
+    // label (in HTML, its kind's icon).
+    std::size_t expected = 0;
+    for (const auto& page : opened.document().pages()) {
+      for (const auto& element : page->annotations().elementsNow()) {
+        if (element->type() == AnnotationTypes::link()) continue;
+        ++expected;
+        std::string mark = element->type()->label;
+        if (std::string(c.format) == "html") {
+          mark = "\"icon icon-" + element->type()->type + "\"";
+          std::transform(mark.begin(), mark.end(), mark.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        }
+        EXPECT_NE(summary.find(mark), std::string::npos) << c.format << " " << element->toString();
+      }
+    }
+    EXPECT_GT(expected, 0u);
+    std::size_t entries = 0;
+    for (auto at = summary.find(c.entryMark); at != std::string::npos; at = summary.find(c.entryMark, at + 1)) ++entries;
+    EXPECT_EQ(entries, expected) << summary;
+  }
+  closeEditor(relay);
+}
+
+TEST_F(AnnotationRealEngineTest, APlacedBuiltInStampKeepsItsGreenFrameAfterSaving) {
+  testing::startEngineOnce();
+  ui::TextureRegistrar textures;
+  testing::EngineRelay relay(messengers, host, &textures);
+  PDFViewport* viewport = nullptr;
+  services.makeViewport = [&](Editor& made, const std::string& state) {
+    auto result = PDFViewport::make(made, state);
+    viewport = result.get();
+    return result;
+  };
+  testing::ScratchFolder folder;
+  const std::string file = (folder.path() / "stamped.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+
+  Editor& first = openEditor(file);
+  ASSERT_TRUE(runUntil([&] { return first.loaded(); }));
+  ASSERT_TRUE(first.success());
+  ASSERT_NE(viewport, nullptr);
+  viewport->resize({800, 600}, 1);
+  ASSERT_TRUE(runUntil([&] { return viewport->didReceiveFirstFrame(); }));
+  load(annotationsOf(first));
+  first.setMode(first.annotationMode());
+  loop.advance(Editor::kModeSwitchDelay);
+  // 168 by 60 points: the DRAFT box of 112 by 40 points at one and a half times,
+  // drawn whole by the first move.
+  ASSERT_NE(draw(first, AnnotationTypes::stamp(), {{100, 100}, {324, 180}, {324, 180}}, viewport), nullptr);
+  ui::Future<bool> saving = first.save();
+  ASSERT_TRUE(runUntil([&] { return saving.isCompleted(); }));
+  ASSERT_TRUE(saving.value());
+  closeEditor(relay);
+
+  viewport = nullptr;
+  Editor& reopened = openEditor(file);
+  ASSERT_TRUE(runUntil([&] { return reopened.loaded(); }));
+  ASSERT_TRUE(reopened.success());
+  ASSERT_NE(viewport, nullptr);
+  viewport->resize({800, 600}, 1);
+  ASSERT_TRUE(runUntil([&] { return viewport->didReceiveFirstFrame(); }));
+  bool stamped = false;
+  for (const json& record : records(reopened)) stamped = stamped || record["type"] == "Stamp";
+  EXPECT_TRUE(stamped) << json(records(reopened));
+
+  // The frame's left side runs 4.2 points (5.6 units) inside the stamp's left edge.
+  const PDFPage& page = *reopened.getPageAtIndex(0);
+  auto greenNear = [&](ui::Offset pagePoint) {
+    const ui::Image picture = textures.currentFrame(reopened.connectionId(), 800, 600);
+    if (picture.isNull()) return false;
+    for (double dx = -3; dx <= 3; dx += 0.5) {
+      const ui::Rect at =
+          viewport->pageToViewportRect(ui::Rect::fromLTWH(pagePoint.dx + dx, pagePoint.dy, 0, 0), page);
+      const ui::Color pixel = picture.pixelAt(int(at.left), int(at.top));
+      if (pixel.green() > pixel.red() + 20 && pixel.green() > pixel.blue() + 30 && pixel.red() < 140) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(runUntil([&] { return greenNear({105.6, 140}); }));
   closeEditor(relay);
 }
 

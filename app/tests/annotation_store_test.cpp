@@ -63,11 +63,13 @@ TEST_F(AnnotationStoreTest, NewAnnotationsTakeTheirKindsDefaults) {
   const Case cases[] = {
       {AnnotationTypes::highlight(), {{"C", yellow}}},
       {AnnotationTypes::underline(), {{"C", red}}},
-      {AnnotationTypes::note(), {{"C", yellow}}},
+      // Made without a gesture, a note is placed for the text selection: none here.
+      {AnnotationTypes::note(), {{"C", yellow}, {"Name", "Comment"}, {"Contents", ""}, {"@selection", false}}},
       {AnnotationTypes::square(), {{"C", red}, {"@thickness", 3.0}}},
       {AnnotationTypes::line(), {{"C", red}, {"@thickness", 3.0}}},
       {AnnotationTypes::link(), json::object()},
   };
+  engine.replyLater("/Selection.GetDetails", json{{"details", {{"text", ""}, {"rects", json::object()}}}});
   for (const Case& c : cases) {
     engine.clearReceived();
     auto made = create(c.kind);

@@ -106,6 +106,18 @@ TEST(MoveFile, PassesOtherErrorsToTheCaller) {
   EXPECT_FALSE(fs::exists(scratch.path() / "b"));
 }
 
+TEST(WriteFileAtomically, ReplacesTheFileWholeOrLeavesNothingBehind) {
+  ScratchFolder scratch;
+  writeFile(scratch.path() / "b", "old");
+  writeFileAtomically(scratch.path() / "b", "new text");
+  EXPECT_EQ(testing::readTextFile(scratch.path() / "b"), "new text");
+  // A folder in the way: the new file is written but cannot take its place.
+  fs::create_directories(scratch.path() / "folder" / "inside");
+  EXPECT_THROW(writeFileAtomically(scratch.path() / "folder", "text"), fs::filesystem_error);
+  EXPECT_TRUE(fs::is_directory(scratch.path() / "folder"));
+  EXPECT_EQ(entriesIn(scratch.path()), 2u);
+}
+
 TEST(BytesToString, UsesDecimalUnitsWithOneDecimal) {
   struct Case { std::int64_t count; const char* text; };
   for (auto c : {Case{-1, "-"}, Case{0, "0.0 KB"}, Case{1500, "1.5 KB"}, Case{1250, "1.3 KB"},

@@ -55,6 +55,17 @@ class PartialFileGuard {
   bool done_ = false;
 };
 
+void writeAll(int to, const char* data, std::size_t count, const fs::path& target) {
+  for (std::size_t written = 0; written < count;) {
+    ssize_t n = write(to, data + written, count - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwError("cannot write file", target, errno);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+}
+
 void copyContents(int from, int to, const fs::path& source, const fs::path& target) {
   std::vector<char> buffer(1 << 16);
   for (;;) {
@@ -64,14 +75,7 @@ void copyContents(int from, int to, const fs::path& source, const fs::path& targ
       if (errno == EINTR) continue;
       throwError("cannot read file", source, errno);
     }
-    for (ssize_t written = 0; written < count;) {
-      ssize_t n = write(to, buffer.data() + written, count - written);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throwError("cannot write file", target, errno);
-      }
-      written += n;
-    }
+    writeAll(to, buffer.data(), static_cast<std::size_t>(count), target);
   }
 }
 
@@ -190,6 +194,17 @@ void copyFileAtomically(const fs::path& file, const fs::path& target, const SetF
     if (!isModeTheFileSystemCannotHold(errno)) throwError("cannot set the file's permissions", partialPath, errno);
     Logger::warn("Permissions not kept (" + std::to_string(errno) + "): " + redactPath(target.string()), "FileUtil");
   }
+  if (fsync(partial.get()) != 0 || partial.closeNow() != 0) throwError("cannot write file", partialPath, errno);
+  if (rename(partialPath.c_str(), target.c_str()) != 0) throwError("cannot replace file", target, errno);
+  guard.done();
+}
+
+void writeFileAtomically(const fs::path& target, std::string_view bytes) {
+  std::string partialPath = (target.parent_path() / kPartialFileName).string();
+  FileDescriptor partial(mkostemp(partialPath.data(), O_CLOEXEC));
+  if (partial.get() < 0) throwError("cannot create file", partialPath, errno);
+  PartialFileGuard guard(partialPath);
+  writeAll(partial.get(), bytes.data(), bytes.size(), partialPath);
   if (fsync(partial.get()) != 0 || partial.closeNow() != 0) throwError("cannot write file", partialPath, errno);
   if (rename(partialPath.c_str(), target.c_str()) != 0) throwError("cannot replace file", target, errno);
   guard.done();

@@ -32,6 +32,12 @@ using SetFileMode = std::function<int(int fd, mode_t mode)>;
 void copyFileAtomically(const std::filesystem::path& file, const std::filesystem::path& target,
                         const SetFileMode& setMode = fchmod);
 
+// Replaces `target` with `bytes` through a new file beside it that is
+// renamed into place: the target is either the old file or the whole new
+// one, never a part. Errors are thrown as std::filesystem::filesystem_error,
+// and the partial file is removed. Blocks: call it off the main thread.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
 // "1.5 KB", "2.5 MB" (decimal units, one decimal); "-" for a negative count.
 std::string bytesToString(std::int64_t count);
 

@@ -14,6 +14,7 @@
 #include "pdf/src/element.h"
 #include "pdf/src/engine_key_input.h"
 #include "pdf/src/page.h"
+#include "pdf/src/text_selection_details.h"
 #include "pdf/src/viewport.h"
 #include "ui/foundation/utf.h"
 #include "ui/services/clipboard.h"
@@ -159,16 +160,8 @@ ui::Future<std::optional<std::string>> Editor::selectedFormText() {
 }
 
 ui::Future<std::string> Editor::selectedDocumentText() {
-  if (!channel_) co_return std::string();
-  std::weak_ptr<int> alive = lifetime_;
-  NativeMessagePtr reply = co_await channel_->post(named("/Selection.GetDetails"));
-  if (alive.expired()) co_return std::string();
-  const json& text = (*reply)["details"].is_object() ? (*reply)["details"].value("text", json()) : json();
-  if (!text.is_string()) {
-    logWarn("[editor] /Selection.GetDetails 没有 details: " + reply->toString());
-    co_return std::string();
-  }
-  co_return text.get<std::string>();
+  TextSelectionDetails details = co_await currentTextSelectionDetails(*this);
+  co_return std::move(details.text);
 }
 
 ui::Future<void> Editor::formCopy() {

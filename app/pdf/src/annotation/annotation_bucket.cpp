@@ -6,7 +6,11 @@
 #include "pdf/src/annotation/annotation_ink.h"
 #include "pdf/src/annotation/annotation_insert_session.h"
 #include "pdf/src/annotation/annotation_line.h"
+#include "pdf/src/annotation/annotation_link.h"
+#include "pdf/src/annotation/annotation_note.h"
 #include "pdf/src/annotation/annotation_signature.h"
+#include "pdf/src/annotation/annotation_stamp.h"
+#include "pdf/src/annotation/annotation_text_markup.h"
 #include "pdf/src/annotation/annotation_prefs.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/mode.h"
@@ -31,6 +35,12 @@ std::map<const ElementType*, AnnotationClass>& registry() {
       {AnnotationTypes::line().get(), classOf<AnnotationLine>()},
       {AnnotationTypes::ink().get(), classOf<AnnotationInk>()},
       {AnnotationTypes::signature().get(), classOf<AnnotationSignature>()},
+      {AnnotationTypes::note().get(), classOf<AnnotationNote>()},
+      {AnnotationTypes::highlight().get(), classOf<AnnotationTextMarkup>()},
+      {AnnotationTypes::underline().get(), classOf<AnnotationTextMarkup>()},
+      {AnnotationTypes::strikeout().get(), classOf<AnnotationTextMarkup>()},
+      {AnnotationTypes::link().get(), classOf<AnnotationLink>()},
+      {AnnotationTypes::stamp().get(), classOf<AnnotationStamp>()},
   };
   return classes;
 }
@@ -120,7 +130,7 @@ ui::Future<std::shared_ptr<Annotation>> AnnotationBucket::createAndInsert(Elemen
 ui::Future<std::shared_ptr<Annotation>> AnnotationBucket::insertImageStamp(const std::string& imagePath,
                                                                            const ui::Rect& rect) {
   CreateOptions options;
-  options.initialProps = json{{"rect", rectToJson(rect)}, {"@image", imagePath}, {"Name", "/FVImageStamp"}};
+  options.initialProps = json{{"rect", rectToJson(rect)}, {"@image", imagePath}, {"Name", AnnotationStamp::kImageStampName}};
   return createAndInsert(AnnotationTypes::stamp(), std::move(options));
 }
 

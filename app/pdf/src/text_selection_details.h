@@ -1,0 +1,38 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "ui/foundation/future.h"
+#include "ui/painting/geometry.h"
+
+namespace folivra {
+
+class Editor;
+
+// The engine's text selection: the selected text and its rectangles per
+// page index, in that page's space.
+struct TextSelectionDetails {
+  std::string text;
+  std::map<int, std::vector<ui::Rect>> rects;
+
+  static TextSelectionDetails empty() { return {}; }
+  // The engine's "details" map: a "text" that is no text gives the empty
+  // selection; page keys that are no integers and values that are no
+  // lists are skipped.
+  static TextSelectionDetails fromJson(const nlohmann::json& details);
+
+  // The lowest page index with rectangles; -1 without any.
+  int firstPage() const;
+  // The box around the rectangles of the first page; zero without a page.
+  ui::Rect enclosedRect() const;
+};
+
+// Asks the editor's engine for its text selection ("/Selection.GetDetails");
+// the empty selection, with a warning, when the answer holds no details.
+ui::Future<TextSelectionDetails> currentTextSelectionDetails(Editor& editor);
+
+}  // namespace folivra
