@@ -195,6 +195,13 @@ void copyFileAtomically(const fs::path& file, const fs::path& target, const SetF
   guard.done();
 }
 
+bool holdsWrittenFile(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  auto size = std::filesystem::file_size(file, error);
+  return !error && size > 0;
+}
+
 std::string bytesToString(std::int64_t count) {
   if (count < 0) return "-";
   // Tenths of the unit, rounded half up as in decimal arithmetic.

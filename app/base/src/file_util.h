@@ -32,6 +32,10 @@ using SetFileMode = std::function<int(int fd, mode_t mode)>;
 void copyFileAtomically(const std::filesystem::path& file, const std::filesystem::path& target,
                         const SetFileMode& setMode = fchmod);
 
+// A regular file with something in it; a reserved, still empty name does
+// not count. Reads the disk: call it off the main thread.
+bool holdsWrittenFile(const std::filesystem::path& file);
+
 // "1.5 KB", "2.5 MB" (decimal units, one decimal); "-" for a negative count.
 std::string bytesToString(std::int64_t count);
 
