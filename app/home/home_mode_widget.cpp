@@ -33,15 +33,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The chooser checks passwords on the shared processor connection.
-class SharedProcessorPasswords : public ProcessorPasswords {
- public:
-  ui::Future<bool> isEncrypted(std::string path) override { return Processor::instance().isEncrypted(std::move(path)); }
-  ui::Future<bool> verifyPassword(std::string url, std::string password) override {
-    return Processor::instance().verifyPassword(std::move(url), std::move(password));
-  }
-};
-
 ui::WidgetRef circleButton(const std::string& icon, std::function<void()> onPressed,
                            std::optional<std::string> tooltip = std::nullopt) {
   bool enabled = bool(onPressed);

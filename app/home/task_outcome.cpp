@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/src/file_util.h"
 #include "controls/buttons.h"
 #include "controls/dialog.h"
 #include "l10n/app_localizations.h"
@@ -14,13 +15,6 @@ namespace folivra {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool holdsWrittenFile(const fs::path& output) {
-  std::error_code error;
-  if (!fs::is_regular_file(output, error)) return false;
-  auto size = fs::file_size(output, error);
-  return !error && size > 0;
-}
 
 bool holdsAnyFile(const fs::path& output) {
   std::error_code error;

@@ -2,6 +2,7 @@
 // tab model on the root screen, the fake host, the fake engine behind the
 // one real document tab, and fake tabs for the documents commands open.
 
+#include "base/src/path_util.h"
 #include "actions/application_actions.h"
 
 #include <memory>
@@ -35,6 +36,7 @@
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/scratch_folder.h"
 #include "trace/telemetry.h"
 #include "trace/tracer.h"
 #include "ui/testing/widget_tester.h"
@@ -59,6 +61,10 @@ class ApplicationActionTableTest : public ::testing::Test {
  protected:
   ApplicationActionTableTest() {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+    // The page organizer's thumbnails are written into the temporary folder.
+    resetGlobalDirectoriesForTesting();
+    setenv("TMPDIR", scratch.path().c_str(), 1);
+    ensureGlobalDirectories();
     setURLOpenerForTesting([this](const std::string& address) { openedAddresses.push_back(address); });
     host.reply("/Connection.Create", json{{"connectionId", kConnection}});
     host.reply("/File.IsWritableFile", json{{"writable", true}});
@@ -80,6 +86,8 @@ class ApplicationActionTableTest : public ::testing::Test {
     Tracer::resetForTesting();
     Telemetry::resetForTesting();
     setURLOpenerForTesting(nullptr);
+    unsetenv("TMPDIR");
+    resetGlobalDirectoriesForTesting();
   }
 
   // A Home tab and the selected document tab, whose document is loading.
@@ -176,6 +184,7 @@ class ApplicationActionTableTest : public ::testing::Test {
 
   static constexpr int kConnection = 7;
   ui::WidgetTester tester;  // its loop is the test's loop
+  testing::ScratchFolder scratch;
   testing::LogCapture log;
   ui::MessengerPair messengers;
   testing::FakeHost host{messengers.host()};

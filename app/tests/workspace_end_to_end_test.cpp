@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -6,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/find.h"
+#include "pdf/src/page.h"
+#include "pdf/src/processor.h"
 #include "pdf/src/viewport.h"
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/editor_fixture.h"
@@ -27,6 +32,7 @@
 #include "workspace/arena/goto_page_dialog.h"
 #include "workspace/arena/page_locator.h"
 #include "workspace/arena/viewer.h"
+#include "workspace/organizer/page_organizer.h"
 #include "workspace/password_view.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_contents.h"
@@ -65,8 +71,9 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
   }
 
   // A tab on a copy of the sample, shown in the view.
-  std::shared_ptr<EditorWorkspace> showSample(const std::string& name) {
-    auto workspace = openSample(name);
+  std::shared_ptr<EditorWorkspace> showSample(const std::string& name) { return show(openSample(name)); }
+
+  std::shared_ptr<EditorWorkspace> show(std::shared_ptr<EditorWorkspace> workspace) {
     tester->pumpWidget(
         ui::Theme({.data = MyThemeManager::light(), .child = testing::withAppTexts(WorkspaceContents(workspace))}));
     return workspace;
@@ -247,6 +254,99 @@ TEST_F(WorkspaceEndToEndTest, GoesToATypedPageAndPicksAPlaceInASecondView) {
   ASSERT_TRUE(waitFor([&] { return closed.isCompleted(); }));
   tester->pumpWidget(ui::SizedBox::expand());
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
+// The hits of `word` on each page, with their context: they tell the pages apart.
+std::map<int, std::vector<std::string>> hitsByPage(const FindManager& find) {
+  std::map<int, std::vector<std::string>> pages;
+  for (const FindResultItem& hit : find.results()) pages[hit.pageIndex].push_back(hit.pre + hit.text + hit.post);
+  return pages;
+}
+
+TEST_F(WorkspaceEndToEndTest, TheOrganizersArrangementIsSavedAndReopened) {
+  // The organizer's thumbnails and its pasted files live in the temporary folder.
+  resetGlobalDirectoriesForTesting();
+  setenv("TMPDIR", folder.path().c_str(), 1);
+  ensureGlobalDirectories();
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  // The shared processor reads the appended file's pages from the real engine.
+  Processor::resetForTesting();
+  ui::Future<void> starting = Processor::instance().init();
+  ASSERT_TRUE(waitFor([&] { return starting.isCompleted(); }));
+  const std::filesystem::path form = folder.path() / "form.pdf";
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "libreoffice-form.pdf", form);
+  ui::Future<std::int64_t> counting = Processor::instance().getPages(URI{form.string(), ""});
+  ASSERT_TRUE(waitFor([&] { return counting.isCompleted(); }));
+  const std::int64_t formPages = counting.value();
+  ASSERT_GT(formPages, 0);
+
+  auto document = showSample("pdflatex-4-pages.pdf");
+  ASSERT_TRUE(waitFor([&] { return shown(*document); }));
+  auto searchedPages = [&](EditorWorkspace& tab) {
+    FindManager& find = *tab.editor().findManager();
+    find.find("the");
+    EXPECT_TRUE(waitFor([&] { return !find.searching(); }));
+    return hitsByPage(find);
+  };
+  const std::map<int, std::vector<std::string>> before = searchedPages(*document);
+  ASSERT_EQ(before.size(), 4u) << "each page has its own hits";
+  const ui::Rect paper = document->editor().document().pages().at(1)->rect();
+  ASSERT_LT(paper.width(), paper.height());
+
+  document->isEditingPages().setValue(true);
+  tester->pumpAndSettle();
+  ASSERT_TRUE(waitFor([&] { return tester->any(ui::find::byType<PageOrganizer>()); }));
+  auto& organizer = tester->state<PageOrganizerState>(ui::find::byType<PageOrganizer>());
+  auto& pages = organizer.collection();
+  std::vector<PageItemPtr> original = pages.items();
+  ASSERT_EQ(original.size(), 4u);
+  pages.reorderInternal(TheatrePosition<PageItemPtr>{original[0], Affinity::start},
+                        pages.itemsLoaderForData({original[3]}));
+  tester->pump();
+  organizer.setSelected(original[1]);
+  organizer.rotate();
+  organizer.addBlankPage();
+  tester->pumpAndSettle();
+  organizer.setSelected(pages.items().back());
+  ui::Future<void> appending = organizer.doInsertFiles({URI{form.string(), ""}});
+  ASSERT_TRUE(waitFor([&] { return appending.isCompleted(); }));
+  tester->pumpAndSettle();
+  ASSERT_EQ(pages.items().size(), 5 + static_cast<std::size_t>(formPages));
+
+  ui::Future<void> done = organizer.done();
+  ASSERT_TRUE(waitFor([&] { return done.isCompleted() && !document->isEditingPages().value(); }));
+  ASSERT_FALSE(done.hasError());
+  ui::Future<bool> saving = document->editor().save();
+  ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
+  ASSERT_TRUE(saving.value());
+  close(*document);
+
+  auto reopened = show(std::make_shared<EditorWorkspace>(
+      DocumentInitialParams::fromURI(URI{(folder.path() / "pdflatex-4-pages.pdf").string(), ""}), json::object(),
+      environment));
+  ASSERT_TRUE(waitFor([&] { return shown(*reopened); }));
+  const Document::PageList& saved = reopened->editor().document().pages();
+  ASSERT_EQ(saved.size(), 5 + static_cast<std::size_t>(formPages));
+  // Page 4 first, then 1, 2 turned, the blank page, 3 and the form's pages.
+  const std::map<int, std::vector<std::string>> after = searchedPages(*reopened);
+  EXPECT_EQ(after.at(0), before.at(3));
+  EXPECT_EQ(after.at(1), before.at(0));
+  EXPECT_EQ(after.at(2), before.at(1));
+  EXPECT_FALSE(after.contains(3)) << "the blank page";
+  EXPECT_EQ(after.at(4), before.at(2));
+  // (The blank page takes the shown size of the page before it.)
+  for (int i : {0, 1, 2, 4}) {
+    const ui::Rect& turned = saved.at(i)->rect();
+    EXPECT_EQ(turned.width() > turned.height(), i == 2) << "page " << i;
+  }
+  close(*reopened);
+
+  tester->pumpWidget(ui::SizedBox::expand());
+  ui::Future<void> closing = Processor::instance().close();
+  ASSERT_TRUE(waitFor([&] { return closing.isCompleted() && relay.allClosed(); }));
+  unsetenv("TMPDIR");
+  resetGlobalDirectoriesForTesting();
 }
 
 }  // namespace

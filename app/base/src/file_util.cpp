@@ -210,6 +210,13 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes) {
   guard.done();
 }
 
+bool holdsWrittenFile(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  auto size = std::filesystem::file_size(file, error);
+  return !error && size > 0;
+}
+
 std::string bytesToString(std::int64_t count) {
   if (count < 0) return "-";
   // Tenths of the unit, rounded half up as in decimal arithmetic.

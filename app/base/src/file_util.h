@@ -38,6 +38,10 @@ void copyFileAtomically(const std::filesystem::path& file, const std::filesystem
 // and the partial file is removed. Blocks: call it off the main thread.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+// A regular file with something in it; a reserved, still empty name does
+// not count. Reads the disk: call it off the main thread.
+bool holdsWrittenFile(const std::filesystem::path& file);
+
 // "1.5 KB", "2.5 MB" (decimal units, one decimal); "-" for a negative count.
 std::string bytesToString(std::int64_t count);
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/src/channel.h"
+#include "pdf/src/processor.h"
 
 namespace folivra {
 namespace {
@@ -35,6 +36,14 @@ ui::Future<bool> ChannelProcessorPasswords::verifyPassword(std::string url, std:
   // nothing about the password.
   const nlohmann::json& success = (*reply)["_success"];
   co_return success.is_boolean() && success.get<bool>() && reply->success();
+}
+
+ui::Future<bool> SharedProcessorPasswords::isEncrypted(std::string path) {
+  return Processor::instance().isEncrypted(std::move(path));
+}
+
+ui::Future<bool> SharedProcessorPasswords::verifyPassword(std::string url, std::string password) {
+  return Processor::instance().verifyPassword(std::move(url), std::move(password));
 }
 
 }  // namespace folivra

@@ -32,4 +32,11 @@ class ChannelProcessorPasswords : public ProcessorPasswords {
   Channel& channel_;
 };
 
+// The two requests on the application's shared processor connection.
+class SharedProcessorPasswords : public ProcessorPasswords {
+ public:
+  ui::Future<bool> isEncrypted(std::string path) override;
+  ui::Future<bool> verifyPassword(std::string url, std::string password) override;
+};
+
 }  // namespace folivra

@@ -1,0 +1,445 @@
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "actions/application_shortcuts.h"
+#include "controls/dialog.h"
+#include "pdf/src/document.h"
+#include "pdf/src/editor.h"
+#include "pdf/src/page.h"
+#include "pdf/src/viewport.h"
+#include "tests/support/document_dialog_fixture.h"
+#include "ui/services/logical_keyboard_key.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/default_shortcuts.h"
+#include "ui/widgets/shortcuts.h"
+#include "ui/widgets/navigator.h"
+#include "ui/widgets/routes.h"
+#include "workspace/organizer/organizer_cell.h"
+#include "workspace/organizer/page_organizer.h"
+#include "workspace/workspace_contents.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+using Position = TheatrePosition<PageItemPtr>;
+
+constexpr std::uint32_t kQuarterTurn = 1u << 24;
+
+// A document tab whose contents show on a tester; its organizer opens as the
+// tab's "editing pages" flag turns on. The processor's extracts and the
+// window's clipboard, save panel and menus answer from the fakes.
+class PageOrganizerTest : public testing::DocumentDialogFixture {
+ protected:
+  PageOrganizerTest() {
+    host.reply("/Clipboard.Read", json{{"data", json::array()}});
+    documentPath = makeFile("report.pdf", 64);
+  }
+
+  // The organizer of a tab on pages of these sizes.
+  PageOrganizerState& openOrganizer(const std::vector<ui::Size>& papers,
+                                    ui::ThemeData theme = MyThemeManager::light()) {
+    openTab(documentPath);
+    deliver(layout(papers));
+    clearSent();
+    showContents(std::move(theme));
+    return reopen();
+  }
+  PageOrganizerState& reopen() {
+    tab().isEditingPages().setValue(true);
+    settle();
+    return organizer();
+  }
+
+  void showContents(ui::ThemeData theme) {
+    shown = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs().at(0));
+    tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
+    // The keys as the application maps them.
+    tester->pumpWidget(testing::withAppTexts(ui::Theme({
+        .data = std::move(theme),
+        .child = ui::Shortcuts({
+            .shortcuts = ui::defaultShortcuts(),
+            .child = ui::Shortcuts({
+                .shortcuts = applicationShortcuts(),
+                .child = ui::Navigator({
+            .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+              return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
+                  .settings = s,
+                  .pageBuilder = [this](ui::BuildContext&, ui::Animation<double>&) -> ui::WidgetRef {
+                    return WorkspaceContents(shown);
+                  },
+              });
+            },
+                }),
+            }),
+        }),
+    })));
+    settle();
+  }
+
+  bool organizerShown() const { return tester->any(ui::find::byType<PageOrganizer>()); }
+  PageOrganizerState& organizer() const {
+    return tester->state<PageOrganizerState>(ui::find::byType<PageOrganizer>());
+  }
+  std::vector<PageItemPtr> items() const { return organizer().collection().items(); }
+  void select(int position) {
+    organizer().setSelected(items().at(position));
+    settle();
+  }
+
+  // Where the grid shows the page at `position`.
+  ui::Finder cell(int position) const {
+    return ui::find::byWidgetPredicate(
+        [position](const ui::Widget& w) {
+          auto* shownCell = dynamic_cast<const OrganizerCell*>(&w);
+          return shownCell && shownCell->args.position == position;
+        },
+        "cell " + std::to_string(position));
+  }
+
+  // The pages of `count` files, each giving `pages` pages, inserted after the selection.
+  void insertFiles(int count, int pages) {
+    processorEngine.replyLater("/GetProperties", json{{"data", {{"pages", pages}}}});
+    std::vector<URI> uris;
+    for (int i = 0; i < count; ++i) uris.push_back(URI{"/other/file" + std::to_string(i) + ".pdf", "pw"});
+    ui::Future<void> inserting = organizer().doInsertFiles(std::move(uris));
+    settleUntil([&] { return inserting.isCompleted(); });
+  }
+
+  // Each reorganisation is applied: the engine sends the page list of
+  // `papers` and then its answer.
+  void applyReorganizations(std::vector<ui::Size> papers) {
+    engine.replyLater("/Document.ReorganizePages", [this, papers](const json&) {
+      engine.send(layout(papers));
+      return json::object();
+    });
+  }
+  std::vector<json> reorganizations() { return sentNamed("/Document.ReorganizePages"); }
+
+  // The next extracts write their output with `contents` ("" leaves it
+  // empty, none writes nothing) and end as `succeeds` says.
+  void scriptExtracts(std::optional<std::string> contents, bool succeeds) {
+    processorEngine.replyLater("/Task.Start", [contents](const json& request) {
+      if (contents) std::ofstream(request["output"].get<std::string>(), std::ios::binary) << *contents;
+      return json{{"taskId", 5}};
+    });
+    extractSucceeds = succeeds;
+  }
+  // Runs a command that may extract, ending its extract as scripted.
+  template <class T>
+  void runExtracting(ui::Future<T> command) {
+    const std::size_t started = processorEngine.receivedNamed("/Task.Start").size();
+    settleUntil([&] { return command.isCompleted() || processorEngine.receivedNamed("/Task.Start").size() > started; });
+    if (!command.isCompleted()) {
+      processorEngine.send(json{{"_name", "/Task.OnFinished"}, {"taskId", 5}, {"_success", extractSucceeds}});
+      settleUntil([&] { return command.isCompleted(); });
+    }
+  }
+
+  std::string documentPath;
+  std::shared_ptr<EditorWorkspace> shown;
+  bool extractSucceeds = true;
+};
+
+TEST_F(PageOrganizerTest, DoneSendsTheArrangementOnceAndReturnsToTheArena) {
+  PageOrganizerState& shownOrganizer = openOrganizer({kPortrait, kPortrait, kPortrait});
+  EXPECT_EQ(items().size(), 3u);
+  engine.holdLateReplies("/Document.ReorganizePages");
+
+  ui::Future<void> first = shownOrganizer.done();
+  ui::Future<SubmitResult> second = shownOrganizer.submit();
+  settle();
+  ASSERT_TRUE(second.isCompleted());
+  EXPECT_EQ(second.value(), SubmitResult::aborted) << "a submit is in flight";
+  ASSERT_EQ(reorganizations().size(), 1u);
+  EXPECT_EQ(reorganizations()[0]["entries"], json::parse("[0, 1, 2]"));
+  EXPECT_EQ(reorganizations()[0]["uris"], json::array());
+  EXPECT_TRUE(shownOrganizer.busy().value());
+  EXPECT_FALSE(hasButton("Done")) << "a spinner in its place";
+  EXPECT_FALSE(enabled("Add Page"));
+
+  engine.sendLateReply("/Document.ReorganizePages", reorganizations()[0]["_id"].get<std::int64_t>());
+  settle();
+  EXPECT_TRUE(first.isCompleted());
+  EXPECT_FALSE(tab().isEditingPages().value());
+  EXPECT_FALSE(organizerShown()) << "the pager is back on the arena";
+  EXPECT_EQ(reorganizations().size(), 1u);
+}
+
+TEST_F(PageOrganizerTest, ARotationAddsQuarterTurnsAndRedrawsOnlyTurnedPages) {
+  struct Case {
+    int presses;
+    std::uint32_t entry;  // of the page at index `&c - cases`
+    bool stale;
+  };
+  const Case cases[] = {{1, kQuarterTurn, true}, {2, 1 + 2 * kQuarterTurn, true}, {4, 2, false}, {0, 3, false}};
+  PageOrganizerState& shownOrganizer = openOrganizer({kPortrait, kPortrait, kPortrait, kPortrait});
+  applyReorganizations({kPortrait, kPortrait, kPortrait, kPortrait});
+  // Pages that arrived after the first page list were drawn from the open
+  // document already.
+  std::vector<int> versions;
+  for (const auto& page : tab().editor().document().pages()) versions.push_back(page->thumbVersion());
+  for (const Case& c : cases) {
+    select(static_cast<int>(&c - cases));
+    for (int i = 0; i < c.presses; ++i) shownOrganizer.rotate();
+  }
+  settle();
+  EXPECT_EQ(tester->count(ui::find::byType<ui::Transform>()), 2) << "the turned pictures";
+
+  ui::Future<void> done = shownOrganizer.done();
+  settle();
+  ASSERT_TRUE(done.isCompleted());
+  json entries = json::array();
+  for (const Case& c : cases) entries.push_back(c.entry);
+  EXPECT_EQ(reorganizations().at(0)["entries"], entries);
+  for (const Case& c : cases) {
+    const std::size_t index = &c - cases;
+    const PDFPage& page = *tab().editor().document().pages().at(index);
+    EXPECT_EQ(page.thumbVersion(), versions[index] + (c.stale ? 1 : 0)) << c.presses;
+    if (c.stale) EXPECT_TRUE(page.thumbStale()) << c.presses;
+  }
+}
+
+// The clipboard gets the page, and a cut removes it, only once the extract
+// has written a file with something in it.
+TEST_F(PageOrganizerTest, CopyCutAndExtractTrustOnlyAWrittenPage) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> contents;
+    bool succeeds;
+    bool written;
+  };
+  const Case cases[] = {
+      {"written", "%PDF-1.7", true, true},
+      {"the engine failed", "%PDF-1.7", false, false},
+      {"nothing written", std::nullopt, true, false},
+      {"left empty", "", true, false},
+  };
+  for (const Case& c : cases) {
+    PageOrganizerState& shownOrganizer = openOrganizer({kPortrait, kPortrait});
+    select(0);
+    insertFiles(1, 3);
+    ASSERT_EQ(items().size(), 5u);
+    PageItemPtr page = *shownOrganizer.selected();
+    ASSERT_TRUE(page->uri) << "the last page of the other file";
+    const std::size_t writes = host.receivedNamed("/Clipboard.Write").size();
+    const std::size_t clears = host.receivedNamed("/Clipboard.Clear").size();
+
+    scriptExtracts(c.contents, c.succeeds);
+    runExtracting(shownOrganizer.copy());
+    json start = processorEngine.receivedNamed("/Task.Start").back();
+    EXPECT_EQ(start["entries"], json::parse(R"([{"url": "/other/file0.pdf", "password": "pw", "indexes": [2]}])"));
+    ASSERT_EQ(host.receivedNamed("/Clipboard.Write").size(), writes + (c.written ? 1 : 0)) << c.what;
+    EXPECT_EQ(host.receivedNamed("/Clipboard.Clear").size(), clears + (c.written ? 1 : 0)) << c.what;
+    if (c.written) {
+      json item = host.receivedNamed("/Clipboard.Write").back()["data"].at(0);
+      EXPECT_EQ(item["format"], "pdf");
+      EXPECT_EQ(item["url"], start["output"]);
+      EXPECT_TRUE(shownOrganizer.canPaste().value());
+    }
+
+    scriptExtracts(c.contents, c.succeeds);
+    runExtracting(shownOrganizer.cut());
+    settle();
+    EXPECT_EQ(organizer().collection().contains(page), !c.written) << c.what;
+
+    const std::string chosen = (scratch.path() / (std::string("extracted-") + std::to_string(&c - cases) + ".pdf")).string();
+    host.reply("/SavePanel.Open", json{{"items", {chosen}}});
+    select(0);
+    scriptExtracts(c.contents, c.succeeds);
+    runExtracting(shownOrganizer.extract());
+    EXPECT_EQ(processorEngine.receivedNamed("/Task.Start").back()["output"], chosen);
+    auto viewers = host.receivedNamed("/FileViewer.Open");
+    EXPECT_EQ(viewers.size(), c.written ? 1u : 0u) << c.what;
+    if (c.written && !viewers.empty()) EXPECT_EQ(viewers.back()["url"], chosen);
+    host.clearReceived();
+  }
+}
+
+TEST_F(PageOrganizerTest, ABlankPageIsNeitherCopiedNorExtracted) {
+  PageOrganizerState& shownOrganizer = openOrganizer({kPortrait});
+  shownOrganizer.addBlankPage();
+  settle();
+  ASSERT_EQ(items().size(), 2u);
+  EXPECT_TRUE((*shownOrganizer.selected())->isBlank());
+  host.clearReceived();
+
+  ui::Future<bool> copied = shownOrganizer.copy();
+  ui::Future<void> extracted = shownOrganizer.extract();
+  settle();
+  EXPECT_FALSE(copied.value());
+  EXPECT_TRUE(extracted.isCompleted());
+  EXPECT_TRUE(processorEngine.receivedNamed("/Task.Start").empty());
+  EXPECT_TRUE(host.receivedNamed("/Clipboard.Clear").empty()) << "the clipboard keeps what it holds";
+  EXPECT_TRUE(host.receivedNamed("/Clipboard.Write").empty());
+  EXPECT_TRUE(host.receivedNamed("/SavePanel.Open").empty());
+}
+
+TEST_F(PageOrganizerTest, PastedTextReachesTheProcessorWithNewlineBreaks) {
+  PageOrganizerState& shownOrganizer = openOrganizer({kPortrait});
+  host.reply("/Clipboard.Read", json{{"data", json::parse(R"([
+      {"format": "text", "data": "one\r\ntwo\rthree\n"},
+      {"format": "html", "data": "<p>a</p>\r\n"}])")}});
+  processorEngine.replyLater("/NewDocument");
+  processorEngine.replyLater("/GetProperties", json{{"data", {{"pages", 2}}}});
+  ui::Future<void> pasting = shownOrganizer.paste();
+  settleUntil([&] { return pasting.isCompleted(); });
+
+  json made = processorEngine.receivedNamed("/NewDocument").at(0);
+  EXPECT_EQ(made["input"][0]["data"], "one\ntwo\nthree\n");
+  EXPECT_EQ(made["input"][1]["data"], "<p>a</p>\r\n") << "only text is changed";
+  ASSERT_EQ(items().size(), 3u);
+  EXPECT_EQ(items()[2]->uri, (URI{made["output"].get<std::string>(), ""}));
+  EXPECT_EQ(*shownOrganizer.selected(), items()[2]);
+}
+
+// The navigation after a double click relies on the engine sending the new
+// page list before its answer: the clicked page's new place must exist then.
+TEST_F(PageOrganizerTest, ADoubleClickSubmitsAndGoesToTheClickedPagesNewPlace) {
+  struct Case {
+    const char* what;
+    bool moveFifthFirst;
+    bool addBlank;
+    int clicked;
+    json entries;
+  };
+  const Case cases[] = {
+      {"the fifth page moved first", true, false, 0, {4, 0, 1, 2, 3}},
+      {"a new page at the end", false, true, 5, {0, 1, 2, 3, 4, 65535}},
+  };
+  openOrganizer(std::vector<ui::Size>(5, kPortrait));
+  for (const Case& c : cases) {
+    PageOrganizerState& shownOrganizer = reopen();
+    engine.clearReceived();
+    applyReorganizations(std::vector<ui::Size>(c.entries.size(), kPortrait));
+    if (c.addBlank) shownOrganizer.addBlankPage();
+    if (c.moveFifthFirst) {
+      std::vector<PageItemPtr> all = items();
+      shownOrganizer.collection().reorderInternal(Position{all[0], Affinity::start},
+                                                  shownOrganizer.collection().itemsLoaderForData({all[4]}));
+    }
+    settle();
+    pdfViewport->goToPage(1);
+
+    tester->tap(cell(c.clicked));
+    tester->tap(cell(c.clicked));
+    settle();
+    ASSERT_EQ(reorganizations().size(), 1u) << c.what;
+    EXPECT_EQ(reorganizations().at(0)["entries"], c.entries) << c.what;
+    EXPECT_FALSE(tab().isEditingPages().value()) << c.what;
+    EXPECT_EQ(pdfViewport->mostVisiblePage(), c.clicked) << c.what;
+  }
+}
+
+TEST_F(PageOrganizerTest, AFailedSubmitKeepsTheArrangementAndShowsTheAlert) {
+  struct Case {
+    const char* what;
+    int files;  // the pages of this many other files are added
+    bool sent;
+  };
+  const Case cases[] = {{"the engine refuses", 1, true}, {"more files than the entries can name", 257, false}};
+  for (const Case& c : cases) {
+    PageOrganizerState& shownOrganizer = openOrganizer({kPortrait, kPortrait});
+    engine.replyLater("/Document.ReorganizePages", json{{"_success", false}});
+    insertFiles(c.files, 1);
+    select(1);
+    std::vector<PageItemPtr> arranged = items();
+
+    ui::Future<void> done = shownOrganizer.done();
+    settle();
+    EXPECT_TRUE(done.isCompleted());
+    EXPECT_EQ(reorganizations().size(), c.sent ? 1u : 0u) << c.what;
+    EXPECT_EQ(alert(), "dialog/organizer_submit_failed: Could not apply the page changes / Your arrangement is "
+                       "still here. Try Done again, or Cancel to discard it.")
+        << c.what;
+    EXPECT_TRUE(tester->widget<AlertDialog>(ui::find::byType<AlertDialog>()).args.buttons.empty());
+    EXPECT_TRUE(tab().isEditingPages().value()) << c.what;
+    EXPECT_EQ(organizer().collection().items(), arranged) << c.what;
+    EXPECT_EQ(organizer().selected(), arranged[1]) << c.what;
+    EXPECT_FALSE(organizer().busy().value());
+  }
+}
+
+TEST_F(PageOrganizerTest, CancelDropsTheArrangementAndTheNextShowingStartsFromTheDocument) {
+  PageOrganizerState& shownOrganizer = openOrganizer({kPortrait, kPortrait, kPortrait});
+  select(0);
+  shownOrganizer.rotate();
+  shownOrganizer.deletePage();
+  settle();
+  shownOrganizer.addBlankPage();
+  settle();
+  ASSERT_EQ(items().size(), 3u);
+
+  tester->tap(ui::find::text("Cancel"));
+  settle();
+  EXPECT_FALSE(tab().isEditingPages().value());
+  EXPECT_FALSE(organizerShown());
+  EXPECT_TRUE(reorganizations().empty());
+
+  PageOrganizerState& again = reopen();
+  ASSERT_EQ(items().size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(items()[i]->pageIndex, i);
+    EXPECT_FALSE(items()[i]->uri);
+    EXPECT_EQ(items()[i]->rotation, 0);
+  }
+  EXPECT_FALSE(again.selected());
+  EXPECT_FALSE(again.hasSelection().value());
+}
+
+// A right-click on a page that is not selected selects it, so that the
+// menu's commands act on the page its delete entry names.
+TEST_F(PageOrganizerTest, ARightClickSelectsThePageAndItsMenuActsOnIt) {
+  openOrganizer({kPortrait, kPortrait, kPortrait});
+  select(0);
+  std::vector<PageItemPtr> before = items();
+  json menu;
+  host.reply("/PopupMenu", [&menu](const json& request) {
+    menu = request["menu"];
+    return json{{"intent", "DeleteIntent"}};
+  });
+
+  tester->tapAt(tester->getCenter(cell(2)), ui::kSecondaryButton);
+  settle();
+  std::vector<std::string> labels;
+  for (const json& item : menu["items"]) labels.push_back(item.value("isDivider", false) ? "-" : item["label"].get<std::string>());
+  EXPECT_EQ(labels, (std::vector<std::string>{"Cut", "Copy", "Paste", "-", "Delete ( Page#3 )", "-", "Rotate", "Extract"}));
+  EXPECT_TRUE(menu["isContextMenu"]);
+  EXPECT_EQ(items(), (std::vector<PageItemPtr>{before[0], before[1]})) << "the right-clicked page went";
+}
+
+TEST_F(PageOrganizerTest, TheGridsKeysActOnTheSelectedPage) {
+  openOrganizer({kPortrait, kPortrait, kPortrait});
+  tester->tap(cell(1));
+  settle();
+  std::vector<PageItemPtr> before = items();
+  tester->sendKey(ui::LogicalKeyboardKey::deleteKey);
+  settle();
+  EXPECT_EQ(items(), (std::vector<PageItemPtr>{before[0], before[2]}));
+
+  tester->sendKey(ui::LogicalKeyboardKey::escape);
+  settle();
+  EXPECT_FALSE(tab().isEditingPages().value());
+  EXPECT_TRUE(reorganizations().empty());
+}
+
+TEST_F(PageOrganizerTest, PicturesInBothThemes) {
+  const std::pair<const char*, ui::ThemeData> themes[] = {{"light", MyThemeManager::light()},
+                                                          {"dark", MyThemeManager::dark()}};
+  for (const auto& [name, theme] : themes) {
+    PageOrganizerState& shownOrganizer = openOrganizer({kPortrait, kLandscape, kPortrait, kPortrait}, theme);
+    select(1);
+    shownOrganizer.rotate();
+    settle();
+    EXPECT_TRUE(tester->saveImage(std::string(test_paths::buildDir()) + "/page_organizer_" + name + ".png"));
+  }
+}
+
+}  // namespace
+}  // namespace folivra
