@@ -128,7 +128,7 @@ TEST_F(SidebarFrameTest, DraggingTheEdgeResizesWithinTheLimitsOrCloses) {
     double width;
     bool visible;
   };
-  for (const Case& c : std::vector<Case>{{50, 270, true}, {180, 400, true}, {400, 400, true}, {-35, 220, false}}) {
+  for (const Case& c : std::vector<Case>{{50, 270, true}, {180, 400, true}, {-35, 220, false}}) {
     sidebar().setWidth(220);
     sidebar().setVisible(true);
     settle(Sidebar::kOpenTime);

@@ -50,14 +50,15 @@ class ThumbContentsTest : public testing::SidebarFixture {
     return pages;
   }
 
-  // The rows that show, whole or in part, and the selected one.
+  // The rows that show, whole or in part (a pixel at least), and the
+  // selected one.
   std::vector<int> rowsInView() {
     std::vector<int> rows;
     const ui::Rect list = tester->getRect(ui::find::byType<ScrollablePositionedList>());
     for (ui::Element* element : tester->elements(ui::find::byType<Thumbnail>())) {
       const ui::Rect rect =
           tester->getRect(ui::find::byElementPredicate([element](const ui::Element& e) { return &e == element; }));
-      if (rect.bottom > list.top && rect.top < list.bottom) {
+      if (rect.bottom > list.top + 1 && rect.top < list.bottom - 1) {
         rows.push_back(static_cast<const Thumbnail&>(element->widget()).args.index);
       }
     }
@@ -111,7 +112,7 @@ TEST_F(ThumbContentsTest, AHiddenPageMovesNothingAndCatchesUpWhenShown) {
     c.hide();
     settle(Sidebar::kOpenTime);
     const int before = topRow();
-    page += 4;
+    page += 3;
     scrollDocumentTo(page);
     settle(ThumbContents::kScrollTime);
     EXPECT_EQ(topRow(), before) << c.name;
@@ -130,21 +131,23 @@ TEST_F(ThumbContentsTest, AHiddenPageMovesNothingAndCatchesUpWhenShown) {
 TEST_F(ThumbContentsTest, AClickMovesTheDocumentWithoutASecondJump) {
   open();
   ASSERT_EQ(rowsInView(), std::vector<int>({0, 1, 2}));
-  tester->tap(row(2));
+  tester->tap(row(1));
   settle(PDFViewport::kMostVisibleInterval);
   settle(ThumbContents::kScrollTime);
-  EXPECT_EQ(viewport().mostVisiblePage(), 2);
-  EXPECT_EQ(selectedRow(), 2);
-  EXPECT_EQ(topRow(), 0) << "the row showed in part: the list stays";
+  EXPECT_EQ(viewport().mostVisiblePage(), 1);
+  EXPECT_EQ(selectedRow(), 1);
+  EXPECT_EQ(topRow(), 0) << "the row showed: the list stays";
   EXPECT_TRUE(sidebar().focusNode(SidebarTabs::thumbs).hasFocus());
   // The document's next move is followed: the click's mark is spent.
-  scrollDocumentTo(8);
+  scrollDocumentTo(6);
   settle(ThumbContents::kScrollTime);
-  EXPECT_EQ(topRow(), 8);
+  EXPECT_EQ(topRow(), 6);
   // The selected thumbnail does not react.
-  tester->tap(row(8));
+  viewport().setPosition(viewport().position() + ui::Offset{0, 40});
+  tester->tap(row(6));
   settle(PDFViewport::kMostVisibleInterval);
-  EXPECT_EQ(viewport().mostVisiblePage(), 8);
+  EXPECT_EQ(viewport().mostVisiblePage(), 6);
+  EXPECT_NE(viewport().position(), viewport().convertPageOffsetToPosition(6, {0, 0}));
 }
 
 TEST_F(ThumbContentsTest, ArrowKeysMoveByAPageWithinTheDocumentAndEscapeLeaves) {

@@ -11,6 +11,7 @@
 
 #include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
+#include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
@@ -20,6 +21,7 @@
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/focus_scope.h"
 #include "workspace/arena/sidebar/sidebar.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
 #include "workspace/workspace.h"
@@ -27,8 +29,8 @@
 namespace folivra::testing {
 
 // The sidebar of an opened document tab on the fake engine, at the left of
-// a 800 × 600 surface, beside an empty box where the document view would
-// be; the tab's viewport is real and 600 × 600. The engine and the host
+// a 800 × 600 surface, beside an empty box in the document view's focus
+// scope; the tab's viewport is real and 600 × 600. The engine and the host
 // answer on the fixture's loop, the sidebar runs on the tester's.
 class SidebarFixture : public EditorFixture {
  protected:
@@ -66,7 +68,10 @@ class SidebarFixture : public EditorFixture {
         .data = std::move(theme),
         .child = ui::Row({
             .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-            .children = {Sidebar(tab), ui::Expanded({.child = ui::SizedBox::expand()})},
+            .children = {Sidebar(tab), ui::Expanded({.child = ui::FocusScope({
+                                                         .node = &tab->editor().focusNode(),
+                                                         .child = ui::SizedBox::expand(),
+                                                     })})},
         }),
     })));
     settle();
