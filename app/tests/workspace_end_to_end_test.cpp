@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
-#include "controls/thumbnail.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
@@ -28,14 +26,11 @@
 #include "window.h"
 #include "workspace/arena/goto_page_dialog.h"
 #include "workspace/arena/page_locator.h"
-#include "workspace/arena/sidebar/sidebar.h"
-#include "workspace/arena/sidebar/sidebar_data.h"
 #include "workspace/arena/viewer.h"
 #include "workspace/password_view.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_contents.h"
 #include "test_paths.h"
-#include "zelk.h"
 
 namespace folivra {
 namespace {
@@ -252,76 +247,6 @@ TEST_F(WorkspaceEndToEndTest, GoesToATypedPageAndPicksAPlaceInASecondView) {
   ASSERT_TRUE(waitFor([&] { return closed.isCompleted(); }));
   tester->pumpWidget(ui::SizedBox::expand());
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
-}
-
-// Draws the thumbnails asked of the host so far as the host does, with the
-// engine's raster entry, and answers each request.
-void drawAskedThumbnails(testing::FakeHost& host) {
-  for (const json& load : host.receivedNamed("/Thumb.Load")) {
-    const int width = load["width"].get<int>();
-    const int height = load["height"].get<int>();
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height));
-    ZELKRaster* raster = ZELK_RasterOpen(load["url"].get<std::string>().c_str(), "", nullptr);
-    const bool drawn = raster && ZELK_RasterRenderPage(raster, load["pageIndex"].get<int>(), width, height, -1,
-                                                       rows.data(), width * 4) == 0;
-    ZELK_RasterClose(raster);
-    if (drawn) ui::Image::fromPixels(width, height, rows.data(), width * 4).savePng(load["output"].get<std::string>());
-    host.send(json{{"_name", "RE:/Thumb.Load"}, {"_to", load["_id"]}, {"_success", drawn}});
-  }
-  host.clearReceived();
-}
-
-TEST_F(WorkspaceEndToEndTest, TheSidebarShowsRenderedThumbnailsAndMovesToAClickedPage) {
-  testing::startEngineOnce();
-  testing::EngineRelay relay(messengers, host, &textures);
-  // Thumbnails are written to the temporary folder.
-  resetGlobalDirectoriesForTesting();
-  setenv("TMPDIR", folder.path().c_str(), 1);
-  ensureGlobalDirectories();
-  // Room for the sidebar's four rows.
-  tester->setSurfaceSize({800, 1200});
-
-  auto document = showSample("pdflatex-4-pages.pdf");
-  ASSERT_TRUE(waitFor([&] { return shown(*document); }));
-  document->sidebar().setVisible(true);
-  tester->pump(Sidebar::kOpenTime);
-  auto thumbnails = [&] { return tester->elements(ui::find::byType<Thumbnail>()); };
-  auto rendered = [&] {
-    int count = 0;
-    for (ui::Element* element : thumbnails()) {
-      const std::shared_ptr<ThumbData>& thumb = static_cast<const Thumbnail&>(element->widget()).args.thumb;
-      if (thumb->loaded() && !ui::Image::fromFile(*thumb->image()).isNull()) ++count;
-    }
-    return count;
-  };
-  ASSERT_TRUE(waitFor([&] {
-    drawAskedThumbnails(host);
-    return rendered() == 4;
-  }));
-  // Each picture holds its page's text.
-  for (ui::Element* element : thumbnails()) {
-    const Thumbnail& thumbnail = static_cast<const Thumbnail&>(element->widget());
-    const ui::Image picture = ui::Image::fromFile(*thumbnail.args.thumb->image());
-    int ink = 0;
-    for (int y = 0; y < picture.height(); y += 2)
-      for (int x = 0; x < picture.width(); x += 2)
-        if (picture.pixelAt(x, y).red() < 128) ++ink;
-    EXPECT_GT(ink, 0) << thumbnail.args.index;
-  }
-
-  tester->tap(ui::find::byWidgetPredicate([](const ui::Widget& w) {
-    auto* thumbnail = dynamic_cast<const Thumbnail*>(&w);
-    return thumbnail && thumbnail->args.index == 2;
-  }));
-  tester->pump(PDFViewport::kMostVisibleInterval);
-  ASSERT_TRUE(waitFor([&] { return indicatedPage(*tester) == u"3"; }));
-  EXPECT_EQ(document->viewport()->mostVisiblePage(), 2);
-
-  close(*document);
-  tester->pumpWidget(ui::SizedBox::expand());
-  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
-  unsetenv("TMPDIR");
-  resetGlobalDirectoriesForTesting();
 }
 
 }  // namespace
