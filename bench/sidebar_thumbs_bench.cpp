@@ -15,6 +15,7 @@
 
 #include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
+#include "pdf/src/viewport.h"
 #include "positioned_list/scrollable_positioned_list.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"

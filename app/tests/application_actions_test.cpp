@@ -3,7 +3,10 @@
 // one real document tab, and fake tabs for the documents commands open.
 
 #include "actions/application_actions.h"
+#include "base/src/path_util.h"
+#include "tests/support/scratch_folder.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +62,10 @@ class ApplicationActionTableTest : public ::testing::Test {
  protected:
   ApplicationActionTableTest() {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+    // The sidebar's thumbnails are written to the temporary folder.
+    resetGlobalDirectoriesForTesting();
+    setenv("TMPDIR", scratch.path().c_str(), 1);
+    ensureGlobalDirectories();
     setURLOpenerForTesting([this](const std::string& address) { openedAddresses.push_back(address); });
     host.reply("/Connection.Create", json{{"connectionId", kConnection}});
     host.reply("/File.IsWritableFile", json{{"writable", true}});
@@ -80,6 +87,8 @@ class ApplicationActionTableTest : public ::testing::Test {
     Tracer::resetForTesting();
     Telemetry::resetForTesting();
     setURLOpenerForTesting(nullptr);
+    unsetenv("TMPDIR");
+    resetGlobalDirectoriesForTesting();
   }
 
   // A Home tab and the selected document tab, whose document is loading.
@@ -175,6 +184,7 @@ class ApplicationActionTableTest : public ::testing::Test {
   std::size_t hostSent(std::string_view name) const { return host.receivedNamed(name).size(); }
 
   static constexpr int kConnection = 7;
+  testing::ScratchFolder scratch;
   ui::WidgetTester tester;  // its loop is the test's loop
   testing::LogCapture log;
   ui::MessengerPair messengers;
