@@ -68,8 +68,12 @@ class ThumbsScreen : public testing::EditorFixture {
             .children = {Sidebar(tab), ui::Expanded({.child = ui::SizedBox::expand()})},
         }),
     })));
+    // The opening starts a frame after the sidebar is shown; the wheel
+    // would reach the document while the sidebar is still narrow.
+    tester->pump();
     tester->pump();
     tester->pump(Sidebar::kOpenTime);
+    tester->pump();
     list = tester->getCenter(ui::find::byType<ScrollablePositionedList>());
   }
   ~ThumbsScreen() override {
