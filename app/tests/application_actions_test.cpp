@@ -2,9 +2,9 @@
 // tab model on the root screen, the fake host, the fake engine behind the
 // one real document tab, and fake tabs for the documents commands open.
 
-#include "base/src/path_util.h"
 #include "actions/application_actions.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +18,7 @@
 #include "actions/widget_action_lookup.h"
 #include "app.h"
 #include "base/src/open_url.h"
+#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "base/src/undo_manager.h"
 #include "home/home_tab.h"
@@ -61,7 +62,8 @@ class ApplicationActionTableTest : public ::testing::Test {
  protected:
   ApplicationActionTableTest() {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
-    // The page organizer's thumbnails are written into the temporary folder.
+    // The sidebar's and the page organizer's thumbnails are written to the
+    // temporary folder.
     resetGlobalDirectoriesForTesting();
     setenv("TMPDIR", scratch.path().c_str(), 1);
     ensureGlobalDirectories();
@@ -183,8 +185,8 @@ class ApplicationActionTableTest : public ::testing::Test {
   std::size_t hostSent(std::string_view name) const { return host.receivedNamed(name).size(); }
 
   static constexpr int kConnection = 7;
-  ui::WidgetTester tester;  // its loop is the test's loop
   testing::ScratchFolder scratch;
+  ui::WidgetTester tester;  // its loop is the test's loop
   testing::LogCapture log;
   ui::MessengerPair messengers;
   testing::FakeHost host{messengers.host()};

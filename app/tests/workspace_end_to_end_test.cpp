@@ -1,14 +1,18 @@
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
+#include "controls/thumbnail.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/find.h"
@@ -31,12 +35,16 @@
 #include "window.h"
 #include "workspace/arena/goto_page_dialog.h"
 #include "workspace/arena/page_locator.h"
+#include "workspace/arena/sidebar/sidebar.h"
+#include "workspace/arena/sidebar/sidebar_data.h"
+#include "pdf/src/page.h"
 #include "workspace/arena/viewer.h"
 #include "workspace/organizer/page_organizer.h"
 #include "workspace/password_view.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_contents.h"
 #include "test_paths.h"
+#include "zelk.h"
 
 namespace folivra {
 namespace {
@@ -189,6 +197,80 @@ TEST_F(WorkspaceEndToEndTest, ShowsPagesKeysZoomAndUnlocksRealDocuments) {
 
   tester->pumpWidget(ui::SizedBox::expand());
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
+// What the host does for file thumbnails: the engine's raster entry draws
+// the asked page into the asked PNG file.
+nlohmann::json renderThumbnail(const nlohmann::json& request) {
+  ZELKRaster* raster = ZELK_RasterOpen(request["url"].get<std::string>().c_str(),
+                                       request["password"].get<std::string>().c_str(), nullptr);
+  if (!raster) return {{"_success", false}, {"_error", "cannot open"}};
+  const int width = request["width"], height = request["height"];
+  std::vector<std::uint8_t> rows(std::size_t(width) * height * 4);
+  const bool drawn =
+      ZELK_RasterRenderPage(raster, request["pageIndex"], width, height, -1, rows.data(), width * 4) == 0;
+  ZELK_RasterClose(raster);
+  if (!drawn) return {{"_success", false}, {"_error", "cannot draw"}};
+  ui::Image::fromPixels(width, height, rows.data(), width * 4).savePng(request["output"]);
+  return json::object();
+}
+
+TEST_F(WorkspaceEndToEndTest, TheSidebarShowsRenderedThumbnailsAndGoesToTheClickedPage) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  // Thumbnails are written to the temporary folder.
+  resetGlobalDirectoriesForTesting();
+  setenv("TMPDIR", folder.path().c_str(), 1);
+  ensureGlobalDirectories();
+  host.replyLater("/Thumb.Load", renderThumbnail);
+  // Tall enough for the four rows under the tab bar.
+  tester->setSurfaceSize({800, 1200});
+
+  auto document = showSample("pdflatex-4-pages.pdf");
+  ASSERT_TRUE(waitFor([&] { return shown(*document); }));
+  // Open all the way: a tap on a sidebar still opening lands on the document.
+  document->sidebar().setVisible(true);
+  tester->pump();
+  tester->pump();
+  tester->pump(Sidebar::kOpenTime);
+  tester->pump();
+  std::vector<std::shared_ptr<ThumbData>> thumbs;
+  for (const auto& page : document->editor().document().pages()) thumbs.push_back(page->thumb());
+  ASSERT_EQ(thumbs.size(), 4u);
+  ASSERT_TRUE(waitFor([&] {
+    return std::all_of(thumbs.begin(), thumbs.end(), [](const auto& thumb) { return thumb->loaded(); });
+  }));
+  EXPECT_EQ(tester->count(ui::find::byType<Thumbnail>()), 4);
+  for (const auto& thumb : thumbs) {
+    // A drawn page: white paper with some ink on it.
+    const ui::Image picture = ui::Image::fromFile(*thumb->image());
+    ASSERT_FALSE(picture.isNull()) << thumb->toString();
+    int ink = 0;
+    for (int y = 0; y < picture.height(); y += 2)
+      for (int x = 0; x < picture.width(); x += 2)
+        if (picture.pixelAt(x, y) != ui::Colors::white) ++ink;
+    EXPECT_GT(ink, 0) << thumb->toString();
+  }
+
+  tester->tap(ui::find::byWidgetPredicate([](const ui::Widget& w) {
+    auto* thumbnail = dynamic_cast<const Thumbnail*>(&w);
+    return thumbnail && thumbnail->args.index == 2;
+  }));
+  // The most visible page is worked out a moment after each move, from
+  // where the view really is.
+  ASSERT_TRUE(waitFor([&] {
+    tester->pump(PDFViewport::kMostVisibleInterval);
+    return indicatedPage(*tester) == u"3";
+  }));
+  tester->pump(PDFViewport::kMostVisibleInterval);
+  EXPECT_EQ(document->viewport()->mostVisiblePage(), 2);
+  EXPECT_NEAR(document->viewport()->getPageScreenRect(2).top, 0, 8) << "page 3 at the top, past its margin";
+
+  close(*document);
+  tester->pumpWidget(ui::SizedBox::expand());
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+  unsetenv("TMPDIR");
+  resetGlobalDirectoriesForTesting();
 }
 
 TEST_F(WorkspaceEndToEndTest, GoesToATypedPageAndPicksAPlaceInASecondView) {

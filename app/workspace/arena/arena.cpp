@@ -10,13 +10,13 @@
 #include "workspace/arena/add_signature_hook.h"
 #include "workspace/arena/editor_widget.h"
 #include "workspace/arena/find/findpad.h"
+#include "workspace/arena/sidebar/sidebar.h"
 
 namespace folivra {
 
 namespace {
 
 // The places of the panels still to come: empty until then.
-ui::WidgetRef sidebar(EditorWorkspace&) { return ui::SizedBox::shrink(); }
 ui::WidgetRef floatingbarContainer(Editor&) { return ui::SizedBox::shrink(); }
 ui::WidgetRef annotationModebar(Editor&) { return ui::SizedBox::expand(); }
 ui::WidgetRef contentModebar(Editor&) { return ui::SizedBox::expand(); }
@@ -50,7 +50,7 @@ class ArenaState : public WorkspaceBoundState<Arena> {
                 {
                     ui::Row({
                         .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                        .children = {sidebar(workspace()), ui::Expanded({.child = content()}),
+                        .children = {Sidebar(sharedWorkspace()), ui::Expanded({.child = content()}),
                                      Findpad(sharedWorkspace())},
                     }),
                     floatingbarContainer(editor()),

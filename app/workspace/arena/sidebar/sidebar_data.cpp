@@ -39,6 +39,10 @@ SidebarData::SidebarData(const Workspace& workspace, const nlohmann::json& state
   // otherwise stay until the next drag; it reads as the default.
   width_ = width >= kMinWidth && width <= kMaxWidth ? width : kDefaultWidth;
   activeTab_ = &SidebarTabs::named(jsonGet<std::string>(state, "activeTab", std::string(SidebarTabs::thumbs.name)));
+  for (const SidebarTab* tab : SidebarTabs::all()) {
+    focusNodes_.at(static_cast<std::size_t>(tab->index)) =
+        std::make_unique<ui::FocusScopeNode>(ui::FocusNode::Args{.debugLabel = "Sidebar/" + std::string(tab->name)});
+  }
 }
 
 bool SidebarData::visible() const { return visible_ && workspace_.isLoaded(); }
@@ -58,6 +62,12 @@ void SidebarData::setActiveTab(const SidebarTab& tab) {
   activeTab_ = &SidebarTabs::named(tab.name);
   visible_ = true;
   notifyListeners();
+  // A page not built yet takes the focus once it is.
+  focusNode(*activeTab_).requestFocus();
+}
+
+ui::FocusScopeNode& SidebarData::focusNode(const SidebarTab& tab) const {
+  return *focusNodes_.at(static_cast<std::size_t>(SidebarTabs::named(tab.name).index));
 }
 
 bool SidebarData::toggle() {

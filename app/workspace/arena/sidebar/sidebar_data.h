@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +10,7 @@
 
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/timer.h"
+#include "ui/widgets/focus_manager.h"
 #include "window_commands.h"
 #include "workspace/arena/side_panel_width.h"
 
@@ -62,9 +65,13 @@ class SidebarData : public ui::ChangeNotifier {
   // closes and the next opening starts at the default width.
   void setWidth(double width);
   const SidebarTab& activeTab() const { return *activeTab_; }
-  // Another tab becomes active and the sidebar shows; the active one
-  // changes nothing.
+  // Another tab becomes active, the sidebar shows and the keyboard focus
+  // moves into the new page; the active one changes nothing.
   void setActiveTab(const SidebarTab& tab);
+  // The focus scope of a page ("Sidebar/" + its name), which the page puts
+  // its content in. Each document has its own: the pages of two open
+  // documents never share a node.
+  ui::FocusScopeNode& focusNode(const SidebarTab& tab) const;
   // Flips the user's wish; answers the new one.
   bool toggle();
   // The four sidebar commands: none hides; the others show it, on their
@@ -86,6 +93,7 @@ class SidebarData : public ui::ChangeNotifier {
   const SidebarTab* activeTab_ = &SidebarTabs::thumbs;
   ui::ValueNotifier<int> addOutline_{0};
   ui::Timer addOutlineTimer_;
+  std::array<std::unique_ptr<ui::FocusScopeNode>, 3> focusNodes_;
 };
 
 }  // namespace folivra
