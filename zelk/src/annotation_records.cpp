@@ -392,6 +392,7 @@ bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, 
   };
   auto glyphOf = [&](fz_font* font, uint32_t cp) {
     int id = 0;
+    fz_var(id);
     fz_try(ctx) { id = fz_encode_character(ctx, font, static_cast<int>(cp)); }
     fz_catch(ctx) { id = 0; }
     return id;
