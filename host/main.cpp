@@ -22,10 +22,12 @@
 #include "host/core/store_services.h"
 #include "host/core/system_facts.h"
 #include "host/core/thumb_service.h"
+#include "host/core/update_handoff.h"
 #include "host/core/window_context.h"
 #include "host/core/window_manager.h"
 #include "host/core/xattr_service.h"
 #include "host/os/linux/desktop_color_scheme.h"
+#include "host/os/linux/distribution_updates.h"
 #include "host/os/linux/linux_file_system.h"
 #include "host/os/linux/linux_process.h"
 #include "host/os/linux/linux_shell.h"
@@ -170,6 +172,8 @@ int main(int argc, char** argv) {
   gui::AddFileServices(context.services, dialogs, shell, files);
   gui::QtMenuPresenter menus;
   context.menuPresenter = &menus;
+  gui::DistributionUpdates updater;
+  context.updater = &updater;
 
   // Stopped at shutdown, or at the end of main when the loop ended without it.
   gui::ZelkPdfRasterizer rasterizer;
@@ -191,8 +195,11 @@ int main(int argc, char** argv) {
   const auto icuData = std::filesystem::path(executableFolder) / "zelk_icudtl.dat";
   if (!bridge.Start(icuData.string())) std::fprintf(stderr, "Folivra: the PDF engine did not start\n");
   manager.RestoreWindows(openList);
+  gui::UpdateHandOff updates({files, process, updater, mainThread, manager});
+  updates.SetUpUpdates();
 
   loop.run();
+  updates.CleanUpUpdates();
   // Documents being printed are finished, so that no spool is cut short.
   printJobs.WaitForJobs();
   windows = nullptr;

@@ -19,5 +19,7 @@ std::int64_t RequiredInteger(const nlohmann::json& request, const char* key);
 // Members whose absence counts as the fallback; when present they must have the type.
 std::string StringOr(const nlohmann::json& request, const char* key, const std::string& fallback = "");
 bool BoolOr(const nlohmann::json& request, const char* key, bool fallback);
+// Integers only, as RequiredInteger reads them.
+std::int64_t IntegerOr(const nlohmann::json& request, const char* key, std::int64_t fallback);
 
 }  // namespace gui

@@ -7,11 +7,14 @@
 
 #include "host/core/json_text.h"
 #include "host/core/main_thread_dispatcher.h"
+#include "host/core/system_menu.h"
 #include "host/core/thumb_document.h"
 #include "host/core/window_context.h"
 #include "host/core/window_manager.h"
 #include "host/os/cursor.h"
+#include "host/os/menu_presenter.h"
 #include "host/os/native_window.h"
+#include "host/os/updater.h"
 #include "ui/services/binary_messenger.h"
 
 namespace gui {
@@ -48,8 +51,26 @@ bool Window::IsZoomed() const { return context_.nativeWindow.isMaximized(); }
 
 bool Window::BeginSystemMove() { return context_.nativeWindow.beginSystemMove(); }
 
+// The menu stays open while the loop runs on: the choice acts on this
+// window object only if it is still there, and on the window's state of
+// that moment. Close asks the application, as the window's close button does.
 void Window::ShowSystemMenu(bool atPointer) {
-  context_.nativeWindow.showSystemMenu(atPointer ? context_.cursor.position() : GetRect().origin());
+  if (!context_.menuPresenter) return;
+  const Point at = atPointer ? context_.cursor.position() : GetRect().origin();
+  context_.menuPresenter->show(SystemMenu(IsZoomed()), at, [this, alive = Liveness()](std::string choice) {
+    if (alive.expired() || closed) return;
+    if (choice == kSystemMenuMinimize) {
+      Minimize();
+    } else if ((choice == kSystemMenuMaximize && !IsZoomed()) || (choice == kSystemMenuRestore && IsZoomed())) {
+      ToggleZoom();
+    } else if (choice == kSystemMenuClose && manager) {
+      manager->RequestClose();
+    }
+  });
+}
+
+void Window::CheckForUpdates() {
+  if (context_.updater) context_.updater->checkWithUserInterface();
 }
 
 void Window::ToggleZoom() { context_.nativeWindow.toggleMaximized(); }

@@ -74,7 +74,10 @@ class Window final : public PDFConnection::Delegate, public ThumbTaskProvider {
   bool IsZoomed() const;
   // Hands the move to the window system; false when it cannot move windows.
   bool BeginSystemMove();
+  // The window menu at the pointer, or at the window's top-left corner.
   void ShowSystemMenu(bool atPointer);
+  // The user's own check for a new release.
+  void CheckForUpdates();
   void ToggleZoom();
   // Quality 0..1; anything outside counts as the best quality.
   bool TakeSnapshot(const std::string& path, double quality);

@@ -19,6 +19,7 @@ class MenuPresenter;
 class NativeWindow;
 class PDFConnection;
 class SystemFacts;
+class Updater;
 class Window;
 
 // What the window objects and their manager use of the rest of the host. One
@@ -46,6 +47,8 @@ struct WindowContext {
   ServiceTable services;
   // Set when the host can show popup menus.
   MenuPresenter* menuPresenter = nullptr;
+  // Set when the program has an update framework.
+  Updater* updater = nullptr;
   // Set when the host can make engine connections; the window is their delegate.
   std::function<std::unique_ptr<PDFConnection>(Window& window)> makeConnection;
   // Puts the engine into its testing mode ("testing" among the preferences).

@@ -161,8 +161,10 @@ json Window::HandleWindowMethod(const std::string& name, const json& request) {
     ShowSystemMenu(RequiredBool(request, "atPointer"));
   } else if (name == "/Window.SetTitle") {
     SetTitle(RequiredString(request, "title"));
+  } else if (name == "/Window.CheckForUpdates") {
+    CheckForUpdates();
   }
-  // "/Window.CheckForUpdates" and the family's other names: nothing on this host.
+  // The family's other names: nothing on this host.
   return json::object();
 }
 

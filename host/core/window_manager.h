@@ -46,7 +46,8 @@ class WindowManager final : private NativeWindow::Observer {
   // The application kept its window open after all: nothing to undo here.
   void CancelClosing() {}
 
-  // What the window manager's close request does: the application's close
+  // What the window manager's close request does (also the window menu's
+  // Close and an update's request to end): the application's close
   // protocol decides, or, before the application runs, the program quits.
   void RequestClose();
 

@@ -62,6 +62,8 @@ class FileSystem {
   // An existing name is never opened, not even through a symbolic link
   // (nameTaken); a file that cannot be written whole is removed again (failed).
   virtual NewFile createNew(const std::string& path, std::string_view bytes) = 0;
+  // As createNew, for a program that the user may run too.
+  virtual NewFile createNewProgram(const std::string& path, std::string_view bytes) = 0;
   // Deletes a file; a missing file is not an error.
   virtual void remove(const std::string& path) = 0;
   // Creates the folder and its missing parents; failures show in later writes.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct NativeMenuItem {
   std::string intent;
   bool enabled = true;
   bool checked = false;
+  // The command's keyboard shortcut, carried but not shown: a key's label
+  // ("s"), or a code for a key without one (F1..F12, arrows, ...), with the
+  // modifiers as a sum (1 Meta, 2 Shift, 4 Alt, 8 Control).
+  std::string keyEquivalent;
+  std::int32_t specialKey = 0;
+  std::int32_t keyModifiers = 0;
   // The entries of a submenu.
   std::vector<NativeMenuItem> items;
 };

@@ -19,7 +19,7 @@ class NativeWindow {
     // The size or the maximised state changed.
     virtual void onResized() = 0;
     // The user asked the window manager to close the window (close button,
-    // Alt+F4, the system menu's Close).
+    // Alt+F4).
     virtual void onCloseRequested() = 0;
     // Alt+Space: the system menu is wanted at the window's corner.
     virtual void onSystemMenuKey() = 0;
@@ -64,8 +64,6 @@ class NativeWindow {
   // Hands the move under the pointer to the window manager; returns at once.
   // False when the window system cannot move the window for us.
   virtual bool beginSystemMove() = 0;
-  // The window menu (minimise, maximise or restore, close) at a screen point.
-  virtual void showSystemMenu(Point screenPosition) = 0;
   // Writes what the window shows as a JPEG file of quality 0..100.
   virtual bool snapshotToJpeg(const std::string& path, int quality) = 0;
 };

@@ -162,6 +162,18 @@ TEST_F(LinuxFileSystemTest, CreatesOnlyNewFilesOfTheUsersOwn) {
   EXPECT_FALSE(fs::exists(path("big.pdf")));
 }
 
+// A program made so is the user's alone to run, and never takes an existing name.
+TEST_F(LinuxFileSystemTest, CreatesNewProgramsOnlyTheUserRuns) {
+  const auto program = path("updater");
+  EXPECT_EQ(files.createNewProgram(program, "#!"), NewFile::created);
+  EXPECT_EQ(fs::status(program).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(files.createNewProgram(program, "other"), NewFile::nameTaken);
+  EXPECT_EQ(files.read(program), "#!");
+  fs::create_symlink(path("elsewhere"), path("link"));
+  EXPECT_EQ(files.createNewProgram(path("link"), "x"), NewFile::nameTaken);
+  EXPECT_FALSE(fs::exists(path("elsewhere")));
+}
+
 // The session's runtime folder first, else the system's temporary folder;
 // a place someone else controls is passed over.
 TEST_F(LinuxFileSystemTest, ThePrivateTemporaryFolder) {

@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
@@ -128,6 +129,53 @@ TEST_F(QtMenuPresenterTest, ADismissedMenuAnswersNothingOnce) {
   settle();
   EXPECT_FALSE(menu);
   EXPECT_EQ(answers, std::vector<std::string>{""});
+}
+
+// Keys go to the menu that is open on top, as the keyboard's would.
+void PressKey(Qt::Key key) {
+  QWidget* top = QApplication::activePopupWidget();
+  ASSERT_NE(top, nullptr);
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(top, &press);
+}
+
+TEST_F(QtMenuPresenterTest, EscapeAnswersNothing) {
+  QPointer<QMenu> menu = open(presenter);
+  ASSERT_TRUE(menu);
+  PressKey(Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(answers, std::vector<std::string>{""});
+  EXPECT_FALSE(menu);
+}
+
+TEST_F(QtMenuPresenterTest, ADisabledItemCannotBeChosen) {
+  QPointer<QMenu> menu = open(presenter);
+  ASSERT_TRUE(menu);
+  click(menu, menu->actions()[2]);
+  settle();
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(menu && menu->isVisible());
+  PressKey(Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(answers, std::vector<std::string>{""});
+}
+
+// Items [A, divider, S [B, C], D]: the keyboard walks past the separator into
+// the submenu, and C answers for the whole menu.
+TEST_F(QtMenuPresenterTest, ACommandInASubmenuAnswersItsIntent) {
+  presenter.show(ParseNativeMenu(nlohmann::json::parse(R"({"strId": "", "label": "", "items": [
+    {"label": "A", "intent": "AIntent"},
+    {"isDivider": true},
+    {"submenu": {"strId": "s", "label": "S", "items": [
+      {"label": "B", "intent": "BIntent"}, {"label": "C", "intent": "CIntent"}]}},
+    {"label": "D", "intent": "DIntent"}]})")),
+                 {30, 40}, [this](std::string intent) { answers.push_back(std::move(intent)); });
+  QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(menu);
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return}) PressKey(key);
+  settle();
+  EXPECT_EQ(answers, std::vector<std::string>{"CIntent"});
+  EXPECT_FALSE(menu);
 }
 
 // The window's mouse events, each as its type and point.

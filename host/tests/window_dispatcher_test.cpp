@@ -154,12 +154,16 @@ TEST_F(WindowDispatcherTest, WindowOperationsReachTheNativeWindow) {
   host.request({{"_name", "/Window.Show"}});
   EXPECT_TRUE(host.nativeWindow.visible);
 
+  FakeMenuPresenter menus;
+  host.context.menuPresenter = &menus;
   host.cursor.at = {300, 400};
   host.request({{"_name", "/Window.ShowSystemMenu"}, {"atPointer", true}});
   host.request({{"_name", "/Window.ShowSystemMenu"}, {"atPointer", false}});
   host.nativeWindow.pressAltSpace();
   const Point corner = host.nativeWindow.currentRect.origin();
-  EXPECT_EQ(host.nativeWindow.systemMenus, (std::vector<Point>{{300, 400}, corner, corner}));
+  std::vector<Point> shownAt;
+  for (const auto& shown : menus.shown) shownAt.push_back(shown.at);
+  EXPECT_EQ(shownAt, (std::vector<Point>{{300, 400}, corner, corner}));
 }
 
 TEST_F(WindowDispatcherTest, SnapshotQualityIsAPercentCutToAnInteger) {
@@ -252,6 +256,9 @@ TEST_F(WindowDispatcherTest, MalformedMenusFailTheRequestOnly) {
       R"({"strId":"","label":"","items":[{"submenu":{"strId":"","label":"More"}}]})",
       R"({"strId":"","label":"","items":[{"submenu":"More"}]})",
       R"({"strId":"","label":"","items":[3]})",
+      R"({"strId":"","label":"","items":[{"label":"Save","specialKey":"25"}]})",
+      R"({"strId":"","label":"","items":[{"label":"Save","keyModifiers":8.5}]})",
+      R"({"strId":"","label":"","items":[{"label":"Save","keyEquivalent":83}]})",
   };
   for (const char* menu : malformed) {
     const json reply = host.request({{"_name", "/PopupMenu"}, {"menu", json::parse(menu)}});

@@ -60,12 +60,15 @@ struct WindowTestHost {
   FakeSystemInfo system;
   SystemFacts facts{system, files};
   MainThreadDispatcher mainThread;
-  WindowContext context{nativeWindow, cursor, stores, facts, mainThread, loop, messengers.host()};
+  WindowContext context;
   std::vector<std::string> received;
   int engineShutdowns = 0;
   int testingModes = 0;
 
-  WindowTestHost() {
+  WindowTestHost() : WindowTestHost(nullptr) {}
+  // The window objects act on `window` instead of the fake native window.
+  explicit WindowTestHost(NativeWindow* window)
+      : context(window ? *window : nativeWindow, cursor, stores, facts, mainThread, loop, messengers.host()) {
     mainThread.Init(loop);
     system.machineIdentifier = "machine-hash";
     system.user = "Ada";

@@ -176,6 +176,10 @@ ParaChange changeBetween(const std::vector<ParaChar>& from, const std::vector<Pa
 void measureRange(std::vector<ParaChar>& chars, size_t from, size_t to,
                   const std::function<double(int style, uint32_t codePoint)>& advance) {
   to = std::min(to, chars.size());
+  // A surrogate pair cut by the range's ends is measured whole: its first
+  // unit carries the pair's advance, or its own once it stands alone.
+  if (from > 0 && from <= chars.size() && isHighSurrogate(chars[from - 1].code)) --from;
+  if (to < chars.size() && isLowSurrogate(chars[to].code)) ++to;
   for (size_t i = from; i < to; ++i) {
     ParaChar& c = chars[i];
     if (isHighSurrogate(c.code) && i + 1 < chars.size() && isLowSurrogate(chars[i + 1].code)) {

@@ -77,6 +77,12 @@ struct Mirror {
     EXPECT_EQ(boundaries.front(), 0);
     EXPECT_EQ(boundaries.back(), n);
     EXPECT_TRUE(std::is_sorted(boundaries.begin(), boundaries.end()));
+    // The second unit of a surrogate pair adds no width of its own.
+    for (int i = 1; i < n; ++i) {
+      if (codes[i - 1] >= 0xd800 && codes[i - 1] <= 0xdbff && codes[i] >= 0xdc00 && codes[i] <= 0xdfff) {
+        EXPECT_EQ(advances[i], 0) << i;
+      }
+    }
   }
 };
 
@@ -315,6 +321,12 @@ TEST_F(Paragraph, EditsChangeTheTextAsTheCommandsSay) {
       {"insert in the middle", {insert(5, u"!")}, u"First! line of text and its second line"},
       {"insert at the end", {insert(38, u".")}, kPageText + u"."},
       {"a surrogate pair", {insert(0, u"\U0001F600")}, u"\U0001F600" + kPageText},
+      {"a restyle from inside a surrogate pair",
+       {insert(0, u"\U0001F600"), {{"name", "UPDATE"}, {"start", 1}, {"end", -1}, {"fontSize", 30}}},
+       u"\U0001F600" + kPageText},
+      {"a delete inside a surrogate pair",
+       {insert(0, u"\U0001F600"), {{"name", "DELETE"}, {"start", 1}, {"end", 2}}},
+       std::u16string(1, u'\xd83d') + kPageText},
       {"delete across a hard break",
        {insert(10, u"\n"), {{"name", "DELETE"}, {"start", 6}, {"end", 12}}},
        u"First of text and its second line"},
@@ -346,6 +358,14 @@ TEST_F(Paragraph, EditsChangeTheTextAsTheCommandsSay) {
     if (std::string(c.name) == "a surrogate pair") {
       EXPECT_GT(mirror.advances[0], 0);
       EXPECT_EQ(mirror.advances[1], 0);
+    }
+    if (std::string(c.name) == "a delete inside a surrogate pair") {
+      // Joined again, the two units measure as one pair; parted, as before.
+      Mirror pair = mirror;
+      edit(pair, insert(1, u"\xde00"));
+      pair.expectWellFormed();
+      edit(pair, {{"name", "DELETE"}, {"start", 1}, {"end", 2}});
+      EXPECT_EQ(pair.advances, mirror.advances);
     }
     if (std::string(c.name) == "delete across a hard break") {
       for (const Json& line : mirror.lines) EXPECT_EQ(line["hardBreak"], false);

@@ -30,8 +30,15 @@ NewFile FakeFileSystem::createNew(const std::string& path, std::string_view byte
   return NewFile::created;
 }
 
+NewFile FakeFileSystem::createNewProgram(const std::string& path, std::string_view bytes) {
+  const NewFile made = createNew(path, bytes);
+  if (made == NewFile::created) programs.insert(path);
+  return made;
+}
+
 void FakeFileSystem::remove(const std::string& path) {
   files.erase(path);
+  programs.erase(path);
   modified.erase(path);
 }
 

@@ -18,6 +18,8 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> directories;
   // Files that exist but may not be written.
   std::set<std::string> readOnly;
+  // Files made as programs the user may run.
+  std::set<std::string> programs;
   // Every write fails with this error when it is not empty.
   std::string writeError;
   // When each file was last changed; a file not listed here counts as
@@ -32,6 +34,7 @@ class FakeFileSystem : public FileSystem {
   std::optional<std::string> read(const std::string& path) override;
   WriteResult writeAtomically(const std::string& path, std::string_view bytes) override;
   NewFile createNew(const std::string& path, std::string_view bytes) override;
+  NewFile createNewProgram(const std::string& path, std::string_view bytes) override;
   void remove(const std::string& path) override;
   void createDirectories(const std::string& path) override;
   std::vector<FolderEntry> listFiles(const std::string& folder) override;

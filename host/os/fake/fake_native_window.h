@@ -31,7 +31,6 @@ class FakeNativeWindow final : public NativeWindow {
   bool minimized = false;
   bool fullScreen = false;
   int systemMoves = 0;
-  std::vector<Point> systemMenus;
   std::vector<Snapshot> snapshots;
   Observer* observer = nullptr;
 
@@ -59,7 +58,6 @@ class FakeNativeWindow final : public NativeWindow {
     return {currentRect.x + point.x, currentRect.y + point.y};
   }
   bool beginSystemMove() override;
-  void showSystemMenu(Point screenPosition) override { systemMenus.push_back(screenPosition); }
   bool snapshotToJpeg(const std::string& path, int quality) override;
 
   // The window's events, as the window system would raise them.

@@ -128,13 +128,25 @@ WriteResult LinuxFileSystem::writeAtomically(const std::string& linkedPath, std:
   return failure(error);
 }
 
-NewFile LinuxFileSystem::createNew(const std::string& path, std::string_view bytes) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+namespace {
+
+NewFile CreateNew(const std::string& path, std::string_view bytes, mode_t mode) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (descriptor < 0) return errno == EEXIST ? NewFile::nameTaken : NewFile::failed;
   const bool written = WriteAll(descriptor, bytes);
   if (::close(descriptor) == 0 && written) return NewFile::created;
   ::unlink(path.c_str());
   return NewFile::failed;
+}
+
+}  // namespace
+
+NewFile LinuxFileSystem::createNew(const std::string& path, std::string_view bytes) {
+  return CreateNew(path, bytes, 0600);
+}
+
+NewFile LinuxFileSystem::createNewProgram(const std::string& path, std::string_view bytes) {
+  return CreateNew(path, bytes, 0700);
 }
 
 void LinuxFileSystem::remove(const std::string& path) { ::unlink(path.c_str()); }

@@ -15,6 +15,7 @@ class LinuxFileSystem : public FileSystem {
   std::optional<std::string> read(const std::string& path) override;
   WriteResult writeAtomically(const std::string& path, std::string_view bytes) override;
   NewFile createNew(const std::string& path, std::string_view bytes) override;
+  NewFile createNewProgram(const std::string& path, std::string_view bytes) override;
   void remove(const std::string& path) override;
   void createDirectories(const std::string& path) override;
   std::vector<FolderEntry> listFiles(const std::string& folder) override;

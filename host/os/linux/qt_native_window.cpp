@@ -226,9 +226,6 @@ Point QtNativeWindow::clientToScreen(Point point) const {
 
 bool QtNativeWindow::beginSystemMove() { return window_->startSystemMove(); }
 
-// The window menu of our own is not built yet; popup menus have their own presenter.
-void QtNativeWindow::showSystemMenu(Point) {}
-
 // The window's own frame, never the screen: a covering window's pixels must
 // not end up in a report.
 bool QtNativeWindow::snapshotToJpeg(const std::string& path, int quality) {

@@ -40,7 +40,6 @@ class QtNativeWindow final : public NativeWindow {
   std::vector<Rect> screenWorkAreas() const override;
   Point clientToScreen(Point point) const override;
   bool beginSystemMove() override;
-  void showSystemMenu(Point screenPosition) override;
   bool snapshotToJpeg(const std::string& path, int quality) override;
 
  private:
