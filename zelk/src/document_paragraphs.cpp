@@ -308,7 +308,9 @@ void DocumentConnection::paragraphMessage(const Message& message, ElementStore::
                     {"chars", charsJson(state.text.chars, 0, state.text.chars.size())}};
       answer = {{"data", paragraphData(*part, space, std::move(delta), true)}};
     } else if (name == "/StartResize") {
-      state.resizeFrom = state.text;
+      // A repeated start belongs to the drag already begun: its step must
+      // still lead back to where the block stood first.
+      if (!state.resizeFrom) state.resizeFrom = state.text;
       answer = Json::object();
     } else if (name == "/EndResize") {
       // The rect updates of the drag make one step, when they moved the block.

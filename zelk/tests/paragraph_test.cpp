@@ -611,9 +611,10 @@ TEST_F(Paragraph, ResizeDragsReflowTheBlockAndMakeOneStep) {
     double dx, dy, widthScale;
     int lineChange;  // sign of the change in the number of lines
     bool comesBack;  // the drag ends where it began
+    bool restarts = false;  // the application repeats "/StartResize" within the drag
   };
   for (const Case& c : {Case{"narrower", 0, 0, 0.5, 1, false}, Case{"wider", 0, 0, 2.2, -1, false},
-                        Case{"nudge", 4, -3, 1, 0, false}, Case{"moved and back", 0, 0, 2.2, 0, true}}) {
+                        Case{"nudge", 4, -3, 1, 0, false, true}, Case{"moved and back", 0, 0, 2.2, 0, true}}) {
     SCOPED_TRACE(c.name);
     close();
     texts_ = Json::array();
@@ -635,6 +636,8 @@ TEST_F(Paragraph, ResizeDragsReflowTheBlockAndMakeOneStep) {
       mirror.expectWellFormed();
       for (int i : {0, 1, 2}) EXPECT_NEAR(mirror.rect[i].get<double>(), rect[i].get<double>(), 0.01) << i;
       EXPECT_EQ(mirror.text(), kPageText);
+      // A repeated start does not move the drag's beginning.
+      if (c.restarts) ASSERT_EQ(para("/StartResize")["_success"], true);
     }
     const int change = static_cast<int>(mirror.lines.size()) - static_cast<int>(lines);
     EXPECT_EQ((change > 0) - (change < 0), c.lineChange) << mirror.lines;
