@@ -23,6 +23,21 @@ constexpr double kWidthSlack = 0.5;
 
 bool isAlignment(const std::string& a) { return a == "left" || a == "center" || a == "right"; }
 
+// Far beyond any page; a block placed farther off would be written into the
+// page at positions MuPDF's single-precision numbers cannot hold.
+constexpr double kMaxBlockCoordinate = 1e6;
+
+// A block's "rect": finite, with a width, its corners within reach of the
+// page; none otherwise.
+std::optional<Rect> blockRectField(const Json& props) {
+  const auto rect = rectFromJson(props["rect"]);
+  if (!rect || rect->width <= 0) return std::nullopt;
+  for (double v : {rect->x, rect->y, rect->right(), rect->bottom()}) {
+    if (std::abs(v) > kMaxBlockCoordinate) return std::nullopt;
+  }
+  return rect;
+}
+
 void appendUtf16(std::vector<char16_t>& out, uint32_t cp) {
   if (cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) cp = 0xfffd;
   if (cp < 0x10000) {
@@ -367,7 +382,7 @@ void DocumentConnection::paragraphMessage(const Message& message, ElementStore::
 }
 
 void DocumentConnection::paragraphUpdate(const Message& message, ElementStore::Element& element, const Json& props) {
-  const auto rect = props.contains("rect") ? rectFromJson(props["rect"]) : std::nullopt;
+  const auto rect = props.contains("rect") ? blockRectField(props) : std::nullopt;
   const auto colour = props.contains("color") ? colourField(props, "color") : std::nullopt;
   std::optional<std::string> face, alignment;
   std::optional<double> size;
@@ -383,7 +398,7 @@ void DocumentConnection::paragraphUpdate(const Message& message, ElementStore::E
       return fail(message, kMalformed, "malformed \"textMetrics\"");
     }
   }
-  if ((props.contains("rect") && (!rect || rect->width <= 0)) || (props.contains("color") && !colour)) {
+  if ((props.contains("rect") && !rect) || (props.contains("color") && !colour)) {
     return fail(message, kMalformed, "malformed text block properties");
   }
   if (!rect && !colour && !props.contains("textMetrics")) {
@@ -524,8 +539,8 @@ std::optional<std::string> DocumentConnection::applyEdit(const Json& command, Pa
 }
 
 std::optional<int> DocumentConnection::insertParagraph(const Message& message, int pageIndex, const Json& props) {
-  const auto rect = props.contains("rect") ? rectFromJson(props["rect"]) : std::nullopt;
-  if (!rect || rect->width <= 0) return fail(message, kMalformed, "\"rect\" with a width is required"), std::nullopt;
+  const auto rect = props.contains("rect") ? blockRectField(props) : std::nullopt;
+  if (!rect) return fail(message, kMalformed, "\"rect\" with a width is required"), std::nullopt;
   std::vector<char16_t> codes;
   if (props.contains("codes")) {
     auto given = codesField(props);

@@ -603,6 +603,11 @@ TEST_F(Paragraph, InsertedBlocksAreLaidOutFromTheirTopLeftAndWidth) {
   EXPECT_EQ(mirror.lines[0]["end"], 0);
   EXPECT_GT(mirror.lines[0]["height"].get<double>(), 12);
   EXPECT_EQ(mirror.boundaries, std::vector<int>{0});
+
+  // Nor is a block placed beyond any page.
+  EXPECT_EQ(request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                     {"props", {{"type", "Text"}, {"rect", {1e39, 10, 2e39, 10}}, {"codes", codesOf(u"Far")}}}})["_errorCode"],
+            6);
 }
 
 TEST_F(Paragraph, ResizeDragsReflowTheBlockAndMakeOneStep) {
@@ -684,7 +689,10 @@ TEST_F(Paragraph, RestylesTakeTheWholeBlockAndRecordNoStep) {
   EXPECT_LT(after, before / 2);
   EXPECT_EQ(para("/Undo")["_errorCode"], 9);
   for (const Json& bad : {Json{{"color", "red"}}, Json{{"textMetrics", {{"fontSize", -1}}}},
-                          Json{{"textMetrics", {{"align", "justify"}}}}, Json{{"rect", {1, 2, 1, 9}}}, Json::object()}) {
+                          Json{{"textMetrics", {{"align", "justify"}}}}, Json{{"rect", {1, 2, 1, 9}}},
+                          // Beyond any page: positions single precision cannot hold.
+                          Json{{"rect", {1e39, 10, 2e39, 20}}}, Json{{"rect", {-1.7e308, 10, 1.7e308, 20}}},
+                          Json::object()}) {
     EXPECT_EQ(para("/Update", {{"props", bad}})["_errorCode"], 6) << bad;
   }
 }
