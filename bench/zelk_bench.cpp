@@ -704,6 +704,63 @@ void BM_Save_MuPdfAlone(benchmark::State& state, bool full) {
   std::filesystem::remove(kSaveCopy);
 }
 
+// Saving the manual after one text block of its first page was rewritten:
+// the block goes into the page's content with its font, then the file is
+// saved incrementally, as MuPDF alone saves it.
+void BM_SaveEditedBlockManual_Engine(benchmark::State& state) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(kManual, kSaveCopy, std::filesystem::copy_options::overwrite_existing);
+    auto connection = std::make_unique<HostConnection>();
+    connection->openDocument(kSaveCopy);
+    const int64_t pageId = connection->waitForLoad()["pageDimensions"][0]["id"];
+    const Json records = connection->waitForReply(
+        connection->post({{"_name", "/Load"}, {"_handler", "CONTENT"}, {"pageId", pageId}}))["data"];
+    Json block;
+    for (const Json& record : records) {
+      if (record["type"] == "Text") {
+        block = {{"_handler", "CONTENT"}, {"_activeType", "Text"}, {"pageId", pageId}, {"id", record["id"]}};
+        break;
+      }
+    }
+    if (block.is_null()) return state.SkipWithError("no text block on the manual's first page");
+    Json edit = block;
+    edit["_name"] = "/Edit";
+    edit["command"] = {{"name", "REPLACE"}, {"start", 0}, {"codes", {'E', 'd', 'i', 't', 'e', 'd'}}};
+    connection->waitForReply(connection->post(edit));
+    state.ResumeTiming();
+    const Json saved = connection->waitForReply(connection->post({{"_name", "/Document.Save"}, {"url", kSaveCopy}}));
+    state.PauseTiming();
+    if (saved["_success"] != true) return state.SkipWithError(saved.dump().c_str());
+    connection.reset();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(kSaveCopy);
+}
+
+void BM_SaveEditedBlockManual_MuPdfAlone(benchmark::State& state) {
+  if (!readable(kManual)) return state.SkipWithError(("missing " + kManual + "; run scripts/bench-setup").c_str());
+  MuPdf mupdf;
+  fz_context* ctx = mupdf.ctx;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(kManual, kSaveCopy, std::filesystem::copy_options::overwrite_existing);
+    pdf_document* doc = pdf_open_document(ctx, kSaveCopy.c_str());
+    pdf_write_options options = pdf_default_write_options;
+    options.do_incremental = 1;
+    state.ResumeTiming();
+    pdf_save_document(ctx, doc, kSaveCopy.c_str(), &options);
+    state.PauseTiming();
+    pdf_drop_document(ctx, doc);
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(kSaveCopy);
+}
+
+BENCHMARK(BM_SaveEditedBlockManual_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveEditedBlockManual_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK_CAPTURE(BM_Save_Engine, Incremental, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save_MuPdfAlone, Incremental, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save_Engine, Full, true)->Unit(benchmark::kMillisecond);

@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <set>
 
+#include "font_faces.h"
 #include "free_text_style.h"
 #include "mupdf_context.h"
 #include "page_links.h"
 #include "page_space.h"
 #include "pdf_file.h"
+#include "text_writer.h"
 
 namespace zelk {
 namespace {
@@ -362,34 +364,83 @@ bool setImageAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, cons
 }
 
 // A free text drawn from the application's glyph layout: each code unit at
-// its baseline point, in a base-14 stand-in for the face.
+// its baseline point, in the face's font embedded in the file; glyphs the
+// font lacks come from Helvetica.
 bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Json& paragraph, fz_rect rect) {
   const Json& unicodes = paragraph["unicodes"];
   const Json& rects = paragraph["rects"];
   const double size = paragraph.value("fontSize", 12.0);
   const uint32_t argb = paragraph.value("color", uint32_t{0xff000000});
-  std::string content = "BT\n";
-  char piece[160];
-  std::snprintf(piece, sizeof piece, "/F1 %.3f Tf %.4f %.4f %.4f rg\n", size, ((argb >> 16) & 0xff) / 255.0,
-                ((argb >> 8) & 0xff) / 255.0, (argb & 0xff) / 255.0);
-  content += piece;
-  for (size_t i = 0; i < unicodes.size() && i < rects.size(); ++i) {
-    const auto unit = unicodes[i].get<int64_t>();
-    // The stand-in faces hold Latin-1; other code units are left blank.
-    if (unit < 33 || unit > 255 || (unit >= 127 && unit < 160)) continue;
-    std::snprintf(piece, sizeof piece, "1 0 0 1 %.3f %.3f Tm <%02X> Tj\n", rects[i][0].get<double>(),
-                  rects[i][1].get<double>(), static_cast<unsigned>(unit));
-    content += piece;
+  const std::string faceName = paragraph.value("faceName", "");
+  FontRegistry& registry = FontRegistry::instance();
+  // A face the registry lacks is drawn in its standard stand-in.
+  const SharedFont face =
+      shareFont(registry.font(ctx, registry.face(faceName) ? faceName : baseFontFor(faceName)));
+  SharedFont helvetica;
+  PageOverlay glyphs;
+  auto runOf = [&](const SharedFont& font) -> PageOverlay::Run& {
+    if (glyphs.runs.empty() || glyphs.runs.back().font != font) {
+      PageOverlay::Run run;
+      run.font = font;
+      run.size = static_cast<float>(size);
+      run.rgb[0] = ((argb >> 16) & 0xff) / 255.0f;
+      run.rgb[1] = ((argb >> 8) & 0xff) / 255.0f;
+      run.rgb[2] = (argb & 0xff) / 255.0f;
+      glyphs.runs.push_back(std::move(run));
+    }
+    return glyphs.runs.back();
+  };
+  auto glyphOf = [&](fz_font* font, uint32_t cp) {
+    int id = 0;
+    fz_var(id);
+    fz_try(ctx) { id = fz_encode_character(ctx, font, static_cast<int>(cp)); }
+    fz_catch(ctx) { id = 0; }
+    return id;
+  };
+  const size_t n = std::min(unicodes.size(), rects.size());
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t cp = static_cast<uint32_t>(unicodes[i].get<int64_t>());
+    // A surrogate pair is one character, drawn at its first unit's place.
+    if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < n) {
+      const auto low = static_cast<uint32_t>(unicodes[i + 1].get<int64_t>());
+      if (low >= 0xdc00 && low <= 0xdfff) cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
+    }
+    const float x = static_cast<float>(rects[i][0].get<double>()), y = static_cast<float>(rects[i][1].get<double>());
+    if (cp > 0xffff) ++i;
+    if (cp <= ' ' || !face) continue;
+    int id = glyphOf(face.get(), cp);
+    if (id > 0) {
+      runOf(face).glyphs.push_back({id, static_cast<int>(cp), x, y});
+      continue;
+    }
+    if (!helvetica) helvetica = shareFont(registry.font(ctx, "Helvetica"));
+    if (helvetica && (id = glyphOf(helvetica.get(), cp)) > 0) {
+      runOf(helvetica).glyphs.push_back({id, static_cast<int>(cp), x, y});
+    }
   }
-  content += "ET\n";
-  Json resources = {{"Font",
-                     {{"F1",
-                       {{"Type", "/Font"},
-                        {"Subtype", "/Type1"},
-                        {"Encoding", "/WinAnsiEncoding"},
-                        {"BaseFont", "/" + baseFontFor(paragraph.value("faceName", ""))}}}}}};
+  pdf_obj* resources = nullptr;
+  fz_buffer* content = nullptr;
+  std::string text;
+  fz_var(resources);
+  fz_var(content);
+  bool ok = true;
+  fz_try(ctx) {
+    resources = pdf_new_dict(ctx, doc, 1);
+    pdf_obj* fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 2);
+    content = fz_new_buffer(ctx, 256);
+    writeGlyphRuns(ctx, doc, fonts, glyphs.runs, fz_identity, false, content);
+    unsigned char* data = nullptr;
+    const size_t length = fz_buffer_storage(ctx, content, &data);
+    text.assign(reinterpret_cast<const char*>(data), length);
+  }
+  fz_always(ctx) { fz_drop_buffer(ctx, content); }
+  fz_catch(ctx) { ok = false; }
+  if (!ok) {
+    pdf_drop_obj(ctx, resources);
+    return false;
+  }
   return setAppearance(ctx, doc, annot, fz_make_rect(0, 0, rect.x1 - rect.x0, rect.y1 - rect.y0), fz_identity,
-                       objectFromJson(ctx, doc, resources), content);
+                       resources, text);
 }
 
 pdf_obj* findAnnotation(fz_context* ctx, pdf_obj* page, int object, int* index = nullptr) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mupdf_context.h"
+#include "text_writer.h"
 
 namespace zelk {
 namespace {
@@ -236,9 +237,17 @@ fz_buffer* contentBytes(fz_context* ctx, pdf_document* doc, pdf_obj* contents, p
 struct Rebuild {
   std::vector<ContentElement>* elements;
   PageSpace space;
+  pdf_document* doc = nullptr;
+  pdf_obj* fonts = nullptr;  // the fonts of the written text blocks, by resource name
   int ordinal = 0;  // the next image placement the filter meets
-  bool failed = false;
 };
+
+// A text block whose text the page's own glyphs no longer show: deleted,
+// or written anew after the page's content.
+bool isRewritten(const ContentElement& element) {
+  return element.kind == ContentElement::Kind::text &&
+         (element.deleted || (element.paragraph && element.paragraph->written));
+}
 
 ContentElement* elementOfOrdinal(std::vector<ContentElement>& elements, int ordinal) {
   for (ContentElement& element : elements) {
@@ -258,10 +267,20 @@ void appendPolygon(fz_context* ctx, fz_buffer* buffer, fz_rect box, fz_matrix to
 }
 
 // Images that moved, turned, were cropped, got new pixels or were
-// inserted are drawn after the page's own content, in a state of their own.
+// inserted, and text blocks written anew, are drawn after the page's own
+// content, in a state of their own.
 void appendRedrawn(fz_context* ctx, fz_buffer* buffer, void* opaque) {
   auto* rebuild = static_cast<Rebuild*>(opaque);
   const fz_matrix toUser = rebuild->space.inverse;
+  for (const ContentElement& element : *rebuild->elements) {
+    if (element.kind != ContentElement::Kind::text || element.deleted || !element.paragraph ||
+        !element.paragraph->written) {
+      continue;
+    }
+    fz_append_string(ctx, buffer, "q\n");
+    writeGlyphRuns(ctx, rebuild->doc, rebuild->fonts, element.paragraph->writtenRuns, toUser, true, buffer);
+    fz_append_string(ctx, buffer, "Q\n");
+  }
   for (const ContentElement& element : *rebuild->elements) {
     if (!isRedrawn(element) || element.imageObject == 0) continue;
     fz_append_string(ctx, buffer, "q\n");
@@ -291,7 +310,7 @@ int filterText(fz_context*, void* opaque, int*, int, fz_matrix trm, fz_matrix ct
   const fz_rect box = fz_transform_rect(bbox, fz_concat(fz_concat(trm, ctm), rebuild->space.ctm));
   const fz_point middle{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
   for (const ContentElement& element : *rebuild->elements) {
-    if (element.kind != ContentElement::Kind::text || !element.deleted) continue;
+    if (!isRewritten(element)) continue;
     for (const fz_rect& line : element.lines) {
       if (fz_is_point_inside_rect(middle, line)) return 1;
     }
@@ -414,10 +433,10 @@ std::unique_ptr<PageContent> PageContent::read(fz_context* ctx, pdf_document* do
 
 bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
   pdf_obj* pageObject = nullptr;
-  Rebuild state{&elements_, {}};
+  Rebuild state{&elements_, {}, doc};
   if (!pageAt(ctx, doc, pageIndex, pageObject, state.space)) return false;
   const bool anyChange = std::any_of(elements_.begin(), elements_.end(), [](const ContentElement& e) {
-    return e.deleted != (e.kind == ContentElement::Kind::image && e.ordinal < 0) || e.edited();
+    return e.deleted != (e.kind == ContentElement::Kind::image && e.ordinal < 0) || e.edited() || isRewritten(e);
   });
   pdf_page* page = nullptr;
   pdf_obj* fresh = nullptr;
@@ -425,6 +444,7 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
   fz_var(page);
   fz_var(fresh);
   fz_var(bytes);
+  fz_var(state.fonts);
   bool ok = true;
   fz_try(ctx) {
     // Back to the content as read; the edits are applied to it afresh.
@@ -445,6 +465,7 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), fresh);
       page = pdf_load_page(ctx, doc, pageIndex);
       pdf_filter_options options{};
+      state.fonts = pdf_new_dict(ctx, doc, 4);
       options.opaque = &state;
       options.image_filter = filterImage;
       options.text_filter = filterText;
@@ -462,11 +483,19 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
         pdf_dict_puts_drop(ctx, xobjects, imageResourceName(element.key).c_str(),
                            pdf_new_indirect(ctx, doc, element.imageObject, 0));
       }
+      if (pdf_dict_len(ctx, state.fonts) > 0) {
+        pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
+        if (!fonts) fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 4);
+        for (int i = 0; i < pdf_dict_len(ctx, state.fonts); ++i) {
+          pdf_dict_put(ctx, fonts, pdf_dict_get_key(ctx, state.fonts, i), pdf_dict_get_val(ctx, state.fonts, i));
+        }
+      }
     }
   }
   fz_always(ctx) {
     fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
     pdf_drop_obj(ctx, fresh);
+    pdf_drop_obj(ctx, state.fonts);
     fz_drop_buffer(ctx, bytes);
   }
   fz_catch(ctx) { ok = false; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "page_overlay.h"
 #include "page_space.h"
 #include "paragraph_fonts.h"
 #include "paragraph_model.h"
@@ -21,12 +22,18 @@ struct ParagraphState {
   ParagraphText text;
   ParagraphHistory history;
   bool inserted = false;   // the application added the block
-  fz_point origin{};       // top-left, MuPDF page coordinates
-  double width = 0;        // page units
+  std::optional<ParagraphText> resizeFrom;  // the block when a resize drag began
+  // What the page's content stream holds of the block: its own text when
+  // none, else the text last written, as these runs over this box.
+  std::optional<ParagraphText> written;
+  std::vector<PageOverlay::Run> writtenRuns;
+  fz_rect writtenBox{};
 
-  // Frames draw the block from this model instead of the page's glyphs,
-  // and no save can write it yet.
+  // The block differs from the page's own text.
   bool changed() const { return inserted || text != original; }
+  // The page's content stream lacks the block as it is now: frames draw it
+  // from this model until it is written.
+  bool pending() const { return changed() ? written != text : written.has_value(); }
 };
 
 // One element of a page's own content: a paragraph of text, or one image

@@ -31,6 +31,7 @@ class ContentStore;
 struct ContentElement;
 class PageContent;
 struct PageSpace;
+struct PageOverlay;
 struct ParagraphState;
 class RenderLoop;
 
@@ -196,15 +197,25 @@ class DocumentConnection : public Connection, private FormSessionHost {
   ParagraphLayout layOut(const ParagraphState& state);
   // Sets the advances of [from, to) in the characters' fonts.
   void measure(ParagraphText& text, size_t from, size_t to);
+  // "/Update" of a text block: moves and re-flows it at a new "rect",
+  // restyles it with "color" or "textMetrics".
+  void paragraphUpdate(const Message& message, ElementStore::Element& element, const Json& props);
   // Applies one edit command; an error text when it is malformed.
   std::optional<std::string> applyEdit(const Json& command, ParagraphText& text);
   // A reply's "data": the block's rect and paragraph state, with `delta`
   // (its lines and word boundaries added) unless it is null.
   Json paragraphData(ContentElement& part, const PageSpace& space, Json delta, bool loading);
+  // The block's glyphs as laid out, appended to the overlay's runs.
+  void addParagraphRuns(const ParagraphState& state, const ParagraphLayout& layout, PageOverlay& into);
   // Gives frames the page's edited blocks in place of their glyphs.
   void refreshOverlay(int pageIndex);
-  // Whether a page (or any page) holds an edited block no save can write yet.
+  // Whether a page (or any page) holds a block whose edits its content
+  // stream lacks.
   bool hasUnwrittenParagraphs(std::optional<int> pageIndex);
+  // Writes the page's edited blocks into its content stream in place of
+  // their original text. False when MuPDF fails; the page then keeps what
+  // it held.
+  bool writeParagraphs(int pageIndex);
   // Adds a text block laid out from "props"; its key, or none with the
   // failure replied.
   std::optional<int> insertParagraph(const Message& message, int pageIndex, const Json& props);

@@ -239,9 +239,7 @@ ElementStore::Element* DocumentConnection::placeImage(const Message& message, in
 void DocumentConnection::contentUpdate(const Message& message, ElementStore::Element& element) {
   const auto props = message.body.find("props");
   if (props == message.body.end() || !props->is_object()) return fail(message, kMalformed, "\"props\" is missing");
-  if (element.record.value("type", "") != "Image") {
-    return fail(message, kUnknownMessage, "text blocks are not rewritten yet");
-  }
+  if (element.record.value("type", "") == "Text") return paragraphUpdate(message, element, *props);
   const Json& p = *props;
   const auto rect = p.contains("rect") ? rectFromJson(p["rect"]) : std::nullopt;
   const auto crop = p.contains("cropRegion") ? rectFromJson(p["cropRegion"]) : std::nullopt;
@@ -360,19 +358,18 @@ void DocumentConnection::contentImage(const Message& message, ElementStore::Elem
 }
 
 void DocumentConnection::shallowSave(const Message& message, int pageIndex) {
-  // Every edit was written into the page's content stream when it was
-  // made; what is left is to confirm the page holds them. The dirty flag
-  // stays as it is.
-  bool readable, unwritten;
+  // Images went into the page's content stream when they were edited;
+  // text blocks go in now. The dirty flag stays as it is.
+  bool readable, written = true;
   {
     auto lock = file_->lock();
     PageSpace space;
     readable = pageContent(pageIndex, space) != nullptr;
-    unwritten = readable && hasUnwrittenParagraphs(pageIndex);
+    if (readable && hasUnwrittenParagraphs(pageIndex)) written = writeParagraphs(pageIndex);
   }
   if (!readable) return fail(message, kFailed, "the page cannot be read");
-  // Refused rather than confirmed: the page's content would lack them.
-  if (unwritten) return fail(message, kWrongState, "edited text blocks cannot be written into the page yet");
+  if (!written) return fail(message, kFailed, "an edited text block cannot be written into the page");
+  invalidatePage(pageIndex);
   reply(message);
 }
 

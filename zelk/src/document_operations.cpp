@@ -29,10 +29,13 @@ void DocumentConnection::save(const Message& message) {
   const std::string target = url.empty() ? url_ : url;
   if (target.empty()) return fail(message, kUnreadable, "the document has no file to save to");
   {
-    // A saved file would silently lack them.
+    // Edited text blocks not yet in their pages' content go in first: a
+    // saved file must not silently lack them.
     auto lock = file_->lock();
-    if (hasUnwrittenParagraphs(std::nullopt)) {
-      return fail(message, kWrongState, "edited text blocks cannot be written into the file yet");
+    for (int i = 0; i < static_cast<int>(pageIds_.size()); ++i) {
+      if (hasUnwrittenParagraphs(i) && !writeParagraphs(i)) {
+        return fail(message, kFailed, "an edited text block cannot be written into its page");
+      }
     }
   }
   for (const auto& step : commitSteps_) step();

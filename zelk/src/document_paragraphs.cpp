@@ -1,8 +1,8 @@
 // Paragraph editing of the page's own text blocks ("CONTENT", "Text"):
-// loading a block's characters, edits with their per-block undo, and the
-// frames that show the edited blocks. Edited blocks live in the content
-// model only: no save can write them yet, so saves refuse while one is
-// pending rather than lose it.
+// loading a block's characters, edits, moves, resizes and restyles with
+// their per-block undo, the frames that show the edited blocks, and
+// writing them into the page's content stream. Frames draw an edited block
+// from the model until it is written (at a shallow save or a save).
 
 #include <algorithm>
 #include <map>
@@ -22,6 +22,21 @@ constexpr const char* kContent = "CONTENT";
 constexpr double kWidthSlack = 0.5;
 
 bool isAlignment(const std::string& a) { return a == "left" || a == "center" || a == "right"; }
+
+// Far beyond any page; a block placed farther off would be written into the
+// page at positions MuPDF's single-precision numbers cannot hold.
+constexpr double kMaxBlockCoordinate = 1e6;
+
+// A block's "rect": finite, with a width, its corners within reach of the
+// page; none otherwise.
+std::optional<Rect> blockRectField(const Json& props) {
+  const auto rect = rectFromJson(props["rect"]);
+  if (!rect || rect->width <= 0) return std::nullopt;
+  for (double v : {rect->x, rect->y, rect->right(), rect->bottom()}) {
+    if (std::abs(v) > kMaxBlockCoordinate) return std::nullopt;
+  }
+  return rect;
+}
 
 void appendUtf16(std::vector<char16_t>& out, uint32_t cp) {
   if (cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) cp = 0xfffd;
@@ -81,6 +96,14 @@ Json linesJson(const ParagraphLayout& layout) {
   return lines;
 }
 
+// The block's box, MuPDF page coordinates, at its layout's height.
+fz_rect paragraphBox(const ParagraphState& state, const ParagraphLayout& layout) {
+  const ParagraphText& t = state.text;
+  return fz_make_rect(static_cast<float>(t.left), static_cast<float>(t.top),
+                      static_cast<float>(t.left + t.width / kUnitsPerPoint),
+                      static_cast<float>(t.top + layout.height / kUnitsPerPoint));
+}
+
 }  // namespace
 
 bool DocumentConnection::isParagraphMessage(const std::string& name) {
@@ -92,9 +115,10 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
   if (part.paragraph) return *part.paragraph;
   auto state = std::make_shared<ParagraphState>();
   const fz_rect box = part.bounds();
-  state->origin = {box.x0, box.y0};
-  state->width = std::max(0.0, (box.x1 - box.x0) * kUnitsPerPoint + kWidthSlack);
   ParagraphText& text = state->original;
+  text.left = box.x0;
+  text.top = box.y0;
+  text.width = std::max(0.0, (box.x1 - box.x0) * kUnitsPerPoint + kWidthSlack);
   std::vector<char16_t> units;
   for (const ContentElement::SourceChar& c : part.chars) {
     const int style = styles_.ensure({c.face.empty() ? "Helvetica" : c.face,
@@ -115,7 +139,7 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
 ParagraphLayout DocumentConnection::layOut(const ParagraphState& state) {
   fz_context* ctx = threadContext();
   std::map<int, LineMetrics> known;
-  return layOutParagraph(state.text, state.width, [&](int style) {
+  return layOutParagraph(state.text, state.text.width, [&](int style) {
     auto found = known.find(style);
     if (found == known.end()) {
       found = known.emplace(style, paragraphFonts_.metrics(ctx, styles_.at(style).value_or(TextStyle{"Helvetica", 12, 0xff000000u}))).first;
@@ -134,9 +158,7 @@ void DocumentConnection::measure(ParagraphText& text, size_t from, size_t to) {
 Json DocumentConnection::paragraphData(ContentElement& part, const PageSpace& space, Json delta, bool loading) {
   ParagraphState& state = *part.paragraph;
   const ParagraphLayout layout = layOut(state);
-  const fz_rect box = fz_make_rect(state.origin.x, state.origin.y,
-                                   state.origin.x + static_cast<float>(state.width / kUnitsPerPoint),
-                                   state.origin.y + static_cast<float>(layout.height / kUnitsPerPoint));
+  const fz_rect box = paragraphBox(state, layout);
   // Once the model differs from the page, frames and records follow the model.
   if (state.changed()) part.laidOut = box;
   else part.laidOut.reset();
@@ -156,6 +178,49 @@ Json DocumentConnection::paragraphData(ContentElement& part, const PageSpace& sp
   return {{"props", {{"rect", Json::array({a.x, a.y, c.x, c.y})}}}, {"para", std::move(para)}};
 }
 
+void DocumentConnection::addParagraphRuns(const ParagraphState& state, const ParagraphLayout& layout,
+                                          PageOverlay& into) {
+  fz_context* ctx = threadContext();
+  auto& runs = into.runs;
+  const auto& chars = state.text.chars;
+  double top = 0;
+  for (const ParaLine& line : layout.lines) {
+    double x = line.left;
+    const float baseline = static_cast<float>(state.text.top + (top + line.ascent) / kUnitsPerPoint);
+    for (int i = line.start; i < line.end; ++i) {
+      const ParaChar& c = chars[i];
+      const double advance = c.advance;
+      uint32_t cp = c.code;
+      if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < line.end && chars[i + 1].code >= 0xdc00 &&
+          chars[i + 1].code <= 0xdfff) {
+        cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1].code - 0xdc00);
+        ++i;
+      }
+      const float left = static_cast<float>(state.text.left + x / kUnitsPerPoint);
+      x += advance;
+      if (isHardBreak(c.code)) continue;
+      const TextStyle style = styles_.at(c.style).value_or(TextStyle{"Helvetica", 12, 0xff000000u});
+      const ParagraphFonts::Glyph glyph = paragraphFonts_.glyph(ctx, style.faceName, cp);
+      if (!glyph.font || glyph.id == 0) continue;
+      const float rgb[3] = {((style.fillColor >> 16) & 0xff) / 255.0f, ((style.fillColor >> 8) & 0xff) / 255.0f,
+                            (style.fillColor & 0xff) / 255.0f};
+      const float alpha = ((style.fillColor >> 24) & 0xff) / 255.0f;
+      const float size = static_cast<float>(style.fontSize);
+      if (runs.empty() || runs.back().font != glyph.font || runs.back().size != size ||
+          !std::equal(rgb, rgb + 3, runs.back().rgb) || runs.back().alpha != alpha) {
+        PageOverlay::Run run;
+        run.font = glyph.font;
+        run.size = size;
+        std::copy(rgb, rgb + 3, run.rgb);
+        run.alpha = alpha;
+        runs.push_back(std::move(run));
+      }
+      runs.back().glyphs.push_back({glyph.id, static_cast<int>(cp), left, baseline});
+    }
+    top += line.height + line.leading;
+  }
+}
+
 void DocumentConnection::refreshOverlay(int pageIndex) {
   fz_context* ctx = threadContext();
   pdf_obj* pageObject = nullptr;
@@ -165,52 +230,61 @@ void DocumentConnection::refreshOverlay(int pageIndex) {
   if (!content) return;
   auto overlay = std::make_shared<PageOverlay>();
   for (ContentElement& part : content->elements()) {
-    if (part.kind != ContentElement::Kind::text || part.deleted || !part.paragraph || !part.paragraph->changed()) {
+    if (part.kind != ContentElement::Kind::text || part.deleted || !part.paragraph || !part.paragraph->pending()) {
       continue;
     }
     const ParagraphState& state = *part.paragraph;
+    // What the page's content shows of the block: its own glyphs, or the
+    // text written last.
     for (const fz_rect& line : part.lines) overlay->hidden.push_back(line);
-    const ParagraphLayout layout = layOut(state);
-    const auto& chars = state.text.chars;
-    double top = 0;
-    for (const ParaLine& line : layout.lines) {
-      double x = line.left;
-      const float baseline = state.origin.y + static_cast<float>((top + line.ascent) / kUnitsPerPoint);
-      for (int i = line.start; i < line.end; ++i) {
-        const ParaChar& c = chars[i];
-        const double advance = c.advance;
-        uint32_t cp = c.code;
-        if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < line.end && chars[i + 1].code >= 0xdc00 &&
-            chars[i + 1].code <= 0xdfff) {
-          cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1].code - 0xdc00);
-          ++i;
-        }
-        const float left = state.origin.x + static_cast<float>(x / kUnitsPerPoint);
-        x += advance;
-        if (isHardBreak(c.code) || cp == ' ') continue;
-        const TextStyle style = styles_.at(c.style).value_or(TextStyle{"Helvetica", 12, 0xff000000u});
-        const ParagraphFonts::Glyph glyph = paragraphFonts_.glyph(ctx, style.faceName, cp);
-        if (!glyph.font || glyph.id == 0) continue;
-        const float rgb[3] = {((style.fillColor >> 16) & 0xff) / 255.0f, ((style.fillColor >> 8) & 0xff) / 255.0f,
-                              (style.fillColor & 0xff) / 255.0f};
-        const float alpha = ((style.fillColor >> 24) & 0xff) / 255.0f;
-        const float size = static_cast<float>(style.fontSize);
-        if (overlay->runs.empty() || overlay->runs.back().font != glyph.font || overlay->runs.back().size != size ||
-            !std::equal(rgb, rgb + 3, overlay->runs.back().rgb) || overlay->runs.back().alpha != alpha) {
-          PageOverlay::Run run;
-          run.font = glyph.font;
-          run.size = size;
-          std::copy(rgb, rgb + 3, run.rgb);
-          run.alpha = alpha;
-          overlay->runs.push_back(std::move(run));
-        }
-        overlay->runs.back().glyphs.push_back({glyph.id, static_cast<int>(cp), left, baseline});
-      }
-      top += line.height + line.leading;
-    }
+    if (state.written) overlay->hidden.push_back(state.writtenBox);
+    addParagraphRuns(state, layOut(state), *overlay);
   }
   const bool empty = overlay->hidden.empty() && overlay->runs.empty();
   file_->setOverlay(pdf_to_num(ctx, pageObject), empty ? nullptr : std::move(overlay));
+}
+
+bool DocumentConnection::writeParagraphs(int pageIndex) {
+  fz_context* ctx = threadContext();
+  PageSpace space;
+  PageContent* content = pageContent(pageIndex, space);
+  if (!content) return false;
+  struct Kept {
+    ParagraphState* state;
+    std::optional<ParagraphText> written;
+    std::vector<PageOverlay::Run> runs;
+    fz_rect box;
+  };
+  std::vector<Kept> kept;
+  for (ContentElement& part : content->elements()) {
+    if (part.kind != ContentElement::Kind::text || !part.paragraph || !part.paragraph->pending()) continue;
+    ParagraphState& state = *part.paragraph;
+    kept.push_back({&state, state.written, state.writtenRuns, state.writtenBox});
+    state.writtenRuns.clear();
+    if (!state.changed()) {
+      // Back to the page's own text: the content as read holds it.
+      state.written.reset();
+      continue;
+    }
+    const ParagraphLayout layout = layOut(state);
+    PageOverlay runs;
+    addParagraphRuns(state, layout, runs);
+    state.written = state.text;
+    state.writtenRuns = std::move(runs.runs);
+    state.writtenBox = paragraphBox(state, layout);
+  }
+  if (kept.empty()) return true;
+  if (!content->rebuild(ctx, file_->document(), pageIndex)) {
+    for (Kept& k : kept) {
+      k.state->written = std::move(k.written);
+      k.state->writtenRuns = std::move(k.runs);
+      k.state->writtenBox = k.box;
+    }
+    content->rebuild(ctx, file_->document(), pageIndex);
+    return false;
+  }
+  refreshOverlay(pageIndex);
+  return true;
 }
 
 bool DocumentConnection::hasUnwrittenParagraphs(std::optional<int> pageIndex) {
@@ -224,7 +298,7 @@ bool DocumentConnection::hasUnwrittenParagraphs(std::optional<int> pageIndex) {
     PageContent* content = content_->known(pdf_to_num(ctx, pageObject));
     if (!content) continue;
     for (const ContentElement& part : content->elements()) {
-      if (part.kind == ContentElement::Kind::text && !part.deleted && part.paragraph && part.paragraph->changed()) {
+      if (part.kind == ContentElement::Kind::text && !part.deleted && part.paragraph && part.paragraph->pending()) {
         return true;
       }
     }
@@ -235,9 +309,6 @@ bool DocumentConnection::hasUnwrittenParagraphs(std::optional<int> pageIndex) {
 void DocumentConnection::paragraphMessage(const Message& message, ElementStore::Element& element) {
   const std::string& name = message.name;
   if (element.record.value("type", "") != "Text") return fail(message, kMalformed, "the element is no text block");
-  if (name == "/StartResize" || name == "/EndResize") {
-    return fail(message, kUnknownMessage, "text blocks are not resized yet");
-  }
   bool changed = false;
   Json answer;
   {
@@ -251,6 +322,23 @@ void DocumentConnection::paragraphMessage(const Message& message, ElementStore::
       Json delta = {{"type", "FULL"}, {"deleteStart", 0}, {"deleteEnd", 0}, {"insertStart", 0},
                     {"chars", charsJson(state.text.chars, 0, state.text.chars.size())}};
       answer = {{"data", paragraphData(*part, space, std::move(delta), true)}};
+    } else if (name == "/StartResize") {
+      // A repeated start belongs to the drag already begun: its step must
+      // still lead back to where the block stood first.
+      if (!state.resizeFrom) state.resizeFrom = state.text;
+      answer = Json::object();
+    } else if (name == "/EndResize") {
+      // The rect updates of the drag make one step, when they moved the block.
+      bool generated = false;
+      if (state.resizeFrom) {
+        const ParagraphText& from = *state.resizeFrom;
+        generated = from.left != state.text.left || from.top != state.text.top || from.width != state.text.width;
+        if (generated) state.history.record(std::move(*state.resizeFrom), state.text);
+        state.resizeFrom.reset();
+      }
+      Json data = paragraphData(*part, space, Json(), false);
+      data.erase("para");
+      answer = {{"generatedNewUndo", generated}, {"data", std::move(data)}};
     } else if (name == "/StartEdit") {
       state.history.startEdit();
       answer = Json::object();
@@ -290,6 +378,71 @@ void DocumentConnection::paragraphMessage(const Message& message, ElementStore::
     }
   }
   if (changed) contentChanged(element);
+  reply(message, std::move(answer));
+}
+
+void DocumentConnection::paragraphUpdate(const Message& message, ElementStore::Element& element, const Json& props) {
+  const auto rect = props.contains("rect") ? blockRectField(props) : std::nullopt;
+  const auto colour = props.contains("color") ? colourField(props, "color") : std::nullopt;
+  std::optional<std::string> face, alignment;
+  std::optional<double> size;
+  if (props.contains("textMetrics")) {
+    const Json& metrics = props["textMetrics"];
+    if (!metrics.is_object()) return fail(message, kMalformed, "\"textMetrics\" must be an object");
+    face = textField(metrics, "face");
+    size = numberField(metrics, "fontSize");
+    alignment = textField(metrics, "align");
+    if ((metrics.contains("face") && (!face || face->empty())) ||
+        (metrics.contains("fontSize") && (!size || *size <= 0 || *size > kMaxFontSize)) ||
+        (metrics.contains("align") && (!alignment || !isAlignment(*alignment)))) {
+      return fail(message, kMalformed, "malformed \"textMetrics\"");
+    }
+  }
+  if ((props.contains("rect") && !rect) || (props.contains("color") && !colour)) {
+    return fail(message, kMalformed, "malformed text block properties");
+  }
+  if (!rect && !colour && !props.contains("textMetrics")) {
+    return fail(message, kMalformed, "a text block takes \"rect\", \"color\" or \"textMetrics\"");
+  }
+  Json answer;
+  {
+    auto lock = file_->lock();
+    PageSpace space;
+    PageContent* content = pageContent(element.pageIndex, space);
+    ContentElement* part = content ? content->find(element.object) : nullptr;
+    if (!part) return fail(message, kNotFound, "no such content element");
+    ParagraphState& state = paragraphOf(*part);
+    ParagraphText& text = state.text;
+    if (rect) {
+      // Left, top and width hold; the height is the layout's.
+      const fz_point corner = space.toMuPdf({rect->x, rect->y});
+      text.left = corner.x;
+      text.top = corner.y;
+      text.width = rect->width;
+    }
+    if (colour || face || size) {
+      auto restyle = [&](int index) {
+        TextStyle style = styles_.at(index).value_or(TextStyle{"Helvetica", 12, 0xff000000u});
+        if (colour) style.fillColor = *colour;
+        if (face) style.faceName = *face;
+        if (size) style.fontSize = *size;
+        return styles_.ensure(style);
+      };
+      for (ParaChar& c : text.chars) c.style = restyle(c.style);
+      text.beginningStyle = restyle(text.beginningStyle);
+      if (face || size) measure(text, 0, text.chars.size());
+      // The element's record tells the block's style.
+      const TextStyle first = *styles_.at(text.chars.empty() ? text.beginningStyle : text.chars.front().style);
+      part->colour = first.fillColor;
+      part->face = first.faceName;
+      part->fontSize = first.fontSize;
+    }
+    if (alignment) text.alignment = *alignment;
+    Json delta = {{"type", "FULL"}, {"deleteStart", 0}, {"deleteEnd", 0}, {"insertStart", 0},
+                  {"chars", charsJson(text.chars, 0, text.chars.size())}};
+    answer = {{"data", paragraphData(*part, space, std::move(delta), false)}};
+  }
+  contentChanged(element);
   reply(message, std::move(answer));
 }
 
@@ -386,8 +539,8 @@ std::optional<std::string> DocumentConnection::applyEdit(const Json& command, Pa
 }
 
 std::optional<int> DocumentConnection::insertParagraph(const Message& message, int pageIndex, const Json& props) {
-  const auto rect = props.contains("rect") ? rectFromJson(props["rect"]) : std::nullopt;
-  if (!rect || rect->width <= 0) return fail(message, kMalformed, "\"rect\" with a width is required"), std::nullopt;
+  const auto rect = props.contains("rect") ? blockRectField(props) : std::nullopt;
+  if (!rect) return fail(message, kMalformed, "\"rect\" with a width is required"), std::nullopt;
   std::vector<char16_t> codes;
   if (props.contains("codes")) {
     auto given = codesField(props);
@@ -414,8 +567,10 @@ std::optional<int> DocumentConnection::insertParagraph(const Message& message, i
   auto state = std::make_shared<ParagraphState>();
   state->inserted = true;
   // The top-left corner and the width hold; the height is the layout's.
-  state->origin = space.toMuPdf({rect->x, rect->y});
-  state->width = rect->width;
+  const fz_point corner = space.toMuPdf({rect->x, rect->y});
+  state->text.left = corner.x;
+  state->text.top = corner.y;
+  state->text.width = rect->width;
   state->text.alignment = alignment;
   state->text.beginningStyle = *beginning;
   for (char16_t code : codes) state->text.chars.push_back({code, *beginning, 0});

@@ -130,7 +130,12 @@ fz_font* FontRegistry::font(fz_context* ctx, const std::string& name) const {
     else font = fz_new_base14_font(ctx, found ? found->name.c_str() : "Helvetica");
   }
   fz_catch(ctx) { font = nullptr; }
-  if (font) return font;
+  if (font) {
+    // Text written in the font names it by its face, so that the face is
+    // found again when the file is read back.
+    fz_strlcpy(font->name, found ? found->name.c_str() : "Helvetica", sizeof font->name);
+    return font;
+  }
   fz_try(ctx) { font = fz_new_base14_font(ctx, "Helvetica"); }
   fz_catch(ctx) { font = nullptr; }
   return font;

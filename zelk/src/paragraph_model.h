@@ -25,6 +25,10 @@ struct ParagraphText {
   std::vector<ParaChar> chars;
   std::string alignment = "left";  // "left", "center" or "right"
   int beginningStyle = 0;          // the style of an empty block
+  // Where the block stands: its top-left corner in MuPDF page coordinates
+  // (points, y down) and its width in page units. Moves and resizes are
+  // steps of the block's history like edits.
+  double left = 0, top = 0, width = 0;
   bool operator==(const ParagraphText&) const = default;
 };
 

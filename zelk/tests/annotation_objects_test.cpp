@@ -10,6 +10,7 @@
 
 #include "annotation_records.h"
 #include "engine_harness.h"
+#include "font_faces.h"
 #include "free_text_style.h"
 #include "mupdf_context.h"
 #include "page_picture.h"
@@ -159,9 +160,16 @@ TEST_F(AnnotationObjects, ApplicationAppearancesBecomeTheNormalAppearance) {
                                       {"@paragraph", {{"unicodes", {65, 98}}, {"rects", {{2, 5, 8, 12}, {10, 5, 7, 12}}},
                                                       {"faceName", "Times New Roman"}, {"fontSize", 12}, {"color", 0xff0000ffu}}}});
   const std::string drawn = content(normalAppearance(text));
-  EXPECT_NE(drawn.find("1 0 0 1 2.000 5.000 Tm <41> Tj"), std::string::npos) << drawn;
-  EXPECT_NE(drawn.find("1 0 0 1 10.000 5.000 Tm <62> Tj"), std::string::npos) << drawn;
-  EXPECT_STREQ(pdf_to_name(ctx, pdf_dict_getp(ctx, normalAppearance(text), "Resources/Font/F1/BaseFont")), "Times-Roman");
+  EXPECT_NE(drawn.find("/FVF"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("12 Tf 0 0 1 rg"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("1 0 0 1 2 5 Tm <"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("1 0 0 1 10 5 Tm <"), std::string::npos) << drawn;
+  // The face's standard stand-in, embedded.
+  pdf_obj* fonts = pdf_dict_getp(ctx, normalAppearance(text), "Resources/Font");
+  ASSERT_EQ(pdf_dict_len(ctx, fonts), 1);
+  EXPECT_NE(std::string(pdf_to_name(ctx, pdf_dict_get(ctx, pdf_dict_get_val(ctx, fonts, 0), PDF_NAME(BaseFont))))
+                .find("Times"),
+            std::string::npos);
   pdf_drop_obj(ctx, text);
 
   // A stamp's icon box is stretched over its rectangle.
@@ -303,6 +311,67 @@ TEST_F(AnnotationObjects, RecordsAreWellFormedWhateverTheFileHolds) {
     EXPECT_TRUE(r.props["@thickness"].is_number()) << r.props;
     EXPECT_EQ(r.props["rect"].size(), 4u) << r.props;
   }
+}
+
+TEST_F(AnnotationObjects, FreeTextInANotoFaceEmbedsItsFontAndStaysSearchable) {
+  const std::string face = "Noto Sans CJK SC";
+  FontRegistry::instance().init({face});
+  if (!FontRegistry::instance().face(face)) GTEST_SKIP() << "no " << face;
+  fz_context* ctx = threadContext();
+  const std::u16string text = u"Αλφα 中文";
+  Json unicodes = Json::array(), rects = Json::array();
+  // Placed about as the face sets them: wide gaps would read as blanks.
+  double x = 4;
+  for (char16_t c : text) {
+    const double advance = c < 0x3000 ? 8 : 14;
+    unicodes.push_back(static_cast<int>(c));
+    rects.push_back({x, 10, advance, 16});
+    x += advance;
+  }
+  pdf_obj* annot = insert("FreeText", {{"type", "FreeText"}, {"rect", {pageX(100), pageY(200), pageX(300), pageY(170)}},
+                                       {"Contents", "x"},
+                                       {"@paragraph", {{"unicodes", unicodes}, {"rects", rects}, {"faceName", face},
+                                                       {"fontSize", 14}, {"color", 0xff000000u}}}});
+  pdf_obj* font = pdf_dict_get_val(ctx, pdf_dict_getp(ctx, normalAppearance(annot), "Resources/Font"), 0);
+  EXPECT_TRUE(pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type0)));
+  EXPECT_TRUE(pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Encoding)), PDF_NAME(Identity_H)));
+  EXPECT_TRUE(pdf_is_stream(ctx, pdf_dict_get(ctx, font, PDF_NAME(ToUnicode))));
+  pdf_drop_obj(ctx, annot);
+
+  // Page pictures show it: dark pixels inside the box, at 1 pixel a point.
+  std::vector<uint8_t> rows(612 * 792 * 4);
+  {
+    auto lock = file_->lock();
+    ASSERT_TRUE(drawPage(*file_, 0, 612, 792, std::nullopt, rows.data(), 612 * 4));
+  }
+  int dark = 0;
+  for (int y = 792 - 200; y < 792 - 170; ++y) {
+    for (int x = 100; x < 300; ++x) dark += rows[(static_cast<size_t>(y) * 612 + x) * 4 + 1] < 100 ? 1 : 0;
+  }
+  EXPECT_GT(dark, 50);
+
+  // The saved file holds the text for searching and copying.
+  const auto saved = temp_ / "saved.pdf";
+  {
+    auto lock = file_->lock();
+    pdf_write_options options{};
+    pdf_save_document(ctx, file_->document(), saved.c_str(), &options);
+  }
+  fz_document* doc = fz_open_document(ctx, saved.c_str());
+  fz_page* page = fz_load_page(ctx, doc, 0);
+  // With the annotations, which MuPDF's own text extraction leaves out.
+  fz_stext_page* stext = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+  fz_device* device = fz_new_stext_device(ctx, stext, nullptr);
+  fz_run_page(ctx, page, device, fz_identity, nullptr);
+  fz_close_device(ctx, device);
+  fz_drop_device(ctx, device);
+  fz_quad hits[4];
+
+  EXPECT_EQ(fz_search_stext_page(ctx, stext, "中文", nullptr, hits, 4), 1);
+  EXPECT_EQ(fz_search_stext_page(ctx, stext, "Αλφα", nullptr, hits, 4), 1);
+  fz_drop_stext_page(ctx, stext);
+  fz_drop_page(ctx, page);
+  fz_drop_document(ctx, doc);
 }
 
 }  // namespace

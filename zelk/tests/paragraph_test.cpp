@@ -223,6 +223,54 @@ std::u16string muPdfBlockText(const std::filesystem::path& file, const Json& rec
   return joined;
 }
 
+// Page 0 of a file as MuPDF alone draws it, 72 dots per inch, RGB.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+Picture muPdfPicture(const std::filesystem::path& file) {
+  fz_context* ctx = threadContext();
+  fz_document* doc = fz_open_document(ctx, file.c_str());
+  fz_pixmap* pixmap = fz_new_pixmap_from_page_number(ctx, doc, 0, fz_identity, fz_device_rgb(ctx), 0);
+  Picture picture{pixmap->w, pixmap->h, {}};
+  for (int y = 0; y < pixmap->h; ++y) {
+    const uint8_t* row = pixmap->samples + static_cast<size_t>(y) * pixmap->stride;
+    picture.rgb.insert(picture.rgb.end(), row, row + pixmap->w * 3);
+  }
+  fz_drop_pixmap(ctx, pixmap);
+  fz_drop_document(ctx, doc);
+  return picture;
+}
+
+// The number of pixels that differ clearly outside a page-space area.
+int changedOutside(const Picture& a, const Picture& b, const Json& area) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  // A point of margin for anti-aliasing at the area's edges.
+  const double l = (area[0].get<double>() - 5) * 0.75 - 1, t = (area[1].get<double>() - 3) * 0.75 - 1;
+  const double r = (area[2].get<double>() - 5) * 0.75 + 1, bottom = (area[3].get<double>() - 3) * 0.75 + 1;
+  int changed = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (x + 1 > l && x < r && y + 1 > t && y < bottom) continue;
+      const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > 24) {
+          ++changed;
+          break;
+        }
+      }
+    }
+  }
+  return changed;
+}
+
+Json unionRect(const Json& a, const Json& b) {
+  return Json::array({std::min(a[0].get<double>(), b[0].get<double>()), std::min(a[1].get<double>(), b[1].get<double>()),
+                      std::max(a[2].get<double>(), b[2].get<double>()), std::max(a[3].get<double>(), b[3].get<double>())});
+}
+
+const Json kWholePage = Json::array({0, 0, 1e6, 1e6});
+
 TEST_F(Paragraph, LoadDataGivesThePagesTextWithLoadableStyles) {
   open(kSamples / "pdflatex-4-pages.pdf");
   for (const Json& record : texts_) {
@@ -462,7 +510,7 @@ TEST_F(Paragraph, UndoStepsAreEditsUntilEndEditMakesThemOne) {
   EXPECT_EQ(loaded().text(), kPageText);
 }
 
-TEST_F(Paragraph, ASaveAfterAnEditIsRefusedAndChangesNothing) {
+TEST_F(Paragraph, AShallowSaveWritesNoFileAndKeepsTheDocumentDirty) {
   open(file_);
   std::ifstream in(file_, std::ios::binary);
   const std::string before((std::istreambuf_iterator<char>(in)), {});
@@ -471,23 +519,21 @@ TEST_F(Paragraph, ASaveAfterAnEditIsRefusedAndChangesNothing) {
   const Json dirty = connection_->waitForMessage("/Document.OnDirtyChanged");
   EXPECT_EQ(dirty["dirty"], true);
   EXPECT_EQ(connection_->waitForMessage("/Document.OnPageContentShallowDirty")["pageIndex"], 0);
-  for (const Json& message : {Json{{"_name", "/Document.Save"}}, Json{{"_name", "/Document.Save"}, {"url", file_.string()}},
-                              Json{{"_name", "/ShallowSave"}, {"_handler", "CONTENT"}, {"pageId", pageId_}}}) {
-    const size_t from = connection_->messages().size();
-    const Json reply = connection_->waitForReply(connection_->post(message));
-    EXPECT_EQ(reply["_success"], false) << message;
-    EXPECT_EQ(reply["_errorCode"], 9);
-    // No word of a clean document or a new file.
-    for (size_t i = from; i < connection_->messages().size(); ++i) {
-      EXPECT_NE(connection_->messages()[i].value("_name", ""), "/Document.OnDirtyChanged");
-      EXPECT_NE(connection_->messages()[i].value("_name", ""), "/Document.OnURIChanged");
-    }
+  const size_t from = connection_->messages().size();
+  EXPECT_EQ(request({{"_name", "/ShallowSave"}})["_success"], true);
+  // No word of a clean document or a new file.
+  for (size_t i = from; i < connection_->messages().size(); ++i) {
+    EXPECT_NE(connection_->messages()[i].value("_name", ""), "/Document.OnDirtyChanged");
+    EXPECT_NE(connection_->messages()[i].value("_name", ""), "/Document.OnURIChanged");
   }
   std::ifstream again(file_, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), before);
-  // Undone to the page's own text, the block needs no writing.
+  // Undone to the page's own text after it was written, the page gets its
+  // own text back.
   ASSERT_EQ(para("/Undo")["_success"], true);
   EXPECT_EQ(request({{"_name", "/ShallowSave"}})["_success"], true);
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  EXPECT_EQ(muPdfBlockText(file_, texts_[0]["rect"]), kPageText);
 }
 
 TEST_F(Paragraph, FramesShowTheEditedTextInsteadOfThePages) {
@@ -557,6 +603,232 @@ TEST_F(Paragraph, InsertedBlocksAreLaidOutFromTheirTopLeftAndWidth) {
   EXPECT_EQ(mirror.lines[0]["end"], 0);
   EXPECT_GT(mirror.lines[0]["height"].get<double>(), 12);
   EXPECT_EQ(mirror.boundaries, std::vector<int>{0});
+
+  // Nor is a block placed beyond any page.
+  EXPECT_EQ(request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                     {"props", {{"type", "Text"}, {"rect", {1e39, 10, 2e39, 10}}, {"codes", codesOf(u"Far")}}}})["_errorCode"],
+            6);
+}
+
+TEST_F(Paragraph, ResizeDragsReflowTheBlockAndMakeOneStep) {
+  struct Case {
+    const char* name;
+    double dx, dy, widthScale;
+    int lineChange;  // sign of the change in the number of lines
+    bool comesBack;  // the drag ends where it began
+    bool restarts = false;  // the application repeats "/StartResize" within the drag
+  };
+  for (const Case& c : {Case{"narrower", 0, 0, 0.5, 1, false}, Case{"wider", 0, 0, 2.2, -1, false},
+                        Case{"nudge", 4, -3, 1, 0, false, true}, Case{"moved and back", 0, 0, 2.2, 0, true}}) {
+    SCOPED_TRACE(c.name);
+    close();
+    texts_ = Json::array();
+    open(file_);
+    Mirror mirror = loaded();
+    const Json start = mirror.rect;
+    const size_t lines = mirror.lines.size();
+    const double l = start[0], t = start[1], w = start[2].get<double>() - l;
+    ASSERT_EQ(para("/StartResize")["_success"], true);
+    std::vector<Json> steps = {{l + c.dx / 2, t + c.dy / 2, l + c.dx / 2 + w * c.widthScale, t + 10},
+                               {l + c.dx, t + c.dy, l + c.dx + w * c.widthScale, t + 10}};
+    if (c.comesBack) steps.push_back({l, t, l + w, t + 10});
+    for (const Json& rect : steps) {
+      const Json reply = para("/Update", {{"props", {{"rect", rect}}}});
+      ASSERT_EQ(reply["_success"], true) << reply;
+      EXPECT_FALSE(reply["data"]["para"].contains("inited"));
+      EXPECT_EQ(reply["data"]["para"]["delta"]["type"], "FULL");
+      mirror.apply(reply["data"]);
+      mirror.expectWellFormed();
+      for (int i : {0, 1, 2}) EXPECT_NEAR(mirror.rect[i].get<double>(), rect[i].get<double>(), 0.01) << i;
+      EXPECT_EQ(mirror.text(), kPageText);
+      // A repeated start does not move the drag's beginning.
+      if (c.restarts) ASSERT_EQ(para("/StartResize")["_success"], true);
+    }
+    const int change = static_cast<int>(mirror.lines.size()) - static_cast<int>(lines);
+    EXPECT_EQ((change > 0) - (change < 0), c.lineChange) << mirror.lines;
+    const Json end = para("/EndResize");
+    ASSERT_EQ(end["_success"], true) << end;
+    EXPECT_EQ(end["generatedNewUndo"], !c.comesBack);
+    EXPECT_EQ(end["data"]["props"]["rect"], mirror.rect);
+    if (c.comesBack) {
+      EXPECT_EQ(para("/Undo")["_errorCode"], 9);
+      continue;
+    }
+    // One step takes the whole drag back.
+    const Json undone = para("/Undo");
+    ASSERT_EQ(undone["_success"], true) << undone;
+    for (int i : {0, 1, 2}) EXPECT_NEAR(undone["data"]["props"]["rect"][i].get<double>(), start[i].get<double>(), 0.01);
+    EXPECT_EQ(loaded().lines.size(), lines);
+    EXPECT_EQ(para("/Undo")["_errorCode"], 9);
+  }
+}
+
+TEST_F(Paragraph, RestylesTakeTheWholeBlockAndRecordNoStep) {
+  open(file_);
+  Mirror mirror = loaded();
+  const std::vector<double> advances = mirror.advances;
+  Json reply = para("/Update", {{"props", {{"color", 0xffff0000u}}}});
+  ASSERT_EQ(reply["_success"], true) << reply;
+  mirror.apply(reply["data"]);
+  EXPECT_EQ(mirror.advances, advances);
+  reply = para("/Update", {{"props", {{"textMetrics", {{"face", "Times-Roman"}, {"fontSize", 12}, {"align", "center"}}}}}});
+  ASSERT_EQ(reply["_success"], true) << reply;
+  EXPECT_EQ(reply["data"]["para"]["alignment"], "center");
+  mirror.apply(reply["data"]);
+  mirror.expectWellFormed();
+  EXPECT_EQ(mirror.text(), kPageText);
+  for (int index : std::set<int>(mirror.styles.begin(), mirror.styles.end())) {
+    const Json loadedStyle = style(index)["style"];
+    EXPECT_EQ(loadedStyle["faceName"], "Times-Roman");
+    EXPECT_EQ(loadedStyle["fontSize"], 12);
+    EXPECT_EQ(loadedStyle["fillColor"], 0xffff0000u);
+  }
+  // Half the size, in a narrower face.
+  double before = 0, after = 0;
+  for (size_t i = 0; i < advances.size(); ++i) before += advances[i], after += mirror.advances[i];
+  EXPECT_LT(after, before / 2);
+  EXPECT_EQ(para("/Undo")["_errorCode"], 9);
+  for (const Json& bad : {Json{{"color", "red"}}, Json{{"textMetrics", {{"fontSize", -1}}}},
+                          Json{{"textMetrics", {{"align", "justify"}}}}, Json{{"rect", {1, 2, 1, 9}}},
+                          // Beyond any page: positions single precision cannot hold.
+                          Json{{"rect", {1e39, 10, 2e39, 20}}}, Json{{"rect", {-1.7e308, 10, 1.7e308, 20}}},
+                          Json::object()}) {
+    EXPECT_EQ(para("/Update", {{"props", bad}})["_errorCode"], 6) << bad;
+  }
+}
+
+TEST_F(Paragraph, SavedPagesHoldTheEditedBlockInPlaceOfItsText) {
+  for (const char* sample : {"pdflatex-4-pages.pdf", "google-doc-document.pdf"}) {
+    SCOPED_TRACE(sample);
+    if (!std::filesystem::exists(kSamples / sample)) GTEST_SKIP() << "no sample PDFs";
+    const auto copy = temp_ / sample;
+    std::filesystem::copy_file(kSamples / sample, copy, std::filesystem::copy_options::overwrite_existing);
+    close();
+    texts_ = Json::array();
+    open(copy);
+    // The first block of a few words.
+    Mirror mirror;
+    Json oldRect;
+    for (const Json& record : texts_) {
+      blockId_ = record["id"];
+      mirror = loaded();
+      if (mirror.codes.size() >= 20) {
+        oldRect = record["rect"];
+        break;
+      }
+    }
+    ASSERT_FALSE(oldRect.is_null());
+    const Picture original = muPdfPicture(copy);
+    const std::u16string written = u"Quixotic zebras jump";
+    para("/StartEdit");
+    edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", mirror.codes.size()}, {"codes", codesOf(written)}});
+    EXPECT_EQ(para("/EndEdit")["generatedNewUndo"], true);
+    const Mirror model = loaded();
+    EXPECT_EQ(request({{"_name", "/ShallowSave"}})["_success"], true);
+    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+    // MuPDF finds the new text in the block's place and none of the old,
+    // and draws the rest of the page as before.
+    const Json area = unionRect(oldRect, model.rect);
+    EXPECT_EQ(muPdfBlockText(copy, area), written);
+    EXPECT_EQ(changedOutside(original, muPdfPicture(copy), area), 0);
+
+    // Reopened, the block loads as the model was.
+    close();
+    texts_ = Json::array();
+    open(copy);
+    Json again;
+    for (const Json& record : texts_) {
+      // The glyphs' boxes reach from the fonts' ascent, not from the top of the line.
+      if (std::abs(record["rect"][0].get<double>() - model.rect[0].get<double>()) < 2 &&
+          std::abs(record["rect"][1].get<double>() - model.rect[1].get<double>()) < 8) {
+        again = record;
+      }
+    }
+    ASSERT_FALSE(again.is_null()) << model.rect << texts_;
+    blockId_ = again["id"];
+    const Mirror reopened = loaded();
+    EXPECT_EQ(reopened.text(), model.text());
+    ASSERT_EQ(reopened.advances.size(), model.advances.size());
+    for (size_t i = 0; i < model.advances.size(); ++i) EXPECT_NEAR(reopened.advances[i], model.advances[i], 0.05) << i;
+    // Faces may differ: a glyph a document's subset font lacks is written
+    // in Helvetica, and so read back.
+    for (size_t i = 0; i < model.styles.size() && i < reopened.styles.size(); ++i) {
+      const Json a = style(model.styles[i])["style"], b = style(reopened.styles[i])["style"];
+      EXPECT_NEAR(a["fontSize"].get<double>(), b["fontSize"].get<double>(), 0.01) << i;
+      EXPECT_EQ(a["fillColor"], b["fillColor"]) << i;
+    }
+
+    // A second save after a further edit keeps the first.
+    const Json added = request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                                {"props", {{"type", "Text"}, {"rect", {100, 40, 500, 40}}, {"codes", codesOf(u"Jovial quokkas")},
+                                           {"beginningStyle", 0}, {"alignment", "left"}}}});
+    ASSERT_EQ(added["_success"], true) << added;
+    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+    const std::u16string page = muPdfBlockText(copy, kWholePage);
+    EXPECT_NE(page.find(written), std::u16string::npos);
+    EXPECT_NE(page.find(u"Jovial quokkas"), std::u16string::npos);
+  }
+}
+
+TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
+  startEngine();
+  HostConnection processor;
+  ASSERT_TRUE(processor.open(1, "{}"));
+  const std::string face = "Noto Sans CJK SC";
+  processor.waitForReply(processor.post({{"_name", "/InitAvailableFaces"}, {"families", {face}}}));
+  bool known = false;
+  const Json faces = processor.waitForReply(processor.post({{"_name", "/LoadAvailableFaces"}}))["faces"];
+  for (const Json& f : faces) {
+    known = known || f["name"] == face;
+  }
+  processor.waitForReply(processor.post({{"_name", "/Close"}}));
+  processor.close();
+  runUntil([&] { return processor.closedCalls() > 0; });
+  if (!known) GTEST_SKIP() << "no " << face;
+
+  open(file_);
+  const Json ensured = connection_->waitForReply(connection_->post(
+      {{"_name", "/Style.Ensure"}, {"_handler", "STYLE"}, {"faceName", face}, {"fontSize", 14}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
+  ASSERT_EQ(ensured["_success"], true) << ensured;
+  const std::u16string text = u"Αλφα βητα 中文字 mixed";
+  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                                 {"props", {{"type", "Text"}, {"rect", {100, 300, 400, 300}}, {"codes", codesOf(text)},
+                                            {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  EXPECT_EQ(muPdfBlockText(file_, inserted["data"]["props"]["rect"]), text);
+
+  for (const std::string query : {"中文字", "Αλφα"}) {
+    close();
+    texts_ = Json::array();
+    open(file_);
+    const size_t from = connection_->messages().size();
+    connection_->send({{"_name", "/Find.Start"}, {"text", query}, {"caseSensitive", false}, {"contextLength", 48}});
+    runUntil([&] {
+      for (size_t i = from; i < connection_->messages().size(); ++i) {
+        const Json& m = connection_->messages()[i];
+        if (m.value("_name", "") == "/Find.Progress" && m["finded"] == m["total"]) return true;
+      }
+      return false;
+    });
+    bool found = false;
+    for (size_t i = from; i < connection_->messages().size(); ++i) {
+      found = found || connection_->messages()[i].value("_name", "") == "/Find.Result";
+    }
+    EXPECT_TRUE(found) << query;
+  }
+  // Read back, the block is in its face again.
+  bool seen = false;
+  for (const Json& record : texts_) {
+    if (std::abs(record["rect"][0].get<double>() - 100) > 2 || std::abs(record["rect"][1].get<double>() - 300) > 8) continue;
+    blockId_ = record["id"];
+    const Mirror mirror = loaded();
+    EXPECT_EQ(mirror.text(), text);
+    EXPECT_EQ(style(mirror.styles[0])["style"]["faceName"], face);
+    seen = true;
+  }
+  EXPECT_TRUE(seen) << texts_;
 }
 
 }  // namespace
