@@ -58,7 +58,9 @@ nlohmann::json NativeMenuData::packMenu(bool isContextMenu) const {
 
 IntentPtr NativeMenuData::findIntent(std::string_view name) const {
   for (const NativeMenuItemData& item : items_) {
-    if (item.intent && item.intent->typeName() == name) return item.intent;
+    // A disabled item is never the choice, though an enabled one of the
+    // same intent type may follow it.
+    if (item.intent && item.enabled && item.intent->typeName() == name) return item.intent;
     if (item.submenu) {
       if (IntentPtr found = item.submenu->findIntent(name)) return found;
     }

@@ -51,8 +51,8 @@ class NativeMenuData : public NativeMenu {
   // Labels are looked up now, in the current language. Submenus always pack
   // as not being context menus.
   nlohmann::json packMenu(bool isContextMenu) const override;
-  // Depth first, the first item whose intent has that class name; items
-  // named only by `intentName` never match.
+  // Depth first, the first enabled item whose intent has that class name;
+  // items named only by `intentName` never match.
   IntentPtr findIntent(std::string_view name) const override;
 
  private:

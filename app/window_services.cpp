@@ -8,6 +8,7 @@
 
 #include "base/src/geometry_json.h"
 #include "base/src/json_util.h"
+#include "base/src/logger.h"
 #include "base/src/path_util.h"
 #include "window.h"
 
@@ -42,6 +43,25 @@ json snapshotParams(const std::string& path, double quality) { return {{"path", 
 // to its own pixels.
 json popupMenuParams(const NativeMenu& menu, ui::Offset anchor) {
   return {{"menu", menu.packMenu(true)}, {"position", offsetToJson(anchor + ui::Offset{0, kPopupMenuDrop})}};
+}
+
+// Whether the packed menu the host was shown holds an enabled item, at any
+// depth, that the host names `name`: the host's answer is trusted no further
+// than what it was offered.
+bool offersChoice(const json& packedMenu, std::string_view name) {
+  if (!packedMenu.is_object()) return false;
+  const auto items = packedMenu.find("items");
+  if (items == packedMenu.end() || !items->is_array()) return false;
+  for (const json& item : *items) {
+    if (!item.is_object()) continue;
+    if (auto submenu = item.find("submenu"); submenu != item.end() && offersChoice(*submenu, name)) return true;
+    const auto intent = item.find("intent");
+    const auto enabled = item.find("enabled");
+    if (intent != item.end() && intent->is_string() && intent->get_ref<const std::string&>() == name &&
+        (enabled == item.end() || *enabled != false))
+      return true;
+  }
+  return false;
 }
 
 // Outside the coroutine: the compiler mishandles a lambda's captures inside
@@ -194,12 +214,18 @@ ui::Future<std::optional<std::string>> ApplicationWindow::popupNativeMenu(ui::Bu
                                                                           std::shared_ptr<const NativeMenu> menu,
                                                                           IntentActions actions) {
   std::weak_ptr<int> alive = lifetime_;
-  NativeMessagePtr reply = co_await send("/PopupMenu", popupMenuParams(*menu, offset));
+  json params = popupMenuParams(*menu, offset);
+  const json shown = params["menu"];
+  NativeMessagePtr reply = co_await send("/PopupMenu", std::move(params));
   if (alive.expired()) co_return std::nullopt;
   const json& chosen = (*reply)["intent"];
   if (chosen.is_null()) co_return std::nullopt;
   if (!chosen.is_string()) throw TypeError("\"intent\" of /PopupMenu is not a string");
   const std::string& name = chosen.get_ref<const std::string&>();
+  if (!offersChoice(shown, name)) {
+    Logger::warn("[Window] /PopupMenu named no enabled item of the menu, ignored: " + name);
+    co_return std::nullopt;
+  }
   IntentPtr intent = menu->findIntent(name);
   if (!intent) co_return name;
   if (auto action = actions.find(intent->typeName()); action != actions.end()) {

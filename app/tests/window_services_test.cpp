@@ -7,6 +7,7 @@
 #include "base/src/path_util.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "native_menu_data.h"
 #include "window.h"
 
 namespace folivra {
@@ -198,11 +199,15 @@ TEST_F(SnapshotTest, ReadsThePictureAndRemovesItsFile) {
   EXPECT_EQ(request("/Window.TakeSnapshot")["quality"], 0.2);
 }
 
-// A menu of one item whose intent is "PrefsIntent".
+// A menu of an item whose intent is "PrefsIntent" and of two plain choices,
+// "" and "Helvetica".
 class PrefsMenu : public NativeMenu {
  public:
   json packMenu(bool isContextMenu) const override {
-    return json{{"strId", ""}, {"label", "menu"}, {"items", json::array()}, {"isContextMenu", isContextMenu}};
+    json items{{{"label", "Prefs"}, {"intent", "PrefsIntent"}},
+               {{"label", "None"}, {"intent", ""}},
+               {{"label", "Helvetica"}, {"intent", "Helvetica"}}};
+    return json{{"strId", ""}, {"label", "menu"}, {"items", std::move(items)}, {"isContextMenu", isContextMenu}};
   }
   IntentPtr findIntent(std::string_view name) const override {
     return name == "PrefsIntent" ? std::make_shared<testing::NamedIntent>("PrefsIntent") : nullptr;
@@ -239,6 +244,57 @@ TEST_F(WindowServicesTest, PopupMenuSendsTheAnchorBelowAndRunsTheChoice) {
 
   host.reply("/PopupMenu", json{{"intent", 3}});
   EXPECT_THROW(await(window->popupNativeMenu(context, {}, menu)), TypeError);
+}
+
+TEST_F(WindowServicesTest, PopupMenuRunsOnlyAnEnabledItemOfTheMenu) {
+  auto intent = [](const char* name) { return std::make_shared<testing::NamedIntent>(name); };
+  const IntentPtr disabledSave = intent("SaveIntent"), enabledSave = intent("SaveIntent");
+  auto submenu = std::make_shared<const NativeMenuData>(
+      "", std::vector<NativeMenuItemData>{{.label = "Zoom", .intent = intent("ZoomIntent"), .enabled = false},
+                                          {.label = "Fit", .intent = intent("FitIntent")}});
+  auto menu = std::make_shared<const NativeMenuData>(
+      "", std::vector<NativeMenuItemData>{
+              {.label = "About", .intent = intent("AboutIntent"), .enabled = false},
+              {.label = "Save", .intent = disabledSave, .enabled = false},
+              {.label = "Save", .intent = enabledSave},
+              {.label = "Courier", .intentName = "Courier", .enabled = false},
+              {.label = "Helvetica", .intentName = "Helvetica"},
+              {.submenu = submenu},
+          });
+  auto context = reinterpret_cast<ui::BuildContext*>(0x10);
+  window->setRootContext(context);
+
+  struct Case {
+    const char* chosen;
+    std::optional<std::string> returned;
+    bool runs;
+  };
+  const std::vector<Case> cases{
+      {"AboutIntent", std::nullopt, false},  // disabled
+      {"ZoomIntent", std::nullopt, false},   // disabled, in the submenu
+      {"CloseIntent", std::nullopt, false},  // in no item
+      {"Courier", std::nullopt, false},      // a disabled plain choice
+      {"Helvetica", "Helvetica", false},
+      {"FitIntent", std::nullopt, true},
+      {"SaveIntent", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<IntentPtr> ran;
+    IntentActions actions{{c.chosen, [&](const IntentPtr& chosen) { ran.push_back(chosen); }}};
+    host.reply("/PopupMenu", json{{"intent", c.chosen}});
+    commands->dispatched.clear();
+    EXPECT_EQ(await(window->popupNativeMenu(context, {}, menu, std::move(actions))), c.returned) << c.chosen;
+    EXPECT_EQ(ran.size(), c.runs ? 1u : 0u) << c.chosen;
+    EXPECT_TRUE(commands->dispatched.empty()) << c.chosen;
+    if (!ran.empty() && std::string(c.chosen) == "SaveIntent") EXPECT_EQ(ran[0], enabledSave);
+  }
+  // Without an action of the menu's own, an enabled item's intent goes to the commands; a disabled one's does not.
+  for (const char* chosen : {"AboutIntent", "FitIntent"}) {
+    host.reply("/PopupMenu", json{{"intent", chosen}});
+    await(window->popupNativeMenu(context, {}, menu));
+  }
+  ASSERT_EQ(commands->dispatched.size(), 1u);
+  EXPECT_EQ(commands->dispatched[0].first, "FitIntent");
 }
 
 TEST_F(WindowServicesTest, RequestsOnAClosedChannelGiveNeutralResults) {
