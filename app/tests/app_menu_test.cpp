@@ -18,6 +18,7 @@
 #include "prefs.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
+#include "tests/support/fake_workspace.h"
 #include "tests/support/root_screen_fixture.h"
 #include "theme.h"
 #include "ui/material/theme.h"
@@ -121,6 +122,9 @@ TEST_F(AppMenuTest, RepliesThatNameNoItemRunNothing) {
 }
 
 TEST_F(AppMenuTest, EditingCommandsActWhereTheFocusIsAndTheOthersFromTheButton) {
+  // A document tab: its menu enables the editing commands.
+  testing::FakeWorkspace document("a.pdf");
+  tabModel->selected = &document;
   ui::FocusNode view({.debugLabel = "document view"});  // outlives the tree that shows it
   std::vector<std::string> runs;
   auto record = [&](std::string run) {
@@ -155,6 +159,7 @@ TEST_F(AppMenuTest, EditingCommandsActWhereTheFocusIsAndTheOthersFromTheButton) 
   EXPECT_FALSE(window->titlebarVisible().value());
   EXPECT_EQ(runs.size(), 2u);
   tester.pumpWidget(ui::SizedBox::shrink());  // before the focus node goes
+  tabModel->selected = nullptr;
 }
 
 }  // namespace

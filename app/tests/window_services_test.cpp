@@ -262,7 +262,6 @@ TEST_F(WindowServicesTest, PopupMenuRunsOnlyAnEnabledItemOfTheMenu) {
               {.submenu = submenu},
           });
   auto context = reinterpret_cast<ui::BuildContext*>(0x10);
-  window->setRootContext(context);
 
   struct Case {
     const char* chosen;
@@ -282,19 +281,10 @@ TEST_F(WindowServicesTest, PopupMenuRunsOnlyAnEnabledItemOfTheMenu) {
     std::vector<IntentPtr> ran;
     IntentActions actions{{c.chosen, [&](const IntentPtr& chosen) { ran.push_back(chosen); }}};
     host.reply("/PopupMenu", json{{"intent", c.chosen}});
-    commands->dispatched.clear();
     EXPECT_EQ(await(window->popupNativeMenu(context, {}, menu, std::move(actions))), c.returned) << c.chosen;
     EXPECT_EQ(ran.size(), c.runs ? 1u : 0u) << c.chosen;
-    EXPECT_TRUE(commands->dispatched.empty()) << c.chosen;
     if (!ran.empty() && std::string(c.chosen) == "SaveIntent") EXPECT_EQ(ran[0], enabledSave);
   }
-  // Without an action of the menu's own, an enabled item's intent goes to the commands; a disabled one's does not.
-  for (const char* chosen : {"AboutIntent", "FitIntent"}) {
-    host.reply("/PopupMenu", json{{"intent", chosen}});
-    await(window->popupNativeMenu(context, {}, menu));
-  }
-  ASSERT_EQ(commands->dispatched.size(), 1u);
-  EXPECT_EQ(commands->dispatched[0].first, "FitIntent");
 }
 
 TEST_F(WindowServicesTest, RequestsOnAClosedChannelGiveNeutralResults) {

@@ -53,13 +53,14 @@ class FakeTabModel : public WindowTabModel {
   }
   void openWorkspaces(const std::vector<std::string>& urls) override { opened.push_back(urls); }
   void openWorkspaceWithNewDocumentInput(const nlohmann::json& inputs) override { newDocuments.push_back(inputs); }
-  Workspace* selectedWorkspace() const override { return nullptr; }
+  Workspace* selectedWorkspace() const override { return selected; }
   ui::Stream<WindowTabEvent> events() const override { return eventController.stream(); }
   void windowDidCancelClosing() override { ++cancelledCloses; }
 
   TabModelCallbacks callbacks;
   nlohmann::json restoredTabs;
   nlohmann::json tabs = nlohmann::json::array();  // what save() gives
+  Workspace* selected = nullptr;  // the document tab shown; none for a Home tab
   CloseAllOutcome closeAllOutcome = CloseAllOutcome::saved;
   int saveCount = 0;
   int closeAllCount = 0;
