@@ -115,9 +115,14 @@ std::optional<std::smatch> findMatch(const std::string& text, const std::regex& 
   return found;
 }
 
-// The default style's three patterns, from the first or the last match.
-FreeTextStyle parseStyleText(const std::string& text, bool last) {
-  static const std::regex kFace(R"(font-family:\s*([^;]+);)");
+// The default style's three patterns. In the rich text the last match
+// counts (the span's style comes after the body's), and the face is an
+// attribute's value, where an escaped character's entity ends in ";" too.
+FreeTextStyle parseStyleText(const std::string& text, bool richText) {
+  const bool last = richText;
+  static const std::regex kPlainFace(R"(font-family:\s*([^;]+);)");
+  static const std::regex kEscapedFace(R"(font-family:\s*((?:[^;&]|&[a-zA-Z]+;|&#[0-9]+;|&#x[0-9a-fA-F]+;)+);)");
+  const std::regex& kFace = richText ? kEscapedFace : kPlainFace;
   static const std::regex kSize(R"(font-size:\s*([\d\.]+))");
   static const std::regex kColor(R"(color:\s*#([a-zA-Z\d]+))");
   FreeTextStyle style;
