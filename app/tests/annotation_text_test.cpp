@@ -16,6 +16,12 @@
 #include "pdf/src/mode.h"
 #include "tests/support/framed_element_fixture.h"
 #include "tests/support/processor_fixture.h"
+#include "theme.h"
+#include "ui/material/theme.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/overlay.h"
+#include "ui/widgets/text_field.h"
 
 namespace folivra::testing {
 namespace {
@@ -277,6 +283,122 @@ TEST_F(AnnotationTextTest, AToolClickPlacesAQuarterPageWideLineOpenForTyping) {
   EXPECT_EQ(inserted["Q"], 0);
   EXPECT_EQ(inserted["beginningStyle"], 4);
   EXPECT_EQ(inserted["alignment"], "left");
+}
+
+// The field as the annotation layer shows it, over a white page in an
+// overlay, which is where it is measured too.
+class AnnotationTextFieldTest : public AnnotationTextTest {
+ protected:
+  AnnotationTextFieldTest() { savedOverlay_ = AnnotationText::measuringOverlay(); }
+  ~AnnotationTextFieldTest() override { AnnotationText::measuringOverlay() = savedOverlay_; }
+
+  void runLoops() {
+    loop.runUntilIdle();
+    if (tester) tester->loop().runUntilIdle();
+  }
+  // Measuring completes with a frame.
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      runLoops();
+      tester->pump();
+    }
+  }
+
+  void show(const std::shared_ptr<AnnotationText>& text, ui::ThemeData theme) {
+    if (!tester) tester = std::make_unique<ui::WidgetTester>(ui::Size{600, 400});
+    AnnotationText::measuringOverlay() = [this]() -> ui::OverlayState* {
+      return overlayContext_ ? ui::Overlay::of(*overlayContext_) : nullptr;
+    };
+    auto entry = ui::OverlayEntry::create({.builder = [this, text](ui::BuildContext& context) -> ui::WidgetRef {
+      overlayContext_ = &context;
+      const ui::Rect box = text->textFieldContainerRect();
+      return ui::Stack({.children = {ui::Positioned({.left = box.left,
+                                                     .top = box.top,
+                                                     .width = box.width(),
+                                                     .height = box.height(),
+                                                     .child = text->buildTextField()})}});
+    }});
+    tester->pumpWidget(ui::Theme({.data = std::move(theme),
+                                  .child = ui::ColoredBox({.color = ui::Colors::white,
+                                                           .child = ui::Overlay({.initialEntries = {entry}})})}));
+    settle();
+  }
+
+  void type(const std::shared_ptr<AnnotationText>& text, std::u16string_view typed) {
+    for (char16_t c : typed) {
+      ui::TextEditingValue v = text->controller().value();
+      const int at = v.selection.isValid() ? v.selection.extentOffset : int(v.text.size());
+      v.text.insert(std::size_t(at), 1, c);
+      text->controller().setValue({v.text, ui::TextSelection::collapsed(at + 1)});
+      tester->pump(std::chrono::milliseconds(80));
+    }
+    tester->pump(std::chrono::milliseconds(600));
+    settle();
+  }
+
+  std::unique_ptr<ui::WidgetTester> tester;
+
+ private:
+  std::function<ui::OverlayState*()> savedOverlay_;
+  ui::BuildContext* overlayContext_ = nullptr;
+};
+
+TEST_F(AnnotationTextFieldTest, TypingGrowsTheBoxAndUndoGoesToTheFieldFirst) {
+  auto text = load({json{{"Contents", "Hello"}}}).front();
+  show(text, MyThemeManager::light());
+  select(text);
+  runLoops();
+  tester->pump();
+  EXPECT_TRUE(text->focusNode().hasFocus());
+
+  type(text, u" world");
+  const double oneLine = text->rect().height();
+  EXPECT_GT(oneLine, 18);
+  EXPECT_LT(oneLine, 2 * 18.7 + 8);
+  EXPECT_EQ(text->rect().width(), 150) << "typing keeps the width";
+
+  // Pasted at once: one step of the field's history.
+  text->controller().setText("Hello world and a second line that cannot fit");
+  tester->pump(std::chrono::milliseconds(600));
+  settle();
+  EXPECT_GT(text->rect().height(), oneLine + 15) << "wrapped onto more lines";
+  EXPECT_EQ(text->rect().top, 100);
+
+  // Undo while typing takes back the field's own last step.
+  const bool documentCouldUndo = undoManager->canUndo();
+  EXPECT_TRUE(text->handleUndo());
+  settle();
+  EXPECT_EQ(text->controller().text(), "Hello world");
+  EXPECT_NEAR(text->rect().height(), oneLine, 0.01);
+  EXPECT_EQ(undoManager->canUndo(), documentCouldUndo);
+  EXPECT_TRUE(text->handleRedo());
+  settle();
+  EXPECT_EQ(text->controller().text(), "Hello world and a second line that cannot fit");
+}
+
+TEST_F(AnnotationTextFieldTest, PicturesOfAFreeTextInEditing) {
+  struct Case {
+    const char* file;
+    double zoom;
+    bool dark;
+  };
+  const Case cases[] = {{"free_text_editing_zoom1_light.png", 1, false},
+                        {"free_text_editing_zoom2_light.png", 2, false},
+                        {"free_text_editing_zoom1_dark.png", 1, true},
+                        {"free_text_editing_zoom2_dark.png", 2, true}};
+  auto text = load({json{{"Contents", "Grüße, Welt"}, {"DS", "font-family: Helvetica; font-size: 14pt; color: #ff1976d2"}}})
+                  .front();
+  for (const Case& c : cases) {
+    frame(c.zoom, 0, 0);
+    runLoops();
+    show(text, c.dark ? MyThemeManager::dark() : MyThemeManager::light());
+    select(text);
+    runLoops();
+    tester->pump();
+    // The field is as large as the box, zoomed.
+    EXPECT_NEAR(tester->getSize(ui::find::byType<ui::TextField>()).width, (150 + 8 / c.zoom) * c.zoom, 0.5) << c.file;
+    EXPECT_TRUE(tester->saveImage(::testing::TempDir() + c.file)) << c.file;
+  }
 }
 
 }  // namespace
