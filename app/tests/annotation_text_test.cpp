@@ -104,12 +104,14 @@ class AnnotationTextTest : public WithProcessor<FramedElementFixture> {
 
   AnnotationBucket& store() { return static_cast<AnnotationBucket&>(page(0).annotations()); }
 
-  // Free texts loaded from these records (beside "id", "type" and "rect").
+  // Free texts loaded from these records (beside "id", "type" and, unless
+  // they have their own, "rect").
   std::vector<std::shared_ptr<AnnotationText>> load(const std::vector<json>& records) {
     std::int64_t id = 1;
-    for (json record : records) {
-      record.update(json{{"id", id++}, {"type", "FreeText"}, {"rect", {100, 100, 250, 120}}});
-      engine.addRecord(1, "ANNOTATION", record);
+    for (const json& record : records) {
+      json full{{"id", id++}, {"type", "FreeText"}, {"rect", {100, 100, 250, 120}}};
+      full.update(record);
+      engine.addRecord(1, "ANNOTATION", full);
     }
     auto loading = store().elements();
     loop.runUntilIdle();
@@ -386,7 +388,9 @@ TEST_F(AnnotationTextFieldTest, PicturesOfAFreeTextInEditing) {
                         {"free_text_editing_zoom2_light.png", 2, false},
                         {"free_text_editing_zoom1_dark.png", 1, true},
                         {"free_text_editing_zoom2_dark.png", 2, true}};
-  auto text = load({json{{"Contents", "Grüße, Welt"}, {"DS", "font-family: Helvetica; font-size: 14pt; color: #ff1976d2"}}})
+  auto text = load({json{{"Contents", "Grüße, Welt"},
+                         {"rect", {100, 100, 250, 128}},
+                         {"DS", "font-family: Helvetica; font-size: 14pt; color: #ff1976d2"}}})
                   .front();
   for (const Case& c : cases) {
     frame(c.zoom, 0, 0);
