@@ -58,6 +58,26 @@ class AnnotationRealEngineTest : public testing::RealEngineFixture {
     editor.reset();
   }
 
+  // Opens `file` with a view of 800 by 600 pixels at zoom 1 that has shown
+  // its first frame; `viewport` is that view.
+  Editor& openFramed(const std::string& file) {
+    viewport = nullptr;
+    services.makeViewport = [this](Editor& made, const std::string& state) {
+      auto result = PDFViewport::make(made, state);
+      viewport = result.get();
+      return result;
+    };
+    Editor& opened = openEditor(file);
+    EXPECT_TRUE(runUntil([&] { return opened.loaded(); }));
+    EXPECT_TRUE(opened.success());
+    EXPECT_NE(viewport, nullptr);
+    if (!viewport) return opened;
+    viewport->resize({800, 600}, 1);
+    EXPECT_TRUE(runUntil([&] { return viewport->didReceiveFirstFrame(); }));
+    return opened;
+  }
+  PDFViewport* viewport = nullptr;
+
   // While the processor's connection is open too.
   void closeEditorKeepingProcessor() {
     ui::Future<void> closing = editor->close();
@@ -356,22 +376,12 @@ TEST_F(AnnotationRealEngineTest, AFreeTextTypedInPlaceIsSavedAndDrawnWhereTheFie
   Processor::resetForTesting();
   ui::Future<void> processor = Processor::instance().init();
   ASSERT_TRUE(runUntil([&] { return processor.isCompleted(); }));
-  PDFViewport* viewport = nullptr;
-  services.makeViewport = [&](Editor& made, const std::string& state) {
-    auto result = PDFViewport::make(made, state);
-    viewport = result.get();
-    return result;
-  };
   testing::ScratchFolder folder;
   const std::string file = (folder.path() / "free_text.pdf").string();
   std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
 
-  Editor& first = openEditor(file);
-  ASSERT_TRUE(runUntil([&] { return first.loaded(); }));
-  ASSERT_TRUE(first.success());
+  Editor& first = openFramed(file);
   ASSERT_NE(viewport, nullptr);
-  viewport->resize({800, 600}, 1);
-  ASSERT_TRUE(runUntil([&] { return viewport->didReceiveFirstFrame(); }));
   load(annotationsOf(first));
   first.setMode(first.annotationMode());
   loop.advance(Editor::kModeSwitchDelay);
@@ -391,10 +401,7 @@ TEST_F(AnnotationRealEngineTest, AFreeTextTypedInPlaceIsSavedAndDrawnWhereTheFie
   ASSERT_TRUE(saving.value());
   closeEditorKeepingProcessor();
 
-  viewport = nullptr;
-  Editor& reopened = openEditor(file);
-  ASSERT_TRUE(runUntil([&] { return reopened.loaded(); }));
-  ASSERT_TRUE(reopened.success());
+  Editor& reopened = openFramed(file);
   json saved;
   for (const json& record : records(reopened))
     if (record["type"] == "FreeText") saved = record;
@@ -410,8 +417,6 @@ TEST_F(AnnotationRealEngineTest, AFreeTextTypedInPlaceIsSavedAndDrawnWhereTheFie
   // it made of the glyph layout: ink within 2 pixels of each glyph box the
   // field laid out.
   ASSERT_NE(viewport, nullptr);
-  viewport->resize({800, 600}, 1);
-  ASSERT_TRUE(runUntil([&] { return viewport->didReceiveFirstFrame(); }));
   reopened.setMode(reopened.contentMode());
   loop.advance(Editor::kModeSwitchDelay);
   const PDFPage& page = *reopened.getPageAtIndex(0);
