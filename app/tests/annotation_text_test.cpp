@@ -83,6 +83,24 @@ TEST(FreeTextFormat, ColoursWithSixDigitsAreOpaqueAndUnreadableFormsYieldNothing
       {"RC without a face", fmt::parseRichText("<p>plain</p>"), "Helvetica", 12, 0},
       {"DA without patterns", fmt::parseDefaultAppearance("garbage"), std::nullopt, 12, 0xFF000000},
       {"DA Helvetica blue", fmt::parseDefaultAppearance("/Helvetica 12.0 Tf 0.0 0.0 1.0 rg"), "Helvetica", 12, 0xFF0000FF},
+      {"DA other blanks", fmt::parseDefaultAppearance("/Helv\t9 Tf\n0 0 1 rg"), "Helv", 9, 0xFF0000FF},
+      {"DA bad name escapes stay", fmt::parseDefaultAppearance("/A#4g#2 7 Tf"), "A#4g#2", 7, 0xFF000000},
+      {"DA truncated", fmt::parseDefaultAppearance("/Helv 12 Tf 0.5 0"), "Helv", 12, 0xFF000000},
+      // Sizes no text can take read as no size; a channel too large for any
+      // integer keeps its lowest bits, which are none.
+      {"DA size zero", fmt::parseDefaultAppearance("/Helv 0 Tf"), "Helv", 12, 0xFF000000},
+      {"DA huge numbers", fmt::parseDefaultAppearance("/Helv 1" + std::string(300, '0') + " Tf 1" +
+                                                      std::string(30, '0') + " 0 1 rg"),
+       "Helv", 12, 0xFF0000FF},
+      {"DS huge size", fmt::parseDefaultStyle("font-family: Foo; font-size: 99999pt"), "Foo", 12, 0},
+      {"DS face unended", fmt::parseDefaultStyle("font-family: Foo"), std::nullopt, 12, 0},
+      {"RC bare ampersand", fmt::parseRichText("<span style=\"font-family: A&B; font-size: 9pt\">"), "Helvetica", 9, 0},
+      // Runs this long overflowed the stack of a regular-expression matcher.
+      {"DA long face", fmt::parseDefaultAppearance("/" + std::string(100000, 'A') + " 12 Tf"), std::string(100000, 'A'),
+       12, 0xFF000000},
+      {"DS long face", fmt::parseDefaultStyle("font-family: " + std::string(100000, 'a') + ";"), std::string(100000, 'a'),
+       12, 0},
+      {"RC long face", fmt::parseRichText("font-family: " + std::string(100000, '&') + ";"), "Helvetica", 12, 0},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(c.parsed) << c.name;
@@ -93,6 +111,7 @@ TEST(FreeTextFormat, ColoursWithSixDigitsAreOpaqueAndUnreadableFormsYieldNothing
   EXPECT_FALSE(fmt::parseDefaultStyle("color: #zz0000"));
   EXPECT_FALSE(fmt::parseTextState(json{{"fontName", 3}}));
   EXPECT_EQ(fmt::parseTextState(json{{"fontName", "ABCDEF+Foo"}, {"fontSize", 11}})->face, "Foo");
+  EXPECT_EQ(fmt::parseTextState(json{{"fontName", "Foo"}, {"fontSize", 0}})->size, std::nullopt);
 }
 
 class AnnotationTextTest : public WithProcessor<FramedElementFixture> {

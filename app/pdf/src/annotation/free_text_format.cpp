@@ -1,10 +1,13 @@
 #include "pdf/src/annotation/free_text_format.h"
 
+#include <array>
+#include <cctype>
+#include <cmath>
 #include <cstdint>
-#include <regex>
 #include <stdexcept>
 
 #include "base/src/text_util.h"
+#include "controls/point_value.h"
 
 namespace folivra::free_text_format {
 
@@ -105,39 +108,197 @@ std::optional<double> readNumber(const std::string& text) {
   }
 }
 
-// The first or the last match of `pattern` in `text`.
-std::optional<std::smatch> findMatch(const std::string& text, const std::regex& pattern, bool last) {
-  std::optional<std::smatch> found;
-  for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
-    found = *it;
-    if (!last) break;
+// A size another writer stored (0 asks a form field to fit its text; a huge
+// one would stretch the box past any page) reads as no size at all.
+std::optional<double> readFontSize(const std::string& text) {
+  const std::optional<double> size = readNumber(text);
+  return size && isAcceptableFontSize(*size) ? size : std::nullopt;
+}
+
+// The patterns below are matched by hand rather than with <regex>: its
+// matcher recurses once per repeated character, so a long run in a stored
+// file (a face of some ten thousand characters) overflows the stack.
+
+bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isNumberCharacter(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+bool isAlphanumeric(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+std::size_t skip(const std::string& text, std::size_t at, bool (*accepts)(char)) {
+  while (at < text.size() && accepts(text[at])) ++at;
+  return at;
+}
+
+struct Match {
+  std::string group;
+  std::size_t end = 0;
+};
+
+// One attempt of a "key:" pattern, from just after the key.
+using ValueMatcher = std::optional<Match> (*)(const std::string& text, std::size_t at);
+
+// The first or the last match of `key` followed by what `value` accepts;
+// matches do not overlap, as a regular-expression search's would not.
+std::optional<std::string> findValue(const std::string& text, std::string_view key, ValueMatcher value, bool last) {
+  std::optional<std::string> found;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t at = text.find(key, from);
+    if (at == std::string::npos) break;
+    if (std::optional<Match> m = value(text, at + key.size())) {
+      found = std::move(m->group);
+      if (!last) break;
+      from = m->end;
+    } else {
+      from = at + 1;
+    }
   }
   return found;
 }
 
+// "\s*([\d\.]+)"
+std::optional<Match> numberValue(const std::string& text, std::size_t at) {
+  const std::size_t start = skip(text, at, isBlank);
+  const std::size_t end = skip(text, start, isNumberCharacter);
+  if (end == start) return std::nullopt;
+  return Match{text.substr(start, end - start), end};
+}
+
+// "\s*#([a-zA-Z\d]+)"
+std::optional<Match> hexValue(const std::string& text, std::size_t at) {
+  const std::size_t hash = skip(text, at, isBlank);
+  if (hash >= text.size() || text[hash] != '#') return std::nullopt;
+  const std::size_t end = skip(text, hash + 1, isAlphanumeric);
+  if (end == hash + 1) return std::nullopt;
+  return Match{text.substr(hash + 1, end - hash - 1), end};
+}
+
+// The face up to the ";" that ends it, after any blanks; `faceEnd` says
+// where the characters a face may have stop, from `start` on.
+std::optional<Match> faceValue(const std::string& text, std::size_t at,
+                               std::size_t (*faceEnd)(const std::string&, std::size_t)) {
+  std::size_t start = skip(text, at, isBlank);
+  // A face of nothing but the last blank before the ";", as the pattern's
+  // backtracking would make it.
+  if (start > at && start < text.size() && text[start] == ';') --start;
+  const std::size_t end = faceEnd(text, start);
+  if (end == start || end >= text.size() || text[end] != ';') return std::nullopt;
+  return Match{text.substr(start, end - start), end + 1};
+}
+
+// "\s*([^;]+);"
+std::optional<Match> plainFace(const std::string& text, std::size_t at) {
+  return faceValue(text, at, [](const std::string& t, std::size_t start) {
+    const std::size_t semicolon = t.find(';', start);
+    return semicolon == std::string::npos ? t.size() : semicolon;
+  });
+}
+
+// An entity at `at`: "&name;", "&#digits;" or "&#xhexdigits;"; where it
+// ends, or `at` when there is none.
+std::size_t entityEnd(const std::string& text, std::size_t at) {
+  if (at >= text.size() || text[at] != '&') return at;
+  std::size_t start = at + 1;
+  bool (*accepts)(char) = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  if (start < text.size() && text[start] == '#') {
+    ++start;
+    accepts = [](char c) { return c >= '0' && c <= '9'; };
+    if (start < text.size() && text[start] == 'x') {
+      ++start;
+      accepts = [](char c) { return hexValueOf(c) >= 0; };
+    }
+  }
+  const std::size_t end = skip(text, start, accepts);
+  if (end == start || end >= text.size() || text[end] != ';') return at;
+  return end + 1;
+}
+
+// "\s*((?:[^;&]|&[a-zA-Z]+;|&#[0-9]+;|&#x[0-9a-fA-F]+;)+);": an attribute's
+// value, where an escaped character's entity ends in ";" too.
+std::optional<Match> escapedFace(const std::string& text, std::size_t at) {
+  return faceValue(text, at, [](const std::string& t, std::size_t start) {
+    std::size_t end = start;
+    while (end < t.size() && t[end] != ';') {
+      if (t[end] != '&') {
+        ++end;
+      } else if (const std::size_t next = entityEnd(t, end); next > end) {
+        end = next;
+      } else {
+        break;
+      }
+    }
+    return end;
+  });
+}
+
 // The default style's three patterns. In the rich text the last match
 // counts (the span's style comes after the body's), and the face is an
-// attribute's value, where an escaped character's entity ends in ";" too.
+// attribute's value.
 FreeTextStyle parseStyleText(const std::string& text, bool richText) {
   const bool last = richText;
-  static const std::regex kPlainFace(R"(font-family:\s*([^;]+);)");
-  static const std::regex kEscapedFace(R"(font-family:\s*((?:[^;&]|&[a-zA-Z]+;|&#[0-9]+;|&#x[0-9a-fA-F]+;)+);)");
-  const std::regex& kFace = richText ? kEscapedFace : kPlainFace;
-  static const std::regex kSize(R"(font-size:\s*([\d\.]+))");
-  static const std::regex kColor(R"(color:\s*#([a-zA-Z\d]+))");
   FreeTextStyle style;
-  if (auto m = findMatch(text, kFace, last)) style.face = (*m)[1].str();
+  style.face = findValue(text, "font-family:", richText ? escapedFace : plainFace, last);
   std::optional<double> size;
-  if (auto m = findMatch(text, kSize, last)) size = readNumber((*m)[1].str());
+  if (auto digits = findValue(text, "font-size:", numberValue, last)) size = readFontSize(*digits);
   style.size = size.value_or(12);
   std::uint32_t argb = 0;
-  if (auto m = findMatch(text, kColor, last)) {
-    std::optional<ui::Color> color = parseHexColor((*m)[1].str());
-    if (!color) throw std::invalid_argument("colour digits are not hexadecimal: " + (*m)[1].str());
+  if (auto digits = findValue(text, "color:", hexValue, last)) {
+    std::optional<ui::Color> color = parseHexColor(*digits);
+    if (!color) throw std::invalid_argument("colour digits are not hexadecimal: " + *digits);
     argb = color->value;
   }
   style.color = ui::Color(argb);
   return style;
+}
+
+// "/([^ ]+)\s+([\d\.]+) Tf", first match: the face and the size.
+std::optional<std::pair<std::string, std::string>> findFontOperands(const std::string& text) {
+  // A face runs to the next space; the match that starts at the first "/"
+  // of such a run is the longest any "/" of the run could make, so only
+  // that one is tried. The face then gives back characters from its end
+  // until blanks, a number and " Tf" follow it.
+  for (std::size_t slash = text.find('/'); slash != std::string::npos;) {
+    const std::size_t runEnd = std::min(text.find(' ', slash), text.size());
+    std::size_t checkedBlanks = std::string::npos;  // the blanks' end tried last
+    for (std::size_t faceEnd = runEnd; faceEnd >= slash + 2; --faceEnd) {
+      if (faceEnd >= text.size() || !isBlank(text[faceEnd])) continue;
+      const std::size_t number = skip(text, faceEnd, isBlank);
+      // Blanks ending in the same place lead to the same number.
+      if (number == checkedBlanks) continue;
+      checkedBlanks = number;
+      const std::size_t numberEnd = skip(text, number, isNumberCharacter);
+      if (numberEnd > number && text.compare(numberEnd, 3, " Tf") == 0)
+        return std::pair{text.substr(slash + 1, faceEnd - slash - 1), text.substr(number, numberEnd - number)};
+    }
+    slash = runEnd < text.size() ? text.find('/', runEnd) : std::string::npos;
+  }
+  return std::nullopt;
+}
+
+// "([\d\.]+) ([\d\.]+) ([\d\.]+) rg", first match: the three channels.
+std::optional<std::array<std::string, 3>> findColorOperands(const std::string& text) {
+  for (std::size_t start = 0; start < text.size(); ++start) {
+    // A match starting inside a number would also start at its beginning.
+    if (!isNumberCharacter(text[start]) || (start > 0 && isNumberCharacter(text[start - 1]))) continue;
+    std::array<std::string, 3> channels;
+    std::size_t at = start;
+    bool matched = true;
+    for (int i = 0; i < 3 && matched; ++i) {
+      const std::size_t end = skip(text, at, isNumberCharacter);
+      const char* separator = i < 2 ? " " : " rg";
+      matched = end > at && text.compare(end, std::char_traits<char>::length(separator), separator) == 0;
+      channels[i] = text.substr(at, end - at);
+      at = end + 1;
+    }
+    if (matched) return channels;
+  }
+  return std::nullopt;
+}
+
+// The lowest eight bits of the fraction times 255, truncated; 0 for a
+// number too large to be one.
+int channelOf(double fraction) {
+  const double scaled = std::trunc(fraction * 255);
+  return std::isfinite(scaled) ? static_cast<int>(std::fmod(scaled, 256.0)) : 0;
 }
 
 }  // namespace
@@ -206,22 +367,16 @@ ui::TextAlign alignmentFromCode(const nlohmann::json& code) {
 }
 
 std::optional<FreeTextStyle> parseDefaultAppearance(const std::string& text) {
-  static const std::regex kFont(R"(/([^ ]+)\s+([\d\.]+) Tf)");
-  static const std::regex kColor(R"(([\d\.]+) ([\d\.]+) ([\d\.]+) rg)");
   FreeTextStyle style;
-  std::smatch m;
   std::optional<double> size;
-  if (std::regex_search(text, m, kFont)) {
-    style.face = decodePDFName(m[1].str());
-    size = readNumber(m[2].str());
+  if (auto font = findFontOperands(text)) {
+    style.face = decodePDFName(font->first);
+    size = readFontSize(font->second);
   }
   style.size = size.value_or(12);
   int channels[3] = {0, 0, 0};
-  if (std::regex_search(text, m, kColor)) {
-    for (int i = 0; i < 3; ++i) {
-      const std::optional<double> value = readNumber(m[i + 1].str());
-      channels[i] = value ? static_cast<int>(static_cast<std::int64_t>(*value * 255) & 0xFF) : 0;
-    }
+  if (auto color = findColorOperands(text)) {
+    for (int i = 0; i < 3; ++i) channels[i] = channelOf(readNumber((*color)[i]).value_or(0));
   }
   style.color = ui::Color::fromARGB(0xFF, channels[0], channels[1], channels[2]);
   return style;
@@ -254,7 +409,9 @@ std::optional<FreeTextStyle> parseTextState(const nlohmann::json& state) {
   // A subset font's name carries a tag before "+".
   if (const auto plus = face.rfind('+'); plus != std::string::npos) face = face.substr(plus + 1);
   style.face = face;
-  if (const auto size = state.find("fontSize"); size != state.end() && size->is_number()) style.size = size->get<double>();
+  if (const auto size = state.find("fontSize");
+      size != state.end() && size->is_number() && isAcceptableFontSize(size->get<double>()))
+    style.size = size->get<double>();
   if (const auto color = state.find("color"); color != state.end() && color->is_number_integer())
     style.color = ui::Color(color->get<std::uint32_t>());
   return style;
