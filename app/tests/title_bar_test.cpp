@@ -71,13 +71,25 @@ TEST_F(TitleBarTest, PressesOnADragAreaMoveZoomOrOpenTheSystemMenu) {
     std::vector<std::string> sent;
   };
   const std::vector<Case> cases{
-      {"250 ms apart", {0ms, 250ms}, ui::kPrimaryButton, ui::PointerDeviceKind::mouse,
+      {"250 ms apart",
+       {0ms, 250ms},
+       ui::kPrimaryButton,
+       ui::PointerDeviceKind::mouse,
        {"/Window.Move start", "/Window.Zoom"}},
-      {"300 ms apart", {0ms, 300ms}, ui::kPrimaryButton, ui::PointerDeviceKind::mouse,
+      {"300 ms apart",
+       {0ms, 300ms},
+       ui::kPrimaryButton,
+       ui::PointerDeviceKind::mouse,
        {"/Window.Move start", "/Window.Move start"}},
-      {"0, 200 and 400 ms", {0ms, 200ms, 400ms}, ui::kPrimaryButton, ui::PointerDeviceKind::mouse,
+      {"0, 200 and 400 ms",
+       {0ms, 200ms, 400ms},
+       ui::kPrimaryButton,
+       ui::PointerDeviceKind::mouse,
        {"/Window.Move start", "/Window.Zoom", "/Window.Move start"}},
-      {"a touch is a primary press", {0ms, 100ms}, 0, ui::PointerDeviceKind::touch,
+      {"a touch is a primary press",
+       {0ms, 100ms},
+       0,
+       ui::PointerDeviceKind::touch,
        {"/Window.Move start", "/Window.Zoom"}},
       {"secondary", {0ms}, ui::kSecondaryButton, ui::PointerDeviceKind::mouse, {"/Window.ShowSystemMenu"}},
       {"middle", {0ms}, ui::kMiddleButton, ui::PointerDeviceKind::mouse, {}},
@@ -161,16 +173,16 @@ TEST_F(TitleBarTest, TheNewTabSlotIsTheButtonWithOneTabAndADragAreaWithTwo) {
   start(documents({"a.pdf"}));
   auto newTabInTitlebar = [&] {
     for (ui::Element* element : tester.elements(labelled("NewTab"))) {
-      const ui::Rect rect = tester.getRect(ui::find::byElementPredicate([element](const ui::Element& e) {
-        return &e == element;
-      }));
+      const ui::Rect rect = tester.getRect(
+          ui::find::byElementPredicate([element](const ui::Element& e) { return &e == element; }));
       if (rect.bottom <= TopBand::kTitlebarHeight) return std::optional<ui::Rect>(rect);
     }
     return std::optional<ui::Rect>();
   };
   const std::optional<ui::Rect> plus = newTabInTitlebar();
   ASSERT_TRUE(plus);
-  EXPECT_GT(plus->left, tester.getRect(ui::find::text("Tools")).right) << "right of the tools, before the search";
+  EXPECT_GT(plus->left, tester.getRect(ui::find::text("Tools")).right)
+      << "right of the tools, before the search";
 
   tabs().openHome();
   settle();
@@ -183,7 +195,8 @@ TEST_F(TitleBarTest, TheNewTabSlotIsTheButtonWithOneTabAndADragAreaWithTwo) {
 }
 
 TEST_F(TitleBarTest, DocumentControlsWaitForALoadedDocument) {
-  start(json::array({json{{"type", "home"}, {"selected", true}}, json{{"type", "workspace"}, {"url", "a.pdf"}}}));
+  start(json::array(
+      {json{{"type", "home"}, {"selected", true}}, json{{"type", "workspace"}, {"url", "a.pdf"}}}));
   EXPECT_FALSE(enabledButton("ViewOptions"));
   EXPECT_FALSE(enabledButton("ToggleSidebar"));
   EXPECT_TRUE(enabledButton("app_menu"));

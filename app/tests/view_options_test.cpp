@@ -15,11 +15,6 @@
 #include "controls/popup_menu.h"
 #include "pdf/src/viewport.h"
 #include "prefs.h"
-#include "ui/widgets/box_widgets.h"
-#include "ui/widgets/editable_text.h"
-#include "ui/widgets/navigator.h"
-#include "ui/widgets/routes.h"
-#include "ui/widgets/stack_widgets.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/viewport_fixture.h"
@@ -27,6 +22,11 @@
 #include "top_band/view_options.h"
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
+#include "ui/widgets/box_widgets.h"
+#include "ui/widgets/editable_text.h"
+#include "ui/widgets/navigator.h"
+#include "ui/widgets/routes.h"
+#include "ui/widgets/stack_widgets.h"
 #include "ui/widgets/text_editing_controller.h"
 #include "ui/widgets/text_field.h"
 #include "workspace/workspace.h"
@@ -74,8 +74,8 @@ class ViewOptionsTest : public testing::ViewportFixture {
   }
 
   void showZoomControl() {
-    tester->pumpWidget(testing::withAppTexts(
-        ui::Theme({.data = MyThemeManager::light(), .child = ui::Center({.child = ZoomTurningWidget(*tab)})})));
+    tester->pumpWidget(testing::withAppTexts(ui::Theme(
+        {.data = MyThemeManager::light(), .child = ui::Center({.child = ZoomTurningWidget(*tab)})})));
     tester->pump();
   }
   static ui::Finder labelled(const std::string& label) {
@@ -94,11 +94,11 @@ class ViewOptionsTest : public testing::ViewportFixture {
     tester->widget<ui::TextField>(ui::find::byType<ui::TextField>()).args.controller->setText(text);
     tester->pump();
     // Enter, as the platform's text input reports it.
-    tester->state<ui::EditableTextState>(ui::find::byType<ui::EditableText>()).performAction(ui::TextInputAction::done);
+    tester->state<ui::EditableTextState>(ui::find::byType<ui::EditableText>())
+        .performAction(ui::TextInputAction::done);
     tester->pump();
     loop.runUntilIdle();
   }
-
 
   // A page with a control at the top, under which the popup opens.
   void showPage(ui::ThemeData theme) {
@@ -122,9 +122,9 @@ class ViewOptionsTest : public testing::ViewportFixture {
     })));
   }
   ui::Future<std::any> openPopup() {
-    auto result = MyPopupMenu::showRaw(tester->element(ui::find::byKey(ui::ValueKey("control"))),
-                                       buildViewOptionMenuItems(*tab), "view_options",
-                                       {.elevation = 10, .positionAlignment = MyPopupMenuPositionAlignment::bottomCenter});
+    auto result = MyPopupMenu::showRaw(
+        tester->element(ui::find::byKey(ui::ValueKey("control"))), buildViewOptionMenuItems(*tab),
+        "view_options", {.elevation = 10, .positionAlignment = MyPopupMenuPositionAlignment::bottomCenter});
     tester->pumpAndSettle();
     return result;
   }
@@ -166,8 +166,8 @@ TEST_F(ViewOptionsTest, ATypedPercentageIsAPlainWholeNumberWithinTheViewportsRan
     const char* typed;
     int percent;  // the zoom after Enter, from 100
   };
-  for (const Case& c : {Case{"150", 150}, Case{"5", 25}, Case{"2000", 1000}, Case{"12.5", 100}, Case{"-50", 100},
-                        Case{"+50", 100}, Case{" 50", 100}, Case{"abc", 100}, Case{"", 100},
+  for (const Case& c : {Case{"150", 150}, Case{"5", 25}, Case{"2000", 1000}, Case{"12.5", 100},
+                        Case{"-50", 100}, Case{"+50", 100}, Case{" 50", 100}, Case{"abc", 100}, Case{"", 100},
                         Case{"123456789012345678901234567890", 100}}) {
     tab->setZoom(1.0);
     showZoomControl();
@@ -193,7 +193,8 @@ TEST_F(ViewOptionsTest, TheSelectedThemeButtonDoesNothingAnotherStoresItsMode) {
 // The open popup, for the eye, in both themes.
 TEST_F(ViewOptionsTest, DrawsThePopup) {
   tab->setZoom(1.0);
-  for (const auto& [name, theme] : {std::pair{"light", MyThemeManager::light()}, std::pair{"dark", MyThemeManager::dark()}}) {
+  for (const auto& [name, theme] :
+       {std::pair{"light", MyThemeManager::light()}, std::pair{"dark", MyThemeManager::dark()}}) {
     tester->setSurfaceSize({420, 560});
     showPage(theme);
     ui::unawaited(openPopup());

@@ -68,7 +68,8 @@ class MiddleButton : public ui::StatelessWidget {
         .behavior = ui::HitTestBehavior::opaque,
         .child = ui::AnimatedContainer({
             .padding = ui::EdgeInsets::symmetric(8, 6),
-            .decoration = ui::BoxDecoration{.color = background, .borderRadius = ui::BorderRadius::circular(4)},
+            .decoration =
+                ui::BoxDecoration{.color = background, .borderRadius = ui::BorderRadius::circular(4)},
             .duration = kSlide,
             .child = ui::Text(args.text, {.style = {.color = text, .fontSize = 13}}),
         }),
@@ -105,34 +106,39 @@ class TitlebarState : public ui::State<Titlebar> {
     const AppLocalizations& texts = AppLocalizations::of(context);
     ApplicationWindow* window = ApplicationWindow::instanceOrNull();
     const bool fullScreen = window && window->isFullScreen();
-    return ui::Container({
-        .padding = ui::EdgeInsets::symmetric(4, 0),
-        .decoration = ui::BoxDecoration{.color = colors.titlebarColor, .border = border},
-        .child = ui::Row({.children = {
-                              drag_.buildDraggableSpacer(fullScreen ? 4.0 : 0.0),
-                              AppMenuButton(),
-                              ui::SizedBox({.width = 8}),
-                              sidebarToggle(enabled),
-                              ui::SizedBox({.width = 12}),
-                              ViewOptionsButton(band()),
-                              drag_.buildDraggableSpacer(),
-                              ui::AnimatedContainer({
-                                  .width = band().isTabbarVisible() ? TopBand::kNewTabButtonWidth : 0.0,
-                                  .duration = kSlide,
-                                  .child = ui::Row({.children = {drag_.buildDraggableSpacer()}}),
-                              }),
-                              modeButton(ModeLabels::annotation(), std::string(texts.annotate())),
-                              ui::SizedBox({.width = kModeGap}),
-                              modeButton(ModeLabels::content(), std::string(texts.edit())),
-                              ui::SizedBox({.width = kModeGap}),
-                              toolsButton(std::string(texts.tools())),
-                              drag_.buildDraggableSpacer(),
-                              band().newTabButtonForTitlebar(ui::Row({.children = {drag_.buildDraggableSpacer()}})),
-                              searchField(colors, texts),
-                              ui::SizedBox({.width = 4}),
-                              WindowButtons(),
-                          }}),
-    });
+    return ui::Container(
+        {
+            .padding = ui::EdgeInsets::symmetric(4, 0),
+            .decoration = ui::BoxDecoration{.color = colors.titlebarColor, .border = border},
+            .child = ui::Row({.children =
+                                  {
+                                      drag_.buildDraggableSpacer(fullScreen ? 4.0 : 0.0),
+                                      AppMenuButton(),
+                                      ui::SizedBox({.width = 8}),
+                                      sidebarToggle(enabled),
+                                      ui::SizedBox({.width = 12}),
+                                      ViewOptionsButton(band()),
+                                      drag_.buildDraggableSpacer(),
+                                      ui::AnimatedContainer({
+                                          .width =
+                                              band().isTabbarVisible() ? TopBand::kNewTabButtonWidth : 0.0,
+                                          .duration = kSlide,
+                                          .child = ui::Row({.children = {drag_.buildDraggableSpacer()}}),
+                                      }),
+                                      modeButton(ModeLabels::annotation(), std::string(texts.annotate())),
+                                      ui::SizedBox({.width = kModeGap}),
+                                      modeButton(ModeLabels::content(), std::string(texts.edit())),
+                                      ui::SizedBox({.width = kModeGap}),
+                                      toolsButton(std::string(texts.tools())),
+                                      drag_.buildDraggableSpacer(),
+                                      band()
+                                          .newTabButtonForTitlebar(
+                                              ui::Row({.children = {drag_.buildDraggableSpacer()}})),
+                                      searchField(colors, texts),
+                                      ui::SizedBox({.width = 4}),
+                                      WindowButtons(),
+                                  }}),
+        });
   }
 
  private:
@@ -157,7 +163,8 @@ class TitlebarState : public ui::State<Titlebar> {
 
   ui::WidgetRef sidebarToggle(bool enabled) {
     return MyIconButton({
-        .icon = SVGIcon({.name = "sidebar-left", .enabled = enabled, .selected = band().sidebarVisible(), .size = 24}),
+        .icon = SVGIcon(
+            {.name = "sidebar-left", .enabled = enabled, .selected = band().sidebarVisible(), .size = 24}),
         .padding = TopBand::buttonPadding(),
         .onPressed = enabled ? std::function<void()>([this] {
           if (auto* workspace = dynamic_cast<Workspace*>(band().currentTab())) workspace->sidebar().toggle();
@@ -201,7 +208,8 @@ class TitlebarState : public ui::State<Titlebar> {
   void showTools(ui::BuildContext& button) {
     const AppLocalizations& texts = AppLocalizations::of(button);
     MyPopupMenuEntries entries{
-        toolItem(texts.toolOrganizer(), "common-file-module-alternate", std::make_shared<ToolToggleOrganizerIntent>()),
+        toolItem(texts.toolOrganizer(), "common-file-module-alternate",
+                 std::make_shared<ToolToggleOrganizerIntent>()),
         std::make_shared<const MyPopupMenuDivider>(),
         toolItem(texts.toolCompress(), "zip-file-compress", std::make_shared<CompressIntent>()),
         toolItem(texts.toolChangePassword(), "lock-1", std::make_shared<ChangePasswordIntent>()),
@@ -269,16 +277,17 @@ class TitlebarState : public ui::State<Titlebar> {
             MyPopupMenuItem::Args{.child = ui::Text(text), .value = text}));
       }
       if (entries.empty()) {
-        entries.push_back(std::make_shared<const MyPopupMenuItem>(MyPopupMenuItem::Args{
-            .child = ui::Text("( " + std::string(texts.empty()) + " )", {.style = {.color = colors.disabledTextColor}}),
-            .enabled = false}));
+        entries.push_back(std::make_shared<const MyPopupMenuItem>(
+            MyPopupMenuItem::Args{.child = ui::Text("( " + std::string(texts.empty()) + " )",
+                                                    {.style = {.color = colors.disabledTextColor}}),
+                                  .enabled = false}));
       }
       entries.push_back(std::make_shared<const MyPopupMenuDivider>());
-      entries.push_back(std::make_shared<const MyPopupMenuItem>(MyPopupMenuItem::Args{
-          .child = ui::Text(std::string(texts.clearSearchHistory())),
-          .value = std::string(Titlebar::kClearSearchHistory)}));
-      std::optional<std::string> answer =
-          co_await MyPopupMenu::show<std::string>(icon, std::move(entries), "search_history", popupOptions(icon));
+      entries.push_back(std::make_shared<const MyPopupMenuItem>(
+          MyPopupMenuItem::Args{.child = ui::Text(std::string(texts.clearSearchHistory())),
+                                .value = std::string(Titlebar::kClearSearchHistory)}));
+      std::optional<std::string> answer = co_await MyPopupMenu::show<std::string>(
+          icon, std::move(entries), "search_history", popupOptions(icon));
       if (answer && *answer == Titlebar::kClearSearchHistory) {
         co_await history.clear();
       } else if (answer && mounted()) {

@@ -49,16 +49,19 @@ class StaticMenuEntryState : public ui::State<StaticMenuEntry> {
   ui::WidgetRef build(ui::BuildContext& context) override {
     if (!widget().shortcut) return widget().child;
     const ThemeEx& colors = ThemeEx::of(context);
-    return ui::Row({.children = {
-                        ui::Expanded({.child = widget().child}),
-                        ui::Padding({.padding = ui::EdgeInsets{.right = 8},
-                                     .child = ui::Text(*widget().shortcut,
-                                                       {.style = {.color = colors.secondaryTextColor, .fontSize = 12}})}),
-                    }});
+    return ui::Row(
+        {.children = {
+             ui::Expanded({.child = widget().child}),
+             ui::Padding({.padding = ui::EdgeInsets{.right = 8},
+                          .child = ui::Text(*widget().shortcut, {.style = {.color = colors.secondaryTextColor,
+                                                                           .fontSize = 12}})}),
+         }});
   }
 };
 
-std::unique_ptr<ui::StateBase> StaticMenuEntry::createState() const { return std::make_unique<StaticMenuEntryState>(); }
+std::unique_ptr<ui::StateBase> StaticMenuEntry::createState() const {
+  return std::make_unique<StaticMenuEntryState>();
+}
 
 template <class T>
 std::shared_ptr<const MyPopupMenuEntry> entry(T widget) {
@@ -89,22 +92,24 @@ ui::WidgetRef titlebarSwitch(ui::BuildContext& context) {
                   }});
 }
 
-ui::WidgetRef themeButton(ui::BuildContext& context, const char* icon, std::string_view label, ThemeMode mode) {
+ui::WidgetRef themeButton(ui::BuildContext& context, const char* icon, std::string_view label,
+                          ThemeMode mode) {
   const bool selected = Prefs::instance().themeMode() == mode;
   const ThemeEx& colors = ThemeEx::of(context);
   return SelectableButton({
-      .child = ui::Column({.mainAxisAlignment = ui::MainAxisAlignment::center,
-                           .children = {
-                               SVGIcon({.name = icon, .size = 24}),
-                               ui::SizedBox({.height = 6}),
-                               ui::Text(std::string(label), {.style = {.color = colors.textColor, .fontSize = 12}}),
-                           }}),
+      .child = ui::Column(
+          {.mainAxisAlignment = ui::MainAxisAlignment::center,
+           .children =
+               {
+                   SVGIcon({.name = icon, .size = 24}),
+                   ui::SizedBox({.height = 6}),
+                   ui::Text(std::string(label), {.style = {.color = colors.textColor, .fontSize = 12}}),
+               }}),
       .selected = selected,
-      .onTap = selected ? std::function<void()>()
-                        : std::function<void()>([&context, mode] {
-                            Prefs::instance().setThemeMode(mode);
-                            ui::Navigator::pop(context);
-                          }),
+      .onTap = selected ? std::function<void()>() : std::function<void()>([&context, mode] {
+        Prefs::instance().setThemeMode(mode);
+        ui::Navigator::pop(context);
+      }),
   });
 }
 
@@ -113,12 +118,13 @@ class ThemeRow : public ui::StatelessWidget {
  public:
   ui::WidgetRef build(ui::BuildContext& context) const override {
     const AppLocalizations& texts = AppLocalizations::of(context);
-    return ui::Row({.mainAxisAlignment = ui::MainAxisAlignment::center,
-                    .children = {
-                        themeButton(context, "light-mode-brightness-alternate", texts.themeLight(), ThemeMode::light),
-                        themeButton(context, "light-mode-bright-dark-1", texts.themeDark(), ThemeMode::dark),
-                        themeButton(context, "light-mode-brightness", texts.themeSystem(), ThemeMode::system),
-                    }});
+    return ui::Row(
+        {.mainAxisAlignment = ui::MainAxisAlignment::center,
+         .children = {
+             themeButton(context, "light-mode-brightness-alternate", texts.themeLight(), ThemeMode::light),
+             themeButton(context, "light-mode-bright-dark-1", texts.themeDark(), ThemeMode::dark),
+             themeButton(context, "light-mode-brightness", texts.themeSystem(), ThemeMode::system),
+         }});
   }
 };
 
@@ -172,33 +178,51 @@ class ZoomTurningWidgetState : public ui::State<ZoomTurningWidget> {
           .debugLabel = std::string(label),
       });
     };
-    return ui::Padding({
-        .padding = ui::EdgeInsets{.top = 8},
-        .child = ui::Center({.child = ui::SizedBox({
-                                 .width = ZoomTurningWidget::kWidth,
-                                 .child = ui::Row({
-                                     .mainAxisAlignment = ui::MainAxisAlignment::center,
-                                     .children = {
-                                         stepButton("subtract", "zoom_sub", false),
-                                         ui::SizedBox({.width = 4}),
-                                         ui::Container({
-                                             .decoration = ui::BoxDecoration{.border = border,
-                                                                             .borderRadius = ui::BorderRadius::circular(4)},
-                                             .width = 64,
-                                             .height = 26,
-                                             .child = ui::Row({.children = {
-                                                                   ui::Expanded({.child = percentField(colors)}),
-                                                                   ui::Text("%", {.style = {.color = colors.textColor,
-                                                                                            .fontSize = 13}}),
-                                                                   ui::SizedBox({.width = 4}),
-                                                               }}),
-                                         }),
-                                         ui::SizedBox({.width = 4}),
-                                         stepButton("add", "zoom_add", true),
-                                     },
-                                 }),
-                             })}),
-    });
+    return ui::Padding(
+        {
+            .padding = ui::EdgeInsets{.top = 8},
+            .child =
+                ui::Center({.child =
+                                ui::SizedBox(
+                                    {
+                                        .width = ZoomTurningWidget::kWidth,
+                                        .child =
+                                            ui::Row(
+                                                {
+                                                    .mainAxisAlignment = ui::MainAxisAlignment::center,
+                                                    .children =
+                                                        {
+                                                            stepButton("subtract", "zoom_sub", false),
+                                                            ui::SizedBox({.width = 4}),
+                                                            ui::Container(
+                                                                {
+                                                                    .decoration =
+                                                                        ui::BoxDecoration{.border = border,
+                                                                                          .borderRadius = ui::BorderRadius::circular(
+                                                                                              4)},
+                                                                    .width = 64,
+                                                                    .height = 26,
+                                                                    .child =
+                                                                        ui::Row({.children =
+                                                                                     {
+                                                                                         ui::Expanded(
+                                                                                             {.child =
+                                                                                                  percentField(
+                                                                                                      colors)}),
+                                                                                         ui::Text("%",
+                                                                                                  {.style = {.color = colors
+                                                                                                                          .textColor,
+                                                                                                             .fontSize = 13}}),
+                                                                                         ui::SizedBox(
+                                                                                             {.width = 4}),
+                                                                                     }}),
+                                                                }),
+                                                            ui::SizedBox({.width = 4}),
+                                                            stepButton("add", "zoom_add", true),
+                                                        },
+                                                }),
+                                    })}),
+        });
   }
 
  private:
@@ -257,7 +281,8 @@ std::optional<int> ZoomTurningWidget::parsePercent(std::string_view text) { retu
 
 MyPopupMenuEntries buildViewOptionMenuItems(EditorWorkspace& workspace) {
   auto item = [](std::string_view text, IntentPtr intent, bool checked) {
-    return entry(MyPopupMenuItem({.child = ui::Text(std::string(text)), .checked = checked, .intent = std::move(intent)}));
+    return entry(MyPopupMenuItem(
+        {.child = ui::Text(std::string(text)), .checked = checked, .intent = std::move(intent)}));
   };
   // The texts are looked up in the popup's own context, where the
   // localizations are.
@@ -269,8 +294,8 @@ MyPopupMenuEntries buildViewOptionMenuItems(EditorWorkspace& workspace) {
     std::string_view (AppLocalizations::*text)() const;
   };
   auto localized = [](std::string_view (AppLocalizations::*text)() const, IntentPtr intent, bool checked) {
-    return entry(
-        MyPopupMenuItem({.child = std::make_shared<Texts>(text), .checked = checked, .intent = std::move(intent)}));
+    return entry(MyPopupMenuItem(
+        {.child = std::make_shared<Texts>(text), .checked = checked, .intent = std::move(intent)}));
   };
   const bool twoUp = workspace.isTwoUpView();
   return {
@@ -279,7 +304,8 @@ MyPopupMenuEntries buildViewOptionMenuItems(EditorWorkspace& workspace) {
       item("75%", std::make_shared<ViewZoom75Intent>(), showsZoom(workspace, 0.75)),
       item("100%", std::make_shared<ViewZoom100Intent>(), showsZoom(workspace, 1.0)),
       item("200%", std::make_shared<ViewZoom200Intent>(), showsZoom(workspace, 2.0)),
-      localized(&AppLocalizations::fitWidth, std::make_shared<ViewZoomFitWidthIntent>(), workspace.fitToWidth()),
+      localized(&AppLocalizations::fitWidth, std::make_shared<ViewZoomFitWidthIntent>(),
+                workspace.fitToWidth()),
       localized(&AppLocalizations::fitPage, std::make_shared<ViewZoomFitPageIntent>(), workspace.fitToPage()),
       entry(MyPopupMenuDivider()),
       localized(&AppLocalizations::singlePage, std::make_shared<ViewSinglePageIntent>(), !twoUp),

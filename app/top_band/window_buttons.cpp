@@ -39,16 +39,19 @@ class WindowButtonsState : public ui::State<WindowButtons> {
     return ui::SizedBox({
         .width = WindowButtons::kWidth,
         .height = WindowButtons::kHeight,
-        .child = ui::Row({.mainAxisAlignment = ui::MainAxisAlignment::end,
-                          .children = {
-                              CaptionButton({.icon = "window-minimize",
-                                             .onTap = run([](ApplicationWindow& w) { w.minimizeWindow(); })}),
-                              CaptionButton({.icon = maximized ? "window-restore" : "window-maximize",
-                                             .onTap = run([](ApplicationWindow& w) { w.zoomWindow(); })}),
-                              CaptionButton({.icon = "window-close",
-                                             .onTap = run([](ApplicationWindow& w) { ui::unawaited(w.closeWindow()); }),
-                                             .isClose = true}),
-                          }}),
+        .child =
+            ui::Row({.mainAxisAlignment = ui::MainAxisAlignment::end,
+                     .children =
+                         {
+                             CaptionButton({.icon = "window-minimize",
+                                            .onTap = run([](ApplicationWindow& w) { w.minimizeWindow(); })}),
+                             CaptionButton({.icon = maximized ? "window-restore" : "window-maximize",
+                                            .onTap = run([](ApplicationWindow& w) { w.zoomWindow(); })}),
+                             CaptionButton(
+                                 {.icon = "window-close",
+                                  .onTap = run([](ApplicationWindow& w) { ui::unawaited(w.closeWindow()); }),
+                                  .isClose = true}),
+                         }}),
     });
   }
 
@@ -91,8 +94,12 @@ class CaptionButtonState : public ui::State<CaptionButton> {
 
 }  // namespace
 
-std::unique_ptr<ui::StateBase> WindowButtons::createState() const { return std::make_unique<WindowButtonsState>(); }
-std::unique_ptr<ui::StateBase> CaptionButton::createState() const { return std::make_unique<CaptionButtonState>(); }
+std::unique_ptr<ui::StateBase> WindowButtons::createState() const {
+  return std::make_unique<WindowButtonsState>();
+}
+std::unique_ptr<ui::StateBase> CaptionButton::createState() const {
+  return std::make_unique<CaptionButtonState>();
+}
 
 ui::Color CaptionButton::backgroundColor(bool hovered, bool isClose, bool dark) {
   if (!hovered) return ui::Color{0x00000000};
@@ -128,7 +135,8 @@ void WindowDragMixin::handlePointerDown(const ui::PointerEvent& event) {
   pointerUp_ = false;
   ApplicationWindow* window = ApplicationWindow::instanceOrNull();
   if (event.kind != ui::PointerDeviceKind::mouse || event.buttons == ui::kPrimaryButton) {
-    const auto sinceLast = std::chrono::duration_cast<std::chrono::milliseconds>(event.timeStamp - lastPress_);
+    const auto sinceLast =
+        std::chrono::duration_cast<std::chrono::milliseconds>(event.timeStamp - lastPress_);
     if (sinceLast.count() > kDoublePressInterval.count() - 1) {
       lastPress_ = event.timeStamp;
       recognizer_->addPointer(event);

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "ui/foundation/event_loop.h"
-#include "ui/painting/color.h"
 #include "ui/gestures/events.h"
 #include "ui/gestures/multidrag.h"
+#include "ui/painting/color.h"
 #include "ui/widgets/framework.h"
 
 namespace folivra {
