@@ -355,6 +355,27 @@ TEST_F(RootLayerSceneTest, AnEventThatThrowsIsReportedAndOnlyItIsDropped) {
   release(next);
 }
 
+// A press waits while the highlight's edit ends; the document closes
+// meanwhile: the press still finishes, the events queued behind it are dropped.
+TEST_F(RootLayerSceneTest, EventsStillQueuedWhenTheDocumentClosesAreDropped) {
+  auto other = inserted(page().annotations(), AnnotationTypes::square(), ui::Rect::fromLTRB(300, 400, 400, 460));
+  ui::Completer<void> endEdit;
+  scene.highlight->endEdit = [&] { return endEdit.future(); };
+  ui::unawaited(editor->select(scene.highlight));
+  settle();
+  editor->startEditSelectedElement();
+  ui::TestGesture waiting = press(Scene::kOverSquare);
+  release(waiting);
+  ui::TestGesture queued = press({350, 430});
+  release(queued);
+  ui::unawaited(editor->close());
+  settle();
+  endEdit.complete();
+  settle();
+  EXPECT_EQ(selected(), scene.square) << "the press under way selected its element";
+  EXPECT_NE(selected(), other) << "the press queued behind it was dropped";
+}
+
 // Both the layer and the scroll view beneath it listen for secondary
 // clicks: only one of them opens the menu, which first asks for the text.
 TEST_F(RootLayerSceneTest, ASecondaryClickOpensOneContextMenu) {

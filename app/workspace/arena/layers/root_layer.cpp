@@ -8,6 +8,7 @@
 #include "base/src/dash_painter.h"
 #include "base/src/stack_trace.h"
 #include "pdf/src/annotation/annotation_bucket.h"
+#include "pdf/src/channel.h"
 #include "pdf/src/content/content_bucket.h"
 #include "pdf/src/content/content_insert_session.h"
 #include "pdf/src/draggable_area.h"
@@ -39,6 +40,9 @@ using Type = ui::PointerEventType;
 constexpr double kMarkupClickTolerance = 4;
 // How far the hover outline lies outside the element.
 constexpr double kHoverOutlineMargin = 4;
+
+// Closing a document closes its engine channel at once.
+bool closing(const Editor& editor) { return editor.channel() && editor.channel()->isClosed(); }
 
 bool isTextMarkupElement(const std::shared_ptr<PDFElement>& element) {
   return element && element->type() && AnnotationType::isTextMarkup(*element->type());
@@ -108,6 +112,8 @@ class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
     while (!queue_.empty() && mounted()) {
       const ui::PointerEvent event = queue_.front();
       queue_.pop_front();
+      // A document being closed takes no more input.
+      if (closing(editor())) continue;
       try {
         if (!preHandlePointerEvent(event)) co_await handlePointerEventInternal(event);
       } catch (...) {
