@@ -10,10 +10,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "actions/application_shortcuts.h"
 #include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "controls/thumbnail.h"
+#include "pdf/src/bucket.h"
 #include "pdf/src/document.h"
+#include "pdf/src/element.h"
+#include "pdf/src/element_type.h"
+#include "pdf/src/text_selection_details.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/find.h"
 #include "pdf/src/page.h"
@@ -27,9 +32,12 @@
 #include "ui/embedding/texture_registrar.h"
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
+#include "ui/services/clipboard.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/shortcuts.h"
 #include "ui/services/logical_keyboard_key.h"
 #include "ui/widgets/editable_text.h"
+#include "ui/widgets/key.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
 #include "window.h"
@@ -429,6 +437,133 @@ TEST_F(WorkspaceEndToEndTest, TheOrganizersArrangementIsSavedAndReopened) {
   ASSERT_TRUE(waitFor([&] { return closing.isCompleted() && relay.allClosed(); }));
   unsetenv("TMPDIR");
   resetGlobalDirectoriesForTesting();
+}
+
+}  // namespace
+}  // namespace folivra
+
+namespace folivra {
+namespace {
+
+// Pointer gestures on the screen reach the engine and the elements through
+// the document view's root layer.
+class DocumentPointerEndToEndTest : public WorkspaceEndToEndTest {
+ protected:
+  // With the window's key bindings above the tab, as in the application.
+  std::shared_ptr<EditorWorkspace> showWithShortcuts(const std::string& name) {
+    auto workspace = openSample(name);
+    tester->pumpWidget(ui::Theme({
+        .data = MyThemeManager::light(),
+        .child = testing::withAppTexts(
+            ui::Shortcuts({.shortcuts = applicationShortcuts(), .child = WorkspaceContents(workspace)})),
+    }));
+    return workspace;
+  }
+
+  // Drags in small steps, a frame after each, as a hand would.
+  void drag(ui::Offset from, ui::Offset to) {
+    ui::TestGesture gesture = tester->createGesture();
+    gesture.down(from);
+    tester->pump();
+    for (int step = 1; step <= 4; ++step) {
+      gesture.moveTo(from + (to - from) * (step / 4.0));
+      tester->pump();
+    }
+    gesture.up();
+    tester->pump();
+  }
+};
+
+TEST_F(DocumentPointerEndToEndTest, AClickSelectsAnAnnotationADragMovesItAndDraggedTextIsCopied) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  auto document = showWithShortcuts("annotated_pdf.pdf");
+  ASSERT_TRUE(waitFor([&] { return shown(*document); }));
+  Editor& editor = document->editor();
+  PDFViewport& view = *document->viewport();
+  PDFPage& page = *editor.document().pages().at(0);
+  ASSERT_TRUE(waitFor([&] { return page.annotations().isLoaded(); }));
+
+  // An annotation that moves with its body, its middle on screen.
+  std::shared_ptr<PDFElement> target;
+  for (const auto& element : page.annotations().elementsNow()) {
+    const ElementTypePtr& kind = element->type();
+    if (kind == AnnotationTypes::link() || AnnotationType::isTextMarkup(*kind)) continue;
+    if (element->draggableBodyName() != "move") continue;
+    if (editor.getElementAtViewportPosition(view.pageToGlobal(element->rect().center(), page)) != element) continue;
+    target = element;
+    break;
+  }
+  ASSERT_NE(target, nullptr) << "the sample has a movable annotation in view";
+  const ui::Rect before = target->rect();
+  const ui::Offset middle = view.pageToGlobal(before.center(), page);
+  tester->tapAt(middle);
+  ASSERT_TRUE(waitFor([&] { return editor.selectedElement() == target; })) << "a click selects it";
+
+  // Its body lies above the layer now, where the element is shown (selecting
+  // may have brought it further into view): a drag on it moves it.
+  const ui::Key body = ui::ValueKey("DraggableArea-move");
+  ui::Offset shown;
+  ASSERT_TRUE(waitFor([&] {
+    if (!tester->any(ui::find::byKey(body))) return false;
+    shown = view.pageToGlobal(before.center(), page);
+    return (tester->getCenter(ui::find::byKey(body)) - shown).distance() < 0.5;
+  })) << target->toString();
+  const double zoom = view.frame().zoom;
+  drag(shown, shown + ui::Offset{40, 30});
+  ASSERT_TRUE(waitFor([&] { return !editor.currentDragSession() && target->rect() != before; })) << target->toString();
+  // Right and down, by about the pointer's way (a note's icon keeps a size
+  // and place of its own).
+  EXPECT_GT(target->rect().left, before.left + 20 / zoom) << target->toString();
+  EXPECT_GT(target->rect().top, before.top + 15 / zoom) << target->toString();
+  // The engine keeps the new rectangle: its record, read afresh.
+  ui::Future<NativeMessagePtr> reading =
+      page.annotations().postMessage(json{{"_name", "/Load"}, {"pageId", page.pageId()}});
+  ASSERT_TRUE(waitFor([&] { return reading.isCompleted(); }));
+  bool recorded = false;
+  for (const json& record : (*reading.value())["data"])
+    if (record.value("id", std::int64_t{0}) == target->id()) recorded = record["rect"] == target->props()["rect"];
+  EXPECT_TRUE(recorded) << "the engine has the moved rectangle";
+
+  // Where the page's text lies: the engine selects all of it, and a line
+  // clear of annotations is kept.
+  editor.selectAll();
+  ui::Future<TextSelectionDetails> all = currentTextSelectionDetails(editor);
+  ASSERT_TRUE(waitFor([&] { return all.isCompleted(); }));
+  std::optional<ui::Rect> line;
+  const auto onFirstPage = all.value().rects.find(0);
+  ASSERT_NE(onFirstPage, all.value().rects.end()) << all.value().text;
+  for (const ui::Rect& rect : onFirstPage->second) {
+    const ui::Offset start = view.pageToGlobal({rect.left + 1, rect.center().dy}, page);
+    if (rect.width() > 40 && !editor.getElementAtViewportPosition(start)) {
+      line = rect;
+      break;
+    }
+  }
+  ASSERT_TRUE(line) << "the sample's first page has a line of text";
+  editor.clearTextSelection();
+
+  // A drag along that line selects its text in the engine; Ctrl+C copies it.
+  ui::Clipboard::setText("before");
+  drag(view.pageToGlobal({line->left + 1, line->center().dy}, page),
+       view.pageToGlobal({line->right - 1, line->center().dy}, page));
+  ui::Future<TextSelectionDetails> asking = currentTextSelectionDetails(editor);
+  ASSERT_TRUE(waitFor([&] { return asking.isCompleted(); }));
+  const std::string selected = asking.value().text;
+  ASSERT_FALSE(selected.empty()) << "the drag selected text in the engine";
+  EXPECT_EQ(editor.selectedElement(), nullptr) << "the press went to the engine, which deselects";
+  EXPECT_TRUE(tester->sendKey(ui::LogicalKeyboardKey::keyC, {.control = true}));
+  std::optional<std::string> copied;
+  ASSERT_TRUE(waitFor([&] {
+    ui::Future<std::optional<std::string>> text = ui::Clipboard::getText();
+    tester->loop().runUntilIdle();
+    copied = text.isCompleted() ? text.value() : std::nullopt;
+    return copied == selected;
+  }));
+
+  close(*document);
+  tester->pumpWidget(ui::SizedBox::expand());
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
 }
 
 }  // namespace
