@@ -1,6 +1,8 @@
 #include "host/core/frame_pixels.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace gui {
 
@@ -12,16 +14,20 @@ bool ConvertToRgba(const EngineFramePixels& pixels, std::vector<std::uint8_t>& o
   if (pixels.stride < 0 || static_cast<std::size_t>(pixels.stride) < rowBytes) return false;
   const std::size_t size = rowBytes * static_cast<std::size_t>(height);
   if (out.size() != size) out.resize(size);
+  // A pixel at a time as one little-endian 32-bit word whose low and third
+  // bytes swap: the compiler turns this loop into vector shuffles, where
+  // byte by byte it did not.
+  static_assert(std::endian::native == std::endian::little);
   std::uint8_t* target = out.data();
   for (std::int32_t y = 0; y < height; ++y) {
     const std::uint8_t* source = pixels.buffer + static_cast<std::size_t>(y) * pixels.stride;
     for (std::size_t x = 0; x < rowBytes; x += 4) {
-      target[0] = source[x + 2];
-      target[1] = source[x + 1];
-      target[2] = source[x];
-      target[3] = source[x + 3];
-      target += 4;
+      std::uint32_t pixel;
+      std::memcpy(&pixel, source + x, 4);
+      pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+      std::memcpy(target + x, &pixel, 4);
     }
+    target += rowBytes;
   }
   return true;
 }
