@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -39,6 +40,12 @@ class OrganizerScreen : public testing::DocumentDialogFixture {
  public:
   OrganizerScreen() {
     host.reply("/Clipboard.Read", json{{"data", json::array()}});
+    // The host draws each thumbnail as it is asked, and counts.
+    host.replyLater("/Thumb.Load", [this](const json& load) {
+      picture.savePng(load["output"].get<std::string>());
+      ++asked_;
+      return json::object();
+    });
     openTab("/docs/manual.pdf");
     deliver(layout(std::vector<ui::Size>(kPages, kPortrait)));
     clearSent();
@@ -74,16 +81,12 @@ class OrganizerScreen : public testing::DocumentDialogFixture {
   }
   void findGrid() { grid = tester->getCenter(ui::find::byType<PageOrganizer>()); }
 
-  // The host draws what was asked since the last call; answers how many.
+  // Lets the answers of the host arrive; how many thumbnails were asked
+  // since the last call.
   std::size_t answerAsked() {
-    const std::vector<json> asked = host.receivedNamed("/Thumb.Load");
-    for (const json& load : asked) {
-      picture.savePng(load["output"].get<std::string>());
-      host.send(json{{"_name", "RE:/Thumb.Load"}, {"_to", load["_id"]}, {"_success", true}});
-    }
-    host.clearReceived();
     turnBothLoops();
-    return asked.size();
+    host.clearReceived();
+    return std::exchange(asked_, 0);
   }
 
  private:
@@ -91,6 +94,7 @@ class OrganizerScreen : public testing::DocumentDialogFixture {
 
   std::shared_ptr<EditorWorkspace> shown;
   ui::Offset grid;
+  std::size_t asked_ = 0;
   const ui::Image picture = ui::Image::filled(20, 26, ui::Color(0xFF9E9E9E));
 };
 
@@ -101,7 +105,7 @@ void BM_ShowOrganizer(benchmark::State& state) {
     screen.setOrganizerShown(true);
     state.PauseTiming();
     if (!screen.organizerShown()) return state.SkipWithError("the organizer did not show");
-    asked = screen.answerAsked();
+    asked += screen.answerAsked();
     screen.setOrganizerShown(false);
     state.ResumeTiming();
   }
