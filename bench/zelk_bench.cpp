@@ -221,6 +221,7 @@ void scrollEngine(benchmark::State& state, const std::string& path, size_t pages
   std::vector<double> latencies;
   for (auto _ : state) {
     state.PauseTiming();
+    if (reportMemory) state.counters["before_open_MiB"] = residentBytes() / 1048576.0;
     auto connection = std::make_unique<HostConnection>();
     connection->openDocument(path);
     const std::vector<double> positions = scrollPositions(layoutOf(connection->waitForLoad()), pages);
@@ -254,6 +255,7 @@ void scrollMuPdf(benchmark::State& state, const std::string& path, size_t pages,
   size_t frames = 0;
   double seconds = 0;
   std::vector<double> latencies;
+  if (reportMemory) state.counters["before_open_MiB"] = residentBytes() / 1048576.0;
   for (auto _ : state) {
     MuDocument document(mupdf->ctx, path);
     const std::vector<double> positions = scrollPositions(document.layout, pages);
