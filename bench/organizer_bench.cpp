@@ -2,7 +2,8 @@
 // the fake engine the application tests use: showing the grid (every page
 // becomes an item, the cells in view ask for their thumbnails), and the
 // grid scrolled frame by frame with how many thumbnails it asked the host
-// for. The host's answers (a tiny picture each) are left out of the time.
+// or the engine for. Their answers (a tiny picture each) are left out of the
+// time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -40,14 +41,20 @@ class OrganizerScreen : public testing::DocumentDialogFixture {
  public:
   OrganizerScreen() {
     host.reply("/Clipboard.Read", json{{"data", json::array()}});
-    // The host draws each thumbnail as it is asked, and counts.
-    host.replyLater("/Thumb.Load", [this](const json& load) {
+    // The host draws each file thumbnail as it is asked, and the engine each
+    // page as edited (the pages after the first page list are such pages);
+    // both are counted.
+    const auto draw = [this](const json& load) {
       picture.savePng(load["output"].get<std::string>());
       ++asked_;
       return json::object();
-    });
+    };
+    host.replyLater("/Thumb.Load", draw);
+    engine.replyLater("/Thumb.Load", draw);
+    // Every page is in the first page list, as when the manual opens: their
+    // thumbnails are the stored file's, rendered by the host through the queue.
+    firstPapers.assign(kPages, kPortrait);
     openTab("/docs/manual.pdf");
-    deliver(layout(std::vector<ui::Size>(kPages, kPortrait)));
     clearSent();
     shown = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs().at(0));
     tester = std::make_unique<ui::WidgetTester>(ui::Size{1280, 1000});
@@ -86,6 +93,7 @@ class OrganizerScreen : public testing::DocumentDialogFixture {
   std::size_t answerAsked() {
     turnBothLoops();
     host.clearReceived();
+    engine.clearReceived();
     return std::exchange(asked_, 0);
   }
 
