@@ -8,6 +8,11 @@
 
 namespace folivra {
 
+std::string imeDeltasLogLine(const std::vector<ui::TextEditingDelta>& deltas) {
+  return "[para] =======> IME: " + std::to_string(deltas.size()) + ", " +
+         (deltas.empty() ? std::string("(none)") : toStringVerbose(deltas.front()));
+}
+
 std::unique_ptr<ui::RenderObject> Editable::createRenderObject(ui::BuildContext& context) const {
   auto box = std::make_unique<ParaRenderEditable>(*args.para);
   updateRenderObject(context, *box);
@@ -100,8 +105,7 @@ void ParaEditableTextState::setTextEditingValue(const ui::TextEditingValue& valu
 
 void ParaEditableTextState::updateEditingValueWithDeltas(const std::vector<ui::TextEditingDelta>& deltas) {
   if (disposed_) return;
-  logDebug("[para] =======> IME: " + std::to_string(deltas.size()) + ", " +
-           (deltas.empty() ? std::string("(none)") : toStringVerbose(deltas.front())));
+  logDebug(imeDeltasLogLine(deltas));
   for (const ui::TextEditingDelta& delta : deltas) para().updateWithTextEditingDelta(delta, TextEditingDeltaSource::ime);
   if (hasInputConnection()) restartBlink();
 }

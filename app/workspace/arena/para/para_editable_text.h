@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/src/logger.h"
@@ -20,6 +21,10 @@
 #include "workspace/arena/para/para_text_editing_actions.h"
 
 namespace folivra {
+
+// The debug line of a batch of input-method deltas: their number and the
+// first one, or "(none)".
+std::string imeDeltasLogLine(const std::vector<ui::TextEditingDelta>& deltas);
 
 // The render-object element of a paragraph being edited: makes its
 // ParaRenderEditable once and sets every value again at each rebuild.
