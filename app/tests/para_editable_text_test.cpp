@@ -2,9 +2,11 @@
 
 #include <QtGui/QInputMethodEvent>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "actions/standard_key_map.h"
@@ -164,6 +166,311 @@ TEST(ParaEditableText, InputMethodEventsReachTheParagraphAsDeltasAndTheCaretFoll
     EXPECT_EQ(r.edits(), c.edits);
     EXPECT_EQ(ui::utf16ToUtf8(r.service.text(kBlock)), c.text);
   }
+}
+
+TEST(ParaEditableText, ACommittedInsertionMovesTheCaretOnlyOnceTheEngineAnswered) {
+  Rig r;
+  r.show(u"ab", TextSelection::collapsed(1));
+  r.service.setSlowEdits(true);
+  r.commit("x");
+  EXPECT_EQ(r.text(), "axb");
+  EXPECT_EQ(r.para.selection(), TextSelection::collapsed(1));
+  r.service.releaseEdit();
+  r.settle();
+  EXPECT_EQ(r.para.selection(), TextSelection::collapsed(2));
+  // The input method is told nothing back for its own change.
+  EXPECT_EQ(r.platform.value().selection, TextSelection::collapsed(2));
+}
+
+TEST(ParaEditableText, TheWholeValueFormWithTheSameTextIsAKeyboardSelectionChange) {
+  Rig r;
+  r.show(u"hello", TextSelection::collapsed(5));
+  r.selections.clear();
+  r.causes.clear();
+  ui::TextInput::updateEditingValue({u"hello", TextSelection{1, 3}, ui::TextRange::empty()});
+  r.settle();
+  EXPECT_EQ(r.para.selection(), (TextSelection{1, 3}));
+  EXPECT_EQ(r.selections, std::vector<TextSelection>{TextSelection(1, 3)});
+  EXPECT_EQ(r.causes, std::vector<std::optional<Cause>>{Cause::keyboard});
+  EXPECT_TRUE(r.edits().empty());
+
+  // Another text is a change from the input method, sent to the engine.
+  r.state().showAutocorrectionPromptRect(0, 2);
+  ui::TextInput::updateEditingValue({u"help", TextSelection::collapsed(4), ui::TextRange::empty()});
+  r.settle();
+  EXPECT_EQ(r.text(), "help");
+  EXPECT_EQ(ui::utf16ToUtf8(r.service.text(kBlock)), "help");
+  EXPECT_EQ(r.state().promptRectRange(), ui::TextRange::empty());
+}
+
+TEST(ParaEditableText, AnEmptyDeltaListChangesNothingAndLogsNone) {
+  EXPECT_EQ(imeDeltasLogLine({}), "[para] =======> IME: 0, (none)");
+  EXPECT_EQ(imeDeltasLogLine({ui::TextEditingDeltaNonTextUpdate{u"ab", TextSelection::collapsed(1), {}},
+                              ui::TextEditingDeltaNonTextUpdate{u"ab", TextSelection::collapsed(2), {}}}),
+            "[para] =======> IME: 2, NON 1-1");
+  Rig r;
+  r.show(u"ab", TextSelection::collapsed(1));
+  ui::TextInput::updateEditingValueWithDeltas({});
+  r.settle();
+  EXPECT_EQ(r.text(), "ab");
+  EXPECT_EQ(r.para.selection(), TextSelection::collapsed(1));
+  EXPECT_TRUE(r.edits().empty());
+}
+
+TEST(ParaEditableText, SelectionsBeyondTheTextAreIgnored) {
+  Rig r;
+  r.show(u"ab", TextSelection::collapsed(1));
+  r.selections.clear();
+  ui::TextInput::updateEditingValue({u"ab", TextSelection{0, 3}, ui::TextRange::empty()});
+  r.settle();
+  EXPECT_EQ(r.para.selection(), TextSelection::collapsed(1));
+  EXPECT_TRUE(r.selections.empty());
+}
+
+// --- Keys ---
+
+std::string flags(const ui::Intent& intent) {
+  std::string out = intent.toString();
+  if (auto* d = dynamic_cast<const ui::DirectionalTextEditingIntent*>(&intent))
+    out += d->forward ? " forward" : " backward";
+  if (auto* m = dynamic_cast<const ui::DirectionalCaretMovementIntent*>(&intent))
+    out += m->collapseSelection ? " collapse" : " extend";
+  if (auto* c = dynamic_cast<const ui::CopySelectionTextIntent*>(&intent)) out += c->collapseSelection ? " cut" : " copy";
+  return out;
+}
+
+TEST(ParaKeyTable, BindsEachKeyWithExactModifiers) {
+  const ui::ShortcutMap& map = ParaDefaultTextEditingShortcuts::shortcuts();
+  EXPECT_EQ(map.size(), 52u);
+  struct Row {
+    Key key;
+    ui::KeyModifiers modifiers;
+    const char* bound;  // null: not bound
+    ui::KeyEventType type = ui::KeyEventType::down;
+  };
+  const ui::KeyModifiers none, shift{.shift = true}, ctrl{.control = true}, alt{.alt = true};
+  const ui::KeyModifiers ctrlShift{.control = true, .shift = true}, shiftAlt{.shift = true, .alt = true};
+  const Row rows[] = {
+      {Key::backspace, none, "DeleteCharacterIntent backward"},
+      {Key::backspace, shift, "DeleteCharacterIntent backward"},
+      {Key::backspace, ctrlShift, "DeleteToNextWordBoundaryIntent backward"},
+      {Key::deleteKey, alt, "DeleteToLineBreakIntent forward"},
+      {Key::arrowLeft, none, "ExtendSelectionByCharacterIntent backward collapse"},
+      {Key::arrowRight, shift, "ExtendSelectionByCharacterIntent forward extend"},
+      {Key::arrowDown, none, "ExtendSelectionVerticallyToAdjacentLineIntent forward collapse"},
+      {Key::arrowRight, alt, "ExtendSelectionToLineBreakIntent forward collapse"},
+      {Key::arrowUp, alt, "ExtendSelectionToDocumentBoundaryIntent backward collapse"},
+      {Key::arrowUp, shiftAlt, "ExtendSelectionToDocumentBoundaryIntent backward extend"},
+      {Key::arrowLeft, ctrlShift, "ExtendSelectionToNextWordBoundaryIntent backward extend"},
+      {Key::pageDown, none, "ExtendSelectionVerticallyToAdjacentPageIntent forward collapse"},
+      {Key::pageUp, shift, "ExtendSelectionVerticallyToAdjacentPageIntent backward extend"},
+      {Key::keyX, ctrl, "CopySelectionTextIntent cut"},
+      {Key::keyC, ctrl, "CopySelectionTextIntent copy"},
+      {Key::keyV, ctrl, "PasteTextIntent"},
+      {Key::keyA, ctrl, "SelectAllTextIntent"},
+      {Key::keyZ, ctrl, "UndoTextIntent"},
+      {Key::keyZ, ctrlShift, "RedoTextIntent"},
+      {Key::space, none, "DoNothingAndStopPropagationTextIntent"},
+      {Key::enter, none, "DoNothingAndStopPropagationTextIntent"},
+      {Key::home, shift, "ExtendSelectionToLineBreakIntent backward extend"},
+      {Key::end, none, "ExtendSelectionToLineBreakIntent forward collapse"},
+      {Key::end, ctrlShift, "ExtendSelectionToDocumentBoundaryIntent forward extend"},
+      {Key::home, ctrl, "ExtendSelectionToDocumentBoundaryIntent backward collapse"},
+      // Num Lock is ignored; a repeat triggers again.
+      {Key::arrowLeft, {.numLock = true}, "ExtendSelectionByCharacterIntent backward collapse"},
+      {Key::backspace, none, "DeleteCharacterIntent backward", ui::KeyEventType::repeat},
+      // Meta is never part of a binding, and other modifiers do not match.
+      {Key::arrowLeft, {.meta = true}, nullptr},
+      {Key::keyZ, {.control = true, .meta = true}, nullptr},
+      {Key::keyY, ctrl, nullptr},
+      {Key::keyC, ctrlShift, nullptr},
+      {Key::escape, none, nullptr},
+      {Key::tab, none, nullptr},
+      {Key::pageDown, ctrl, nullptr},
+      {Key::enter, shift, nullptr},
+  };
+  for (const Row& row : rows) {
+    ui::KeyEvent event{.type = row.type, .logicalKey = row.key, .modifiers = row.modifiers};
+    const ui::Intent* intent = map.find(event);
+    SCOPED_TRACE(row.bound ? row.bound : "unbound");
+    if (!row.bound) {
+      EXPECT_EQ(intent, nullptr) << flags(*intent);
+      continue;
+    }
+    ASSERT_NE(intent, nullptr);
+    EXPECT_EQ(flags(*intent), row.bound);
+  }
+}
+
+TEST(ParaKeyTable, EveryBoundCommandButThePageMoveHasAnAction) {
+  const ui::ActionMap& actions = ParaTextEditingActions::actions();
+  EXPECT_EQ(actions.size(), 27u);
+  for (const auto& [activator, intent] : ParaDefaultTextEditingShortcuts::shortcuts().entries()) {
+    bool page = dynamic_cast<const ExtendSelectionVerticallyToAdjacentPageIntent*>(intent.get()) != nullptr;
+    EXPECT_EQ(actions.count(std::type_index(typeid(*intent))), page ? 0u : 1u) << intent->toString();
+  }
+}
+
+TEST(ParaEditableText, KeysGoThroughTheParagraphBeforeTheOuterTables) {
+  Rig r;
+  r.show(u"hello world", TextSelection::collapsed(5));
+
+  // Page Down is no paragraph command: the document view scrolls a page and
+  // editing goes on. With Shift, no table binds it.
+  EXPECT_TRUE(r.tester.sendKey(Key::pageDown));
+  ASSERT_EQ(r.scrolls.size(), 1u);
+  EXPECT_EQ(r.scrolls[0].direction, ui::AxisDirection::down);
+  EXPECT_EQ(r.scrolls[0].type, ui::ScrollIncrementType::page);
+  EXPECT_TRUE(r.para.focusNode().hasPrimaryFocus());
+  EXPECT_FALSE(r.tester.sendKey(Key::pageDown, {.shift = true}));
+  EXPECT_EQ(r.scrolls.size(), 1u);
+  EXPECT_EQ(r.para.selection(), TextSelection::collapsed(5));
+
+  // Space and Enter stop unconsumed, for the input method to type: never
+  // the document view's activate, nor anything beyond.
+  r.beyond.clear();
+  EXPECT_FALSE(r.tester.sendKey(Key::space));
+  EXPECT_FALSE(r.tester.sendKey(Key::enter));
+  EXPECT_EQ(r.activations, 0);
+  EXPECT_TRUE(r.beyond.empty());
+
+  // Ctrl+Y is the application's.
+  r.tester.sendKey(Key::keyY, {.control = true});
+  EXPECT_EQ(r.beyond, std::vector<Key>{Key::keyY});
+  EXPECT_EQ(r.text(), "hello world");
+
+  // Escape is bound outside; its dismiss comes back to the paragraph's action.
+  EXPECT_TRUE(r.tester.sendKey(Key::escape));
+  EXPECT_EQ(r.dismissals, 1);
+  EXPECT_FALSE(r.para.focusNode().hasFocus());
+}
+
+TEST(ParaEditableText, EditingKeysRunTheBoxOperations) {
+  struct Case {
+    const char* what;
+    TextSelection before;
+    Key key;
+    ui::KeyModifiers modifiers;
+    std::string text;
+    TextSelection after;
+  };
+  const Case cases[] = {
+      {"Ctrl+X with a caret does nothing", TextSelection::collapsed(3), Key::keyX, {.control = true}, "hello world",
+       TextSelection::collapsed(3)},
+      {"Ctrl+X cuts the selection", {0, 6}, Key::keyX, {.control = true}, "world", TextSelection::collapsed(0)},
+      {"Shift+Backspace deletes one character", TextSelection::collapsed(5), Key::backspace, {.shift = true},
+       "hell world", TextSelection::collapsed(4)},
+      {"Alt+Up goes to the start", TextSelection::collapsed(8), Key::arrowUp, {.alt = true}, "hello world",
+       TextSelection::collapsed(0)},
+      {"Alt+Shift+Up selects to the start", TextSelection::collapsed(8), Key::arrowUp, {.shift = true, .alt = true},
+       "hello world", {8, 0}},
+      {"Shift+Home selects to the line's start", TextSelection::collapsed(8), Key::home, {.shift = true},
+       "hello world", {8, 0}},
+      {"Ctrl+Shift+End selects to the end", {2, 4}, Key::end, {.control = true, .shift = true}, "hello world",
+       {2, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    r.show(u"hello world", c.before);
+    EXPECT_TRUE(r.tester.sendKey(c.key, c.modifiers));
+    r.settle();
+    EXPECT_EQ(r.text(), c.text);
+    EXPECT_EQ(ui::utf16ToUtf8(r.service.text(kBlock)), c.text);
+    EXPECT_EQ(r.para.selection(), c.after);
+  }
+}
+
+// --- Focus, input actions and the blink ---
+
+TEST(ParaEditableText, TheShownParagraphTakesTheFocusAndOpensTheInputMethodWithItsValue) {
+  Rig r;
+  r.show(u"hello", TextSelection{1, 3});
+  EXPECT_TRUE(r.para.focusNode().hasPrimaryFocus());
+  EXPECT_EQ(r.para.selection(), (TextSelection{1, 3}));
+  EXPECT_TRUE(r.selections.empty());  // a valid selection is kept as it is
+  EXPECT_TRUE(r.state().hasInputConnection());
+  ASSERT_TRUE(r.platform.hasClient());
+  EXPECT_EQ(r.platform.value().text, u"hello");
+  EXPECT_EQ(r.platform.value().selection, (TextSelection{1, 3}));
+  // A paragraph's own selection change is handed to the input method.
+  r.tester.sendKey(Key::arrowRight);
+  r.settle();
+  EXPECT_EQ(r.platform.value().selection, TextSelection::collapsed(3));
+}
+
+TEST(ParaEditableText, FocusLostClosesTheConnectionAndKeepsTheSelection) {
+  Rig r;
+  r.show(u"hello", TextSelection::collapsed(5));
+  r.preedit("x");
+  r.state().showAutocorrectionPromptRect(0, 2);
+  ASSERT_TRUE(r.para.value().composing.isValid());
+  TextSelection selection = r.para.selection();
+  r.para.focusNode().unfocus();
+  r.settle();
+  EXPECT_FALSE(r.state().hasInputConnection());
+  EXPECT_FALSE(r.platform.hasClient());
+  EXPECT_FALSE(r.para.value().composing.isValid());
+  EXPECT_EQ(r.state().promptRectRange(), ui::TextRange::empty());
+  EXPECT_EQ(r.para.selection(), selection);
+  EXPECT_FALSE(r.state().caretBlink().isBlinking());
+  EXPECT_FALSE(r.state().caretBlink().visible().value());
+}
+
+TEST(ParaEditableText, InputActionsAndAClosedConnection) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool focused;
+  };
+  std::unique_ptr<Rig> r;
+  const Case cases[] = {
+      {"new line keeps editing", [] { ui::TextInput::performAction(ui::TextInputAction::newline); }, true},
+      {"none keeps the focus", [] { ui::TextInput::performAction(ui::TextInputAction::none); }, true},
+      {"done ends editing", [] { ui::TextInput::performAction(ui::TextInputAction::done); }, false},
+      {"the platform closes the connection", [] { ui::TextInput::closeConnection(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    r = std::make_unique<Rig>();
+    r->show(u"hello", TextSelection::collapsed(5));
+    r->preedit("x");
+    c.act();
+    r->settle();
+    EXPECT_EQ(r->para.focusNode().hasFocus(), c.focused);
+    if (std::string(c.what) != "new line keeps editing") EXPECT_FALSE(r->para.value().composing.isValid());
+  }
+}
+
+TEST(ParaEditableText, TheCaretBlinksEveryHalfSecondStopsForARangeAndRestartsAfterInput) {
+  Rig r;
+  r.show(u"hello", TextSelection::collapsed(5));
+  const ui::CaretBlink& blink = r.state().caretBlink();
+  std::vector<bool> shown;
+  for (int i = 0; i < 4; ++i) {
+    shown.push_back(blink.visible().value());
+    r.tester.pump(std::chrono::milliseconds(500));
+  }
+  EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false}));
+
+  r.tester.sendKey(Key::arrowLeft, {.shift = true});
+  r.settle();
+  EXPECT_FALSE(blink.isBlinking());
+  EXPECT_FALSE(blink.visible().value());
+
+  r.tester.sendKey(Key::arrowRight);
+  r.settle();
+  ASSERT_TRUE(blink.isBlinking());
+  r.tester.pump(std::chrono::milliseconds(400));
+  ASSERT_TRUE(blink.visible().value());
+  r.tester.pump(std::chrono::milliseconds(200));  // hidden 100 ms ago
+  ASSERT_FALSE(blink.visible().value());
+  r.commit("!");
+  EXPECT_TRUE(blink.visible().value());
+  r.tester.pump(std::chrono::milliseconds(400));
+  EXPECT_TRUE(blink.visible().value());
+  r.tester.pump(std::chrono::milliseconds(100));
+  EXPECT_FALSE(blink.visible().value());
 }
 
 }  // namespace folivra
