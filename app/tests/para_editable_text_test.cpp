@@ -16,6 +16,7 @@
 #include "tests/support/fake_para_owner.h"
 #include "tests/support/fake_para_service.h"
 #include "ui/foundation/utf.h"
+#include "ui/services/clipboard.h"
 #include "ui/services/qt_input_method.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
@@ -471,6 +472,43 @@ TEST(ParaEditableText, TheCaretBlinksEveryHalfSecondStopsForARangeAndRestartsAft
   EXPECT_TRUE(blink.visible().value());
   r.tester.pump(std::chrono::milliseconds(100));
   EXPECT_FALSE(blink.visible().value());
+}
+
+TEST(ParaEditableText, AccessibilityClipboardOperationsUseTheBoxOnes) {
+  ui::Clipboard::setPlatform(nullptr);
+  ui::Clipboard::setText("");
+  Rig r;
+  r.show(u"hello world", TextSelection::collapsed(5));
+  EXPECT_FALSE(r.state().canCopy());
+  r.state().semanticsCut();  // nothing selected: nothing copied or removed
+  r.settle();
+  EXPECT_EQ(ui::Clipboard::getText().value(), "");
+  EXPECT_EQ(r.text(), "hello world");
+
+  r.tester.sendKey(Key::home, {.shift = true});
+  r.settle();
+  ASSERT_TRUE(r.state().canCopy());
+  r.state().semanticsCut();
+  r.settle();
+  EXPECT_EQ(ui::Clipboard::getText().value(), "hello");
+  EXPECT_EQ(r.text(), " world");
+  r.state().semanticsPaste();
+  r.settle();
+  EXPECT_EQ(r.text(), "hello world");
+  EXPECT_EQ(ui::utf16ToUtf8(r.service.text(kBlock)), "hello world");
+}
+
+TEST(ParaEditableText, CallbacksAfterTheViewIsGoneDoNothing) {
+  Rig r;
+  r.show(u"hello", TextSelection::collapsed(5));
+  r.tester.pumpWidget(ui::SizedBox({}));
+  EXPECT_FALSE(r.platform.hasClient());
+  // The paragraph outlives the view: its changes and the clock reach nobody.
+  r.para.setSelection(TextSelection::collapsed(2));
+  ui::TextInput::updateEditingValueWithDeltas({ui::TextEditingDeltaNonTextUpdate{u"hello", {0, 1}, {}}});
+  r.tester.pump(std::chrono::seconds(2));
+  EXPECT_EQ(r.para.selection(), TextSelection::collapsed(2));
+  EXPECT_TRUE(r.edits().empty());
 }
 
 }  // namespace folivra
