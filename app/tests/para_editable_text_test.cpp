@@ -511,4 +511,17 @@ TEST(ParaEditableText, CallbacksAfterTheViewIsGoneDoNothing) {
   EXPECT_TRUE(r.edits().empty());
 }
 
+TEST(ParaEditableText, UndoAndRedoKeysGoToTheDocumentsUndoManager) {
+  Rig r;
+  r.show(u"ab", TextSelection::collapsed(2));
+  r.commit("x");
+  ASSERT_TRUE(r.owner.undo.canUndo());
+  EXPECT_TRUE(r.tester.sendKey(Key::keyZ, {.control = true}));
+  r.settle();
+  EXPECT_EQ(r.engine.receivedNamed("/Undo").size(), 1u);
+  EXPECT_TRUE(r.tester.sendKey(Key::keyZ, {.control = true, .shift = true}));
+  r.settle();
+  EXPECT_EQ(r.engine.receivedNamed("/Redo").size(), 1u);
+}
+
 }  // namespace folivra
