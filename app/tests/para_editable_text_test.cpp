@@ -423,23 +423,26 @@ TEST(ParaEditableText, InputActionsAndAClosedConnection) {
     const char* what;
     std::function<void()> act;
     bool focused;
+    bool stillComposing;
   };
-  std::unique_ptr<Rig> r;
   const Case cases[] = {
-      {"new line keeps editing", [] { ui::TextInput::performAction(ui::TextInputAction::newline); }, true},
-      {"none keeps the focus", [] { ui::TextInput::performAction(ui::TextInputAction::none); }, true},
-      {"done ends editing", [] { ui::TextInput::performAction(ui::TextInputAction::done); }, false},
-      {"the platform closes the connection", [] { ui::TextInput::closeConnection(); }, false},
+      {"new line keeps editing", [] { ui::TextInput::performAction(ui::TextInputAction::newline); }, true, true},
+      {"none keeps the focus", [] { ui::TextInput::performAction(ui::TextInputAction::none); }, true, false},
+      {"done ends editing", [] { ui::TextInput::performAction(ui::TextInputAction::done); }, false, false},
+      {"the platform closes the connection", [] { ui::TextInput::closeConnection(); }, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    r = std::make_unique<Rig>();
-    r->show(u"hello", TextSelection::collapsed(5));
-    r->preedit("x");
+    // One rig at a time: each installs the process's input method, clock
+    // and binding, and gives them back when it goes.
+    Rig r;
+    r.show(u"hello", TextSelection::collapsed(5));
+    r.preedit("x");
+    ASSERT_TRUE(r.para.value().composing.isValid());
     c.act();
-    r->settle();
-    EXPECT_EQ(r->para.focusNode().hasFocus(), c.focused);
-    if (std::string(c.what) != "new line keeps editing") EXPECT_FALSE(r->para.value().composing.isValid());
+    r.settle();
+    EXPECT_EQ(r.para.focusNode().hasFocus(), c.focused);
+    EXPECT_EQ(r.para.value().composing.isValid(), c.stillComposing);
   }
 }
 
