@@ -1,0 +1,154 @@
+// The engine's message intake: requests built from the protocol's names and
+// keys with values of every JSON type, sent to a document connection on a
+// small sample and to the processor connection. Each posted request must get
+// exactly one reply, with its "_to" and an explicit boolean "_success"; a
+// sent message gets none. The input's tail also goes to the engine's own
+// message parser and URL reader as raw text.
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine_host.h"
+#include "wire.h"
+
+namespace {
+
+#include "protocol_words.inc"
+
+using fuzz::Json;
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+template <class T, std::size_t N>
+const char* pick(FuzzedDataProvider& in, const T (&words)[N]) {
+  return words[in.ConsumeIntegralInRange<std::size_t>(0, N - 1)];
+}
+
+// Files the engine writes ("/Export", "/Thumb.Load", saving, tasks) stay in
+// one folder of this process: a request never names a path of the input's
+// choosing.
+const std::string& outputFolder() {
+  static const std::string folder = [] {
+    const auto path = std::filesystem::temp_directory_path() / ("fuzz-engine-" + std::to_string(getpid()));
+    std::filesystem::create_directories(path);
+    return path.string();
+  }();
+  return folder;
+}
+
+bool namesAPath(const std::string& key) {
+  for (const char* part : {"path", "Path", "url", "output", "input", "folder"}) {
+    if (key.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+Json value(FuzzedDataProvider& in, int depth) {
+  switch (in.ConsumeIntegralInRange(0, depth > 2 ? 6 : 8)) {
+    case 0: return nullptr;
+    case 1: return in.ConsumeBool();
+    case 2: return in.ConsumeIntegralInRange<std::int64_t>(-3, 40);
+    case 3: return in.ConsumeIntegral<std::int64_t>();
+    case 4: {
+      const double d = in.ConsumeFloatingPoint<double>();
+      return std::isfinite(d) ? Json(d) : Json(0.5);
+    }
+    case 5: return pick(in, kMessageKeys);
+    case 6: return in.ConsumeRandomLengthString(64);
+    case 7: {
+      Json list = Json::array();
+      const int n = in.ConsumeIntegralInRange(0, 5);
+      for (int i = 0; i < n; ++i) list.push_back(value(in, depth + 1));
+      return list;
+    }
+    default: {
+      Json object = Json::object();
+      const int n = in.ConsumeIntegralInRange(0, 4);
+      for (int i = 0; i < n; ++i) object[pick(in, kMessageKeys)] = value(in, depth + 1);
+      return object;
+    }
+  }
+}
+
+Json request(FuzzedDataProvider& in) {
+  Json message = {{"_name", pick(in, kMessageNames)}};
+  if (in.ConsumeBool()) {
+    static constexpr const char* kHandlers[] = {"ANNOTATION", "CONTENT", "OUTLINE", "STYLE", "PASTE", "NONE", ""};
+    message["_handler"] = pick(in, kHandlers);
+  }
+  const int keys = in.ConsumeIntegralInRange(0, 6);
+  for (int i = 0; i < keys; ++i) {
+    const std::string key = pick(in, kMessageKeys);
+    if (key.starts_with("_")) continue;
+    message[key] = namesAPath(key) ? Json(outputFolder() + "/out." + (in.ConsumeBool() ? "png" : "pdf"))
+                                   : value(in, 0);
+  }
+  return message;
+}
+
+// Sends or posts each request; a posted one is waited for, so that a missing
+// reply hangs here and libFuzzer reports it.
+void play(fuzz::EngineConnection& c, FuzzedDataProvider& in, int count, std::vector<std::int64_t>& posted) {
+  for (int i = 0; i < count && in.remaining_bytes() > 0; ++i) {
+    Json message = request(in);
+    if (zelk::isSentMessage(message["_name"].get<std::string>())) {
+      c.send(message);
+      continue;
+    }
+    const std::int64_t id = c.post(std::move(message));
+    const Json& reply = c.replyTo(id);
+    require(reply.contains("_success") && reply["_success"].is_boolean());
+    posted.push_back(id);
+  }
+}
+
+void requireOneReplyEach(const fuzz::EngineConnection& c, const std::vector<std::int64_t>& posted) {
+  std::map<std::int64_t, int> replies;
+  for (const Json& m : c.messages()) {
+    require(m.is_object());
+    const auto to = m.find("_to");
+    if (to != m.end() && to->is_number_integer()) ++replies[to->get<std::int64_t>()];
+  }
+  for (const std::int64_t id : posted) require(replies[id] == 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const int documentRequests = in.ConsumeIntegralInRange(0, 8);
+  const int processorRequests = in.ConsumeIntegralInRange(0, 3);
+  {
+    fuzz::EngineConnection document(0, fuzz::documentParams(FUZZ_SAMPLE_PDF));
+    require(document.isOpen());
+    document.waitFor("documentDimensions");
+    document.send({{"_name", "/DidChangeView"}, {"target", ""}, {"zoom", 0.2}, {"pixelRatio", 1.0},
+                   {"width", 120}, {"height", 160}, {"x", 0}, {"y", 0}});
+    std::vector<std::int64_t> posted;
+    play(document, in, documentRequests, posted);
+    const std::int64_t last = document.post({{"_name", "/Selection.IsEmpty"}});
+    document.replyTo(last);
+    requireOneReplyEach(document, posted);
+  }
+  {
+    fuzz::EngineConnection processor(1, Json::object());
+    require(processor.isOpen());
+    std::vector<std::int64_t> posted;
+    play(processor, in, processorRequests, posted);
+    requireOneReplyEach(processor, posted);
+  }
+  const std::string rest = in.ConsumeRemainingBytesAsString();
+  if (const auto parsed = zelk::Message::parse(rest)) require(parsed->body.is_object());
+  (void)zelk::pathFromUrl(rest);
+  return 0;
+}
