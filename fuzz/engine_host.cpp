@@ -57,6 +57,14 @@ MainQueue& startedEngine() {
   return *queue;
 }
 
+
+// FUZZ_TRACE=1 prints every message in both directions, for reading a
+// finding's input.
+bool tracing() {
+  static const bool on = std::getenv("FUZZ_TRACE") != nullptr;
+  return on;
+}
+
 }  // namespace
 
 EngineConnection::EngineConnection(int type, const Json& params) {
@@ -64,6 +72,7 @@ EngineConnection::EngineConnection(int type, const Json& params) {
   table_.context = this;
   table_.onMessage = [](void* ctx, const char* bytes, size_t length) {
     auto& self = *static_cast<EngineConnection*>(ctx);
+    if (tracing()) std::fprintf(stderr, "<- %.*s\n", static_cast<int>(length), bytes);
     Json message = Json::parse(std::string_view(bytes, length), nullptr, false);
     if (!message.is_object()) {
       self.malformed_ = true;
@@ -89,7 +98,10 @@ EngineConnection::~EngineConnection() {
   runUntil([this] { return closed_; });
 }
 
-void EngineConnection::sendBytes(std::string_view bytes) { ZELK_Send(connection_, bytes.data(), bytes.size()); }
+void EngineConnection::sendBytes(std::string_view bytes) {
+  if (tracing()) std::fprintf(stderr, "-> %.*s\n", static_cast<int>(bytes.size()), bytes.data());
+  ZELK_Send(connection_, bytes.data(), bytes.size());
+}
 
 std::int64_t EngineConnection::post(Json message) {
   const std::int64_t id = nextId_++;

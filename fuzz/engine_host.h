@@ -33,7 +33,9 @@ class EngineConnection {
 
   bool isOpen() const { return connection_ != nullptr; }
   void sendBytes(std::string_view bytes);
-  void send(const Json& message) { sendBytes(message.dump()); }
+  // Text the input chose may be malformed UTF-8, which JSON text cannot
+  // carry; raw bytes go through sendBytes.
+  void send(const Json& message) { sendBytes(message.dump(-1, ' ', false, Json::error_handler_t::replace)); }
   // Sends `message` with the next "_id" and returns the id.
   std::int64_t post(Json message);
   // Runs posted main-thread tasks until `done` holds.

@@ -98,10 +98,16 @@ Json request(FuzzedDataProvider& in) {
 
 // Sends or posts each request; a posted one is waited for, so that a missing
 // reply hangs here and libFuzzer reports it.
-void play(fuzz::EngineConnection& c, FuzzedDataProvider& in, int count, std::vector<std::int64_t>& posted) {
+// On the processor connection only "/Task.Cancel" is sent.
+bool isSent(const std::string& name, bool processor) {
+  return processor ? name == "/Task.Cancel" : zelk::isSentMessage(name);
+}
+
+void play(fuzz::EngineConnection& c, FuzzedDataProvider& in, int count, bool processor,
+          std::vector<std::int64_t>& posted) {
   for (int i = 0; i < count && in.remaining_bytes() > 0; ++i) {
     Json message = request(in);
-    if (zelk::isSentMessage(message["_name"].get<std::string>())) {
+    if (isSent(message["_name"].get<std::string>(), processor)) {
       c.send(message);
       continue;
     }
@@ -135,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     document.send({{"_name", "/DidChangeView"}, {"target", ""}, {"zoom", 0.2}, {"pixelRatio", 1.0},
                    {"width", 120}, {"height", 160}, {"x", 0}, {"y", 0}});
     std::vector<std::int64_t> posted;
-    play(document, in, documentRequests, posted);
+    play(document, in, documentRequests, false, posted);
     const std::int64_t last = document.post({{"_name", "/Selection.IsEmpty"}});
     document.replyTo(last);
     requireOneReplyEach(document, posted);
@@ -144,11 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::EngineConnection processor(1, Json::object());
     require(processor.isOpen());
     std::vector<std::int64_t> posted;
-    play(processor, in, processorRequests, posted);
+    play(processor, in, processorRequests, true, posted);
     requireOneReplyEach(processor, posted);
+    // The rest as raw bytes: malformed UTF-8 and JSON reach the intake. A
+    // "/Close" among them would leave the closing "/Close" unanswered.
+    const std::string rest = in.ConsumeRemainingBytesAsString();
+    const auto parsed = zelk::Message::parse(rest);
+    if (parsed) require(parsed->body.is_object());
+    if (!parsed || parsed->name != "/Close") processor.sendBytes(rest);
+    (void)zelk::pathFromUrl(rest);
   }
-  const std::string rest = in.ConsumeRemainingBytesAsString();
-  if (const auto parsed = zelk::Message::parse(rest)) require(parsed->body.is_object());
-  (void)zelk::pathFromUrl(rest);
   return 0;
 }
