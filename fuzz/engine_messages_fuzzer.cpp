@@ -53,6 +53,39 @@ bool namesAPath(const std::string& key) {
   return false;
 }
 
+template <class J>
+bool isConfined(const J& value) {
+  return value.is_string() && value.template get<std::string>().starts_with(outputFolder() + "/out.");
+}
+
+// Forces every path key at any depth into the output folder, so that nested
+// objects ("input", "entries") and raw text that happens to parse cannot
+// name a file elsewhere either.
+template <class J>
+void confinePaths(J& value) {
+  if (value.is_array()) {
+    for (J& item : value) confinePaths(item);
+  } else if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (namesAPath(it.key()) && !isConfined(it.value())) {
+        it.value() = outputFolder() + "/out.pdf";
+      } else {
+        confinePaths(it.value());
+      }
+    }
+  }
+}
+
+// The document is a fresh copy in the output folder for each input: a save
+// without a "url" writes back to the document's own file, which must never
+// be the shared sample, and an earlier input's save must not change what a
+// later one opens.
+std::string freshDocument() {
+  const std::string copy = outputFolder() + "/document.pdf";
+  std::filesystem::copy_file(FUZZ_SAMPLE_PDF, copy, std::filesystem::copy_options::overwrite_existing);
+  return copy;
+}
+
 Json value(FuzzedDataProvider& in, int depth) {
   switch (in.ConsumeIntegralInRange(0, depth > 2 ? 6 : 8)) {
     case 0: return nullptr;
@@ -93,6 +126,7 @@ Json request(FuzzedDataProvider& in) {
     message[key] = namesAPath(key) ? Json(outputFolder() + "/out." + (in.ConsumeBool() ? "png" : "pdf"))
                                    : value(in, 0);
   }
+  confinePaths(message);
   return message;
 }
 
@@ -135,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int documentRequests = in.ConsumeIntegralInRange(0, 8);
   const int processorRequests = in.ConsumeIntegralInRange(0, 3);
   {
-    fuzz::EngineConnection document(0, fuzz::documentParams(FUZZ_SAMPLE_PDF));
+    fuzz::EngineConnection document(0, fuzz::documentParams(freshDocument()));
     require(document.isOpen());
     document.waitFor("documentDimensions");
     document.send({{"_name", "/DidChangeView"}, {"target", ""}, {"zoom", 0.2}, {"pixelRatio", 1.0},
@@ -155,9 +189,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The rest as raw bytes: malformed UTF-8 and JSON reach the intake. A
     // "/Close" among them would leave the closing "/Close" unanswered.
     const std::string rest = in.ConsumeRemainingBytesAsString();
+    // Text that parses as a message goes out with its paths confined.
     const auto parsed = zelk::Message::parse(rest);
-    if (parsed) require(parsed->body.is_object());
-    if (!parsed || parsed->name != "/Close") processor.sendBytes(rest);
+    if (!parsed) {
+      processor.sendBytes(rest);
+    } else if (parsed->name != "/Close") {
+      require(parsed->body.is_object());
+      auto body = parsed->body;
+      confinePaths(body);
+      if (body == parsed->body) {
+        processor.sendBytes(rest);
+      } else {
+        processor.sendBytes(body.dump(-1, ' ', false, Json::error_handler_t::replace));
+      }
+    }
     (void)zelk::pathFromUrl(rest);
   }
   return 0;
