@@ -83,6 +83,8 @@ void confinePaths(J& value) {
 std::string freshDocument() {
   const std::string copy = outputFolder() + "/document.pdf";
   std::filesystem::copy_file(FUZZ_SAMPLE_PDF, copy, std::filesystem::copy_options::overwrite_existing);
+  // The samples are read-only; the copy must take saves and the next copy.
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   return copy;
 }
 
