@@ -261,10 +261,11 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
       if (kind == AnnotationTypes::underline()) marked.decoration = ui::TextDecoration::underline;
       if (kind == AnnotationTypes::strikeout()) marked.decoration = ui::TextDecoration::lineThrough;
       marked.decorationColor = color;
-      return ui::RichText({.text = ui::TextSpan{.style = {.color = textColor.value_or(ui::Colors::white), .fontSize = 14},
-                                                .children = {{.text = snippets.pre},
-                                                             {.text = snippets.curr, .style = marked},
-                                                             {.text = snippets.post}}}});
+      // Unselected, the snippet takes the theme's text colour, as the cards' other texts.
+      return ui::Text::rich(ui::TextSpan{.children = {{.text = snippets.pre},
+                                                      {.text = snippets.curr, .style = marked},
+                                                      {.text = snippets.post}}},
+                            {.style = {.color = textColor, .fontSize = 14}});
     }
     const std::optional<std::string> contents = annotation.contents();
     return ui::Text(contents ? *contents : "( empty )", {.style = {.color = textColor, .fontSize = 14}});
@@ -277,7 +278,7 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
       const bool enabled = static_cast<bool>(action);
       return MyIconButton({
           .key = ui::ValueKey(tracer),
-          .icon = SVGIcon({.name = std::move(icon), .color = ui::Colors::white.withOpacity(enabled ? 1.0 : 0.3), .size = 16}),
+          .icon = SVGIcon({.name = std::move(icon), .enabled = enabled, .size = 16}),
           .onPressed = std::move(action),
           .tooltip = std::string(tooltip),
           .debugLabel = std::move(tracer),
