@@ -206,6 +206,41 @@ TEST_F(AnnotationContentsTest, CardsFollowTheSelectionAndTheArrowKeys) {
   EXPECT_TRUE(shows("note 9"));
 }
 
+TEST_F(AnnotationContentsTest, AClickSelectsLaterAndARightClickSelectsAtOnceThenItsMenuRuns) {
+  annotate({{2, note(1, "first")}, {2, note(2, "second")}});
+  open();
+  auto idOfSelected = [&] { return selected() ? selected()->props()["id"].get<int>() : 0; };
+  const auto firstCard = ui::find::byKey(ui::ValueKey(std::string("AnnotationCard/1")));
+  const auto secondCard = ui::find::byKey(ui::ValueKey(std::string("AnnotationCard/2")));
+
+  tester->tap(firstCard);
+  settle(AnnotationContents::kClickDelay - std::chrono::milliseconds(10));
+  EXPECT_EQ(idOfSelected(), 0) << "not yet";
+  settle(std::chrono::milliseconds(10));
+  EXPECT_EQ(idOfSelected(), 1);
+
+  // The menu's Remove deletes the card right-clicked, selected at once.
+  struct Case {
+    const char* intent;
+    bool deleted;
+  };
+  for (const Case& c : {Case{"EditIntent", false}, Case{"DeleteIntent", true}}) {
+    SCOPED_TRACE(c.intent);
+    host.clearReceived();
+    host.reply("/PopupMenu", json{{"intent", c.intent}});
+    tester->tap(secondCard, ui::kSecondaryButton);
+    tester->pump();
+    EXPECT_EQ(idOfSelected(), 2);
+    EXPECT_TRUE(host.receivedNamed("/PopupMenu").empty());
+    settle(AnnotationContents::kClickDelay);
+    settle();
+    EXPECT_EQ(host.receivedNamed("/PopupMenu").size(), 1u);
+    settle();
+    EXPECT_EQ(tester->any(ui::find::text("second")), !c.deleted);
+  }
+  EXPECT_TRUE(tester->any(ui::find::text("first")));
+}
+
 class AnnotationExportPageTest : public AnnotationContentsTest {
  protected:
   void pressExport() {
