@@ -434,14 +434,17 @@ void findEngine(benchmark::State& state, bool whole) {
     const size_t from = connection.messages().size();
     connection.send({{"_name", "/Find.Stop"}});
     connection.send({{"_name", "/Find.Start"}, {"text", kManualWord}, {"caseSensitive", false}, {"contextLength", 48}});
+    // Each message is looked at once: scanning them all again after every
+    // task would charge the engine for the benchmark's own quadratic work.
+    hits = 0;
+    size_t scanned = from;
     zelk::testing::runUntil([&] {
       const auto& all = connection.messages();
-      hits = 0;
-      for (size_t i = from; i < all.size(); ++i) {
-        const std::string name = all[i].value("_name", "");
+      for (; scanned < all.size(); ++scanned) {
+        const std::string name = all[scanned].value("_name", "");
         hits += name == "/Find.Result";
         if (!whole && hits > 0) return true;
-        if (name == "/Find.Progress" && all[i]["finded"] == all[i]["total"]) return true;
+        if (name == "/Find.Progress" && all[scanned]["finded"] == all[scanned]["total"]) return true;
       }
       return false;
     });
