@@ -442,8 +442,15 @@ void findEngine(benchmark::State& state, bool whole) {
       const auto& all = connection.messages();
       for (; scanned < all.size(); ++scanned) {
         const std::string name = all[scanned].value("_name", "");
+        if (name == "/Find.Result" && !whole) {
+          // Results are numbered from 0 in each search: those of the search
+          // the last round stopped, still queued for the main thread, come
+          // first and carry higher numbers.
+          if (all[scanned].value("index", -1) != 0) continue;
+          hits = 1;
+          return true;
+        }
         hits += name == "/Find.Result";
-        if (!whole && hits > 0) return true;
         if (name == "/Find.Progress" && all[scanned]["finded"] == all[scanned]["total"]) return true;
       }
       return false;
