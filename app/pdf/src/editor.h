@@ -14,6 +14,7 @@
 #include "pdf/src/editor_services.h"
 #include "pdf/src/mode.h"
 #include "pdf/src/server_form_field_type.h"
+#include "pdf/src/text_selection_details.h"
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/future.h"
 #include "ui/foundation/timer.h"
@@ -132,6 +133,18 @@ class Editor : public Logging {
   static constexpr std::chrono::milliseconds kModeSwitchDelay{200};
   // Posts "/Selection.Clear".
   void clearTextSelection();
+  // The engine's text selection ("/Selection.GetDetails"); empty, with a
+  // warning, when the answer holds no details.
+  ui::Future<TextSelectionDetails> currentTextSelectionDetails();
+  // Posts "/Selection.IsEmpty": false only when the engine says so, so that
+  // a dropped request counts as empty.
+  ui::Future<bool> isTextSelectionEmpty();
+  // Mark up the selection's first page and select the new annotation;
+  // nothing when that page does not exist or the engine refuses.
+  ui::Future<void> highlight(TextSelectionDetails details);
+  ui::Future<void> underline(TextSelectionDetails details);
+  ui::Future<void> strikeout(TextSelectionDetails details);
+  ui::Future<void> addNote(TextSelectionDetails details);
 
   // What the engine last said of the focused form field.
   bool isFormTextFieldFocused() const { return isFormTextFieldFocused_; }
@@ -271,8 +284,7 @@ class Editor : public Logging {
   ui::Future<void> copySelectedText();
   // The field's selected text; none when the engine gave none.
   ui::Future<std::optional<std::string>> selectedFormText();
-  // The document's selected text; empty when nothing is selected.
-  ui::Future<std::string> selectedDocumentText();
+  ui::Future<void> markUpSelection(ElementTypePtr kind, TextSelectionDetails details);
   ui::Future<void> showFormMenu(ui::Offset position);
   ui::Future<void> showDocumentMenu(ui::Offset position);
 

@@ -79,7 +79,7 @@ ui::Future<void> Editor::showFormMenu(ui::Offset position) {
 // own, so it is not shown.
 ui::Future<void> Editor::showDocumentMenu(ui::Offset position) {
   std::weak_ptr<int> alive = lifetime_;
-  std::string text = co_await selectedDocumentText();
+  std::string text = (co_await currentTextSelectionDetails()).text;
   if (alive.expired()) co_return;
   if (text.empty()) {
     logDebug("no document menu without selected text yet");

@@ -159,11 +159,6 @@ ui::Future<std::optional<std::string>> Editor::selectedFormText() {
   co_return replyText(*reply);
 }
 
-ui::Future<std::string> Editor::selectedDocumentText() {
-  TextSelectionDetails details = co_await currentTextSelectionDetails(*this);
-  co_return std::move(details.text);
-}
-
 ui::Future<void> Editor::formCopy() {
   std::optional<std::string> text = co_await selectedFormText();
   if (text) ui::Clipboard::setText(*text);
@@ -183,8 +178,8 @@ ui::Future<void> Editor::formPaste() {
 }
 
 ui::Future<void> Editor::copySelectedText() {
-  std::string text = co_await selectedDocumentText();
-  if (!text.empty()) ui::Clipboard::setText(text);
+  TextSelectionDetails details = co_await currentTextSelectionDetails();
+  if (!details.text.empty()) ui::Clipboard::setText(details.text);
 }
 
 }  // namespace folivra
