@@ -255,16 +255,19 @@ class Editor : public Logging {
   // Of the nested stacks while an element is edited in place.
   bool canUndo() const;
   bool canRedo() const;
-  // Only a form field has anything to cut yet.
+  // The field's selected text, else the selected element when it can be
+  // cut (copied, then deleted); a text selection stays.
   ui::Future<void> cut();
-  // The field's selected text, else the document's selected text, to the clipboard.
+  // The field's selected text, else the selected element, else the
+  // document's selected text, to the clipboard.
   ui::Future<void> copy();
-  // Only into a form field: pasting creates page elements otherwise.
+  // Into the field, else the clipboard's items as page elements near the
+  // view's centre (element_clipboard.h).
   ui::Future<void> paste();
   // The engine selects all text of the focused field, else of the document.
   void selectAll();
   // At a point in window coordinates: the form field's menu at once, else
-  // the document's menu 100 ms later.
+  // the document's menu 100 ms later unless an element was selected meanwhile.
   ui::Future<void> showContextMenu(ui::Offset globalPosition);
 
  private:
