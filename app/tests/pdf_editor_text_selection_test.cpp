@@ -50,7 +50,7 @@ TEST_F(EditorTextSelectionTest, OnlyAnExplicitFalseMeansTheSelectionIsNotEmpty) 
     engine.replyLater("/Selection.IsEmpty", c.reply);
     auto answer = editor->isTextSelectionEmpty();
     loop.runUntilIdle();
-    ASSERT_TRUE(answer.isReady()) << c.reply;
+    ASSERT_TRUE(answer.isCompleted()) << c.reply;
     EXPECT_EQ(answer.value(), c.empty) << c.reply;
   }
 }
