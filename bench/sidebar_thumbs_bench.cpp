@@ -5,29 +5,18 @@
 // left out of the time.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <memory>
-#include <optional>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "base/src/path_util.h"
-#include "base/src/svg_icon.h"
-#include "pdf/src/viewport.h"
 #include "positioned_list/scrollable_positioned_list.h"
-#include "test_paths.h"
-#include "tests/support/app_texts_scope.h"
-#include "tests/support/editor_fixture.h"
-#include "tests/support/scratch_folder.h"
-#include "theme.h"
-#include "ui/material/theme.h"
+#include "tests/support/sidebar_fixture.h"
 #include "ui/testing/widget_tester.h"
-#include "ui/widgets/basic.h"
 #include "workspace/arena/sidebar/sidebar.h"
-#include "workspace/arena/sidebar/sidebar_data.h"
-#include "workspace/workspace.h"
+#include "workspace/arena/sidebar/thumb_contents.h"
 
 namespace folivra {
 namespace {
@@ -39,47 +28,26 @@ constexpr int kPages = 1158;
 constexpr double kStep = 40;
 constexpr auto kFrameTime = std::chrono::milliseconds(16);
 
+std::vector<std::int64_t> manualPageIds() {
+  std::vector<std::int64_t> ids;
+  for (int i = 1; i <= kPages; ++i) ids.push_back(i);
+  return ids;
+}
+
 // An opened document tab of kPages pages whose sidebar shows the
-// thumbnails page at the left of a 800 × 1000 surface.
-class ThumbsScreen : public testing::EditorFixture {
+// thumbnails page at the left of a 800 × 1000 surface. The sidebar runs on
+// the tester's loop, the host's and the engine's messages on the fixture's:
+// a frame turns both, or the thumbnails asked never reach the host.
+class ThumbsScreen : public testing::SidebarFixture {
  public:
-  ThumbsScreen() {
-    SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
-    resetGlobalDirectoriesForTesting();
-    setenv("TMPDIR", scratch.path().c_str(), 1);
-    ensureGlobalDirectories();
-    services.makeViewport = [](Editor& editor, const std::string& state) { return PDFViewport::make(editor, state); };
-    environment.editorServices = services;
-    environment.readAttribute = [](std::string, std::string) {
-      return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
-    };
-    tab = std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{"/docs/manual.pdf", ""}),
-                                            json{{"sidebar", {{"visible", true}, {"activeTab", "thumbs"}}}},
-                                            environment);
-    ui::unawaited(tab->ensureLoaded());
-    loop.runUntilIdle();
-    std::vector<std::int64_t> pageIds;
-    for (int i = 1; i <= kPages; ++i) pageIds.push_back(i);
-    deliver(dimensions(pageIds));
-    tester->pumpWidget(testing::withAppTexts(ui::Theme({
-        .data = MyThemeManager::light(),
-        .child = ui::Row({
-            .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-            .children = {Sidebar(tab), ui::Expanded({.child = ui::SizedBox::expand()})},
-        }),
-    })));
-    // The opening starts a frame after the sidebar is shown; the wheel
-    // would reach the document while the sidebar is still narrow.
-    tester->pump();
-    tester->pump();
-    tester->pump(Sidebar::kOpenTime);
-    tester->pump();
+  ThumbsScreen() : SidebarFixture(manualPageIds()) {
+    tester->setSurfaceSize({800, 1000});
+    show();
+    sidebar().setVisible(true);
+    // The wheel would reach the document while the sidebar is still narrow.
+    settle(Sidebar::kOpenTime);
+    settle(ThumbContents::kScrollTime);
     list = tester->getCenter(ui::find::byType<ScrollablePositionedList>());
-  }
-  ~ThumbsScreen() override {
-    tester->pumpWidget(ui::SizedBox::shrink());
-    unsetenv("TMPDIR");
-    resetGlobalDirectoriesForTesting();
   }
 
   // One wheel notch down and the frame that shows it.
@@ -96,17 +64,13 @@ class ThumbsScreen : public testing::EditorFixture {
       host.send(json{{"_name", "RE:/Thumb.Load"}, {"_to", load["_id"]}, {"_success", true}});
     }
     host.clearReceived();
-    loop.runUntilIdle();
+    turnBothLoops();
     return asked.size();
   }
 
  private:
   void TestBody() override {}
 
-  testing::ScratchFolder scratch;
-  WorkspaceEnvironment environment;
-  std::shared_ptr<EditorWorkspace> tab;
-  std::unique_ptr<ui::WidgetTester> tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 1000});
   ui::Offset list;
   const ui::Image picture = ui::Image::filled(20, 26, ui::Color(0xFF9E9E9E));
 };

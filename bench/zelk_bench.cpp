@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,27 @@ long residentBytes() {
   long pages = 0, resident = 0;
   std::ifstream("/proc/self/statm") >> pages >> resident;
   return resident * 4096;
+}
+
+// The most the process has held resident so far (the kernel's high-water
+// mark); 0 when it cannot be read.
+long peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// The median and the 95th percentile of the frames' latencies, in ms.
+void reportLatencies(benchmark::State& state, std::vector<double> latencies) {
+  if (latencies.empty()) return;
+  std::sort(latencies.begin(), latencies.end());
+  const auto at = [&](double fraction) {
+    return 1000 * latencies[std::min(latencies.size() - 1, static_cast<size_t>(fraction * latencies.size()))];
+  };
+  state.counters["p50_ms"] = at(0.5);
+  state.counters["p95_ms"] = at(0.95);
 }
 
 // Positions from the top through `pages` pages of a one-up layout, a
@@ -91,18 +113,18 @@ struct MuDocument {
   }
   ~MuDocument() { fz_drop_document(ctx, doc); }
 
-  // One frame of the view at scroll position y: background, then each
+  // One frame of the view at scroll position y and `zoom`: background, then each
   // visible page loaded and drawn at its place.
-  void renderView(fz_pixmap* frame, double y) {
+  void renderView(fz_pixmap* frame, double y, double zoom = kZoom) {
     fz_clear_pixmap_with_value(ctx, frame, 0xe0);
-    const double scale = kZoom * kPixelRatio;
-    const double spaceLeft = std::max(0.0, (kViewWidth - layout.width * kZoom) / 2);
+    const double scale = zoom * kPixelRatio;
+    const double spaceLeft = std::max(0.0, (kViewWidth - layout.width * zoom) / 2);
     for (size_t i = 0; i < layout.slots.size(); ++i) {
       const zelk::Rect paper = zelk::paperRect(layout.slots[i]);
-      if (paper.bottom() * kZoom <= y) continue;
-      if (paper.y * kZoom >= y + kViewHeight) break;
-      const float left = static_cast<float>((paper.x * kZoom + spaceLeft) * kPixelRatio);
-      const float top = static_cast<float>((paper.y * kZoom - y) * kPixelRatio);
+      if (paper.bottom() * zoom <= y) continue;
+      if (paper.y * zoom >= y + kViewHeight) break;
+      const float left = static_cast<float>((paper.x * zoom + spaceLeft) * kPixelRatio);
+      const float top = static_cast<float>((paper.y * zoom - y) * kPixelRatio);
       fz_page* page = fz_load_page(ctx, doc, static_cast<int>(i));
       const fz_rect bounds = fz_bound_page(ctx, page);
       const float s = static_cast<float>(scale * zelk::kUnitsPerPoint);
@@ -133,6 +155,17 @@ bool waitForFrameAt(HostConnection& connection, double y) {
     zelk::testing::FramePtr frame = connection.waitForFrame();
     if (!frame) return false;
     if (Json::parse(ZELKFrame_GetMetrics(frame.get()))["y"] == y) return true;
+  }
+}
+
+// Waits for the finished frame at `zoom` (a scaled stand-in shown while
+// the pages are drawn anew does not count); false on a hang or failure.
+bool waitForFrameAtZoom(HostConnection& connection, double zoom) {
+  for (;;) {
+    zelk::testing::FramePtr frame = connection.waitForFrame();
+    if (!frame) return false;
+    const Json metrics = Json::parse(ZELKFrame_GetMetrics(frame.get()));
+    if (metrics["zoom"] == zoom && !metrics.value("transforming", false)) return true;
   }
 }
 
@@ -185,46 +218,68 @@ void scrollEngine(benchmark::State& state, const std::string& path, size_t pages
   if (!readable(path)) return state.SkipWithError(("missing " + path + "; run scripts/bench-setup").c_str());
   size_t frames = 0;
   double seconds = 0;
+  std::vector<double> latencies;
   for (auto _ : state) {
     state.PauseTiming();
+    if (reportMemory) state.counters["before_open_MiB"] = residentBytes() / 1048576.0;
     auto connection = std::make_unique<HostConnection>();
     connection->openDocument(path);
     const std::vector<double> positions = scrollPositions(layoutOf(connection->waitForLoad()), pages);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     for (double y : positions) {
+      const auto asked = std::chrono::steady_clock::now();
       connection->send(viewAt(y));
       if (!waitForFrameAt(*connection, y)) return state.SkipWithError("no frame");
+      latencies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     frames += positions.size();
     if (reportMemory) state.counters["resident_MiB"] = residentBytes() / 1048576.0;
     state.PauseTiming();
     connection.reset();
+    if (reportMemory) {
+      state.counters["peak_MiB"] = peakResidentBytes() / 1048576.0;
+      state.counters["after_close_MiB"] = residentBytes() / 1048576.0;
+    }
     state.ResumeTiming();
   }
   state.counters["fps"] = frames / seconds;
   state.counters["latency_ms"] = 1000 * seconds / frames;
+  reportLatencies(state, std::move(latencies));
 }
 
 void scrollMuPdf(benchmark::State& state, const std::string& path, size_t pages, bool reportMemory) {
   if (!readable(path)) return state.SkipWithError(("missing " + path + "; run scripts/bench-setup").c_str());
-  MuPdf mupdf;
+  auto mupdf = std::make_unique<MuPdf>();
   size_t frames = 0;
   double seconds = 0;
+  std::vector<double> latencies;
+  if (reportMemory) state.counters["before_open_MiB"] = residentBytes() / 1048576.0;
   for (auto _ : state) {
-    MuDocument document(mupdf.ctx, path);
+    MuDocument document(mupdf->ctx, path);
     const std::vector<double> positions = scrollPositions(document.layout, pages);
-    fz_pixmap* frame = newFrame(mupdf.ctx);
+    fz_pixmap* frame = newFrame(mupdf->ctx);
     const auto start = std::chrono::steady_clock::now();
-    for (double y : positions) document.renderView(frame, y);
+    for (double y : positions) {
+      const auto asked = std::chrono::steady_clock::now();
+      document.renderView(frame, y);
+      latencies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+    }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     frames += positions.size();
-    fz_drop_pixmap(mupdf.ctx, frame);
+    fz_drop_pixmap(mupdf->ctx, frame);
     if (reportMemory) state.counters["resident_MiB"] = residentBytes() / 1048576.0;
+  }
+  if (reportMemory) {
+    // Closing here is dropping the document (above) and the context.
+    mupdf.reset();
+    state.counters["peak_MiB"] = peakResidentBytes() / 1048576.0;
+    state.counters["after_close_MiB"] = residentBytes() / 1048576.0;
   }
   state.counters["fps"] = frames / seconds;
   state.counters["latency_ms"] = 1000 * seconds / frames;
+  reportLatencies(state, std::move(latencies));
 }
 
 void BM_Scroll100Pages_Engine(benchmark::State& state) { scrollEngine(state, kGeoTopo, 100, false); }
@@ -233,12 +288,44 @@ BENCHMARK(BM_Scroll100Pages_Engine)->Unit(benchmark::kMillisecond)->Iterations(1
 BENCHMARK(BM_Scroll100Pages_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Resident memory after the whole manual: the engine's caches are bounded
-// in bytes, so it must not grow with the page count. (Resident memory is
-// the process's: the MuPDF run comes second and shows the growth on top.)
+// in bytes, so it must not grow with the page count. Resident memory is the
+// process's: each twin means something only in a process of its own, which
+// scripts/bench-report gives it (--benchmark_filter naming one twin).
 void BM_ScrollWholeManual_Engine(benchmark::State& state) { scrollEngine(state, kManual, SIZE_MAX, true); }
 void BM_ScrollWholeManual_MuPdfAlone(benchmark::State& state) { scrollMuPdf(state, kManual, SIZE_MAX, true); }
 BENCHMARK(BM_ScrollWholeManual_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ScrollWholeManual_MuPdfAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- a zoom change -----------------------------------------------------
+
+// The open GeoTopo view at its top, switched between 100 % and 150 %: the
+// time from the new zoom to its finished frame.
+constexpr double kZooms[] = {1.5, 1.0};
+
+void BM_ZoomChange_Engine(benchmark::State& state) {
+  HostConnection connection;
+  connection.openDocument(kGeoTopo);
+  connection.send(viewAt(0));
+  if (!waitForFrameAt(connection, 0)) return state.SkipWithError("no frame");
+  size_t step = 0;
+  for (auto _ : state) {
+    const double zoom = kZooms[step++ % 2];
+    connection.send(zelk::testing::viewMessage(kViewWidth, kViewHeight, kPixelRatio, zoom, 0, 0));
+    if (!waitForFrameAtZoom(connection, zoom)) return state.SkipWithError("no frame");
+  }
+}
+
+void BM_ZoomChange_MuPdfAlone(benchmark::State& state) {
+  MuPdf mupdf;
+  MuDocument document(mupdf.ctx, kGeoTopo);
+  fz_pixmap* frame = newFrame(mupdf.ctx);
+  document.renderView(frame, 0);
+  size_t step = 0;
+  for (auto _ : state) document.renderView(frame, 0, kZooms[step++ % 2]);
+  fz_drop_pixmap(mupdf.ctx, frame);
+}
+BENCHMARK(BM_ZoomChange_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomChange_MuPdfAlone)->Unit(benchmark::kMillisecond);
 
 // ---- selecting and copying all text --------------------------------------
 
@@ -972,6 +1059,7 @@ void BM_Compress_Engine(benchmark::State& state, bool photos) {
   TempFolder temp;
   const std::string input = compressInput(state, photos, temp);
   if (input.empty()) return;
+  state.counters["input_MiB"] = mebibytes(input);
   engineTaskBenchmark(state, {{"taskType", "Compress"}, {"url", input}, {"password", ""}, {"quality", kCompressQuality}},
                       temp / "small.pdf");
 }

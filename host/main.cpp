@@ -3,6 +3,10 @@
 // the PDF engine started once the top window exists.
 
 #include <QtWidgets/QApplication>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include "host/core/config_store.h"
 #include "host/core/engine_bridge.h"
 #include "host/core/file_services.h"
+#include "host/core/first_picture_mark.h"
 #include "host/core/history_store.h"
 #include "host/core/main_thread_dispatcher.h"
 #include "host/core/print_service.h"
@@ -74,6 +79,7 @@ void endStartOnFatal(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   // A widgets application: the popup menus are QMenus.
   const QtMessageHandler defaultHandler = qInstallMessageHandler(endStartOnFatal);
   QApplication qtApplication(argc, argv);
@@ -183,7 +189,22 @@ int main(int argc, char** argv) {
   gui::PrintJobs printJobs({rasterizer, printing, mainThread});
   gui::AddPrintService(context.services, printJobs);
 
-  gui::ToolkitTextureRegistrar textures(engine->textureRegistrar());
+  gui::ToolkitTextureRegistrar toolkitTextures(engine->textureRegistrar());
+  // A measuring aid: with FOLIVRA_FIRST_PICTURE_PATH set, the first time the
+  // window takes a page's pixels to draw, the milliseconds since main began
+  // are written there. A waiting reader of a FIFO gets them without polling;
+  // with no reader nothing blocks (the write runs on the raster thread).
+  const char* firstPicturePath = std::getenv("FOLIVRA_FIRST_PICTURE_PATH");
+  gui::FirstPictureMark firstPicture(toolkitTextures, [started, path = std::string(firstPicturePath ? firstPicturePath : "")] {
+    const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
+    const std::string line = "first picture " + std::to_string(elapsed.count()) + " ms\n";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+  });
+  gui::TextureRegistrar& textures =
+      firstPicturePath && *firstPicturePath ? static_cast<gui::TextureRegistrar&>(firstPicture) : toolkitTextures;
   gui::EngineBridge bridge({pdfEngine, engine->messenger(), textures, cursor, mainThread});
   bridge.Serve(context);
   bridge.StartAndStopWithEngine(thumbnails);

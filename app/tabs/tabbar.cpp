@@ -9,6 +9,7 @@
 #include "tabs/tab_view.h"
 #include "theme.h"
 #include "top_band/top_band.h"
+#include "top_band/view_options.h"
 #include "ui/material/theme.h"
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/builders.h"
@@ -55,7 +56,12 @@ class TabbarState : public ui::State<Tabbar> {
           const auto count = static_cast<int>(controller->items().size());
           controller->itemExtent = Tabbar::tabWidth(width, leftBar, count);
           return ui::WidgetRef(ui::Row({.children = {
-              ui::Container({.decoration = ui::BoxDecoration{.border = leftBarEdge}, .width = leftBar}),
+              // While the title bar is hidden the view options stand here.
+              ui::Container({.alignment = ui::Alignment::center(),
+                             .decoration = ui::BoxDecoration{.border = leftBarEdge},
+                             .width = leftBar,
+                             .clip = ui::Clip::hardEdge,
+                             .child = leftBar > 0 ? ui::WidgetRef(ViewOptionsButton(*band)) : nullptr}),
               ui::SizedBox({.width = std::max(0.0, width - TopBand::kNewTabButtonWidth - leftBar),
                             .child = tabList(*controller)}),
               ui::Expanded({.child = ui::Container({

@@ -16,6 +16,7 @@
 #include "pdf/src/editor.h"
 #include "tests/support/element_fixture.h"
 #include "tests/support/framed_element_fixture.h"
+#include "tests/support/processor_fixture.h"
 
 namespace folivra::testing {
 namespace {
@@ -24,9 +25,12 @@ using Type = ui::PointerEventType;
 using nlohmann::json;
 
 // Page 0 lies at the window's origin at zoom 1: view points are page points.
-class AnnotationInsertSessionTest : public FramedElementFixture {
+// A free text's first props come from the engine's face list.
+class AnnotationInsertSessionTest : public WithProcessor<FramedElementFixture> {
  protected:
   AnnotationInsertSessionTest() {
+    serveFaces({faceEntry("Helvetica", "Helvetica")});
+    engine.replyLater("/Style.Ensure", json{{"index", 4}});
     setMode(editor->annotationMode());
     loaded(store());
     // The steps pushed from here on are read back from the nested stack.
@@ -240,14 +244,17 @@ TEST_F(AnnotationInsertSessionTest, TheFreeTextSessionIsMadeForTheFreeTextToolOn
 }
 
 TEST_F(AnnotationInsertSessionTest, AFreeTextStartsAtTheReleaseAQuarterPageWide) {
-  // A quarter of the page wide and 8 high, the release point in the middle of the left edge.
+  // A quarter of the page wide, the release point in the middle of the left
+  // edge; then one line high about it.
   const double width = page(0).rect().width() / 4;
   for (const std::vector<ui::Offset>& points : {std::vector<ui::Offset>{{100, 300}, {100, 300}},
                                                 std::vector<ui::Offset>{{100, 300}, {180, 340}, {200, 350}}}) {
     auto made = draw(AnnotationTypes::text(), points)->annotation();
     ASSERT_NE(made, nullptr);
     const ui::Offset release = points.back();
-    EXPECT_EQ(made->rect(), ui::Rect::fromLTWH(release.dx, release.dy - 4, width, 8));
+    EXPECT_EQ(made->rect().left, release.dx);
+    EXPECT_EQ(made->rect().width(), width);
+    EXPECT_DOUBLE_EQ(made->rect().center().dy, release.dy);
     EXPECT_EQ(editor->selectedElement(), made);
     EXPECT_TRUE(editor->editingElement());
     ui::unawaited(editor->select(nullptr));

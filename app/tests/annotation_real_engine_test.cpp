@@ -15,14 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include "base/src/geometry_json.h"
 #include "pdf/src/annotation/annotation_bucket.h"
 #include "pdf/src/annotation/annotation_insert_session.h"
 #include "pdf/src/annotation/annotation_io.h"
 #include "pdf/src/annotation/annotation_line.h"
 #include "pdf/src/annotation/annotation_prefs.h"
+#include "pdf/src/annotation/annotation_text.h"
 #include "pdf/src/annotation/signature_sample.h"
 #include "pdf/src/document.h"
 #include "pdf/src/page.h"
+#include "pdf/src/processor.h"
 #include "pdf/src/viewport.h"
 #include "ui/embedding/texture_registrar.h"
 #include "base/src/svg_icon.h"
@@ -52,6 +55,33 @@ class AnnotationRealEngineTest : public testing::RealEngineFixture {
   void closeEditor(const testing::EngineRelay& relay) {
     ui::Future<void> closing = editor->close();
     ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+    editor.reset();
+  }
+
+  // Opens `file` with a view of 800 by 600 pixels at zoom 1 that has shown
+  // its first frame; `viewport` is that view.
+  Editor& openFramed(const std::string& file) {
+    viewport = nullptr;
+    services.makeViewport = [this](Editor& made, const std::string& state) {
+      auto result = PDFViewport::make(made, state);
+      viewport = result.get();
+      return result;
+    };
+    Editor& opened = openEditor(file);
+    EXPECT_TRUE(runUntil([&] { return opened.loaded(); }));
+    EXPECT_TRUE(opened.success());
+    EXPECT_NE(viewport, nullptr);
+    if (!viewport) return opened;
+    viewport->resize({800, 600}, 1);
+    EXPECT_TRUE(runUntil([&] { return viewport->didReceiveFirstFrame(); }));
+    return opened;
+  }
+  PDFViewport* viewport = nullptr;
+
+  // While the processor's connection is open too.
+  void closeEditorKeepingProcessor() {
+    ui::Future<void> closing = editor->close();
+    ASSERT_TRUE(runUntil([&] { return closing.isCompleted(); }));
     editor.reset();
   }
 
@@ -303,6 +333,8 @@ TEST_F(AnnotationRealEngineTest, APlacedBuiltInStampKeepsItsGreenFrameAfterSavin
   // 168 by 60 points: the DRAFT box of 112 by 40 points at one and a half times,
   // drawn whole by the first move.
   ASSERT_NE(draw(first, AnnotationTypes::stamp(), {{100, 100}, {324, 180}, {324, 180}}, viewport), nullptr);
+  ui::Future<void> closing = Processor::instance().close();
+  ASSERT_TRUE(runUntil([&] { return closing.isCompleted(); }));
   ui::Future<bool> saving = first.save();
   ASSERT_TRUE(runUntil([&] { return saving.isCompleted(); }));
   ASSERT_TRUE(saving.value());
@@ -334,6 +366,84 @@ TEST_F(AnnotationRealEngineTest, APlacedBuiltInStampKeepsItsGreenFrameAfterSavin
   };
   EXPECT_TRUE(runUntil([&] { return greenNear({105.6, 140}); }));
   closeEditor(relay);
+}
+
+TEST_F(AnnotationRealEngineTest, AFreeTextTypedInPlaceIsSavedAndDrawnWhereTheFieldShowedIt) {
+  testing::startEngineOnce();
+  ui::TextureRegistrar textures;
+  testing::EngineRelay relay(messengers, host, &textures);
+  // A new free text's first style comes from the processor's face list.
+  Processor::resetForTesting();
+  ui::Future<void> processor = Processor::instance().init();
+  ASSERT_TRUE(runUntil([&] { return processor.isCompleted(); }));
+  testing::ScratchFolder folder;
+  const std::string file = (folder.path() / "free_text.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+
+  Editor& first = openFramed(file);
+  ASSERT_NE(viewport, nullptr);
+  load(annotationsOf(first));
+  first.setMode(first.annotationMode());
+  loop.advance(Editor::kModeSwitchDelay);
+  auto text = std::dynamic_pointer_cast<AnnotationText>(draw(first, AnnotationTypes::text(), {{100, 150}, {100, 150}}, viewport));
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(runUntil([&] { return first.editingElement(); }));
+  text->controller().setText("Grüße, Welt");
+  ui::unawaited(first.select(nullptr));
+  json sent;
+  ASSERT_TRUE(runUntil([&] {
+    for (const json& record : records(first))
+      if (record.value("id", std::int64_t{0}) == text->id() && record.contains("@paragraph")) sent = record;
+    return sent.is_object();
+  }));
+  ui::Future<bool> saving = first.save();
+  ASSERT_TRUE(runUntil([&] { return saving.isCompleted(); }));
+  ASSERT_TRUE(saving.value());
+  closeEditorKeepingProcessor();
+
+  Editor& reopened = openFramed(file);
+  json saved;
+  for (const json& record : records(reopened))
+    if (record["type"] == "FreeText") saved = record;
+  ASSERT_TRUE(saved.is_object()) << json(records(reopened));
+  EXPECT_EQ(saved["Contents"], "Grüße, Welt");
+  EXPECT_EQ(saved["DA"], sent["DA"]);
+  EXPECT_EQ(saved["DA"], "/Helvetica 14.0 Tf 0.9568627450980393 0.2627450980392157 0.21176470588235294 rg");
+  EXPECT_EQ(saved["Q"], 0);
+  EXPECT_EQ(rectFromJson(saved["rect"]), rectFromJson(sent["rect"]));
+  EXPECT_EQ(sent["@paragraph"]["unicodes"].size(), 11u);
+
+  // In the content mode the engine draws the free text from the appearance
+  // it made of the glyph layout: ink within 2 pixels of each glyph box the
+  // field laid out.
+  ASSERT_NE(viewport, nullptr);
+  reopened.setMode(reopened.contentMode());
+  loop.advance(Editor::kModeSwitchDelay);
+  const PDFPage& page = *reopened.getPageAtIndex(0);
+  const ui::Rect box = rectFromJson(sent["rect"]);
+  const json& paragraph = sent["@paragraph"];
+  auto inkNear = [&](std::size_t glyph) {
+    const ui::Image picture = textures.currentFrame(reopened.connectionId(), 800, 600);
+    if (picture.isNull()) return false;
+    // Points from the box's left and above its bottom, to page units.
+    const json& r = paragraph["rects"][glyph];
+    const double left = box.left + r[0].get<double>() * 4 / 3;
+    const double baseline = box.bottom - r[1].get<double>() * 4 / 3;
+    const ui::Rect glyphBox = ui::Rect::fromLTRB(left, baseline - r[3].get<double>() * 4 / 3 * 0.7,
+                                                 left + r[2].get<double>() * 4 / 3, baseline);
+    const ui::Rect view = viewport->pageToViewportRect(glyphBox, page);
+    for (int y = int(view.top) - 2; y <= int(view.bottom) + 2; ++y)
+      for (int x = int(view.left) - 2; x <= int(view.right) + 2; ++x) {
+        const ui::Color pixel = picture.pixelAt(x, y);
+        if (pixel.red() + pixel.green() + pixel.blue() < 3 * 200) return true;
+      }
+    return false;
+  };
+  // "G", "r", "W" and "t": letters with ink of their own.
+  EXPECT_TRUE(runUntil([&] { return inkNear(0) && inkNear(1) && inkNear(7) && inkNear(10); }));
+  closeEditorKeepingProcessor();
+  ui::Future<void> closing = Processor::instance().close();
+  EXPECT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
 }
 
 }  // namespace

@@ -553,7 +553,8 @@ TEST_F(ApplicationActionTableTest, FindFocusesTheSearchFieldOfTheSelectedDocumen
   Searcher& searcher = workspace.searcher();
   searcher.textController().setText("tax");
   run(std::make_shared<FindIntent>());
-  EXPECT_TRUE(searcher.visible()) << "the pad carries the field";
+  EXPECT_TRUE(searcher.focusNode().hasPrimaryFocus()) << "the title bar's field";
+  EXPECT_FALSE(searcher.visible()) << "the pad waits for a search";
   EXPECT_EQ(searcher.textController().selection().start(), 0);
   EXPECT_EQ(searcher.textController().selection().end(), 3) << "the whole text selected";
 
@@ -635,7 +636,6 @@ TEST_F(ApplicationActionTableTest, KeysRunTheirRows) {
   EXPECT_TRUE(tester.sendKey(Key::keyC, {.control = true}));
   EXPECT_TRUE(tester.sendKey(Key::keyF, {.control = true}));
   settle();
-  EXPECT_TRUE(workspace.searcher().visible());
   EXPECT_TRUE(workspace.searcher().focusNode().hasPrimaryFocus());
   editor.requestFocus();
   settle();

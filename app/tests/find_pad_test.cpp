@@ -9,6 +9,7 @@
 #include "base/src/svg_icon.h"
 #include "controls/draggable_vertical_divider.h"
 #include "positioned_list/scrollable_positioned_list.h"
+#include "controls/search_text_field.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/editor_fixture.h"
@@ -52,9 +53,16 @@ class FindpadTest : public testing::EditorFixture {
   void show(ui::ThemeData theme = MyThemeManager::light()) {
     tester->pumpWidget(testing::withAppTexts(ui::Theme({
         .data = std::move(theme),
-        .child = ui::Row({
+        // The search field, which the title bar carries above the document.
+        .child = ui::Column({
             .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-            .children = {ui::Expanded({.child = ui::SizedBox::expand()}), Findpad(tab)},
+            .children = {ui::SizedBox({.height = 30,
+                                       .child = MySearchTextField({.controller = searcher().sharedTextController(),
+                                                                   .focusNode = &searcher().focusNode()})}),
+                         ui::Expanded({.child = ui::Row({
+                                           .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                           .children = {ui::Expanded({.child = ui::SizedBox::expand()}), Findpad(tab)},
+                                       })})},
         }),
     })));
   }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/src/svg_icon.h"
+#include "controls/search_text_field.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/find.h"
 #include "pdf/src/viewport.h"
@@ -59,8 +60,14 @@ class FindRealEngineTest : public testing::EditorFixture {
     std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / name, copy);
     auto workspace = std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{copy.string(), ""}),
                                                        json::object(), environment);
-    tester->pumpWidget(ui::Theme(
-        {.data = MyThemeManager::light(), .child = testing::withAppTexts(WorkspaceContents(workspace))}));
+    // The search field lives in the title bar, above the document.
+    ui::WidgetRef field = MySearchTextField({.controller = workspace->searcher().sharedTextController(),
+                                             .focusNode = &workspace->searcher().focusNode()});
+    tester->pumpWidget(ui::Theme({.data = MyThemeManager::light(),
+                                  .child = testing::withAppTexts(ui::Column(
+                                      {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                       .children = {ui::SizedBox({.height = 30, .child = std::move(field)}),
+                                                    ui::Expanded({.child = WorkspaceContents(workspace)})}}))}));
     return workspace;
   }
 

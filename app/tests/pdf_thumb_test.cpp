@@ -105,6 +105,33 @@ TEST_F(ThumbTest, RequestQueuesOnlyWhatStillNeedsLoading) {
   EXPECT_EQ(startedPages(), (std::vector<int>{5}));
 }
 
+// A queued thumbnail may start loading by another way (a change of
+// brightness, or a page as edited that loads at once): the queue neither
+// renders it a second time nor gives it a slot.
+TEST_F(ThumbTest, AThumbnailLoadingOutsideTheQueueIsNotRenderedAgain) {
+  ThumbList thumbs = fileThumbs(0, 7);
+  thumbService().request(thumbs);
+  loop.runUntilIdle();
+  ASSERT_TRUE(thumbs[5]->pending());
+  ASSERT_TRUE(thumbs[6]->pending());
+  thumbs[5]->setIsDark(true);
+  thumbs[6]->setIsDark(true);
+  loop.runUntilIdle();
+  std::vector<json> loads = host.receivedNamed("/Thumb.Load");
+  ASSERT_EQ(startedPages(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+  finish(host, loads[5]);
+  ASSERT_TRUE(thumbs[5]->loaded());
+
+  for (int i = 0; i < 5; ++i) finish(host, loads[static_cast<std::size_t>(i)]);
+  loop.advance(ThumbService::kRetryDelay);
+  EXPECT_EQ(startedPages(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}))
+      << "page 5 is there and page 6 is on its way";
+  EXPECT_TRUE(thumbService().queue().empty());
+  EXPECT_EQ(thumbService().loadingList().size(), 1u);
+  finish(host, loads[6]);
+  EXPECT_TRUE(thumbs[6]->loaded());
+}
+
 // Only a reply of explicit success with the file written is a picture; any
 // other answer leaves the thumbnail to be asked for again.
 TEST_F(ThumbTest, OnlyAWrittenFileCountsAsLoaded) {

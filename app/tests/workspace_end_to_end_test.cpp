@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,10 +12,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "actions/application_shortcuts.h"
 #include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "controls/thumbnail.h"
+#include "pdf/src/bucket.h"
 #include "pdf/src/document.h"
+#include "pdf/src/element.h"
+#include "pdf/src/element_type.h"
+#include "pdf/src/text_selection_details.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/find.h"
 #include "pdf/src/page.h"
@@ -27,15 +34,24 @@
 #include "ui/embedding/texture_registrar.h"
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
+#include "ui/services/clipboard.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/shortcuts.h"
 #include "ui/services/logical_keyboard_key.h"
 #include "ui/widgets/editable_text.h"
+#include "ui/widgets/key.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
 #include "window.h"
 #include "workspace/arena/goto_page_dialog.h"
 #include "workspace/arena/page_locator.h"
+#include "pdf/src/annotation/annotation.h"
+#include "pdf/src/annotation/annotation_text_markup.h"
+#include "pdf/src/bucket.h"
+#include "pdf/src/element_type.h"
+#include "workspace/arena/sidebar/annotation_contents.h"
 #include "workspace/arena/sidebar/sidebar.h"
+#include "ui/widgets/text.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
 #include "pdf/src/page.h"
 #include "workspace/arena/viewer.h"
@@ -90,10 +106,16 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
   // The same as the first page of a navigator whose context is the window's
   // root screen, over which the document dialogs open.
   std::shared_ptr<EditorWorkspace> showSampleInWindow(const std::string& name) {
-    auto workspace = openSample(name);
+    return showInWindow(openSample(name), MyThemeManager::light());
+  }
+
+  std::shared_ptr<EditorWorkspace> showInWindow(std::shared_ptr<EditorWorkspace> workspace, ui::ThemeData theme) {
+    // The application's text colour for the theme's brightness.
+    const ui::TextStyle text = MyThemeManager::defaultTextStyle(
+        theme.brightness == ui::Brightness::dark ? Brightness::dark : Brightness::light);
     tester->pumpWidget(ui::Theme({
-        .data = MyThemeManager::light(),
-        .child = testing::withAppTexts(ui::Navigator({
+        .data = std::move(theme),
+        .child = testing::withAppTexts(ui::DefaultTextStyle({.style = text, .child = ui::Navigator({
             .onGenerateRoute = [this, workspace](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
               return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
                   .settings = s,
@@ -103,7 +125,7 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
                   },
               });
             },
-        })),
+        })})),
     }));
     ApplicationWindow::instance().setRootContext(root);
     return workspace;
@@ -429,6 +451,252 @@ TEST_F(WorkspaceEndToEndTest, TheOrganizersArrangementIsSavedAndReopened) {
   ASSERT_TRUE(waitFor([&] { return closing.isCompleted() && relay.allClosed(); }));
   unsetenv("TMPDIR");
   resetGlobalDirectoriesForTesting();
+}
+
+TEST_F(WorkspaceEndToEndTest, TheAnnotationsPageListsCardsByPageAndExportsMarkdown) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  tester->setSurfaceSize({1000, 1400});
+  auto document = showSampleInWindow("annotated_pdf.pdf");
+  ASSERT_TRUE(waitFor([&] { return shown(*document); }));
+  document->sidebar().setActiveTab(SidebarTabs::annotations);
+  document->sidebar().setVisible(true);
+  tester->pump();
+  tester->pump(Sidebar::kOpenTime);
+  tester->pump(AnnotationContents::kFirstFollowDelay);
+
+  // What the page should list: each page's annotations but links.
+  const Document::PageList& pages = document->editor().document().pages();
+  std::map<int, int> listedPerPage;
+  std::shared_ptr<AnnotationTextMarkup> highlight;
+  std::vector<std::pair<int, std::shared_ptr<Annotation>>> listed;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    ui::Future<std::vector<BucketBase::ElementPtr>> loading = pages[i]->annotations().elements();
+    ASSERT_TRUE(waitFor([&] { return loading.isCompleted(); }));
+    for (const auto& element : loading.value()) {
+      auto annotation = std::dynamic_pointer_cast<Annotation>(element);
+      if (!annotation || annotation->type() == AnnotationTypes::link()) continue;
+      ++listedPerPage[int(i) + 1];
+      listed.push_back({int(i) + 1, annotation});
+      if (annotation->type() == AnnotationTypes::highlight() && !highlight)
+        highlight = std::dynamic_pointer_cast<AnnotationTextMarkup>(annotation);
+    }
+  }
+  ASSERT_GE(listedPerPage.size(), 1u);
+  ASSERT_NE(highlight, nullptr);
+  auto card = [](int index) { return ui::find::byKey(ui::ValueKey("AnnotationCard/" + std::to_string(index))); };
+  const int itemCount = int(listed.size() + listedPerPage.size());
+  auto cardCount = [&] {
+    int cards = 0;
+    for (int i = 0; i < itemCount; ++i) cards += tester->any(card(i)) ? 1 : 0;
+    return cards;
+  };
+  ASSERT_TRUE(waitFor([&] { return cardCount() == int(listed.size()) && highlight->contextSnippets(); }));
+
+  // Every card lies under the header of its own page.
+  std::vector<std::pair<double, int>> headers;
+  for (const auto& [page, count] : listedPerPage) {
+    const std::string label = "PAGE " + std::to_string(page);
+    ASSERT_TRUE(tester->any(ui::find::text(label))) << label;
+    headers.push_back({tester->getRect(ui::find::text(label)).top, page});
+  }
+  std::sort(headers.begin(), headers.end());
+  for (std::size_t i = 1; i < headers.size(); ++i) EXPECT_LT(headers[i - 1].second, headers[i].second);
+  std::map<int, int> shownPerPage;
+  for (int i = 0; i < itemCount; ++i) {
+    if (!tester->any(card(i))) continue;
+    const double top = tester->getRect(card(i)).top;
+    int page = 0;
+    for (const auto& [headerTop, headerPage] : headers)
+      if (headerTop < top) page = headerPage;
+    ++shownPerPage[page];
+  }
+  EXPECT_EQ(shownPerPage, listedPerPage);
+
+  // The highlight's card: its marked text, on the annotation's colour,
+  // between the words before and after it.
+  const AnnotationTextMarkupContextSnippets snippets = *highlight->contextSnippets();
+  ASSERT_FALSE(snippets.curr.empty());
+  const auto marked = ui::find::byWidgetPredicate([&](const ui::Widget& w) {
+    auto* text = dynamic_cast<const ui::Text*>(&w);
+    if (!text || !text->span || text->span->children.size() != 3) return false;
+    const auto& spans = text->span->children;
+    return spans[0].text == snippets.pre && spans[1].text == snippets.curr && spans[2].text == snippets.post &&
+           spans[1].style.backgroundColor.has_value() && !spans[0].style.backgroundColor;
+  });
+  EXPECT_EQ(tester->count(marked), 1);
+  EXPECT_FALSE(snippets.pre.empty() && snippets.post.empty());
+
+  // Pictures of the page in both themes; the snippet's text and the
+  // export button stand out from the panel.
+  const auto exportButton = ui::find::byKey(ui::ValueKey(std::string("Sidebar.Annotation.Export")));
+  for (const auto& [name, theme] : {std::pair{"light", MyThemeManager::light()}, std::pair{"dark", MyThemeManager::dark()}}) {
+    showInWindow(document, theme);
+    tester->pump();
+    tester->pump();
+    const ui::Image picture = tester->renderImage();
+    EXPECT_TRUE(picture.savePng(::testing::TempDir() + "annotations-page-" + name + ".png")) << name;
+    const ui::Rect list = tester->getRect(ui::find::byType<AnnotationContents>());
+    const ui::Color panel = picture.pixelAt(int(list.center().dx), int(list.bottom) - 60);
+    auto standingOut = [&](ui::Rect area) {
+      int count = 0;
+      for (int y = int(area.top); y < int(area.bottom); ++y)
+        for (int x = int(area.left); x < int(area.right); ++x) {
+          const ui::Color c = picture.pixelAt(x, y);
+          if (std::abs(c.red() + c.green() + c.blue() - panel.red() - panel.green() - panel.blue()) > 150) ++count;
+        }
+      return count;
+    };
+    EXPECT_GT(standingOut(tester->getRect(marked)), 20) << name;
+    EXPECT_GT(standingOut(tester->getRect(exportButton)), 10) << name;
+  }
+
+  // Markdown export of the list: a file naming each listed annotation, then opened.
+  const std::string path = (folder.path() / "summary.md").string();
+  host.reply("/PopupMenu", json{{"intent", "markdown"}});
+  host.reply("/SavePanel.Open", json{{"items", {path}}});
+  tester->tap(exportButton);
+  tester->pump(AnnotationContents::kExportDelay);
+  ASSERT_TRUE(waitFor([&] { return !host.receivedNamed("/File.Open").empty(); }));
+  std::ostringstream text;
+  text << std::ifstream(path).rdbuf();
+  const std::string summary = text.str();
+  EXPECT_TRUE(summary.starts_with("# Annotation Summary of annotated_pdf.pdf")) << summary;
+  for (const auto& [page, annotation] : listed) {
+    const std::string entry = "*" + annotation->type()->label + " [page " + std::to_string(page) + "]:*";
+    EXPECT_NE(summary.find(entry), std::string::npos) << entry << "\n" << summary;
+  }
+
+  close(*document);
+  tester->pumpWidget(ui::SizedBox::expand());
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
+}  // namespace
+}  // namespace folivra
+
+namespace folivra {
+namespace {
+
+// Pointer gestures on the screen reach the engine and the elements through
+// the document view's root layer.
+class DocumentPointerEndToEndTest : public WorkspaceEndToEndTest {
+ protected:
+  // With the window's key bindings above the tab, as in the application.
+  std::shared_ptr<EditorWorkspace> showWithShortcuts(const std::string& name) {
+    auto workspace = openSample(name);
+    tester->pumpWidget(ui::Theme({
+        .data = MyThemeManager::light(),
+        .child = testing::withAppTexts(
+            ui::Shortcuts({.shortcuts = applicationShortcuts(), .child = WorkspaceContents(workspace)})),
+    }));
+    return workspace;
+  }
+
+  // Drags in small steps, a frame after each, as a hand would.
+  void drag(ui::Offset from, ui::Offset to) {
+    ui::TestGesture gesture = tester->createGesture();
+    gesture.down(from);
+    tester->pump();
+    for (int step = 1; step <= 4; ++step) {
+      gesture.moveTo(from + (to - from) * (step / 4.0));
+      tester->pump();
+    }
+    gesture.up();
+    tester->pump();
+  }
+};
+
+TEST_F(DocumentPointerEndToEndTest, AClickSelectsAnAnnotationADragMovesItAndDraggedTextIsCopied) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  auto document = showWithShortcuts("annotated_pdf.pdf");
+  ASSERT_TRUE(waitFor([&] { return shown(*document); }));
+  Editor& editor = document->editor();
+  PDFViewport& view = *document->viewport();
+  PDFPage& page = *editor.document().pages().at(0);
+  ASSERT_TRUE(waitFor([&] { return page.annotations().isLoaded(); }));
+
+  // An annotation that moves with its body, its middle on screen.
+  std::shared_ptr<PDFElement> target;
+  for (const auto& element : page.annotations().elementsNow()) {
+    const ElementTypePtr& kind = element->type();
+    if (kind == AnnotationTypes::link() || AnnotationType::isTextMarkup(*kind)) continue;
+    if (element->draggableBodyName() != "move") continue;
+    if (editor.getElementAtViewportPosition(view.pageToGlobal(element->rect().center(), page)) != element) continue;
+    target = element;
+    break;
+  }
+  ASSERT_NE(target, nullptr) << "the sample has a movable annotation in view";
+  const ui::Rect before = target->rect();
+  const ui::Offset middle = view.pageToGlobal(before.center(), page);
+  tester->tapAt(middle);
+  ASSERT_TRUE(waitFor([&] { return editor.selectedElement() == target; })) << "a click selects it";
+
+  // Its body lies above the layer now, where the element is shown (selecting
+  // may have brought it further into view): a drag on it moves it.
+  const ui::Key body = ui::ValueKey("DraggableArea-move");
+  ui::Offset shown;
+  ASSERT_TRUE(waitFor([&] {
+    if (!tester->any(ui::find::byKey(body))) return false;
+    shown = view.pageToGlobal(before.center(), page);
+    return (tester->getCenter(ui::find::byKey(body)) - shown).distance() < 0.5;
+  })) << target->toString();
+  const double zoom = view.frame().zoom;
+  drag(shown, shown + ui::Offset{40, 30});
+  ASSERT_TRUE(waitFor([&] { return !editor.currentDragSession() && target->rect() != before; })) << target->toString();
+  // Right and down, by about the pointer's way (a note's icon keeps a size
+  // and place of its own).
+  EXPECT_GT(target->rect().left, before.left + 20 / zoom) << target->toString();
+  EXPECT_GT(target->rect().top, before.top + 15 / zoom) << target->toString();
+  // The engine keeps the new rectangle: its record, read afresh.
+  ui::Future<NativeMessagePtr> reading =
+      page.annotations().postMessage(json{{"_name", "/Load"}, {"pageId", page.pageId()}});
+  ASSERT_TRUE(waitFor([&] { return reading.isCompleted(); }));
+  bool recorded = false;
+  for (const json& record : (*reading.value())["data"])
+    if (record.value("id", std::int64_t{0}) == target->id()) recorded = record["rect"] == target->props()["rect"];
+  EXPECT_TRUE(recorded) << "the engine has the moved rectangle";
+
+  // Where the page's text lies: the engine selects all of it, and a line
+  // clear of annotations is kept.
+  editor.selectAll();
+  ui::Future<TextSelectionDetails> all = currentTextSelectionDetails(editor);
+  ASSERT_TRUE(waitFor([&] { return all.isCompleted(); }));
+  std::optional<ui::Rect> line;
+  const auto onFirstPage = all.value().rects.find(0);
+  ASSERT_NE(onFirstPage, all.value().rects.end()) << all.value().text;
+  for (const ui::Rect& rect : onFirstPage->second) {
+    const ui::Offset start = view.pageToGlobal({rect.left + 1, rect.center().dy}, page);
+    if (rect.width() > 40 && !editor.getElementAtViewportPosition(start)) {
+      line = rect;
+      break;
+    }
+  }
+  ASSERT_TRUE(line) << "the sample's first page has a line of text";
+  editor.clearTextSelection();
+
+  // A drag along that line selects its text in the engine; Ctrl+C copies it.
+  ui::Clipboard::setText("before");
+  drag(view.pageToGlobal({line->left + 1, line->center().dy}, page),
+       view.pageToGlobal({line->right - 1, line->center().dy}, page));
+  ui::Future<TextSelectionDetails> asking = currentTextSelectionDetails(editor);
+  ASSERT_TRUE(waitFor([&] { return asking.isCompleted(); }));
+  const std::string selected = asking.value().text;
+  ASSERT_FALSE(selected.empty()) << "the drag selected text in the engine";
+  EXPECT_EQ(editor.selectedElement(), nullptr) << "the press went to the engine, which deselects";
+  EXPECT_TRUE(tester->sendKey(ui::LogicalKeyboardKey::keyC, {.control = true}));
+  std::optional<std::string> copied;
+  ASSERT_TRUE(waitFor([&] {
+    ui::Future<std::optional<std::string>> text = ui::Clipboard::getText();
+    tester->loop().runUntilIdle();
+    copied = text.isCompleted() ? text.value() : std::nullopt;
+    return copied == selected;
+  }));
+
+  close(*document);
+  tester->pumpWidget(ui::SizedBox::expand());
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "menu/app_menu_button.h"
 #include "tabs/tabbar.h"
+#include "top_band/titlebar.h"
 #include "theme.h"
 #include "ui/material/theme.h"
 #include "ui/widgets/box_widgets.h"
@@ -43,7 +43,7 @@ class TopBandWidgetState : public ui::TickerProviderStateMixin<ui::State<TopBand
                         .top = TopBand::kTitlebarHeight * t - TopBand::kTitlebarHeight,
                         .right = 0,
                         .height = TopBand::kTitlebarHeight,
-                        .child = TitlebarPlaceholder(*band_)}),
+                        .child = Titlebar(*band_)}),
         ui::Positioned({.left = 0,
                         .top = TopBand::kTitlebarHeight * t,
                         .right = 0,
@@ -76,22 +76,5 @@ class TopBandWidgetState : public ui::TickerProviderStateMixin<ui::State<TopBand
 }  // namespace
 
 std::unique_ptr<ui::StateBase> TopBandWidget::createState() const { return std::make_unique<TopBandWidgetState>(); }
-
-ui::WidgetRef TitlebarPlaceholder::build(ui::BuildContext& context) const {
-  const ThemeEx& colors = ThemeEx::of(context);
-  const ui::ThemeData& theme = ui::Theme::of(context);
-  const bool light = theme.brightness == ui::Brightness::light;
-  std::optional<ui::Border> border;
-  if (light) border = ui::Border{.bottom = ui::BorderSide{.color = theme.dividerColor, .width = 0.5}};
-  return ui::Container({
-      .padding = ui::EdgeInsets::symmetric(4, 0),
-      .decoration = ui::BoxDecoration{.color = colors.titlebarColor, .border = border},
-      .child = ui::Row({.children = {
-                            AppMenuButton(),
-                            ui::Expanded({.child = ui::SizedBox({})}),
-                            band->newTabButtonForTitlebar(ui::SizedBox({})),
-                        }}),
-  });
-}
 
 }  // namespace folivra

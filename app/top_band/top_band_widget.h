@@ -22,13 +22,4 @@ class TopBandWidget : public ui::StatefulWidget {
   TopBandWindow window;
 };
 
-// Until the title bar has its controls, its place holds the application
-// menu's button and the band's new-tab slot.
-class TitlebarPlaceholder : public ui::StatelessWidget {
- public:
-  explicit TitlebarPlaceholder(TopBand& band) : band(&band) {}
-  ui::WidgetRef build(ui::BuildContext& context) const override;
-  TopBand* band;
-};
-
 }  // namespace folivra

@@ -14,6 +14,7 @@
 #include "free_text_style.h"
 #include "mupdf_context.h"
 #include "page_links.h"
+#include "page_loading.h"
 #include "page_space.h"
 #include "pdf_file.h"
 #include "text_writer.h"
@@ -705,7 +706,7 @@ void synthesise(fz_context* ctx, pdf_document* doc, int pageIndex, int object) {
   pdf_page* page = nullptr;
   fz_var(page);
   fz_try(ctx) {
-    page = pdf_load_page(ctx, doc, pageIndex);
+    page = loadPage(ctx, doc, pageIndex);
     for (pdf_annot* annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot)) {
       if (pdf_to_num(ctx, pdf_annot_obj(ctx, annot)) != object) continue;
       pdf_dirty_annot(ctx, annot);
@@ -962,7 +963,7 @@ int insertAnnotation(PdfFile& file, int pageIndex, const std::string& type, cons
   fz_var(page);
   fz_var(annot);
   fz_try(ctx) {
-    page = pdf_load_page(ctx, doc, pageIndex);
+    page = loadPage(ctx, doc, pageIndex);
     // Despite its description, MuPDF 1.21 hands the caller a reference.
     annot = pdf_create_annot_raw(ctx, page, *pdfType);
     object = pdf_to_num(ctx, pdf_annot_obj(ctx, annot));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mupdf_context.h"
+#include "page_loading.h"
 #include "text_writer.h"
 
 namespace zelk {
@@ -370,7 +371,7 @@ std::unique_ptr<PageContent> PageContent::read(fz_context* ctx, pdf_document* do
   fz_var(placementDev);
   bool ok = true;
   fz_try(ctx) {
-    page = pdf_load_page(ctx, doc, pageIndex);
+    page = loadPage(ctx, doc, pageIndex);
     pdf_page_transform(ctx, page, nullptr, &content->ctm_);
     content->contents_ = pdf_keep_obj(ctx, pdf_dict_get(ctx, page->obj, PDF_NAME(Contents)));
     content->resources_ = pdf_keep_obj(ctx, pdf_dict_get(ctx, page->obj, PDF_NAME(Resources)));
@@ -463,7 +464,7 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       pdf_obj* inherited = pdf_dict_get_inheritable(ctx, pageObject, PDF_NAME(Resources));
       fresh = pdf_add_stream(ctx, doc, contentBytes(ctx, doc, contents_, inherited, bytes), nullptr, 0);
       pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), fresh);
-      page = pdf_load_page(ctx, doc, pageIndex);
+      page = loadPage(ctx, doc, pageIndex);
       pdf_filter_options options{};
       state.fonts = pdf_new_dict(ctx, doc, 4);
       options.opaque = &state;

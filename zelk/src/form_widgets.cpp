@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "mupdf_context.h"
+#include "page_loading.h"
 
 namespace zelk::form_widgets {
 namespace {
@@ -18,7 +19,7 @@ class LoadedPage {
     fz_rect bounds{};
     fz_var(page);
     fz_try(ctx) {
-      page = pdf_load_page(ctx, doc, index);
+      page = loadPage(ctx, doc, index);
       bounds = pdf_bound_page(ctx, page);
     }
     fz_catch(ctx) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jpeg_encoding.h"
+#include "page_loading.h"
 
 namespace zelk {
 namespace {
@@ -129,7 +130,7 @@ bool measurePlacements(fz_context* ctx, pdf_document* doc, std::vector<Candidate
     fz_var(page);
     fz_var(device);
     fz_try(ctx) {
-      page = pdf_load_page(ctx, doc, index);
+      page = loadPage(ctx, doc, index);
       auto* placements = fz_new_derived_device(ctx, PlacementDevice);
       device = &placements->super;
       placements->lowestDpi = &byImage;

@@ -8,6 +8,7 @@
 
 #include "mupdf_context.h"
 #include "page_links.h"
+#include "page_loading.h"
 #include "pdf_file.h"
 
 namespace zelk {
@@ -98,7 +99,7 @@ std::shared_ptr<PageFacts> PageFacts::read(PdfFile& file, int index) {
   fz_var(device);
   bool ok = true;
   fz_try(ctx) {
-    page = pdf_load_page(ctx, file.document(), index);
+    page = loadPage(ctx, file.document(), index);
     bounds = pdf_bound_page(ctx, page);
     facts->text_->page = fz_new_stext_page(ctx, bounds);
     // Text wholly off the page is not shown, so it is neither hit nor selected.

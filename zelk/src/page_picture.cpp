@@ -14,6 +14,7 @@
 
 #include "mupdf_context.h"
 #include "page_drawing.h"
+#include "page_loading.h"
 #include "page_overlay.h"
 #include "pdf_file.h"
 #include "theme.h"
@@ -38,9 +39,8 @@ bool drawPage(PdfFile& file, int pageIndex, int width, int height, std::optional
   std::shared_ptr<const PageOverlay> overlay;
   bool ok = true;
   fz_try(ctx) {
-    fz_document* doc = reinterpret_cast<fz_document*>(file.document());
-    if (pageIndex < 0 || pageIndex >= fz_count_pages(ctx, doc)) fz_throw(ctx, FZ_ERROR_GENERIC, "no such page");
-    page = fz_load_page(ctx, doc, pageIndex);
+    if (pageIndex < 0 || pageIndex >= pdf_count_pages(ctx, file.document())) fz_throw(ctx, FZ_ERROR_GENERIC, "no such page");
+    page = &loadPage(ctx, file.document(), pageIndex)->super;
     const fz_rect bounds = fz_bound_page(ctx, page);
     const float paperWidth = bounds.x1 - bounds.x0, paperHeight = bounds.y1 - bounds.y0;
     if (!(paperWidth > 0) || !(paperHeight > 0)) fz_throw(ctx, FZ_ERROR_GENERIC, "empty page");

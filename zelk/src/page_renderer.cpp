@@ -8,6 +8,7 @@
 
 #include "mupdf_context.h"
 #include "page_drawing.h"
+#include "page_loading.h"
 #include "page_overlay.h"
 
 namespace zelk {
@@ -83,7 +84,7 @@ std::shared_ptr<PageRenderer::RecordedPage> PageRenderer::record(const VisiblePa
   {
     auto lock = file_->lock();
     fz_try(ctx) {
-      fzPage = fz_load_page(ctx, reinterpret_cast<fz_document*>(file_->document()), page.index);
+      fzPage = &loadPage(ctx, file_->document(), page.index)->super;
       recorded->bounds = fz_bound_page(ctx, fzPage);
       recorded->list = fz_new_display_list(ctx, recorded->bounds);
       device = fz_new_list_device(ctx, recorded->list);

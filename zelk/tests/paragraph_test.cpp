@@ -771,6 +771,28 @@ TEST_F(Paragraph, SavedPagesHoldTheEditedBlockInPlaceOfItsText) {
   }
 }
 
+// Annotations the file stores without appearances get drawn ones when a
+// page loads; writing a block back must not save those into the file, where
+// they would clash with the objects the save adds.
+TEST_F(Paragraph, WritingABlockBackLeavesThePagesAnnotationsAsTheyWere) {
+  const auto copy = temp_ / "annotated.pdf";
+  if (!std::filesystem::exists(kSamples / "annotated_pdf.pdf")) GTEST_SKIP() << "no sample PDFs";
+  std::filesystem::copy_file(kSamples / "annotated_pdf.pdf", copy, std::filesystem::copy_options::overwrite_existing);
+  close();
+  texts_ = Json::array();
+  open(copy);
+  const Picture original = muPdfPicture(copy);
+  const Json oldRect = texts_[0]["rect"];
+  Mirror mirror = loaded();
+  para("/StartEdit");
+  edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", mirror.codes.size()}, {"codes", codesOf(u"Quixotic")}});
+  para("/EndEdit");
+  const Mirror model = loaded();
+  EXPECT_EQ(request({{"_name", "/ShallowSave"}})["_success"], true);
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  EXPECT_EQ(changedOutside(original, muPdfPicture(copy), unionRect(oldRect, model.rect)), 0);
+}
+
 TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
   startEngine();
   HostConnection processor;

@@ -237,7 +237,7 @@ bool ThumbService::isLoading(const ThumbData& thumb) const {
 
 void ThumbService::request(const std::vector<std::shared_ptr<ThumbData>>& thumbnails) {
   for (const std::shared_ptr<ThumbData>& thumb : thumbnails) {
-    if (!thumb || thumb->pageIndex() < 0 || thumb->loaded() || isLoading(*thumb)) continue;
+    if (!thumb || thumb->pageIndex() < 0 || thumb->loaded() || thumb->inProgress() || isLoading(*thumb)) continue;
     if (!isQueued(*thumb)) queue_.push_back(thumb);
     thumb->generation_ = generation_;
   }
@@ -255,6 +255,9 @@ void ThumbService::performLoadRequests() {
   while (!queue_.empty() && loading_.size() < kMaxLoads) {
     std::shared_ptr<ThumbData> next = std::move(queue_.back());
     queue_.pop_back();
+    // Loaded or loading meanwhile by its own way (a brightness change, a
+    // page as edited): another render would only repeat that work.
+    if (next->loaded() || next->inProgress()) continue;
     loading_.push_back(next);
     ui::unawaited(ThumbData::load(next), "thumbnail load");
   }

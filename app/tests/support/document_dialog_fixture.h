@@ -100,7 +100,7 @@ class DocumentDialogFixture : public WithProcessor<ViewportFixture> {
       deliver(nlohmann::json{{"_name", "getPassword"}});
       tab().editor().submitPassword(password);
     }
-    deliver(layout({kPortrait}));
+    deliver(layout(firstPapers));
     clearSent();
     return tab();
   }
@@ -199,6 +199,9 @@ class DocumentDialogFixture : public WithProcessor<ViewportFixture> {
 
   ScratchFolder scratch;
   int editorConnection = kConnection;
+  // The pages of the first page list `openTab` delivers: their thumbnails
+  // are the stored file's; pages of later lists are drawn as edited.
+  std::vector<ui::Size> firstPapers{kPortrait};
   WorkspaceEnvironment environment;
   std::unique_ptr<TabModel> model;
   std::unique_ptr<ui::WidgetTester> tester;

@@ -7,6 +7,7 @@
 #include "ui/widgets/basic.h"
 #include "ui/widgets/key.h"
 #include "ui/widgets/listenable_builder.h"
+#include "workspace/arena/layers/root_layer.h"
 
 namespace folivra {
 
@@ -39,7 +40,8 @@ class EditorWidgetState : public WorkspaceBoundState<EditorWidget> {
   ui::WidgetRef scrollView() {
     return DocumentScrollView({
         .editor = &editor(),
-        .layers = {emptyLayer("RootLayer"), emptyLayer("AnnotationLayer"), emptyLayer("ContentLayer"),
+        .layers = {DocumentScrollViewRootLayer({.key = ui::ValueKey("RootLayer"), .editor = &editor()}),
+                   emptyLayer("AnnotationLayer"), emptyLayer("ContentLayer"),
                    DocumentScrollViewIndicatorLayer({.key = ui::ValueKey("IndicatorLayer"), .editor = &editor()})},
     });
   }

@@ -29,7 +29,9 @@
 # 12. With the document restored, a click on the application menu's button opens
 #     the menu, and its File/Properties command shows the document's
 #     properties dialog.
-# 13. Started afresh with two documents, it shows the tab strip: the Home
+# 13. With the document restored, the application menu's View/Zoom In
+#     draws the page 1.1 times as wide.
+# 14. Started afresh with two documents, it shows the tab strip: the Home
 #     tab of a first start and the two document tabs, the last one selected.
 # Snapshots come from the program's test aid: SIGUSR1 writes one to
 # FOLIVRA_SNAPSHOT_PATH. Clicks and menu choices come from another:
@@ -146,6 +148,33 @@ wait_for_snapshot page
 input_step "click 24 24"
 input_step "choose File/Properties..."
 wait_for_snapshot dialog
+close_window
+
+# The page's width in the last snapshot, from the page check's measures.
+page_width() {
+  "$checker" page "$FOLIVRA_SNAPSHOT_PATH" | sed -n 's/.*(\([0-9]*\),[0-9]*)-(\([0-9]*\),[0-9]*).*/\2 \1/p' |
+    awk '{ print $1 - $2 + 1 }'
+}
+# Takes a snapshot and says whether its page is 1.1 times as wide as $1
+# pixels, give or take the snapshot's noise.
+widened_from() {
+  rm -f "$FOLIVRA_SNAPSHOT_PATH"
+  kill -USR1 "$pid"
+  for _ in $(seq 1 10); do
+    [ -f "$FOLIVRA_SNAPSHOT_PATH" ] && break
+    sleep 0.05
+  done
+  width=$(page_width)
+  [ -n "$width" ] && awk -v was="$1" -v now="$width" 'BEGIN { exit !(now >= was * 1.1 - 3 && now <= was * 1.1 + 3) }'
+}
+
+start
+wait_for_snapshot page
+before=$(page_width)
+[ -n "$before" ] || fail "no page width"
+input_step "click 24 24"
+input_step "choose View/Zoom In"
+wait_until widened_from "$before"
 close_window
 
 rm -f "$last_windows"

@@ -10,6 +10,7 @@
 #include "pdf/src/annotation/annotation_note.h"
 #include "pdf/src/annotation/annotation_signature.h"
 #include "pdf/src/annotation/annotation_stamp.h"
+#include "pdf/src/annotation/annotation_text.h"
 #include "pdf/src/annotation/annotation_text_markup.h"
 #include "pdf/src/annotation/annotation_prefs.h"
 #include "pdf/src/editor.h"
@@ -41,6 +42,7 @@ std::map<const ElementType*, AnnotationClass>& registry() {
       {AnnotationTypes::strikeout().get(), classOf<AnnotationTextMarkup>()},
       {AnnotationTypes::link().get(), classOf<AnnotationLink>()},
       {AnnotationTypes::stamp().get(), classOf<AnnotationStamp>()},
+      {AnnotationTypes::text().get(), {classOf<AnnotationText>().make, &AnnotationText::buildDefaultProps}},
   };
   return classes;
 }

@@ -4,6 +4,7 @@
 
 #include "base/src/undo_manager.h"
 #include "pdf/src/annotation/annotation_prefs.h"
+#include "pdf/src/annotation/annotation_text.h"
 #include "pdf/src/annotation/signature_sample.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/page.h"
@@ -164,6 +165,10 @@ ui::Future<void> FreeTextInsertSession::onEnd() {
   const ui::Offset at = currentPosition();
   setPositions({at.dx, at.dy - size.height / 2}, {at.dx + size.width, at.dy - size.height / 2 + size.height});
   co_await finishInsertion();
+  if (auto text = std::dynamic_pointer_cast<AnnotationText>(annotation())) {
+    // One line high about the release point, then open for typing.
+    co_await text->initRectForNewAnnotation();
+  }
   if (annotation()) selectLater(true);
 }
 

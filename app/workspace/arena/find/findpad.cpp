@@ -9,7 +9,6 @@
 #include "base/src/text_util.h"
 #include "controls/buttons.h"
 #include "controls/draggable_vertical_divider.h"
-#include "controls/search_text_field.h"
 #include "l10n/app_localizations.h"
 #include "positioned_list/item_positions_listener.h"
 #include "positioned_list/scrollable_positioned_list.h"
@@ -107,10 +106,9 @@ class FindpadState : public WorkspaceBoundState<Findpad> {
                                                             .child = ui::Column({
                                                                 .crossAxisAlignment =
                                                                     ui::CrossAxisAlignment::stretch,
-                                                                .children = {searchField(context),
-                                                                             // The field above keeps
-                                                                             // the keyboard while the
-                                                                             // user works with the
+                                                                .children = {// The title bar's field
+                                                                             // keeps the keyboard while
+                                                                             // the user works with the
                                                                              // pad.
                                                                              ui::Expanded({.child =
                                                                                                ui::ExcludeFocus({.child =
@@ -141,23 +139,6 @@ class FindpadState : public WorkspaceBoundState<Findpad> {
   void startOver() {
     ++generation_;
     rebuild();
-  }
-
-  ui::WidgetRef searchField(ui::BuildContext& context) {
-    const AppLocalizations& texts = AppLocalizations::of(context);
-    const ThemeEx& colors = ThemeEx::of(context);
-    return ui::Padding({
-        .padding = ui::EdgeInsets{8, 8, 8, 4},
-        .child = MySearchTextField({
-            .controller = searcher().sharedTextController(),
-            .style = {.color = colors.textColor, .fontSize = kResultFontSize},
-            .placeholder = std::string(texts.search()),
-            .placeholderStyle = {.color = colors.faintTextColor, .fontSize = kResultFontSize},
-            .backgroundColor = colors.searchFieldColor,
-            .onSuffixTap = [this] { searcher().close(); },
-            .focusNode = &searcher().focusNode(),
-        }),
-    });
   }
 
   ui::WidgetRef header(ui::BuildContext& context) {

@@ -87,8 +87,6 @@ void Searcher::setWidth(double width) {
 }
 
 void Searcher::focusFindTextField() {
-  // The pad carries the field for now: a hidden pad would hide it too.
-  show();
   focusNode_->requestFocus();
   selectAllSearchText();
 }

@@ -58,8 +58,8 @@ class Searcher : public ui::ChangeNotifier {
   // hides and its width goes back to 220.
   void setWidth(double width);
 
-  // The find command. Until the title bar carries the search field, the pad
-  // carries it, so the pad shows too.
+  // The find command: the title bar's field takes the focus and selects
+  // its text; the pad shows once a search starts.
   void focusFindTextField();
   void selectAllSearchText();
   // Asks the engine to select `result`.

@@ -19,6 +19,7 @@
 #include "ui/widgets/scroll_view.h"
 #include "workspace/arena/find/findpad.h"
 #include "workspace/arena/find/searcher.h"
+#include "workspace/arena/sidebar/annotation_contents.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
 #include "workspace/arena/sidebar/sidebar_page.h"
 #include "workspace/arena/sidebar/thumb_contents.h"
@@ -72,8 +73,7 @@ class SidebarWidgetState : public WorkspaceBoundState<Sidebar> {
     pages_ = {
         ui::KeepAlive({.child = EmptySidebarPage(ui::ValueKey("OutlineContents"), shared, SidebarTabs::outline)}),
         ui::KeepAlive({.child = ThumbContents(shared)}),
-        ui::KeepAlive(
-            {.child = EmptySidebarPage(ui::ValueKey("AnnotationContents"), shared, SidebarTabs::annotations)}),
+        ui::KeepAlive({.child = AnnotationContents(shared, ui::ValueKey("AnnotationContents"))}),
     };
     updatePageControllerIfNeeded();
   }

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "controls/advanced_text_editing_controller.h"
+#include "pdf/src/annotation/annotation.h"
+#include "pdf/src/para/text_storage.h"
+#include "ui/painting/geometry.h"
+#include "ui/widgets/focus_manager.h"
+#include "ui/widgets/framework.h"
+
+namespace ui {
+class OverlayState;
+}
+
+namespace folivra {
+
+// A free text: a box of text typed into in place. While it is edited the
+// controller holds the text, its style and the box; the engine receives the
+// result, in the forms other readers know and with the glyph positions as
+// laid out here, when the annotation is unselected.
+class AnnotationText : public Annotation {
+ public:
+  // The field's inner margins, in screen pixels.
+  static constexpr ui::EdgeInsets kInsets{0, 4, 0, 4};
+  // Where fields are measured off screen; the window's root overlay unless
+  // replaced (tests, a window without a root screen yet).
+  static std::function<ui::OverlayState*()>& measuringOverlay();
+
+  AnnotationText(ElementTypePtr type, AnnotationBucket& bucket, nlohmann::json props);
+  ~AnnotationText() override;
+
+  // "DS" and "Q" from the stored free-text defaults.
+  static nlohmann::json buildDefaultProps();
+
+  AdvancedTextEditingController& controller() { return *controller_; }
+  const std::shared_ptr<AdvancedTextEditingController>& sharedController() const { return controller_; }
+  ui::FocusNode& focusNode() { return *focusNode_; }
+  // What the text bar edits: the controller's face, size, colour and alignment.
+  TextStorage& textStorage();
+
+  // The field shown over the box; offscreen, the one measured.
+  ui::WidgetRef buildTextField(bool offscreen = false);
+  ui::TextStyle style() const;
+  // Screen pixels at the current zoom.
+  double fontSizeZoomed() const;
+  // The box in view pixels, 8 wider to the right.
+  ui::Rect textFieldContainerRect() const;
+  // The field's size in screen pixels at the container's width.
+  ui::Future<ui::Size> measureTextFieldSize();
+
+  std::vector<std::string> draggableHandleNames() const override { return {"left", "right"}; }
+  double itemPaddingForDragging() const override { return 12; }
+  bool recordsAttributeUndo() const override { return false; }
+  void onDragStart(DragSession& session) override;
+  void onDragUpdate(DragSession& session) override;
+  void onDragEnd(DragSession& session) override;
+
+  ui::Future<void> onWillInsertByUser(ui::Offset start, ui::Offset current) override;
+  ui::Future<void> onDragWhenInserting(ui::Offset, ui::Offset) override { return ui::Future<void>::fromValue(); }
+  void onStartEdit() override;
+  ui::Future<void> onEndEdit() override;
+  void onUnselected() override;
+  bool handleUndo() override;
+  bool handleRedo() override;
+
+  // After the pointer insertion: the box one measured line high about its
+  // vertical centre.
+  ui::Future<void> initRectForNewAnnotation();
+  // The text's glyph boxes as the field lays them out ("@paragraph").
+  nlohmann::json paragraphMetrics();
+  // Sends text and style when anything changed since the last submit.
+  ui::Future<void> submit();
+
+  std::string logText() const override;
+
+ private:
+  class Storage;
+
+  void loadProps();
+  void onControllerChanged();
+  ui::Future<void> applyControllerChange();
+  ui::Future<void> layout();
+  double zoom() const;
+  void applyRectDelta(DragSession& session);
+  ui::KeyEventResult onKeyEvent(const ui::KeyEvent& event);
+
+  std::shared_ptr<AdvancedTextEditingController> controller_;
+  std::unique_ptr<ui::FocusNode> focusNode_;
+  std::unique_ptr<Storage> textStorage_;
+  bool changed_ = false;
+  // Kept by every async step that outlives a call.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
+
+}  // namespace folivra

@@ -1,0 +1,216 @@
+// The view options of a document tab on the fake engine with the real
+// viewport: the check marks of the popup's entries and the zoom control's
+// steps and typed percentages.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/src/svg_icon.h"
+#include "controls/buttons.h"
+#include "controls/popup_menu.h"
+#include "pdf/src/viewport.h"
+#include "prefs.h"
+#include "test_paths.h"
+#include "tests/support/app_texts_scope.h"
+#include "tests/support/viewport_fixture.h"
+#include "theme.h"
+#include "top_band/view_options.h"
+#include "ui/material/theme.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/box_widgets.h"
+#include "ui/widgets/editable_text.h"
+#include "ui/widgets/navigator.h"
+#include "ui/widgets/routes.h"
+#include "ui/widgets/stack_widgets.h"
+#include "ui/widgets/text_editing_controller.h"
+#include "ui/widgets/text_field.h"
+#include "workspace/workspace.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+
+class ViewOptionsTest : public testing::ViewportFixture {
+ protected:
+  ViewOptionsTest() {
+    SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+    environment.editorServices = services;
+    environment.readAttribute = [](std::string, std::string) {
+      return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
+    };
+    tab = std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{"/docs/report.pdf", ""}),
+                                            json::object(), environment);
+    ui::unawaited(tab->ensureLoaded());
+    runLoops();
+    deliver(layout(std::vector<ui::Size>(3, kPortrait)));
+    runLoops();
+    tab->viewport()->resize({600, 800}, 1);
+    runLoops();
+  }
+  // The engine answers on the fixture's loop, the widgets run on the tester's.
+  void runLoops() {
+    for (int i = 0; i < 3; ++i) {
+      loop.runUntilIdle();
+      tester->loop().runUntilIdle();
+    }
+  }
+  ~ViewOptionsTest() override { tester->pumpWidget(ui::SizedBox::shrink()); }
+
+  // The check marks of "75%", "100%", "200%", "Fit Width" and "Fit Page".
+  std::vector<std::optional<bool>> zoomChecks() {
+    const MyPopupMenuEntries entries = buildViewOptionMenuItems(*tab);
+    std::vector<std::optional<bool>> checks;
+    for (std::size_t i = 2; i <= 6; ++i) {
+      auto* item = dynamic_cast<const MyPopupMenuItem*>(entries.at(i).get());
+      checks.push_back(item ? item->args.checked : std::nullopt);
+    }
+    return checks;
+  }
+
+  void showZoomControl() {
+    tester->pumpWidget(testing::withAppTexts(ui::Theme(
+        {.data = MyThemeManager::light(), .child = ui::Center({.child = ZoomTurningWidget(*tab)})})));
+    tester->pump();
+  }
+  static ui::Finder labelled(const std::string& label) {
+    return ui::find::byWidgetPredicate([label](const ui::Widget& widget) {
+      auto* button = dynamic_cast<const MyIconButton*>(&widget);
+      return button && button->args.debugLabel == label;
+    });
+  }
+  int shownPercent() { return ZoomTurningWidget::percentOf(tab->zoom()); }
+  std::string fieldText() {
+    return tester->widget<ui::TextField>(ui::find::byType<ui::TextField>()).args.controller->text();
+  }
+  void type(const std::string& text) {
+    tester->tap(ui::find::byType<ui::TextField>());
+    tester->pump();
+    tester->widget<ui::TextField>(ui::find::byType<ui::TextField>()).args.controller->setText(text);
+    tester->pump();
+    // Enter, as the platform's text input reports it.
+    tester->state<ui::EditableTextState>(ui::find::byType<ui::EditableText>())
+        .performAction(ui::TextInputAction::done);
+    tester->pump();
+    loop.runUntilIdle();
+  }
+
+  // A page with a control at the top, under which the popup opens.
+  void showPage(ui::ThemeData theme) {
+    tester->pumpWidget(testing::withAppTexts(ui::Theme({
+        .data = std::move(theme),
+        .child = ui::Navigator({
+            .onGenerateRoute = [](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+              return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
+                  .settings = s,
+                  .pageBuilder = [](ui::BuildContext&, ui::Animation<double>&) -> ui::WidgetRef {
+                    return ui::Stack({.children = {ui::Positioned({
+                                          .left = 180,
+                                          .top = 10,
+                                          .child = ui::SizedBox(
+                                              {.key = ui::ValueKey("control"), .width = 32, .height = 28}),
+                                      })}});
+                  },
+              });
+            },
+        }),
+    })));
+  }
+  ui::Future<std::any> openPopup() {
+    auto result = MyPopupMenu::showRaw(
+        tester->element(ui::find::byKey(ui::ValueKey("control"))), buildViewOptionMenuItems(*tab),
+        "view_options", {.elevation = 10, .positionAlignment = MyPopupMenuPositionAlignment::bottomCenter});
+    tester->pumpAndSettle();
+    return result;
+  }
+
+  WorkspaceEnvironment environment;
+  std::shared_ptr<EditorWorkspace> tab;
+  std::unique_ptr<ui::WidgetTester> tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
+};
+
+TEST_F(ViewOptionsTest, FixedZoomsAreCheckedOnlyWithFittingOff) {
+  using Checks = std::vector<std::optional<bool>>;
+  tab->setZoom(1.0);
+  EXPECT_EQ(zoomChecks(), (Checks{false, true, false, false, false})) << "100 %";
+  tab->setFitToWidth(true);
+  EXPECT_EQ(zoomChecks(), (Checks{false, false, false, true, false})) << "fit width";
+  tab->setZoom(0.755);
+  EXPECT_EQ(zoomChecks(), (Checks{false, false, false, false, false})) << "0.755";
+  EXPECT_EQ(ZoomTurningWidget::percentOf(tab->zoom()), 75);
+}
+
+TEST_F(ViewOptionsTest, TheStepButtonsScaleTheShownPercentage) {
+  tab->setZoom(1.0);
+  showZoomControl();
+  for (int expected : {90, 81, 72}) {
+    tester->tap(labelled("zoom_sub"));
+    EXPECT_EQ(shownPercent(), expected);
+    EXPECT_EQ(fieldText(), std::to_string(expected));
+  }
+  tab->setZoom(1.0);
+  showZoomControl();
+  for (int expected : {110, 121, 133}) {
+    tester->tap(labelled("zoom_add"));
+    EXPECT_EQ(shownPercent(), expected);
+  }
+}
+
+TEST_F(ViewOptionsTest, ATypedPercentageIsAPlainWholeNumberWithinTheViewportsRange) {
+  struct Case {
+    const char* typed;
+    int percent;  // the zoom after Enter, from 100
+  };
+  for (const Case& c : {Case{"150", 150}, Case{"5", 25}, Case{"2000", 1000}, Case{"12.5", 100},
+                        Case{"-50", 100}, Case{"+50", 100}, Case{" 50", 100}, Case{"abc", 100}, Case{"", 100},
+                        Case{"123456789012345678901234567890", 100}}) {
+    tab->setZoom(1.0);
+    showZoomControl();
+    type(c.typed);
+    EXPECT_EQ(shownPercent(), c.percent) << '"' << c.typed << '"';
+  }
+}
+
+TEST_F(ViewOptionsTest, TheSelectedThemeButtonDoesNothingAnotherStoresItsMode) {
+  Prefs::instance().setThemeMode(ThemeMode::light);
+  showPage(MyThemeManager::light());
+  ui::Future<std::any> closed = openPopup();
+  tester->tap(ui::find::text("Light"));
+  tester->pumpAndSettle();
+  EXPECT_FALSE(closed.isCompleted()) << "the selected button leaves the popup open";
+  EXPECT_EQ(Prefs::instance().themeMode(), ThemeMode::light);
+  tester->tap(ui::find::text("Dark"));
+  tester->pumpAndSettle();
+  EXPECT_TRUE(closed.isCompleted());
+  EXPECT_EQ(Prefs::instance().themeMode(), ThemeMode::dark);
+}
+
+// The open popup, for the eye, in both themes.
+TEST_F(ViewOptionsTest, DrawsThePopup) {
+  tab->setZoom(1.0);
+  for (const auto& [name, theme] :
+       {std::pair{"light", MyThemeManager::light()}, std::pair{"dark", MyThemeManager::dark()}}) {
+    tester->setSurfaceSize({420, 560});
+    showPage(theme);
+    ui::unawaited(openPopup());
+    const std::string file = ::testing::TempDir() + "/view_options_" + name + ".png";
+    EXPECT_TRUE(tester->saveImage(file)) << file;
+    tester->pumpWidget(ui::SizedBox::shrink());
+    tester->pumpAndSettle();
+  }
+}
+
+TEST(ZoomStepTest, StepsAndPercentagesTruncate) {
+  EXPECT_EQ(ZoomTurningWidget::percentOf(0.755), 75);
+  EXPECT_EQ(ZoomTurningWidget::percentOf(0.29), 29) << "no percent lost to rounding";
+  EXPECT_EQ(ZoomTurningWidget::stepped(25, false), 22);
+  EXPECT_EQ(ZoomTurningWidget::stepped(133, true), 146);
+}
+
+}  // namespace
+}  // namespace folivra
