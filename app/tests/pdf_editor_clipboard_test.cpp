@@ -14,6 +14,7 @@
 #include "tests/support/element_fixture.h"
 #include "tests/support/framed_element_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/processor_fixture.h"
 #include "ui/foundation/utf.h"
 #include "ui/services/clipboard.h"
 
@@ -138,10 +139,13 @@ TEST_F(EditorElementCopyTest, AMarkupIsCopiedAsItsTextOnlyAndNeverCut) {
 }
 
 // The real viewport at zoom 1 at the window's origin: page 0 lies under
-// window points from (5, 5).
-class EditorElementPasteTest : public FramedElementFixture {
+// window points from (5, 5). A pasted text block takes the default face,
+// which the processor serves.
+class EditorElementPasteTest : public WithProcessor<FramedElementFixture> {
  protected:
   EditorElementPasteTest() {
+    serveFaces({faceEntry("Helvetica", "Helvetica")});
+    engine.replyLater("/Style.Ensure", json{{"index", 4}});
     loaded(page(0).annotations());
     loaded(page(0).contents());
     engine.clearReceived();

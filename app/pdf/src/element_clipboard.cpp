@@ -143,11 +143,14 @@ ui::Future<void> pasteClipboardAt(Editor& editor, ui::Offset globalPoint) {
   if (editorAlive.expired()) co_return;
   PDFPage* page = editor.getPageAtGlobalOffset(globalPoint);
   auto* viewport = dynamic_cast<PDFViewport*>(editor.viewport());
-  if (!page || !viewport) {
+  // The page lookup goes by height alone; a point beside the page or in
+  // the gap above it would put the element where no one sees it.
+  const ui::Offset documentPoint = viewport ? viewport->globalToDocument(globalPoint) : ui::Offset();
+  if (!page || !viewport || !page->rect().contains(documentPoint)) {
     Logger::debug("Invalid page at: " + toString(globalPoint), "Editor");
     co_return;
   }
-  const ui::Offset topLeft = PDFViewport::documentToPage(viewport->globalToDocument(globalPoint), *page);
+  const ui::Offset topLeft = PDFViewport::documentToPage(documentPoint, *page);
   const Mode& mode = editor.mode();
   const bool inContent = mode.isContent();
   BucketBase& store = inContent ? page->contents() : page->annotations();
