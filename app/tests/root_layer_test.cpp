@@ -378,14 +378,22 @@ TEST_F(RootLayerSceneTest, EventsStillQueuedWhenTheDocumentClosesAreDropped) {
 
 // Both the layer and the scroll view beneath it listen for secondary
 // clicks: only one of them opens the menu, which first asks for the text.
+// A click that selects an element leaves the document menu out.
 TEST_F(RootLayerSceneTest, ASecondaryClickOpensOneContextMenu) {
   engine.replyLater("/Selection.GetDetails", json{{"details", {{"text", ""}, {"rects", json::object()}}}});
-  for (ui::Offset at : {Scene::kEmpty, Scene::kOverSquare}) {
+  const struct {
+    ui::Offset at;
+    std::size_t asked;
+  } cases[] = {{Scene::kEmpty, 1}, {Scene::kOverSquare, 0}};
+  for (const auto& c : cases) {
     clearSent();
-    tester->tapAt(at, ui::kSecondaryButton);
+    tester->tapAt(c.at, ui::kSecondaryButton);
     advance(milliseconds(100));
-    EXPECT_EQ(sentNamed("/Selection.GetDetails").size(), 1u) << at.dx;
+    EXPECT_EQ(sentNamed("/Selection.GetDetails").size(), c.asked) << c.at.dx;
   }
+  EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+    return line.find("Cancel ContextMenu showing when an element is selected!") != std::string::npos;
+  }));
 }
 
 // The selected square's areas: its body and eight round handles on its
