@@ -200,6 +200,8 @@ TEST_F(EditorElementPasteTest, AnUnusableOrRefusedReferenceFallsBackToThePublicT
       {"text ids", R"({"documentId":"5","pageId":"2","id":"4","domain":"ANNOTATION"})", false, false},
       {"id 0", R"({"documentId":5,"pageId":2,"id":0,"domain":"ANNOTATION"})", false, false},
       {"domain X", R"({"documentId":5,"pageId":2,"id":4,"domain":"X"})", false, false},
+      // Nested deeper than any reference: written by some other program.
+      {"nested", std::string(200000, '[') + std::string(200000, ']'), false, false},
   };
   for (const auto& c : cases) {
     engine.clearReceived();

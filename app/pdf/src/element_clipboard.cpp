@@ -166,7 +166,9 @@ ui::Future<void> pasteClipboardAt(Editor& editor, ui::Offset globalPoint) {
     json reference = json::parse(data->get<std::string>(), nullptr, false);
     if (reference.is_discarded()) continue;
     if (!isUsablePrivateReference(reference)) {
-      failure = "not a page element reference: " + reference.dump();
+      // Not echoed: another program wrote it, and writing out a deeply
+      // nested value would overflow the stack.
+      failure = "not a page element reference";
       continue;
     }
     PDFChannel* channel = editor.channel();
