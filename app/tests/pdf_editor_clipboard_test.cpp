@@ -170,8 +170,11 @@ class EditorElementPasteTest : public WithProcessor<FramedElementFixture> {
 TEST_F(EditorElementPasteTest, ARestoredReferenceIsSelectedAndNothingElseIsMade) {
   engine.addRecord(1, "ANNOTATION", {{"id", 77}, {"type", AnnotationTypes::square()->type}, {"rect", {0, 0, 9, 9}}});
   engine.replyLater("/Paste", json{{"id", 77}});
+  // Whatever else the item carries stays here: only the four fields reach the engine.
+  const std::string nested = std::string(200000, '[') + std::string(200000, ']');
   holdInClipboard(json::array(
-      {textItem("words"), privateItem(R"({"documentId":5,"pageId":2,"id":4,"domain":"ANNOTATION"})")}));
+      {textItem("words"),
+       privateItem(R"({"documentId":5,"pageId":2,"id":4,"domain":"ANNOTATION","more":)" + nested + "}")}));
 
   ui::unawaited(pasteClipboardAt(*editor, {105, 205}));
   loop.runUntilIdle();

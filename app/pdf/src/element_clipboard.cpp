@@ -173,11 +173,17 @@ ui::Future<void> pasteClipboardAt(Editor& editor, ui::Offset globalPoint) {
     }
     PDFChannel* channel = editor.channel();
     if (!channel) co_return;
+    // Only the checked fields travel on: the rest is unchecked, and a deeply
+    // nested value would overflow the stack on its way to the engine.
     json request{{"_name", "/Paste"},
                  {"domain", domain},
                  {"pageId", pageId},
                  {"topLeft", offsetToJson(topLeft)},
-                 {"data", std::move(reference)}};
+                 {"data",
+                  {{"documentId", reference["documentId"]},
+                   {"pageId", reference["pageId"]},
+                   {"id", reference["id"]},
+                   {"domain", reference["domain"]}}}};
     PostOptions options{.handler = "PASTE", .reportFailure = false};
     NativeMessagePtr reply = co_await channel->post(std::move(request), std::move(options));
     if (alive.expired()) co_return;
