@@ -38,9 +38,8 @@ ui::WidgetRef ModebarDropdownButtonState::build(ui::BuildContext&) {
   const bool arrow = showsArrow();
   ui::WidgetRef arrowSlot = ui::AnimatedContainer({
       .width = arrow ? ModebarDropdownButton::kArrowSlotWidth : 0.0,
-      .clip = ui::Clip::hardEdge,
       .duration = ModebarDropdownButton::kArrowSlideTime,
-      .child = ui::ExcludeFocus({
+      .child = ui::ClipRect({.child = ui::ExcludeFocus({
           .child = ui::InkWell({
               .onTap = arrow ? std::function<void()>([this] { onPressed(); }) : std::function<void()>(),
               .borderRadius = ui::BorderRadius::circular(4),
@@ -51,21 +50,18 @@ ui::WidgetRef ModebarDropdownButtonState::build(ui::BuildContext&) {
                                                          .size = 8})}),
               }),
           }),
-      }),
+      })}),
   });
   const ui::Color line = args.isSelected ? args.underlineColor.value_or(MyThemeManager::kAccent) : ui::Colors::transparent;
-  return ui::IntrinsicWidth({
-      .child = ui::Column({
-          .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-          .children = {
-              ui::Expanded({.child = ui::Row({.mainAxisSize = ui::MainAxisSize::min,
-                                              .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                              .children = {args.innerButton, arrowSlot}})}),
-              ui::ColoredBox({.key = ui::ValueKey("ModebarUnderline"),
-                              .color = line,
-                              .child = ui::SizedBox({.height = ModebarDropdownButton::kUnderlineHeight})}),
-          },
-      }),
+  // The line runs under the button and the arrow, as wide as both are now.
+  return ui::Container({
+      .key = ui::ValueKey("ModebarUnderline"),
+      .decoration = ui::BoxDecoration{.border = ui::Border{.bottom = ui::BorderSide{
+                                                              .color = line,
+                                                              .width = ModebarDropdownButton::kUnderlineHeight}}},
+      .child = ui::Row({.mainAxisSize = ui::MainAxisSize::min,
+                        .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                        .children = {args.innerButton, arrowSlot}}),
   });
 }
 
