@@ -366,15 +366,18 @@ TEST_F(ModebarTest, TheSignatureListShowsTheSamplesAndItsEditorsCloseEachOther) 
   settle();
 
   // Every move of the slider is stored; the end of the drag closes the editor.
-  const NonLinearSlider& slider = tester->widget<NonLinearSlider>(ui::find::byType<NonLinearSlider>());
-  slider.args.onChanged(3.5);
+  // Read afresh each time: every change rebuilds the slider.
+  auto slider = [&]() -> const NonLinearSlider::Args& {
+    return tester->widget<NonLinearSlider>(ui::find::byType<NonLinearSlider>()).args;
+  };
+  slider().onChanged(3.5);
   settle();
   EXPECT_EQ(host.store("signatures")["data"][1]["thickness"], 3.5);
-  slider.args.onChanged(6);
+  slider().onChanged(6);
   settle();
   EXPECT_EQ(host.store("signatures")["data"][1]["thickness"], 6.0);
   EXPECT_EQ(panel.thicknessEditing(), second);
-  slider.args.onChangeEnd(6);
+  slider().onChangeEnd(6);
   settle();
   EXPECT_EQ(panel.thicknessEditing(), nullptr);
   EXPECT_FALSE(tester->any(ui::find::byType<NonLinearSlider>()));
