@@ -477,6 +477,9 @@ TEST_F(ModebarTest, TheHookOpensTheDialogOnlyForTheEditorOfItsArena) {
   EXPECT_TRUE(own.isCompleted());
 }
 
+// Taken before the fixture points the temporary folder at its scratch folder.
+const std::string kPictureFolder = ::testing::TempDir();
+
 // Pictures of the bars, their popups and the dialog in both themes.
 TEST_F(ModebarTest, RendersTheBarsPanelsAndDialog) {
   for (const bool dark : {false, true}) {
@@ -486,7 +489,7 @@ TEST_F(ModebarTest, RendersTheBarsPanelsAndDialog) {
     enter(editor.annotationMode());
     auto shoot = [&](const std::string& what) {
       settleLong();
-      EXPECT_TRUE(tester->saveImage(::testing::TempDir() + "modebar-" + what + "-" + theme + ".png")) << what;
+      EXPECT_TRUE(tester->saveImage(kPictureFolder + "modebar-" + what + "-" + theme + ".png")) << what;
     };
     press("ANNOTATION_Highlight");
     shoot("annotation-bar");
