@@ -22,6 +22,9 @@
 #include "base/src/svg_icon.h"
 #include "base/src/undo_manager.h"
 #include "home/home_tab.h"
+#include "pdf/src/annotation/annotation_prefs.h"
+#include "pdf/src/annotation/signature_sample.h"
+#include "pdf/src/content/content_prefs.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/element_type.h"
@@ -79,6 +82,11 @@ class ApplicationActionTableTest : public ::testing::Test {
     tester.pumpWidget(std::make_shared<ui::SizedBox>(ui::SizedBox::Args{}));
     documentTab.reset();
     SearchHistoryManager::resetForTesting();
+    // The arena's mode bars read these stores; they listen to this window's
+    // channel, so they go before it.
+    AnnotationPrefs::resetForTesting();
+    ContentPrefs::resetForTesting();
+    SignatureSampleManager::resetForTesting();
     Prefs::resetForTesting();
     window.reset();
     tester.loop().runUntilIdle();

@@ -104,7 +104,9 @@ TEST_F(SignatureSampleTest, TheSignatureToolWithoutSamplesAsksForOneThenPlacesIt
   ui::unawaited(store().ensureLoaded());
   loop.runUntilIdle();
   std::vector<ui::Duration> asked;
-  addSignatureDialogHook() = [&] {
+  Editor* askedFor = nullptr;
+  addSignatureDialogHook() = [&](Editor& asking) {
+    askedFor = &asking;
     asked.push_back(loop.now());
     ui::unawaited(manager().add(sampleOf({{{0, 0}, {100, 50}}})));
     return ui::Future<void>::fromValue();
@@ -125,6 +127,7 @@ TEST_F(SignatureSampleTest, TheSignatureToolWithoutSamplesAsksForOneThenPlacesIt
   loop.runUntilIdle();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0] - pressed, AnnotationInsertSession::kAddSignatureDelay);
+  EXPECT_EQ(askedFor, editor.get()) << "the session names its own editor";
   auto signature = std::dynamic_pointer_cast<AnnotationSignature>(editor->selectedElement());
   ASSERT_NE(signature, nullptr);
   // The default size on the press, the sample stretched into it.
@@ -143,7 +146,7 @@ TEST_F(SignatureSampleTest, ASignaturePressWhosePageGoesBeforeTheDialogAsksNothi
   setMode(editor->annotationMode());
   auto& second = static_cast<AnnotationBucket&>(loaded(page(1).annotations()));
   int asked = 0;
-  addSignatureDialogHook() = [&] {
+  addSignatureDialogHook() = [&](Editor&) {
     ++asked;
     return ui::Future<void>::fromValue();
   };

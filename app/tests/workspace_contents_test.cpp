@@ -254,12 +254,13 @@ TEST_F(WorkspaceContentsTest, TheModeBarsSlideInWithTheirMode) {
 }
 
 TEST_F(WorkspaceContentsTest, TheAddSignatureHookOpensNothingOnceItsArenaHasGone) {
-  show();
+  Editor& editor = show();
   open();
   ASSERT_TRUE(addSignatureDialogHook());
-  EXPECT_TRUE(addSignatureDialogHook()().isCompleted());
+  std::shared_ptr<EditorWorkspace> other = makeWorkspace("/docs/other.pdf");
+  EXPECT_TRUE(addSignatureDialogHook()(other->editor()).isCompleted()) << "not this arena's editor";
   pump(ui::SizedBox::expand());
-  ui::Future<void> answer = addSignatureDialogHook()();
+  ui::Future<void> answer = addSignatureDialogHook()(editor);
   EXPECT_TRUE(answer.isCompleted());
   addSignatureDialogHook() = nullptr;
 }

@@ -7,6 +7,4 @@ AddSignatureDialogHook& addSignatureDialogHook() {
   return hook;
 }
 
-ui::Future<void> showAddSignatureDialog(ui::BuildContext&, Editor&) { return ui::Future<void>::fromValue(); }
-
 }  // namespace folivra

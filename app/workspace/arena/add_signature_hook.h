@@ -13,15 +13,15 @@ namespace folivra {
 class Editor;
 
 // What inserting a signature awaits when the editor has no signature sample
-// yet: it opens the add-signature dialog and completes when the dialog
-// closes. One slot for the whole program, filled by the arena of the
-// selected document tab; empty (or completing at once) otherwise.
-using AddSignatureDialogHook = std::function<ui::Future<void>()>;
+// yet: it opens the add-signature dialog for the asking editor and completes
+// when the dialog closes. One slot for the whole program, filled by the arena
+// of the selected document tab, which opens the dialog only for its own
+// editor: a request from any other editor completes at once.
+using AddSignatureDialogHook = std::function<ui::Future<void>(Editor& asking)>;
 AddSignatureDialogHook& addSignatureDialogHook();
 
-// Shows the add-signature dialog over `context` for `editor`; a drawn
-// signature joins the editor's samples. Completes at once until the dialog
-// comes with the tool panels.
+// Shows the add-signature dialog over `context` for `editor`; completes when
+// it has closed. A drawn signature joins the samples.
 ui::Future<void> showAddSignatureDialog(ui::BuildContext& context, Editor& editor);
 
 }  // namespace folivra

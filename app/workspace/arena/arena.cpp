@@ -10,16 +10,15 @@
 #include "workspace/arena/add_signature_hook.h"
 #include "workspace/arena/editor_widget.h"
 #include "workspace/arena/find/findpad.h"
+#include "workspace/arena/modebars/modebar.h"
 #include "workspace/arena/sidebar/sidebar.h"
 
 namespace folivra {
 
 namespace {
 
-// The places of the panels still to come: empty until then.
+// The place of the floating bars still to come: empty until then.
 ui::WidgetRef floatingbarContainer(Editor&) { return ui::SizedBox::shrink(); }
-ui::WidgetRef annotationModebar(Editor&) { return ui::SizedBox::expand(); }
-ui::WidgetRef contentModebar(Editor&) { return ui::SizedBox::expand(); }
 
 // A mode bar centred at the top, in sight while its mode is current.
 ui::WidgetRef modebarSlot(const char* name, double width, bool shown, ui::WidgetRef bar) {
@@ -78,8 +77,8 @@ class ArenaState : public WorkspaceBoundState<Arena> {
                   .fit = ui::StackFit::expand,
                   .children = {
                       EditorWidget(sharedWorkspace(), ui::ValueKey("ArenaView")),
-                      modebarSlot("AnnotationModebar", 480, mode.isAnnotation(), annotationModebar(editor())),
-                      modebarSlot("ContentModebar", 240, mode.isContent(), contentModebar(editor())),
+                      modebarSlot("AnnotationModebar", 480, mode.isAnnotation(), std::make_shared<AnnotationModebar>(editor())),
+                      modebarSlot("ContentModebar", 240, mode.isContent(), std::make_shared<ContentModebar>(editor())),
                   },
               });
             },
@@ -87,10 +86,11 @@ class ArenaState : public WorkspaceBoundState<Arena> {
   }
 
   // The hook outlives the arena: once the arena has gone, it opens nothing
-  // rather than a dialog over a closed tab.
+  // rather than a dialog over a closed tab. Another tab's editor asking gets
+  // nothing either: its dialog would open over this document.
   void serveAddSignatureDialog() {
-    addSignatureDialogHook() = [weak = weak_from_this(), this]() {
-      if (weak.expired() || !mounted()) return ui::Future<void>::fromValue();
+    addSignatureDialogHook() = [weak = weak_from_this(), this](Editor& asking) {
+      if (weak.expired() || !mounted() || &asking != &editor()) return ui::Future<void>::fromValue();
       return showAddSignatureDialog(context(), editor());
     };
   }

@@ -47,7 +47,7 @@ ui::Future<bool> AnnotationInsertSession::onStart() {
 
 ui::Future<void> AnnotationInsertSession::addSignatureAndPlace(std::weak_ptr<int> storeAlive) {
   std::shared_ptr<InsertSession> self = shared_from_this();
-  if (const AddSignatureDialogHook& showDialog = addSignatureDialogHook()) co_await showDialog();
+  if (const AddSignatureDialogHook& showDialog = addSignatureDialogHook()) co_await showDialog(editor());
   if (storeAlive.expired() || !editor().annotationMode().activeSignature()) co_return;
   // The history was never paused: the store's own step is this insertion's.
   if (!reachInsertThreshold()) takeDefaultSizeAtCurrentPosition();

@@ -74,6 +74,13 @@ ui::Future<void> SignatureSampleManager::add(SignatureSamplePtr sample) {
   save();
 }
 
+void SignatureSampleManager::remove(const SignatureSamplePtr& sample) {
+  const int index = sample ? indexOf(sample.get()) : -1;
+  if (index < 0) return;
+  samples_.erase(samples_.begin() + index);
+  save();
+}
+
 void SignatureSampleManager::updateColor(const SignatureSamplePtr& sample, ui::Color color) {
   if (!sample || indexOf(sample.get()) < 0) return;
   sample->setColor(color);
@@ -90,6 +97,7 @@ void SignatureSampleManager::save() {
   json data = json::array();
   for (const SignatureSamplePtr& sample : samples_) data.push_back(sample->pack());
   store_.set("data", std::move(data));
+  notifyListeners();
 }
 
 }  // namespace folivra

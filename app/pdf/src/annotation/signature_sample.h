@@ -50,7 +50,8 @@ using SignatureSamplePtr = std::shared_ptr<SignatureSample>;
 // The user's signature samples, kept in the store "signatures" under "data".
 // One for the process: every document adds to and reads the same list, so
 // that no document writes its list back over samples another one added.
-// Listeners hear the end of the load; a change is written to the store.
+// Listeners hear the end of the load and every change; a change is written
+// to the store.
 class SignatureSampleManager : public LoadOnce {
  public:
   static constexpr const char* kStoreName = "signatures";
@@ -70,6 +71,8 @@ class SignatureSampleManager : public LoadOnce {
   ui::Future<void> add(SignatureSamplePtr sample);
   void updateColor(const SignatureSamplePtr& sample, ui::Color color);
   void updateThickness(const SignatureSamplePtr& sample, double thickness);
+  // Takes the sample out of the list and saves; one that is not there is ignored.
+  void remove(const SignatureSamplePtr& sample);
 
  protected:
   ui::Future<void> loadImpl() override;
