@@ -10,6 +10,7 @@
 #include "workspace/arena/add_signature_hook.h"
 #include "workspace/arena/editor_widget.h"
 #include "workspace/arena/find/findpad.h"
+#include "workspace/arena/floatingbar/floatingbar_container.h"
 #include "workspace/arena/sidebar/sidebar.h"
 
 namespace folivra {
@@ -17,7 +18,6 @@ namespace folivra {
 namespace {
 
 // The places of the panels still to come: empty until then.
-ui::WidgetRef floatingbarContainer(Editor&) { return ui::SizedBox::shrink(); }
 ui::WidgetRef annotationModebar(Editor&) { return ui::SizedBox::expand(); }
 ui::WidgetRef contentModebar(Editor&) { return ui::SizedBox::expand(); }
 
@@ -53,7 +53,7 @@ class ArenaState : public WorkspaceBoundState<Arena> {
                         .children = {Sidebar(sharedWorkspace()), ui::Expanded({.child = content()}),
                                      Findpad(sharedWorkspace())},
                     }),
-                    floatingbarContainer(editor()),
+                    FloatingbarContainer({.key = ui::ValueKey("FloatingbarContainer"), .editor = &editor()}),
                 },
         }),
     });
