@@ -298,3 +298,89 @@ TEST_F(FloatingbarTest, ReplaceAsksForAPictureAndACancelledPanelChangesNothing) 
 
 }  // namespace
 }  // namespace folivra::testing
+
+namespace folivra::testing {
+namespace {
+
+// --- Pictures, and the bar button that opens a popup ---
+
+TEST_F(FloatingbarTest, EveryBarIsDrawnOnItsCardInTheOverlayThemeOfEitherWindowBrightness) {
+  struct Shot {
+    const char* what;
+    std::int64_t id;
+    bool crop;
+  };
+  const Shot shots[] = {{"highlight", kHighlight, false}, {"line", kLine, false}, {"note", kCommentedNote, false},
+                        {"image", kImage, false},         {"crop", kImage, true}};
+  for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+    window->brightnessNotifier().setValue(brightness);
+    const std::string theme = brightness == Brightness::dark ? "dark" : "light";
+    for (const Shot& shot : shots) {
+      SCOPED_TRACE(std::string(shot.what) + " " + theme);
+      ui::unawaited(editor->select(nullptr));
+      settle();
+      select(shot.id);
+      if (shot.crop) tap(key("artboard-expand"));
+      const ui::Rect bar = tester->getRect(ui::find::byKey(barOf(shot.id)));
+      const ui::Image picture = tester->renderImage();
+      // Inside the card, clear of its rounded corners and of the buttons.
+      const ui::Color expected = MyOverlayTheme::forWindow(brightness).barColor;
+      EXPECT_EQ(picture.pixelAt(int(bar.left) + 10, int(bar.top) + 3), expected);
+      EXPECT_TRUE(picture.savePng(::testing::TempDir() + "issue-83-" + shot.what + "-" + theme + ".png"));
+      if (shot.crop) tap(key("close"));
+    }
+  }
+}
+
+TEST_F(FloatingbarTest, ADialogButtonMadeToOpenAtOnceOpensAfterItsDelayAndCanBePressedAgainLaterAfterClosing) {
+  const ui::BuildContext* bar = nullptr;
+  tester->pumpWidget(withAppTexts(ui::Theme({
+      .data = MyThemeManager::light(),
+      .child = ui::Navigator({
+          .key = key("another navigator"),
+          .onGenerateRoute = [&bar](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+            return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
+                .settings = s,
+                .pageBuilder = [&bar](ui::BuildContext&, ui::Animation<double>&) -> ui::WidgetRef {
+                  return ui::Align({.alignment = ui::Alignment::topLeft(),
+                                    .child = ui::Builder({.builder = [&bar](ui::BuildContext& context) -> ui::WidgetRef {
+                                      bar = &context;
+                                      return FloatingbarDialogButton({
+                                          .key = key("button"),
+                                          .popupName = "test",
+                                          .icon = "fill-color",
+                                          .content = [](ui::BuildContext&) -> ui::WidgetRef {
+                                            return ui::SizedBox({.key = ui::ValueKey("contents"), .width = 40, .height = 40});
+                                          },
+                                          .openAtOnce = true,
+                                          .bar = &context,
+                                      });
+                                    }})});
+                },
+            });
+          },
+      }),
+  })));
+  auto button = [this]() -> FloatingbarDialogButtonState& {
+    return tester->state<FloatingbarDialogButtonState>(ui::find::byKey(key("button")));
+  };
+  tester->pump(FloatingbarDialogButton::kOpenAtOnceDelay - milliseconds(1));
+  EXPECT_FALSE(button().isOpen());
+  tester->pump(milliseconds(1));
+  tester->pumpAndSettle();
+  EXPECT_TRUE(button().isOpen());
+  EXPECT_TRUE(shows(key("contents")));
+
+  tester->tapAt({700, 500});  // outside: closes
+  tester->pump();
+  tester->pump(milliseconds(250));
+  tester->pump();
+  EXPECT_FALSE(shows(key("contents")));
+  EXPECT_TRUE(button().isOpen()) << "not yet pressable again";
+  tester->pump(FloatingbarDialogButton::kReopenDelay);
+  EXPECT_FALSE(button().isOpen());
+  EXPECT_NE(bar, nullptr);
+}
+
+}  // namespace
+}  // namespace folivra::testing
