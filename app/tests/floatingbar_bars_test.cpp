@@ -105,6 +105,26 @@ TEST_F(FloatingbarTest, TheOldBarGoesAtOnceAndTheNewOneComesWhenMeasured) {
   EXPECT_FALSE(shows(barOf(kLine)));
 }
 
+TEST_F(FloatingbarTest, AnElementSelectedBeforeTheContainerCameGetsItsBar) {
+  select(kLine);
+  containerGeneration.setValue(1);
+  settle();
+  EXPECT_TRUE(shows(barOf(kLine)));
+  EXPECT_GT(container().contentWidth(), FloatingbarContainer::kMinContentWidth);
+}
+
+TEST_F(FloatingbarTest, ThePointerOverABarAsksForTheArrowOnce) {
+  select(kHighlight);
+  clearSent();
+  tester->hover(ui::find::byKey(barOf(kHighlight)));
+  settle();
+  tester->hoverAt(tester->getCenter(ui::find::byKey(barOf(kHighlight))) + ui::Offset(20, 0));
+  settle();
+  const auto cursors = sentNamed("/Cursor.Update");
+  ASSERT_EQ(cursors.size(), 1u);
+  EXPECT_EQ(cursors[0]["cursor"], FloatingbarContainer::kCursor);
+}
+
 TEST_F(FloatingbarTest, CroppingSwapsTheImageBarForTheCropBarAndOnlyConfirmCommitsARegion) {
   auto image = select<ContentImage>(kImage);
   ASSERT_TRUE(shows(key("rotate-back")));

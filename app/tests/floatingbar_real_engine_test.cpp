@@ -122,6 +122,8 @@ TEST_F(FloatingbarRealEngineTest, AGreenDotPickedOnAHighlightsBarIsInTheSavedFil
   ASSERT_TRUE(runShown([&] {
     return tester->widget<LightButton>(ui::find::byKey(dot)).args.selected;
   }));
+  // The engine has taken the change before the save.
+  ASSERT_TRUE(runShown([&] { return first.document().dirty(); }));
 
   ui::Future<bool> saving = first.save();
   ASSERT_TRUE(runShown([&] { return saving.isCompleted(); }));

@@ -67,13 +67,14 @@ class FloatingbarFixture : public DocumentViewFixture {
     tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
     Editor* shown = editor.get();
     ui::Listenable* frames = &pdfViewport->frameNotifier();
+    ui::ValueNotifier<int>* generation = &containerGeneration;
     tester->pumpWidget(withAppTexts(ui::Theme({
         .data = std::move(theme),
         .child = ui::Navigator({
-            .onGenerateRoute = [shown, frames](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+            .onGenerateRoute = [shown, frames, generation](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
               return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
                   .settings = s,
-                  .pageBuilder = [shown, frames](ui::BuildContext&, ui::Animation<double>&) -> ui::WidgetRef {
+                  .pageBuilder = [shown, frames, generation](ui::BuildContext&, ui::Animation<double>&) -> ui::WidgetRef {
                     return ui::Stack({
                         .fit = ui::StackFit::expand,
                         .children = {ui::ListenableBuilder({
@@ -85,7 +86,14 @@ class FloatingbarFixture : public DocumentViewFixture {
                                                     {.key = ui::ValueKey("RootLayer"), .editor = shown})}});
                                          },
                                      }),
-                                     FloatingbarContainer({.key = ui::ValueKey("Container"), .editor = shown})},
+                                     ui::ListenableBuilder({
+                                         .listenables = {generation},
+                                         .builder = [shown, generation](ui::BuildContext&,
+                                                                        const ui::WidgetRef&) -> ui::WidgetRef {
+                                           return FloatingbarContainer(
+                                               {.key = containerKey(generation->value()), .editor = shown});
+                                         },
+                                     })},
                     });
                   },
               });
@@ -135,8 +143,13 @@ class FloatingbarFixture : public DocumentViewFixture {
   }
 
   FloatingbarContainerState& container() {
-    return tester->state<FloatingbarContainerState>(ui::find::byKey(ui::ValueKey("Container")));
+    return tester->state<FloatingbarContainerState>(ui::find::byKey(containerKey(containerGeneration.value())));
   }
+  static ui::ValueKey<std::string> containerKey(int generation) {
+    return ui::ValueKey("Container" + std::to_string(generation));
+  }
+  // Bumped, it puts a new container in place of the old one, over the same view.
+  ui::ValueNotifier<int> containerGeneration{0};
   bool shows(const ui::Key& key) { return tester->any(ui::find::byKey(key)); }
   void tap(const ui::Key& key) {
     tester->tap(ui::find::byKey(key));

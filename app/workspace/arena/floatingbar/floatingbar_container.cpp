@@ -41,8 +41,9 @@ void FloatingbarContainerState::initState() {
   facesListener_ = FaceManager::instance().addListener([this] { measure(); });
   loadListener_ = editor().loadPhase().addListener([this] { listenToViewport(); });
   listenToViewport();
-  // A selection made before the container came.
-  if (editor().selectedElement()) onSelectionChanged();
+  // A selection made before the container came: its bar shows once measured.
+  element_ = editor().selectedElement();
+  measure();
 }
 
 void FloatingbarContainerState::dispose() {
