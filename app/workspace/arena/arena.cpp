@@ -10,15 +10,13 @@
 #include "workspace/arena/add_signature_hook.h"
 #include "workspace/arena/editor_widget.h"
 #include "workspace/arena/find/findpad.h"
+#include "workspace/arena/floatingbar/floatingbar_container.h"
 #include "workspace/arena/modebars/modebar.h"
 #include "workspace/arena/sidebar/sidebar.h"
 
 namespace folivra {
 
 namespace {
-
-// The place of the floating bars still to come: empty until then.
-ui::WidgetRef floatingbarContainer(Editor&) { return ui::SizedBox::shrink(); }
 
 // A mode bar centred at the top, in sight while its mode is current.
 ui::WidgetRef modebarSlot(const char* name, double width, bool shown, ui::WidgetRef bar) {
@@ -52,7 +50,7 @@ class ArenaState : public WorkspaceBoundState<Arena> {
                         .children = {Sidebar(sharedWorkspace()), ui::Expanded({.child = content()}),
                                      Findpad(sharedWorkspace())},
                     }),
-                    floatingbarContainer(editor()),
+                    FloatingbarContainer({.key = ui::ValueKey("FloatingbarContainer"), .editor = &editor()}),
                 },
         }),
     });

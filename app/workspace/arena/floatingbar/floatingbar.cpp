@@ -1,0 +1,58 @@
+#include "workspace/arena/floatingbar/floatingbar.h"
+
+#include <algorithm>
+
+#include "pdf/src/annotation/annotation.h"
+#include "pdf/src/content/content_image.h"
+#include "pdf/src/element.h"
+#include "workspace/arena/floatingbar/annotation_floatingbar.h"
+#include "workspace/arena/floatingbar/annotation_note_floatingbar.h"
+#include "workspace/arena/floatingbar/image_floatingbar.h"
+
+namespace folivra {
+
+ui::Rect Floatingbar::placeBeside(const FloatingbarPlacement& placement, double width) {
+  const ui::Rect container = ui::Rect::fromOffsetSize({}, placement.container);
+  const ui::Rect& element = placement.element;
+  const ui::Rect shared = element.intersect(container);
+  if (shared.width() <= 0 || shared.height() <= 0) {
+    return ui::Rect::fromOffsetSize(kOutOfView, {width, kHeight});
+  }
+  const double gap = placement.handlePadding + kGap;
+  double top = 0;
+  if (element.top - container.top - 40 > kRoom) {
+    top = element.top - kHeight - gap;
+  } else if (container.bottom - element.bottom > kRoom) {
+    top = element.bottom + gap;
+  } else {
+    top = element.center().dy - kHeight / 2;
+  }
+  // The right-hand bound wins in a container too narrow for the margins.
+  double left = std::max(element.center().dx - width / 2, kMargin);
+  left = std::min(left, container.width() - width - kMargin);
+  return ui::Rect::fromLTWH(left, top, width, kHeight);
+}
+
+std::shared_ptr<const Floatingbar> Floatingbar::forElement(const std::shared_ptr<PDFElement>& element) {
+  if (!element) return nullptr;
+  const ElementTypePtr& kind = element->type();
+  if (kind == ContentTypes::image()) {
+    auto image = std::dynamic_pointer_cast<ContentImage>(element);
+    if (!image) return nullptr;
+    if (image->isEditing()) return std::make_shared<const ImageCropFloatingbar>(image);
+    return std::make_shared<const ImageFloatingbar>(image);
+  }
+  auto annotation = std::dynamic_pointer_cast<Annotation>(element);
+  if (!annotation) return nullptr;
+  if (kind == AnnotationTypes::note()) return std::make_shared<const AnnotationNoteFloatingbar>(annotation);
+  static const std::vector<ElementTypePtr> withAnnotationBar{
+      AnnotationTypes::highlight(), AnnotationTypes::underline(), AnnotationTypes::strikeout(),
+      AnnotationTypes::stamp(),     AnnotationTypes::signature(), AnnotationTypes::line(),
+      AnnotationTypes::ink(),       AnnotationTypes::square(),    AnnotationTypes::circle()};
+  if (std::find(withAnnotationBar.begin(), withAnnotationBar.end(), kind) != withAnnotationBar.end()) {
+    return std::make_shared<const AnnotationFloatingbar>(annotation);
+  }
+  return nullptr;
+}
+
+}  // namespace folivra
