@@ -100,18 +100,22 @@ void ParaEditingViewState::requestKeyboard() {
   if (ParaEditableTextState* state = editableText()) state->requestKeyboard();
 }
 
-void ParaEditingViewState::handleSecondaryTapUp(ui::Offset globalPosition) {
+void ParaEditingViewState::handleSecondaryTapUp(ui::BuildContext& from, ui::Offset globalPosition) {
   ApplicationWindow* window = ApplicationWindow::instanceOrNull();
   if (!window || !window->commands()) return;
-  window->commands()->dispatch(std::make_shared<ShowContextMenuIntent>(globalPosition), &context());
+  window->commands()->dispatch(std::make_shared<ShowContextMenuIntent>(globalPosition), &from);
 }
 
 ui::WidgetRef ParaEditingViewState::build(ui::BuildContext&) {
   ui::WidgetRef paragraph = ui::ListenableBuilder({
       .listenables = {&para()},
-      .builder = [this](ui::BuildContext&, const ui::WidgetRef&) -> ui::WidgetRef {
+      .builder = [this](ui::BuildContext& inner, const ui::WidgetRef&) -> ui::WidgetRef {
+        // Dispatched from inside the paragraph's action table, which holds
+        // the context menu's action.
         return ui::GestureDetector({
-            .onSecondaryTapUp = [this](const ui::TapUpDetails& d) { handleSecondaryTapUp(d.globalPosition); },
+            .onSecondaryTapUp = [this, from = &inner](const ui::TapUpDetails& d) {
+              handleSecondaryTapUp(*from, d.globalPosition);
+            },
             .behavior = ui::HitTestBehavior::translucent,
             .child = selectionGestureDetectorBuilder_->buildGestureDetector(ui::RepaintBoundary({
                 .child = ParaEditableText({

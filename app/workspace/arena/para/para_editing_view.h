@@ -70,7 +70,7 @@ class ParaEditingViewState : public ui::State<ParaEditingView>,
  private:
   void handleSelectionChanged(ui::TextSelection selection, std::optional<ui::SelectionChangedCause> cause);
   void handleSelectionHandleTapped();
-  void handleSecondaryTapUp(ui::Offset globalPosition);
+  void handleSecondaryTapUp(ui::BuildContext& from, ui::Offset globalPosition);
   void allowFocus();
   void setHovering(bool hovering);
 

@@ -163,6 +163,10 @@ void ParaTextSelectionGestureDetectorBuilder::onDoubleTapDown(const ui::TapDownD
 }
 
 void ParaTextSelectionGestureDetectorBuilder::onDragSelectionStart(const ui::DragStartDetails& details) {
+  // A drag that wins before the press timeout comes without a tap down: its
+  // own pointer decides, or a mouse drag would bring the touch handles.
+  shouldShowSelectionToolbar_ =
+      details.kind == ui::PointerDeviceKind::touch || details.kind == ui::PointerDeviceKind::stylus;
   if (!delegate_.selectionEnabled()) return;
   if (ParaRenderEditable* box = renderEditable())
     box->selectPositionAt(details.globalPosition, std::nullopt, Cause::drag);

@@ -61,7 +61,8 @@ class TextSelectionHandleOverlayState : public ui::State<TextSelectionHandleOver
         .onTap = [this] { if (widget().args.onSelectionHandleTapped) widget().args.onSelectionHandleTapped(); },
         .onPanStart = [this](const ui::DragStartDetails& d) { dragPosition_ = d.globalPosition; },
         .onPanUpdate = [this](const ui::DragUpdateDetails& d) { handleDragUpdate(d.delta); },
-        .behavior = ui::HitTestBehavior::translucent,
+        // The text below never sees a press on a handle.
+        .behavior = ui::HitTestBehavior::opaque,
         .child = ui::SizedBox::square(TextSelectionHandleOverlay::kTouchTarget),
     });
     return ui::CompositedTransformFollower({
