@@ -4,6 +4,7 @@
 
 #include "actions/intents.h"
 #include "l10n/app_localizations.h"
+#include "ui/material/theme.h"
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/listenable_builder.h"
@@ -106,10 +107,17 @@ void ParaEditingViewState::handleSecondaryTapUp(ui::BuildContext& from, ui::Offs
   window->commands()->dispatch(std::make_shared<ShowContextMenuIntent>(globalPosition), &from);
 }
 
-ui::WidgetRef ParaEditingViewState::build(ui::BuildContext&) {
+ui::WidgetRef ParaEditingViewState::build(ui::BuildContext& context) {
+  // The selection style's colours, else the theme's primary colour (at 40 %
+  // for the selection); a transparent one counts as none.
+  const ui::ThemeData& theme = ui::Theme::of(context);
+  const ui::TextSelectionThemeData& style = theme.textSelectionTheme;
+  const ui::Color cursorColor = style.cursorColor.alpha() ? style.cursorColor : theme.colorScheme.primary;
+  const ui::Color selectionColor =
+      style.selectionColor.alpha() ? style.selectionColor : theme.colorScheme.primary.withOpacity(0.4);
   ui::WidgetRef paragraph = ui::ListenableBuilder({
       .listenables = {&para()},
-      .builder = [this](ui::BuildContext& inner, const ui::WidgetRef&) -> ui::WidgetRef {
+      .builder = [this, cursorColor, selectionColor](ui::BuildContext& inner, const ui::WidgetRef&) -> ui::WidgetRef {
         // Dispatched from inside the paragraph's action table, which holds
         // the context menu's action.
         return ui::GestureDetector({
@@ -122,6 +130,8 @@ ui::WidgetRef ParaEditingViewState::build(ui::BuildContext&) {
                     .key = editableKey_,
                     .para = &para(),
                     .showSelectionHandles = showSelectionHandles_,
+                    .cursorColor = cursorColor,
+                    .selectionColor = selectionColor,
                     .onSelectionChanged = [this](ui::TextSelection s, std::optional<ui::SelectionChangedCause> c) {
                       handleSelectionChanged(s, c);
                     },
