@@ -303,6 +303,54 @@ TEST(ParaEditingView, HandlesNeverMeetOrCrossAndACaretsHandleTogglesTheToolbar) 
   EXPECT_EQ(r.para.selection(), TextSelection::collapsed(20)) << "a tap on the handle places no caret";
 }
 
+TEST(ParaEditingView, TheToolbarsButtonsActOnTheSelectionAndAreEnabledByIt) {
+  struct Case {
+    const char* what;
+    const char* button;
+    std::string text;
+    TextSelection selection;
+    std::optional<std::string> clipboard;
+  };
+  const Case cases[] = {
+      {"Copy", "Copy", "hello world foo bar baz qux quux corge", {6, 11}, "world"},
+      {"Cut", "Cut", "hello  foo bar baz qux quux corge", TextSelection::collapsed(6), "world"},
+      {"Select all", "Select all", "hello world foo bar baz qux quux corge", {0, 38}, "before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    r.show(kText, TextSelection::collapsed(0));
+    ui::Clipboard::setText("before");
+    r.tap(in(2), Kind::touch);
+    r.tap(in(8), Kind::touch);
+    ASSERT_TRUE(r.toolbarShown());
+    r.tester.pump(ParaTextSelectionOverlay::kFadeDuration);
+    r.tap(r.tester.getCenter(ui::find::text(c.button)), Kind::touch);
+    EXPECT_EQ(r.text(), c.text);
+    EXPECT_EQ(r.para.selection(), c.selection);
+    ui::Future<std::optional<std::string>> clipboard = ui::Clipboard::getText();
+    r.settle();
+    EXPECT_EQ(clipboard.value(), c.clipboard);
+  }
+
+  // With everything selected, Select all takes no tap; with a caret, Cut
+  // and Copy take none.
+  Rig r;
+  r.show(kText, TextSelection::collapsed(0));
+  r.tap(in(20), Kind::touch);
+  r.pause();
+  r.tap(at(20) + Offset{0, 12}, Kind::touch);
+  ASSERT_TRUE(r.toolbarShown());
+  r.tester.pump(ParaTextSelectionOverlay::kFadeDuration);
+  ui::Clipboard::setText("before");
+  r.tap(r.tester.getCenter(ui::find::text("Copy")), Kind::touch);
+  r.tap(r.tester.getCenter(ui::find::text("Cut")), Kind::touch);
+  ui::Future<std::optional<std::string>> clipboard = ui::Clipboard::getText();
+  r.settle();
+  EXPECT_EQ(clipboard.value(), "before");
+  EXPECT_EQ(r.text(), ui::utf16ToUtf8(kText));
+}
+
 // --- Context menu ---
 
 // The items of every "/PopupMenu" sent, as "label keys" or "label (disabled)".

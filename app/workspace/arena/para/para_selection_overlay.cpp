@@ -226,7 +226,8 @@ ui::WidgetRef ParaTextSelectionOverlay::buildToolbar() {
     return [state, alive, operation, this] {
       if (alive.expired()) return;
       (state->*operation)();
-      hideToolbar();
+      // A new selection replaces this overlay, toolbar and all.
+      if (!alive.expired()) hideToolbar();
     };
   };
   ui::WidgetRef toolbar = ui::DesktopTextSelectionToolbar({
