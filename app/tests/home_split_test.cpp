@@ -34,7 +34,16 @@ class SplitTest : public testing::HomeToolFixture {
   }
 
   SplitContentsState& page() { return dynamic_cast<SplitContentsState&>(*pageStates().at(0)); }
-  void pick(const std::string& path) { choose({path}, ui::find::text("Select...")); }
+  // Waits for the page count the engine gives, which follows a size read on
+  // the page's worker.
+  void pick(const std::string& path) {
+    choose({path}, ui::find::text("Select..."));
+    if (!pagesOf.contains(path)) return;
+    settleUntil([&] {
+      const auto& items = page().items();
+      return !items.empty() && items.back()->url == path && items.back()->pages == pagesOf.at(path);
+    });
+  }
   void type(const std::string& text) {
     page().customText().setText(text);
     settle();

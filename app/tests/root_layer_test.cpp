@@ -378,13 +378,22 @@ TEST_F(RootLayerSceneTest, EventsStillQueuedWhenTheDocumentClosesAreDropped) {
 
 // Both the layer and the scroll view beneath it listen for secondary
 // clicks: only one of them opens the menu, which first asks for the text.
+// A drawing tool draws with the primary button only.
 TEST_F(RootLayerSceneTest, ASecondaryClickOpensOneContextMenu) {
   engine.replyLater("/Selection.GetDetails", json{{"details", {{"text", ""}, {"rects", json::object()}}}});
-  for (ui::Offset at : {Scene::kEmpty, Scene::kOverSquare}) {
-    clearSent();
-    tester->tapAt(at, ui::kSecondaryButton);
-    advance(milliseconds(100));
-    EXPECT_EQ(sentNamed("/Selection.GetDetails").size(), 1u) << at.dx;
+  for (bool squareTool : {false, true}) {
+    if (squareTool) setMode(editor->annotationMode(), AnnotationTypes::square());
+    for (ui::Offset at : {Scene::kEmpty, Scene::kOverSquare}) {
+      SCOPED_TRACE((squareTool ? "square tool at " : "viewing at ") + std::to_string(at.dx));
+      editor->setCurrentInsertSession(nullptr);
+      advance(Editor::kInsertSessionGuard);
+      clearSent();
+      tester->tapAt(at, ui::kSecondaryButton);
+      advance(milliseconds(100));
+      EXPECT_EQ(sentNamed("/Selection.GetDetails").size(), 1u);
+      EXPECT_EQ(editor->currentInsertSession(), nullptr);
+      EXPECT_TRUE(sentNamed("/Insert").empty());
+    }
   }
 }
 

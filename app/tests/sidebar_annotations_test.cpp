@@ -17,6 +17,8 @@
 #include "pdf/src/page.h"
 #include "positioned_list/scrollable_positioned_list.h"
 #include "ui/widgets/navigator.h"
+#include "ui/material/progress_indicator.h"
+#include "ui/widgets/listenable_builder.h"
 #include "ui/widgets/routes.h"
 #include "pdf/src/editor.h"
 #include "tests/support/sidebar_fixture.h"
@@ -43,6 +45,8 @@ json link(int id) { return json{{"id", id}, {"type", "Link"}, {"rect", {0, 0, 10
 class AnnotationContentsTest : public testing::SidebarFixture {
  protected:
   AnnotationContentsTest() { engine.serveElementStores(); }
+  // The tree lets go of `sidebarShown` before it goes.
+  ~AnnotationContentsTest() override { tester->pumpWidget(ui::SizedBox::shrink()); }
 
   void annotate(const std::vector<std::pair<int, json>>& records) {
     json pages = json::array();
@@ -65,7 +69,14 @@ class AnnotationContentsTest : public testing::SidebarFixture {
                   .pageBuilder = [this](ui::BuildContext&, ui::Animation<double>&) -> ui::WidgetRef {
                     return ui::Row({
                         .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                        .children = {Sidebar(tab), ui::Expanded({.child = ui::FocusScope({
+                        .children = {ui::ValueListenableBuilder<bool>({
+                                         .valueListenable = &sidebarShown,
+                                         .builder = [this](ui::BuildContext&, const bool& shown,
+                                                           const ui::WidgetRef&) -> ui::WidgetRef {
+                                           return shown ? ui::WidgetRef(Sidebar(tab)) : ui::SizedBox::shrink();
+                                         },
+                                     }),
+                                     ui::Expanded({.child = ui::FocusScope({
                                                                      .node = &tab->editor().focusNode(),
                                                                      .child = ui::SizedBox::expand(),
                                                                  })})},
@@ -100,6 +111,10 @@ class AnnotationContentsTest : public testing::SidebarFixture {
     return elements.empty() || static_cast<bool>(static_cast<const MyIconButton&>(elements.front()->widget()).args.onPressed);
   }
   std::shared_ptr<PDFElement> selected() { return tab->editor().selectedElement(); }
+
+  // Cleared, the sidebar leaves the window (as when its tab closes) and the
+  // export's dialogs stay.
+  ui::ValueNotifier<bool> sidebarShown{true};
 };
 
 TEST_F(AnnotationContentsTest, NoListedAnnotationsGiveAnEmptyListAndNoExport) {
@@ -300,6 +315,23 @@ TEST_F(AnnotationExportPageTest, CancelledOrFailedExportsOpenNothing) {
     tester->pumpWidget(ui::SizedBox::shrink());
     settle();
   }
+}
+
+// The page leaves while its progress shows: the progress leaves too, else its
+// barrier would hold the window, and nothing is written.
+TEST_F(AnnotationExportPageTest, ThePageGoingDuringTheProgressTakesTheProgressAway) {
+  annotate({{2, note(1, "x")}});
+  open();
+  host.reply("/PopupMenu", json{{"intent", "markdown"}});
+  host.reply("/SavePanel.Open", json{{"items", {(output.path() / "notes.md").string()}}});
+  pressExport();
+  ASSERT_TRUE(tester->any(ui::find::byType<ui::CircularProgressIndicator>()));
+  sidebarShown.setValue(false);
+  settle();
+  settle(AnnotationContents::kExportDelay);
+  EXPECT_FALSE(tester->any(ui::find::byType<ui::CircularProgressIndicator>()));
+  EXPECT_TRUE(host.receivedNamed("/File.Open").empty());
+  EXPECT_TRUE(std::filesystem::is_empty(output.path()));
 }
 
 }  // namespace

@@ -208,7 +208,8 @@ class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
     co_await ed.select(nullptr);
     if (!mounted()) co_return;
     const ElementTypePtr tool = ed.mode().activeType();
-    if (!tool) co_return;
+    // Tools draw with the primary button; a secondary press is the menu's.
+    if (!tool || !(event.buttons & ui::kPrimaryButton)) co_return;
     std::shared_ptr<InsertSession> made = newInsertSession(*page, tool);
     if (!made) co_return;
     // Refused while the current session had an event moments ago: a quick

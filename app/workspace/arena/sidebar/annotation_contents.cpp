@@ -411,11 +411,19 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
     if (alive.expired() || !mounted() || !path || path->empty()) co_return;
     auto io = std::make_shared<AnnotationIO>(document);
     std::shared_ptr<std::function<void()>> close = showProgress();
+    // The dialog is the window's: it goes also when this page went meanwhile,
+    // else its barrier would hold the window for good.
+    auto closeProgress = [close] {
+      if (*close) (*close)();
+    };
     co_await ui::delay(AnnotationContents::kExportDelay);
-    if (alive.expired()) co_return;
+    if (alive.expired() || !mounted()) {
+      closeProgress();
+      co_return;
+    }
     const bool written = co_await io->exportTo(*format, *path);
+    closeProgress();
     if (alive.expired() || !mounted()) co_return;
-    if (*close) (*close)();
     if (written) {
       window->openFile(*path);
     } else {

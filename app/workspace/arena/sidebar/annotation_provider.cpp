@@ -45,6 +45,8 @@ ui::Future<void> AnnotationProvider::run() {
     if (alive.expired()) co_return;
     running_ = false;
     logWarn(std::string("annotation list: ") + error.what());
+    // A change heard during the failed run still deserves its run.
+    rerunIfChanged();
   }
 }
 
@@ -82,9 +84,11 @@ ui::Future<void> AnnotationProvider::fill() {
   items_ = std::move(next);
   notifyListeners();
   running_ = false;
-  if (std::exchange(rerun_, false)) {
-    rerunTimer_ = ui::Timer(ui::Duration::zero(), [this] { sync(); });
-  }
+  rerunIfChanged();
+}
+
+void AnnotationProvider::rerunIfChanged() {
+  if (std::exchange(rerun_, false)) rerunTimer_ = ui::Timer(ui::Duration::zero(), [this] { sync(); });
 }
 
 int AnnotationProvider::getItemIndex(const PDFPage& page) const {

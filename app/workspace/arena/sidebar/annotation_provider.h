@@ -39,6 +39,8 @@ class AnnotationProvider : public ui::ChangeNotifier, public Logging {
  private:
   ui::Future<void> run();
   ui::Future<void> fill();
+  // Starts the run that changes during the last one asked for, on the next turn.
+  void rerunIfChanged();
 
   Editor& editor_;
   std::vector<Item> items_;
