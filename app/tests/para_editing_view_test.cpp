@@ -206,6 +206,17 @@ TEST(ParaEditingView, PointerGesturesSelectAndShowTheToolbarAndHandlesOnlyForTou
          r.settle();
        },
        {6, 15}, true, 2},
+      {"a long press moving back extends by words over both words",
+       [](Rig& r) {
+         ui::TestGesture finger = r.tester.startGesture(in(13), Kind::touch);
+         r.tester.pump(ui::kLongPressTimeout + 10ms);
+         r.settle();
+         finger.moveTo(in(7));
+         r.settle();
+         finger.up();
+         r.settle();
+       },
+       {6, 15}, true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
