@@ -8,6 +8,7 @@
 #include "ui/widgets/key.h"
 #include "ui/widgets/listenable_builder.h"
 #include "workspace/arena/layers/root_layer.h"
+#include "workspace/arena/para/para_editing_layer.h"
 
 namespace folivra {
 
@@ -41,7 +42,8 @@ class EditorWidgetState : public WorkspaceBoundState<EditorWidget> {
     return DocumentScrollView({
         .editor = &editor(),
         .layers = {DocumentScrollViewRootLayer({.key = ui::ValueKey("RootLayer"), .editor = &editor()}),
-                   emptyLayer("AnnotationLayer"), emptyLayer("ContentLayer"),
+                   emptyLayer("AnnotationLayer"),
+                   ParaEditingLayer({.key = ui::ValueKey("ContentLayer"), .editor = &editor()}),
                    DocumentScrollViewIndicatorLayer({.key = ui::ValueKey("IndicatorLayer"), .editor = &editor()})},
     });
   }

@@ -4,6 +4,7 @@
 
 #include "controls/editable_state_notification.h"
 #include "ui/widgets/binding.h"
+#include "ui/widgets/composited_transform.h"
 #include "ui/widgets/focus_scope.h"
 
 namespace folivra {
@@ -67,12 +68,14 @@ void ParaEditableTextState::didUpdateWidget(const ParaEditableText& oldWidget) {
     removeParaListeners(*oldWidget.args.para);
     installParaListeners(para());
     onImeEditingStateChanged();
-    if (selectionOverlayHook_) selectionOverlayHook_(textEditingValue());
+    updateSelectionOverlay(textEditingValue());
   }
+  if (selectionOverlay_) selectionOverlay_->setHandlesVisible(widget().args.showSelectionHandles);
 }
 
 void ParaEditableTextState::dispose() {
   disposed_ = true;
+  dropSelectionOverlay();
   removeParaListeners(para());
   blink_.stop();
   closeInputConnectionIfNeeded();
@@ -95,7 +98,7 @@ void ParaEditableTextState::requestKeyboard() {
 void ParaEditableTextState::userUpdateTextEditingValue(const ui::TextEditingValue& value,
                                                        std::optional<ui::SelectionChangedCause>) {
   if (disposed_) return;
-  if (selectionOverlayHook_) selectionOverlayHook_(value);
+  updateSelectionOverlay(value);
   setTextEditingValue(value, TextEditingDeltaSource::action);
 }
 
@@ -114,7 +117,7 @@ void ParaEditableTextState::updateEditingValue(const ui::TextEditingValue& value
   if (disposed_) return;
   const ui::TextEditingValue& current = para().value();
   if (value.text != current.text) {
-    if (selectionOverlayHook_) selectionOverlayHook_(value);
+    updateSelectionOverlay(value);
     promptRectRange_ = ui::TextRange::empty();
   }
   if (value.text == current.text && value.composing == current.composing)
@@ -130,8 +133,52 @@ void ParaEditableTextState::handleSelectionChanged(ui::TextSelection selection,
   para().setSelection(selection);
   UIEditableStateNotification().dispatch(context());
   requestKeyboard();
-  if (selectionOverlayHook_) selectionOverlayHook_(textEditingValue());
+  replaceSelectionOverlay();
   if (widget().args.onSelectionChanged) widget().args.onSelectionChanged(selection, cause);
+}
+
+// --- Selection handles and toolbar ---
+
+void ParaEditableTextState::replaceSelectionOverlay() {
+  dropSelectionOverlay();
+  selectionOverlay_ = std::make_unique<ParaTextSelectionOverlay>(ParaTextSelectionOverlay::Args{
+      .context = &context(),
+      .delegate = this,
+      .toolbarLayerLink = toolbarLayerLink_,
+      .startHandleLayerLink = startHandleLayerLink_,
+      .endHandleLayerLink = endHandleLayerLink_,
+      .onSelectionHandleTapped = [this] {
+        if (widget().args.onSelectionHandleTapped) widget().args.onSelectionHandleTapped();
+      },
+      .value = textEditingValue(),
+  });
+  selectionOverlay_->setHandlesVisible(widget().args.showSelectionHandles);
+  selectionOverlay_->showHandles();
+}
+
+void ParaEditableTextState::updateSelectionOverlay(const ui::TextEditingValue& value) {
+  if (selectionOverlay_) selectionOverlay_->update(value);
+}
+
+void ParaEditableTextState::dropSelectionOverlay() {
+  if (selectionOverlay_) selectionOverlay_->dispose();
+  selectionOverlay_.reset();
+}
+
+void ParaEditableTextState::showToolbar() {
+  if (selectionOverlay_) selectionOverlay_->showToolbar();
+}
+
+void ParaEditableTextState::hideToolbar() {
+  if (selectionOverlay_) selectionOverlay_->hideToolbar();
+}
+
+void ParaEditableTextState::toggleToolbar() {
+  if (!selectionOverlay_) return;
+  if (selectionOverlay_->toolbarIsVisible())
+    selectionOverlay_->hideToolbar();
+  else
+    selectionOverlay_->showToolbar();
 }
 
 // --- Values out to the input method ---
@@ -163,6 +210,7 @@ void ParaEditableTextState::handleFocusChanged(bool focused) {
   } else {
     para().clearComposing();
     promptRectRange_ = ui::TextRange::empty();
+    dropSelectionOverlay();
   }
   setState();
 }
@@ -299,6 +347,10 @@ void ParaEditableTextState::semanticsPaste() {
   if (ParaRenderEditable* box = renderEditable(); box && canPaste()) ui::unawaited(box->core().paste());
 }
 
+void ParaEditableTextState::selectAll() {
+  if (ParaRenderEditable* box = renderEditable()) box->selectAll(ui::SelectionChangedCause::toolbar);
+}
+
 void ParaEditableTextState::dismiss() {
   if (widget().args.onDismiss) widget().args.onDismiss();
 }
@@ -337,7 +389,7 @@ ui::WidgetRef ParaEditableTextState::build(ui::BuildContext&) {
       .autofocus = true,
       .onFocusChange = [this](bool focused) { handleFocusChanged(focused); },
       .debugLabel = "paragraph",
-      .child = std::move(editable),
+      .child = ui::CompositedTransformTarget({.link = toolbarLayerLink_, .child = std::move(editable)}),
   });
 }
 

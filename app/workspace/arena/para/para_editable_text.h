@@ -18,6 +18,7 @@
 #include "ui/widgets/render_object_widget.h"
 #include "ui/widgets/text_editing_intents.h"
 #include "workspace/arena/para/para_render_editable.h"
+#include "workspace/arena/para/para_selection_overlay.h"
 #include "workspace/arena/para/para_text_editing_actions.h"
 
 namespace folivra {
@@ -75,6 +76,8 @@ class ParaEditableText : public ui::StatefulWidget {
     // After every accepted selection change; no cause for the caret placed
     // when the focus arrives.
     std::function<void(ui::TextSelection, std::optional<ui::SelectionChangedCause>)> onSelectionChanged;
+    // A tap on a selection handle.
+    std::function<void()> onSelectionHandleTapped;
     // The editing view's end of editing (the document editor selects no
     // element) and its context menu, at a window point.
     std::function<void()> onDismiss;
@@ -90,10 +93,6 @@ class ParaEditableTextState : public ui::State<ParaEditableText>,
                               public ParaTextEditingActionTarget,
                               public Logging {
  public:
-  // A selection change accepted by the state, for the selection overlay
-  // (handles and toolbar) that the view lays over the paragraph.
-  using SelectionOverlayHook = std::function<void(const ui::TextEditingValue&)>;
-
   Para& para() const { return *widget().args.para; }
   bool hasFocus() const { return para().focusNode().hasFocus(); }
   // With focus, opens or shows the input method; without, asks for focus.
@@ -105,7 +104,12 @@ class ParaEditableTextState : public ui::State<ParaEditableText>,
   const ui::CaretBlink& caretBlink() const { return blink_; }
   bool hasInputConnection() const { return connection_ && connection_->attached(); }
   ui::TextRange promptRectRange() const { return promptRectRange_; }
-  void setSelectionOverlayHook(SelectionOverlayHook hook) { selectionOverlayHook_ = std::move(hook); }
+  // The handles and toolbar of the last accepted selection change; none
+  // before the first and after the focus left.
+  ParaTextSelectionOverlay* selectionOverlay() const { return selectionOverlay_.get(); }
+  void showToolbar();
+  void hideToolbar();
+  void toggleToolbar();
 
   // Accessibility and selection-toolbar operations: the box's working ones.
   bool canCopy() const;
@@ -113,6 +117,7 @@ class ParaEditableTextState : public ui::State<ParaEditableText>,
   void semanticsCopy();
   void semanticsCut();
   void semanticsPaste();
+  void selectAll();
 
   // ParaTextEditingActionTarget
   ParaRenderEditable* renderEditable() const override;
@@ -141,6 +146,10 @@ class ParaEditableTextState : public ui::State<ParaEditableText>,
   void handleFocusChanged(bool focused);
   void onParaChanged();
   void onImeEditingStateChanged();
+  // A fresh overlay for the selection just accepted.
+  void replaceSelectionOverlay();
+  void updateSelectionOverlay(const ui::TextEditingValue& value);
+  void dropSelectionOverlay();
   void installParaListeners(Para& para);
   void removeParaListeners(Para& para);
 
@@ -166,7 +175,8 @@ class ParaEditableTextState : public ui::State<ParaEditableText>,
   ui::TextRange promptRectRange_ = ui::TextRange::empty();
   std::shared_ptr<ui::LayerLink> startHandleLayerLink_ = std::make_shared<ui::LayerLink>();
   std::shared_ptr<ui::LayerLink> endHandleLayerLink_ = std::make_shared<ui::LayerLink>();
-  SelectionOverlayHook selectionOverlayHook_;
+  std::shared_ptr<ui::LayerLink> toolbarLayerLink_ = std::make_shared<ui::LayerLink>();
+  std::unique_ptr<ParaTextSelectionOverlay> selectionOverlay_;
 };
 
 }  // namespace folivra

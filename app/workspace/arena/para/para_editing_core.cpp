@@ -54,7 +54,8 @@ void ParaEditingCore::selectWordsInRange(ui::Offset from, std::optional<ui::Offs
                                          std::optional<Cause> cause) {
   const ui::TextSelection first = wordAt(painter_.getPositionForOffset(from));
   const ui::TextSelection last = to ? wordAt(painter_.getPositionForOffset(*to)) : first;
-  setSelection({first.baseOffset, last.extentOffset, first.affinity}, cause);
+  // Moving back before the first word still covers both words, in order.
+  setSelection({std::min(first.start(), last.start()), std::max(first.end(), last.end()), first.affinity}, cause);
 }
 
 void ParaEditingCore::selectWordEdgeAt(ui::Offset point, Cause cause) {

@@ -1,0 +1,267 @@
+// A text block edited in the document view on the real engine: typed into,
+// a key deleted and undone, saved, and read back from the reopened file.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QtGui/QInputMethodEvent>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "base/src/svg_icon.h"
+#include "pdf/src/content/content_bucket.h"
+#include "pdf/src/content/content_text.h"
+#include "pdf/src/editor.h"
+#include "pdf/src/page.h"
+#include "pdf/src/para/para.h"
+#include "pdf/src/viewport.h"
+#include "test_paths.h"
+#include "tests/support/app_texts_scope.h"
+#include "tests/support/editor_fixture.h"
+#include "tests/support/real_engine.h"
+#include "tests/support/scratch_folder.h"
+#include "theme.h"
+#include "ui/embedding/texture_registrar.h"
+#include "ui/foundation/utf.h"
+#include "ui/material/theme.h"
+#include "ui/painting/image.h"
+#include "ui/services/logical_keyboard_key.h"
+#include "ui/services/qt_input_method.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/overlay.h"
+#include "workspace/arena/para/para_editing_layer.h"
+#include "workspace/arena/para/para_editing_view.h"
+#include "workspace/workspace.h"
+#include "workspace/workspace_contents.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+using Key = ui::LogicalKeyboardKey;
+
+// One US Letter page with one line of Helvetica text, the file's offsets
+// counted as it is written.
+void writeOneParagraphPdf(const std::filesystem::path& file) {
+  const std::string content = "BT /F1 24 Tf 72 700 Td (Hello world) Tj ET";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+      "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  };
+  std::ostringstream pdf;
+  pdf << "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(std::size_t(pdf.tellp()));
+    pdf << i + 1 << " 0 obj\n" << objects[i] << "\nendobj\n";
+  }
+  const std::size_t xref = std::size_t(pdf.tellp());
+  pdf << "xref\n0 " << objects.size() + 1 << "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[21];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf << line;
+  }
+  pdf << "trailer\n<< /Size " << objects.size() + 1 << " /Root 1 0 R >>\nstartxref\n" << xref << "\n%%EOF\n";
+  std::ofstream(file, std::ios::binary) << pdf.str();
+}
+
+class ParaEditingRealEngineTest : public testing::EditorFixture {
+ protected:
+  ParaEditingRealEngineTest() {
+    ui::TextInput::setPlatform(&platform);
+    SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+    services.makeViewport = [](Editor& editor, const std::string& state) {
+      return PDFViewport::make(editor, state);
+    };
+    environment.editorServices = services;
+    environment.readAttribute = [](std::string, std::string) {
+      return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
+    };
+    environment.writeViewportAttribute = [](std::string, std::string) { return ui::Future<void>::fromValue(); };
+    environment.preferredViewport = [] { return json{{"fit", "fitWidth"}}; };
+    environment.hasRootContext = [] { return false; };
+  }
+  ~ParaEditingRealEngineTest() override { ui::TextInput::setPlatform(nullptr); }
+
+  std::shared_ptr<EditorWorkspace> show(const std::filesystem::path& file) {
+    auto workspace = std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{file.string(), ""}),
+                                                       json::object(), environment);
+    tester->pumpWidget(ui::Theme({.data = MyThemeManager::light(),
+                                  .child = testing::withAppTexts(ui::Overlay({.initialEntries = {ui::OverlayEntry::create({
+                                      .builder = [workspace](ui::BuildContext&) -> ui::WidgetRef {
+                                        return WorkspaceContents(workspace);
+                                      }})}}))}));
+    return workspace;
+  }
+
+  bool waitFor(const std::function<bool()>& done) {
+    return testing::runUntilEngine(tester->loop(), [&] {
+      tester->pump();
+      return done();
+    });
+  }
+
+  std::shared_ptr<ContentText> firstTextBlock(Editor& opened) {
+    auto& store = static_cast<ContentBucket&>(opened.getPageAtIndex(0)->contents());
+    ui::Future<std::vector<BucketBase::ElementPtr>> loading = store.elements();
+    EXPECT_TRUE(waitFor([&] { return loading.isCompleted(); }));
+    if (!loading.isCompleted()) return nullptr;
+    for (const BucketBase::ElementPtr& element : loading.value())
+      if (auto text = std::dynamic_pointer_cast<ContentText>(element)) return text;
+    return nullptr;
+  }
+
+  void commit(const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    platform.handleInputMethodEvent(event);
+  }
+
+  // The window's picture around the block, kept beside the test's other files.
+  void savePicture(const ui::Rect& block, const std::string& name) {
+    const ui::Image window = tester->renderImage();
+    const int left = std::max(0, int(block.left) - 20), top = std::max(0, int(block.top) - 20);
+    const int width = std::min(window.width() - left, int(block.width()) + 40);
+    const int height = std::min(window.height() - top, int(block.height()) + 40);
+    std::vector<std::uint8_t> pixels;
+    for (int y = top; y < top + height; ++y)
+      for (int x = left; x < left + width; ++x) {
+        const ui::Color c = window.pixelAt(x, y);
+        // Opaque pixels: BGRA as they are.
+        pixels.insert(pixels.end(), {std::uint8_t(c.blue()), std::uint8_t(c.green()), std::uint8_t(c.red()),
+                                     std::uint8_t(c.alpha())});
+      }
+    EXPECT_TRUE(ui::Image::fromPixels(width, height, pixels.data(), width * 4)
+                    .savePng(::testing::TempDir() + "para-editing-" + name + ".png"));
+  }
+
+  // How many pixels inside `rect` of the window are clearly blue.
+  int bluePixels(const ui::Rect& rect) {
+    const ui::Image window = tester->renderImage();
+    int count = 0;
+    for (int y = int(rect.top); y < int(rect.bottom); ++y)
+      for (int x = int(rect.left); x < int(rect.right); ++x) {
+        const ui::Color c = window.pixelAt(x, y);
+        if (c.blue() > c.red() + 40) ++count;
+      }
+    return count;
+  }
+
+  ui::QtTextInputPlatform platform;
+  testing::ScratchFolder folder;
+  WorkspaceEnvironment environment;
+  ui::TextureRegistrar textures;
+  std::unique_ptr<ui::WidgetTester> tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
+};
+
+TEST_F(ParaEditingRealEngineTest, TypingBackspaceAndUndoInTheViewReachTheSavedFile) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  const std::filesystem::path file = folder.path() / "paragraph.pdf";
+  writeOneParagraphPdf(file);
+
+  auto document = show(file);
+  ASSERT_TRUE(waitFor([&] {
+    PDFViewport* viewport = document->viewport();
+    return document->success() && viewport && viewport->didReceiveFirstFrame();
+  }));
+  Editor& editor = document->editor();
+  editor.setMode(editor.contentMode());
+  tester->pump(Editor::kModeSwitchDelay);
+  std::shared_ptr<ContentText> text = firstTextBlock(editor);
+  ASSERT_NE(text, nullptr) << "the page has its text block";
+  PDFViewport& viewport = *document->viewport();
+  const ui::Rect block = viewport.pageToViewportRect(text->rect(), text->page());
+  const ui::Offset origin = viewport.viewportToGlobal({});
+  const ui::Rect onScreen = block.shift(origin);
+  ASSERT_GT(onScreen.width(), 0);
+  const ui::Offset atStart{onScreen.left + 1, (onScreen.top + onScreen.bottom) / 2};
+
+  // A click selects the block; a second one starts editing it with the
+  // caret where it was clicked, at its start.
+  tester->tapAt(atStart);
+  ASSERT_TRUE(waitFor([&] { return editor.selectedElement() == text; }));
+  tester->pump(std::chrono::milliseconds(400));
+  tester->tapAt(atStart);
+  ASSERT_TRUE(waitFor([&] { return editor.editingElement() && tester->any(ui::find::byType<ParaEditingView>()); }));
+  Para& para = *paragraphOf(*text);
+  ASSERT_TRUE(waitFor([&] { return para.focusNode().hasFocus(); }));
+  const ui::Rect now = viewport.pageToViewportRect(text->rect(), text->page()).shift(origin);
+  const ui::Rect view = tester->getRect(ui::find::byType<ParaEditingView>());
+  EXPECT_NEAR(view.left, now.left, 0.01);
+  EXPECT_NEAR(view.top, now.top, 0.01);
+  EXPECT_NEAR(view.right, now.right, 0.01) << "the view stands over the block";
+  EXPECT_NEAR(view.bottom, now.bottom, 0.01);
+  EXPECT_EQ(para.selection(), ui::TextSelection::collapsed(0));
+
+  // Typed, a key deleted and undone: each reaches the engine.
+  // (The caret moves once the engine answered an insertion.)
+  auto shows = [&](const std::string& expected, int caret) {
+    return waitFor([&] {
+      return ui::utf16ToUtf8(para.value().text) == expected && para.selection() == ui::TextSelection::collapsed(caret);
+    });
+  };
+  commit("Big ");
+  ASSERT_TRUE(shows("Big Hello world", 4));
+  EXPECT_TRUE(tester->sendKey(Key::backspace));
+  ASSERT_TRUE(shows("BigHello world", 3));
+  EXPECT_TRUE(tester->sendKey(Key::keyZ, {.control = true}));
+  ASSERT_TRUE(waitFor([&] { return ui::utf16ToUtf8(para.value().text) == "Big Hello world"; }));
+
+  // Pictures of the caret, then of the typed word selected, once the
+  // engine's frame shows the text.
+  ASSERT_TRUE(waitFor([&] { return para.selection().isValid(); }));
+  int turns = 0;
+  waitFor([&] { return ++turns > 200; });
+  const ui::Rect edited = viewport.pageToViewportRect(text->rect(), text->page()).shift(origin);
+  para.setSelection(ui::TextSelection::collapsed(4));
+  tester->pump();
+  savePicture(edited, "caret");
+  const int blueBefore = bluePixels(edited);
+  para.setSelection({0, 3});
+  tester->pump();
+  EXPECT_GT(bluePixels(edited), blueBefore + 50) << "the selection is drawn over the block";
+  savePicture(edited, "selection");
+
+  // Editing ends, the mode is left so the page is written, the file saved.
+  ui::Future<void> deselected = editor.select(nullptr);
+  ASSERT_TRUE(waitFor([&] { return deselected.isCompleted(); }));
+  editor.setMode(editor.noneMode());
+  tester->pump(Editor::kModeSwitchDelay);
+  ASSERT_TRUE(waitFor([&] { return editor.document().shallowDirtyPages().empty(); }));
+  ui::Future<bool> saving = editor.save();
+  ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
+  ASSERT_TRUE(saving.value());
+  ui::Future<bool> closed = document->willClose(TabCloseDisposition::discardChanges);
+  ASSERT_TRUE(waitFor([&] { return closed.isCompleted(); }));
+  tester->pumpWidget(ui::SizedBox::expand());
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+  document.reset();
+
+  // Reopened, the page's text block holds the edited text.
+  auto reopened = show(file);
+  ASSERT_TRUE(waitFor([&] { return reopened->success() && reopened->viewport() && reopened->viewport()->didReceiveFirstFrame(); }));
+  reopened->editor().setMode(reopened->editor().contentMode());
+  tester->pump(Editor::kModeSwitchDelay);
+  std::shared_ptr<ContentText> saved = firstTextBlock(reopened->editor());
+  ASSERT_NE(saved, nullptr);
+  ui::Future<std::optional<std::string>> copied = saved->copy();
+  ASSERT_TRUE(waitFor([&] { return copied.isCompleted(); }));
+  EXPECT_EQ(copied.value(), "Big Hello world");
+  ui::Future<bool> reclosed = reopened->willClose(TabCloseDisposition::discardChanges);
+  ASSERT_TRUE(waitFor([&] { return reclosed.isCompleted(); }));
+  tester->pumpWidget(ui::SizedBox::expand());
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
+}  // namespace
+}  // namespace folivra
