@@ -7,10 +7,14 @@
 
 #include "actions/intents.h"
 #include "base/src/undo_manager.h"
+#include "pdf/src/element_type.h"
+#include "pdf/src/page.h"
 #include "pdf/src/widgets/document_scroll_view.h"
 #include "tests/support/standard_key_table.h"
 #include "tests/support/test_elements.h"
 #include "tests/support/document_view_fixture.h"
+#include "tests/support/element_fixture.h"
+#include "tests/support/log_capture.h"
 #include "ui/embedding/texture.h"
 #include "ui/gestures/events.h"
 #include "ui/services/clipboard.h"
@@ -315,6 +319,9 @@ TEST_F(DocumentViewKeysTest, CopyPutsTheSelectedTextOnTheClipboard) {
   EXPECT_EQ(clipboardText(), "selected");
 }
 
+const std::vector<std::string> kSelectedTextMenu{
+    "Copy", "--", "Highlight", "Underline", "Strikeout", "Note", "--", "Add Outline Item", "--", "Search with Google"};
+
 TEST_F(DocumentViewKeysTest, ASecondaryClickOpensTheContextMenu) {
   show();
   window->setRootContext(&tester->element(ui::find::byType<ui::Texture>()));
@@ -325,7 +332,7 @@ TEST_F(DocumentViewKeysTest, ASecondaryClickOpensTheContextMenu) {
   tester->tapAt({400, 300}, ui::kSecondaryButton);
   EXPECT_TRUE(menuShown().empty()) << "the document menu waits 100 ms";
   tester->loop().advance(std::chrono::milliseconds(100));
-  EXPECT_EQ(menuShown(), std::vector<std::string>{"Copy"});
+  EXPECT_EQ(menuShown(), kSelectedTextMenu);
   EXPECT_EQ(host.receivedNamed("/PopupMenu").at(0)["position"], json({400.0, 308.0}));
   EXPECT_EQ(clipboardText(), "word");
 
@@ -338,6 +345,33 @@ TEST_F(DocumentViewKeysTest, ASecondaryClickOpensTheContextMenu) {
   EXPECT_EQ(menuShown(),
             (std::vector<std::string>{"Cut (disabled)", "Copy (disabled)", "Paste", "--", "Select All"}));
   EXPECT_EQ(sentNames(), (std::vector<std::string>{"/Form.Copy", "selectAll"}));
+  window->setRootContext(nullptr);
+}
+
+TEST_F(DocumentViewKeysTest, TheDocumentMenuWithoutSelectedTextPastesAtItsPointUnlessAnElementWasSelected) {
+  show();
+  window->setRootContext(&tester->element(ui::find::byType<ui::Texture>()));
+  engine.replyLater("/Selection.GetDetails", json{{"details", {{"text", ""}, {"rects", json::object()}}}});
+  host.reply("/PopupMenu", json{{"intent", "PasteIntent"}});
+  host.reply("/Clipboard.Read", json{{"data", json::array()}});
+
+  tester->tapAt({400, 300}, ui::kSecondaryButton);
+  tester->loop().advance(std::chrono::milliseconds(100));
+  EXPECT_EQ(menuShown(), (std::vector<std::string>{"Paste", "--", "Find", "Print...", "Document Properties"}));
+  // The editor's own paste, not the command's.
+  ASSERT_EQ(host.receivedNamed("/Clipboard.Read").size(), 1u);
+  EXPECT_EQ(host.receivedNamed("/Clipboard.Read").at(0)["formatsOnly"], false);
+
+  // An element selected before the menu's time cancels it.
+  LogCapture log;
+  host.clearReceived();
+  tester->tapAt({400, 300}, ui::kSecondaryButton);
+  auto element = makeTestElement(editor->getPageAtIndex(1)->annotations(), AnnotationTypes::square(),
+                                 ui::Rect::fromLTWH(10, 10, 20, 20));
+  ui::unawaited(editor->select(element));
+  tester->loop().advance(std::chrono::milliseconds(100));
+  EXPECT_TRUE(menuShown().empty());
+  EXPECT_EQ(countLogged(log, "Cancel ContextMenu showing when an element is selected!"), 1);
   window->setRootContext(nullptr);
 }
 

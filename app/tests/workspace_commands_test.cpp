@@ -10,6 +10,9 @@
 #include "actions/intents.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/element.h"
+#include "pdf/src/page.h"
+#include "pdf/src/text_selection_details.h"
 #include "tests/support/viewport_fixture.h"
 #include "workspace/arena/find/searcher.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
@@ -195,6 +198,38 @@ TEST_F(WorkspaceCommandsTest, PageJumpsCountFromTheMostVisiblePage) {
   single.jumpToNextPage();
   single.jumpToLastPage();
   EXPECT_EQ(single.viewport()->mostVisiblePage(), 0);
+}
+
+TEST_F(WorkspaceCommandsTest, AMarkupCommandWithASelectionMarksItUpAndChoosesNoTool) {
+  engine.serveElementStores();
+  EditorWorkspace& workspace = open();
+  Editor& editor = workspace.editor();
+  auto details = std::make_shared<TextSelectionDetails>();
+  details->text = "words";
+  details->rects = {{1, {ui::Rect::fromLTRB(10, 10, 50, 20)}}};
+  const struct {
+    std::shared_ptr<Intent> intent;
+    std::string made;  // the kind of the one annotation made, "" for none
+  } cases[] = {
+      {std::make_shared<AnnotateUnderlineIntent>(details), AnnotationTypes::underline()->type},
+      {std::make_shared<AnnotatePenIntent>(details), ""},
+  };
+  for (const auto& c : cases) {
+    clearSent();
+    workspace.toggleModeWithIntent(*c.intent);
+    loop.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(editor.mode().isNone()) << c.intent->typeName();
+    EXPECT_EQ(editor.mode().activeType(), nullptr) << c.intent->typeName();
+    const auto inserts = sentNamed("/Insert");
+    if (c.made.empty()) {
+      EXPECT_TRUE(inserts.empty()) << c.intent->typeName();
+      continue;
+    }
+    ASSERT_EQ(inserts.size(), 1u) << c.intent->typeName();
+    EXPECT_EQ(inserts[0]["pageId"], editor.getPageAtIndex(1)->pageId());
+    ASSERT_NE(editor.selectedElement(), nullptr);
+    EXPECT_EQ(editor.selectedElement()->type()->type, c.made);
+  }
 }
 
 TEST_F(WorkspaceCommandsTest, AToolCommandSwitchesItsToolOnInItsModeAndOffWhenGivenAgain) {

@@ -661,7 +661,7 @@ TEST_F(DocumentPointerEndToEndTest, AClickSelectsAnAnnotationADragMovesItAndDrag
   // Where the page's text lies: the engine selects all of it, and a line
   // clear of annotations is kept.
   editor.selectAll();
-  ui::Future<TextSelectionDetails> all = currentTextSelectionDetails(editor);
+  ui::Future<TextSelectionDetails> all = editor.currentTextSelectionDetails();
   ASSERT_TRUE(waitFor([&] { return all.isCompleted(); }));
   std::optional<ui::Rect> line;
   const auto onFirstPage = all.value().rects.find(0);
@@ -680,7 +680,7 @@ TEST_F(DocumentPointerEndToEndTest, AClickSelectsAnAnnotationADragMovesItAndDrag
   ui::Clipboard::setText("before");
   drag(view.pageToGlobal({line->left + 1, line->center().dy}, page),
        view.pageToGlobal({line->right - 1, line->center().dy}, page));
-  ui::Future<TextSelectionDetails> asking = currentTextSelectionDetails(editor);
+  ui::Future<TextSelectionDetails> asking = editor.currentTextSelectionDetails();
   ASSERT_TRUE(waitFor([&] { return asking.isCompleted(); }));
   const std::string selected = asking.value().text;
   ASSERT_FALSE(selected.empty()) << "the drag selected text in the engine";

@@ -1,6 +1,10 @@
 // The document commands of a tab: thin steps on the editor, its viewport,
 // the sidebar and the dialogs.
 
+#include <functional>
+#include <map>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "actions/intents.h"
@@ -143,15 +147,31 @@ const std::map<std::string, ElementTypePtr, std::less<>>& EditorWorkspace::eleme
   return elementTypes_;
 }
 
+namespace {
+
+// Only the markups and the note apply to a selection; other tools ignore it.
+void applyToSelection(Editor& editor, const Intent& intent, const TextSelectionDetails& details) {
+  using Apply = ui::Future<void> (Editor::*)(TextSelectionDetails);
+  static const std::map<std::string_view, Apply, std::less<>> applies{
+      {AnnotateHighlightIntent::kTypeName, &Editor::highlight},
+      {AnnotateUnderlineIntent::kTypeName, &Editor::underline},
+      {AnnotateStrikeoutIntent::kTypeName, &Editor::strikeout},
+      {AnnotateNoteIntent::kTypeName, &Editor::addNote},
+  };
+  auto found = applies.find(intent.typeName());
+  if (found != applies.end()) ui::unawaited((editor.*found->second)(details), "selection markup");
+}
+
+}  // namespace
+
 void EditorWorkspace::toggleModeWithIntent(const Intent& intent) {
   if (!canRun(WorkspaceCommand::toggleModeWithIntent)) return;
   Editor& editor = *editor_;
   Mode* target = &editor.mode();
   if (const auto* annotate = dynamic_cast<const AnnotateIntent*>(&intent)) {
     if (annotate->selectionDetails) {
-      // Marking up the selected text needs the editor's text markup, which
-      // does not exist yet; the command ends here either way.
-      Logger::warn("text markup of a selection is not available yet: " + intent.typeName(), "Workspace");
+      // A menu's markup of the selected text: no tool is chosen, the mode stays.
+      applyToSelection(editor, intent, *annotate->selectionDetails);
       return;
     }
     target = &editor.annotationMode();

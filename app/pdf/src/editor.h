@@ -14,6 +14,7 @@
 #include "pdf/src/editor_services.h"
 #include "pdf/src/mode.h"
 #include "pdf/src/server_form_field_type.h"
+#include "pdf/src/text_selection_details.h"
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/future.h"
 #include "ui/foundation/timer.h"
@@ -132,6 +133,18 @@ class Editor : public Logging {
   static constexpr std::chrono::milliseconds kModeSwitchDelay{200};
   // Posts "/Selection.Clear".
   void clearTextSelection();
+  // The engine's text selection ("/Selection.GetDetails"); empty, with a
+  // warning, when the answer holds no details.
+  ui::Future<TextSelectionDetails> currentTextSelectionDetails();
+  // Posts "/Selection.IsEmpty": false only when the engine says so, so that
+  // a dropped request counts as empty.
+  ui::Future<bool> isTextSelectionEmpty();
+  // Mark up the selection's first page and select the new annotation;
+  // nothing when that page does not exist or the engine refuses.
+  ui::Future<void> highlight(TextSelectionDetails details);
+  ui::Future<void> underline(TextSelectionDetails details);
+  ui::Future<void> strikeout(TextSelectionDetails details);
+  ui::Future<void> addNote(TextSelectionDetails details);
 
   // What the engine last said of the focused form field.
   bool isFormTextFieldFocused() const { return isFormTextFieldFocused_; }
@@ -242,16 +255,19 @@ class Editor : public Logging {
   // Of the nested stacks while an element is edited in place.
   bool canUndo() const;
   bool canRedo() const;
-  // Only a form field has anything to cut yet.
+  // The field's selected text, else the selected element when it can be
+  // cut (copied, then deleted); a text selection stays.
   ui::Future<void> cut();
-  // The field's selected text, else the document's selected text, to the clipboard.
+  // The field's selected text, else the selected element, else the
+  // document's selected text, to the clipboard.
   ui::Future<void> copy();
-  // Only into a form field: pasting creates page elements otherwise.
+  // Into the field, else the clipboard's items as page elements near the
+  // view's centre (element_clipboard.h).
   ui::Future<void> paste();
   // The engine selects all text of the focused field, else of the document.
   void selectAll();
   // At a point in window coordinates: the form field's menu at once, else
-  // the document's menu 100 ms later.
+  // the document's menu 100 ms later unless an element was selected meanwhile.
   ui::Future<void> showContextMenu(ui::Offset globalPosition);
 
  private:
@@ -271,8 +287,7 @@ class Editor : public Logging {
   ui::Future<void> copySelectedText();
   // The field's selected text; none when the engine gave none.
   ui::Future<std::optional<std::string>> selectedFormText();
-  // The document's selected text; empty when nothing is selected.
-  ui::Future<std::string> selectedDocumentText();
+  ui::Future<void> markUpSelection(ElementTypePtr kind, TextSelectionDetails details);
   ui::Future<void> showFormMenu(ui::Offset position);
   ui::Future<void> showDocumentMenu(ui::Offset position);
 

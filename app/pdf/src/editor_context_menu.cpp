@@ -7,6 +7,7 @@
 #include "native_menu_data.h"
 #include "pdf/src/app_texts.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/element_clipboard.h"
 #include "ui/foundation/timer.h"
 #include "ui/services/clipboard.h"
 #include "window.h"
@@ -45,8 +46,12 @@ ui::Future<void> Editor::showContextMenu(ui::Offset globalPosition) {
   }
   std::weak_ptr<int> alive = lifetime_;
   co_await ui::delay(kDocumentMenuDelay);
-  // Page elements cannot be selected yet, so nothing can cancel the menu here.
-  if (!alive.expired()) co_await showDocumentMenu(globalPosition);
+  if (alive.expired()) co_return;
+  if (selectedElement_) {
+    logWarn("Cancel ContextMenu showing when an element is selected!");
+    co_return;
+  }
+  co_await showDocumentMenu(globalPosition);
 }
 
 ui::Future<void> Editor::showFormMenu(ui::Offset position) {
@@ -73,25 +78,46 @@ ui::Future<void> Editor::showFormMenu(ui::Offset position) {
   co_await popup(position, std::move(menu), std::move(actions));
 }
 
-// Only the items whose commands exist yet: copying the selected text. The
-// annotate, outline, search and paste items need page elements and the
-// document commands, and the menu without selected text has none of its
-// own, so it is not shown.
+// With selected text, what can be done with it; the markups carry the
+// selection as it was when the menu opened. Without, the document's own
+// commands. Only copy and paste are the editor's: the rest go through the
+// application's commands.
 ui::Future<void> Editor::showDocumentMenu(ui::Offset position) {
   std::weak_ptr<int> alive = lifetime_;
-  std::string text = co_await selectedDocumentText();
+  TextSelectionDetails selection = co_await currentTextSelectionDetails();
   if (alive.expired()) co_return;
-  if (text.empty()) {
-    logDebug("no document menu without selected text yet");
-    co_return;
-  }
+  auto details = std::make_shared<const TextSelectionDetails>(std::move(selection));
   auto texts = currentAppLocalizations();
-  auto menu = std::make_shared<NativeMenuData>(
-      "", std::vector<NativeMenuItemData>{command(texts->copy(), std::make_shared<CopyIntent>())});
-  IntentActions actions{
-      {std::string(CopyIntent::kTypeName), [text](const IntentPtr&) { ui::Clipboard::setText(text); }},
-  };
-  co_await popup(position, std::move(menu), std::move(actions));
+  std::vector<NativeMenuItemData> items;
+  IntentActions actions;
+  if (!details->text.empty()) {
+    items = {
+        command(texts->copy(), std::make_shared<CopyIntent>()),
+        NativeMenuItemData::separator,
+        command(texts->annotationHighlight(), std::make_shared<AnnotateHighlightIntent>(details)),
+        command(texts->annotationUnderline(), std::make_shared<AnnotateUnderlineIntent>(details)),
+        command(texts->annotationStrikeout(), std::make_shared<AnnotateStrikeoutIntent>(details)),
+        command(texts->annotationNote(), std::make_shared<AnnotateNoteIntent>(details)),
+        NativeMenuItemData::separator,
+        command(texts->addOutlineItem(), std::make_shared<OutlineItemAddIntent>()),
+        NativeMenuItemData::separator,
+        command(texts->searchWithGoogle(), std::make_shared<SearchWithGoogleIntent>(details->text)),
+    };
+    actions.emplace(std::string(CopyIntent::kTypeName),
+                    [text = details->text](const IntentPtr&) { ui::Clipboard::setText(text); });
+  } else {
+    items = {
+        command(texts->paste(), std::make_shared<PasteIntent>()),
+        NativeMenuItemData::separator,
+        command(texts->find(), std::make_shared<FindIntent>()),
+        command(texts->print(), std::make_shared<PrintIntent>()),
+        command(texts->documentProperties(), std::make_shared<DocumentShowPropertiesIntent>()),
+    };
+    actions.emplace(std::string(PasteIntent::kTypeName), whileAlive(alive, [this, position] {
+                      ui::unawaited(pasteClipboardAt(*this, position), "document menu paste");
+                    }));
+  }
+  co_await popup(position, std::make_shared<NativeMenuData>("", std::move(items)), std::move(actions));
 }
 
 }  // namespace folivra

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <climits>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@
 #include "pdf/src/dummy_text_box.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/element.h"
+#include "pdf/src/element_clipboard.h"
 #include "pdf/src/engine_key_input.h"
 #include "pdf/src/page.h"
 #include "pdf/src/text_selection_details.h"
@@ -135,20 +137,42 @@ void Editor::redo() {
 bool Editor::canUndo() const { return undoManager_->canUndo(); }
 bool Editor::canRedo() const { return undoManager_->canRedo(); }
 
+// A text selection, and an element that cannot be cut, stay as they are.
 ui::Future<void> Editor::cut() {
-  if (isFormTextFieldFocused_) co_await formCut();
+  if (isFormTextFieldFocused_) {
+    co_await formCut();
+    co_return;
+  }
+  std::shared_ptr<PDFElement> element = selectedElement_;
+  if (!element || !element->canCut()) co_return;
+  co_await copyElementToClipboard(element);
+  co_await element->deleteElement();
 }
 
 ui::Future<void> Editor::copy() {
   if (isFormTextFieldFocused_) {
     co_await formCopy();
+  } else if (std::shared_ptr<PDFElement> element = selectedElement_) {
+    co_await copyElementToClipboard(std::move(element));
   } else {
     co_await copySelectedText();
   }
 }
 
+// The command has no point of its own: near the view's centre, a little
+// apart each time, so that repeated pastes do not stack exactly.
 ui::Future<void> Editor::paste() {
-  if (isFormTextFieldFocused_) co_await formPaste();
+  if (isFormTextFieldFocused_) {
+    co_await formPaste();
+    co_return;
+  }
+  PDFViewport* viewport = framedViewport();
+  if (!viewport || !viewport->contextBound().value()) co_return;
+  static std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<int> offset(0, 99);
+  const int across = offset(random);
+  const ui::Offset point = commandPastePoint(viewport->globalRect(), across, offset(random));
+  ui::unawaited(pasteClipboardAt(*this, point), "Editor.paste");
 }
 
 void Editor::selectAll() { sendToEngine(named("selectAll")); }
@@ -157,11 +181,6 @@ ui::Future<std::optional<std::string>> Editor::selectedFormText() {
   if (!channel_) co_return std::nullopt;
   NativeMessagePtr reply = co_await channel_->post(named("/Form.Copy"));
   co_return replyText(*reply);
-}
-
-ui::Future<std::string> Editor::selectedDocumentText() {
-  TextSelectionDetails details = co_await currentTextSelectionDetails(*this);
-  co_return std::move(details.text);
 }
 
 ui::Future<void> Editor::formCopy() {
@@ -183,8 +202,8 @@ ui::Future<void> Editor::formPaste() {
 }
 
 ui::Future<void> Editor::copySelectedText() {
-  std::string text = co_await selectedDocumentText();
-  if (!text.empty()) ui::Clipboard::setText(text);
+  TextSelectionDetails details = co_await currentTextSelectionDetails();
+  if (!details.text.empty()) ui::Clipboard::setText(details.text);
 }
 
 }  // namespace folivra

@@ -6,10 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/src/geometry_json.h"
-#include "base/src/logger.h"
 #include "base/src/text_util.h"
-#include "pdf/src/channel.h"
-#include "pdf/src/editor.h"
 
 namespace folivra {
 
@@ -43,20 +40,13 @@ ui::Rect TextSelectionDetails::enclosedRect() const {
   return box;
 }
 
-ui::Future<TextSelectionDetails> currentTextSelectionDetails(Editor& editor) {
-  PDFChannel* channel = editor.channel();
-  if (!channel) co_return TextSelectionDetails::empty();
-  std::weak_ptr<int> alive = editor.lifetime();
-  // Made before the wait: an initializer list inside the awaited call trips the compiler.
-  nlohmann::json request{{"_name", "/Selection.GetDetails"}};
-  NativeMessagePtr reply = co_await channel->post(std::move(request));
-  if (alive.expired()) co_return TextSelectionDetails::empty();
-  const nlohmann::json& details = (*reply)["details"];
-  if (!details.is_object()) {
-    Logger::warn("[editor] /Selection.GetDetails 没有 details: " + reply->toString(), "Editor");
-    co_return TextSelectionDetails::empty();
+std::string TextSelectionDetails::toString() const {
+  std::string out = text + "\n----\n";
+  for (const auto& [page, list] : rects) {
+    out += "#" + std::to_string(page) + "\n";
+    for (const ui::Rect& rect : list) out += "  " + folivra::toString(rect) + "\n";
   }
-  co_return TextSelectionDetails::fromJson(details);
+  return out;
 }
 
 }  // namespace folivra

@@ -6,12 +6,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "ui/foundation/future.h"
 #include "ui/painting/geometry.h"
 
 namespace folivra {
-
-class Editor;
 
 // The engine's text selection: the selected text and its rectangles per
 // page index, in that page's space.
@@ -29,10 +26,9 @@ struct TextSelectionDetails {
   int firstPage() const;
   // The box around the rectangles of the first page; zero without a page.
   ui::Rect enclosedRect() const;
+  // For logs: the text, a "----" line, then per page "#index" and its
+  // rectangles indented by two blanks.
+  std::string toString() const;
 };
-
-// Asks the editor's engine for its text selection ("/Selection.GetDetails");
-// the empty selection, with a warning, when the answer holds no details.
-ui::Future<TextSelectionDetails> currentTextSelectionDetails(Editor& editor);
 
 }  // namespace folivra

@@ -14,7 +14,7 @@ ui::Future<void> AnnotationNote::willInsert(InsertSession* session) {
   co_await Annotation::willInsert(session);
   if (weak.expired()) co_return;
   if (!session) {
-    const TextSelectionDetails details = co_await currentTextSelectionDetails(editor());
+    const TextSelectionDetails details = co_await editor().currentTextSelectionDetails();
     if (weak.expired()) co_return;
     const ui::Offset corner = details.enclosedRect().center();
     updateLocal(json{{"rect", rectToJson(ui::Rect::fromLTWH(corner.dx, corner.dy, kSelectionNoteSize, kSelectionNoteSize))},

@@ -34,6 +34,9 @@ class AnnotationTextMarkup : public Annotation {
   // The marked text; none when the snippets could not be had, so that the
   // clipboard gets the kind's label rather than nothing.
   ui::Future<std::optional<std::string>> copy() override;
+  // Bound to the text under it: a markup is copied as its text only, and
+  // neither cut nor pasted as an element.
+  bool canCopyAsElement() const override { return false; }
 
   bool hitTest(ui::Offset pagePoint) const override;
   std::string draggableBodyName() const override { return "none"; }

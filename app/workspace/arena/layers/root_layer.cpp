@@ -258,7 +258,7 @@ class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
       ed.clearTextSelection();
       co_return;
     }
-    const TextSelectionDetails selection = co_await currentTextSelectionDetails(ed);
+    const TextSelectionDetails selection = co_await ed.currentTextSelectionDetails();
     if (!mounted()) co_return;
     if (selection.text.empty()) co_await ed.select(under);
   }
