@@ -502,8 +502,18 @@ ui::Future<void> OutlineContentsState::addItemFromSelection() {
   const ui::Offset corner = details.enclosedRect().topLeft();
   selectProperItemForPositionY(PDFViewport::pageToDocument(corner, *pages[static_cast<std::size_t>(page)]).dy);
   create(details.text, Destination{page, corner, 1.0, true});
+  renameSelectedLater();
+}
+
+void OutlineContentsState::renameSelectedLater() {
   renameTimer_ = ui::Timer(OutlineContents::kRenameDelay, [this] {
     if (!mounted() || !controller_) return;
+    // Until the new row is in place the selection is still the item before
+    // it, which must not go into rename.
+    if (controller_->busy()) {
+      renameSelectedLater();
+      return;
+    }
     if (UIOutlineNodePtr node = controller_->selected()) edit(node);
   });
 }

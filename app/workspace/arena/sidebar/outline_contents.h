@@ -95,6 +95,7 @@ class OutlineContentsState : public SidebarState<OutlineContents> {
   void onDataChanged();
   void onAddOutlineItemWithCurrentSelection();
   ui::Future<void> addItemFromSelection();
+  void renameSelectedLater();
 
   bool initialized_ = false;
   std::unique_ptr<UIOutlineViewController> controller_;
