@@ -262,8 +262,7 @@ ui::WidgetRef OutlineContentsState::buildItem(ui::BuildContext& context, const U
         }),
     });
   }
-  std::optional<ui::Color> titleColor;
-  if (isSelected) titleColor = ui::Colors::white;
+  const ui::Color titleColor = isSelected ? ui::Colors::white : theme.colorScheme.onBackground;
   ui::WidgetRef title =
       isEditing ? controller_->buildEditor(context)
                 : ui::WidgetRef(ui::GestureDetector({
@@ -383,7 +382,7 @@ ui::Future<void> OutlineContentsState::showContextMenu(ui::Offset globalPosition
       };
     };
     IntentActions actions;
-    actions.emplace(OutlineRenameIntent().typeName(), guarded([this, node] { controller_->startEditing(node); }));
+    actions.emplace(OutlineRenameIntent().typeName(), guarded([this, node] { edit(node); }));
     actions.emplace(OutlineChangeDestinationIntent().typeName(), guarded([this, node] {
                       ui::unawaited(chooseDestination(node), "OutlineContents.destination");
                     }));
@@ -571,7 +570,7 @@ ui::WidgetRef OutlineContentsState::buildEmptyView(ui::BuildContext& context) {
                           {
                               guide,
                               ui::SizedBox({.height = 16}),
-                              ui::Text(upper(texts.or_()), {.style = {.fontSize = 24}}),
+                              ui::Text(upper(texts.or_()), {.style = {.color = theme.colorScheme.onBackground, .fontSize = 24}}),
                               SVGIcon({.name = "keyboard-arrow-down", .size = 48, .dimmed = true}),
                           },
                   }),
