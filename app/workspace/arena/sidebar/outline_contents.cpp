@@ -24,6 +24,7 @@
 #include "pdf/src/page.h"
 #include "pdf/src/text_selection_details.h"
 #include "pdf/src/viewport.h"
+#include "theme.h"
 #include "trace/tracer.h"
 #include "ui/animation/curves.h"
 #include "ui/foundation/event_loop.h"
@@ -262,7 +263,7 @@ ui::WidgetRef OutlineContentsState::buildItem(ui::BuildContext& context, const U
         }),
     });
   }
-  const ui::Color titleColor = isSelected ? ui::Colors::white : theme.colorScheme.onBackground;
+  const ui::Color titleColor = isSelected ? ui::Colors::white : ThemeEx::of(context).textColor;
   ui::WidgetRef title =
       isEditing ? controller_->buildEditor(context)
                 : ui::WidgetRef(ui::GestureDetector({
@@ -570,7 +571,7 @@ ui::WidgetRef OutlineContentsState::buildEmptyView(ui::BuildContext& context) {
                           {
                               guide,
                               ui::SizedBox({.height = 16}),
-                              ui::Text(upper(texts.or_()), {.style = {.color = theme.colorScheme.onBackground, .fontSize = 24}}),
+                              ui::Text(upper(texts.or_()), {.style = {.color = ThemeEx::of(context).textColor, .fontSize = 24}}),
                               SVGIcon({.name = "keyboard-arrow-down", .size = 48, .dimmed = true}),
                           },
                   }),
