@@ -434,14 +434,24 @@ void findEngine(benchmark::State& state, bool whole) {
     const size_t from = connection.messages().size();
     connection.send({{"_name", "/Find.Stop"}});
     connection.send({{"_name", "/Find.Start"}, {"text", kManualWord}, {"caseSensitive", false}, {"contextLength", 48}});
+    // Each message is looked at once: scanning them all again after every
+    // task would charge the engine for the benchmark's own quadratic work.
+    hits = 0;
+    size_t scanned = from;
     zelk::testing::runUntil([&] {
       const auto& all = connection.messages();
-      hits = 0;
-      for (size_t i = from; i < all.size(); ++i) {
-        const std::string name = all[i].value("_name", "");
+      for (; scanned < all.size(); ++scanned) {
+        const std::string name = all[scanned].value("_name", "");
+        if (name == "/Find.Result" && !whole) {
+          // Results are numbered from 0 in each search: those of the search
+          // the last round stopped, still queued for the main thread, come
+          // first and carry higher numbers.
+          if (all[scanned].value("index", -1) != 0) continue;
+          hits = 1;
+          return true;
+        }
         hits += name == "/Find.Result";
-        if (!whole && hits > 0) return true;
-        if (name == "/Find.Progress" && all[i]["finded"] == all[i]["total"]) return true;
+        if (name == "/Find.Progress" && all[scanned]["finded"] == all[scanned]["total"]) return true;
       }
       return false;
     });

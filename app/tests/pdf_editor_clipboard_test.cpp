@@ -14,6 +14,7 @@
 #include "tests/support/element_fixture.h"
 #include "tests/support/framed_element_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/processor_fixture.h"
 #include "ui/foundation/utf.h"
 #include "ui/services/clipboard.h"
 
@@ -138,10 +139,13 @@ TEST_F(EditorElementCopyTest, AMarkupIsCopiedAsItsTextOnlyAndNeverCut) {
 }
 
 // The real viewport at zoom 1 at the window's origin: page 0 lies under
-// window points from (5, 5).
-class EditorElementPasteTest : public FramedElementFixture {
+// window points from (5, 5). A pasted text block takes the default face,
+// which the processor serves.
+class EditorElementPasteTest : public WithProcessor<FramedElementFixture> {
  protected:
   EditorElementPasteTest() {
+    serveFaces({faceEntry("Helvetica", "Helvetica")});
+    engine.replyLater("/Style.Ensure", json{{"index", 4}});
     loaded(page(0).annotations());
     loaded(page(0).contents());
     engine.clearReceived();
@@ -166,8 +170,11 @@ class EditorElementPasteTest : public FramedElementFixture {
 TEST_F(EditorElementPasteTest, ARestoredReferenceIsSelectedAndNothingElseIsMade) {
   engine.addRecord(1, "ANNOTATION", {{"id", 77}, {"type", AnnotationTypes::square()->type}, {"rect", {0, 0, 9, 9}}});
   engine.replyLater("/Paste", json{{"id", 77}});
+  // Whatever else the item carries stays here: only the four fields reach the engine.
+  const std::string nested = std::string(200000, '[') + std::string(200000, ']');
   holdInClipboard(json::array(
-      {textItem("words"), privateItem(R"({"documentId":5,"pageId":2,"id":4,"domain":"ANNOTATION"})")}));
+      {textItem("words"),
+       privateItem(R"({"documentId":5,"pageId":2,"id":4,"domain":"ANNOTATION","more":)" + nested + "}")}));
 
   ui::unawaited(pasteClipboardAt(*editor, {105, 205}));
   loop.runUntilIdle();
@@ -196,6 +203,8 @@ TEST_F(EditorElementPasteTest, AnUnusableOrRefusedReferenceFallsBackToThePublicT
       {"text ids", R"({"documentId":"5","pageId":"2","id":"4","domain":"ANNOTATION"})", false, false},
       {"id 0", R"({"documentId":5,"pageId":2,"id":0,"domain":"ANNOTATION"})", false, false},
       {"domain X", R"({"documentId":5,"pageId":2,"id":4,"domain":"X"})", false, false},
+      // Nested deeper than any reference: written by some other program.
+      {"nested", std::string(200000, '[') + std::string(200000, ']'), false, false},
   };
   for (const auto& c : cases) {
     engine.clearReceived();
@@ -241,9 +250,10 @@ TEST_F(EditorElementPasteTest, TextBecomesAFreeTextOrATextBlockCentredOnThePoint
 }
 
 TEST_F(EditorElementPasteTest, APointOnNoPageAndAClipboardWithNothingUsableMakeNothing) {
+  // Beside the first page: the page lookup goes by height alone, the paste
+  // does not.
   holdInClipboard(json::array({textItem("words")}));
   ui::unawaited(pasteClipboardAt(*editor, {2000, 100}));
-  loop.runUntilIdle();
   EXPECT_TRUE(inserted().empty());
 
   holdInClipboard(json::array({json{{"format", "pdf"}, {"url", "/tmp/x.pdf"}}, json{{"format", 3}}, json("text")}));

@@ -68,6 +68,9 @@ TEST_F(EditorTextSelectionTest, AMarkupGoesOnTheSelectionsFirstPageAndIsSelected
   TextSelectionDetails details;
   details.text = "words";
   details.rects = {{2, {ui::Rect::fromLTRB(0, 0, 5, 5)}}, {1, {ui::Rect::fromLTRB(10, 10, 50, 20)}}};
+  // The note is placed by the engine's current selection.
+  engine.replyLater("/Selection.GetDetails",
+                    json{{"details", {{"text", "words"}, {"rects", {{"1", {{10, 10, 50, 20}}}}}}}});
   for (const auto& kind : kinds) {
     engine.clearReceived();
     ui::unawaited((editor.get()->*kind.make)(details));

@@ -378,23 +378,35 @@ TEST_F(RootLayerSceneTest, EventsStillQueuedWhenTheDocumentClosesAreDropped) {
 
 // Both the layer and the scroll view beneath it listen for secondary
 // clicks: only one of them opens the menu, which first asks for the text.
-// A drawing tool draws with the primary button only.
+// A click that selects an element leaves the document menu out; a drawing
+// tool draws with the primary button only.
 TEST_F(RootLayerSceneTest, ASecondaryClickOpensOneContextMenu) {
   engine.replyLater("/Selection.GetDetails", json{{"details", {{"text", ""}, {"rects", json::object()}}}});
-  for (bool squareTool : {false, true}) {
-    if (squareTool) setMode(editor->annotationMode(), AnnotationTypes::square());
-    for (ui::Offset at : {Scene::kEmpty, Scene::kOverSquare}) {
-      SCOPED_TRACE((squareTool ? "square tool at " : "viewing at ") + std::to_string(at.dx));
-      editor->setCurrentInsertSession(nullptr);
-      advance(Editor::kInsertSessionGuard);
-      clearSent();
-      tester->tapAt(at, ui::kSecondaryButton);
-      advance(milliseconds(100));
-      EXPECT_EQ(sentNamed("/Selection.GetDetails").size(), 1u);
-      EXPECT_EQ(editor->currentInsertSession(), nullptr);
-      EXPECT_TRUE(sentNamed("/Insert").empty());
-    }
+  const struct {
+    bool squareTool;
+    ui::Offset at;
+    std::size_t asked;
+  } cases[] = {
+      {false, Scene::kEmpty, 1},
+      {false, Scene::kOverSquare, 0},
+      {true, Scene::kEmpty, 1},
+      {true, Scene::kOverSquare, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.squareTool ? "square tool at " : "viewing at ") + std::to_string(c.at.dx));
+    if (c.squareTool) setMode(editor->annotationMode(), AnnotationTypes::square());
+    editor->setCurrentInsertSession(nullptr);
+    advance(Editor::kInsertSessionGuard);
+    clearSent();
+    tester->tapAt(c.at, ui::kSecondaryButton);
+    advance(milliseconds(100));
+    EXPECT_EQ(sentNamed("/Selection.GetDetails").size(), c.asked);
+    EXPECT_EQ(editor->currentInsertSession(), nullptr);
+    EXPECT_TRUE(sentNamed("/Insert").empty());
   }
+  EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+    return line.find("Cancel ContextMenu showing when an element is selected!") != std::string::npos;
+  }));
 }
 
 // The selected square's areas: its body and eight round handles on its

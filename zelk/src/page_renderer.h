@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "pdf_file.h"
 #include "render_request.h"
@@ -22,9 +23,15 @@ class PageRenderer {
   PageRenderer(const PageRenderer&) = delete;
   PageRenderer& operator=(const PageRenderer&) = delete;
 
-  // The tile of `page` at `key`; null when aborted or the page is broken.
-  std::shared_ptr<const Tile> renderTile(const VisiblePage& page, const PagePlacement& placement,
-                                         const TileKey& key);
+  // The tiles of `page` from `first` to (lastColumn, lastRow), row by row,
+  // drawn in passes over as many rows as kPassBytes allows: each pass runs
+  // the page once, so an image spanning many tiles is decoded once, not once
+  // per tile. An entry is null for a tile outside the page; all are null
+  // when aborted (see aborted()) or the page is broken.
+  std::vector<std::shared_ptr<const Tile>> renderTiles(const VisiblePage& page, const PagePlacement& placement,
+                                                       const TileKey& first, int32_t lastColumn, int32_t lastRow);
+  // The most pixels one pass draws into at once: about a 4K frame.
+  static constexpr size_t kPassBytes = size_t{32} << 20;
   // Any thread: makes the running and the next render stop soon.
   void abort();
   // Render thread: lets renders run again after abort().

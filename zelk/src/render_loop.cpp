@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "frame.h"
 #include "guarded.h"
@@ -41,9 +43,13 @@ class Canvas {
     top = std::max(top, 0);
     right = std::min(right, frame_.width);
     bottom = std::min(bottom, frame_.height);
-    for (int32_t y = top; y < bottom; ++y) {
-      uint8_t* row = frame_.pixels.data() + static_cast<size_t>(y) * frame_.stride;
-      for (int32_t x = left; x < right; ++x) std::memcpy(row + x * 4, &colour, 4);
+    if (left >= right || top >= bottom) return;
+    // One row pixel by pixel, the others copied from it.
+    uint8_t* first = frame_.pixels.data() + static_cast<size_t>(top) * frame_.stride + left * 4;
+    for (int32_t x = left; x < right; ++x) std::memcpy(first + (x - left) * 4, &colour, 4);
+    for (int32_t y = top + 1; y < bottom; ++y) {
+      std::memcpy(frame_.pixels.data() + static_cast<size_t>(y) * frame_.stride + left * 4, first,
+                  static_cast<size_t>(right - left) * 4);
     }
   }
 
@@ -86,6 +92,17 @@ class Canvas {
  private:
   ZELKFrame& frame_;
 };
+
+// Pixels of a width x height picture all of `colour`, written once: a 4K
+// frame is 33 MB, too much to zero first and paint over.
+std::vector<uint8_t> filledRows(int32_t width, int32_t height, Bgra colour) {
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+  for (int32_t x = 0; x < width; ++x) std::memcpy(row.data() + static_cast<size_t>(x) * 4, &colour, 4);
+  std::vector<uint8_t> pixels;
+  pixels.reserve(row.size() * static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y) pixels.insert(pixels.end(), row.begin(), row.end());
+  return pixels;
+}
 
 // A document-space rectangle in the frame's device pixels, clamped so that
 // the integers cannot overflow.
@@ -282,40 +299,71 @@ std::unique_ptr<ZELKFrame> RenderLoop::compose(const RenderRequest& request) {
   frame->width = g.pixelWidth;
   frame->height = g.pixelHeight;
   frame->stride = g.pixelWidth * 4;
-  frame->pixels.resize(static_cast<size_t>(frame->stride) * frame->height);
+  frame->pixels = filledRows(frame->width, frame->height, opaque(request.theme.background));
   frame->metrics = frameMetricsText(g);
   Canvas canvas(*frame);
-  canvas.fill(0, 0, frame->width, frame->height, opaque(request.theme.background));
   const uint8_t paperChannel = request.theme.dark ? darkChannel(255) : 255;
   for (const VisiblePage& page : request.pages) {
     const PagePlacement placement = placePage(page.paper, g);
     canvas.frameAround(placement, opaque(request.theme.pageBorder));
-    // Paper first: a page that cannot be drawn still shows as blank paper.
-    canvas.fill(placement.left, placement.top, placement.left + placement.width, placement.top + placement.height,
-                {paperChannel, paperChannel, paperChannel, 255});
     const int32_t firstColumn = std::max(0, floorDiv(-placement.left, kTile));
     const int32_t lastColumn =
         std::min(floorDiv(placement.width - 1, kTile), floorDiv(frame->width - 1 - placement.left, kTile));
     const int32_t firstRow = std::max(0, floorDiv(-placement.top, kTile));
     const int32_t lastRow =
         std::min(floorDiv(placement.height - 1, kTile), floorDiv(frame->height - 1 - placement.top, kTile));
+    if (lastColumn < firstColumn || lastRow < firstRow) continue;
+    const int32_t columns = lastColumn - firstColumn + 1;
+    auto keyAt = [&](int32_t column, int32_t row) {
+      return TileKey{page.id, g.deviceScale(), column, row, request.theme.dark, page.freeTexts};
+    };
+    // The tiles the cache lacks are drawn together, in one pass over the
+    // rectangle that holds them all.
+    std::vector<std::shared_ptr<const Tile>> tiles;
+    int32_t missingLeft = lastColumn + 1, missingRight = firstColumn - 1;
+    int32_t missingTop = lastRow + 1, missingBottom = firstRow - 1;
     for (int32_t row = firstRow; row <= lastRow; ++row) {
       for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-        const TileKey key{page.id, g.deviceScale(), column, row, request.theme.dark, page.freeTexts};
-        std::shared_ptr<const Tile> tile = cache_->find(key);
-        if (!tile) {
-          tile = renderer_->renderTile(page, placement, key);
-          {
-            std::lock_guard lock(mutex_);
-            if (stopping_) return nullptr;
-          }
-          if (!tile) {
-            if (renderer_->aborted()) return nullptr;
-            continue;
-          }
-          cache_->insert(key, tile);
+        tiles.push_back(cache_->find(keyAt(column, row)));
+        if (tiles.back()) continue;
+        missingLeft = std::min(missingLeft, column);
+        missingRight = std::max(missingRight, column);
+        missingTop = std::min(missingTop, row);
+        missingBottom = std::max(missingBottom, row);
+      }
+    }
+    if (missingLeft <= missingRight) {
+      const std::vector<std::shared_ptr<const Tile>> drawn =
+          renderer_->renderTiles(page, placement, keyAt(missingLeft, missingTop), missingRight, missingBottom);
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return nullptr;
+      }
+      if (renderer_->aborted()) return nullptr;
+      const int32_t drawnColumns = missingRight - missingLeft + 1;
+      for (int32_t row = missingTop; row <= missingBottom; ++row) {
+        for (int32_t column = missingLeft; column <= missingRight; ++column) {
+          std::shared_ptr<const Tile>& tile = tiles[static_cast<size_t>(row - firstRow) * columns + (column - firstColumn)];
+          const std::shared_ptr<const Tile>& fresh =
+              drawn[static_cast<size_t>(row - missingTop) * drawnColumns + (column - missingLeft)];
+          if (tile || !fresh) continue;
+          tile = fresh;
+          cache_->insert(keyAt(column, row), fresh);
         }
-        canvas.copy(*tile, placement.left + column * kTile, placement.top + row * kTile);
+      }
+    }
+    for (int32_t row = firstRow; row <= lastRow; ++row) {
+      for (int32_t column = firstColumn; column <= lastColumn; ++column) {
+        const auto& tile = tiles[static_cast<size_t>(row - firstRow) * columns + (column - firstColumn)];
+        const int32_t left = placement.left + column * kTile, top = placement.top + row * kTile;
+        if (tile) {
+          canvas.copy(*tile, left, top);
+        } else {
+          // A part that cannot be drawn still shows as blank paper.
+          canvas.fill(left, top, std::min(left + kTile, placement.left + placement.width),
+                      std::min(top + kTile, placement.top + placement.height),
+                      {paperChannel, paperChannel, paperChannel, 255});
+        }
       }
     }
   }

@@ -31,15 +31,16 @@ FramePtr waitForFrameAt(HostConnection& connection, double x, double y) {
   }
 }
 
-// One page rendered by MuPDF alone at `scale` device px per point: B, G,
-// R, A rows of width × 4 bytes.
+// The part `area` (device px, the paper's top-left at (0, 0)) of one page
+// rendered by MuPDF alone at `scale` device px per point: B, G, R, A rows of
+// the area's width × 4 bytes.
 struct Reference {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> pixels;
 };
 
-Reference renderWithMuPdf(const std::filesystem::path& file, int pageIndex, float scale) {
+Reference renderWithMuPdf(const std::filesystem::path& file, int pageIndex, float scale, fz_irect area) {
   Reference out;
   fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
   fz_register_document_handlers(ctx);
@@ -47,8 +48,13 @@ Reference renderWithMuPdf(const std::filesystem::path& file, int pageIndex, floa
   fz_page* page = fz_load_page(ctx, doc, pageIndex);
   const fz_rect bounds = fz_bound_page(ctx, page);
   const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(scale, scale));
-  // Without alpha MuPDF paints on white paper, as a page is shown.
-  fz_pixmap* pixmap = fz_new_pixmap_from_page(ctx, page, ctm, fz_device_bgr(ctx), 0);
+  // Without alpha, on white paper, as a page is shown.
+  fz_pixmap* pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_bgr(ctx), area, nullptr, 0);
+  fz_clear_pixmap_with_value(ctx, pixmap, 0xff);
+  fz_device* device = fz_new_draw_device(ctx, fz_identity, pixmap);
+  fz_run_page(ctx, page, device, ctm, nullptr);
+  fz_close_device(ctx, device);
+  fz_drop_device(ctx, device);
   out.width = pixmap->w;
   out.height = pixmap->h;
   out.pixels.resize(static_cast<size_t>(out.width) * out.height * 4);
@@ -67,41 +73,64 @@ Reference renderWithMuPdf(const std::filesystem::path& file, int pageIndex, floa
   return out;
 }
 
+// Views inside the first page of a sample, each awaited in turn; the last
+// frame is compared with MuPDF's own rendering of the same region. The
+// view's tiles are drawn together in passes over the page, so the cases
+// cover one pass, tiles kept from an earlier frame beside new ones, and a
+// view whose tiles need several passes.
+struct PixelCase {
+  const char* name;
+  double width, height, zoom;
+  std::vector<std::pair<double, double>> views;  // x, y
+};
+
 TEST(Frames, PixelsMatchMuPdfsOwnRenderingOfThePageRegion) {
   const auto file = kSamples / "pdflatex-4-pages.pdf";
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "no sample PDFs";
-  HostConnection connection;
-  ASSERT_TRUE(connection.openDocument(file));
-  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
-  // Zoom 1.5 at pixel ratio 2: 4 device px per point. The offsets put the
-  // paper's corner on whole device pixels, so the two pictures align; the
-  // view spans several tiles.
-  const double zoom = 1.5, ratio = 2, x = 100, y = 300;
-  connection.send(viewMessage(700, 500, ratio, zoom, x, y));
-  FramePtr frame = waitForFrameAt(connection, x, y);
-  ASSERT_TRUE(frame);
-  ASSERT_EQ(ZELKFrame_GetWidth(frame.get()), 1400);
-  ASSERT_EQ(ZELKFrame_GetHeight(frame.get()), 1000);
-
-  const Reference reference = renderWithMuPdf(file, 0, static_cast<float>(zoom * ratio * 4 / 3));
-  const int left = static_cast<int>((5 * zoom - x) * ratio);  // paper corner in the frame
-  const int top = static_cast<int>((3 * zoom - y) * ratio);
-  int compared = 0, differing = 0, inked = 0;
-  for (int fy = 0; fy < ZELKFrame_GetHeight(frame.get()); ++fy) {
-    for (int fx = 0; fx < ZELKFrame_GetWidth(frame.get()); ++fx) {
-      const int px = fx - left, py = fy - top;
-      if (px < 0 || py < 0 || px >= reference.width || py >= reference.height) continue;
-      const uint8_t* want = reference.pixels.data() + (static_cast<size_t>(py) * reference.width + px) * 4;
-      const Bgra got = pixelAt(frame.get(), fx, fy);
-      ++compared;
-      inked += want[0] < 128;
-      differing += std::abs(got.b - want[0]) > 2 || std::abs(got.g - want[1]) > 2 || std::abs(got.r - want[2]) > 2;
-      EXPECT_EQ(got.a, 255);
+  const PixelCase cases[] = {
+      {"one view spanning several tiles", 700, 500, 1.5, {{100, 300}}},
+      {"kept tiles beside new ones", 700, 500, 1.5, {{100, 300}, {130, 520}}},
+      {"a view wider and taller than one pass draws", 1920, 1080, 3, {{300, 600}}},
+  };
+  for (const PixelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostConnection connection;
+    ASSERT_TRUE(connection.openDocument(file));
+    ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+    // At pixel ratio 2 and these zooms a point is a whole number of device
+    // px and the offsets put the paper's corner on whole device pixels, so
+    // the two pictures align.
+    const double ratio = 2;
+    FramePtr frame;
+    for (const auto& [x, y] : c.views) {
+      connection.send(viewMessage(c.width, c.height, ratio, c.zoom, x, y));
+      frame = waitForFrameAt(connection, x, y);
+      ASSERT_TRUE(frame);
     }
+    const int width = ZELKFrame_GetWidth(frame.get()), height = ZELKFrame_GetHeight(frame.get());
+    ASSERT_EQ(width, c.width * ratio);
+    ASSERT_EQ(height, c.height * ratio);
+    const auto [x, y] = c.views.back();
+    const int left = static_cast<int>((5 * c.zoom - x) * ratio);  // paper corner in the frame
+    const int top = static_cast<int>((3 * c.zoom - y) * ratio);
+    const Reference reference = renderWithMuPdf(file, 0, static_cast<float>(c.zoom * ratio * 4 / 3),
+                                                {-left, -top, width - left, height - top});
+    int compared = 0, differing = 0, inked = 0, translucent = 0;
+    for (int fy = 0; fy < height; ++fy) {
+      for (int fx = 0; fx < width; ++fx) {
+        const uint8_t* want = reference.pixels.data() + (static_cast<size_t>(fy) * reference.width + fx) * 4;
+        const Bgra got = pixelAt(frame.get(), fx, fy);
+        ++compared;
+        inked += want[0] < 128;
+        differing += std::abs(got.b - want[0]) > 2 || std::abs(got.g - want[1]) > 2 || std::abs(got.r - want[2]) > 2;
+        translucent += got.a != 255;
+      }
+    }
+    EXPECT_EQ(reference.width * reference.height, compared);  // the view lies inside the paper
+    EXPECT_GT(inked, 1000);  // and shows text, not blank paper
+    EXPECT_LT(differing, compared / 1000);
+    EXPECT_EQ(translucent, 0);
   }
-  EXPECT_EQ(compared, 1400 * 1000);  // the view lies inside the paper
-  EXPECT_GT(inked, 1000);             // and shows text, not blank paper
-  EXPECT_LT(differing, compared / 1000);
 }
 
 class FrameLayout : public ::testing::Test {

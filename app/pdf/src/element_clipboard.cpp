@@ -143,11 +143,14 @@ ui::Future<void> pasteClipboardAt(Editor& editor, ui::Offset globalPoint) {
   if (editorAlive.expired()) co_return;
   PDFPage* page = editor.getPageAtGlobalOffset(globalPoint);
   auto* viewport = dynamic_cast<PDFViewport*>(editor.viewport());
-  if (!page || !viewport) {
+  // The page lookup goes by height alone; a point beside the page or in
+  // the gap above it would put the element where no one sees it.
+  const ui::Offset documentPoint = viewport ? viewport->globalToDocument(globalPoint) : ui::Offset();
+  if (!page || !viewport || !page->rect().contains(documentPoint)) {
     Logger::debug("Invalid page at: " + toString(globalPoint), "Editor");
     co_return;
   }
-  const ui::Offset topLeft = PDFViewport::documentToPage(viewport->globalToDocument(globalPoint), *page);
+  const ui::Offset topLeft = PDFViewport::documentToPage(documentPoint, *page);
   const Mode& mode = editor.mode();
   const bool inContent = mode.isContent();
   BucketBase& store = inContent ? page->contents() : page->annotations();
@@ -163,16 +166,24 @@ ui::Future<void> pasteClipboardAt(Editor& editor, ui::Offset globalPoint) {
     json reference = json::parse(data->get<std::string>(), nullptr, false);
     if (reference.is_discarded()) continue;
     if (!isUsablePrivateReference(reference)) {
-      failure = "not a page element reference: " + reference.dump();
+      // Not echoed: another program wrote it, and writing out a deeply
+      // nested value would overflow the stack.
+      failure = "not a page element reference";
       continue;
     }
     PDFChannel* channel = editor.channel();
     if (!channel) co_return;
+    // Only the checked fields travel on: the rest is unchecked, and a deeply
+    // nested value would overflow the stack on its way to the engine.
     json request{{"_name", "/Paste"},
                  {"domain", domain},
                  {"pageId", pageId},
                  {"topLeft", offsetToJson(topLeft)},
-                 {"data", std::move(reference)}};
+                 {"data",
+                  {{"documentId", reference["documentId"]},
+                   {"pageId", reference["pageId"]},
+                   {"id", reference["id"]},
+                   {"domain", reference["domain"]}}}};
     PostOptions options{.handler = "PASTE", .reportFailure = false};
     NativeMessagePtr reply = co_await channel->post(std::move(request), std::move(options));
     if (alive.expired()) co_return;
