@@ -19,10 +19,12 @@
 #include "tests/support/sidebar_fixture.h"
 #include "ui/services/logical_keyboard_key.h"
 #include "ui/widgets/actions.h"
+#include "ui/widgets/focus_manager.h"
 #include "ui/widgets/key.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
 #include "ui/widgets/shortcuts.h"
+#include "workspace/arena/page_locator.h"
 #include "workspace/arena/sidebar/outline_contents.h"
 
 namespace folivra {
@@ -297,7 +299,8 @@ TEST_F(OutlineContentsTest, TheToolbarAndTheMenuAddRemoveAndRename) {
     const char* titles;
     bool renaming;
   };
-  for (const Case& c : {Case{"OutlineDeleteIntent", "C", "A,Untitled,B[B1,B2]", false}}) {
+  for (const Case& c : {Case{"OutlineRenameIntent", "B", "A,Untitled,B[B1,B2],C", true},
+                        Case{"OutlineDeleteIntent", "C", "A,Untitled,B[B1,B2]", false}}) {
     SCOPED_TRACE(c.intent);
     host.clearReceived();
     host.reply("/PopupMenu", json{{"intent", c.intent}});
@@ -315,6 +318,11 @@ TEST_F(OutlineContentsTest, TheToolbarAndTheMenuAddRemoveAndRename) {
     EXPECT_EQ(items.size(), 4u);
     EXPECT_EQ(titles(), c.titles);
     EXPECT_EQ(tree().editingNode() != nullptr, c.renaming);
+    if (c.renaming) {
+      EXPECT_EQ(tree().editingNode(), node(c.row));
+      // The field keeps the keyboard once the menu has gone.
+      EXPECT_EQ(ui::FocusManager::instance()->primaryFocus()->debugLabel(), "OutlineRename");
+    }
     EXPECT_EQ(page().contextMenuTarget(), nullptr);
     EXPECT_FALSE(tester->any(ui::find::byKey(ui::ValueKey(std::string("OutlineMenuFrame")))));
     tree().endEditing(true);
@@ -322,6 +330,40 @@ TEST_F(OutlineContentsTest, TheToolbarAndTheMenuAddRemoveAndRename) {
   }
   runUndo();
   EXPECT_EQ(titles(), "A,Untitled,B[B1,B2],C");
+}
+
+// The locator opens from the toolbar and from the menu on the row clicked;
+// closed without a place, it changes nothing.
+TEST_F(OutlineContentsTest, ACancelledLocatorChangesNothing) {
+  open();
+  tester->tap(title("A"));
+  settle(300ms);
+  // The locator's viewer opens a connection of its own, closed as it goes.
+  testing::FakeEngine viewerEngine{messengers.host(), kConnection + 1};
+  viewerEngine.replyLater("/Close");
+  host.reply("/Connection.Create", json{{"connectionId", kConnection + 1}});
+  const std::optional<Destination> before = node("C")->data().destination;
+  const auto index = page().positionIndex().size();
+  for (bool fromMenu : {false, true}) {
+    SCOPED_TRACE(fromMenu ? "menu" : "toolbar");
+    if (fromMenu) {
+      host.reply("/PopupMenu", json{{"intent", "OutlineChangeDestinationIntent"}});
+      tester->tapAt(firstRect(ui::find::byKey(ui::ValueKey(std::string("OutlineRow/C")))).center(), ui::kSecondaryButton);
+      settle(OutlineContents::kMenuDelay);
+      settle(300ms);
+    } else {
+      press("Outline.ChangeDestination");
+    }
+    ASSERT_TRUE(tester->any(ui::find::byType<PageLocator>()));
+    tester->tap(ui::find::byWidgetPredicate([](const ui::Widget& w) {
+      auto* button = dynamic_cast<const MyIconButton*>(&w);
+      return button && button->args.debugLabel == "page_locator_close";
+    }));
+    settle(300ms);
+    EXPECT_FALSE(tester->any(ui::find::byType<PageLocator>()));
+    EXPECT_EQ(node("C")->data().destination, before);
+    EXPECT_EQ(page().positionIndex().size(), index);
+  }
 }
 
 TEST_F(OutlineContentsTest, AnItemFromTheSelectionLandsAfterTheItemCoveringItAndRenamesLater) {
