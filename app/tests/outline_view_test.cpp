@@ -303,6 +303,7 @@ TEST_F(OutlineViewTest, UndoingADeleteRestoresTheSubtreeWithItsExpandedFlags) {
   runUndo();
   EXPECT_EQ(tree(), "A+[B+[B1],C],D");
   EXPECT_EQ(rows(), "A,B,B1,C,D");
+  EXPECT_EQ(outline->find(node("B1")->data()), node("B1")) << "the restored subtree is found again";
 
   // Deleted again, its parent collapsed meanwhile: undo expands the parent.
   outline->deleteNode(b);

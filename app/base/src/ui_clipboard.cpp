@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "ui/services/clipboard.h"
+
 namespace folivra {
 namespace {
 
@@ -16,6 +18,18 @@ UIClipboardData::UIClipboardData(std::optional<std::string> text, std::any objec
 
 UIClipboard::UIClipboard(ReadText readText, WriteText writeText)
     : readText_(std::move(readText)), writeText_(std::move(writeText)) {}
+
+UIClipboard& UIClipboard::application() {
+  // Both of the toolkit's clipboards answer at once; one that did not would
+  // read as empty rather than hold the loop.
+  static UIClipboard clipboard(
+      [] {
+        ui::Future<std::optional<std::string>> text = ui::Clipboard::getText();
+        return text.isCompleted() && !text.hasError() ? text.value() : std::nullopt;
+      },
+      [](const std::string& text) { ui::Clipboard::setText(text); });
+  return clipboard;
+}
 
 const std::string& UIClipboard::marker() {
   static const std::string value = "FolivraClip7Q2x9K";

@@ -35,6 +35,8 @@ class UIClipboard {
 
   // The system clipboard's plain text, read and written.
   UIClipboard(ReadText readText, WriteText writeText);
+  // The one the application's screens share, over the toolkit's clipboard.
+  static UIClipboard& application();
 
   void setData(std::shared_ptr<const UIClipboardData> data);
   // Plain text copied elsewhere comes back as new data with that text; a key

@@ -84,7 +84,9 @@ void UIOutlineNode::reparent(UIOutlineNode& newParent, std::optional<int> index)
   level_ = newParent.level_ + 1;
   at = std::clamp(at, 0, static_cast<int>(newParent.children_.size()));
   newParent.children_.insert(newParent.children_.begin() + at, self);
+  // A subtree coming back (an undone removal) is found again whole.
   controller_->nodesByData_[&data_] = this;
+  for (const UIOutlineNodePtr& node : descendants()) controller_->nodesByData_[&node->data_] = node.get();
   normalizeChildren();
   markDirty();
 }

@@ -20,6 +20,7 @@
 #include "workspace/arena/find/findpad.h"
 #include "workspace/arena/find/searcher.h"
 #include "workspace/arena/sidebar/annotation_contents.h"
+#include "workspace/arena/sidebar/outline_contents.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
 #include "workspace/arena/sidebar/sidebar_page.h"
 #include "workspace/arena/sidebar/thumb_contents.h"
@@ -34,33 +35,6 @@ constexpr double kTabButtonRadius = 6;
 constexpr double kTabButtonElevation = 2;
 constexpr double kTabIconSize = 16;
 
-// The page of a tab whose contents are still to come: its focus scope
-// around an empty box, so that choosing the tab moves the focus there.
-class EmptySidebarPage : public SidebarBoundWidget {
- public:
-  using SidebarBoundWidget::SidebarBoundWidget;
-  std::unique_ptr<ui::StateBase> createState() const override;
-};
-
-class EmptySidebarPageState : public SidebarState<EmptySidebarPage> {
- public:
-  ui::WidgetRef build(ui::BuildContext&) override {
-    return ui::FocusScope({
-        .node = &focusNode(),
-        .autofocus = true,
-        .debugLabel = focusNode().debugLabel(),
-        .child = ui::SizedBox::expand(),
-    });
-  }
-
- protected:
-  void showDocumentPosition() override {}
-};
-
-std::unique_ptr<ui::StateBase> EmptySidebarPage::createState() const {
-  return std::make_unique<EmptySidebarPageState>();
-}
-
 class SidebarWidgetState : public WorkspaceBoundState<Sidebar> {
  public:
   void initState() override {
@@ -71,7 +45,7 @@ class SidebarWidgetState : public WorkspaceBoundState<Sidebar> {
     auto shared = sharedWorkspace();
     // Each page keeps its state while another one shows.
     pages_ = {
-        ui::KeepAlive({.child = EmptySidebarPage(ui::ValueKey("OutlineContents"), shared, SidebarTabs::outline)}),
+        ui::KeepAlive({.child = OutlineContents(shared, ui::ValueKey("OutlineContents"))}),
         ui::KeepAlive({.child = ThumbContents(shared)}),
         ui::KeepAlive({.child = AnnotationContents(shared, ui::ValueKey("AnnotationContents"))}),
     };
