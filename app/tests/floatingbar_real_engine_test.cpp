@@ -117,10 +117,15 @@ TEST_F(FloatingbarRealEngineTest, AGreenDotPickedOnAHighlightsBarIsInTheSavedFil
   ASSERT_TRUE(runShown([&] { return viewport && viewport->didReceiveFirstFrame(); }));
   ui::unawaited(first.select(highlight));
   const auto dot = ui::ValueKey("dot-" + std::to_string(kGreen));
-  ASSERT_TRUE(runShown([&] { return tester->any(ui::find::byKey(dot)) && tester->getRect(ui::find::byKey(dot)).top >= 0; }));
+  // The container measures a new bar on a copy off screen first: wait for
+  // the one shown.
+  ASSERT_TRUE(runShown([&] {
+    return tester->elements(ui::find::byKey(dot)).size() == 1 && tester->getRect(ui::find::byKey(dot)).top >= 0;
+  }));
   tester->tap(ui::find::byKey(dot));
   ASSERT_TRUE(runShown([&] {
-    return tester->widget<LightButton>(ui::find::byKey(dot)).args.selected;
+    return tester->elements(ui::find::byKey(dot)).size() == 1 &&
+           tester->widget<LightButton>(ui::find::byKey(dot)).args.selected;
   }));
   // The engine has taken the change before the save.
   ASSERT_TRUE(runShown([&] { return first.document().dirty(); }));
