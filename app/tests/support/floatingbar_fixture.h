@@ -10,6 +10,7 @@
 #include "controls/popup.h"
 #include "pdf/src/bucket.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/element.h"
 #include "pdf/src/page.h"
 #include "pdf/src/widgets/document_scroll_view.h"
 #include "test_paths.h"
