@@ -3,7 +3,6 @@
 // moves the document to its page, and an item made from text dragged on
 // that page is in the saved copy's outline.
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -150,18 +149,36 @@ TEST_F(OutlineRealEngineTest, ShowsTheBookmarksMovesToOneAndSavesAnItemMadeFromD
   for (const OutlineItem& item : loaded.children)
     EXPECT_TRUE(tester->any(ui::find::byKey(ui::ValueKey("OutlineTitle/" + item.title)))) << item.title;
 
-  // A click on the last top-level entry with a place past the first page
-  // moves the document there.
-  const OutlineItem* target = nullptr;
-  for (const OutlineItem& item : loaded.children)
-    if (item.destination && item.destination->page > 0) target = &item;
-  ASSERT_NE(target, nullptr) << shown;
-  const int pageIndex = target->destination->page;
+  // A click on the title of the last top-level entry with a place past the
+  // first page moves the document there. The sample repeats its titles, so
+  // the title is the one inside that entry's row.
+  std::optional<std::size_t> clicked;
+  for (std::size_t i = 0; i < loaded.children.size(); ++i) {
+    const std::optional<Destination>& place = loaded.children[i].destination;
+    if (place && place->page > 0) clicked = i;
+  }
+  ASSERT_TRUE(clicked) << shown;
+  const UIOutlineNodePtr target = tree().root()->children().at(*clicked);
+  const int pageIndex = target->data().destination->page;
   const PDFPage& targetPage = *opened.document().pages().at(static_cast<std::size_t>(pageIndex));
-  tester->tap(ui::find::byKey(ui::ValueKey("OutlineTitle/" + target->title)));
+  const std::optional<ui::Rect> row = tree().getNodeGlobalRect(target);
+  ASSERT_TRUE(row);
+  std::optional<ui::Offset> titleAt;
+  for (ui::Element* title : tester->elements(ui::find::byKey(ui::ValueKey("OutlineTitle/" + target->data().title)))) {
+    const ui::Rect box = tester->getRect(ui::find::byElementPredicate([title](const ui::Element& e) { return &e == title; }));
+    if (row->contains(box.center())) titleAt = box.center();
+  }
+  ASSERT_TRUE(titleAt) << "no title in the row at " << row->top;
+  tester->tapAt(*titleAt);
   ASSERT_TRUE(waitFor([&] { return view.getPageAtY(view.documentPosition().dy) == pageIndex; }))
       << "still at " << view.documentPosition().dy;
-  EXPECT_EQ(tree().selected()->data().title, target->title);
+  // The position moves at once, the picture once the engine has drawn there;
+  // the lines below are found on the picture.
+  const ui::Rect documentView = tester->getRect(ui::find::byKey(ui::ValueKey("ArenaView")));
+  ASSERT_TRUE(waitFor([&] {
+    return documentView.contains(view.pageToGlobal(target->data().destination->offset, targetPage));
+  }));
+  EXPECT_EQ(tree().selected(), target);
 
   // A line of that page's text in sight and clear of annotations, found
   // through the engine's select-all.
@@ -169,7 +186,6 @@ TEST_F(OutlineRealEngineTest, ShowsTheBookmarksMovesToOneAndSavesAnItemMadeFromD
   opened.selectAll();
   const std::optional<TextSelectionDetails> all = answer(opened.currentTextSelectionDetails());
   ASSERT_TRUE(all);
-  const ui::Rect documentView = tester->getRect(ui::find::byKey(ui::ValueKey("ArenaView")));
   std::optional<ui::Rect> line;
   if (auto onPage = all->rects.find(pageIndex); onPage != all->rects.end()) {
     for (const ui::Rect& rect : onPage->second) {
@@ -207,21 +223,19 @@ TEST_F(OutlineRealEngineTest, ShowsTheBookmarksMovesToOneAndSavesAnItemMadeFromD
   const std::size_t before = tree().root()->descendants().size();
   first->addOutlineItemWithCurrentSelection();
   ASSERT_TRUE(waitFor([&] { return tree().root()->descendants().size() == before + 1; }));
-  const UIOutlineNodePtr made = tree().selected();
-  ASSERT_TRUE(made);
+  // Selected and in rename once its row has moved in.
+  for (int i = 0; i < 10 && !tree().editingNode(); ++i) tester->pump(OutlineContents::kRenameDelay);
+  const UIOutlineNodePtr made = tree().editingNode();
+  ASSERT_TRUE(made) << describe(*tree().root());
+  EXPECT_EQ(tree().selected(), made);
   EXPECT_EQ(made->data().title, title);
   ASSERT_TRUE(made->data().destination);
   EXPECT_EQ(made->data().destination->page, pageIndex);
+  EXPECT_EQ(made->data().destination->offset, selected->enclosedRect().topLeft());
   const std::vector<UIOutlineNodePtr>& top = tree().root()->children();
-  const auto clicked = static_cast<std::size_t>(std::find_if(top.begin(), top.end(), [&](const UIOutlineNodePtr& n) {
-                                                  return n->data().title == target->title &&
-                                                         n->data().destination == target->destination;
-                                                }) - top.begin());
-  ASSERT_LT(clicked + 1, top.size());
-  EXPECT_EQ(top[clicked + 1], made) << describe(*tree().root());
-  tester->pump(OutlineContents::kRenameDelay);
-  tester->pump(OutlineContents::kRenameDelay);
-  EXPECT_EQ(tree().editingNode(), made);
+  ASSERT_LT(*clicked + 1, top.size());
+  EXPECT_EQ(top[*clicked], target);
+  EXPECT_EQ(top[*clicked + 1], made) << describe(*tree().root());
   EXPECT_TRUE(tester->sendKey(ui::LogicalKeyboardKey::enter));
   tester->pump();
   EXPECT_FALSE(tree().editingNode());
@@ -239,8 +253,9 @@ TEST_F(OutlineRealEngineTest, ShowsTheBookmarksMovesToOneAndSavesAnItemMadeFromD
   EXPECT_EQ(describe(*tree().root()), edited);
   EXPECT_TRUE(tester->any(ui::find::byKey(ui::ValueKey("OutlineTitle/" + title))));
   const std::vector<UIOutlineNodePtr>& kept = tree().root()->children();
-  ASSERT_LT(clicked + 1, kept.size());
-  const std::optional<Destination>& place = kept[clicked + 1]->data().destination;
+  ASSERT_LT(*clicked + 1, kept.size());
+  EXPECT_EQ(kept[*clicked + 1]->data().title, title);
+  const std::optional<Destination>& place = kept[*clicked + 1]->data().destination;
   ASSERT_TRUE(place);
   EXPECT_NEAR(place->offset.dx, corner.dx, 0.01);
   EXPECT_NEAR(place->offset.dy, corner.dy, 0.01);
