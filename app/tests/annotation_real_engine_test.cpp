@@ -30,6 +30,7 @@
 #include "ui/embedding/texture_registrar.h"
 #include "base/src/svg_icon.h"
 #include "prefs.h"
+#include "tests/support/pointer_event.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "test_paths.h"
@@ -98,9 +99,9 @@ class AnnotationRealEngineTest : public testing::RealEngineFixture {
     auto session = std::dynamic_pointer_cast<AnnotationInsertSession>(annotationsOf(opened).createInsertSession());
     EXPECT_TRUE(opened.openNewInsertSession(session));
     session->setInsertOnClick(true);
-    session->push(pointer(Type::down, points.front()));
-    for (std::size_t i = 1; i + 1 < points.size(); ++i) session->push(pointer(Type::move, points[i]));
-    session->push(pointer(Type::up, points.back()));
+    session->push(testing::pointerAt(Type::down, points.front()));
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) session->push(testing::pointerAt(Type::move, points[i]));
+    session->push(testing::pointerAt(Type::up, points.back()));
     EXPECT_TRUE(runUntil([&] { return !opened.currentInsertSession() && opened.selectedElement(); })) << kind->type;
     return session->annotation();
   }
@@ -126,14 +127,6 @@ class AnnotationRealEngineTest : public testing::RealEngineFixture {
     }
     return true;
   }
-
-  static ui::PointerEvent pointer(Type type, ui::Offset at) {
-    ui::PointerEvent event;
-    event.type = type;
-    event.buttons = ui::kPrimaryButton;
-    event.position = event.localPosition = at;
-    return event;
-  }
 };
 
 TEST_F(AnnotationRealEngineTest, ASquareDrawnWithThePointerIsTheEnginesSquareRecord) {
@@ -158,9 +151,9 @@ TEST_F(AnnotationRealEngineTest, ASquareDrawnWithThePointerIsTheEnginesSquareRec
   auto session = std::dynamic_pointer_cast<AnnotationInsertSession>(annotationsOf(first).createInsertSession());
   ASSERT_TRUE(first.openNewInsertSession(session));
   session->setInsertOnClick(true);
-  session->push(pointer(Type::down, {100, 100}));
-  session->push(pointer(Type::move, {150, 160}));
-  session->push(pointer(Type::up, {200, 220}));
+  session->push(testing::pointerAt(Type::down, {100, 100}));
+  session->push(testing::pointerAt(Type::move, {150, 160}));
+  session->push(testing::pointerAt(Type::up, {200, 220}));
   ASSERT_TRUE(runUntil([&] { return !first.currentInsertSession() && first.selectedElement(); }));
   ASSERT_NE(session->annotation(), nullptr);
   const std::int64_t id = session->annotation()->id();

@@ -22,6 +22,7 @@
 #include "pdf/src/page.h"
 #include "pdf/src/text_selection_details.h"
 #include "pdf/src/viewport.h"
+#include "tests/support/pointer_event.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "test_paths.h"
@@ -127,14 +128,6 @@ class ElementClipboardRealEngineTest : public testing::RealEngineFixture {
     return runUntil([&] { return saving.isCompleted(); }) && saving.value();
   }
 
-  static ui::PointerEvent pointer(Type type, ui::Offset at) {
-    ui::PointerEvent event;
-    event.type = type;
-    event.buttons = ui::kPrimaryButton;
-    event.position = event.localPosition = at;
-    return event;
-  }
-
   std::shared_ptr<KeepingCommands> keeping = std::make_shared<KeepingCommands>();
   WorkspaceEnvironment environment;
   json clipboard = json::array();
@@ -179,10 +172,10 @@ TEST_F(ElementClipboardRealEngineTest, AHighlightOfDraggedTextIsCopiedIntoAnothe
   // Dragged along the line, the pointer selects its text in the engine.
   const ui::Offset from = view.pageToGlobal({line->left + 1, line->center().dy}, page);
   const ui::Offset to = view.pageToGlobal({line->right - 1, line->center().dy}, page);
-  marking.handlePointerEvent(pointer(Type::down, from));
-  marking.handlePointerEvent(pointer(Type::move, (from + to) / 2));
-  marking.handlePointerEvent(pointer(Type::move, to));
-  marking.handlePointerEvent(pointer(Type::up, to));
+  marking.handlePointerEvent(testing::pointerAt(Type::down, from));
+  marking.handlePointerEvent(testing::pointerAt(Type::move, (from + to) / 2));
+  marking.handlePointerEvent(testing::pointerAt(Type::move, to));
+  marking.handlePointerEvent(testing::pointerAt(Type::up, to));
   // The question follows the input on the same connection.
   ASSERT_FALSE(selection(marking).text.empty());
 

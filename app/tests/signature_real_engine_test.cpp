@@ -15,6 +15,7 @@
 #include "pdf/src/document.h"
 #include "pdf/src/page.h"
 #include "tests/support/app_texts_scope.h"
+#include "tests/support/pointer_event.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "theme.h"
@@ -80,14 +81,6 @@ class SignatureRealEngineTest : public testing::RealEngineFixture {
     tester.pumpAndSettle();
     EXPECT_TRUE(shown.isCompleted());
   }
-
-  static ui::PointerEvent pointer(Type type, ui::Offset at) {
-    ui::PointerEvent event;
-    event.type = type;
-    event.buttons = ui::kPrimaryButton;
-    event.position = event.localPosition = at;
-    return event;
-  }
 };
 
 TEST_F(SignatureRealEngineTest, ADrawnSignaturePlacedOnAPageIsAnInkAnnotationAfterSaving) {
@@ -118,8 +111,8 @@ TEST_F(SignatureRealEngineTest, ADrawnSignaturePlacedOnAPageIsAnInkAnnotationAft
   auto session = std::dynamic_pointer_cast<AnnotationInsertSession>(annotationsOf(first).createInsertSession());
   ASSERT_TRUE(first.openNewInsertSession(session));
   session->setInsertOnClick(true);
-  session->push(pointer(Type::down, {200, 300}));
-  session->push(pointer(Type::up, {200, 300}));
+  session->push(testing::pointerAt(Type::down, {200, 300}));
+  session->push(testing::pointerAt(Type::up, {200, 300}));
   ASSERT_TRUE(runUntil([&] { return !first.currentInsertSession() && first.selectedElement(); }));
 
   ui::Future<bool> saving = first.save();

@@ -5,6 +5,7 @@
 #include "pdf/src/bucket.h"
 #include "pdf/src/document.h"
 #include "pdf/src/page.h"
+#include "tests/support/pointer_event.h"
 #include "tests/support/test_elements.h"
 #include "tests/support/viewport_fixture.h"
 #include "ui/gestures/events.h"
@@ -47,11 +48,7 @@ class FramedElementFixture : public ViewportFixture {
   }
 
   static ui::PointerEvent pointer(ui::PointerEventType type, ui::Offset at, int buttons = ui::kPrimaryButton) {
-    ui::PointerEvent event;
-    event.type = type;
-    event.buttons = buttons;
-    event.position = event.localPosition = at;
-    return event;
+    return pointerAt(type, at, buttons);
   }
 
   // The view's render object, detached: its coordinates are the window's.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,12 +8,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
+#include "tests/support/detached_workspace.h"
 #include "tests/support/editor_fixture.h"
 #include "tests/support/scratch_folder.h"
 #include "theme.h"
@@ -36,18 +35,8 @@ class SidebarFixture : public EditorFixture {
  protected:
   explicit SidebarFixture(std::vector<std::int64_t> pageIds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
-    // Thumbnails are written to the temporary folder.
-    resetGlobalDirectoriesForTesting();
-    setenv("TMPDIR", scratch.path().c_str(), 1);
-    ensureGlobalDirectories();
     services.makeViewport = [](Editor& editor, const std::string& state) { return PDFViewport::make(editor, state); };
-    environment.editorServices = services;
-    environment.readAttribute = [](std::string, std::string) {
-      return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
-    };
-    environment.writeViewportAttribute = [](std::string, std::string) { return ui::Future<void>::fromValue(); };
-    environment.preferredViewport = [] { return nlohmann::json::object(); };
-    environment.hasRootContext = [] { return false; };
+    environment = detachedWorkspaceEnvironment(services);
     tab = std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{"/docs/report.pdf", ""}),
                                             nlohmann::json::object(), environment);
     ui::unawaited(tab->ensureLoaded());
@@ -57,11 +46,7 @@ class SidebarFixture : public EditorFixture {
     EXPECT_TRUE(tab->success());
     tab->viewport()->resize({600, 600}, 1);
   }
-  ~SidebarFixture() override {
-    tester->pumpWidget(ui::SizedBox::shrink());
-    unsetenv("TMPDIR");
-    resetGlobalDirectoriesForTesting();
-  }
+  ~SidebarFixture() override { tester->pumpWidget(ui::SizedBox::shrink()); }
 
   void show(ui::ThemeData theme = MyThemeManager::light()) {
     tester->pumpWidget(withAppTexts(ui::Theme({
@@ -109,6 +94,8 @@ class SidebarFixture : public EditorFixture {
   }
 
   ScratchFolder scratch;
+  // Thumbnails are written to the temporary folder.
+  TemporaryFolderScope temporaryFolder{scratch.path()};
   WorkspaceEnvironment environment;
   std::shared_ptr<EditorWorkspace> tab;
   std::unique_ptr<ui::WidgetTester> tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});

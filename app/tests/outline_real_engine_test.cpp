@@ -1,0 +1,267 @@
+// The sidebar's outline page against the real engine, in a document tab's
+// whole work area: a sample's bookmarks show as the tree, a click on one
+// moves the document to its page, and an item made from text dragged on
+// that page is in the saved copy's outline.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "base/src/svg_icon.h"
+#include "pdf/src/bucket.h"
+#include "pdf/src/document.h"
+#include "pdf/src/editor.h"
+#include "pdf/src/outline.h"
+#include "pdf/src/page.h"
+#include "pdf/src/text_selection_details.h"
+#include "pdf/src/viewport.h"
+#include "test_paths.h"
+#include "tests/support/app_texts_scope.h"
+#include "tests/support/detached_workspace.h"
+#include "tests/support/real_engine.h"
+#include "tests/support/scratch_folder.h"
+#include "theme.h"
+#include "ui/embedding/texture_registrar.h"
+#include "ui/material/theme.h"
+#include "ui/services/logical_keyboard_key.h"
+#include "ui/testing/test_gesture.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/key.h"
+#include "workspace/arena/sidebar/outline_contents.h"
+#include "workspace/arena/sidebar/sidebar.h"
+#include "workspace/arena/sidebar/sidebar_data.h"
+#include "workspace/workspace.h"
+#include "workspace/workspace_contents.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+
+// "title@page" of each item in tree order, children in brackets.
+std::string describe(const std::vector<OutlineItem>& items) {
+  std::string text;
+  for (const OutlineItem& item : items) {
+    if (!text.empty()) text += ", ";
+    text += item.title + "@" + (item.destination ? std::to_string(item.destination->page) : "-");
+    if (!item.children.empty()) text += " [" + describe(item.children) + "]";
+  }
+  return text;
+}
+
+std::string describe(const UIOutlineNode& node) {
+  std::vector<OutlineItem> items;
+  std::function<OutlineItem(const UIOutlineNode&)> copy = [&copy](const UIOutlineNode& n) {
+    OutlineItem item = n.data().clone();
+    for (const UIOutlineNodePtr& child : n.children()) item.children.push_back(copy(*child));
+    return item;
+  };
+  for (const UIOutlineNodePtr& child : node.children()) items.push_back(copy(*child));
+  return describe(items);
+}
+
+// Document tabs on the real engine, each shown whole (sidebar, document
+// view, find pad) in a window of 1000 by 700, its sidebar open on the
+// outline page.
+class OutlineRealEngineTest : public testing::EditorFixture {
+ protected:
+  OutlineRealEngineTest() {
+    SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+    services.makeViewport = [](Editor& editor, const std::string& state) { return PDFViewport::make(editor, state); };
+    environment = testing::detachedWorkspaceEnvironment(services, json{{"fit", "fitWidth"}});
+  }
+
+  std::shared_ptr<EditorWorkspace> show(const std::string& file) {
+    auto workspace =
+        std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{file, ""}), json::object(), environment);
+    workspace->sidebar().setActiveTab(SidebarTabs::outline);
+    tester->pumpWidget(ui::Theme({.data = MyThemeManager::light(),
+                                  .child = testing::withAppTexts(WorkspaceContents(workspace))}));
+    EXPECT_TRUE(waitFor([&] {
+      PDFViewport* viewport = workspace->viewport();
+      return workspace->success() && viewport && viewport->didReceiveFirstFrame() && page() &&
+             page()->controller();
+    }));
+    tester->pump(Sidebar::kOpenTime);
+    tester->pump(Sidebar::kPageTurnTime);
+    return workspace;
+  }
+
+  void close(EditorWorkspace& workspace) {
+    ui::Future<bool> closed = workspace.willClose(TabCloseDisposition::discardChanges);
+    ASSERT_TRUE(waitFor([&] { return closed.isCompleted(); }));
+    tester->pumpWidget(ui::SizedBox::expand());
+  }
+
+  // Turns both loops and the frames until `done`.
+  bool waitFor(const std::function<bool()>& done) {
+    return testing::runUntilEngine(tester->loop(), [&] {
+      loop.runUntilIdle();
+      tester->pump();
+      return done();
+    });
+  }
+
+  template <typename T>
+  std::optional<T> answer(ui::Future<T> asked) {
+    if (!waitFor([&] { return asked.isCompleted(); })) return std::nullopt;
+    return asked.value();
+  }
+
+  OutlineContentsState* page() {
+    auto found = tester->elements(ui::find::byType<OutlineContents>());
+    if (found.empty()) return nullptr;
+    return &tester->state<OutlineContentsState>(ui::find::byType<OutlineContents>());
+  }
+  UIOutlineViewController& tree() { return *page()->controller(); }
+
+  testing::ScratchFolder folder;
+  // The thumbnails page, built with the sidebar, writes into the temporary
+  // folder.
+  testing::TemporaryFolderScope temporaryFolder{folder.path()};
+  WorkspaceEnvironment environment;
+  ui::TextureRegistrar textures;
+  std::unique_ptr<ui::WidgetTester> tester = std::make_unique<ui::WidgetTester>(ui::Size{1000, 700});
+};
+
+TEST_F(OutlineRealEngineTest, ShowsTheBookmarksMovesToOneAndSavesAnItemMadeFromDraggedText) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  const std::string file = (folder.path() / "outlined.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-outline.pdf", file);
+
+  auto first = show(file);
+  Editor& opened = first->editor();
+  PDFViewport& view = *first->viewport();
+  const OutlineItem& loaded = opened.outlineManager()->root();
+
+  // The tree is the engine's outline, and its top-level titles are on the page.
+  const std::string shown = describe(*tree().root());
+  EXPECT_EQ(shown, describe(loaded.children));
+  ASSERT_FALSE(loaded.children.empty());
+  for (const OutlineItem& item : loaded.children)
+    EXPECT_TRUE(tester->any(ui::find::byKey(ui::ValueKey("OutlineTitle/" + item.title)))) << item.title;
+
+  // A click on the title of the last top-level entry with a place past the
+  // first page moves the document there. The sample repeats its titles, so
+  // the title is the one inside that entry's row.
+  std::optional<std::size_t> clicked;
+  for (std::size_t i = 0; i < loaded.children.size(); ++i) {
+    const std::optional<Destination>& place = loaded.children[i].destination;
+    if (place && place->page > 0) clicked = i;
+  }
+  ASSERT_TRUE(clicked) << shown;
+  const UIOutlineNodePtr target = tree().root()->children().at(*clicked);
+  const int pageIndex = target->data().destination->page;
+  const PDFPage& targetPage = *opened.document().pages().at(static_cast<std::size_t>(pageIndex));
+  const std::optional<ui::Rect> row = tree().getNodeGlobalRect(target);
+  ASSERT_TRUE(row);
+  std::optional<ui::Offset> titleAt;
+  for (ui::Element* title : tester->elements(ui::find::byKey(ui::ValueKey("OutlineTitle/" + target->data().title)))) {
+    const ui::Rect box = tester->getRect(ui::find::byElementPredicate([title](const ui::Element& e) { return &e == title; }));
+    if (row->contains(box.center())) titleAt = box.center();
+  }
+  ASSERT_TRUE(titleAt) << "no title in the row at " << row->top;
+  tester->tapAt(*titleAt);
+  ASSERT_TRUE(waitFor([&] { return view.getPageAtY(view.documentPosition().dy) == pageIndex; }))
+      << "still at " << view.documentPosition().dy;
+  // The position moves at once, the picture once the engine has drawn there;
+  // the lines below are found on the picture.
+  const ui::Rect documentView = tester->getRect(ui::find::byKey(ui::ValueKey("ArenaView")));
+  ASSERT_TRUE(waitFor([&] {
+    return documentView.contains(view.pageToGlobal(target->data().destination->offset, targetPage));
+  }));
+  EXPECT_EQ(tree().selected(), target);
+
+  // A line of that page's text in sight and clear of annotations, found
+  // through the engine's select-all.
+  ASSERT_TRUE(answer(targetPage.annotations().elements()));
+  opened.selectAll();
+  const std::optional<TextSelectionDetails> all = answer(opened.currentTextSelectionDetails());
+  ASSERT_TRUE(all);
+  std::optional<ui::Rect> line;
+  if (auto onPage = all->rects.find(pageIndex); onPage != all->rects.end()) {
+    for (const ui::Rect& rect : onPage->second) {
+      const ui::Offset at = view.pageToGlobal(rect.center(), targetPage);
+      if (rect.width() > 40 && documentView.deflate(20).contains(at) && !opened.getElementAtViewportPosition(at)) {
+        line = rect;
+        break;
+      }
+    }
+  }
+  ASSERT_TRUE(line) << all->toString();
+  opened.clearTextSelection();
+
+  // Dragged along the line in the document view, the pointer selects its text.
+  const ui::Offset from = view.pageToGlobal({line->left + 1, line->center().dy}, targetPage);
+  const ui::Offset to = view.pageToGlobal({line->right - 1, line->center().dy}, targetPage);
+  ui::TestGesture drag = tester->startGesture(from);
+  tester->pump();
+  drag.moveTo((from + to) / 2);
+  tester->pump();
+  drag.moveTo(to);
+  tester->pump();
+  drag.up();
+  const std::optional<TextSelectionDetails> selected = answer(opened.currentTextSelectionDetails());
+  ASSERT_TRUE(selected);
+  ASSERT_EQ(selected->firstPage(), pageIndex) << selected->toString();
+  std::string title = selected->text;
+  title.erase(0, title.find_first_not_of(" \t\r\n"));
+  title.erase(title.find_last_not_of(" \t\r\n") + 1);
+  ASSERT_FALSE(title.empty());
+
+  // The document menu's "Add Outline Item": the new item follows the item
+  // covering the line, the clicked one, and goes into rename, which Enter
+  // ends.
+  const std::size_t before = tree().root()->descendants().size();
+  first->addOutlineItemWithCurrentSelection();
+  ASSERT_TRUE(waitFor([&] { return tree().root()->descendants().size() == before + 1; }));
+  // Selected and in rename once its row has moved in.
+  for (int i = 0; i < 10 && !tree().editingNode(); ++i) tester->pump(OutlineContents::kRenameDelay);
+  const UIOutlineNodePtr made = tree().editingNode();
+  ASSERT_TRUE(made) << describe(*tree().root());
+  EXPECT_EQ(tree().selected(), made);
+  EXPECT_EQ(made->data().title, title);
+  ASSERT_TRUE(made->data().destination);
+  EXPECT_EQ(made->data().destination->page, pageIndex);
+  EXPECT_EQ(made->data().destination->offset, selected->enclosedRect().topLeft());
+  const std::vector<UIOutlineNodePtr>& top = tree().root()->children();
+  ASSERT_LT(*clicked + 1, top.size());
+  EXPECT_EQ(top[*clicked], target);
+  EXPECT_EQ(top[*clicked + 1], made) << describe(*tree().root());
+  EXPECT_TRUE(tester->sendKey(ui::LogicalKeyboardKey::enter));
+  tester->pump();
+  EXPECT_FALSE(tree().editingNode());
+  const std::string edited = describe(*tree().root());
+  const ui::Offset corner = made->data().destination->offset;
+
+  const std::string copy = (folder.path() / "outlined-copy.pdf").string();
+  const std::optional<bool> saved = answer(opened.save(copy));
+  ASSERT_TRUE(saved && *saved);
+  close(*first);
+  first.reset();
+
+  // Reopened, the copy shows the edited tree, the new item at its place.
+  auto second = show(copy);
+  EXPECT_EQ(describe(*tree().root()), edited);
+  EXPECT_TRUE(tester->any(ui::find::byKey(ui::ValueKey("OutlineTitle/" + title))));
+  const std::vector<UIOutlineNodePtr>& kept = tree().root()->children();
+  ASSERT_LT(*clicked + 1, kept.size());
+  EXPECT_EQ(kept[*clicked + 1]->data().title, title);
+  const std::optional<Destination>& place = kept[*clicked + 1]->data().destination;
+  ASSERT_TRUE(place);
+  EXPECT_NEAR(place->offset.dx, corner.dx, 0.01);
+  EXPECT_NEAR(place->offset.dy, corner.dy, 0.01);
+  close(*second);
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
+}  // namespace
+}  // namespace folivra

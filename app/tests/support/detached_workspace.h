@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "base/src/path_util.h"
+#include "pdf/src/editor.h"
+#include "workspace/workspace.h"
+
+namespace folivra::testing {
+
+// Points the application's temporary folder, where thumbnails are written,
+// into `folder` for as long as it lives.
+class TemporaryFolderScope {
+ public:
+  explicit TemporaryFolderScope(const std::filesystem::path& folder) {
+    resetGlobalDirectoriesForTesting();
+    setenv("TMPDIR", folder.c_str(), 1);
+    ensureGlobalDirectories();
+  }
+  ~TemporaryFolderScope() {
+    unsetenv("TMPDIR");
+    resetGlobalDirectoriesForTesting();
+  }
+  TemporaryFolderScope(const TemporaryFolderScope&) = delete;
+  TemporaryFolderScope& operator=(const TemporaryFolderScope&) = delete;
+};
+
+// The environment of a tab with no file attributes behind it: nothing is
+// stored for the file, nothing written back, and there is no root view.
+inline WorkspaceEnvironment detachedWorkspaceEnvironment(EditorServices services,
+                                                         nlohmann::json preferredViewport = nlohmann::json::object()) {
+  WorkspaceEnvironment environment;
+  environment.editorServices = std::move(services);
+  environment.readAttribute = [](std::string, std::string) {
+    return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
+  };
+  environment.writeViewportAttribute = [](std::string, std::string) { return ui::Future<void>::fromValue(); };
+  environment.preferredViewport = [preferredViewport] { return preferredViewport; };
+  environment.hasRootContext = [] { return false; };
+  return environment;
+}
+
+}  // namespace folivra::testing
