@@ -34,6 +34,11 @@ void TileCache::insert(const TileKey& key, std::shared_ptr<const Tile> tile) {
   evict();
 }
 
+void TileCache::setBudget(size_t budgetBytes) {
+  budget_ = budgetBytes;
+  evict();
+}
+
 void TileCache::clear() {
   recent_.clear();
   index_.clear();
