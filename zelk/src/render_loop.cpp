@@ -174,7 +174,7 @@ struct RenderLoop::FrameGate {
 RenderLoop::RenderLoop(std::shared_ptr<PdfFile> file, std::shared_ptr<HostLink> host)
     : host_(std::move(host)),
       renderer_(std::make_unique<PageRenderer>(std::move(file))),
-      cache_(std::make_unique<TileCache>(kMinTileCacheBytes)),
+      cache_(std::make_unique<TileCache>(kTileCacheBytes)),
       gate_(std::make_shared<FrameGate>()),
       thread_([this] { run(); }) {}
 
@@ -293,16 +293,8 @@ void RenderLoop::run() {
   renderer_.reset();
 }
 
-size_t RenderLoop::tileBudgetFor(int32_t pixelWidth, int32_t pixelHeight) {
-  // A page's tiles along the frame's edges reach up to a tile beyond it.
-  const auto side = [](int32_t pixels) { return static_cast<size_t>(std::max(pixels, 0)) + kTile; };
-  const size_t frameOfTiles = side(pixelWidth) * side(pixelHeight) * 4;
-  return std::clamp(2 * frameOfTiles, kMinTileCacheBytes, kTileCacheBytes);
-}
-
 std::unique_ptr<ZELKFrame> RenderLoop::compose(const RenderRequest& request) {
   const FrameGeometry& g = request.geometry;
-  cache_->setBudget(tileBudgetFor(g.pixelWidth, g.pixelHeight));
   auto frame = std::make_unique<ZELKFrame>();
   frame->width = g.pixelWidth;
   frame->height = g.pixelHeight;

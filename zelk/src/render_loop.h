@@ -26,13 +26,7 @@ class TileCache;
 // order (testing) is rendered after every earlier one, in order.
 class RenderLoop {
  public:
-  // The tile cache holds what two frames of the current view can show, so
-  // that scrolling by up to a screen either way redraws nothing it showed,
-  // within these bounds: a small window keeps little, and no view keeps
-  // more than the ceiling.
   static constexpr size_t kTileCacheBytes = size_t{128} << 20;
-  static constexpr size_t kMinTileCacheBytes = size_t{16} << 20;
-  static size_t tileBudgetFor(int32_t pixelWidth, int32_t pixelHeight);
 
   RenderLoop(std::shared_ptr<PdfFile> file, std::shared_ptr<HostLink> host);
   ~RenderLoop();  // stop()

@@ -34,11 +34,6 @@ void TileCache::insert(const TileKey& key, std::shared_ptr<const Tile> tile) {
   evict();
 }
 
-void TileCache::setBudget(size_t budgetBytes) {
-  budget_ = budgetBytes;
-  evict();
-}
-
 void TileCache::clear() {
   recent_.clear();
   index_.clear();

@@ -40,8 +40,6 @@ class TileCache {
   std::shared_ptr<const Tile> find(const TileKey& key);
   void insert(const TileKey& key, std::shared_ptr<const Tile> tile);
   void clear();
-  // A smaller budget drops the least recently used tiles at once.
-  void setBudget(size_t budgetBytes);
   // Drops every tile of one page, at every scale.
   void dropPage(int64_t pageId);
   size_t bytes() const { return bytes_; }

@@ -2,7 +2,6 @@
 
 #include "input_event.h"
 #include "jpeg_encoding.h"
-#include "render_loop.h"
 #include "theme.h"
 #include "tile_cache.h"
 #include "wire.h"
@@ -31,35 +30,9 @@ TEST(TileCache, StaysWithinItsByteBudgetDroppingTheLeastRecentlyUsed) {
   EXPECT_TRUE(cache.find(dark));
   cache.insert(a, tileOfBytes(50));  // replacing counts the new size only
   EXPECT_EQ(cache.bytes(), 250u);
-  // A view grown smaller shrinks the budget: the oldest tiles go at once.
-  cache.setBudget(160);
-  EXPECT_EQ(cache.bytes(), 150u);
-  EXPECT_FALSE(cache.find(c));
-  EXPECT_TRUE(cache.find(a));
-  EXPECT_TRUE(cache.find(dark));
   cache.clear();
   EXPECT_EQ(cache.bytes(), 0u);
   EXPECT_FALSE(cache.find(a));
-}
-
-// Memory follows the view: what two frames show stays cached, a small
-// window keeps a small floor, and no view passes the ceiling.
-TEST(TileCache, TheRenderBudgetHoldsTwoFramesOfTheViewWithinBounds) {
-  struct View {
-    int32_t width, height;
-  };
-  size_t previous = 0;
-  for (const View view : {View{1, 1}, View{1280, 720}, View{2560, 1440}, View{3840, 2160}, View{8192, 8192}}) {
-    SCOPED_TRACE(std::to_string(view.width) + "x" + std::to_string(view.height));
-    const size_t budget = RenderLoop::tileBudgetFor(view.width, view.height);
-    const size_t twoFrames = 2 * static_cast<size_t>(view.width) * view.height * 4;
-    EXPECT_GE(budget, std::min(twoFrames, RenderLoop::kTileCacheBytes));
-    EXPECT_GE(budget, RenderLoop::kMinTileCacheBytes);
-    EXPECT_LE(budget, RenderLoop::kTileCacheBytes);
-    EXPECT_GE(budget, previous);
-    previous = budget;
-  }
-  EXPECT_LT(RenderLoop::tileBudgetFor(1280, 720), RenderLoop::kTileCacheBytes / 4) << "an ordinary window keeps far less";
 }
 
 TEST(TileCache, DroppingAPageKeepsEveryOtherPagesTiles) {
