@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "engine_harness.h"
 #include "test_pdfs.h"
@@ -102,6 +104,42 @@ TEST(PreparedOpen, APreparedPasswordFileStillAsksAndABrokenOneStillFails) {
   const Json result = connection.waitForLoad();
   EXPECT_EQ(result.value("_success", true), false) << result.dump();
   EXPECT_EQ(result.value("_errorCode", 0), 3);
+}
+
+bool fileIsOpen(const std::filesystem::path& path) {
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(fd.path(), ignored) == path) return true;
+  }
+  return false;
+}
+
+// Preparations run on threads of their own, which post nothing to wait on.
+bool becomesTrue(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A file nobody asked for is not held open past the engine's shutdown.
+TEST(PreparedOpen, AnUnclaimedPreparationIsClosedAtShutdown) {
+  startEngine();
+  TempFolder temp;
+  const std::filesystem::path path = temp / "doc.pdf";
+  writeTestPdf(path, pagesOfWidths({300, 400}));
+  ZELK_PrepareDocument(path.c_str());
+  ASSERT_TRUE(becomesTrue([&] { return fileIsOpen(path); }));
+  static bool done;
+  done = false;
+  ZELK_Shutdown([] { done = true; });
+  ASSERT_TRUE(runUntil([] { return done; }));
+  EXPECT_TRUE(becomesTrue([&] { return !fileIsOpen(path); }));
+  // Later tests of this process need a running engine.
+  ASSERT_EQ(ZELK_Start(nullptr, nullptr, nullptr), 0);
 }
 
 }  // namespace
