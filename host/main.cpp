@@ -153,42 +153,16 @@ int main(int argc, char** argv) {
   engine->platformSettings().setPlatformBrightness(colorScheme.brightness());
   gui::QtNativeWindow nativeWindow(engine->window(), [&engine] { return engine->renderImage(); });
   if (!nativeWindow.create(kTitle, {10, 10}, {1280, 720})) return fail("the window cannot be created");
-  if (!engine->runApplication(&error)) return fail(error);
 
   gui::MainThreadDispatcher& mainThread = gui::MainThreadDispatcher::Shared();
   mainThread.Init(loop);
 
-  gui::ConfigStore stores(files);
-  gui::HistoryStore history(stores);
-  gui::LinuxSystemInfo system;
-  gui::SystemFacts facts(system, files);
-  gui::UserExtendedAttributes attributes;
-  gui::QtCursor cursor(engine->cursor());
-  gui::WindowContext context(nativeWindow, cursor, stores, facts, mainThread, loop, engine->messenger());
-  gui::AddStoreServices(context.services, stores, history, facts);
-  gui::AddXAttrServices(context.services, attributes);
-  gui::QtSystemClipboard systemClipboard;
   gui::QtImageCodec images;
-  gui::LinuxProcess process;
-  // Deletes the clipboard files it made when the program ends.
-  gui::Clipboard clipboard(systemClipboard, images, files, process.pid());
-  gui::AddClipboardServices(context.services, clipboard);
-  gui::QtDialogs dialogs;
-  gui::LinuxShell shell(process);
-  gui::AddFileServices(context.services, dialogs, shell, files);
-  gui::QtMenuPresenter menus;
-  context.menuPresenter = &menus;
-  gui::DistributionUpdates updater;
-  context.updater = &updater;
-
   // Stopped at shutdown, or at the end of main when the loop ended without it.
   gui::ZelkPdfRasterizer rasterizer;
   gui::ThumbServiceSlot thumbnails({rasterizer, images, files, mainThread});
-  gui::AddThumbService(context.services, thumbnails);
-  gui::QtPrinting printing;
-  gui::PrintJobs printJobs({rasterizer, printing, mainThread});
-  gui::AddPrintService(context.services, printJobs);
 
+  gui::QtCursor cursor(engine->cursor());
   gui::ToolkitTextureRegistrar toolkitTextures(engine->textureRegistrar());
   // A measuring aid: with FOLIVRA_FIRST_PICTURE_PATH set, the first time the
   // window takes a page's pixels to draw, the milliseconds since main began
@@ -206,15 +180,47 @@ int main(int argc, char** argv) {
   gui::TextureRegistrar& textures =
       firstPicturePath && *firstPicturePath ? static_cast<gui::TextureRegistrar&>(firstPicture) : toolkitTextures;
   gui::EngineBridge bridge({pdfEngine, engine->messenger(), textures, cursor, mainThread});
-  bridge.Serve(context);
   bridge.StartAndStopWithEngine(thumbnails);
+  // The engine starts before the application runs, so that the documents
+  // named on the command line are read while the first window frames are
+  // built; the application's connections take them over.
+  const auto icuData = std::filesystem::path(executableFolder) / "zelk_icudtl.dat";
+  if (!bridge.Start(icuData.string())) std::fprintf(stderr, "Folivra: the PDF engine did not start\n");
+  bridge.PrepareDocuments(openList);
+  if (!engine->runApplication(&error)) return fail(error);
+
+  gui::ConfigStore stores(files);
+  gui::HistoryStore history(stores);
+  gui::LinuxSystemInfo system;
+  gui::SystemFacts facts(system, files);
+  gui::UserExtendedAttributes attributes;
+  gui::WindowContext context(nativeWindow, cursor, stores, facts, mainThread, loop, engine->messenger());
+  gui::AddStoreServices(context.services, stores, history, facts);
+  gui::AddXAttrServices(context.services, attributes);
+  gui::QtSystemClipboard systemClipboard;
+  gui::LinuxProcess process;
+  // Deletes the clipboard files it made when the program ends.
+  gui::Clipboard clipboard(systemClipboard, images, files, process.pid());
+  gui::AddClipboardServices(context.services, clipboard);
+  gui::QtDialogs dialogs;
+  gui::LinuxShell shell(process);
+  gui::AddFileServices(context.services, dialogs, shell, files);
+  gui::QtMenuPresenter menus;
+  context.menuPresenter = &menus;
+  gui::DistributionUpdates updater;
+  context.updater = &updater;
+
+  gui::AddThumbService(context.services, thumbnails);
+  gui::QtPrinting printing;
+  gui::PrintJobs printJobs({rasterizer, printing, mainThread});
+  gui::AddPrintService(context.services, printJobs);
+
+  bridge.Serve(context);
   gui::WindowManager manager(context);
   windows = &manager;
   snapshotWindow = &nativeWindow;
   inputWindow = engine->window();
 
-  const auto icuData = std::filesystem::path(executableFolder) / "zelk_icudtl.dat";
-  if (!bridge.Start(icuData.string())) std::fprintf(stderr, "Folivra: the PDF engine did not start\n");
   manager.RestoreWindows(openList);
   gui::UpdateHandOff updates({files, process, updater, mainThread, manager});
   updates.SetUpUpdates();

@@ -55,9 +55,16 @@ bool EngineBridge::Start(const std::string& icuDataPath) {
   }
   ports_.engine.setMainThreadPoster(&postToMainThread, &posterTarget());
   const bool engineStarted = ports_.engine.start(icuDataPath);
+  engineRunning_ = engineStarted;
   // Thumbnails of files need no running engine.
   if (thumbnails_) thumbnails_->StartThumbService();
   return engineStarted;
+}
+
+void EngineBridge::PrepareDocuments(const std::vector<std::string>& paths) {
+  constexpr std::size_t kMostPrepared = 4;
+  if (!engineRunning_ || shutDown_) return;
+  for (std::size_t i = 0; i < paths.size() && i < kMostPrepared; ++i) ports_.engine.prepareDocument(paths[i]);
 }
 
 void EngineBridge::Shutdown(std::function<void()> done) {

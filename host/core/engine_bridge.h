@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/core/connection_impl.h"
 
@@ -24,6 +25,11 @@ class EngineBridge {
   // Gives the engine the main-thread poster first, then starts it. False when
   // the engine could not start. A second call ends the process.
   bool Start(const std::string& icuDataPath);
+  // The documents the program was started with begin to open in the engine
+  // while the window and the application are still being built; their
+  // connections take them over. Only after a successful start; a few at
+  // most, so that they do not hold up each other.
+  void PrepareDocuments(const std::vector<std::string>& paths);
   // Stops the engine; `done` runs on the main thread once it has stopped. A
   // second call ends the process.
   void Shutdown(std::function<void()> done);
@@ -39,6 +45,7 @@ class EngineBridge {
  private:
   ConnectionPorts ports_;
   bool started_ = false;
+  bool engineRunning_ = false;
   bool shutDown_ = false;
   ThumbServiceSlot* thumbnails_ = nullptr;
 };

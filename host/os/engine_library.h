@@ -30,6 +30,8 @@ class EngineLibrary {
   // False when the engine could not start.
   virtual bool start(const std::string& icuDataPath) = 0;
   virtual void setTesting() = 0;
+  // Starts opening a file ahead of the connection that will ask for it.
+  virtual void prepareDocument(const std::string& path) = 0;
   // Null when the engine cannot make the connection.
   virtual ZELKConnection createConnection(std::int32_t type, const std::string& params,
                                           ZELKCallbacks* callbacks) = 0;

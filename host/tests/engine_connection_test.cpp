@@ -288,6 +288,24 @@ TEST(EngineBridgeDeathTest, StartingOrStoppingTwiceEndsTheProcess) {
       "");
 }
 
+TEST(EngineBridgeTest, StartDocumentsArePreparedOnARunningEngineOnlyAndAFewAtMost) {
+  const std::vector<std::string> paths{"/a.pdf", "/b.pdf", "/c.pdf", "/d.pdf", "/e.pdf"};
+  for (const bool startSucceeds : {true, false}) {
+    SCOPED_TRACE(startSucceeds ? "started" : "the engine did not start");
+    WindowTestHost host;
+    FakeEngineLibrary engine;
+    engine.startSucceeds = startSucceeds;
+    FakeTextureRegistrar textures;
+    EngineBridge bridge({engine, host.messengers.host(), textures, host.cursor, host.mainThread});
+    bridge.PrepareDocuments(paths);  // before the start: nothing to prepare with
+    bridge.Start("");
+    bridge.PrepareDocuments(paths);
+    std::vector<std::string> expected{"poster", "start"};
+    if (startSucceeds) expected.insert(expected.end(), {"prepare /a.pdf", "prepare /b.pdf", "prepare /c.pdf", "prepare /d.pdf"});
+    EXPECT_EQ(engine.calls, expected);
+  }
+}
+
 TEST(EngineBridgeTest, TasksThatNeverRunAreDroppedSoTheEngineFreesThem) {
   FakeEngineLibrary engine;
   FakeTextureRegistrar textures;

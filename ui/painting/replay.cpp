@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/painting/display_list.h"
+#include "ui/painting/shadow_image_cache.h"
 #include "ui/painting/svg_picture_impl.h"
 
 namespace ui {
@@ -46,24 +47,27 @@ void applyPaint(QPainter& painter, const Paint& paint) {
   }
 }
 
-// Three box blurs approximate a Gaussian blur of the alpha channel.
+// Three box blurs approximate a Gaussian blur of the alpha channel. The
+// pixels are reached through one pointer: a scan line per pixel costs more
+// than the blur itself.
 void blurAlpha(QImage& image, int radius) {
   if (radius <= 0) return;
   const int w = image.width(), h = image.height();
+  QRgb* const pixels = reinterpret_cast<QRgb*>(image.bits());
+  const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
   std::vector<int> line(std::max(w, h));
   auto pass = [&](bool horizontal) {
-    int outer = horizontal ? h : w, inner = horizontal ? w : h;
+    const int outer = horizontal ? h : w, inner = horizontal ? w : h;
+    const qsizetype step = horizontal ? 1 : stride;
     for (int o = 0; o < outer; ++o) {
-      auto at = [&](int i) -> QRgb& {
-        return reinterpret_cast<QRgb*>(image.scanLine(horizontal ? o : i))[horizontal ? i : o];
-      };
-      for (int i = 0; i < inner; ++i) line[i] = qAlpha(at(i));
-      int sum = 0, window = 2 * radius + 1;
+      QRgb* const first = pixels + (horizontal ? o * stride : o);
+      for (int i = 0; i < inner; ++i) line[i] = qAlpha(first[i * step]);
+      int sum = 0;
+      const int window = 2 * radius + 1;
       for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < inner) ? line[i] : 0;
       for (int i = 0; i < inner; ++i) {
-        int a = sum / window;
-        at(i) = qRgba(0, 0, 0, a);
-        int out = i - radius, in = i + radius + 1;
+        first[i * step] = qRgba(0, 0, 0, sum / window);
+        const int out = i - radius, in = i + radius + 1;
         if (out >= 0) sum -= line[out];
         if (in < inner) sum += line[in];
       }
@@ -84,6 +88,28 @@ void drawDeviceImage(QPainter& painter, const QImage& image, QPointF origin) {
   painter.restore();
 }
 
+// The blurred, tinted coverage of `key.shape`, made once per key.
+QImage shadowImage(const ShadowImageKey& key, QSize size) {
+  ShadowImageCache& shared = ShadowImageCache::shared();
+  if (std::optional<QImage> kept = shared.find(key)) return *kept;
+  QImage mask(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(key.shape, Qt::black);
+  }
+  blurAlpha(mask, key.blur / 2 + 1);
+  // Tint: keep the blurred coverage, take the shadow colour.
+  QPainter tint(&mask);
+  tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  tint.fillRect(mask.rect(), QColor::fromRgba(key.color));
+  tint.end();
+  mask.setDevicePixelRatio(key.devicePixelRatio);
+  shared.insert(key, mask);
+  return mask;
+}
+
 void drawShadow(QPainter& painter, const cmd::DrawShadow& c) {
   RasterCache& cache = *c.cache;
   QTransform device = painter.deviceTransform();
@@ -93,22 +119,11 @@ void drawShadow(QPainter& painter, const cmd::DrawShadow& c) {
     QPainterPath shape = device.map(c.path).translated(0, c.elevation * 0.5 * scale);
     QRectF bounds = shape.boundingRect().adjusted(-2 * blur, -2 * blur, 2 * blur, 2 * blur);
     QRect pixels = bounds.toAlignedRect();
-    QImage mask(pixels.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-      QPainter p(&mask);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.translate(-pixels.topLeft());
-      p.fillPath(shape, Qt::black);
-    }
-    blurAlpha(mask, blur / 2 + 1);
-    // Tint: keep the blurred coverage, take the shadow colour.
-    QPainter tint(&mask);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(mask.rect(), toQColor(c.color));
-    tint.end();
-    mask.setDevicePixelRatio(painter.device()->devicePixelRatioF());
-    cache = {device, std::move(mask), pixels.topLeft(), true};
+    // Relative to its own top left pixel, the same shape found elsewhere
+    // (another recording, another place) blurs to the same picture.
+    ShadowImageKey key{shape.translated(-pixels.topLeft()), blur, toQColor(c.color).rgba(),
+                       painter.device()->devicePixelRatioF()};
+    cache = {device, shadowImage(key, pixels.size()), pixels.topLeft(), true};
   }
   drawDeviceImage(painter, cache.image, cache.origin);
 }

@@ -91,6 +91,13 @@ ZELK_API void ZELK_SetMainThreadPoster(ZELKPoster post, void *posterContext);
  * the engine could not start. */
 ZELK_API int ZELK_Start(const char *icuDataPathUtf8, ZELKLineLog log, ZELKTaggedLog taggedLog);
 
+/* Starts opening the file at `pathUtf8` (a path, not a URL) ahead of its
+ * document connection, off the calling thread: a later document connection
+ * whose "url" names that path takes it over, once, if the file has not
+ * changed meanwhile. What no connection takes is dropped after a while.
+ * After ZELK_Start; any thread. */
+ZELK_API void ZELK_PrepareDocument(const char *pathUtf8);
+
 /* Turns testing mode on for the rest of the process (`on` != 0): ids are
  * assigned in creation order and frames rendered in request order. May be
  * called again at any time; 0 does not turn it off. */

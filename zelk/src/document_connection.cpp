@@ -9,6 +9,7 @@
 #include "guarded.h"
 #include "new_document.h"
 #include "outline.h"
+#include "prepared_opens.h"
 #include "render_loop.h"
 #include "render_request.h"
 
@@ -64,7 +65,9 @@ void DocumentConnection::load(const std::string& password) {
   OpenError error;
   if (auto url = textField(params_, "url")) {
     url_ = *url;
-    file_ = PdfFile::open(pathFromUrl(*url), error);
+    const std::string path = pathFromUrl(*url);
+    file_ = PreparedOpens::instance().take(path);
+    if (!file_) file_ = PdfFile::open(path, error);
   } else if (auto input = params_.find("newDocumentInput"); input != params_.end() && input->is_array()) {
     if (input->empty()) {
       file_ = PdfFile::blank(kBlankPagePoints, error);

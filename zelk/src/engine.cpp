@@ -10,6 +10,7 @@
 #include "guarded.h"
 #include "main_thread.h"
 #include "mupdf_context.h"
+#include "prepared_opens.h"
 #include "processor_connection.h"
 #include "wire.h"
 
@@ -100,6 +101,7 @@ void Engine::shutdown(std::function<void()> done) {
     }
     state().connections.clear();
   }
+  PreparedOpens::instance().clear();
   // Stopping waits for renders and loads to end, which must not hold up the
   // main thread.
   std::thread([remaining = std::move(remaining), done = std::move(done)]() mutable {

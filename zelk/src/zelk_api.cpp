@@ -7,6 +7,7 @@
 #include "frame.h"
 #include "guarded.h"
 #include "main_thread.h"
+#include "prepared_opens.h"
 #include "raster.h"
 
 using zelk::Engine;
@@ -21,6 +22,10 @@ ZELK_API int ZELK_Start(const char* /*icuDataPathUtf8: no ICU data needed*/, ZEL
                         ZELKTaggedLog taggedLog) {
   zelk::setLogSinks(log, taggedLog);
   return Engine::instance().start();
+}
+
+ZELK_API void ZELK_PrepareDocument(const char* pathUtf8) {
+  if (pathUtf8) zelk::PreparedOpens::instance().prepare(pathUtf8);
 }
 
 ZELK_API void ZELK_SetTesting(int on) {

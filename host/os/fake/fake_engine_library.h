@@ -29,7 +29,7 @@ class FakeEngineLibrary final : public EngineLibrary {
   // Recorded.
   ZELKPoster poster = nullptr;
   void* posterContext = nullptr;
-  std::vector<std::string> calls;  // "poster", "start", "testing", "shutdown" in call order
+  std::vector<std::string> calls;  // "poster", "start", "testing", "prepare <path>", "shutdown" in call order
   std::string icuDataPath;
   std::function<void()> shutdownDone;
   std::vector<Connection> connections;
@@ -43,6 +43,7 @@ class FakeEngineLibrary final : public EngineLibrary {
   void setMainThreadPoster(ZELKPoster post, void* context) override;
   bool start(const std::string& path) override;
   void setTesting() override { calls.push_back("testing"); }
+  void prepareDocument(const std::string& path) override { calls.push_back("prepare " + path); }
   ZELKConnection createConnection(std::int32_t type, const std::string& params,
                                   ZELKCallbacks* callbacks) override;
   void send(ZELKConnection connection, std::string_view bytes) override;

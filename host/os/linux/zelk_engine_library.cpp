@@ -26,6 +26,8 @@ bool ZelkEngineLibrary::start(const std::string& icuDataPath) {
 
 void ZelkEngineLibrary::setTesting() { ZELK_SetTesting(1); }
 
+void ZelkEngineLibrary::prepareDocument(const std::string& path) { ZELK_PrepareDocument(path.c_str()); }
+
 ZELKConnection ZelkEngineLibrary::createConnection(std::int32_t type, const std::string& params,
                                                    ZELKCallbacks* callbacks) {
   return ZELK_CreateConnection(type, params.c_str(), callbacks, nullptr);

@@ -11,6 +11,7 @@ class ZelkEngineLibrary final : public EngineLibrary {
   void setMainThreadPoster(ZELKPoster post, void* posterContext) override;
   bool start(const std::string& icuDataPath) override;
   void setTesting() override;
+  void prepareDocument(const std::string& path) override;
   ZELKConnection createConnection(std::int32_t type, const std::string& params,
                                   ZELKCallbacks* callbacks) override;
   void send(ZELKConnection connection, std::string_view bytes) override;
