@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "base/src/open_url.h"
+#include "base/src/path_util.h"
 #include "controls/thumbnail.h"
 #include "pdf/src/annotation/annotation_link.h"
 #include "tests/support/floatingbar_fixture.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/foundation/utf.h"
 #include "ui/widgets/editable_text.h"
 #include "ui/widgets/text_field.h"
@@ -39,6 +41,10 @@ class LinkBarTest : public FloatingbarFixture {
   static constexpr const char* kAddress = "https://example.org/a";
 
   LinkBarTest() {
+    // The preview's thumbnails are written to the temporary folder.
+    resetGlobalDirectoriesForTesting();
+    setenv("TMPDIR", scratch.path().c_str(), 1);
+    ensureGlobalDirectories();
     engine.addRecord(1, "ANNOTATION",
                      {{"id", kPageLink}, {"type", "Link"}, {"rect", {100, 150, 300, 170}}, {"A", pageAction(4, false, 10, 20)}});
     engine.addRecord(1, "ANNOTATION", {{"id", kWebLink},
@@ -61,6 +67,8 @@ class LinkBarTest : public FloatingbarFixture {
     runLoops();
     LocationEditingDialog::setPlacePickerForTesting(nullptr);
     setURLOpenerForTesting(nullptr);
+    unsetenv("TMPDIR");
+    resetGlobalDirectoriesForTesting();
   }
 
   void open(std::int64_t id) {
@@ -98,6 +106,9 @@ class LinkBarTest : public FloatingbarFixture {
     return actions;
   }
 
+  ScratchFolder scratch;
+  // Where the pictures go: taken before the temporary folder is the scratch one.
+  const std::string pictures = ::testing::TempDir();
   std::optional<Destination> located;
   std::vector<std::optional<Destination>> locatorStarts;
   std::vector<std::string> opened;
@@ -267,17 +278,20 @@ TEST_F(LinkBarTest, TheBarAndBothKindsOfTheDialogAreDrawnInEitherWindowBrightnes
     const ui::Rect bar = tester->getRect(ui::find::byKey(ui::ValueKey(kPageLink)));
     ui::Image picture = tester->renderImage();
     EXPECT_EQ(picture.pixelAt(int(bar.left) + 10, int(bar.top) + 3), MyOverlayTheme::forWindow(brightness).barColor);
-    EXPECT_TRUE(picture.savePng(::testing::TempDir() + "issue-84-link-bar-" + theme + ".png"));
+    EXPECT_TRUE(picture.savePng(pictures + "issue-84-link-bar-" + theme + ".png"));
 
     tap(key(LinkActionbar::kPopupName));
     advance(milliseconds(300));
-    EXPECT_TRUE(tester->saveImage(::testing::TempDir() + "issue-84-link-dialog-page-" + theme + ".png"));
+    EXPECT_TRUE(tester->saveImage(pictures + "issue-84-link-dialog-page-" + theme + ".png"));
     // The chosen kind is drawn on the accent colour.
     const ui::Rect chosen = tester->getRect(ui::find::byKey(key("Link to Page")));
     EXPECT_EQ(tester->renderImage().pixelAt(int(chosen.left) + 3, int(chosen.center().dy)), MyThemeManager::kAccent);
     tap(key("Link to Web"));
-    EXPECT_TRUE(tester->saveImage(::testing::TempDir() + "issue-84-link-dialog-web-" + theme + ".png"));
+    EXPECT_TRUE(tester->saveImage(pictures + "issue-84-link-dialog-web-" + theme + ".png"));
+    // Back to the page kind, nothing typed: the link stays a page link for the next round.
+    tap(key("Link to Page"));
     close();
+    EXPECT_TRUE(actionsSent(kPageLink).empty());
     clearSent();
   }
 }

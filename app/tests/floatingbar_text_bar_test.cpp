@@ -51,7 +51,7 @@ class StyledParagraph : public ContentParagraph, public TextStorage {
   void setColor(ui::Color value) override { ink = value; notifyListeners(); }
   ui::TextAlign align() const override { return alignment; }
   void setAlign(ui::TextAlign value) override { alignment = value; notifyListeners(); }
-  ui::FocusNode& focusNode() override { return focus; }
+  ui::FocusNode& focusNode() override { return *focus; }
 
   ui::Completer<void> load;
   bool loaded = false;
@@ -59,7 +59,7 @@ class StyledParagraph : public ContentParagraph, public TextStorage {
   double size = 12;
   ui::Color ink{0xFF000000};
   ui::TextAlign alignment = ui::TextAlign::start;
-  ui::FocusNode focus;
+  ui::FocusNode* focus = nullptr;
 
  private:
   static ui::Future<void> done() { return ui::Future<void>::fromValue(); }
@@ -79,6 +79,7 @@ class TextBarTest : public WithProcessor<FloatingbarFixture> {
     resetFontFamilyDropdownButtonBuilderForTesting();
     ContentText::setParagraphFactoryForTesting([this](ParaOwner&) {
       auto made = std::make_unique<StyledParagraph>();
+      made->focus = &pageTextFocus;
       paragraph = made.get();
       return made;
     });
@@ -98,7 +99,7 @@ class TextBarTest : public WithProcessor<FloatingbarFixture> {
                                        {"rect", {100, 600, 300, 630}},
                                        {"DS", "font-family: Helvetica; font-size: 12pt"},
                                        {"Q", 2}});
-    engine.addRecord(1, "CONTENT", {{"id", kBlock}, {"type", "Text"}, {"rect", {100, 700, 400, 760}}});
+    engine.addRecord(1, "CONTENT", {{"id", kBlock}, {"type", "Text"}, {"rect", {430, 340, 600, 380}}});
     show();
   }
   ~TextBarTest() override {
@@ -138,10 +139,9 @@ TEST_F(TextBarTest, FreeTextsAndLoadedTextBlocksGetTheBarAndABlockStillLoadingGe
   EXPECT_LE(container().contentWidth(), FloatingbarContainer::kMinContentWidth);
   EXPECT_FALSE(barShown());
 
+  // The loaded paragraph changes the selected block, which the container
+  // hears through the selection counter: it measures again.
   paragraph->load.complete();
-  settle();
-  EXPECT_FALSE(barShown()) << "the container measures again only when told";
-  editor->startEditSelectedElement();
   settle();
   EXPECT_TRUE(barShown());
   EXPECT_GT(container().contentWidth(), FloatingbarContainer::kMinContentWidth);
@@ -177,6 +177,7 @@ TEST_F(TextBarTest, BoldAndItalicFollowTheFacesTheFamilyHas) {
     EXPECT_EQ(freeText().fontFamily(), c.afterBold);
   }
   freeText().setFontFamily("Helvetica-Bold");
+  settle();
   tap(key("FLTB.Para.Italic"));
   EXPECT_EQ(freeText().fontFamily(), "Helvetica-BoldOblique");
 }
@@ -233,7 +234,7 @@ TEST_F(TextBarTest, SizeAndColourReachTheTargetAndTheSizeGivesItTheKeyboard) {
   tester->widget<FontSizeMenuButton>(ui::find::byKey(key("FLTB.Para.FontSize"))).args.onSubmit(18);
   settle();
   EXPECT_EQ(paragraph->size, 18);
-  EXPECT_TRUE(paragraph->focus.hasFocus());
+  EXPECT_TRUE(pageTextFocus.hasFocus());
   EXPECT_EQ(tester->widget<FontSizeMenuButton>(ui::find::byKey(key("FLTB.Para.FontSize"))).args.size, 18);
 
   tap(key("floatingbar_para_color"));
