@@ -55,7 +55,9 @@ class FloatingbarRealEngineTest : public testing::RealEngineFixture {
   std::shared_ptr<Kind> firstOfKind(Editor& opened, const ElementTypePtr& kind) {
     for (const auto& page : opened.document().pages()) {
       ui::Future<std::vector<BucketBase::ElementPtr>> loading = page->annotations().elements();
-      if (!runUntil([&] { return loading.isCompleted(); })) return nullptr;
+      // Once the document is shown, its replies come through the tester's loop.
+      const auto loaded = [&] { return loading.isCompleted(); };
+      if (!(tester ? runShown(loaded) : runUntil(loaded))) return nullptr;
       for (const auto& element : loading.value())
         if (element->type() == kind) return std::dynamic_pointer_cast<Kind>(element);
     }
