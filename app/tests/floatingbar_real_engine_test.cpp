@@ -1,6 +1,8 @@
-// The annotation bar against the real engine: a colour picked on the bar of
-// a selected highlight is in the saved file.
+// The floating bars against the real engine: a colour picked on the bar of
+// a selected highlight, a link set to a web address and a link drawn and
+// pointed at a page with the link dialog are in the saved files.
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +14,9 @@
 #include "base/src/svg_icon.h"
 #include "controls/popup.h"
 #include "pdf/src/annotation/annotation.h"
+#include "pdf/src/annotation/annotation_bucket.h"
+#include "pdf/src/annotation/annotation_insert_session.h"
+#include "pdf/src/annotation/annotation_link.h"
 #include "pdf/src/bucket.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/page.h"
@@ -28,8 +33,12 @@
 #include "ui/widgets/key.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
+#include "ui/widgets/text_field.h"
+#include "ui/foundation/utf.h"
 #include "workspace/arena/floatingbar/annotation_floatingbar.h"
 #include "workspace/arena/floatingbar/floatingbar_container.h"
+#include "workspace/arena/floatingbar/link_actionbar.h"
+#include "workspace/arena/floatingbar/location_editing_dialog.h"
 #include "workspace/arena/layers/root_layer.h"
 
 namespace folivra {
@@ -41,16 +50,20 @@ constexpr std::uint32_t kGreen = 0xFF4CAF50;
 
 class FloatingbarRealEngineTest : public testing::RealEngineFixture {
  protected:
-  // The first highlight of the document, its page's store loaded.
-  std::shared_ptr<Annotation> firstHighlight(Editor& opened) {
+  // The first annotation of the kind in the document, its page's store loaded.
+  template <class Kind = Annotation>
+  std::shared_ptr<Kind> firstOfKind(Editor& opened, const ElementTypePtr& kind) {
     for (const auto& page : opened.document().pages()) {
       ui::Future<std::vector<BucketBase::ElementPtr>> loading = page->annotations().elements();
-      if (!runUntil([&] { return loading.isCompleted(); })) return nullptr;
+      // Once the document is shown, its replies come through the tester's loop.
+      const auto loaded = [&] { return loading.isCompleted(); };
+      if (!(tester ? runShown(loaded) : runUntil(loaded))) return nullptr;
       for (const auto& element : loading.value())
-        if (element->type() == AnnotationTypes::highlight()) return std::dynamic_pointer_cast<Annotation>(element);
+        if (element->type() == kind) return std::dynamic_pointer_cast<Kind>(element);
     }
     return nullptr;
   }
+  std::shared_ptr<Annotation> firstHighlight(Editor& opened) { return firstOfKind(opened, AnnotationTypes::highlight()); }
 
   // The document view and the floating bar container, as the work area
   // lays them out, in a window of 800 by 600.
@@ -87,7 +100,56 @@ class FloatingbarRealEngineTest : public testing::RealEngineFixture {
     });
   }
 
+  // Lets `time` pass on the tester's clock in frames, for the popups' timers.
+  void pumpFor(std::chrono::milliseconds time) {
+    for (auto passed = std::chrono::milliseconds(0); passed < time; passed += std::chrono::milliseconds(50)) {
+      loop.runUntilIdle();
+      tester->pump(std::chrono::milliseconds(50));
+    }
+  }
+
+  // Opens `file` framed in the window with the container over it; `viewport` is its view.
+  Editor& openShown(const std::string& file) {
+    services.makeViewport = [this](Editor& made, const std::string& state) {
+      auto result = PDFViewport::make(made, state);
+      viewport = result.get();
+      return result;
+    };
+    Editor& opened = openEditor(file);
+    EXPECT_TRUE(runUntil([&] { return opened.loaded(); }));
+    EXPECT_TRUE(opened.success());
+    show(opened);
+    EXPECT_TRUE(runShown([&] { return viewport && viewport->didReceiveFirstFrame(); }));
+    return opened;
+  }
+
+  // Saves and closes the document and its screen.
+  void saveAndClose(Editor& opened, const testing::EngineRelay& relay) {
+    ui::Future<bool> saving = opened.save();
+    ASSERT_TRUE(runShown([&] { return saving.isCompleted(); }));
+    ASSERT_TRUE(saving.value());
+    tester->pumpWidget(ui::SizedBox::shrink());
+    ui::Future<void> closing = opened.close();
+    ASSERT_TRUE(runShown([&] { return closing.isCompleted() && relay.allClosed(); }));
+    editor.reset();
+    tester.reset();
+    viewport = nullptr;
+  }
+
+  // Types into a field of the link dialog as the input method would, then presses Enter.
+  void typeAndEnter(const char* field, const std::string& text) {
+    ui::EditableTextState& editable = *tester->state<ui::TextFieldState>(ui::find::byKey(ui::ValueKey(std::string(field)))).editableText();
+    const std::u16string typed = ui::utf8ToUtf16(text);
+    editable.updateEditingValue({typed, ui::TextSelection::collapsed(int(typed.size())), ui::TextRange::empty()});
+    tester->pump();
+    editable.performAction(ui::TextInputAction::done);
+    pumpFor(std::chrono::milliseconds(400));
+  }
+
+  bool dialogShown() { return tester->any(ui::find::byType<LocationEditingDialog>()); }
+
   std::unique_ptr<ui::WidgetTester> tester;
+  PDFViewport* viewport = nullptr;
 };
 
 TEST_F(FloatingbarRealEngineTest, AGreenDotPickedOnAHighlightsBarIsInTheSavedFile) {
@@ -148,6 +210,118 @@ TEST_F(FloatingbarRealEngineTest, AGreenDotPickedOnAHighlightsBarIsInTheSavedFil
   EXPECT_EQ(saved->attributes().color(), kGreen);
   ui::Future<void> closingAgain = reopened.close();
   ASSERT_TRUE(runUntil([&] { return closingAgain.isCompleted() && relay.allClosed(); }));
+  editor.reset();
+}
+
+TEST_F(FloatingbarRealEngineTest, ALinkSetToAWebAddressInItsDialogIsInTheSavedFile) {
+  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+  MyPopup::capturedPointerEvents().clear();
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  testing::ScratchFolder folder;
+  const std::string file = (folder.path() / "linked.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "libre-office-link.pdf", file);
+  const std::string address = "https://example.org/moved";
+
+  Editor& first = openShown(file);
+  std::shared_ptr<AnnotationLink> link = firstOfKind<AnnotationLink>(first, AnnotationTypes::link());
+  ASSERT_NE(link, nullptr);
+  const std::int64_t id = link->id();
+  ASSERT_NE(link->uri(), address);
+
+  ui::unawaited(first.select(link));
+  const auto button = ui::ValueKey(std::string(LinkActionbar::kPopupName));
+  ASSERT_TRUE(runShown([&] {
+    return tester->elements(ui::find::byKey(button)).size() == 1 && tester->getRect(ui::find::byKey(button)).top >= 0;
+  }));
+  tester->tap(ui::find::byKey(button));
+  pumpFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(dialogShown());
+  if (!link->isWebLink()) {
+    tester->tap(ui::find::byKey(ui::ValueKey(std::string("Link to Web"))));
+    pumpFor(std::chrono::milliseconds(100));
+  }
+  typeAndEnter("LinkAddressField", address);
+  ASSERT_FALSE(dialogShown());
+  ASSERT_TRUE(runShown([&] { return first.document().dirty(); }));
+  saveAndClose(first, relay);
+
+  Editor& reopened = openEditor(file);
+  ASSERT_TRUE(runUntil([&] { return reopened.loaded(); }));
+  ASSERT_TRUE(reopened.success());
+  std::shared_ptr<AnnotationLink> saved = firstOfKind<AnnotationLink>(reopened, AnnotationTypes::link());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->id(), id);
+  EXPECT_TRUE(saved->isWebLink());
+  EXPECT_EQ(saved->uri(), address);
+  ui::Future<void> closing = reopened.close();
+  ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+  editor.reset();
+}
+
+TEST_F(FloatingbarRealEngineTest, ALinkDrawnAndPointedAtPageTwoInItsDialogIsInTheSavedFile) {
+  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+  MyPopup::capturedPointerEvents().clear();
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  testing::ScratchFolder folder;
+  const std::string file = (folder.path() / "pages.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-4-pages.pdf", file);
+
+  Editor& first = openShown(file);
+  first.setMode(first.contentMode());
+  pumpFor(Editor::kModeSwitchDelay + Editor::kInsertSessionGuard);
+  first.contentMode().setActiveType(AnnotationTypes::link());
+  auto& store = static_cast<AnnotationBucket&>(first.getPageAtIndex(0)->annotations());
+  auto session = std::dynamic_pointer_cast<AnnotationInsertSession>(store.createInsertSession());
+  ASSERT_TRUE(first.openNewInsertSession(session));
+  const PDFPage& page = *first.getPageAtIndex(0);
+  auto at = [&](ui::Offset point) { return viewport->pageToViewportRect(ui::Rect::fromLTWH(point.dx, point.dy, 0, 0), page).topLeft(); };
+  auto pointer = [](ui::PointerEventType type, ui::Offset position) {
+    ui::PointerEvent event;
+    event.type = type;
+    event.buttons = ui::kPrimaryButton;
+    event.position = event.localPosition = position;
+    return event;
+  };
+  session->push(pointer(ui::PointerEventType::down, at({100, 100})));
+  session->push(pointer(ui::PointerEventType::move, at({200, 120})));
+  session->push(pointer(ui::PointerEventType::up, at({300, 140})));
+  // The new link is selected for editing: its bar opens the dialog by itself.
+  ASSERT_TRUE(runShown([&] {
+    auto selected = first.selectedElement();
+    return !first.currentInsertSession() && selected && selected->type() == AnnotationTypes::link() &&
+           selected->isEditing();
+  }));
+  auto link = std::dynamic_pointer_cast<AnnotationLink>(first.selectedElement());
+  ASSERT_NE(link, nullptr);
+  const ui::Rect drawn = link->rect();
+  ASSERT_TRUE(runShown([&] { return tester->any(ui::find::byType<LinkActionbar>()); }));
+  for (int turn = 0; turn < 20 && !dialogShown(); ++turn) pumpFor(std::chrono::milliseconds(50));
+  ASSERT_TRUE(dialogShown());
+  typeAndEnter("LinkPageField", "2");
+  ASSERT_FALSE(dialogShown());
+  // The engine takes the change before the save that follows it on the channel.
+  ASSERT_TRUE(runShown([&] { return first.document().dirty(); }));
+  saveAndClose(first, relay);
+
+  Editor& reopened = openEditor(file);
+  ASSERT_TRUE(runUntil([&] { return reopened.loaded(); }));
+  ASSERT_TRUE(reopened.success());
+  // The document's own links may come first: the drawn one is the one to page 2.
+  ui::Future<std::vector<BucketBase::ElementPtr>> loading = reopened.getPageAtIndex(0)->annotations().elements();
+  ASSERT_TRUE(runUntil([&] { return loading.isCompleted(); }));
+  int toPageTwo = 0;
+  for (const auto& element : loading.value()) {
+    auto saved = std::dynamic_pointer_cast<AnnotationLink>(element);
+    if (!saved || !saved->destination() || saved->destination()->page != 1) continue;
+    ++toPageTwo;
+    EXPECT_TRUE(saved->destination()->fit);
+    EXPECT_LT(std::abs(saved->rect().left - drawn.left), 1);
+  }
+  EXPECT_EQ(toPageTwo, 1);
+  ui::Future<void> closing = reopened.close();
+  ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
   editor.reset();
 }
 

@@ -19,6 +19,7 @@
 #include "theme.h"
 #include "ui/material/theme.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/key.h"
 #include "ui/widgets/listenable_builder.h"
 #include "ui/widgets/navigator.h"
@@ -69,13 +70,14 @@ class FloatingbarFixture : public DocumentViewFixture {
     Editor* shown = editor.get();
     ui::Listenable* frames = &pdfViewport->frameNotifier();
     ui::ValueNotifier<int>* generation = &containerGeneration;
+    ui::FocusNode* textFocus = &pageTextFocus;
     tester->pumpWidget(withAppTexts(ui::Theme({
         .data = std::move(theme),
         .child = ui::Navigator({
-            .onGenerateRoute = [shown, frames, generation](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+            .onGenerateRoute = [shown, frames, generation, textFocus](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
               return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
                   .settings = s,
-                  .pageBuilder = [shown, frames, generation](ui::BuildContext&, ui::Animation<double>&) -> ui::WidgetRef {
+                  .pageBuilder = [shown, frames, generation, textFocus](ui::BuildContext&, ui::Animation<double>&) -> ui::WidgetRef {
                     return ui::Stack({
                         .fit = ui::StackFit::expand,
                         .children = {ui::ListenableBuilder({
@@ -94,7 +96,8 @@ class FloatingbarFixture : public DocumentViewFixture {
                                            return FloatingbarContainer(
                                                {.key = containerKey(generation->value()), .editor = shown});
                                          },
-                                     })},
+                                     }),
+                                     ui::Focus({.focusNode = textFocus, .child = ui::SizedBox::shrink()})},
                     });
                   },
               });
@@ -151,6 +154,9 @@ class FloatingbarFixture : public DocumentViewFixture {
   }
   // Bumped, it puts a new container in place of the old one, over the same view.
   ui::ValueNotifier<int> containerGeneration{0};
+  // Stands for the focus of the text edited on the page, for fake text
+  // models that build no widget of their own.
+  ui::FocusNode pageTextFocus;
   bool shows(const ui::Key& key) { return tester->any(ui::find::byKey(key)); }
   void tap(const ui::Key& key) {
     tester->tap(ui::find::byKey(key));

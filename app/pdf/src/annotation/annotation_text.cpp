@@ -49,6 +49,9 @@ class AnnotationText::Storage : public TextStorage {
   }
   ~Storage() override { owner_.controller().additionalValue().removeListener(listener_); }
 
+  // The free text's own controller holds its text from the start.
+  bool inited() const override { return true; }
+
   std::string fontFamily() const override { return owner_.controller().fontFamily().value_or(kDefaultFace); }
   void setFontFamily(const std::string& family) override { owner_.controller().setFontFamily(family); }
   double fontSize() const override { return owner_.controller().fontSize(); }

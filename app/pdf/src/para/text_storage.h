@@ -18,6 +18,9 @@ namespace folivra {
 // sets a size, so that the text keeps the keyboard afterwards.
 class TextStorage : public ui::ChangeNotifier {
  public:
+  // Whether the text is there to be styled: a text block of the page is
+  // once its text has loaded from the engine. Listeners hear the change.
+  virtual bool inited() const = 0;
   virtual std::string fontFamily() const = 0;
   virtual void setFontFamily(const std::string& family) = 0;
   virtual double fontSize() const = 0;

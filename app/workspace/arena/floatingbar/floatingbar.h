@@ -48,8 +48,7 @@ class Floatingbar : public ui::StatefulWidget {
   // Around the bar's content inside its card.
   virtual ui::EdgeInsets padding() const { return ui::EdgeInsets::symmetric(8, 0); }
 
-  // The bar of `element`'s kind; none for kinds without one (the text and
-  // link bars are not there yet: their kinds show no bar).
+  // The bar of `element`'s kind; none for kinds without one.
   static std::shared_ptr<const Floatingbar> forElement(const std::shared_ptr<PDFElement>& element);
 };
 
