@@ -23,14 +23,6 @@ namespace {
 constexpr ui::Color kMarkupOutlineColor{0xFF448AFF};
 // How far the dotted frame lies outside each text rectangle.
 constexpr double kMarkupOutlineMargin = 2;
-// The field is wider than the box so that the caret at the end of the
-// longest line stays visible.
-constexpr double kTextFieldExtraWidth = 8;
-
-PDFViewport* framedViewport(const Editor& editor) {
-  auto* viewport = dynamic_cast<PDFViewport*>(editor.viewport());
-  return viewport && viewport->didReceiveFirstFrame() ? viewport : nullptr;
-}
 
 ui::WidgetRef emptyLayer() { return ui::Stack({.fit = ui::StackFit::expand}); }
 
@@ -94,7 +86,7 @@ class AnnotationLayerState : public ui::State<DocumentScrollViewAnnotationLayer>
     const Mode& mode = ed.mode();
     if (!mode.isNone() && !mode.isAnnotation()) return emptyLayer();
     // A failed load has no pages in view.
-    PDFViewport* viewport = framedViewport(ed);
+    PDFViewport* viewport = ed.framedViewport();
     if (!viewport) return emptyLayer();
     ui::Widgets children = markupOutlines(*viewport);
     for (ui::WidgetRef& view : freeTextViews(*viewport)) children.push_back(std::move(view));
@@ -138,12 +130,14 @@ class AnnotationLayerState : public ui::State<DocumentScrollViewAnnotationLayer>
       for (const BucketBase::ElementPtr& element : store.elementsNow()) {
         auto annotation = std::dynamic_pointer_cast<AnnotationText>(element);
         if (!annotation) continue;
-        const ui::Rect box = viewport.documentToViewportRect(annotation->documentRect());
+        // The box in view pixels, a little wider so that a caret after the
+        // longest line stays in the field; the field's height is its own.
+        const ui::Rect box = annotation->textFieldContainerRect();
         views.push_back(ui::Positioned({
             .key = ui::ValueKey<const void*>(annotation.get()),
             .left = box.left,
             .top = box.top,
-            .width = box.width() + kTextFieldExtraWidth,
+            .width = box.width(),
             .child = AnnTextView({.editor = &editor(), .annotation = std::move(annotation)}),
         }));
       }
@@ -171,7 +165,7 @@ class AnnotationLayerState : public ui::State<DocumentScrollViewAnnotationLayer>
     store.removeListener(found->second.listener);
     waitingPages_.erase(found);
     if (!mounted()) return;
-    PDFViewport* viewport = framedViewport(editor());
+    PDFViewport* viewport = editor().framedViewport();
     if (!viewport) return;
     for (const std::shared_ptr<PDFPage>& visible : viewport->visiblePages())
       if (visible.get() == page) {
