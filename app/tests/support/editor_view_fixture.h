@@ -50,6 +50,7 @@ class EditorViewFixture : public WithProcessor<DocumentViewFixture> {
     if (!editor) openViewport(layout({kPortrait, kPortrait}));
     if (framed) frame(1, 0, 0);
     if (!tester) tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
+    overlayContext_ = nullptr;
     AnnotationText::measuringOverlay() = [this]() -> ui::OverlayState* {
       return overlayContext_ ? ui::Overlay::of(*overlayContext_) : nullptr;
     };
@@ -66,7 +67,6 @@ class EditorViewFixture : public WithProcessor<DocumentViewFixture> {
     tester->pumpWidget(withAppTexts(ui::Theme({.data = std::move(theme),
                                                .child = ui::Overlay({.initialEntries = {entry}})})));
     settle();
-    clearSent();
   }
 
   void settle() {
