@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "tests/support/editor_view_fixture.h"
-#include "ui/widgets/text_field.h"
 
 namespace folivra {
 namespace {
@@ -31,7 +30,7 @@ class FiftyFreeTextsScreen : public testing::EditorViewFixture {
     }
     show();
   }
-  int fields() { return tester->count(ui::find::byType<ui::TextField>()); }
+  int fields() { return tester->count(testing::freeTextFields()); }
 
   // The engine's next frame, the page one pixel further up (back at the
   // top after 40), and the window frame that shows it.

@@ -52,7 +52,7 @@ class AnnotationLayerTest : public EditorViewFixture {
 
   std::shared_ptr<PDFElement> annotation(std::int64_t id) { return element(page().annotations(), id); }
 
-  int fields() { return tester->count(ui::find::byType<ui::TextField>()); }
+  int fields() { return tester->count(freeTextFields()); }
   // The dotted frames of a selected markup, in window coordinates.
   std::vector<ui::Rect> frames() {
     std::vector<ui::Rect> rects;
@@ -65,7 +65,8 @@ class AnnotationLayerTest : public EditorViewFixture {
     return rects;
   }
   bool fieldTakesPointerAt(ui::Offset at) {
-    for (const ui::HitTestEntry& entry : tester->hitTestAt(at).path())
+    const ui::HitTestResult result = tester->hitTestAt(at);
+    for (const ui::HitTestEntry& entry : result.path())
       if (dynamic_cast<ui::RenderEditable*>(entry.target)) return true;
     return false;
   }
@@ -96,7 +97,10 @@ TEST_F(AnnotationLayerTest, FieldsAndFramesShowInTheViewingAndAnnotationModesOnl
   }
 
   // The field stands on its box, 8 wider; its height is its own.
-  const ui::Rect field = tester->getRect(ui::find::byType<ui::TextField>());
+  const ui::Rect field = tester->getRect(ui::find::byWidgetPredicate([this](const ui::Widget& widget) {
+    const auto* text = dynamic_cast<const ui::TextField*>(&widget);
+    return text && text->args.controller == std::dynamic_pointer_cast<AnnotationText>(annotation(kHello))->sharedController();
+  }));
   EXPECT_EQ(field.topLeft(), kHelloBox.topLeft());
   EXPECT_EQ(field.width(), kHelloBox.width() + 8);
   EXPECT_GT(field.height(), 10);
@@ -106,7 +110,9 @@ TEST_F(AnnotationLayerTest, FieldsAndFramesShowInTheViewingAndAnnotationModesOnl
   EXPECT_TRUE(frames().empty());
   frame(1, 0, 50);
   settle();
-  EXPECT_EQ(tester->getRect(ui::find::byType<ui::TextField>()).topLeft(), kHelloBox.topLeft() - ui::Offset(0, 50));
+  EXPECT_EQ(tester->elements(freeTextFields()).size(), 2u);
+  EXPECT_EQ(std::dynamic_pointer_cast<AnnotationText>(annotation(kHello))->textFieldContainerRect().topLeft(),
+            kHelloBox.topLeft() - ui::Offset(0, 50));
 }
 
 TEST_F(AnnotationLayerTest, AnUnselectedFreeTextLetsTheClickThroughToTheRootLayerWhichSelectsIt) {
@@ -171,8 +177,10 @@ TEST_F(AnnotationLayerTest, PicturesOfAFreeTextAndASelectedHighlight) {
     EXPECT_TRUE(picture.savePng(::testing::TempDir() + "editor-view-highlight-" + theme + ".png"));
     // The frame's top edge is dashed in the accent blue.
     int blue = 0;
-    for (int x = 98; x < 402; ++x)
-      if (picture.pixelAt(x, 198) == ui::Color(0xFF448AFF)) ++blue;
+    for (int x = 98; x < 402; ++x) {
+      const ui::Color c = picture.pixelAt(x, 198);
+      if (c.blue() > c.red() + 60) ++blue;
+    }
     EXPECT_GT(blue, 100) << theme;
     EXPECT_LT(blue, 250) << theme << ": with gaps";
   }

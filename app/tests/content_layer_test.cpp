@@ -164,7 +164,7 @@ TEST_F(ContentLayerTest, LeavingTheContentModeRemovesTheEditingViewAndTheCropCon
 
 TEST_F(ContentLayerTest, TheHiddenCropHandlesTakePressesAndShowTheirCursorsOverTheCropBox) {
   startCrop();
-  const CropBox& box = tester->widget<CropBox>(ui::find::byKey(ui::ValueKey("CropBox")));
+  const CropBox& box = tester->widget<CropBox>(ui::find::byType<CropBox>());
   EXPECT_EQ(box.args.outerRect, kImageBox.inflate(1));
   EXPECT_EQ(box.args.cropRect, kImageBox.inflate(1));
   EXPECT_EQ(box.args.lineWidth, 4);
@@ -175,7 +175,10 @@ TEST_F(ContentLayerTest, TheHiddenCropHandlesTakePressesAndShowTheirCursorsOverT
     const ui::Key key = ui::ValueKey("CropDraggableHandle-" + handle->name());
     ASSERT_TRUE(tester->any(ui::find::byKey(key)));
     EXPECT_EQ(tester->getRect(ui::find::byKey(key)), handle->screenRect());
-    EXPECT_TRUE(tester->widget<DraggableAreaWidget>(ui::find::byKey(key)).args.hidden);
+    EXPECT_TRUE(tester->widget<DraggableAreaWidget>(ui::find::byWidgetPredicate([&](const ui::Widget& widget) {
+                                                      const auto* area = dynamic_cast<const DraggableAreaWidget*>(&widget);
+                                                      return area && area->args.area == handle;
+                                                    })).args.hidden);
     if (!handle->isHandle()) continue;
     tester->hoverAt(handle->screenRect().center());
     settle();
@@ -186,7 +189,7 @@ TEST_F(ContentLayerTest, TheHiddenCropHandlesTakePressesAndShowTheirCursorsOverT
   tester->dragFrom(kImageBox.bottomRight(), {-50, -20});
   settle();
   EXPECT_EQ(image->croppingRect(), ui::Rect::fromLTRB(400, 100, 550, 230));
-  EXPECT_EQ(tester->widget<CropBox>(ui::find::byKey(ui::ValueKey("CropBox"))).args.cropRect,
+  EXPECT_EQ(tester->widget<CropBox>(ui::find::byType<CropBox>()).args.cropRect,
             ui::Rect::fromLTRB(400, 100, 550, 230).inflate(1));
   EXPECT_TRUE(editor->editingElement()) << "the crop goes on";
 }

@@ -25,6 +25,7 @@
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/editor_fixture.h"
+#include "tests/support/free_text_fields.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "theme.h"
@@ -335,7 +336,7 @@ TEST_F(EditorViewRealEngineTest, WordsTypedIntoATextBlockAndANewFreeTextAreInThe
   ASSERT_TRUE(waitFor([&] {
     freeText = std::dynamic_pointer_cast<AnnotationText>(editor.selectedElement());
     return freeText && editor.editingElement() && freeText->focusNode().hasFocus() &&
-           tester->any(ui::find::byType<ui::TextField>());
+           tester->any(testing::freeTextFields());
   }));
   commit("Quokka");
   ASSERT_TRUE(waitFor([&] { return freeText->controller().text() == "Quokka"; }));
@@ -357,10 +358,10 @@ TEST_F(EditorViewRealEngineTest, WordsTypedIntoATextBlockAndANewFreeTextAreInThe
   ASSERT_TRUE(waitFor([&] {
     for (const BucketBase::ElementPtr& element : again.getPageAtIndex(0)->annotations().elementsNow())
       if (auto found = std::dynamic_pointer_cast<AnnotationText>(element)) savedText = found;
-    return savedText && tester->any(ui::find::byType<ui::TextField>());
+    return savedText && tester->any(testing::freeTextFields());
   }));
   EXPECT_EQ(savedText->controller().text(), "Quokka");
-  const ui::Rect field = tester->getRect(ui::find::byType<ui::TextField>());
+  const ui::Rect field = tester->getRect(testing::freeTextFields());
   const ui::Image window = tester->renderImage();
   int ink = 0;
   for (int y = int(field.top); y < int(field.bottom); ++y)

@@ -18,12 +18,14 @@
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/document_view_fixture.h"
 #include "tests/support/fake_para_service.h"
+#include "tests/support/free_text_fields.h"
 #include "tests/support/processor_fixture.h"
 #include "theme.h"
 #include "ui/material/theme.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/listenable_builder.h"
 #include "ui/widgets/overlay.h"
+#include "ui/widgets/text_field.h"
 #include "workspace/arena/editor_widget.h"
 
 namespace folivra::testing {
@@ -48,7 +50,6 @@ class EditorViewFixture : public WithProcessor<DocumentViewFixture> {
 
   void show(ui::ThemeData theme = MyThemeManager::light(), bool framed = true) {
     if (!editor) openViewport(layout({kPortrait, kPortrait}));
-    if (framed) frame(1, 0, 0);
     if (!tester) tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
     overlayContext_ = nullptr;
     AnnotationText::measuringOverlay() = [this]() -> ui::OverlayState* {
@@ -66,6 +67,10 @@ class EditorViewFixture : public WithProcessor<DocumentViewFixture> {
     }});
     tester->pumpWidget(withAppTexts(ui::Theme({.data = std::move(theme),
                                                .child = ui::Overlay({.initialEntries = {entry}})})));
+    settle();
+    // The view has given the viewport its size: the engine's frame brings
+    // the pages in view, whose stores then load.
+    if (framed) frame(1, 0, 0);
     settle();
   }
 

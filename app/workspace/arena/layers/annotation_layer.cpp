@@ -24,6 +24,11 @@ constexpr ui::Color kMarkupOutlineColor{0xFF448AFF};
 // How far the dotted frame lies outside each text rectangle.
 constexpr double kMarkupOutlineMargin = 2;
 
+PDFViewport* framedViewport(const Editor& editor) {
+  auto* viewport = dynamic_cast<PDFViewport*>(editor.viewport());
+  return viewport && viewport->didReceiveFirstFrame() ? viewport : nullptr;
+}
+
 ui::WidgetRef emptyLayer() { return ui::Stack({.fit = ui::StackFit::expand}); }
 
 // One free text's field. It follows every edit of the annotation, whose box
@@ -86,7 +91,7 @@ class AnnotationLayerState : public ui::State<DocumentScrollViewAnnotationLayer>
     const Mode& mode = ed.mode();
     if (!mode.isNone() && !mode.isAnnotation()) return emptyLayer();
     // A failed load has no pages in view.
-    PDFViewport* viewport = ed.framedViewport();
+    PDFViewport* viewport = framedViewport(ed);
     if (!viewport) return emptyLayer();
     ui::Widgets children = markupOutlines(*viewport);
     for (ui::WidgetRef& view : freeTextViews(*viewport)) children.push_back(std::move(view));
@@ -165,7 +170,7 @@ class AnnotationLayerState : public ui::State<DocumentScrollViewAnnotationLayer>
     store.removeListener(found->second.listener);
     waitingPages_.erase(found);
     if (!mounted()) return;
-    PDFViewport* viewport = editor().framedViewport();
+    PDFViewport* viewport = framedViewport(editor());
     if (!viewport) return;
     for (const std::shared_ptr<PDFPage>& visible : viewport->visiblePages())
       if (visible.get() == page) {

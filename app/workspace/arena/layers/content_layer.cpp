@@ -28,6 +28,11 @@ namespace {
 constexpr double kCropBoxMargin = 1;
 constexpr double kCropMarkWidth = 4;
 
+PDFViewport* framedViewport(const Editor& editor) {
+  auto* viewport = dynamic_cast<PDFViewport*>(editor.viewport());
+  return viewport && viewport->didReceiveFirstFrame() ? viewport : nullptr;
+}
+
 ui::WidgetRef stackOf(ui::Widgets children) {
   return ui::Stack({.fit = ui::StackFit::expand, .children = std::move(children)});
 }
@@ -55,7 +60,7 @@ class ContentLayerState : public ui::State<DocumentScrollViewContentLayer> {
   Editor& editor() const { return *widget().editor; }
 
   ui::WidgetRef doBuild() {
-    PDFViewport* viewport = editor().framedViewport();
+    PDFViewport* viewport = framedViewport(editor());
     if (!viewport) return stackOf({});
     ui::Widgets children;
     for (const BucketBase::ElementPtr& element : collectLoadedItems(*viewport))
@@ -151,7 +156,7 @@ class ContentLayerState : public ui::State<DocumentScrollViewContentLayer> {
     // this block's to start.
     if (ed.selectedElement() != text || ed.editingElement()) co_return;
     ed.startEditSelectedElement();
-    if (PDFViewport* viewport = ed.framedViewport(); viewport && paragraphOf(*text)) {
+    if (PDFViewport* viewport = framedViewport(ed); viewport && paragraphOf(*text)) {
       Para& para = *paragraphOf(*text);
       const ui::Offset local = viewport->documentToViewport(documentPoint) -
                                viewport->documentToViewportRect(text->documentRect()).topLeft();
