@@ -45,6 +45,29 @@ TEST_F(EditorPointerTest, PagesAreFoundByIndexAndByPoint) {
   }
 }
 
+TEST_F(EditorPointerTest, ATwoUpRowFindsThePageUnderThePointsWidth) {
+  // Three pages two to a row: slots 826 wide, the last row's page centred.
+  openViewport(layout({kPortrait, kPortrait, kPortrait}, true), R"({"twoUpView": true})");
+  frame(1, 0, 0);
+  ASSERT_TRUE(pdfViewport->twoUpView());
+  struct Case {
+    ui::Offset point;
+    int expected;
+  };
+  const Case cases[] = {
+      {{400, 500}, 0},
+      {{1200, 500}, 1},
+      {{826, 500}, 0},    // on the seam: the left page
+      {{5000, 500}, 0},   // beside the row
+      {{1200, 1500}, 2},  // the last row holds one page
+  };
+  for (const Case& c : cases) {
+    PDFPage* found = editor->getPageAtDocumentPosition(c.point);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->index(), c.expected) << c.point.dx << "," << c.point.dy;
+  }
+}
+
 TEST_F(EditorPointerTest, AStoreNotLoadedYetHasNothingUnderThePoint) {
   ASSERT_FALSE(page(0).annotations().isLoaded());
   EXPECT_EQ(editor->getElementAtDocumentPosition({50, 50}), nullptr);

@@ -27,7 +27,14 @@ PDFPage* Editor::getPageAtIndex(int index) const {
 PDFPage* Editor::getPageAtDocumentPosition(ui::Offset point) const {
   PDFViewport* viewport = framedViewport();
   if (!viewport) return nullptr;
-  return getPageAtIndex(viewport->getPageAtY(point.dy));
+  const int index = viewport->getPageAtY(point.dy);
+  PDFPage* page = getPageAtIndex(index);
+  if (!page || !viewport->twoUpView()) return page;
+  // A height alone names the left page of a two-up row: the right page's
+  // elements could never be hit, drawn on or pasted onto.
+  PDFPage* partner = getPageAtIndex(index % 2 == 0 ? index + 1 : index - 1);
+  const auto spansX = [&](const PDFPage& p) { return p.rect().left <= point.dx && point.dx <= p.rect().right; };
+  return partner && !spansX(*page) && spansX(*partner) ? partner : page;
 }
 
 PDFPage* Editor::getPageAtGlobalOffset(ui::Offset point) const {
