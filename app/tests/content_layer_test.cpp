@@ -141,6 +141,39 @@ TEST_F(ContentLayerTest, AnUnloadedParagraphLoadsBeforeEditingAndAFailedLoadStar
   }
 }
 
+// The page's content answers only after the content mode was entered; no
+// frame, mode or selection comes in between, so the first click is the
+// first thing after the load.
+TEST_F(ContentLayerTest, TheFirstClickArmsEvenWhenThePageContentLoadedAfterTheLayerWasBuilt) {
+  setMode(editor->noneMode());
+  tester.reset();
+  editor.reset();
+  engine.holdLateReplies("/Load");
+  engine.clearReceived();
+  show();
+  setMode(editor->contentMode());
+  // The content's load waits for the page's annotations: both answer now.
+  const json records = json::array({{{"id", kFirst}, {"type", "Text"}, {"rect", {100, 100, 300, 145}}}});
+  int answered = 0;
+  for (const json& request : engine.receivedNamed("/Load")) {
+    if (request["pageId"] != 1) continue;
+    const bool content = request["_handler"] == "CONTENT";
+    engine.sendLateReply("/Load", request["_id"].get<std::int64_t>(), {{"data", content ? records : json::array()}});
+    ++answered;
+  }
+  ASSERT_EQ(answered, 2) << "the page's annotations and content were asked for";
+  engine.serveElementStores();
+  settle();
+  ASSERT_TRUE(page().contents().isLoaded());
+  auto block = element<ContentText>(page().contents(), kFirst);
+  tapAt(into(block->viewportRect(), 1));
+  ASSERT_EQ(editor->selectedElement(), block);
+  advance(Editor::kMultiClickInterval);
+  tapAt(into(block->viewportRect(), 4));
+  EXPECT_TRUE(editor->editingElement());
+  EXPECT_TRUE(editorShown());
+}
+
 TEST_F(ContentLayerTest, LeavingTheContentModeRemovesTheEditingViewAndTheCropControls) {
   for (const bool crop : {false, true}) {
     SCOPED_TRACE(crop ? "cropping" : "editing text");

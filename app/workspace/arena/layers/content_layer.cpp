@@ -1,5 +1,6 @@
 #include "workspace/arena/layers/content_layer.h"
 
+#include <map>
 #include <vector>
 
 #include "controls/crop_box.h"
@@ -48,6 +49,12 @@ ui::WidgetRef placed(const ui::Rect& rect, ui::WidgetRef child, ui::Key key = {}
 
 class ContentLayerState : public ui::State<DocumentScrollViewContentLayer> {
  public:
+  void dispose() override {
+    for (auto& [store, waiting] : waitingStores_)
+      if (!waiting.storeAlive.expired()) store->removeListener(waiting.listener);
+    waitingStores_.clear();
+  }
+
   ui::WidgetRef build(ui::BuildContext&) override {
     if (!editor().mode().isContent()) return stackOf({});
     return ui::ListenableBuilder({
@@ -73,8 +80,11 @@ class ContentLayerState : public ui::State<DocumentScrollViewContentLayer> {
   std::vector<BucketBase::ElementPtr> collectLoadedItems(const PDFViewport& viewport) {
     std::vector<BucketBase::ElementPtr> items;
     for (const std::shared_ptr<PDFPage>& page : viewport.visiblePages()) {
-      const BucketBase& store = page->contents();
-      if (!store.isLoaded()) continue;
+      BucketBase& store = page->contents();
+      if (!store.isLoaded()) {
+        waitFor(store);
+        continue;
+      }
       for (const BucketBase::ElementPtr& element : store.elementsNow()) {
         if (auto text = std::dynamic_pointer_cast<ContentText>(element)) {
           std::weak_ptr<ContentText> weak = text;
@@ -165,6 +175,33 @@ class ContentLayerState : public ui::State<DocumentScrollViewContentLayer> {
     setState();
   }
 
+  // A page's content that loads after this build would leave its blocks
+  // without the tap handler, and the first click on one would not arm it:
+  // the layer builds again once the store reports.
+  void waitFor(BucketBase& store) {
+    auto found = waitingStores_.find(&store);
+    if (found != waitingStores_.end()) {
+      if (!found->second.storeAlive.expired()) return;
+      // A store at the address of one that has gone.
+      waitingStores_.erase(found);
+    }
+    const ui::ListenerId listener = store.addListener([this, &store] { onWaitingStoreReported(store); });
+    waitingStores_[&store] = WaitingStore{store.lifetime(), listener};
+  }
+
+  void onWaitingStoreReported(BucketBase& store) {
+    auto found = waitingStores_.find(&store);
+    if (found == waitingStores_.end()) return;
+    store.removeListener(found->second.listener);
+    waitingStores_.erase(found);
+    if (mounted() && editor().mode().isContent()) setState();
+  }
+
+  struct WaitingStore {
+    std::weak_ptr<int> storeAlive;
+    ui::ListenerId listener{};
+  };
+  std::map<BucketBase*, WaitingStore> waitingStores_;
   // The text block that took the last single click.
   std::weak_ptr<ContentText> armed_;
   // Expires with the state: handlers and awaits check it before touching it.
