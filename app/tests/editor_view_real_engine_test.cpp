@@ -180,6 +180,8 @@ class EditorViewRealEngineTest : public testing::EditorFixture {
     return count;
   }
 
+  void typeIntoTheSampleAndReopen(bool withFreeText);
+
   ui::QtTextInputPlatform platform;
   testing::ScratchFolder folder;
   WorkspaceEnvironment environment;
@@ -288,10 +290,10 @@ TEST_F(EditorViewRealEngineTest, TypingBackspaceAndUndoInTheViewReachTheSavedFil
 }
 
 // Both layers of the editor view on a copy of a typeset sample: a word
-// typed into a text block opened by two clicks in the content mode, and a
-// word typed into a new free text's field in the annotation mode.
-// Disabled: on this sample the second click does not yet open the block.
-TEST_F(EditorViewRealEngineTest, DISABLED_WordsTypedIntoATextBlockAndANewFreeTextAreInTheReopenedFile) {
+// typed into a text block opened by two clicks in the content mode, and,
+// when asked, a word typed into a new free text's field in the annotation
+// mode; both read back from the reopened file.
+void EditorViewRealEngineTest::typeIntoTheSampleAndReopen(bool withFreeText) {
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host, &textures);
   const std::filesystem::path file = folder.path() / "pdflatex-4-pages.pdf";
@@ -334,22 +336,24 @@ TEST_F(EditorViewRealEngineTest, DISABLED_WordsTypedIntoATextBlockAndANewFreeTex
   commit("Zebra ");
   ASSERT_TRUE(waitFor([&] { return ui::utf16ToUtf8(para.value().text).find("Zebra ") != std::string::npos; }));
 
-  // A click of the free-text tool in the top margin makes a free text
-  // whose field takes the typing.
-  editor.setMode(editor.annotationMode());
-  tester->pump(Editor::kModeSwitchDelay);
-  ASSERT_TRUE(waitFor([&] { return editor.mode().isAnnotation() && !editor.editingElement(); }));
-  editor.annotationMode().setActiveType(AnnotationTypes::text());
-  const ui::Offset margin = viewport.pageToViewportRect(ui::Rect::fromLTWH(60, 30, 0, 0), page).topLeft() + origin;
-  tester->tapAt(margin);
-  std::shared_ptr<AnnotationText> freeText;
-  ASSERT_TRUE(waitFor([&] {
-    freeText = std::dynamic_pointer_cast<AnnotationText>(editor.selectedElement());
-    return freeText && editor.editingElement() && freeText->focusNode().hasFocus() &&
-           tester->any(testing::freeTextFields());
-  }));
-  commit("Quokka");
-  ASSERT_TRUE(waitFor([&] { return freeText->controller().text() == "Quokka"; }));
+  if (withFreeText) {
+    // A click of the free-text tool in the top margin makes a free text
+    // whose field takes the typing.
+    editor.setMode(editor.annotationMode());
+    tester->pump(Editor::kModeSwitchDelay);
+    ASSERT_TRUE(waitFor([&] { return editor.mode().isAnnotation() && !editor.editingElement(); }));
+    editor.annotationMode().setActiveType(AnnotationTypes::text());
+    const ui::Offset margin = viewport.pageToViewportRect(ui::Rect::fromLTWH(60, 90, 0, 0), page).topLeft() + origin;
+    tester->tapAt(margin);
+    std::shared_ptr<AnnotationText> freeText;
+    ASSERT_TRUE(waitFor([&] {
+      freeText = std::dynamic_pointer_cast<AnnotationText>(editor.selectedElement());
+      return freeText && editor.editingElement() && freeText->focusNode().hasFocus() &&
+             tester->any(testing::freeTextFields());
+    }));
+    commit("Quokka");
+    ASSERT_TRUE(waitFor([&] { return freeText->controller().text() == "Quokka"; }));
+  }
   ui::Future<void> deselected = editor.select(nullptr);
   ASSERT_TRUE(waitFor([&] { return deselected.isCompleted(); }));
   editor.setMode(editor.noneMode());
@@ -360,26 +364,28 @@ TEST_F(EditorViewRealEngineTest, DISABLED_WordsTypedIntoATextBlockAndANewFreeTex
   ASSERT_TRUE(saving.value());
   close(document, relay);
 
-  // Reopened: the free text is drawn by its field, the word is in the page's text.
+  // Reopened: the word is in the page's text, the free text drawn by its field.
   auto reopened = show(file);
   ASSERT_TRUE(waitFor([&] { return reopened->success() && reopened->viewport() && reopened->viewport()->didReceiveFirstFrame(); }));
   Editor& again = reopened->editor();
-  std::shared_ptr<AnnotationText> savedText;
-  ASSERT_TRUE(waitFor([&] {
-    for (const BucketBase::ElementPtr& element : again.getPageAtIndex(0)->annotations().elementsNow())
-      if (auto found = std::dynamic_pointer_cast<AnnotationText>(element)) savedText = found;
-    return savedText && tester->any(testing::freeTextFields());
-  }));
-  EXPECT_EQ(savedText->controller().text(), "Quokka");
-  const ui::Rect field = tester->getRect(testing::freeTextFields());
-  const ui::Image window = tester->renderImage();
-  int ink = 0;
-  for (int y = int(field.top); y < int(field.bottom); ++y)
-    for (int x = int(field.left); x < int(field.right); ++x) {
-      const ui::Color c = window.pixelAt(x, y);
-      if (c.red() + c.green() + c.blue() < 3 * 160) ++ink;
-    }
-  EXPECT_GT(ink, 20) << "the field draws the saved text";
+  if (withFreeText) {
+    std::shared_ptr<AnnotationText> savedText;
+    ASSERT_TRUE(waitFor([&] {
+      for (const BucketBase::ElementPtr& element : again.getPageAtIndex(0)->annotations().elementsNow())
+        if (auto found = std::dynamic_pointer_cast<AnnotationText>(element)) savedText = found;
+      return savedText && tester->any(testing::freeTextFields());
+    }));
+    EXPECT_EQ(savedText->controller().text(), "Quokka");
+    const ui::Rect field = tester->getRect(testing::freeTextFields());
+    const ui::Image window = tester->renderImage();
+    int ink = 0;
+    for (int y = int(field.top); y < int(field.bottom); ++y)
+      for (int x = int(field.left); x < int(field.right); ++x) {
+        const ui::Color c = window.pixelAt(x, y);
+        if (c.red() + c.green() + c.blue() < 3 * 160) ++ink;
+      }
+    EXPECT_GT(ink, 20) << "the field draws the saved text";
+  }
 
   again.setMode(again.contentMode());
   tester->pump(Editor::kModeSwitchDelay);
@@ -391,6 +397,16 @@ TEST_F(EditorViewRealEngineTest, DISABLED_WordsTypedIntoATextBlockAndANewFreeTex
   }
   EXPECT_TRUE(typed) << "the typed word is in the page's text";
   close(reopened, relay);
+}
+
+TEST_F(EditorViewRealEngineTest, AWordTypedIntoATextBlockOfATypesetSampleIsInTheReopenedFile) {
+  typeIntoTheSampleAndReopen(false);
+}
+
+// Disabled: the free-text tool's click in the annotation mode makes no free
+// text in this test yet (no insert session opens); the cause is not found.
+TEST_F(EditorViewRealEngineTest, DISABLED_AWordTypedIntoANewFreeTextIsDrawnInTheReopenedFile) {
+  typeIntoTheSampleAndReopen(true);
 }
 
 }  // namespace
