@@ -7,15 +7,13 @@
 #include "ui/widgets/basic.h"
 #include "ui/widgets/key.h"
 #include "ui/widgets/listenable_builder.h"
+#include "workspace/arena/layers/annotation_layer.h"
+#include "workspace/arena/layers/content_layer.h"
 #include "workspace/arena/layers/root_layer.h"
-#include "workspace/arena/para/para_editing_layer.h"
 
 namespace folivra {
 
 namespace {
-
-// A layer's place until its layer is built: it takes no input.
-ui::WidgetRef emptyLayer(const char* name) { return ui::SizedBox({.key = ui::ValueKey(name)}); }
 
 class EditorWidgetState : public WorkspaceBoundState<EditorWidget> {
  public:
@@ -37,19 +35,18 @@ class EditorWidgetState : public WorkspaceBoundState<EditorWidget> {
   void onTabUnselected() override { ui::unawaited(editor().switchToBackground()); }
 
  private:
-  // The keys keep each layer's state across rebuilds.
-  ui::WidgetRef scrollView() {
-    return DocumentScrollView({
-        .editor = &editor(),
-        .layers = {DocumentScrollViewRootLayer({.key = ui::ValueKey("RootLayer"), .editor = &editor()}),
-                   emptyLayer("AnnotationLayer"),
-                   ParaEditingLayer({.key = ui::ValueKey("ContentLayer"), .editor = &editor()}),
-                   DocumentScrollViewIndicatorLayer({.key = ui::ValueKey("IndicatorLayer"), .editor = &editor()})},
-    });
-  }
+  ui::WidgetRef scrollView() { return DocumentScrollView({.editor = &editor(), .layers = documentViewLayers(editor())}); }
 };
 
 }  // namespace
+
+// The keys keep each layer's state across rebuilds.
+ui::Widgets documentViewLayers(Editor& editor) {
+  return {DocumentScrollViewRootLayer({.key = ui::ValueKey("RootLayer"), .editor = &editor}),
+          DocumentScrollViewAnnotationLayer({.key = ui::ValueKey("AnnotationLayer"), .editor = &editor}),
+          DocumentScrollViewContentLayer({.key = ui::ValueKey("ContentLayer"), .editor = &editor}),
+          DocumentScrollViewIndicatorLayer({.key = ui::ValueKey("IndicatorLayer"), .editor = &editor})};
+}
 
 std::unique_ptr<ui::StateBase> EditorWidget::createState() const { return std::make_unique<EditorWidgetState>(); }
 

@@ -4,6 +4,8 @@
 
 namespace folivra {
 
+class Editor;
+
 // The document view of an arena: the document scroll view with its four
 // layers, bottom to top "RootLayer", "AnnotationLayer", "ContentLayer" and
 // "IndicatorLayer". It rebuilds on every new frame, mode and selection, and
@@ -15,5 +17,9 @@ class EditorWidget : public WorkspaceBoundWidget {
       : WorkspaceBoundWidget(std::move(key), std::move(workspace)) {}
   std::unique_ptr<ui::StateBase> createState() const override;
 };
+
+// The editor view's layers over the document, bottom to top, keyed
+// "RootLayer", "AnnotationLayer", "ContentLayer" and "IndicatorLayer".
+ui::Widgets documentViewLayers(Editor& editor);
 
 }  // namespace folivra
