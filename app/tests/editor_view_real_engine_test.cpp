@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QtGui/QInputMethodEvent>
@@ -246,8 +247,13 @@ TEST_F(EditorViewRealEngineTest, TypingBackspaceAndUndoInTheViewReachTheSavedFil
   // Pictures of the caret, then of the typed word selected, once the
   // engine's frame shows the text.
   ASSERT_TRUE(waitFor([&] { return para.selection().isValid(); }));
-  int turns = 0;
-  waitFor([&] { return ++turns > 200; });
+  // A moment of real time for the engine's frames (waiting for a wakeup
+  // would sit out the whole limit once the engine goes quiet).
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+       std::chrono::steady_clock::now() < until;) {
+    tester->pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   const ui::Rect edited = viewport.pageToViewportRect(text->rect(), text->page()).shift(origin);
   para.setSelection(ui::TextSelection::collapsed(4));
   tester->pump();
@@ -343,6 +349,11 @@ void EditorViewRealEngineTest::typeIntoTheSampleAndReopen(bool withFreeText) {
     tester->pump(Editor::kModeSwitchDelay);
     ASSERT_TRUE(waitFor([&] { return editor.mode().isAnnotation() && !editor.editingElement(); }));
     editor.annotationMode().setActiveType(AnnotationTypes::text());
+    // A click while an element is selected only deselects it; the tool's
+    // click must come with nothing selected, on a page whose annotations
+    // are in.
+    ui::Future<void> cleared = editor.select(nullptr);
+    ASSERT_TRUE(waitFor([&] { return cleared.isCompleted() && !editor.selectedElement() && page.annotations().isLoaded(); }));
     const ui::Offset margin = viewport.pageToViewportRect(ui::Rect::fromLTWH(60, 90, 0, 0), page).topLeft() + origin;
     tester->tapAt(margin);
     std::shared_ptr<AnnotationText> freeText;
@@ -358,7 +369,9 @@ void EditorViewRealEngineTest::typeIntoTheSampleAndReopen(bool withFreeText) {
   ASSERT_TRUE(waitFor([&] { return deselected.isCompleted(); }));
   editor.setMode(editor.noneMode());
   tester->pump(Editor::kModeSwitchDelay);
-  ASSERT_TRUE(waitFor([&] { return editor.document().shallowDirtyPages().empty(); }));
+  // Leaving the content mode for the annotation mode keeps the page's text
+  // pending; the save writes it first.
+  if (!withFreeText) ASSERT_TRUE(waitFor([&] { return editor.document().shallowDirtyPages().empty(); }));
   ui::Future<bool> saving = editor.save();
   ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
   ASSERT_TRUE(saving.value());
@@ -403,9 +416,7 @@ TEST_F(EditorViewRealEngineTest, AWordTypedIntoATextBlockOfATypesetSampleIsInThe
   typeIntoTheSampleAndReopen(false);
 }
 
-// Disabled: the free-text tool's click in the annotation mode makes no free
-// text in this test yet (no insert session opens); the cause is not found.
-TEST_F(EditorViewRealEngineTest, DISABLED_AWordTypedIntoANewFreeTextIsDrawnInTheReopenedFile) {
+TEST_F(EditorViewRealEngineTest, AWordTypedIntoANewFreeTextIsDrawnInTheReopenedFile) {
   typeIntoTheSampleAndReopen(true);
 }
 
