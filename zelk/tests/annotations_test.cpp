@@ -8,8 +8,6 @@
 namespace zelk::testing {
 namespace {
 
-// A page point in PDF user space (of an unrotated US Letter page) in page space.
-
 struct Bgra {
   int b, g, r;
   bool white() const { return b == 255 && g == 255 && r == 255; }

@@ -20,8 +20,6 @@ struct Shade {
   bool blue() const { return b > 200 && g < 60 && r < 60; }
 };
 
-// Page space of a point of an unrotated US Letter page's user space.
-
 // A paragraph of two lines, then an inline image: red left half, blue right
 // half, 144 × 72 points with its top-left corner at (72, 600).
 const TestPage kContentPage{

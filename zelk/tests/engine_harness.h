@@ -108,9 +108,8 @@ Json documentParams(const std::filesystem::path& file, const std::string& passwo
 // A "/DidChangeView" for a view of `width` x `height` logical px.
 Json viewMessage(double width, double height, double pixelRatio, double zoom, double x, double y);
 
-// Where a point of a 612 × 792 pt first page lands in a frame of a view at
-// zoom 1 (96/72 px a point) scrolled to the top: the page sits 5 px from the
-// left and 3 px from the top.
+// Page space (the engine's document units) of a point in the user space of
+// an unrotated US Letter first page.
 inline double pageX(double points) { return 5 + points * 4 / 3; }
 inline double pageY(double points) { return 3 + (792 - points) * 4 / 3; }
 

@@ -13,8 +13,6 @@
 namespace zelk::testing {
 namespace {
 
-// Page space of a point of an unrotated US Letter page's user space.
-
 // One paragraph of two lines in 24 pt Helvetica, black.
 const TestPage kParagraphPage{.content = "BT /F1 24 Tf 72 720 Td (First line of text) Tj 0 -28 Td (and its second line) Tj ET",
                      .resources = kHelveticaResources};

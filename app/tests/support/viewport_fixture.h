@@ -35,7 +35,7 @@ class ViewportFixture : public EditorFixture {
     return *pdfViewport;
   }
 
-  // The engine's layout of papers of these sizes (document units): slotSizes
+  // The engine's layout of papers of these sizes (document units): slots
   // 10 larger, stacked, or two to a row and centred.
   static nlohmann::json layout(const std::vector<ui::Size>& papers, bool twoUp = false) {
     std::vector<ui::Size> slotSizes;
