@@ -51,6 +51,9 @@ endforeach()
 option(FOLIVRA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(FOLIVRA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Line tables are all a sanitizer's report needs; full debug information
+  # is a third of each object and slows every link.
+  add_compile_options(-g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -12,6 +12,14 @@ function(folivra_add_tests module)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(target ${module}_tests)
   add_executable(${target} ${ARG_SOURCES})
+  # Most of a sanitizer test file's compile time goes to the inline code of the
+  # headers it shares with its neighbours; compiling eight files as one emits
+  # that code once.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # The sanitizers' check data is mostly pointers, about 2 MB a test file: in
+  # a position-independent executable the loader relocates all of it at every
+  # start, which took longer than most suites' cases.
+  target_link_options(${target} PRIVATE -no-pie)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} folivra_test_paths
                         GTest::gtest GTest::gmock GTest::gtest_main)
 

@@ -20,7 +20,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string golden(const std::string& name) {
+std::string goldenText(const std::string& name) {
   std::ifstream file(std::string(test_paths::sourceDir()) + "/app/tests/golden/" + name, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
@@ -29,7 +29,7 @@ std::string golden(const std::string& name) {
 
 TEST(StampIcons, TheDraftAppearanceIsTheFixtureByteForByte) {
   const json record = StampIcons::draft().appearance()["N"];
-  EXPECT_EQ(record["@data"].get<std::string>(), golden("stamp_draft_stream.txt"));
+  EXPECT_EQ(record["@data"].get<std::string>(), goldenText("stamp_draft_stream.txt"));
   EXPECT_EQ(record["@bbox"].dump(), "[0,0,112.0,40.0]");
   EXPECT_EQ(record["@type"], "stream");
   EXPECT_EQ(record["@usingFormSpace"], true);

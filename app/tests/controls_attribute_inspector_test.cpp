@@ -34,16 +34,11 @@ using ui::WidgetRef;
 
 constexpr std::uint32_t kGrey = AttributeInspector::kInitialCustomColor;
 
-class StartedWindow : public testing::AppFixture {
- protected:
-  StartedWindow() { startWindow(); }
-};
-
 // A started window with the processor's face list: Helvetica (regular and
 // bold), Arial (all four), Foo (bold faces only), a lower-case family, a
 // narrow single face, and eleven families "F01" to "F11". The inspector
 // opens in a drop-down route over a navigator's page.
-class InspectorTest : public testing::WithProcessor<StartedWindow> {
+class InspectorTest : public testing::WithProcessor<testing::StartedWindow> {
  protected:
   InspectorTest() {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");

@@ -3,6 +3,7 @@
 #include "base/src/svg_icon.h"
 #include "controls/buttons.h"
 #include "controls/dialog.h"
+#include "tests/support/route_names.h"
 #include "theme.h"
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
@@ -16,11 +17,7 @@ namespace {
 
 using ui::WidgetRef;
 
-struct RouteNames : ui::NavigatorObserver {
-  std::vector<std::string> log;
-  void didPush(ui::Route& route, ui::Route*) override { log.push_back(route.settings().name); }
-  void didPop(ui::Route& route, ui::Route*) override { log.push_back(route.settings().name + "/pop"); }
-};
+using testing::RouteNames;
 
 // Contents whose class name holds "Dialog" twice; filled by a keyed box.
 class DialogInDialog : public ui::StatelessWidget {

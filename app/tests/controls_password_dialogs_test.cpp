@@ -24,7 +24,7 @@ namespace {
 
 using ui::WidgetRef;
 
-struct RouteNames : ui::NavigatorObserver {
+struct PushedRoutes : ui::NavigatorObserver {
   std::vector<std::string> log;
   void didPush(ui::Route& route, ui::Route*) override { log.push_back(route.settings().name); }
 };
@@ -68,7 +68,7 @@ class PasswordDialogsTest : public ::testing::Test {
     return {};
   }
 
-  RouteNames routes;
+  PushedRoutes routes;
   ui::WidgetTester tester{{900, 600}};
   ui::BuildContext* home = nullptr;
 };

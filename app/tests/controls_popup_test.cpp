@@ -2,6 +2,7 @@
 
 #include "controls/popup.h"
 #include "base/src/svg_icon.h"
+#include "tests/support/route_names.h"
 #include "theme.h"
 #include "ui/gestures/binding.h"
 #include "ui/material/theme.h"
@@ -42,11 +43,7 @@ TEST(UIPopupRouteLayoutTest, PlacesTheCardUnderItsAnchorInsideTheWindow) {
   }
 }
 
-struct RouteNames : ui::NavigatorObserver {
-  std::vector<std::string> log;
-  void didPush(ui::Route& route, ui::Route*) override { log.push_back(route.settings().name); }
-  void didPop(ui::Route& route, ui::Route*) override { log.push_back(route.settings().name + "/pop"); }
-};
+using testing::RouteNames;
 
 // A bar of three buttons at the top left; the first opens the popup.
 class PopupTest : public ::testing::Test {

@@ -28,7 +28,6 @@ namespace {
 using nlohmann::json;
 using std::chrono::milliseconds;
 
-ui::ValueKey<std::string> key(const std::string& name) { return ui::ValueKey(name); }
 ui::ValueKey<std::string> dot(std::uint32_t color) { return ui::ValueKey("dot-" + std::to_string(color)); }
 ui::ValueKey<std::int64_t> barOf(std::int64_t id) { return ui::ValueKey(id); }
 

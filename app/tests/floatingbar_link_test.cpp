@@ -28,8 +28,6 @@ namespace {
 using nlohmann::json;
 using std::chrono::milliseconds;
 
-ui::ValueKey<std::string> key(const std::string& name) { return ui::ValueKey(name); }
-
 json pageAction(int page, bool fit, double x = 0, double y = 0, double zoom = 1) {
   return {{"type", 1}, {"dest", {{"page", page}, {"fit", fit}, {"x", x}, {"y", y}, {"zoom", zoom}}}};
 }

@@ -28,8 +28,6 @@ namespace {
 using nlohmann::json;
 using std::chrono::milliseconds;
 
-ui::ValueKey<std::string> key(const std::string& name) { return ui::ValueKey(name); }
-
 // A text block's model that can be styled, whose load the test finishes.
 class StyledParagraph : public ContentParagraph, public TextStorage {
  public:

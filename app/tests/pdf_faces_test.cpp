@@ -9,12 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-class StartedWindow : public testing::AppFixture {
- protected:
-  StartedWindow() { startWindow(); }
-};
-
-class FaceManagerTest : public testing::WithProcessor<StartedWindow> {
+class FaceManagerTest : public testing::WithProcessor<testing::StartedWindow> {
  protected:
   static FaceManager& faces() { return FaceManager::instance(); }
 

@@ -18,12 +18,7 @@ namespace {
 
 using nlohmann::json;
 
-class StartedWindow : public testing::AppFixture {
- protected:
-  StartedWindow() { startWindow(); }
-};
-
-class ProcessorTest : public testing::WithProcessor<StartedWindow> {
+class ProcessorTest : public testing::WithProcessor<testing::StartedWindow> {
  protected:
   static constexpr int kConnection = kProcessorConnection;
 

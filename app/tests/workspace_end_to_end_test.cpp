@@ -169,7 +169,7 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
   ui::BuildContext* root = nullptr;
 };
 
-ui::Future<void> keepResult(ui::Future<std::optional<Destination>> picking,
+ui::Future<void> keepPicked(ui::Future<std::optional<Destination>> picking,
                             std::shared_ptr<std::optional<std::optional<Destination>>> result) {
   *result = co_await picking;
 }
@@ -316,7 +316,7 @@ TEST_F(WorkspaceEndToEndTest, GoesToATypedPageAndPicksAPlaceInASecondView) {
   // The locator's viewer draws from a second connection on the same file.
   auto picked = std::make_shared<std::optional<std::optional<Destination>>>();
   std::shared_ptr<Editor> backend(document, &document->editor());
-  ui::unawaited(keepResult(showPageLocatorDialog(*root, backend, Destination{.page = 0}), picked));
+  ui::unawaited(keepPicked(showPageLocatorDialog(*root, backend, Destination{.page = 0}), picked));
   ASSERT_TRUE(waitFor([&] { return tester->any(ui::find::byType<PDFViewer>()); }));
   Editor& viewer = *tester->state<PageLocatorState>(ui::find::byType<PageLocator>()).viewerController().editor();
   ASSERT_TRUE(waitFor([&] {

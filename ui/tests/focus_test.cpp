@@ -11,7 +11,7 @@
 namespace ui {
 namespace {
 
-using Key = LogicalKeyboardKey;
+using K = LogicalKeyboardKey;
 
 // A 40x40 focusable cell at (x, y).
 WidgetRef cell(FocusNode& node, double x, double y, std::optional<bool> canRequestFocus = std::nullopt,
@@ -47,21 +47,21 @@ TEST(FocusTest, KeyEventsBubbleFromThePrimaryFocusUntilHandled) {
       }),
   }));
   // Nothing focused yet: only the root scope, which has no handler.
-  EXPECT_FALSE(tester.sendKey(Key::keyA));
+  EXPECT_FALSE(tester.sendKey(K::keyA));
   EXPECT_TRUE(log.empty());
 
   inner.requestFocus();
-  EXPECT_FALSE(tester.sendKeyDownEvent(Key::keyA));
+  EXPECT_FALSE(tester.sendKeyDownEvent(K::keyA));
   EXPECT_EQ(log, (std::vector<std::string>{"inner", "middle", "outer"}));
 
   log.clear();
   innerResult = KeyEventResult::handled;
-  EXPECT_TRUE(tester.sendKeyDownEvent(Key::keyA));
+  EXPECT_TRUE(tester.sendKeyDownEvent(K::keyA));
   EXPECT_EQ(log, std::vector<std::string>{"inner"});
 
   log.clear();
   innerResult = KeyEventResult::skipRemainingHandlers;
-  EXPECT_FALSE(tester.sendKeyDownEvent(Key::keyA));
+  EXPECT_FALSE(tester.sendKeyDownEvent(K::keyA));
   EXPECT_EQ(log, std::vector<std::string>{"inner"});
 }
 

@@ -16,7 +16,7 @@ WidgetRef at(double x, double y, double w, double h, WidgetRef child) {
   return Positioned({.left = x, .top = y, .width = w, .height = h, .child = std::move(child)});
 }
 
-WidgetRef box() { return ColoredBox({.color = Colors::white}); }
+WidgetRef whiteBox() { return ColoredBox({.color = Colors::white}); }
 
 // Clicks on a toolbar are recorded while a popup's barrier covers the
 // window, and replayed once the popup is gone: the click both closed the
@@ -26,8 +26,8 @@ TEST(GesturePointerTest, RecordedEventsReplayedReachTheWidgetUnderThem) {
   std::vector<std::string> log;
   auto screen = [&](bool popupOpen) {
     Widgets children = {
-        at(0, 0, 100, 40, GestureDetector({.onTap = [&] { log.push_back("button"); }, .child = box()})),
-        at(0, 100, 100, 40, GestureDetector({.onTap = [&] { log.push_back("elsewhere"); }, .child = box()})),
+        at(0, 0, 100, 40, GestureDetector({.onTap = [&] { log.push_back("button"); }, .child = whiteBox()})),
+        at(0, 100, 100, 40, GestureDetector({.onTap = [&] { log.push_back("elsewhere"); }, .child = whiteBox()})),
     };
     if (popupOpen) {
       children.push_back(GestureDetector({.onTap = [&] { log.push_back("barrier"); },
@@ -66,7 +66,7 @@ TEST(GesturePointerTest, ListenersSeeRawEventsBesideTheArena) {
   tester.pumpWidget(Stack({.children = {at(100, 100, 100, 100, Listener({
                                                                    .onPointerDown = [&](const PointerEvent& e) { downLocal = e.localPosition; },
                                                                    .onPointerUp = [&](const PointerEvent& e) { releases.push_back(e.timeStamp); },
-                                                                   .child = GestureDetector({.onTap = [&] { ++taps; }, .child = box()}),
+                                                                   .child = GestureDetector({.onTap = [&] { ++taps; }, .child = whiteBox()}),
                                                                }))}}));
   tester.tapAt({110, 130});
   tester.pump(milliseconds(249));
@@ -91,7 +91,7 @@ TEST(GesturePointerTest, ScrollSignalGoesToTheInnermostResolver) {
         .child = std::move(child),
     });
   };
-  tester.pumpWidget(listener("outer", listener("inner", box())));
+  tester.pumpWidget(listener("outer", listener("inner", whiteBox())));
   tester.scrollAt({10, 10}, {0, 30});
   EXPECT_EQ(log, std::vector<std::string>{"inner 30"});
 }
@@ -112,8 +112,8 @@ TEST(GesturePointerTest, HoverRegionsEnterExitAndChooseTheCursor) {
   };
   auto screen = [&](MouseCursor innerCursor, double innerLeft = 50) {
     return Stack({.children = {at(0, 0, 200, 200, region("outer", MouseCursor::click, Stack({.children = {
-        box(),
-        at(innerLeft, 50, 50, 50, region("inner", innerCursor, box())),
+        whiteBox(),
+        at(innerLeft, 50, 50, 50, region("inner", innerCursor, whiteBox())),
     }})))}});
   };
   tester.pumpWidget(screen(MouseCursor::text));
@@ -156,7 +156,7 @@ TEST(GesturePointerTest, TransparentTapFiresWhenADoubleTapTakesTheClick) {
     if (transparent) inner.push_back(gestureFactory<TransparentTapGestureRecognizer>(onTap));
     else inner.push_back(gestureFactory<TapGestureRecognizer>(onTap));
     return GestureDetector({.onDoubleTap = [&] { ++doubleTaps; },
-                            .child = RawGestureDetector({.gestures = inner, .child = box()})});
+                            .child = RawGestureDetector({.gestures = inner, .child = whiteBox()})});
   };
   for (bool transparent : {false, true}) {
     taps = doubleTaps = 0;
@@ -174,7 +174,7 @@ TEST(GesturePointerTest, HitPathAndRemovalDuringAPress) {
   WidgetTester tester;
   int taps = 0;
   auto screen = [&](bool shown) {
-    return Stack({.children = {shown ? at(10, 10, 50, 50, GestureDetector({.onTap = [&] { ++taps; }, .child = box()}))
+    return Stack({.children = {shown ? at(10, 10, 50, 50, GestureDetector({.onTap = [&] { ++taps; }, .child = whiteBox()}))
                                      : nullptr}});
   };
   tester.pumpWidget(screen(true));

@@ -11,18 +11,18 @@
 namespace ui {
 namespace {
 
-constexpr Color kAccent{0xFF3069FE};
+constexpr Color kTestAccent{0xFF3069FE};
 
 // The application's way of adjusting the standard themes: one accent for
 // the selection controls.
 ThemeData accented(ThemeData theme) {
-  theme.checkboxTheme.selectedFillColor = kAccent;
-  theme.radioTheme.selectedFillColor = kAccent;
-  theme.switchTheme.selectedThumbColor = kAccent;
+  theme.checkboxTheme.selectedFillColor = kTestAccent;
+  theme.radioTheme.selectedFillColor = kTestAccent;
+  theme.switchTheme.selectedThumbColor = kTestAccent;
   theme.sliderTheme.trackHeight = 3;
-  theme.sliderTheme.activeTrackColor = kAccent;
-  theme.sliderTheme.thumbColor = kAccent;
-  theme.progressIndicatorTheme.color = kAccent;
+  theme.sliderTheme.activeTrackColor = kTestAccent;
+  theme.sliderTheme.thumbColor = kTestAccent;
+  theme.progressIndicatorTheme.color = kTestAccent;
   return theme;
 }
 
@@ -104,26 +104,26 @@ TEST_P(MaterialControlsTest, DrawsEachControlInTheThemesColours) {
   EXPECT_EQ(at(card.topLeft() + Offset{24, 24}), t.cardColor);
 
   // A checked box is filled with the accent; a selected radio has its dot.
-  EXPECT_EQ(at(tester.getCenter(find::byKey(ValueKey("checked"))) + Offset{-6, -6}), kAccent);
-  EXPECT_EQ(at(tester.getCenter(find::byKey(ValueKey("radio")))), kAccent);
+  EXPECT_EQ(at(tester.getCenter(find::byKey(ValueKey("checked"))) + Offset{-6, -6}), kTestAccent);
+  EXPECT_EQ(at(tester.getCenter(find::byKey(ValueKey("radio")))), kTestAccent);
 
   // The thumb sits on the right when on, on the left when off.
   Rect on = tester.getRect(find::byKey(ValueKey("on")));
-  EXPECT_EQ(at(on.center() + Offset{9, 0}), kAccent);
+  EXPECT_EQ(at(on.center() + Offset{9, 0}), kTestAccent);
   Rect off = tester.getRect(find::byKey(ValueKey("off")));
   EXPECT_NE(at(off.center() + Offset{9, 0}), at(off.center() + Offset{-9, 0}));
 
   // The slider's track is accent up to a quarter, the thumb there too.
   Rect slider = tester.getRect(find::byKey(ValueKey("slider")));
   const double trackLeft = slider.left + Slider::kTrackInset, trackWidth = slider.width() - 2 * Slider::kTrackInset;
-  EXPECT_EQ(at({trackLeft + trackWidth * 0.1, slider.center().dy}), kAccent);
-  EXPECT_EQ(at({trackLeft + trackWidth * 0.25, slider.center().dy + 6}), kAccent);
-  EXPECT_NE(at({trackLeft + trackWidth * 0.8, slider.center().dy}), kAccent);
+  EXPECT_EQ(at({trackLeft + trackWidth * 0.1, slider.center().dy}), kTestAccent);
+  EXPECT_EQ(at({trackLeft + trackWidth * 0.25, slider.center().dy + 6}), kTestAccent);
+  EXPECT_NE(at({trackLeft + trackWidth * 0.8, slider.center().dy}), kTestAccent);
 
   // The bar is filled halfway.
   Rect linear = tester.getRect(find::byKey(ValueKey("linear")));
-  EXPECT_EQ(at({linear.left + linear.width() * 0.4, linear.center().dy}), kAccent);
-  EXPECT_TRUE(near(at({linear.left + linear.width() * 0.6, linear.center().dy}), Color::lerp(t.cardColor, kAccent, 0.24)));
+  EXPECT_EQ(at({linear.left + linear.width() * 0.4, linear.center().dy}), kTestAccent);
+  EXPECT_TRUE(near(at({linear.left + linear.width() * 0.6, linear.center().dy}), Color::lerp(t.cardColor, kTestAccent, 0.24)));
 
   EXPECT_EQ(tester.getSize(find::byKey(ValueKey("divider"))).height, 16);
 }

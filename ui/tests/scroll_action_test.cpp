@@ -13,15 +13,15 @@
 namespace ui {
 namespace {
 
-using Key = LogicalKeyboardKey;
+using K = LogicalKeyboardKey;
 
 ShortcutMap scrollKeys() {
   return {
-      {Key::pageDown, makeIntent<ScrollIntent>(AxisDirection::down, ScrollIncrementType::page)},
-      {Key::pageUp, makeIntent<ScrollIntent>(AxisDirection::up, ScrollIncrementType::page)},
-      {{Key::arrowDown, {.control = true}}, makeIntent<ScrollIntent>(AxisDirection::down)},
-      {{Key::arrowUp, {.control = true}}, makeIntent<ScrollIntent>(AxisDirection::up)},
-      {{Key::arrowRight, {.control = true}}, makeIntent<ScrollIntent>(AxisDirection::right)},
+      {K::pageDown, makeIntent<ScrollIntent>(AxisDirection::down, ScrollIncrementType::page)},
+      {K::pageUp, makeIntent<ScrollIntent>(AxisDirection::up, ScrollIncrementType::page)},
+      {{K::arrowDown, {.control = true}}, makeIntent<ScrollIntent>(AxisDirection::down)},
+      {{K::arrowUp, {.control = true}}, makeIntent<ScrollIntent>(AxisDirection::up)},
+      {{K::arrowRight, {.control = true}}, makeIntent<ScrollIntent>(AxisDirection::right)},
   };
 }
 
@@ -46,19 +46,19 @@ void showList(WidgetTester& tester, ScrollController& controller, bool focusInsi
 
 TEST(ScrollActionTest, ScrollsTheFocusedListByALineOrAPageWithinItsExtents) {
   struct Step {
-    Key key;
+    K key;
     KeyModifiers modifiers;
     double offset;
   };
   const Step steps[] = {
-      {Key::pageDown, {}, 160},          // 0.8 of the view
-      {Key::arrowDown, {.control = true}, 200},
-      {Key::pageDown, {}, 360},
-      {Key::pageDown, {}, 400},          // clamped at the end
-      {Key::arrowUp, {.control = true}, 360},
-      {Key::pageUp, {}, 200},
-      {Key::pageUp, {}, 40},
-      {Key::pageUp, {}, 0},              // clamped at the start
+      {K::pageDown, {}, 160},          // 0.8 of the view
+      {K::arrowDown, {.control = true}, 200},
+      {K::pageDown, {}, 360},
+      {K::pageDown, {}, 400},          // clamped at the end
+      {K::arrowUp, {.control = true}, 360},
+      {K::pageUp, {}, 200},
+      {K::pageUp, {}, 40},
+      {K::pageUp, {}, 0},              // clamped at the start
   };
   for (bool focusInside : {true, false}) {
     WidgetTester tester({300, 400});
@@ -68,7 +68,7 @@ TEST(ScrollActionTest, ScrollsTheFocusedListByALineOrAPageWithinItsExtents) {
       EXPECT_TRUE(tester.sendKey(step.key, step.modifiers)) << step.key.keyLabel();
       EXPECT_DOUBLE_EQ(controller.offset(), step.offset) << step.key.keyLabel() << (focusInside ? " inside" : " around");
     }
-    EXPECT_FALSE(tester.sendKey(Key::arrowRight, {.control = true})) << "no horizontal scrollable: the key goes on";
+    EXPECT_FALSE(tester.sendKey(K::arrowRight, {.control = true})) << "no horizontal scrollable: the key goes on";
   }
 }
 
@@ -80,7 +80,7 @@ TEST(ScrollActionTest, WithoutAScrollableNearTheFocusTheKeyGoesOn) {
                           .child = Focus({.autofocus = true, .child = SizedBox({.height = 20})})}),
   }));
   tester.pump();
-  EXPECT_FALSE(tester.sendKey(Key::pageDown));
+  EXPECT_FALSE(tester.sendKey(K::pageDown));
 }
 
 }  // namespace

@@ -12,17 +12,17 @@
 namespace ui {
 namespace {
 
-using Key = LogicalKeyboardKey;
+using K = LogicalKeyboardKey;
 
-KeyEvent press(const Key& key, KeyModifiers modifiers = {}, KeyEventType type = KeyEventType::down) {
+KeyEvent press(const K& key, KeyModifiers modifiers = {}, KeyEventType type = KeyEventType::down) {
   return {.type = type, .logicalKey = key, .modifiers = modifiers};
 }
 
 TEST(ShortcutTest, SingleActivatorMatchesExactModifiers) {
-  const SingleActivator ctrlS(Key::keyS, {.control = true});
-  const SingleActivator ctrlShiftT(Key::keyT, {.control = true, .shift = true});
-  const SingleActivator escape(Key::escape);
-  const SingleActivator noRepeat(Key::keyZ, {.control = true, .includeRepeats = false});
+  const SingleActivator ctrlS(K::keyS, {.control = true});
+  const SingleActivator ctrlShiftT(K::keyT, {.control = true, .shift = true});
+  const SingleActivator escape(K::escape);
+  const SingleActivator noRepeat(K::keyZ, {.control = true, .includeRepeats = false});
   struct Case {
     const char* what;
     SingleActivator activator;
@@ -30,21 +30,21 @@ TEST(ShortcutTest, SingleActivatorMatchesExactModifiers) {
     bool matches;
   };
   const Case cases[] = {
-      {"ctrl+S", ctrlS, press(Key::keyS, {.control = true}), true},
-      {"S alone", ctrlS, press(Key::keyS), false},
-      {"ctrl+shift+S is not ctrl+S", ctrlS, press(Key::keyS, {.control = true, .shift = true}), false},
-      {"meta held never matches", ctrlS, press(Key::keyS, {.control = true, .meta = true}), false},
-      {"num lock is ignored", ctrlS, press(Key::keyS, {.control = true, .numLock = true}), true},
-      {"caps lock is ignored", ctrlS, press(Key::keyS, {.control = true, .capsLock = true}), true},
-      {"repeats trigger again", ctrlS, press(Key::keyS, {.control = true}, KeyEventType::repeat), true},
-      {"unless asked not to", noRepeat, press(Key::keyZ, {.control = true}, KeyEventType::repeat), false},
-      {"releases never match", ctrlS, press(Key::keyS, {.control = true}, KeyEventType::up), false},
+      {"ctrl+S", ctrlS, press(K::keyS, {.control = true}), true},
+      {"S alone", ctrlS, press(K::keyS), false},
+      {"ctrl+shift+S is not ctrl+S", ctrlS, press(K::keyS, {.control = true, .shift = true}), false},
+      {"meta held never matches", ctrlS, press(K::keyS, {.control = true, .meta = true}), false},
+      {"num lock is ignored", ctrlS, press(K::keyS, {.control = true, .numLock = true}), true},
+      {"caps lock is ignored", ctrlS, press(K::keyS, {.control = true, .capsLock = true}), true},
+      {"repeats trigger again", ctrlS, press(K::keyS, {.control = true}, KeyEventType::repeat), true},
+      {"unless asked not to", noRepeat, press(K::keyZ, {.control = true}, KeyEventType::repeat), false},
+      {"releases never match", ctrlS, press(K::keyS, {.control = true}, KeyEventType::up), false},
       {"ctrl+alt+shift+T is not ctrl+shift+T", ctrlShiftT,
-       press(Key::keyT, {.control = true, .shift = true, .alt = true}), false},
-      {"ctrl+shift+T", ctrlShiftT, press(Key::keyT, {.control = true, .shift = true}), true},
-      {"escape", escape, press(Key::escape), true},
-      {"another key", escape, press(Key::enter), false},
-      {"either control key", SingleActivator{Key::control}, press(Key::controlRight), true},
+       press(K::keyT, {.control = true, .shift = true, .alt = true}), false},
+      {"ctrl+shift+T", ctrlShiftT, press(K::keyT, {.control = true, .shift = true}), true},
+      {"escape", escape, press(K::escape), true},
+      {"another key", escape, press(K::enter), false},
+      {"either control key", SingleActivator{K::control}, press(K::controlRight), true},
   };
   for (const Case& c : cases) EXPECT_EQ(c.activator.accepts(c.event), c.matches) << c.what;
 }
@@ -55,14 +55,14 @@ class ZoomInIntent : public Intent {};
 
 TEST(ShortcutTest, LaterBindingReplacesEarlierInPlace) {
   ShortcutMap map{
-      {{Key::keyS, {.control = true, .shift = true}}, makeIntent<SaveIntent>()},
-      {{Key::equal, {.control = true}}, makeIntent<ZoomInIntent>()},
-      {{Key::keyS, {.control = true, .shift = true}}, makeIntent<SplitIntent>()},
+      {{K::keyS, {.control = true, .shift = true}}, makeIntent<SaveIntent>()},
+      {{K::equal, {.control = true}}, makeIntent<ZoomInIntent>()},
+      {{K::keyS, {.control = true, .shift = true}}, makeIntent<SplitIntent>()},
   };
   ASSERT_EQ(map.size(), 2u);
   EXPECT_TRUE(dynamic_cast<const SplitIntent*>(map.entries()[0].second.get()));
-  EXPECT_TRUE(dynamic_cast<const SplitIntent*>(map.find(press(Key::keyS, {.control = true, .shift = true}))));
-  EXPECT_EQ(map.find(press(Key::keyS, {.control = true})), nullptr);
+  EXPECT_TRUE(dynamic_cast<const SplitIntent*>(map.find(press(K::keyS, {.control = true, .shift = true}))));
+  EXPECT_EQ(map.find(press(K::keyS, {.control = true})), nullptr);
 }
 
 class CopyIntent : public Intent {};
@@ -146,16 +146,16 @@ TEST(ShortcutsTest, KeysGoToTheNearestMapWithAnEnabledAction) {
     return Shortcuts({
         .shortcuts =
             {
-                {{Key::keyC, {.control = true}}, makeIntent<CopyIntent>()},
-                {{Key::deleteKey}, makeIntent<SaveIntent>()},
-                {{Key::escape}, makeIntent<DismissIntent>()},
+                {{K::keyC, {.control = true}}, makeIntent<CopyIntent>()},
+                {{K::deleteKey}, makeIntent<SaveIntent>()},
+                {{K::escape}, makeIntent<DismissIntent>()},
             },
         .child = Actions({
             .actions = {bindAction<CopyIntent>(rootCopy), bindAction<SaveIntent>(rootDelete),
                         onIntent<DismissIntent>([&](const DismissIntent&) { log.push_back("dismiss"); })},
             .child = Shortcuts({
-                .shortcuts = {{{Key::escape}, makeIntent<DoNothingAndStopPropagationIntent>()},
-                              {{Key::keyZ, {.control = true}}, makeIntent<DoNothingIntent>()}},
+                .shortcuts = {{{K::escape}, makeIntent<DoNothingAndStopPropagationIntent>()},
+                              {{K::keyZ, {.control = true}}, makeIntent<DoNothingIntent>()}},
                 .child = Actions({
                     .actions = viewHandlesCopy ? ActionMap{bindAction<CopyIntent>(viewCopy), bindAction<SaveIntent>(viewDelete)}
                                                : ActionMap{},
@@ -168,26 +168,26 @@ TEST(ShortcutsTest, KeysGoToTheNearestMapWithAnEnabledAction) {
   tester.pumpWidget(build());
   ASSERT_TRUE(field.hasPrimaryFocus());
 
-  EXPECT_TRUE(tester.sendKey(Key::keyC, {.control = true}));
+  EXPECT_TRUE(tester.sendKey(K::keyC, {.control = true}));
   EXPECT_EQ(log, std::vector<std::string>{"view copy"});
   // The view's delete action is disabled: the press is not consumed.
   log.clear();
-  EXPECT_FALSE(tester.sendKey(Key::deleteKey));
+  EXPECT_FALSE(tester.sendKey(K::deleteKey));
   EXPECT_TRUE(log.empty());
   // The inner map stops Escape without consuming it; the outer map never sees it.
-  EXPECT_FALSE(tester.sendKey(Key::escape));
+  EXPECT_FALSE(tester.sendKey(K::escape));
   EXPECT_TRUE(log.empty());
   // No action for DoNothingIntent anywhere: not consumed.
-  EXPECT_FALSE(tester.sendKey(Key::keyZ, {.control = true}));
+  EXPECT_FALSE(tester.sendKey(K::keyZ, {.control = true}));
 
   // Without the view's map, copy finds the root's disabled action.
   viewHandlesCopy = false;
   tester.pumpWidget(build());
-  EXPECT_FALSE(tester.sendKey(Key::keyC, {.control = true}));
-  EXPECT_TRUE(tester.sendKey(Key::deleteKey));
+  EXPECT_FALSE(tester.sendKey(K::keyC, {.control = true}));
+  EXPECT_TRUE(tester.sendKey(K::deleteKey));
   EXPECT_EQ(log, std::vector<std::string>{"root delete"});
   // Held keys repeat.
-  EXPECT_TRUE(tester.sendKeyRepeatEvent(Key::deleteKey));
+  EXPECT_TRUE(tester.sendKeyRepeatEvent(K::deleteKey));
   EXPECT_EQ(log.size(), 2u);
 }
 

@@ -23,8 +23,6 @@ namespace {
 // A record as the application's side decodes it: key order carries no meaning.
 Json plain(const zelk::Json& record) { return Json::parse(record.dump()); }
 
-double pageX(double points) { return 5 + points * 4 / 3; }
-double pageY(double points) { return 3 + (792 - points) * 4 / 3; }
 
 std::vector<double> numbers(pdf_obj* array) {
   fz_context* ctx = threadContext();

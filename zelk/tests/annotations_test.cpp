@@ -8,10 +8,6 @@
 namespace zelk::testing {
 namespace {
 
-// A page point in PDF user space (of an unrotated US Letter page) in page space.
-double pageX(double points) { return 5 + points * 4 / 3; }
-double pageY(double points) { return 3 + (792 - points) * 4 / 3; }
-
 struct Bgra {
   int b, g, r;
   bool white() const { return b == 255 && g == 255 && r == 255; }

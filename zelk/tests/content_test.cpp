@@ -13,20 +13,16 @@
 namespace zelk::testing {
 namespace {
 
-struct Bgra {
+struct Shade {
   int b, g, r;
   bool white() const { return b > 250 && g > 250 && r > 250; }
   bool red() const { return r > 200 && g < 60 && b < 60; }
   bool blue() const { return b > 200 && g < 60 && r < 60; }
 };
 
-// Page space of a point of an unrotated US Letter page's user space.
-double pageX(double points) { return 5 + points * 4 / 3; }
-double pageY(double points) { return 3 + (792 - points) * 4 / 3; }
-
 // A paragraph of two lines, then an inline image: red left half, blue right
 // half, 144 × 72 points with its top-left corner at (72, 600).
-const TestPage kPage{
+const TestPage kContentPage{
     .content = "BT /F1 12 Tf 72 720 Td (First line of text) Tj 0 -14 Td (and its second line) Tj ET "
                "q 144 0 0 72 72 528 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID FF00000000FF> EI Q",
     .resources = kHelveticaResources};
@@ -92,7 +88,7 @@ class Content : public ::testing::Test {
  protected:
   void SetUp() override {
     ZELK_SetTesting(1);
-    writeTestPdf(file_, {kPage});
+    writeTestPdf(file_, {kContentPage});
     writePng(temp_ / "green.png", 40, 20, {0, 200, 0, 255});
   }
   void TearDown() override { close(); }
@@ -154,7 +150,7 @@ class Content : public ::testing::Test {
   }
   // The pixel at a page-space point of the first page, whose slot is at
   // the document's top-left corner, in the latest frame.
-  Bgra pixel(const FramePtr& frame, double x, double y) const {
+  Shade pixel(const FramePtr& frame, double x, double y) const {
     const double viewX = x - frameX_, viewY = y - frameY_;
     const uint8_t* p = ZELKFrame_GetBuffer(frame.get()) + static_cast<size_t>(viewY) * ZELKFrame_GetStride(frame.get()) +
                        static_cast<size_t>(viewX) * 4;
@@ -180,7 +176,7 @@ class Content : public ::testing::Test {
   double frameX_ = 0, frameY_ = 0;  // of the latest frame
 };
 
-// Where the inline image of kPage lies, page space: red on the left half,
+// Where the inline image of kContentPage lies, page space: red on the left half,
 // blue on the right.
 const Json kImageRect = {pageX(72), pageY(600), pageX(216), pageY(528)};
 
@@ -217,7 +213,7 @@ TEST_F(Content, RecordsAreParagraphsAndImagePlacementsInContentOrder) {
     }
     close();
   }
-  // The two lines of kPage form one paragraph, before the image.
+  // The two lines of kContentPage form one paragraph, before the image.
   open(file_);
   const Json records = load();
   EXPECT_EQ(records[0]["type"], "Text");
@@ -245,7 +241,7 @@ TEST_F(Content, ImagesAreInsertedIntoARectOrFittedInsideThePaper) {
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(fitted[k].get<double>(), expected[k], 0.05);
 
   const FramePtr frame = currentFrame();
-  const Bgra green = pixel(frame, 340, 620);
+  const Shade green = pixel(frame, 340, 620);
   EXPECT_TRUE(green.g > 150 && green.r < 60 && green.b < 60);
   EXPECT_TRUE(pixel(frame, 400, 80).blue());
   // Both are records of the page, after its own content.
@@ -298,7 +294,7 @@ TEST_F(Content, ImageEditsShowInTheNextFrame) {
       }
       const FramePtr frame = currentFrame();
       for (const auto& [x, y, colour] : step.pixels) {
-        const Bgra p = pixel(frame, x, y);
+        const Shade p = pixel(frame, x, y);
         const bool matches = colour == "red"    ? p.red()
                              : colour == "blue" ? p.blue()
                              : colour == "white" ? p.white()

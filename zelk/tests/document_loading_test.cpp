@@ -11,7 +11,7 @@
 namespace zelk::testing {
 namespace {
 
-constexpr const char* kPasswordFile = "libreoffice-writer-password.pdf";
+constexpr const char* kPasswordFileName = "libreoffice-writer-password.pdf";
 
 bool haveSamples() { return std::filesystem::exists(kSamples / "minimal-document.pdf"); }
 
@@ -162,7 +162,7 @@ TEST(DocumentLoading, ParamsWithoutFileAreCodeTwo) {
 TEST(DocumentLoading, AsksForThePasswordUntilItIsRight) {
   if (!haveSamples()) GTEST_SKIP() << "no sample PDFs";
   HostConnection connection;
-  ASSERT_TRUE(connection.openDocument(kSamples / kPasswordFile, "not it"));
+  ASSERT_TRUE(connection.openDocument(kSamples / kPasswordFileName, "not it"));
   EXPECT_EQ(connection.waitForLoad().value("_name", ""), "getPassword");
   // The view may come while the password view shows; the first frame
   // follows the load.
@@ -186,14 +186,14 @@ TEST(DocumentLoading, AsksForThePasswordUntilItIsRight) {
 TEST(DocumentLoading, RightPasswordInParamsOpensDirectly) {
   if (!haveSamples()) GTEST_SKIP() << "no sample PDFs";
   HostConnection connection;
-  ASSERT_TRUE(connection.openDocument(kSamples / kPasswordFile, "openpassword"));
+  ASSERT_TRUE(connection.openDocument(kSamples / kPasswordFileName, "openpassword"));
   EXPECT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
 }
 
 TEST(DocumentLoading, CloseIsAnsweredWhileWaitingForAPassword) {
   if (!haveSamples()) GTEST_SKIP() << "no sample PDFs";
   HostConnection connection;
-  ASSERT_TRUE(connection.openDocument(kSamples / kPasswordFile));
+  ASSERT_TRUE(connection.openDocument(kSamples / kPasswordFileName));
   connection.waitForMessage("getPassword");
   const int64_t id = connection.post({{"_name", "/Close"}});
   EXPECT_EQ(connection.waitForReply(id).value("_success", false), true);
@@ -203,7 +203,7 @@ TEST(DocumentLoading, CloseIsAnsweredWhileWaitingForAPassword) {
 TEST(DocumentLoading, RequestsWaitForThePasswordAndAreAnsweredAfterTheLoad) {
   if (!haveSamples()) GTEST_SKIP() << "no sample PDFs";
   HostConnection connection;
-  ASSERT_TRUE(connection.openDocument(kSamples / kPasswordFile));
+  ASSERT_TRUE(connection.openDocument(kSamples / kPasswordFileName));
   connection.waitForMessage("getPassword");
   const int64_t waiting = connection.post({{"_name", "/Selection.IsEmpty"}});
   connection.send({{"_name", "selectAll"}});

@@ -108,6 +108,11 @@ Json documentParams(const std::filesystem::path& file, const std::string& passwo
 // A "/DidChangeView" for a view of `width` x `height` logical px.
 Json viewMessage(double width, double height, double pixelRatio, double zoom, double x, double y);
 
+// Page space (the engine's document units) of a point in the user space of
+// an unrotated US Letter first page.
+inline double pageX(double points) { return 5 + points * 4 / 3; }
+inline double pageY(double points) { return 3 + (792 - points) * 4 / 3; }
+
 // A fresh folder under the system's temporary folder, removed at the end.
 class TempFolder {
  public:

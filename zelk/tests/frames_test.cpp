@@ -9,12 +9,12 @@
 namespace zelk::testing {
 namespace {
 
-struct Bgra {
+struct Pixel {
   int b, g, r, a;
-  bool operator==(const Bgra&) const = default;
+  bool operator==(const Pixel&) const = default;
 };
 
-Bgra pixelAt(const ZELKFrame* frame, int x, int y) {
+Pixel pixelAt(const ZELKFrame* frame, int x, int y) {
   const uint8_t* p = ZELKFrame_GetBuffer(frame) + static_cast<size_t>(y) * ZELKFrame_GetStride(frame) + x * 4;
   return {p[0], p[1], p[2], p[3]};
 }
@@ -119,7 +119,7 @@ TEST(Frames, PixelsMatchMuPdfsOwnRenderingOfThePageRegion) {
     for (int fy = 0; fy < height; ++fy) {
       for (int fx = 0; fx < width; ++fx) {
         const uint8_t* want = reference.pixels.data() + (static_cast<size_t>(fy) * reference.width + fx) * 4;
-        const Bgra got = pixelAt(frame.get(), fx, fy);
+        const Pixel got = pixelAt(frame.get(), fx, fy);
         ++compared;
         inked += want[0] < 128;
         differing += std::abs(got.b - want[0]) > 2 || std::abs(got.g - want[1]) > 2 || std::abs(got.r - want[2]) > 2;
@@ -155,10 +155,10 @@ TEST_F(FrameLayout, NarrowDocumentIsCentredAndMetricsReportIt) {
   EXPECT_GE(ZELKFrame_GetStride(frame.get()), ZELKFrame_GetWidth(frame.get()) * 4);
   // Document point (dx, dy) shows at (dx × zoom − x, dy × zoom − y): the
   // paper's corner (5, 3) at (192, −37).
-  EXPECT_EQ(pixelAt(frame.get(), 100, 100), (Bgra{0xe0, 0xe0, 0xe0, 255}));  // background
-  EXPECT_EQ(pixelAt(frame.get(), 191, 100), (Bgra{0xbd, 0xbd, 0xbd, 255}));  // left border
-  EXPECT_EQ(pixelAt(frame.get(), 192, 100), (Bgra{255, 255, 255, 255}));     // paper
-  EXPECT_EQ(pixelAt(frame.get(), 192 + 816, 100), (Bgra{0xbd, 0xbd, 0xbd, 255}));  // right border
+  EXPECT_EQ(pixelAt(frame.get(), 100, 100), (Pixel{0xe0, 0xe0, 0xe0, 255}));  // background
+  EXPECT_EQ(pixelAt(frame.get(), 191, 100), (Pixel{0xbd, 0xbd, 0xbd, 255}));  // left border
+  EXPECT_EQ(pixelAt(frame.get(), 192, 100), (Pixel{255, 255, 255, 255}));     // paper
+  EXPECT_EQ(pixelAt(frame.get(), 192 + 816, 100), (Pixel{0xbd, 0xbd, 0xbd, 255}));  // right border
 }
 
 TEST_F(FrameLayout, FrameSizeFollowsPixelRatioAndPinchMarksTransforming) {
@@ -185,9 +185,9 @@ TEST_F(FrameLayout, DarkThemeMapsPaperAndUsesTheGivenColours) {
   connection_.send(viewMessage(1200, 800, 1, 1, 0, 0));
   FramePtr frame = waitForFrameAt(connection_, -187, 0);
   ASSERT_TRUE(frame);
-  EXPECT_EQ(pixelAt(frame.get(), 100, 100), (Bgra{0x42, 0x42, 0x42, 255}));
-  EXPECT_EQ(pixelAt(frame.get(), 191, 100), (Bgra{0, 0, 0, 255}));
-  EXPECT_EQ(pixelAt(frame.get(), 300, 100), (Bgra{40, 40, 40, 255}));  // white paper, darkened
+  EXPECT_EQ(pixelAt(frame.get(), 100, 100), (Pixel{0x42, 0x42, 0x42, 255}));
+  EXPECT_EQ(pixelAt(frame.get(), 191, 100), (Pixel{0, 0, 0, 255}));
+  EXPECT_EQ(pixelAt(frame.get(), 300, 100), (Pixel{40, 40, 40, 255}));  // white paper, darkened
 }
 
 TEST_F(FrameLayout, ForegroundAfterBackgroundRendersTheLatestView) {
@@ -213,7 +213,7 @@ TEST_F(FrameLayout, OutlandishViewValuesGiveBoundedFrames) {
   EXPECT_LE(ZELKFrame_GetWidth(frame.get()), 8192);
   EXPECT_LE(ZELKFrame_GetHeight(frame.get()), 8192);
   // The view lies far outside the document: background only.
-  EXPECT_EQ(pixelAt(frame.get(), 0, 0), (Bgra{0xe0, 0xe0, 0xe0, 255}));
+  EXPECT_EQ(pixelAt(frame.get(), 0, 0), (Pixel{0xe0, 0xe0, 0xe0, 255}));
   const int64_t id = connection_.post({{"_name", "/LifeCycle.Set"}, {"state", "foreground"}});
   EXPECT_EQ(connection_.waitForReply(id)["_success"], true);
 }

@@ -13,12 +13,8 @@
 namespace zelk::testing {
 namespace {
 
-// Page space of a point of an unrotated US Letter page's user space.
-double pageX(double points) { return 5 + points * 4 / 3; }
-double pageY(double points) { return 3 + (792 - points) * 4 / 3; }
-
 // One paragraph of two lines in 24 pt Helvetica, black.
-const TestPage kPage{.content = "BT /F1 24 Tf 72 720 Td (First line of text) Tj 0 -28 Td (and its second line) Tj ET",
+const TestPage kParagraphPage{.content = "BT /F1 24 Tf 72 720 Td (First line of text) Tj 0 -28 Td (and its second line) Tj ET",
                      .resources = kHelveticaResources};
 const std::u16string kPageText = u"First line of text and its second line";
 
@@ -90,7 +86,7 @@ class Paragraph : public ::testing::Test {
  protected:
   void SetUp() override {
     ZELK_SetTesting(1);
-    writeTestPdf(file_, {kPage});
+    writeTestPdf(file_, {kParagraphPage});
   }
   void TearDown() override { close(); }
 

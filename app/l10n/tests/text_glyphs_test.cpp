@@ -15,14 +15,14 @@
 namespace folivra {
 namespace {
 
-constexpr double kMenuFontSize = 13;
+constexpr double kMenuTextSize = 13;
 
 using TextGlyphs = l10n_test::PerLanguageTest;
 
 TEST_P(TextGlyphs, HaveAGlyphForEveryCharacter) {
   const ui::TextDirection direction = textDirectionOf(l10n_test::localeOf(GetParam().code));
   for (std::string_view text : l10n_test::allTextsOf(*GetParam().catalogue)) {
-    ui::TextPainter painter(ui::TextSpan{.text = std::string(text), .style = {.fontSize = kMenuFontSize}},
+    ui::TextPainter painter(ui::TextSpan{.text = std::string(text), .style = {.fontSize = kMenuTextSize}},
                             {.textDirection = direction});
     painter.layout();
     EXPECT_EQ(painter.missingGlyphCount(), 0) << text;

@@ -97,4 +97,10 @@ class AppFixture : public ::testing::Test {
   FakeTabModel* tabModel = nullptr;
 };
 
+// An AppFixture whose window has started before the test body runs.
+class StartedWindow : public AppFixture {
+ protected:
+  StartedWindow() { startWindow(); }
+};
+
 }  // namespace folivra::testing

@@ -29,6 +29,8 @@
 
 namespace folivra::testing {
 
+inline ui::ValueKey<std::string> key(const std::string& name) { return ui::ValueKey(name); }
+
 // A loaded two-page document on the fake engine's element stores, shown at
 // the window's origin at zoom 1 in a 800 × 600 window with the floating bar
 // container over it, as the work area lays them out; a navigator above

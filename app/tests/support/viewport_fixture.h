@@ -38,28 +38,28 @@ class ViewportFixture : public EditorFixture {
   // The engine's layout of papers of these sizes (document units): slots
   // 10 larger, stacked, or two to a row and centred.
   static nlohmann::json layout(const std::vector<ui::Size>& papers, bool twoUp = false) {
-    std::vector<ui::Size> slots;
-    for (ui::Size paper : papers) slots.push_back({paper.width + 10, paper.height + 10});
+    std::vector<ui::Size> slotSizes;
+    for (ui::Size paper : papers) slotSizes.push_back({paper.width + 10, paper.height + 10});
     const std::size_t perRow = twoUp ? 2 : 1;
     double width = 0;
-    for (std::size_t row = 0; row < slots.size(); row += perRow) {
+    for (std::size_t row = 0; row < slotSizes.size(); row += perRow) {
       double rowWidth = 0;
-      for (std::size_t i = row; i < std::min(row + perRow, slots.size()); ++i) rowWidth += slots[i].width;
+      for (std::size_t i = row; i < std::min(row + perRow, slotSizes.size()); ++i) rowWidth += slotSizes[i].width;
       width = std::max(width, rowWidth);
     }
     nlohmann::json pages = nlohmann::json::array();
     double y = 0;
-    for (std::size_t row = 0; row < slots.size(); row += perRow) {
-      const std::size_t end = std::min(row + perRow, slots.size());
+    for (std::size_t row = 0; row < slotSizes.size(); row += perRow) {
+      const std::size_t end = std::min(row + perRow, slotSizes.size());
       double rowWidth = 0, rowHeight = 0;
       for (std::size_t i = row; i < end; ++i) {
-        rowWidth += slots[i].width;
-        rowHeight = std::max(rowHeight, slots[i].height);
+        rowWidth += slotSizes[i].width;
+        rowHeight = std::max(rowHeight, slotSizes[i].height);
       }
       double x = (width - rowWidth) / 2;
       for (std::size_t i = row; i < end; ++i) {
-        pages.push_back({{"id", i + 1}, {"x", x}, {"y", y}, {"width", slots[i].width}, {"height", slots[i].height}});
-        x += slots[i].width;
+        pages.push_back({{"id", i + 1}, {"x", x}, {"y", y}, {"width", slotSizes[i].width}, {"height", slotSizes[i].height}});
+        x += slotSizes[i].width;
       }
       y += rowHeight;
     }

@@ -15,6 +15,7 @@
 #include "ui/widgets/key.h"
 #include "ui/widgets/listenable_builder.h"
 #include "ui/widgets/stack_widgets.h"
+#include "workspace/arena/layers/layer_geometry.h"
 
 namespace folivra {
 
@@ -23,11 +24,6 @@ namespace {
 constexpr ui::Color kMarkupOutlineColor{0xFF448AFF};
 // How far the dotted frame lies outside each text rectangle.
 constexpr double kMarkupOutlineMargin = 2;
-
-PDFViewport* framedViewport(const Editor& editor) {
-  auto* viewport = dynamic_cast<PDFViewport*>(editor.viewport());
-  return viewport && viewport->didReceiveFirstFrame() ? viewport : nullptr;
-}
 
 ui::WidgetRef emptyLayer() { return ui::Stack({.fit = ui::StackFit::expand}); }
 

@@ -18,6 +18,7 @@
 #include "ui/widgets/listenable_builder.h"
 #include "ui/widgets/stack_widgets.h"
 #include "workspace/arena/draggable.h"
+#include "workspace/arena/layers/layer_geometry.h"
 #include "workspace/arena/para/para_editing_view.h"
 
 namespace folivra {
@@ -29,22 +30,8 @@ namespace {
 constexpr double kCropBoxMargin = 1;
 constexpr double kCropMarkWidth = 4;
 
-PDFViewport* framedViewport(const Editor& editor) {
-  auto* viewport = dynamic_cast<PDFViewport*>(editor.viewport());
-  return viewport && viewport->didReceiveFirstFrame() ? viewport : nullptr;
-}
-
 ui::WidgetRef stackOf(ui::Widgets children) {
   return ui::Stack({.fit = ui::StackFit::expand, .children = std::move(children)});
-}
-
-ui::WidgetRef placed(const ui::Rect& rect, ui::WidgetRef child, ui::Key key = {}) {
-  return ui::Positioned({.key = std::move(key),
-                         .left = rect.left,
-                         .top = rect.top,
-                         .width = rect.width(),
-                         .height = rect.height(),
-                         .child = std::move(child)});
 }
 
 class ContentLayerState : public ui::State<DocumentScrollViewContentLayer> {

@@ -28,6 +28,7 @@
 #include "ui/widgets/key.h"
 #include "ui/widgets/state_coroutine.h"
 #include "workspace/arena/draggable.h"
+#include "workspace/arena/layers/layer_geometry.h"
 
 namespace folivra {
 
@@ -46,15 +47,6 @@ bool closing(const Editor& editor) { return editor.channel() && editor.channel()
 
 bool isTextMarkupElement(const std::shared_ptr<PDFElement>& element) {
   return element && element->type() && AnnotationType::isTextMarkup(*element->type());
-}
-
-ui::WidgetRef placed(const ui::Rect& rect, ui::WidgetRef child, ui::Key key = {}) {
-  return ui::Positioned({.key = std::move(key),
-                         .left = rect.left,
-                         .top = rect.top,
-                         .width = rect.width(),
-                         .height = rect.height(),
-                         .child = std::move(child)});
 }
 
 class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
