@@ -26,7 +26,6 @@ namespace folivra {
 
 namespace {
 
-constexpr ui::Color kSignatureGrey{0xFF616161};
 constexpr ui::Size kSampleBox{64, 24};
 constexpr double kSampleOpacity = 0.7;
 
@@ -166,7 +165,7 @@ ui::WidgetRef SignatureListPanelState::item(ui::BuildContext&, const SignatureSa
       .onTap = [this, sample] { choose(sample); },
       .child = ui::Container({
           .key = ui::ValueKey("SignatureSample_" + std::to_string(samples().indexOf(sample.get()))),
-          .decoration = ui::BoxDecoration{.color = active ? MyThemeManager::kAccent : kSignatureGrey,
+          .decoration = ui::BoxDecoration{.color = active ? MyThemeManager::kAccent : Greys::g700,
                                           .borderRadius = ui::BorderRadius::circular(4)},
           .margin = ui::EdgeInsets::symmetric(4, 2),
           .child = ui::Row({
@@ -196,7 +195,7 @@ ui::WidgetRef SignatureListPanelState::build(ui::BuildContext& context) {
       UISectionHeader({
           .title = std::string(texts.signatures()),
           .trailing = ui::Card({
-              .color = kSignatureGrey,
+              .color = Greys::g700,
               .elevation = 2,
               .margin = {},
               .clip = ui::Clip::antiAlias,

@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 
 constexpr ui::Color kChosenBorder{0xFF90CAF9};
 constexpr ui::Color kBorder{0x33FFFFFF};
-constexpr ui::Color kStampGrey{0xFF9E9E9E};
 
 }  // namespace
 
@@ -36,7 +35,7 @@ void StampListPanelState::choose(const StampIconData& stamp) {
 
 ui::WidgetRef StampListPanelState::item(const StampIconData& stamp, ui::Color card) {
   const bool chosen = isChosen(stamp);
-  const ui::Color ink = chosen ? MyThemeManager::kAccent : kStampGrey;
+  const ui::Color ink = chosen ? MyThemeManager::kAccent : Greys::g500;
   const StampIconData* tapped = &stamp;
   return ui::AnimatedPhysicalModel({
       .key = ui::ValueKey("Stamp_" + stamp.name),

@@ -172,8 +172,8 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
   ui::WidgetRef pageHeader(ui::BuildContext& context, const PDFPage& page, bool first) {
     const Document::PageList& pages = editor().document().pages();
     const auto found = std::find_if(pages.begin(), pages.end(), [&](const auto& p) { return p.get() == &page; });
-    const std::string label =
-        upperCase(AppLocalizations::of(context).page()) + " " + std::to_string(found - pages.begin() + 1);
+    const AppLocalizations& texts = AppLocalizations::of(context);
+    const std::string label = upperCase(texts.page(), texts.localeName()) + " " + std::to_string(found - pages.begin() + 1);
     return ui::Padding({
         .padding = ui::EdgeInsets{12, first ? 8.0 : 20.0, 12, 6},
         .child = ui::Text(label, {.style = {.fontSize = 12}}),
@@ -184,6 +184,7 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
     const std::shared_ptr<Annotation> annotation = annotationAt(index);
     const ElementType& kind = *annotation->type();
     const bool isSelected = annotation == selected();
+    const std::string label = upperCase(kind.label, AppLocalizations::of(context).localeName());
     const ui::Color color = annotationColor(*annotation);
     std::optional<ui::Color> textColor;
     if (isSelected) textColor = ui::Colors::white;
@@ -195,7 +196,7 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
               .padding = ui::EdgeInsets::symmetric(4, 1),
               .decoration = ui::BoxDecoration{.border = ui::Border::all({.color = textColor.value_or(ui::Colors::grey), .width = 0.5}),
                                               .borderRadius = ui::BorderRadius::circular(3)},
-              .child = ui::Text(upperCase(kind.label), {.style = {.color = textColor, .fontSize = 9}}),
+              .child = ui::Text(label, {.style = {.color = textColor, .fontSize = 9}}),
           }),
       }));
       rows.push_back(ui::SizedBox({.height = 4}));
@@ -209,7 +210,7 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
       rows.push_back(ui::Row({.children = {
           SVGIcon({.name = kind.icon, .color = color, .size = 16}),
           ui::SizedBox({.width = 6}),
-          ui::Text(upperCase(kind.label), {.style = {.color = textColor, .fontSize = 12}}),
+          ui::Text(label, {.style = {.color = textColor, .fontSize = 12}}),
       }}));
     }
     const std::optional<LocalDateTime> date = annotation->dateTime();

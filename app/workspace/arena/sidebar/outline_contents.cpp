@@ -565,7 +565,7 @@ ui::WidgetRef OutlineContentsState::buildEmptyView(ui::BuildContext& context) {
                           {
                               guide,
                               ui::SizedBox({.height = 16}),
-                              ui::Text(upperCase(texts.or_()), {.style = {.color = ThemeEx::of(context).textColor, .fontSize = 24}}),
+                              ui::Text(upperCase(texts.or_(), texts.localeName()), {.style = {.color = ThemeEx::of(context).textColor, .fontSize = 24}}),
                               SVGIcon({.name = "keyboard-arrow-down", .size = 48, .dimmed = true}),
                           },
                   }),
