@@ -70,6 +70,9 @@ target_include_directories(folivra_version INTERFACE ${CMAKE_BINARY_DIR}/generat
 # unit. Most of a file's compile time goes to the headers it shares with its
 # neighbours (the toolkit's widgets, the standard library, and with the
 # sanitizers their inline code); a unit parses and emits them once.
+# FOLIVRA_UNITY_BUILD=OFF compiles every file alone, e.g. to see which file
+# a unit's error comes from.
+option(FOLIVRA_UNITY_BUILD "Compile the libraries and tests eight files to a unit" ON)
 function(folivra_compile_in_units target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${FOLIVRA_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
