@@ -32,6 +32,8 @@ endfunction()
 
 # Files compiled in one unit see each other's private helpers; a second
 # helper of the same name may silently take over the first one's calls.
-find_program(FOLIVRA_PYTHON3 python3 REQUIRED)
-add_test(NAME build.unit_names
-         COMMAND ${FOLIVRA_PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/check-unit-names ${CMAKE_BINARY_DIR})
+if(FOLIVRA_UNITY_BUILD)
+  find_program(FOLIVRA_PYTHON3 python3 REQUIRED)
+  add_test(NAME build.unit_names
+           COMMAND ${FOLIVRA_PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/check-unit-names ${CMAKE_BINARY_DIR})
+endif()
