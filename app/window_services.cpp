@@ -76,7 +76,7 @@ bool hostAnswered(const NativeMessage& reply) {
   return !reply.isEmpty() && reply.success() && reply["_error"].is_null();
 }
 
-std::vector<std::string> stringList(const json& list, const char* what) {
+std::vector<std::string> stringItems(const json& list, const char* what) {
   std::vector<std::string> strings;
   for (const json& item : list) {
     if (!item.is_string()) throw TypeError(std::string(what) + " holds a value that is not a string");
@@ -145,7 +145,7 @@ ui::Future<std::vector<std::string>> ApplicationWindow::showOpenPanel(OpenPanelO
         const json& items = (*reply)["items"];
         if (items.is_null()) return std::vector<std::string>();
         if (!items.is_array()) throw TypeError("\"items\" of /OpenPanel.Open is not a list");
-        return stringList(items, "\"items\" of /OpenPanel.Open");
+        return stringItems(items, "\"items\" of /OpenPanel.Open");
       });
 }
 
@@ -163,7 +163,7 @@ ui::Future<std::optional<std::string>> ApplicationWindow::showSavePanel(std::vec
     const json& items = (*reply)["items"];
     if (items.is_null()) return std::optional<std::string>();
     if (!items.is_array()) throw TypeError("\"items\" of /SavePanel.Open is not a list");
-    std::vector<std::string> paths = stringList(items, "\"items\" of /SavePanel.Open");
+    std::vector<std::string> paths = stringItems(items, "\"items\" of /SavePanel.Open");
     return paths.empty() ? std::optional<std::string>() : std::optional<std::string>(paths.front());
   });
 }

@@ -22,19 +22,22 @@ add_compile_options(-Wall -Wextra)
 # so that an object does not depend on the folder a clone lives in.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
-# ccache: precompiled headers need these sloppiness settings to hit; the base
-# folder and the folder-free objects above let clones of the same commit in
-# different folders share the cache (CI builds a fresh clone).
+# ccache: the base folder and the folder-free objects above let clones of the
+# same commit in different folders share the cache (CI builds a fresh clone).
+# No precompiled headers: the units below already parse a shared header once
+# for eight files (measured: a precompiled standard library and JSON saved
+# under 10% of a unit), and GCC writes a precompiled header's bytes
+# differently at each compile, so one rebuilt header made every file of its
+# target miss the cache.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(_launcher ${CMAKE_COMMAND} -E env
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
       CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
       CCACHE_NOHASHDIR=1
       ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
-  add_compile_options(-fpch-preprocess)
 endif()
 
 # The fastest linker installed: linking the large sanitizer test executables
@@ -63,8 +66,13 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/folivra_version.h.in
 add_library(folivra_version INTERFACE)
 target_include_directories(folivra_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
-# Precompiled-header sets: only targets that already depend on these heavy
-# headers use them, so no widely included header has to pull them in.
-set(FOLIVRA_QT_PCH <QtCore/QObject> <QtCore/QString> <QtGui/QGuiApplication> <QtGui/QImage> <QtGui/QPainter>)
-set(FOLIVRA_JSON_PCH <nlohmann/json.hpp>)
-set(FOLIVRA_STD_PCH <string> <vector> <memory> <functional> <optional> <map> <unordered_map>)
+# folivra_compile_in_units(<target>): compiles the target's files eight to a
+# unit. Most of a file's compile time goes to the headers it shares with its
+# neighbours (the toolkit's widgets, the standard library, and with the
+# sanitizers their inline code); a unit parses and emits them once.
+# FOLIVRA_UNITY_BUILD=OFF compiles every file alone, e.g. to see which file
+# a unit's error comes from.
+option(FOLIVRA_UNITY_BUILD "Compile the libraries and tests eight files to a unit" ON)
+function(folivra_compile_in_units target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${FOLIVRA_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+endfunction()

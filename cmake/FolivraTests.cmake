@@ -12,10 +12,7 @@ function(folivra_add_tests module)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(target ${module}_tests)
   add_executable(${target} ${ARG_SOURCES})
-  # Most of a sanitizer test file's compile time goes to the inline code of the
-  # headers it shares with its neighbours; compiling eight files as one emits
-  # that code once.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  folivra_compile_in_units(${target})
   # The sanitizers' check data is mostly pointers, about 2 MB a test file: in
   # a position-independent executable the loader relocates all of it at every
   # start, which took longer than most suites' cases.
@@ -32,3 +29,11 @@ folivra_register_suites(\"$<TARGET_FILE:${target}>\" \"${module}\" \"${suites_fi
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
                ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
 endfunction()
+
+# Files compiled in one unit see each other's private helpers; a second
+# helper of the same name may silently take over the first one's calls.
+if(FOLIVRA_UNITY_BUILD)
+  find_program(FOLIVRA_PYTHON3 python3 REQUIRED)
+  add_test(NAME build.unit_names
+           COMMAND ${FOLIVRA_PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/check-unit-names ${CMAKE_BINARY_DIR})
+endif()

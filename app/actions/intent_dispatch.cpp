@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kTag = "IntentDispatcher";
 
 // A list of texts; none when the value is not a list of texts only.
-std::optional<std::vector<std::string>> stringList(const json& params, std::string_view key) {
+std::optional<std::vector<std::string>> stringListParam(const json& params, std::string_view key) {
   auto found = params.find(key);
   if (found == params.end() || !found->is_array()) return std::nullopt;
   std::vector<std::string> texts;
@@ -35,7 +35,7 @@ ui::Offset pointParam(const json& params, std::string_view key) { return jsonGet
 // texts is a faulty message, and nothing is made.
 template <class Make>
 IntentPtr withURLs(const std::string& name, const json& params, Make make) {
-  std::optional<std::vector<std::string>> urls = stringList(params, "urls");
+  std::optional<std::vector<std::string>> urls = stringListParam(params, "urls");
   if (!urls) {
     Logger::warn("\"urls\" of " + name + " is not a list of texts: " + maskedJsonText(params), kTag);
     return nullptr;

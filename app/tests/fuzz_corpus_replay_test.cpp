@@ -20,13 +20,14 @@
 #include "base/src/native_message.h"
 #include "pdf/src/viewport_frame.h"
 #include "pdf/src/viewport_state.h"
+#include "test_paths.h"
 
 namespace folivra {
 namespace {
 
 std::vector<std::vector<std::uint8_t>> corpus(const std::string& folder) {
   std::vector<std::filesystem::path> paths;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(FOLIVRA_FUZZ_CORPUS "/") + folder)) {
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(test_paths::sourceDir()) + "/fuzz/corpus/" + folder)) {
     if (entry.is_regular_file()) paths.push_back(entry.path());
   }
   std::sort(paths.begin(), paths.end());

@@ -9,7 +9,7 @@ namespace {
 
 using testing::LogCapture;
 
-class Storage : public Logging {
+class Uploader : public Logging {
  public:
   void warn(std::string_view text) const { logWarn(text); }
   void debug(std::string_view text) const { logDebug(text); }
@@ -36,7 +36,7 @@ TEST(Logger, DropsDebugLines) {
   LogCapture log;
   Logger::debug("quiet", "Tag");
   Logger::debug("quiet");
-  Storage().debug("quiet");
+  Uploader().debug("quiet");
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -71,11 +71,11 @@ TEST(Logger, CaptureErrorMessageReportsWithoutAttachmentsThenClearsThem) {
 
 TEST(Logging, TagsWithTheClassNameButErrorsCarryNoTag) {
   LogCapture log;
-  Storage storage;
-  storage.warn("slow");
-  storage.error("lost");
+  Uploader uploader;
+  uploader.warn("slow");
+  uploader.error("lost");
   ASSERT_EQ(log.lines().size(), 2u);
-  EXPECT_EQ(log.lines()[0], "[Storage][WARN] \x1b[37;45mslow\x1b[0m");
+  EXPECT_EQ(log.lines()[0], "[Uploader][WARN] \x1b[37;45mslow\x1b[0m");
   EXPECT_TRUE(log.lines()[1].starts_with("[ERROR] \x1b[37;41m***************************\nlost\n"));
   ASSERT_EQ(log.reports().size(), 1u);
   EXPECT_EQ(log.reports()[0].text, "lost");
@@ -89,7 +89,7 @@ TEST(Logger, SurvivesAFailingSink) {
 }
 
 TEST(ReadableTypeName, DropsNamespacesOfTheClassOnly) {
-  EXPECT_EQ(readableTypeName(typeid(Storage).name()), "Storage");
+  EXPECT_EQ(readableTypeName(typeid(Uploader).name()), "Uploader");
   EXPECT_EQ(readableTypeName(typeid(std::vector<std::string>).name()).substr(0, 7), "vector<");
 }
 

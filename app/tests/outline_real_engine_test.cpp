@@ -26,6 +26,7 @@
 #include "tests/support/detached_workspace.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 #include "theme.h"
 #include "ui/embedding/texture_registrar.h"
 #include "ui/material/theme.h"

@@ -12,12 +12,14 @@
 #include <vector>
 #include <set>
 
+#include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
 
 namespace folivra {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedVariable;
 using testing::ScratchFolder;
 
 mode_t permissionsOf(const fs::path& path) {
@@ -25,30 +27,6 @@ mode_t permissionsOf(const fs::path& path) {
   lstat(path.c_str(), &info);
   return info.st_mode & 07777;
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<fs::path>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Points every place of the temporary folder into a scratch folder for one test.
 class PathUtilTest : public ::testing::Test {

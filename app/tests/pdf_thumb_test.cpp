@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +7,7 @@
 #include "pdf/src/thumb.h"
 #include "tests/support/editor_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 
 namespace folivra {
 namespace {
@@ -18,16 +18,6 @@ using ThumbList = std::vector<std::shared_ptr<ThumbData>>;
 
 class ThumbTest : public EditorFixture {
  protected:
-  ThumbTest() {
-    resetGlobalDirectoriesForTesting();
-    setenv("TMPDIR", scratch.path().c_str(), 1);
-    ensureGlobalDirectories();
-  }
-  ~ThumbTest() override {
-    unsetenv("TMPDIR");
-    resetGlobalDirectoriesForTesting();
-  }
-
   ThumbList fileThumbs(int first, int last) {
     ThumbList thumbs;
     for (int page = first; page <= last; ++page) thumbs.push_back(thumbService().get(false, file, page));
@@ -52,6 +42,7 @@ class ThumbTest : public EditorFixture {
   }
 
   testing::ScratchFolder scratch;
+  testing::TemporaryFolderScope temporaryFolderScope{scratch.path()};
   URI file{"/docs/a.pdf", "secret"};
 };
 

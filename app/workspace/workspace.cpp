@@ -66,8 +66,6 @@ std::string savePromptFileName(const std::string& url) {
   return name.empty() ? workspaceBaseTitle(url) + ".pdf" : name;
 }
 
-PDFViewport* pdfViewportOf(const Editor& editor) { return dynamic_cast<PDFViewport*>(editor.viewport()); }
-
 ui::BuildContext* rootContextOrNull() {
   ApplicationWindow* window = ApplicationWindow::instanceOrNull();
   return window ? window->rootContext() : nullptr;

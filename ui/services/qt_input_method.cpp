@@ -8,6 +8,8 @@
 #include <QtGui/QKeyEvent>
 #include <algorithm>
 
+#include "ui/painting/qt_types.h"
+
 namespace ui {
 namespace {
 
@@ -15,7 +17,6 @@ std::u16string toU16(const QString& s) {
   return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
 }
 QString toQString(const std::u16string& s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
-QRectF toQRect(const Rect& r) { return QRectF(r.left, r.top, r.width(), r.height()); }
 
 // The delta that replaces old[range) by what now stands there in `next`.
 TextEditingDelta deltaFor(const TextEditingValue& old, const TextEditingValue& next, TextRange range) {

@@ -20,6 +20,11 @@
 namespace ui {
 namespace {
 
+// The demo application library, which the build puts into the tests' fixtures folder.
+std::string demoApplication() {
+  return std::string(test_paths::buildDir()) + "/ui/tests/fixtures/ui_demo_application.so";
+}
+
 std::string textOf(const MessageBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 MessageBytes bytesOf(const std::string& text) { return MessageBytes(text.begin(), text.end()); }
 
@@ -30,7 +35,7 @@ class EngineTest : public ::testing::Test {
   std::unique_ptr<Engine> makeEngine(std::vector<std::string> arguments = {}) {
     std::string error;
     auto engine = Engine::create({.assetsFolder = "data",
-                                  .applicationLibrary = UI_DEMO_APPLICATION,
+                                  .applicationLibrary = demoApplication(),
                                   .arguments = std::move(arguments),
                                   .width = 320,
                                   .height = 200},

@@ -34,7 +34,6 @@ constexpr const char* kPrivateDa = "FVDA";
 // is no valid PDF name.
 constexpr const char* kAliasFont = "FVFont";
 
-bool isMarkup(std::string_view type) { return type == "Highlight" || type == "Underline" || type == "StrikeOut"; }
 // Kinds whose appearance MuPDF draws from the annotation's entries.
 bool isSynthesised(std::string_view type) {
   return isMarkup(type) || type == "Square" || type == "Circle" || type == "Ink" || type == "Text" ||
@@ -820,6 +819,8 @@ std::optional<enum pdf_annot_type> annotType(const std::string& type) {
 }
 
 }  // namespace
+
+bool isMarkup(std::string_view type) { return type == "Highlight" || type == "Underline" || type == "StrikeOut"; }
 
 bool isAnnotationKind(const std::string& type) {
   return std::find(std::begin(kKinds), std::end(kKinds), type) != std::end(kKinds);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "layout.h"
@@ -19,6 +20,8 @@ class PdfFile;
 // The annotation kinds the application edits, by their PDF subtype name.
 // Signatures are ink annotations marked with a private entry.
 bool isAnnotationKind(const std::string& type);
+// Highlight, underline and strike-out: the kinds laid over marked text.
+bool isMarkup(std::string_view type);
 
 // The text a markup covers: one rectangle per line fragment, MuPDF page
 // coordinates, and where the marking started (for a markup over nothing).

@@ -18,9 +18,7 @@ constexpr std::array<const char*, 4> kSessionKeys = {"@textMetrics", "@paragraph
 // Large keys a reply may leave out when they were taken as they came.
 constexpr std::array<const char*, 3> kLargeKeys = {"AP", "@paragraph", "InkList"};
 
-bool isMarkup(const std::string& type) { return type == "Highlight" || type == "Underline" || type == "StrikeOut"; }
-
-Json withId(const ElementStore::Element& element) {
+Json recordWithSession(const ElementStore::Element& element) {
   Json record = {{"id", element.id}};
   for (const auto& [key, value] : element.record.items()) record[key] = value;
   for (const auto& [key, value] : element.session.items()) record[key] = value;
@@ -104,9 +102,9 @@ void DocumentConnection::replyRecords(const Message& message, const std::vector<
     const auto found = std::find_if(elements.begin(), elements.end(),
                                     [&](const auto* e) { return static_cast<double>(e->id) == *id; });
     if (found == elements.end()) return fail(message, kNotFound, notFound);
-    data.push_back(withId(**found));
+    data.push_back(recordWithSession(**found));
   } else {
-    for (const auto* element : elements) data.push_back(withId(*element));
+    for (const auto* element : elements) data.push_back(recordWithSession(*element));
   }
   reply(message, {{"data", std::move(data)}});
 }
@@ -174,7 +172,7 @@ void DocumentConnection::annotationInsert(const Message& message, int pageIndex)
   ElementStore::Element& element = elements_.elementFor(kAnnotations, object, pageIndex);
   keepSessionKeys(element, *props);
   annotationChanged(element);
-  reply(message, {{"data", {{"props", withId(element)}}}});
+  reply(message, {{"data", {{"props", recordWithSession(element)}}}});
 }
 
 void DocumentConnection::annotationUpdate(const Message& message, ElementStore::Element& element) {

@@ -18,7 +18,7 @@ constexpr const char* kContent = "CONTENT";
 // An image placed at its natural size stays this far inside the paper.
 constexpr double kInsertMargin = 32;
 
-Json withId(const ElementStore::Element& element) {
+Json recordWithId(const ElementStore::Element& element) {
   Json record = {{"id", element.id}};
   for (const auto& [key, value] : element.record.items()) record[key] = value;
   return record;
@@ -165,7 +165,7 @@ void DocumentConnection::contentInsert(const Message& message, int pageIndex) {
     if (!key) return;
     ElementStore::Element& element = elements_.elementFor(kContent, *key, pageIndex);
     contentChanged(element);
-    return reply(message, {{"data", {{"props", withId(element)}}}});
+    return reply(message, {{"data", {{"props", recordWithId(element)}}}});
   }
   if (type != "Image") return fail(message, kMalformed, "unknown content kind: " + type);
   const auto path = textField(*props, "filePath");
@@ -201,7 +201,7 @@ void DocumentConnection::contentInsert(const Message& message, int pageIndex) {
   ElementStore::Element* element = placeImage(message, pageIndex, image, placed);
   if (!element) return;
   contentChanged(*element);
-  reply(message, {{"data", {{"props", withId(*element)}}}});
+  reply(message, {{"data", {{"props", recordWithId(*element)}}}});
 }
 
 ElementStore::Element* DocumentConnection::placeImage(const Message& message, int pageIndex,

@@ -8,6 +8,7 @@
 
 #include "cursor_names.h"
 #include "document_connection.h"
+#include "page_space.h"
 #include "render_loop.h"
 
 namespace zelk {
@@ -40,8 +41,6 @@ const char* cursorOver(const PageHit& hit) {
   }
   return "arrow";
 }
-
-Json rectJson(const Rect& r) { return Json::array({r.x, r.y, r.right(), r.bottom()}); }
 
 }  // namespace
 

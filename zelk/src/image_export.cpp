@@ -62,7 +62,7 @@ std::vector<unsigned char> encodeBmp(const ImagePixels& p) {
 }
 
 // JPEG has no alpha: the samples go to the shared encoder as plain RGB.
-std::optional<std::vector<unsigned char>> encodeJpeg(const ImagePixels& p) {
+std::optional<std::vector<unsigned char>> encodeJpegPixels(const ImagePixels& p) {
   const int channels = p.alpha ? 4 : 3;
   SampleGrid grid{p.width, p.height, 3, {}};
   grid.samples.resize(static_cast<size_t>(p.width) * p.height * 3);
@@ -176,7 +176,7 @@ std::optional<std::vector<unsigned char>> encodeImage(const ImagePixels& pixels,
   if (pixels.width <= 0 || pixels.height <= 0) return std::nullopt;
   switch (format) {
     case ImageFormat::bmp: return encodeBmp(pixels);
-    case ImageFormat::jpeg: return encodeJpeg(pixels);
+    case ImageFormat::jpeg: return encodeJpegPixels(pixels);
     case ImageFormat::png: return encodePng(pixels);
   }
   return std::nullopt;

@@ -1,7 +1,5 @@
 #include "object_stream_packing.h"
 
-// Only qpdf's current interface, without its old smart pointer.
-#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 

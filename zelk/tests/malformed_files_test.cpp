@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine_harness.h"
+#include "test_paths.h"
 
 namespace zelk::testing {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 // render, search and answer requests like any other document.
 std::vector<std::filesystem::path> corpusFiles() {
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(FOLIVRA_FUZZ_CORPUS "/pdf")) {
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(test_paths::sourceDir()) + "/fuzz/corpus/pdf")) {
     if (entry.is_regular_file()) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());

@@ -41,5 +41,15 @@ std::optional<double> jsonDouble(const nlohmann::json& value);
 // double, std::int64_t, bool, std::string and ui::Offset.
 template <class T>
 T jsonGet(const nlohmann::json& map, std::string_view key, T defaultValue);
+template <>
+double jsonGet(const nlohmann::json& map, std::string_view key, double defaultValue);
+template <>
+std::int64_t jsonGet(const nlohmann::json& map, std::string_view key, std::int64_t defaultValue);
+template <>
+bool jsonGet(const nlohmann::json& map, std::string_view key, bool defaultValue);
+template <>
+std::string jsonGet(const nlohmann::json& map, std::string_view key, std::string defaultValue);
+template <>
+ui::Offset jsonGet(const nlohmann::json& map, std::string_view key, ui::Offset defaultValue);
 
 }  // namespace folivra

@@ -672,4 +672,6 @@ ui::Offset PDFViewport::convertPageOffsetToPosition(int pageIndex, ui::Offset po
   return (page.topLeft() + point) * zoom_;
 }
 
+PDFViewport* pdfViewportOf(const Editor& editor) { return dynamic_cast<PDFViewport*>(editor.viewport()); }
+
 }  // namespace folivra

@@ -258,4 +258,7 @@ class PDFViewport : public DocumentViewport, public Logging {
   int mostVisibleLogCount_ = 0;
 };
 
+// The editor's viewport once its document shows; none before.
+PDFViewport* pdfViewportOf(const Editor& editor);
+
 }  // namespace folivra

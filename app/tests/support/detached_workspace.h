@@ -1,35 +1,15 @@
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
-#include "base/src/path_util.h"
 #include "pdf/src/editor.h"
 #include "workspace/workspace.h"
 
 namespace folivra::testing {
-
-// Points the application's temporary folder, where thumbnails are written,
-// into `folder` for as long as it lives.
-class TemporaryFolderScope {
- public:
-  explicit TemporaryFolderScope(const std::filesystem::path& folder) {
-    resetGlobalDirectoriesForTesting();
-    setenv("TMPDIR", folder.c_str(), 1);
-    ensureGlobalDirectories();
-  }
-  ~TemporaryFolderScope() {
-    unsetenv("TMPDIR");
-    resetGlobalDirectoriesForTesting();
-  }
-  TemporaryFolderScope(const TemporaryFolderScope&) = delete;
-  TemporaryFolderScope& operator=(const TemporaryFolderScope&) = delete;
-};
 
 // The environment of a tab with no file attributes behind it: nothing is
 // stored for the file, nothing written back, and there is no root view.

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "controls/buttons.h"
 #include "controls/dialog.h"
@@ -21,6 +20,7 @@
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/processor_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 #include "tests/support/viewport_fixture.h"
 #include "theme.h"
 #include "ui/foundation/utf.h"
@@ -42,9 +42,6 @@ class DocumentDialogFixture : public WithProcessor<ViewportFixture> {
  protected:
   DocumentDialogFixture() {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
-    resetGlobalDirectoriesForTesting();
-    setenv("TMPDIR", scratch.path().c_str(), 1);
-    ensureGlobalDirectories();
     // Editor connections count up from 7, so that a reloaded tab gets its own.
     host.reply("/Connection.Create", [this](const nlohmann::json& request) {
       return nlohmann::json{{"connectionId", request["connectionType"] == 1 ? kProcessorConnection : editorConnection++}};
@@ -64,8 +61,6 @@ class DocumentDialogFixture : public WithProcessor<ViewportFixture> {
     model.reset();
     loop.runUntilIdle();
     Prefs::resetForTesting();
-    unsetenv("TMPDIR");
-    resetGlobalDirectoriesForTesting();
   }
 
   // A file of `size` bytes in the scratch folder.
@@ -198,6 +193,8 @@ class DocumentDialogFixture : public WithProcessor<ViewportFixture> {
   }
 
   ScratchFolder scratch;
+  // The dialogs' temporary files, private to the test.
+  TemporaryFolderScope temporaryFolderScope{scratch.path()};
   int editorConnection = kConnection;
   // The pages of the first page list `openTab` delivers: their thumbnails
   // are the stored file's; pages of later lists are drawn as edited.

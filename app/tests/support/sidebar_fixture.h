@@ -16,6 +16,7 @@
 #include "tests/support/detached_workspace.h"
 #include "tests/support/editor_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 #include "theme.h"
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"

@@ -26,14 +26,12 @@ namespace {
 constexpr double kInset = 16;
 constexpr double kFieldWidth = 64;
 
-PDFViewport* viewportOf(const Editor& editor) { return dynamic_cast<PDFViewport*>(editor.viewport()); }
-
 }  // namespace
 
 void GotoPageDialogState::initState() {
   pageField_ = std::make_shared<ui::TextEditingController>();
   // The page most in view, selected, so that typing replaces it.
-  if (PDFViewport* viewport = viewportOf(*widget().editor)) {
+  if (PDFViewport* viewport = pdfViewportOf(*widget().editor)) {
     pageField_->setText(std::to_string(viewport->mostVisiblePage() + 1));
     pageField_->setValue(ui::selectAllText(pageField_->value()));
   }
@@ -47,7 +45,7 @@ void GotoPageDialogState::submitPageIndex() {
   std::optional<int> number = parsePageNumber(pageField_->text());
   if (!number) return;
   // The viewport turns away a page outside the document with a warning.
-  if (PDFViewport* viewport = viewportOf(*widget().editor)) viewport->goToPage(*number - 1);
+  if (PDFViewport* viewport = pdfViewportOf(*widget().editor)) viewport->goToPage(*number - 1);
   dialogCloser(context())({});
 }
 

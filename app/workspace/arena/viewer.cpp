@@ -18,8 +18,6 @@ namespace folivra {
 
 namespace {
 
-PDFViewport* viewportOf(const Editor& editor) { return dynamic_cast<PDFViewport*>(editor.viewport()); }
-
 // Holds the editor until its connection has closed.
 ui::Future<void> closeEditor(std::shared_ptr<Editor> editor) { co_await editor->close(); }
 
@@ -29,7 +27,7 @@ PDFViewerController::PDFViewerController(std::shared_ptr<Editor> backend, std::o
                                          std::function<void(int)> onPage)
     : backend_(std::move(backend)), initialDestination_(std::move(initialDestination)), onPage_(std::move(onPage)) {}
 
-PDFViewport* PDFViewerController::viewport() const { return editor_ ? viewportOf(*editor_) : nullptr; }
+PDFViewport* PDFViewerController::viewport() const { return editor_ ? pdfViewportOf(*editor_) : nullptr; }
 
 void PDFViewerController::goTo(int pageIndex) {
   if (PDFViewport* view = viewport()) view->goToPage(pageIndex);
@@ -58,7 +56,7 @@ std::optional<Destination> PDFViewerController::getDestination(ui::Offset global
 std::string PDFViewerState::initialViewportState() const {
   ViewportState state;
   state.fit = FittingType::fitWidth;
-  const PDFViewport* backend = viewportOf(backendEditor());
+  const PDFViewport* backend = pdfViewportOf(backendEditor());
   if (!backend) return state.toJSON().dump();
   state.zoom = backend->zoom();
   state.position = backend->position();
@@ -83,7 +81,7 @@ void PDFViewerState::initState() {
 
 void PDFViewerState::onLoadPhase() {
   if (!editor_->success() || listenedViewport_) return;
-  listenedViewport_ = viewportOf(*editor_);
+  listenedViewport_ = pdfViewportOf(*editor_);
   if (!listenedViewport_) return;
   pageListener_ = listenedViewport_->mostVisiblePageNotifier().addListener([this] {
     const std::function<void(int)>& onPage = widget().controller->onPage_;

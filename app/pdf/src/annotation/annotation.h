@@ -13,6 +13,9 @@ namespace folivra {
 
 class AnnotationBucket;
 
+// Document units per PDF point: the page is laid out at 96 units an inch.
+constexpr double kUnitsPerPoint = 4.0 / 3;
+
 // The base of every annotation kind: a page element whose props are the
 // engine's annotation record. Kinds override the insertion hooks to take
 // their first geometry from the pointer.

@@ -18,8 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-// Document units per PDF point.
-constexpr double kUnitsPerPoint = 4.0 / 3;
 // What the engine itself takes for a line without a width.
 constexpr double kDefaultThickness = 1;
 // Half the side of an end handle's square.

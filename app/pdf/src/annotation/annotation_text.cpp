@@ -28,7 +28,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kUnitsPerPoint = 4.0 / 3.0;
 constexpr const char* kDefaultFace = "Helvetica";
 constexpr double kDefaultSize = 14;
 

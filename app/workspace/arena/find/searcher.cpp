@@ -15,7 +15,7 @@ namespace folivra {
 
 namespace {
 
-constexpr const char* kTag = "Searcher";
+constexpr const char* kSearcherTag = "Searcher";
 
 }  // namespace
 
@@ -50,7 +50,7 @@ void Searcher::init() {
 void Searcher::start(const std::string& text) {
   const std::string trimmed(trim(text));
   if (trimmed.empty()) {
-    Logger::warn("search text is empty", kTag);
+    Logger::warn("search text is empty", kSearcherTag);
     return;
   }
   if (onStart_) onStart_();
@@ -60,7 +60,7 @@ void Searcher::start(const std::string& text) {
   show();
   textController_->setText(trimmed);
   focusFindTextField();
-  ui::unawaited(SearchHistoryManager::instance().add(trimmed), kTag);
+  ui::unawaited(SearchHistoryManager::instance().add(trimmed), kSearcherTag);
 }
 
 void Searcher::close() {

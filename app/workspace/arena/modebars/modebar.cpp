@@ -147,8 +147,6 @@ Brightness windowBrightnessOf(ui::BuildContext& context) {
   return ui::Theme::of(context).brightness == ui::Brightness::dark ? Brightness::dark : Brightness::light;
 }
 
-ui::WidgetRef gap(double width) { return ui::SizedBox({.width = width}); }
-
 bool isAmong(const ElementTypePtr& type, const std::vector<ElementTypePtr>& kinds) {
   return type && std::find(kinds.begin(), kinds.end(), type) != kinds.end();
 }
@@ -324,5 +322,7 @@ ui::WidgetRef ContentModebarState::onBuild(ui::BuildContext&) {
 }
 
 std::unique_ptr<ui::StateBase> ContentModebar::createState() const { return std::make_unique<ContentModebarState>(); }
+
+ui::WidgetRef gap(double width, double height) { return ui::SizedBox({.width = width, .height = height}); }
 
 }  // namespace folivra

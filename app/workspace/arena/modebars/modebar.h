@@ -115,4 +115,7 @@ class ContentModebarState : public ModebarState {
   std::unique_ptr<AttributeSet> attributesOf(const ElementTypePtr& type) const override;
 };
 
+// Empty space of the given size between the items of a bar or a panel.
+ui::WidgetRef gap(double width, double height = 0);
+
 }  // namespace folivra

@@ -20,18 +20,16 @@
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/key.h"
 #include "workspace/arena/add_signature_hook.h"
+#include "workspace/arena/modebars/modebar.h"
 
 namespace folivra {
 
 namespace {
 
-constexpr ui::Color kGrey{0xFF616161};
 constexpr ui::Size kSampleBox{64, 24};
 constexpr double kSampleOpacity = 0.7;
 
 SignatureSampleManager& samples() { return SignatureSampleManager::instance(); }
-
-ui::WidgetRef gap(double width, double height = 0) { return ui::SizedBox({.width = width, .height = height}); }
 
 ui::WidgetRef iconButton(std::string key, std::string icon, double size, std::function<void()> onPressed) {
   return ui::ExcludeFocus({
@@ -167,7 +165,7 @@ ui::WidgetRef SignatureListPanelState::item(ui::BuildContext&, const SignatureSa
       .onTap = [this, sample] { choose(sample); },
       .child = ui::Container({
           .key = ui::ValueKey("SignatureSample_" + std::to_string(samples().indexOf(sample.get()))),
-          .decoration = ui::BoxDecoration{.color = active ? MyThemeManager::kAccent : kGrey,
+          .decoration = ui::BoxDecoration{.color = active ? MyThemeManager::kAccent : Greys::g700,
                                           .borderRadius = ui::BorderRadius::circular(4)},
           .margin = ui::EdgeInsets::symmetric(4, 2),
           .child = ui::Row({
@@ -197,7 +195,7 @@ ui::WidgetRef SignatureListPanelState::build(ui::BuildContext& context) {
       UISectionHeader({
           .title = std::string(texts.signatures()),
           .trailing = ui::Card({
-              .color = kGrey,
+              .color = Greys::g700,
               .elevation = 2,
               .margin = {},
               .clip = ui::Clip::antiAlias,

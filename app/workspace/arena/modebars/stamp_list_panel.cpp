@@ -8,6 +8,7 @@
 #include "ui/widgets/basic.h"
 #include "ui/widgets/implicit_animations.h"
 #include "ui/widgets/key.h"
+#include "workspace/arena/modebars/modebar.h"
 
 namespace folivra {
 
@@ -17,9 +18,6 @@ using namespace std::chrono_literals;
 
 constexpr ui::Color kChosenBorder{0xFF90CAF9};
 constexpr ui::Color kBorder{0x33FFFFFF};
-constexpr ui::Color kGrey{0xFF9E9E9E};
-
-ui::WidgetRef gap(double width, double height = 0) { return ui::SizedBox({.width = width, .height = height}); }
 
 }  // namespace
 
@@ -37,7 +35,7 @@ void StampListPanelState::choose(const StampIconData& stamp) {
 
 ui::WidgetRef StampListPanelState::item(const StampIconData& stamp, ui::Color card) {
   const bool chosen = isChosen(stamp);
-  const ui::Color ink = chosen ? MyThemeManager::kAccent : kGrey;
+  const ui::Color ink = chosen ? MyThemeManager::kAccent : Greys::g500;
   const StampIconData* tapped = &stamp;
   return ui::AnimatedPhysicalModel({
       .key = ui::ValueKey("Stamp_" + stamp.name),

@@ -11,6 +11,7 @@
 
 #include "actions/intents.h"
 #include "base/src/svg_icon.h"
+#include "base/src/text_util.h"
 #include "controls/buttons.h"
 #include "controls/container_views/theatre_slot.h"
 #include "controls/dialog.h"
@@ -46,8 +47,6 @@ namespace folivra {
 
 namespace {
 
-constexpr ui::Color kInactiveSelection{0xFF5A5A5A};
-
 bool isTextKind(const ElementType& kind) {
   return AnnotationType::isTextMarkup(kind) || &kind == AnnotationTypes::note().get() ||
          &kind == AnnotationTypes::text().get();
@@ -58,12 +57,6 @@ ui::Color annotationColor(const Annotation& annotation) {
   if (!color.is_number_integer() && !color.is_number_unsigned()) return ui::Color(0xFF9E9E9E);
   const auto value = static_cast<std::uint32_t>(color.get<std::uint64_t>());
   return ui::Color(value >> 24 == 0 ? value | 0xFF000000u : value);
-}
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
 }
 
 // The export's formats, each item's intent name naming its format.
@@ -179,8 +172,8 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
   ui::WidgetRef pageHeader(ui::BuildContext& context, const PDFPage& page, bool first) {
     const Document::PageList& pages = editor().document().pages();
     const auto found = std::find_if(pages.begin(), pages.end(), [&](const auto& p) { return p.get() == &page; });
-    const std::string label =
-        upper(AppLocalizations::of(context).page()) + " " + std::to_string(found - pages.begin() + 1);
+    const AppLocalizations& texts = AppLocalizations::of(context);
+    const std::string label = upperCase(texts.page(), texts.localeName()) + " " + std::to_string(found - pages.begin() + 1);
     return ui::Padding({
         .padding = ui::EdgeInsets{12, first ? 8.0 : 20.0, 12, 6},
         .child = ui::Text(label, {.style = {.fontSize = 12}}),
@@ -191,6 +184,7 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
     const std::shared_ptr<Annotation> annotation = annotationAt(index);
     const ElementType& kind = *annotation->type();
     const bool isSelected = annotation == selected();
+    const std::string label = upperCase(kind.label);
     const ui::Color color = annotationColor(*annotation);
     std::optional<ui::Color> textColor;
     if (isSelected) textColor = ui::Colors::white;
@@ -202,7 +196,7 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
               .padding = ui::EdgeInsets::symmetric(4, 1),
               .decoration = ui::BoxDecoration{.border = ui::Border::all({.color = textColor.value_or(ui::Colors::grey), .width = 0.5}),
                                               .borderRadius = ui::BorderRadius::circular(3)},
-              .child = ui::Text(upper(kind.label), {.style = {.color = textColor, .fontSize = 9}}),
+              .child = ui::Text(label, {.style = {.color = textColor, .fontSize = 9}}),
           }),
       }));
       rows.push_back(ui::SizedBox({.height = 4}));
@@ -216,7 +210,7 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
       rows.push_back(ui::Row({.children = {
           SVGIcon({.name = kind.icon, .color = color, .size = 16}),
           ui::SizedBox({.width = 6}),
-          ui::Text(upper(kind.label), {.style = {.color = textColor, .fontSize = 12}}),
+          ui::Text(label, {.style = {.color = textColor, .fontSize = 12}}),
       }}));
     }
     const std::optional<LocalDateTime> date = annotation->dateTime();

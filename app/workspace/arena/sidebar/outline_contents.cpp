@@ -13,6 +13,7 @@
 
 #include "actions/intents.h"
 #include "base/src/svg_icon.h"
+#include "base/src/text_util.h"
 #include "base/src/ui_clipboard.h"
 #include "controls/buttons.h"
 #include "controls/container_views/theatre_slot.h"
@@ -43,7 +44,6 @@ namespace folivra {
 
 namespace {
 
-constexpr ui::Color kInactiveSelection{0xFF5A5A5A};
 constexpr double kExpandBoxSize = 28;
 constexpr double kTitleSize = 14;
 constexpr double kToolbarIconSize = 16;
@@ -53,12 +53,6 @@ constexpr double kToolbarIconSize = 16;
 using OutlineRenameIntent = NamedIntent<"OutlineRenameIntent">;
 using OutlineChangeDestinationIntent = NamedIntent<"OutlineChangeDestinationIntent">;
 using OutlineDeleteIntent = NamedIntent<"OutlineDeleteIntent">;
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
 
 std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -571,7 +565,7 @@ ui::WidgetRef OutlineContentsState::buildEmptyView(ui::BuildContext& context) {
                           {
                               guide,
                               ui::SizedBox({.height = 16}),
-                              ui::Text(upper(texts.or_()), {.style = {.color = ThemeEx::of(context).textColor, .fontSize = 24}}),
+                              ui::Text(upperCase(texts.or_(), texts.localeName()), {.style = {.color = ThemeEx::of(context).textColor, .fontSize = 24}}),
                               SVGIcon({.name = "keyboard-arrow-down", .size = 48, .dimmed = true}),
                           },
                   }),

@@ -4,10 +4,14 @@
 #include <optional>
 #include <utility>
 
+#include "ui/painting/color.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
 #include "workspace/workspace_bound_state.h"
 
 namespace folivra {
+
+// The fill of a sidebar list's selected row while the list is not focused.
+constexpr ui::Color kInactiveSelection{0xFF5A5A5A};
 
 // A page of a document's sidebar: its thumbnails, outline or annotation
 // list, shown while `sidebarTab` is the sidebar's active tab.
