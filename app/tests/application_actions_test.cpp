@@ -18,7 +18,6 @@
 #include "actions/widget_action_lookup.h"
 #include "app.h"
 #include "base/src/open_url.h"
-#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "base/src/undo_manager.h"
 #include "home/home_tab.h"

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "base/src/path_util.h"
 #include "controls/thumbnail.h"
 #include "pdf/src/thumb.h"
 #include "tests/support/app_fixture.h"

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "base/src/open_url.h"
-#include "base/src/path_util.h"
 #include "controls/thumbnail.h"
 #include "pdf/src/annotation/annotation_link.h"
 #include "tests/support/floatingbar_fixture.h"

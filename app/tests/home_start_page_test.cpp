@@ -8,7 +8,6 @@
 
 #include "actions/intents.h"
 #include "home/default_mode_contents.h"
-#include "base/src/path_util.h"
 #include "home/home_mode.h"
 #include "tests/support/home_fixture.h"
 #include "tests/support/scratch_folder.h"

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "controls/point_size_slider.h"
 #include "pdf/src/annotation/annotation_prefs.h"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "controls/buttons.h"
 #include "pdf/src/editor.h"

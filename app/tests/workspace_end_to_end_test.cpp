@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/application_shortcuts.h"
-#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "controls/thumbnail.h"
 #include "pdf/src/bucket.h"
