@@ -18,7 +18,6 @@
 #include "actions/widget_action_lookup.h"
 #include "app.h"
 #include "base/src/open_url.h"
-#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "base/src/undo_manager.h"
 #include "home/home_tab.h"
@@ -41,6 +40,7 @@
 #include "tests/support/fake_workspace.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 #include "trace/telemetry.h"
 #include "trace/tracer.h"
 #include "ui/testing/widget_tester.h"
@@ -65,11 +65,6 @@ class ApplicationActionTableTest : public ::testing::Test {
  protected:
   ApplicationActionTableTest() {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
-    // The sidebar's and the page organizer's thumbnails are written to the
-    // temporary folder.
-    resetGlobalDirectoriesForTesting();
-    setenv("TMPDIR", scratch.path().c_str(), 1);
-    ensureGlobalDirectories();
     setURLOpenerForTesting([this](const std::string& address) { openedAddresses.push_back(address); });
     host.reply("/Connection.Create", json{{"connectionId", kConnection}});
     host.reply("/File.IsWritableFile", json{{"writable", true}});
@@ -96,8 +91,6 @@ class ApplicationActionTableTest : public ::testing::Test {
     Tracer::resetForTesting();
     Telemetry::resetForTesting();
     setURLOpenerForTesting(nullptr);
-    unsetenv("TMPDIR");
-    resetGlobalDirectoriesForTesting();
   }
 
   // A Home tab and the selected document tab, whose document is loading.
@@ -194,6 +187,8 @@ class ApplicationActionTableTest : public ::testing::Test {
 
   static constexpr int kConnection = 7;
   testing::ScratchFolder scratch;
+  // The sidebar's and the page organizer's thumbnails are written there.
+  testing::TemporaryFolderScope temporaryFolderScope{scratch.path()};
   ui::WidgetTester tester;  // its loop is the test's loop
   testing::LogCapture log;
   ui::MessengerPair messengers;

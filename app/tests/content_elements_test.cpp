@@ -21,6 +21,7 @@
 #include "tests/support/fake_content_paragraph.h"
 #include "tests/support/framed_element_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 
 namespace folivra::testing {
 namespace {
@@ -298,9 +299,7 @@ TEST_F(ContentImageTest, RotationsAddUpAndAReplacementNamesTheFile) {
 
 TEST_F(ContentImageTest, AnExportCountsOnlyWhenTheEngineWroteTheFileAndACopyNamesNoMissingFile) {
   ScratchFolder scratch;
-  resetGlobalDirectoriesForTesting();
-  setenv("TMPDIR", scratch.path().c_str(), 1);
-  ensureGlobalDirectories();
+  TemporaryFolderScope temporaryFolderScope{scratch.path()};
   auto picture = image();
   struct Case {
     const char* name;
@@ -345,8 +344,6 @@ TEST_F(ContentImageTest, AnExportCountsOnlyWhenTheEngineWroteTheFileAndACopyName
     if (!c.expected) EXPECT_FALSE(std::filesystem::exists(requests[1]["filePath"].get<std::string>()));
     clearSent();
   }
-  resetGlobalDirectoriesForTesting();
-  unsetenv("TMPDIR");
 }
 
 TEST_F(ContentImageTest, AnAlphaChannelIsThereOnlyWhenTheEngineSaysTrue) {

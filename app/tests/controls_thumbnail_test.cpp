@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "base/src/path_util.h"
 #include "controls/thumbnail.h"
 #include "pdf/src/thumb.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 #include "theme.h"
 #include "ui/material/card.h"
 #include "ui/material/theme.h"
@@ -34,17 +34,12 @@ using ui::WidgetRef;
 class ThumbnailTest : public testing::AppFixture {
  protected:
   ThumbnailTest() {
-    resetGlobalDirectoriesForTesting();
-    setenv("TMPDIR", scratch.path().c_str(), 1);
-    ensureGlobalDirectories();
     startWindow();
   }
   ~ThumbnailTest() override {
     if (tester) tester->pumpWidget(ui::SizedBox::shrink());
     tester.reset();
     dropWindow();
-    unsetenv("TMPDIR");
-    resetGlobalDirectoriesForTesting();
   }
 
   // The thumbnail of `page`, its picture (a small grey PNG) rendered.
@@ -118,6 +113,7 @@ class ThumbnailTest : public testing::AppFixture {
   }
 
   testing::ScratchFolder scratch;
+  testing::TemporaryFolderScope temporaryFolderScope{scratch.path()};
   URI file{"/docs/a.pdf"};
   ui::FocusScopeNode scope;
   std::unique_ptr<ui::WidgetTester> tester;

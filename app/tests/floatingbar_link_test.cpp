@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "base/src/open_url.h"
-#include "base/src/path_util.h"
 #include "controls/thumbnail.h"
 #include "pdf/src/annotation/annotation_link.h"
 #include "tests/support/floatingbar_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 #include "ui/foundation/utf.h"
 #include "ui/widgets/editable_text.h"
 #include "ui/widgets/text_field.h"
@@ -39,10 +39,6 @@ class LinkBarTest : public FloatingbarFixture {
   static constexpr const char* kAddress = "https://example.org/a";
 
   LinkBarTest() {
-    // The preview's thumbnails are written to the temporary folder.
-    resetGlobalDirectoriesForTesting();
-    setenv("TMPDIR", scratch.path().c_str(), 1);
-    ensureGlobalDirectories();
     engine.addRecord(1, "ANNOTATION",
                      {{"id", kPageLink}, {"type", "Link"}, {"rect", {100, 150, 300, 170}}, {"A", pageAction(4, false, 10, 20)}});
     engine.addRecord(1, "ANNOTATION", {{"id", kWebLink},
@@ -65,8 +61,6 @@ class LinkBarTest : public FloatingbarFixture {
     runLoops();
     LocationEditingDialog::setPlacePickerForTesting(nullptr);
     setURLOpenerForTesting(nullptr);
-    unsetenv("TMPDIR");
-    resetGlobalDirectoriesForTesting();
   }
 
   void open(std::int64_t id) {
@@ -107,6 +101,8 @@ class LinkBarTest : public FloatingbarFixture {
   ScratchFolder scratch;
   // Where the pictures go: taken before the temporary folder is the scratch one.
   const std::string pictures = ::testing::TempDir();
+  // The preview's thumbnails are written there.
+  TemporaryFolderScope temporaryFolderScope{scratch.path()};
   std::optional<Destination> located;
   std::vector<std::optional<Destination>> locatorStarts;
   std::vector<std::string> opened;

@@ -8,10 +8,10 @@
 
 #include "actions/intents.h"
 #include "home/default_mode_contents.h"
-#include "base/src/path_util.h"
 #include "home/home_mode.h"
 #include "tests/support/home_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 #include "ui/material/card.h"
 #include "ui/widgets/image_widgets.h"
 
@@ -23,17 +23,6 @@ using nlohmann::json;
 
 class StartPageTest : public testing::HomeFixture {
  protected:
-  // Covers are rendered into the application's temporary folder.
-  StartPageTest() {
-    resetGlobalDirectoriesForTesting();
-    setenv("TMPDIR", scratch.path().c_str(), 1);
-    ensureGlobalDirectories();
-  }
-  ~StartPageTest() override {
-    unsetenv("TMPDIR");
-    resetGlobalDirectoriesForTesting();
-  }
-
   // The host's history; a clear empties it, as the host's store does.
   void serveHistory(std::vector<std::string> urls) {
     history = std::move(urls);
@@ -68,6 +57,8 @@ class StartPageTest : public testing::HomeFixture {
 
   std::vector<std::string> history;
   testing::ScratchFolder scratch;
+  // Covers are rendered into the application's temporary folder.
+  testing::TemporaryFolderScope temporaryFolderScope{scratch.path()};
 };
 
 TEST_F(StartPageTest, AnEmptyHistoryShowsOnlyTheTwoButtons) {

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "controls/point_size_slider.h"
 #include "pdf/src/annotation/annotation_prefs.h"
@@ -21,6 +20,7 @@
 #include "pdf/src/mode.h"
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 #include "tests/support/viewport_fixture.h"
 #include "theme.h"
 #include "ui/material/theme.h"
@@ -51,9 +51,6 @@ class ModebarTest : public testing::ViewportFixture {
  protected:
   ModebarTest() {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
-    resetGlobalDirectoriesForTesting();
-    setenv("TMPDIR", scratch.path().c_str(), 1);
-    ensureGlobalDirectories();
     environment.editorServices = services;
     environment.readAttribute = [](std::string, std::string) {
       return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
@@ -65,8 +62,6 @@ class ModebarTest : public testing::ViewportFixture {
     addSignatureDialogHook() = nullptr;
     tester.reset();
     loop.runUntilIdle();
-    unsetenv("TMPDIR");
-    resetGlobalDirectoriesForTesting();
   }
 
   std::shared_ptr<EditorWorkspace> makeWorkspace(const std::string& url) {
@@ -187,6 +182,7 @@ class ModebarTest : public testing::ViewportFixture {
     void didPop(ui::Route& route, ui::Route*) override { log.push_back(route.settings().name + "/pop"); }
   } routes;
   testing::ScratchFolder scratch;
+  testing::TemporaryFolderScope temporaryFolderScope{scratch.path()};
   WorkspaceEnvironment environment;
   std::shared_ptr<EditorWorkspace> workspace;
   std::unique_ptr<ui::WidgetTester> tester;

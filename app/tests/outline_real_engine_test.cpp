@@ -126,7 +126,7 @@ class OutlineRealEngineTest : public testing::EditorFixture {
   testing::ScratchFolder folder;
   // The thumbnails page, built with the sidebar, writes into the temporary
   // folder.
-  testing::TemporaryFolderScope temporaryFolder{folder.path()};
+  testing::TemporaryFolderScope temporaryFolderScope{folder.path()};
   WorkspaceEnvironment environment;
   ui::TextureRegistrar textures;
   std::unique_ptr<ui::WidgetTester> tester = std::make_unique<ui::WidgetTester>(ui::Size{1000, 700});

@@ -12,6 +12,7 @@
 #include "tests/support/fake_engine.h"
 #include "tests/support/processor_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 
 namespace folivra {
 namespace {
@@ -132,9 +133,7 @@ TEST_F(ProcessorTest, PasswordsAreAcceptedOnlyByAnAnswerThatSaysSo) {
 
 TEST_F(ProcessorTest, NewDocumentFromClipboardWritesANewTemporaryFile) {
   testing::ScratchFolder scratch;
-  resetGlobalDirectoriesForTesting();
-  setenv("TMPDIR", scratch.path().c_str(), 1);
-  ensureGlobalDirectories();
+  testing::TemporaryFolderScope temporaryFolderScope{scratch.path()};
 
   json items = json::array({{{"format", "text"}, {"data", "hello"}}});
   engine.replyLater("/NewDocument");
@@ -149,9 +148,6 @@ TEST_F(ProcessorTest, NewDocumentFromClipboardWritesANewTemporaryFile) {
   std::optional<std::string> failed = await(shared().newDocumentFromClipboard({items[0]}));
   EXPECT_FALSE(failed.has_value());
   EXPECT_NE(lastSent("/NewDocument")["output"], *made);  // each attempt has a path of its own
-
-  unsetenv("TMPDIR");
-  resetGlobalDirectoriesForTesting();
 }
 
 // What one task heard.

@@ -7,6 +7,7 @@
 #include "base/src/path_util.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 #include "native_menu_data.h"
 #include "window.h"
 
@@ -153,16 +154,6 @@ TEST_F(WindowServicesTest, ConnectionsAreMadeFromParameterText) {
 
 class SnapshotTest : public WindowServicesTest {
  protected:
-  SnapshotTest() {
-    resetGlobalDirectoriesForTesting();
-    setenv("TMPDIR", scratch.path().c_str(), 1);
-    ensureGlobalDirectories();
-  }
-  ~SnapshotTest() override {
-    unsetenv("TMPDIR");
-    resetGlobalDirectoriesForTesting();
-  }
-
   // The snapshot is read off the loop thread; the loop takes its result.
   std::optional<std::vector<std::uint8_t>> take() {
     auto snapshot = window->takeSnapshot();
@@ -174,6 +165,8 @@ class SnapshotTest : public WindowServicesTest {
   }
 
   testing::ScratchFolder scratch;
+  // The snapshot's file is written to the application's temporary folder.
+  testing::TemporaryFolderScope temporaryFolderScope{scratch.path()};
 };
 
 TEST_F(SnapshotTest, ReadsThePictureAndRemovesItsFile) {

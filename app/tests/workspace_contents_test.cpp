@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "controls/buttons.h"
 #include "pdf/src/editor.h"
@@ -14,6 +13,7 @@
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 #include "tests/support/viewport_fixture.h"
 #include "theme.h"
 #include "ui/material/theme.h"
@@ -43,10 +43,6 @@ class WorkspaceContentsTest : public testing::ViewportFixture {
  protected:
   WorkspaceContentsTest() {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
-    // The page organizer's thumbnails are written into the temporary folder.
-    resetGlobalDirectoriesForTesting();
-    setenv("TMPDIR", scratch.path().c_str(), 1);
-    ensureGlobalDirectories();
     environment.editorServices = services;
     environment.readAttribute = [](std::string, std::string) {
       return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
@@ -57,8 +53,6 @@ class WorkspaceContentsTest : public testing::ViewportFixture {
   ~WorkspaceContentsTest() override {
     tester.reset();
     loop.runUntilIdle();
-    unsetenv("TMPDIR");
-    resetGlobalDirectoriesForTesting();
   }
 
   std::shared_ptr<EditorWorkspace> makeWorkspace(const std::string& url = "/docs/report.pdf") {
@@ -117,6 +111,8 @@ class WorkspaceContentsTest : public testing::ViewportFixture {
   double topOf(const ui::Finder& finder) const { return tester->getRect(finder).top; }
 
   testing::ScratchFolder scratch;
+  // The page organizer's thumbnails are written there.
+  testing::TemporaryFolderScope temporaryFolderScope{scratch.path()};
   WorkspaceEnvironment environment;
   std::shared_ptr<EditorWorkspace> workspace;
   std::unique_ptr<ui::WidgetTester> tester;

@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/application_shortcuts.h"
-#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "controls/thumbnail.h"
 #include "pdf/src/bucket.h"
@@ -30,6 +29,7 @@
 #include "tests/support/editor_fixture.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 #include "theme.h"
 #include "ui/embedding/texture_registrar.h"
 #include "ui/material/theme.h"
@@ -241,9 +241,7 @@ TEST_F(WorkspaceEndToEndTest, TheSidebarShowsRenderedThumbnailsAndGoesToTheClick
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host, &textures);
   // Thumbnails are written to the temporary folder.
-  resetGlobalDirectoriesForTesting();
-  setenv("TMPDIR", folder.path().c_str(), 1);
-  ensureGlobalDirectories();
+  testing::TemporaryFolderScope temporaryFolderScope{folder.path()};
   host.replyLater("/Thumb.Load", renderThumbnail);
   // Tall enough for the four rows under the tab bar.
   tester->setSurfaceSize({800, 1200});
@@ -291,8 +289,6 @@ TEST_F(WorkspaceEndToEndTest, TheSidebarShowsRenderedThumbnailsAndGoesToTheClick
   close(*document);
   tester->pumpWidget(ui::SizedBox::expand());
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
-  unsetenv("TMPDIR");
-  resetGlobalDirectoriesForTesting();
 }
 
 TEST_F(WorkspaceEndToEndTest, GoesToATypedPageAndPicksAPlaceInASecondView) {
@@ -369,9 +365,7 @@ std::map<int, std::vector<std::string>> hitsByPage(const FindManager& find) {
 
 TEST_F(WorkspaceEndToEndTest, TheOrganizersArrangementIsSavedAndReopened) {
   // The organizer's thumbnails and its pasted files live in the temporary folder.
-  resetGlobalDirectoriesForTesting();
-  setenv("TMPDIR", folder.path().c_str(), 1);
-  ensureGlobalDirectories();
+  testing::TemporaryFolderScope temporaryFolderScope{folder.path()};
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host, &textures);
   // The shared processor reads the appended file's pages from the real engine.
@@ -449,8 +443,6 @@ TEST_F(WorkspaceEndToEndTest, TheOrganizersArrangementIsSavedAndReopened) {
   tester->pumpWidget(ui::SizedBox::expand());
   ui::Future<void> closing = Processor::instance().close();
   ASSERT_TRUE(waitFor([&] { return closing.isCompleted() && relay.allClosed(); }));
-  unsetenv("TMPDIR");
-  resetGlobalDirectoriesForTesting();
 }
 
 TEST_F(WorkspaceEndToEndTest, TheAnnotationsPageListsCardsByPageAndExportsMarkdown) {

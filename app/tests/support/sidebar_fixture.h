@@ -96,7 +96,7 @@ class SidebarFixture : public EditorFixture {
 
   ScratchFolder scratch;
   // Thumbnails are written to the temporary folder.
-  TemporaryFolderScope temporaryFolder{scratch.path()};
+  TemporaryFolderScope temporaryFolderScope{scratch.path()};
   WorkspaceEnvironment environment;
   std::shared_ptr<EditorWorkspace> tab;
   std::unique_ptr<ui::WidgetTester> tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});

@@ -82,7 +82,8 @@ void AddSignatureDialogState::showColorMenu(ui::BuildContext& anchor) {
 }
 
 void AddSignatureDialogState::showThicknessMenu(ui::BuildContext& anchor) {
-  const std::string title = upperCase(AppLocalizations::of(anchor).thickness());
+  const AppLocalizations& texts = AppLocalizations::of(anchor);
+  const std::string title = upperCase(texts.thickness(), texts.localeName());
   ui::unawaited(MyPopupMenu::showRaw(anchor,
                                      menuHolding(ui::Builder({.builder = [this, title](ui::BuildContext& inside) {
                                        auto close = dialogCloser(inside);
@@ -164,7 +165,7 @@ ui::WidgetRef AddSignatureDialogState::toolButtons(ui::BuildContext& context) {
               .height = 62,
               .width = 100,
               .icon = std::string("close"),
-              .label = upperCase(texts.cancel()),
+              .label = upperCase(texts.cancel(), texts.localeName()),
           }),
           MyButton({
               .onPressed = [this] { submit(); },
@@ -173,7 +174,7 @@ ui::WidgetRef AddSignatureDialogState::toolButtons(ui::BuildContext& context) {
               .height = 62,
               .width = 100,
               .icon = std::string("check-1"),
-              .label = upperCase(texts.done()),
+              .label = upperCase(texts.done(), texts.localeName()),
           }),
       },
   });

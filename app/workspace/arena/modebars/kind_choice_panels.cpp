@@ -3,6 +3,7 @@
 #include "base/src/text_util.h"
 #include "controls/buttons.h"
 #include "controls/dialog.h"
+#include "l10n/app_localizations.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/mode.h"
 #include "ui/widgets/basic.h"
@@ -45,7 +46,8 @@ void KindChoicePanelState::choose(const ElementTypePtr& kind) {
   if (mounted()) dialogCloser(context())({});
 }
 
-ui::WidgetRef KindChoicePanelState::build(ui::BuildContext&) {
+ui::WidgetRef KindChoicePanelState::build(ui::BuildContext& context) {
+  const std::string language = AppLocalizations::of(context).localeName();
   const KindChoicePanel::Layout& layout = widget().layout();
   const ElementTypePtr& active = widget().editor().annotationMode().activeType();
   ui::Widgets row;
@@ -63,7 +65,7 @@ ui::WidgetRef KindChoicePanelState::build(ui::BuildContext&) {
         .height = KindChoicePanel::kButtonHeight,
         .width = layout.buttonWidth,
         .icon = kind->icon,
-        .label = upperCase(kind->label),
+        .label = upperCase(kind->label, language),
     }));
   }
   return ui::Padding({

@@ -129,7 +129,7 @@ ui::WidgetRef SignatureListPanelState::thicknessEditor(ui::BuildContext& context
       .mainAxisSize = ui::MainAxisSize::min,
       .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
       .children = {
-          UISectionHeader({.title = upperCase(texts.thickness()), .trailing = ui::Text(pointsText(sample->thickness()))}),
+          UISectionHeader({.title = upperCase(texts.thickness(), texts.localeName()), .trailing = ui::Text(pointsText(sample->thickness()))}),
           NonLinearSlider({
               .value = sample->thickness(),
               .onChanged =

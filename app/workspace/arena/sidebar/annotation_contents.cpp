@@ -184,7 +184,7 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
     const std::shared_ptr<Annotation> annotation = annotationAt(index);
     const ElementType& kind = *annotation->type();
     const bool isSelected = annotation == selected();
-    const std::string label = upperCase(kind.label);
+    const std::string label = upperCase(kind.label, AppLocalizations::of(context).localeName());
     const ui::Color color = annotationColor(*annotation);
     std::optional<ui::Color> textColor;
     if (isSelected) textColor = ui::Colors::white;
