@@ -69,7 +69,7 @@ class ModebarTest : public testing::ViewportFixture {
   }
 
   // The arena of a loaded two-page document under a navigator.
-  Editor& show(ui::ThemeData theme = MyThemeManager::light()) {
+  Editor& show(ui::ThemeData theme = MyThemeManager::light(), ui::Locale locale = ui::Locale("en")) {
     workspace = makeWorkspace("/docs/report.pdf");
     tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
     tester->pumpWidget(ui::Theme({
@@ -84,7 +84,7 @@ class ModebarTest : public testing::ViewportFixture {
               });
             },
             .observers = {&routes},
-        })),
+        }), std::move(locale)),
     }));
     settle();
     engine.send(layout({kPortrait, kPortrait}));
@@ -453,6 +453,19 @@ TEST_F(ModebarTest, TheAddButtonClosesThePopupThenTheDialogStoresWhatWasDrawn) {
     EXPECT_EQ(host.store("signatures")["data"].size(), before + 1);
   }
   EXPECT_EQ(editor.annotationMode().activeSignature(), samples().samples().front()) << "a new sample is not the placed one";
+}
+
+// Capitals by the display language's rules: Turkish "i" becomes "İ".
+TEST_F(ModebarTest, TheSignatureDialogsCapitalsFollowTheDisplayLanguage) {
+  Editor& editor = show(MyThemeManager::light(), ui::Locale("tr"));
+  ui::Future<void> own = addSignatureDialogHook()(editor);
+  settleLong();
+  ASSERT_EQ(topRoute(), "dialog/addsignature");
+  EXPECT_TRUE(tester->any(ui::find::text("BİTTİ")));
+  EXPECT_FALSE(tester->any(ui::find::text("BITTI")));
+  tester->tap(ui::find::text("İPTAL"));
+  settleLong();
+  EXPECT_TRUE(own.isCompleted());
 }
 
 TEST_F(ModebarTest, TheHookOpensTheDialogOnlyForTheEditorOfItsArena) {
