@@ -17,7 +17,7 @@ function(folivra_add_tests module)
   # a position-independent executable the loader relocates all of it at every
   # start, which took longer than most suites' cases.
   target_link_options(${target} PRIVATE -no-pie)
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} folivra_test_paths
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} folivra_test_paths folivra_second_reader
                         GTest::gtest GTest::gmock GTest::gtest_main)
 
   # The suites are listed when CTest starts, from the executable as built.
