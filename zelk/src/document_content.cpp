@@ -176,6 +176,9 @@ void DocumentConnection::contentInsert(const Message& message, int pageIndex) {
   }
   // An image placed into no area could never be seen, nor scaled back.
   if (rect && (rect->width <= 0 || rect->height <= 0)) return fail(message, kMalformed, "the \"rect\" is empty");
+  if ((rect && !withinPageReach(*rect)) || (topLeft && !withinPageReach(*topLeft))) {
+    return fail(message, kMalformed, "the image lies out of reach of the page");
+  }
   fz_context* ctx = threadContext();
   std::shared_ptr<fz_image> image;
   if (fz_image* loaded = imageFromFile(ctx, pathFromUrl(*path))) image = shareImage(ctx, loaded);
@@ -245,8 +248,8 @@ void DocumentConnection::contentUpdate(const Message& message, ElementStore::Ele
   const auto crop = p.contains("cropRegion") ? rectFromJson(p["cropRegion"]) : std::nullopt;
   const auto degrees = numberField(p, "degrees");
   const auto path = textField(p, "filePath");
-  if ((p.contains("rect") && (!rect || rect->width <= 0 || rect->height <= 0)) ||
-      (p.contains("cropRegion") && !crop) || (p.contains("degrees") && !degrees) ||
+  if ((p.contains("rect") && (!rect || rect->width <= 0 || rect->height <= 0 || !withinPageReach(*rect))) ||
+      (p.contains("cropRegion") && (!crop || !withinPageReach(*crop))) || (p.contains("degrees") && !degrees) ||
       (p.contains("filePath") && (!path || path->empty()))) {
     return fail(message, kMalformed, "malformed image properties");
   }

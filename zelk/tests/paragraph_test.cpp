@@ -685,7 +685,7 @@ TEST_F(Paragraph, RestylesTakeTheWholeBlockAndRecordNoStep) {
   EXPECT_LT(after, before / 2);
   EXPECT_EQ(para("/Undo")["_errorCode"], 9);
   for (const Json& bad : {Json{{"color", "red"}}, Json{{"textMetrics", {{"fontSize", -1}}}},
-                          Json{{"textMetrics", {{"align", "justify"}}}}, Json{{"rect", {1, 2, 1, 9}}},
+                          Json{{"textMetrics", {{"align", "middle"}}}}, Json{{"rect", {1, 2, 1, 9}}},
                           // Beyond any page: positions single precision cannot hold.
                           Json{{"rect", {1e39, 10, 2e39, 20}}}, Json{{"rect", {-1.7e308, 10, 1.7e308, 20}}},
                           Json::object()}) {
@@ -734,9 +734,11 @@ TEST_F(Paragraph, SavedPagesHoldTheEditedBlockInPlaceOfItsText) {
     texts_ = Json::array();
     open(copy);
     Json again;
+    // The block's first line keeps the paragraph's indent.
+    const double firstLeft = model.rect[0].get<double>() + model.lines[0]["left"].get<double>();
     for (const Json& record : texts_) {
       // The glyphs' boxes reach from the fonts' ascent, not from the top of the line.
-      if (std::abs(record["rect"][0].get<double>() - model.rect[0].get<double>()) < 2 &&
+      if (std::abs(record["rect"][0].get<double>() - firstLeft) < 2 &&
           std::abs(record["rect"][1].get<double>() - model.rect[1].get<double>()) < 8) {
         again = record;
       }
