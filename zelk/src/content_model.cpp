@@ -219,12 +219,15 @@ double lineSize(const fz_stext_line* line) {
 // Sizes this far apart set a heading off from the text under it.
 constexpr double kSeparateSizeRatio = 1.3;
 
+// Line edges this close, in ems, stand at one place.
+constexpr double kEdgeTolerance = 0.2;
+
 // Reads the alignment and first-line indent of a paragraph from where
 // its lines start and end; a block of one line reads as left-aligned.
 void readLineLayout(ContentElement& element) {
   const auto& lines = element.lines;
   if (lines.size() < 2) return;
-  const double tolerance = 0.2 * std::max(1.0, element.fontSize);
+  const double tolerance = kEdgeTolerance * std::max(1.0, element.fontSize);
   auto spread = [](auto first, auto last, auto value) {
     double low = value(*first), high = low;
     for (auto it = first; it != last; ++it) {
@@ -264,9 +267,14 @@ void addParagraphs(fz_context* ctx, const fz_stext_block* block, std::vector<Con
     bool starts = current == nullptr;
     if (!starts && previous) {
       const double size = lineSize(line), sizeBefore = lineSize(previous);
-      const bool gap = line->bbox.y0 - previous->bbox.y1 > 0.8 * size;
-      const bool indented = line->bbox.x0 - previous->bbox.x0 > 0.8 * size;
-      const bool shortBefore = block->bbox.x1 - previous->bbox.x1 > 2.5 * size;
+      const fz_rect &now = line->bbox, &before = previous->bbox;
+      // Lines that end at one edge or stand about one middle go on a
+      // right-aligned or centred paragraph whatever their length.
+      const bool sameRight = std::fabs(now.x1 - before.x1) <= kEdgeTolerance * size;
+      const bool sameMiddle = std::fabs((now.x0 + now.x1) / 2 - (before.x0 + before.x1) / 2) <= kEdgeTolerance * size;
+      const bool gap = now.y0 - before.y1 > 0.8 * size;
+      const bool indented = now.x0 - before.x0 > 0.8 * size && !sameRight && !sameMiddle;
+      const bool shortBefore = block->bbox.x1 - before.x1 > 2.5 * size && !sameMiddle;
       const bool resized = std::max(size, sizeBefore) > kSeparateSizeRatio * std::min(size, sizeBefore);
       starts = gap || indented || shortBefore || resized;
     }
