@@ -937,7 +937,7 @@ TEST_F(Paragraph, PageLinesJoinIntoOneTextAsTheyRead) {
 
 TEST_F(Paragraph, AHeadingAndTheLineUnderItAreSeparateBlocks) {
   const auto file = temp_ / "heading.pdf";
-  writeTestPdf(file, {TestPage{.content = "BT /F1 24 Tf 72 720 Td (Header) Tj 0 -24 Td /F1 12 Tf (Foo: bar) Tj ET",
+  writeTestPdf(file, {TestPage{.content = "BT /F1 24 Tf 72 720 Td (Header) Tj 0 -18 Td /F1 12 Tf (Foo: bar) Tj ET",
                                .resources = kHelveticaResources}});
   close();
   texts_ = Json::array();
