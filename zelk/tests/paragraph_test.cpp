@@ -143,6 +143,17 @@ class Paragraph : public ::testing::Test {
     }
     return reply;
   }
+  // Inserts `codes` at `at` in one editing session, then saves the
+  // document as `name` in the temporary folder; gives the saved file.
+  std::filesystem::path insertAndSaveAs(Mirror& mirror, int at, const std::u16string& codes, const std::string& name) {
+    para("/StartEdit");
+    edit(mirror, {{"name", "INSERT"}, {"start", at}, {"codes", codesOf(codes)}});
+    para("/EndEdit");
+    const auto saved = temp_ / name;
+    const Json reply = connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}));
+    EXPECT_EQ(reply["_success"], true) << reply;
+    return saved;
+  }
   Json style(int index) {
     return connection_->waitForReply(connection_->post({{"_name", "/Style.Load"}, {"_handler", "STYLE"}, {"styleIndex", index}}));
   }
@@ -919,12 +930,7 @@ TEST_F(Paragraph, PageLinesJoinIntoOneTextAsTheyRead) {
     Mirror mirror = loaded();
     EXPECT_EQ(mirror.text(), c.text);
     // Written back after an edit, other readers read the text as joined.
-    para("/StartEdit");
-    edit(mirror, {{"name", "INSERT"}, {"start", 0}, {"codes", codesOf(u"X")}});
-    para("/EndEdit");
-    const auto saved = temp_ / "joined-saved.pdf";
-    ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
-              true);
+    const auto saved = insertAndSaveAs(mirror, 0, u"X", "joined-saved.pdf");
     EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
     if (c.resources == kHelveticaResources) {
       std::string read = second_reader::popplerText(saved.string(), 1);
@@ -933,6 +939,16 @@ TEST_F(Paragraph, PageLinesJoinIntoOneTextAsTheyRead) {
       EXPECT_NE(read.find("X" + std::string(t.begin(), t.end())), std::string::npos) << read;
     }
   }
+
+  // A LaTeX paragraph, justified, with "taki-" ending a line.
+  if (!std::filesystem::exists(kSamples / "minimal-document.pdf")) GTEST_SKIP() << "no sample PDFs";
+  close();
+  texts_ = Json::array();
+  open(kSamples / "minimal-document.pdf");
+  const std::u16string text = loaded().text();
+  EXPECT_NE(text.find(u"sea takimata sanctus"), std::u16string::npos);
+  EXPECT_EQ(text.find(u"taki-"), std::u16string::npos);
+  EXPECT_EQ(texts_[0]["textMetrics"]["align"], "justify");
 }
 
 TEST_F(Paragraph, AHeadingAndTheLineUnderItAreSeparateBlocks) {
@@ -1014,13 +1030,7 @@ TEST_F(Paragraph, BlocksKeepTheirAlignmentAndFirstLineIndentThroughAnEdit) {
     EXPECT_EQ(texts_[0]["textMetrics"]["align"], c.align);
     Mirror mirror = loaded();
     // A word in the middle of the first line moves every line break after it.
-    para("/StartEdit");
-    edit(mirror, {{"name", "INSERT"}, {"start", 4}, {"codes", codesOf(u"and ")}});
-    para("/EndEdit");
-    const auto saved = temp_ / "aligned-saved.pdf";
-    ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
-              true);
-    const auto lines = popplerLines(saved);
+    const auto lines = popplerLines(insertAndSaveAs(mirror, 4, u"and ", "aligned-saved.pdf"));
     ASSERT_GE(lines.size(), 3u) << c.name;
     c.check(lines);
     // The block still reads as aligned as it was.
