@@ -210,6 +210,8 @@ void DocumentConnection::contentInsert(const Message& message, int pageIndex) {
 ElementStore::Element* DocumentConnection::placeImage(const Message& message, int pageIndex,
                                                       std::shared_ptr<void> picture, Rect placed) {
   auto image = std::static_pointer_cast<fz_image>(picture);
+  // A pasted image lands where the application says, as an inserted one.
+  if (!withinPageReach(placed)) return fail(message, kMalformed, "the image lies out of reach of the page"), nullptr;
   fz_context* ctx = threadContext();
   int key = 0;
   {

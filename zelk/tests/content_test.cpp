@@ -581,7 +581,7 @@ TEST_F(Content, AMovedSampleImageKeepsItsPicture) {
 }
 
 TEST_F(Content, ImageGeometryOutOfReachIsRefused) {
-  open(file_);
+  const Json dimensions = open(file_);
   const Json image = ofType(load(), "Image")[0];
   const std::string green = (temp_ / "green.png").string();
   const std::vector<Json> inserts = {
@@ -596,6 +596,12 @@ TEST_F(Content, ImageGeometryOutOfReachIsRefused) {
       {{"cropRegion", {101, 259, 1e300, 300}}},
   };
   for (const Json& props : updates) EXPECT_EQ(update(image["id"], props)["_errorCode"], 6) << props;
+  const Json reference = {{"documentId", dimensions["documentId"]}, {"pageId", pageId_}, {"id", image["id"]},
+                          {"domain", "CONTENT"}};
+  const Json pasted = connection_->waitForReply(connection_->post({{"_name", "/Paste"}, {"_handler", "PASTE"},
+                                                                   {"domain", "CONTENT"}, {"pageId", pageId_},
+                                                                   {"topLeft", {1e300, 500}}, {"data", reference}}));
+  EXPECT_EQ(pasted["_errorCode"], 6) << pasted;
   EXPECT_EQ(count("/Document.OnPageContentShallowDirty"), 0u);
   EXPECT_EQ(ofType(load(), "Image")[0]["rect"], image["rect"]);
 }
