@@ -627,5 +627,35 @@ TEST_F(Content, DragStepsOfAnImageDoNotGrowTheSavedFile) {
   EXPECT_LT(fifty, 2 * one) << one << " bytes after one step";
 }
 
+TEST_F(Content, ACopyOfAnEditedPageKeepsItsPictureWhenTheOriginalChangesAgain) {
+  const auto file = temp_ / "tall.pdf";
+  writeTestPdf(file, {kTallImagePage}, {.extraObjects = {kRedOverBlue}});
+  open(file);
+  const int64_t image = ofType(load(), "Image")[0]["id"];
+  ASSERT_EQ(update(image, {{"rect", {401, 195, 497, 387}}})["_success"], true);
+  const Json reorganised = connection_->waitForReply(
+      connection_->post({{"_name", "/Document.ReorganizePages"}, {"entries", {0, 0}}, {"uris", Json::array()}}));
+  ASSERT_EQ(reorganised["_success"], true) << reorganised;
+  pageId_ = connection_->waitForMessage("documentDimensions")["pageDimensions"][0]["id"];
+  const Json moved = ofType(load(), "Image")[0];
+  ASSERT_EQ(update(moved["id"], {{"rect", {101, 195, 197, 387}}})["_success"], true);
+  const auto saved = temp_ / "saved.pdf";
+  ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
+            true);
+  close();
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  struct Expected {
+    int page;
+    double x;  // page space, the image's middle
+  };
+  for (const auto& [page, x] : {Expected{1, 149}, Expected{2, 449}}) {
+    const auto picture = second_reader::popplerPicture(saved.string(), page);
+    EXPECT_EQ(colourName(picture.meanInkIn(drawnX(x) - 2, drawnY(240) - 2, drawnX(x) + 2, drawnY(240) + 2)), "red") << page;
+    EXPECT_EQ(colourName(picture.meanInkIn(drawnX(x) - 2, drawnY(340) - 2, drawnX(x) + 2, drawnY(340) + 2)), "blue") << page;
+    const double other = x == 149 ? 449 : 149;
+    EXPECT_EQ(picture.inkIn(drawnX(other) - 20, drawnY(200), drawnX(other) + 20, drawnY(380)), 0) << page;
+  }
+}
+
 }  // namespace
 }  // namespace zelk::testing
