@@ -240,19 +240,30 @@ void readLineLayout(ContentElement& element) {
   auto right = [](const fz_rect& r) { return double(r.x1); };
   auto middle = [](const fz_rect& r) { return (double(r.x0) + r.x1) / 2; };
   const auto [bodyLow, bodyHigh] = spread(lines.begin() + 1, lines.end(), left);
-  if (bodyHigh - bodyLow <= tolerance) {
-    if (lines.front().x0 - bodyLow > tolerance) element.firstIndent = lines.front().x0 - bodyLow;
-    // Spread lines all end at one edge; only the last may end short.
-    if (lines.size() >= 3) {
-      const auto [low, high] = spread(lines.begin(), lines.end() - 1, right);
-      element.justified = high - low <= tolerance && lines.back().x1 <= high + tolerance;
-    }
-    return;
-  }
+  const auto [leftLow, leftHigh] = spread(lines.begin(), lines.end(), left);
   const auto [rightLow, rightHigh] = spread(lines.begin(), lines.end(), right);
   const auto [middleLow, middleHigh] = spread(lines.begin(), lines.end(), middle);
-  if (rightHigh - rightLow <= tolerance) element.alignment = "right";
-  else if (middleHigh - middleLow <= tolerance) element.alignment = "center";
+  const bool bodyAligned = bodyHigh - bodyLow <= tolerance;
+  // Two lines or more that start together under the first make a
+  // left-aligned paragraph, its first line perhaps indented, whatever
+  // their ends; lines that start apart and end or centre together do not.
+  if (leftHigh - leftLow > tolerance && !(bodyAligned && lines.size() >= 3)) {
+    if (rightHigh - rightLow <= tolerance) {
+      element.alignment = "right";
+      return;
+    }
+    if (middleHigh - middleLow <= tolerance) {
+      element.alignment = "center";
+      return;
+    }
+  }
+  if (!bodyAligned) return;
+  if (lines.front().x0 - bodyLow > tolerance) element.firstIndent = lines.front().x0 - bodyLow;
+  // Spread lines all end at one edge; only the last may end short.
+  if (lines.size() >= 3) {
+    const auto [low, high] = spread(lines.begin(), lines.end() - 1, right);
+    element.justified = high - low <= tolerance && lines.back().x1 <= high + tolerance;
+  }
 }
 
 // Splits a block of MuPDF's structured text into paragraphs: a line starts

@@ -992,6 +992,10 @@ TEST_F(Paragraph, BlocksKeepTheirAlignmentAndFirstLineIndentThroughAnEdit) {
        [](const std::vector<ReadLine>& lines) {
          for (const ReadLine& l : lines) EXPECT_NEAR(l.right, 540, 1.5);
        }},
+      {"right, two lines", {at(540, "one two three four five"), at(540, "six seven")}, "right",
+       [](const std::vector<ReadLine>& lines) {
+         for (const ReadLine& l : lines) EXPECT_NEAR(l.right, 540, 1.5);
+       }},
       {"centred",
        {centred(306, "one two three four five"), centred(306, "six seven"), centred(306, "eight nine ten")},
        "center",
@@ -1031,7 +1035,7 @@ TEST_F(Paragraph, BlocksKeepTheirAlignmentAndFirstLineIndentThroughAnEdit) {
     Mirror mirror = loaded();
     // A word in the middle of the first line moves every line break after it.
     const auto lines = popplerLines(insertAndSaveAs(mirror, 4, u"and ", "aligned-saved.pdf"));
-    ASSERT_GE(lines.size(), 3u) << c.name;
+    ASSERT_GE(lines.size(), 2u) << c.name;
     c.check(lines);
     // The block still reads as aligned as it was.
     EXPECT_EQ(request({{"_name", "/Load"}})["data"][0]["textMetrics"]["align"], c.align);
