@@ -340,6 +340,9 @@ struct Rebuild {
   pdf_document* doc = nullptr;
   pdf_obj* fonts = nullptr;  // the fonts of the written text blocks, by resource name
   int ordinal = 0;  // the next image placement the filter meets
+  // The objects the filter made of the page's forms, numbered from the
+  // first to the last before the redrawn elements are appended.
+  int formsFrom = 0, formsTo = 0;
 };
 
 // A text block whose text the page's own glyphs no longer show: deleted,
@@ -371,6 +374,7 @@ void appendPolygon(fz_context* ctx, fz_buffer* buffer, fz_rect box, fz_matrix to
 // content, in a state of their own.
 void appendRedrawn(fz_context* ctx, fz_buffer* buffer, void* opaque) {
   auto* rebuild = static_cast<Rebuild*>(opaque);
+  rebuild->formsTo = pdf_xref_len(ctx, rebuild->doc);
   const fz_matrix toUser = rebuild->space.inverse;
   for (const ContentElement& element : *rebuild->elements) {
     if (element.kind != ContentElement::Kind::text || element.deleted || !element.paragraph ||
@@ -568,6 +572,15 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
     else pdf_dict_del(ctx, pageObject, PDF_NAME(Contents));
     if (resources_) pdf_dict_put(ctx, pageObject, PDF_NAME(Resources), resources_);
     else pdf_dict_del(ctx, pageObject, PDF_NAME(Resources));
+    // What the last rebuild wrote is the page's no longer: its objects go,
+    // unless a copy of the page took them over.
+    if (rebuiltContents_ && drawnByOtherPage(ctx, doc, rebuiltContents_, pageObject)) {
+      pdf_drop_obj(ctx, rebuiltContents_);
+      rebuiltContents_ = nullptr;
+    } else {
+      for (int object : instancedForms_) pdf_delete_object(ctx, doc, object);
+    }
+    instancedForms_.clear();
     if (anyChange) {
       for (ContentElement& element : elements_) {
         if (!isRedrawn(element) || element.imageObject != 0 || !element.image) continue;
@@ -578,11 +591,6 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       // The filter rewrites the stream it is given in place: it gets a copy.
       pdf_obj* inherited = pdf_dict_get_inheritable(ctx, pageObject, PDF_NAME(Resources));
       contentBytes(ctx, doc, contents_, inherited, bytes);
-      if (rebuiltContents_ && drawnByOtherPage(ctx, doc, rebuiltContents_, pageObject)) {
-        // A copy of the page holds the stream now: it keeps what it shows.
-        pdf_drop_obj(ctx, rebuiltContents_);
-        rebuiltContents_ = nullptr;
-      }
       if (rebuiltContents_) pdf_update_stream(ctx, doc, rebuiltContents_, bytes, 0);
       else rebuiltContents_ = pdf_add_stream(ctx, doc, bytes, nullptr, 0);
       pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), rebuiltContents_);
@@ -596,7 +604,9 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       options.recurse = 1;
       options.instance_forms = 1;
       options.sanitize = 1;
+      state.formsFrom = state.formsTo = pdf_xref_len(ctx, doc);
       pdf_filter_page_contents(ctx, doc, page, &options);
+      for (int object = state.formsFrom; object < state.formsTo; ++object) instancedForms_.push_back(object);
       pdf_obj* resources = pdf_dict_get(ctx, pageObject, PDF_NAME(Resources));
       if (!resources) resources = pdf_dict_put_dict(ctx, pageObject, PDF_NAME(Resources), 1);
       pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
@@ -613,7 +623,7 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
           pdf_dict_put(ctx, fonts, pdf_dict_get_key(ctx, state.fonts, i), pdf_dict_get_val(ctx, state.fonts, i));
         }
       }
-    } else if (rebuiltContents_ && !drawnByOtherPage(ctx, doc, rebuiltContents_, pageObject)) {
+    } else if (rebuiltContents_) {
       // Unused until the next edit: it holds nothing meanwhile.
       bytes = fz_new_buffer(ctx, 1);
       pdf_update_stream(ctx, doc, rebuiltContents_, bytes, 0);

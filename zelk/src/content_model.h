@@ -122,6 +122,9 @@ class PageContent {
   // The stream every rebuild writes the page's content into, made by the
   // first: edits replace its data rather than leave a copy per edit behind.
   pdf_obj* rebuiltContents_ = nullptr;
+  // The copies of the page's forms that the last rebuild drew, each made
+  // anew by every rebuild.
+  std::vector<int> instancedForms_;
 };
 
 // The content models of a document's pages, by page object number, so that

@@ -606,25 +606,45 @@ TEST_F(Content, ImageGeometryOutOfReachIsRefused) {
   EXPECT_EQ(ofType(load(), "Image")[0]["rect"], image["rect"]);
 }
 
+// A form XObject drawing many small squares, for pages whose rebuilt
+// content draws a form of their own.
+std::string squaresForm() {
+  std::string content;
+  for (int i = 0; i < 400; ++i) {
+    content += std::to_string(300 + (i * 37) % 250) + " " + std::to_string(100 + (i * 53) % 300) + " 7 7 re ";
+  }
+  content += "f";
+  return "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Length " + std::to_string(content.size()) +
+         " >>\nstream\n" + content + "\nendstream";
+}
+
 TEST_F(Content, DragStepsOfAnImageDoNotGrowTheSavedFile) {
-  // Saved in place, so that the save appends to the file what changed.
-  auto savedAfter = [&](int steps) {
-    const auto copy = temp_ / ("drag-" + std::to_string(steps) + ".pdf");
-    std::filesystem::copy_file(kSamples / "google-doc-document.pdf", copy);
-    open(copy);
-    const Json image = ofType(load(), "Image")[0];
-    Json rect = image["rect"];
-    for (int i = 0; i < steps; ++i) {
-      for (int k : {0, 2}) rect[k] = rect[k].get<double>() + 2;
-      EXPECT_EQ(update(image["id"], {{"rect", rect}})["_success"], true);
-    }
-    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
-    close();
-    EXPECT_EQ(second_reader::qpdfProblems(copy.string()), "");
-    return std::filesystem::file_size(copy);
-  };
-  const auto one = savedAfter(1), fifty = savedAfter(50);
-  EXPECT_LT(fifty, 2 * one) << one << " bytes after one step";
+  const auto withForm = temp_ / "form.pdf";
+  writeTestPdf(withForm,
+               {TestPage{.content = kTallImagePage.content + " /Fm1 Do",
+                         .resources = "<< /XObject << /Im1 5 0 R /Fm1 6 0 R >> >>"}},
+               {.extraObjects = {kRedOverBlue, squaresForm()}});
+  for (const auto& source : {kSamples / "google-doc-document.pdf", withForm}) {
+    SCOPED_TRACE(source.filename().string());
+    // Saved in place, so that the save appends to the file what changed.
+    auto savedAfter = [&](int steps) {
+      const auto copy = temp_ / ("drag-" + std::to_string(steps) + ".pdf");
+      std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+      open(copy);
+      const Json image = ofType(load(), "Image")[0];
+      Json rect = image["rect"];
+      for (int i = 0; i < steps; ++i) {
+        for (int k : {0, 2}) rect[k] = rect[k].get<double>() + 2;
+        EXPECT_EQ(update(image["id"], {{"rect", rect}})["_success"], true);
+      }
+      EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+      close();
+      EXPECT_EQ(second_reader::qpdfProblems(copy.string()), "");
+      return std::filesystem::file_size(copy);
+    };
+    const auto one = savedAfter(1), fifty = savedAfter(50);
+    EXPECT_LT(fifty, 2 * one) << one << " bytes after one step";
+  }
 }
 
 TEST_F(Content, ACopyOfAnEditedPageKeepsItsPictureWhenTheOriginalChangesAgain) {
