@@ -618,12 +618,13 @@ std::string squaresForm() {
          " >>\nstream\n" + content + "\nendstream";
 }
 
+// kTallImagePage, then squaresForm() (the second extra object) over it.
+const TestPage kTallImageAndFormPage{.content = kTallImagePage.content + " /Fm1 Do",
+                                     .resources = "<< /XObject << /Im1 5 0 R /Fm1 6 0 R >> >>"};
+
 TEST_F(Content, DragStepsOfAnImageDoNotGrowTheSavedFile) {
   const auto withForm = temp_ / "form.pdf";
-  writeTestPdf(withForm,
-               {TestPage{.content = kTallImagePage.content + " /Fm1 Do",
-                         .resources = "<< /XObject << /Im1 5 0 R /Fm1 6 0 R >> >>"}},
-               {.extraObjects = {kRedOverBlue, squaresForm()}});
+  writeTestPdf(withForm, {kTallImageAndFormPage}, {.extraObjects = {kRedOverBlue, squaresForm()}});
   for (const auto& source : {kSamples / "google-doc-document.pdf", withForm}) {
     SCOPED_TRACE(source.filename().string());
     // Saved in place, so that the save appends to the file what changed.
@@ -649,7 +650,7 @@ TEST_F(Content, DragStepsOfAnImageDoNotGrowTheSavedFile) {
 
 TEST_F(Content, ACopyOfAnEditedPageKeepsItsPictureWhenTheOriginalChangesAgain) {
   const auto file = temp_ / "tall.pdf";
-  writeTestPdf(file, {kTallImagePage}, {.extraObjects = {kRedOverBlue}});
+  writeTestPdf(file, {kTallImageAndFormPage}, {.extraObjects = {kRedOverBlue, squaresForm()}});
   open(file);
   const int64_t image = ofType(load(), "Image")[0]["id"];
   ASSERT_EQ(update(image, {{"rect", {401, 195, 497, 387}}})["_success"], true);
@@ -674,6 +675,8 @@ TEST_F(Content, ACopyOfAnEditedPageKeepsItsPictureWhenTheOriginalChangesAgain) {
     EXPECT_EQ(colourName(picture.meanInkIn(drawnX(x) - 2, drawnY(340) - 2, drawnX(x) + 2, drawnY(340) + 2)), "blue") << page;
     const double other = x == 149 ? 449 : 149;
     EXPECT_EQ(picture.inkIn(drawnX(other) - 20, drawnY(200), drawnX(other) + 20, drawnY(380)), 0) << page;
+    // The form's squares, drawn through the page's own copy of the form.
+    EXPECT_GT(picture.inkIn(300, 400, 550, 680), 1000) << page;
   }
 }
 
