@@ -341,8 +341,9 @@ struct Rebuild {
   pdf_obj* fonts = nullptr;  // the fonts of the written text blocks, by resource name
   int ordinal = 0;  // the next image placement the filter meets
   // The objects the filter made of the page's forms, numbered from the
-  // first to the last before the redrawn elements are appended.
-  int formsFrom = 0, formsTo = 0;
+  // first to the last before the redrawn elements are appended; -1 until
+  // they are appended.
+  int formsFrom = 0, formsTo = -1;
 };
 
 // A text block whose text the page's own glyphs no longer show: deleted,
@@ -374,7 +375,8 @@ void appendPolygon(fz_context* ctx, fz_buffer* buffer, fz_rect box, fz_matrix to
 // content, in a state of their own.
 void appendRedrawn(fz_context* ctx, fz_buffer* buffer, void* opaque) {
   auto* rebuild = static_cast<Rebuild*>(opaque);
-  rebuild->formsTo = pdf_xref_len(ctx, rebuild->doc);
+  // The forms' copies are all made before the first call; fonts may follow.
+  if (rebuild->formsTo < 0) rebuild->formsTo = pdf_xref_len(ctx, rebuild->doc);
   const fz_matrix toUser = rebuild->space.inverse;
   for (const ContentElement& element : *rebuild->elements) {
     if (element.kind != ContentElement::Kind::text || element.deleted || !element.paragraph ||
@@ -604,8 +606,9 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       options.recurse = 1;
       options.instance_forms = 1;
       options.sanitize = 1;
-      state.formsFrom = state.formsTo = pdf_xref_len(ctx, doc);
+      state.formsFrom = pdf_xref_len(ctx, doc);
       pdf_filter_page_contents(ctx, doc, page, &options);
+      if (state.formsTo < 0) state.formsTo = pdf_xref_len(ctx, doc);
       for (int object = state.formsFrom; object < state.formsTo; ++object) instancedForms_.push_back(object);
       pdf_obj* resources = pdf_dict_get(ctx, pageObject, PDF_NAME(Resources));
       if (!resources) resources = pdf_dict_put_dict(ctx, pageObject, PDF_NAME(Resources), 1);
