@@ -981,21 +981,17 @@ TEST_F(Paragraph, BlocksKeepTheirAlignmentAndFirstLineIndentThroughAnEdit) {
   };
   auto at = [](double right, const std::string& s) { return Line{right - 7.2 * s.size(), s}; };
   auto centred = [](double middle, const std::string& s) { return Line{middle - 3.6 * s.size(), s}; };
+  const auto endAtTheRightEdge = [](const std::vector<ReadLine>& lines) {
+    for (const ReadLine& l : lines) EXPECT_NEAR(l.right, 540, 1.5);
+  };
   const std::vector<Case> cases = {
       {"ragged right", {{72, "one two three four five"}, {72, "six seven eight nine"}, {72, "ten"}}, "left",
        [](const std::vector<ReadLine>& lines) {
          for (const ReadLine& l : lines) EXPECT_NEAR(l.left, 72, 1);
        }},
-      {"right",
-       {at(540, "one two three four five"), at(540, "six seven"), at(540, "eight nine ten")},
-       "right",
-       [](const std::vector<ReadLine>& lines) {
-         for (const ReadLine& l : lines) EXPECT_NEAR(l.right, 540, 1.5);
-       }},
-      {"right, two lines", {at(540, "one two three four five"), at(540, "six seven")}, "right",
-       [](const std::vector<ReadLine>& lines) {
-         for (const ReadLine& l : lines) EXPECT_NEAR(l.right, 540, 1.5);
-       }},
+      {"right", {at(540, "one two three four five"), at(540, "six seven"), at(540, "eight nine ten")}, "right",
+       endAtTheRightEdge},
+      {"right, two lines", {at(540, "one two three four five"), at(540, "six seven")}, "right", endAtTheRightEdge},
       {"centred",
        {centred(306, "one two three four five"), centred(306, "six seven"), centred(306, "eight nine ten")},
        "center",
