@@ -271,6 +271,17 @@ void readLineLayout(ContentElement& element) {
 // line before, when the line before ended well short of the block's right
 // edge, or when its text is of a clearly different size.
 void addParagraphs(fz_context* ctx, const fz_stext_block* block, std::vector<ContentElement>& out) {
+  // In a block whose lines mostly start at its left edge, a line that
+  // starts further right begins a paragraph; in one whose lines start
+  // anywhere, lines that end at one edge or stand about one middle go on a
+  // right-aligned or centred paragraph whatever their length.
+  int lines = 0, atLeft = 0;
+  for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+    if (!hasInk(line)) continue;
+    ++lines;
+    if (line->bbox.x0 - block->bbox.x0 <= kEdgeTolerance * lineSize(line)) ++atLeft;
+  }
+  const bool startsApart = 2 * atLeft <= lines;
   const fz_stext_line* previous = nullptr;
   ContentElement* current = nullptr;
   for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
@@ -279,10 +290,9 @@ void addParagraphs(fz_context* ctx, const fz_stext_block* block, std::vector<Con
     if (!starts && previous) {
       const double size = lineSize(line), sizeBefore = lineSize(previous);
       const fz_rect &now = line->bbox, &before = previous->bbox;
-      // Lines that end at one edge or stand about one middle go on a
-      // right-aligned or centred paragraph whatever their length.
-      const bool sameRight = std::fabs(now.x1 - before.x1) <= kEdgeTolerance * size;
-      const bool sameMiddle = std::fabs((now.x0 + now.x1) / 2 - (before.x0 + before.x1) / 2) <= kEdgeTolerance * size;
+      const bool sameRight = startsApart && std::fabs(now.x1 - before.x1) <= kEdgeTolerance * size;
+      const bool sameMiddle =
+          startsApart && std::fabs((now.x0 + now.x1) / 2 - (before.x0 + before.x1) / 2) <= kEdgeTolerance * size;
       const bool gap = now.y0 - before.y1 > 0.8 * size;
       const bool indented = now.x0 - before.x0 > 0.8 * size && !sameRight && !sameMiddle;
       const bool shortBefore = block->bbox.x1 - before.x1 > 2.5 * size && !sameMiddle;
