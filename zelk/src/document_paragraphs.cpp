@@ -100,16 +100,36 @@ fz_rect paragraphBox(const ParagraphState& state, const ParagraphLayout& layout)
 // What a justified block adds to each blank of line `l` so that the line
 // reaches the block's right edge; none for the last line, a line ending in
 // a break, a line without blanks, or a block that is not justified.
+// Blanks at a line's end hang past the edge; they are not spread.
+int endOfSpreadBlanks(const ParagraphText& text, const ParaLine& line) {
+  int end = line.end;
+  while (end > line.start && text.chars[end - 1].code == ' ') --end;
+  return end;
+}
+
 double justifiedSpacing(const ParagraphText& text, const ParagraphLayout& layout, size_t l) {
   const ParaLine& line = layout.lines[l];
   if (!text.justified || text.alignment != "left" || line.hardBreak || l + 1 >= layout.lines.size()) return 0;
-  // Blanks at the line's end hang past the edge; they are not spread.
-  int end = line.end;
-  while (end > line.start && text.chars[end - 1].code == ' ') --end;
-  const auto blanks = std::count_if(text.chars.begin() + line.start, text.chars.begin() + end,
+  const auto blanks = std::count_if(text.chars.begin() + line.start, text.chars.begin() + endOfSpreadBlanks(text, line),
                                     [](const ParaChar& c) { return c.code == ' '; });
   const double room = text.width - line.left - line.width;
   return blanks > 0 && room > 0 ? room / static_cast<double>(blanks) : 0;
+}
+
+// The characters as drawn: in a justified block the blanks of each spread
+// line carry their share of the room, so that the application, which
+// places characters by their advances, finds them where they are drawn.
+std::vector<ParaChar> shownChars(const ParagraphText& text, const ParagraphLayout& layout) {
+  std::vector<ParaChar> shown = text.chars;
+  for (size_t l = 0; l < layout.lines.size(); ++l) {
+    const double spread = justifiedSpacing(text, layout, l);
+    if (spread <= 0) continue;
+    const int end = endOfSpreadBlanks(text, layout.lines[l]);
+    for (int i = layout.lines[l].start; i < end; ++i) {
+      if (shown[i].code == ' ') shown[i].advance += spread;
+    }
+  }
+  return shown;
 }
 
 }  // namespace
@@ -180,6 +200,11 @@ Json DocumentConnection::paragraphData(ContentElement& part, const PageSpace& sp
   para["alignment"] = state.text.alignment;
   para["beginningStyle"] = state.text.beginningStyle;
   if (!delta.is_null()) {
+    if (state.text.justified) {
+      // An edit moves the blanks of every line after it: all go anew.
+      delta.update({{"type", "FULL"}, {"deleteStart", 0}, {"deleteEnd", 0}, {"insertStart", 0},
+                    {"chars", charsJson(shownChars(state.text, layout), 0, state.text.chars.size())}});
+    }
     delta["lines"] = linesJson(layout);
     Json boundaries = Json::array();
     for (int b : layout.wordBoundaries) boundaries.push_back(b);
@@ -193,12 +218,10 @@ void DocumentConnection::addParagraphRuns(const ParagraphState& state, const Par
                                           PageOverlay& into) {
   fz_context* ctx = threadContext();
   auto& runs = into.runs;
-  const auto& chars = state.text.chars;
+  const std::vector<ParaChar> chars = shownChars(state.text, layout);
   double top = 0;
-  for (size_t l = 0; l < layout.lines.size(); ++l) {
-    const ParaLine& line = layout.lines[l];
+  for (const ParaLine& line : layout.lines) {
     double x = line.left;
-    const double spread = justifiedSpacing(state.text, layout, l);
     const float baseline = static_cast<float>(state.text.top + (top + line.ascent) / kUnitsPerPoint);
     for (int i = line.start; i < line.end; ++i) {
       const ParaChar& c = chars[i];
@@ -210,7 +233,7 @@ void DocumentConnection::addParagraphRuns(const ParagraphState& state, const Par
         ++i;
       }
       const float left = static_cast<float>(state.text.left + x / kUnitsPerPoint);
-      x += advance + (c.code == ' ' ? spread : 0);
+      x += advance;
       if (isHardBreak(c.code)) continue;
       const TextStyle style = styles_.at(c.style).value_or(TextStyle{"Helvetica", 12, 0xff000000u});
       const ParagraphFonts::Glyph glyph = paragraphFonts_.glyph(ctx, style.faceName, cp);

@@ -884,6 +884,9 @@ std::string chineseToUnicode() {
   return "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream";
 }
 
+// Where a page-space x of the first page lies on a drawn page, in points.
+double drawnX(double x) { return (x - 5) * 3 / 4; }
+
 // The lines poppler finds on page 1, left and right edges in points.
 struct ReadLine {
   double left = 0, right = 0;
@@ -1033,6 +1036,16 @@ TEST_F(Paragraph, BlocksKeepTheirAlignmentAndFirstLineIndentThroughAnEdit) {
     const auto lines = popplerLines(insertAndSaveAs(mirror, 4, u"and ", "aligned-saved.pdf"));
     ASSERT_GE(lines.size(), 2u) << c.name;
     c.check(lines);
+    // The application, placing characters by their advances from each
+    // line's start, finds them where they are drawn.
+    ASSERT_EQ(lines.size(), mirror.lines.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+      int end = mirror.lines[k]["end"];
+      while (end > mirror.lines[k]["start"].get<int>() && mirror.codes[end - 1] == ' ') --end;
+      double x = mirror.rect[0].get<double>() + mirror.lines[k]["left"].get<double>();
+      for (int i = mirror.lines[k]["start"]; i < end; ++i) x += mirror.advances[i];
+      EXPECT_NEAR(drawnX(x), lines[k].right, 1.5) << k;
+    }
     // The block still reads as aligned as it was.
     EXPECT_EQ(request({{"_name", "/Load"}})["data"][0]["textMetrics"]["align"], c.align);
   }
