@@ -97,9 +97,6 @@ fz_rect paragraphBox(const ParagraphState& state, const ParagraphLayout& layout)
                       static_cast<float>(t.top + layout.height / kUnitsPerPoint));
 }
 
-// What a justified block adds to each blank of line `l` so that the line
-// reaches the block's right edge; none for the last line, a line ending in
-// a break, a line without blanks, or a block that is not justified.
 // Blanks at a line's end hang past the edge; they are not spread.
 int endOfSpreadBlanks(const ParagraphText& text, const ParaLine& line) {
   int end = line.end;
@@ -107,6 +104,9 @@ int endOfSpreadBlanks(const ParagraphText& text, const ParaLine& line) {
   return end;
 }
 
+// What a justified block adds to each blank of line `l` so that the line
+// reaches the block's right edge; none for the last line, a line ending in
+// a break, a line without blanks, or a block that is not justified.
 double justifiedSpacing(const ParagraphText& text, const ParagraphLayout& layout, size_t l) {
   const ParaLine& line = layout.lines[l];
   if (!text.justified || text.alignment != "left" || line.hardBreak || l + 1 >= layout.lines.size()) return 0;
