@@ -17,6 +17,9 @@ namespace {
 constexpr const char* kContent = "CONTENT";
 // An image placed at its natural size stays this far inside the paper.
 constexpr double kInsertMargin = 32;
+// Far more turns than anyone makes; past it the total would swallow the
+// difference of one turn.
+constexpr double kMaxDegrees = 1e6;
 
 Json recordWithId(const ElementStore::Element& element) {
   Json record = {{"id", element.id}};
@@ -251,7 +254,7 @@ void DocumentConnection::contentUpdate(const Message& message, ElementStore::Ele
   const auto degrees = numberField(p, "degrees");
   const auto path = textField(p, "filePath");
   if ((p.contains("rect") && (!rect || rect->width <= 0 || rect->height <= 0 || !withinPageReach(*rect))) ||
-      (p.contains("cropRegion") && (!crop || !withinPageReach(*crop))) || (p.contains("degrees") && !degrees) ||
+      (p.contains("cropRegion") && (!crop || !withinPageReach(*crop))) || (p.contains("degrees") && (!degrees || std::abs(*degrees) > kMaxDegrees)) ||
       (p.contains("filePath") && (!path || path->empty()))) {
     return fail(message, kMalformed, "malformed image properties");
   }

@@ -594,6 +594,7 @@ TEST_F(Content, ImageGeometryOutOfReachIsRefused) {
       {{"rect", {-1e38, 259, 1e38, 355}}},
       {{"rect", {101, 259, 197, 1e300}}},
       {{"cropRegion", {101, 259, 1e300, 300}}},
+      {{"degrees", 1e300}},
   };
   for (const Json& props : updates) EXPECT_EQ(update(image["id"], props)["_errorCode"], 6) << props;
   const Json reference = {{"documentId", dimensions["documentId"]}, {"pageId", pageId_}, {"id", image["id"]},
