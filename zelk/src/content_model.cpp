@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "mupdf_context.h"
@@ -102,6 +103,14 @@ fz_device* newPlacementDevice(fz_context* ctx, std::vector<Placement>& placement
   return &dev->super;
 }
 
+// A device's image matrix holds MuPDF's own flip of the unit square (its
+// images run top row first, the content's bottom row first); the content's
+// placement is that matrix without the flip, so that writing it back as
+// "cm" draws the image the way up the page had it.
+fz_matrix contentPlacement(fz_matrix deviceMatrix) {
+  return fz_concat(fz_make_matrix(1, 0, 0, -1, 0, 1), deviceMatrix);
+}
+
 // ---- Paragraphs ----
 
 bool hasInk(const fz_stext_line* line) {
@@ -136,6 +145,18 @@ ContentElement textElement(fz_context* ctx, const fz_stext_line* first) {
 
 bool endsWord(int c) { return c != ' ' && c != '\t' && c != 0xa0 && c != '-' && c != 0xad && c != 0x2010; }
 
+bool isLineEndHyphen(int c) { return c == '-' || c == 0xad || c == 0x2010; }
+
+// Scripts written without blanks between words: Han, kana, bopomofo, and
+// the punctuation and full-width forms set among them.
+bool isCjkCharacter(int c) {
+  return (c >= 0x2e80 && c <= 0x2fdf) || (c >= 0x3000 && c <= 0x312f) || (c >= 0x31c0 && c <= 0x31ff) ||
+         (c >= 0x3400 && c <= 0x4dbf) || (c >= 0x4e00 && c <= 0x9fff) || (c >= 0xf900 && c <= 0xfaff) ||
+         (c >= 0xfe30 && c <= 0xfe4f) || (c >= 0xff00 && c <= 0xffef) || (c >= 0x20000 && c <= 0x3134f);
+}
+
+bool isLowerCaseLetter(int c) { return fz_toupper(c) != c; }
+
 // `previous` lends its font and face when they are the same.
 ContentElement::SourceChar sourceChar(fz_context* ctx, const fz_stext_char* ch,
                                       const ContentElement::SourceChar* previous) {
@@ -154,45 +175,132 @@ ContentElement::SourceChar sourceChar(fz_context* ctx, const fz_stext_char* ch,
   return c;
 }
 
-// Appends a line's characters to the block, after a joining space when
-// the block's text so far ends a word.
+// Appends a line's characters to the block. The lines join as one text:
+// a word hyphenated at the line end joins whole, without its hyphen;
+// lines of Chinese or Japanese join without a blank; other lines join
+// with a space where the text so far ends a word.
 void addLineChars(fz_context* ctx, const fz_stext_line* line, ContentElement& element) {
-  if (!element.chars.empty() && endsWord(element.chars.back().c)) {
-    ContentElement::SourceChar space = element.chars.back();
-    space.c = ' ';
-    fz_font* font = space.font.get();
-    const int glyph = font ? fz_encode_character(ctx, font, ' ') : 0;
-    space.advance = glyph > 0 ? fz_advance_glyph(ctx, font, glyph, 0) * space.size : space.size / 4;
-    element.chars.push_back(std::move(space));
+  const fz_stext_char* first = line->first_char;
+  while (first && (first->c == '\n' || first->c == '\r')) first = first->next;
+  auto& chars = element.chars;
+  if (!chars.empty() && first) {
+    const int last = chars.back().c;
+    const bool hyphenated = isLineEndHyphen(last) && chars.size() > 1 && endsWord(chars[chars.size() - 2].c) &&
+                            (last == 0xad || isLowerCaseLetter(first->c));
+    if (hyphenated) {
+      chars.pop_back();
+    } else if (endsWord(last) && !isCjkCharacter(last) && !isCjkCharacter(first->c)) {
+      ContentElement::SourceChar space = chars.back();
+      space.c = ' ';
+      fz_font* font = space.font.get();
+      const int glyph = font ? fz_encode_character(ctx, font, ' ') : 0;
+      space.advance = glyph > 0 ? fz_advance_glyph(ctx, font, glyph, 0) * space.size : space.size / 4;
+      chars.push_back(std::move(space));
+    }
   }
   for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
     if (ch->c == '\n' || ch->c == '\r') continue;
-    element.chars.push_back(sourceChar(ctx, ch, element.chars.empty() ? nullptr : &element.chars.back()));
+    chars.push_back(sourceChar(ctx, ch, chars.empty() ? nullptr : &chars.back()));
   }
 }
 
+// The size most of the line's characters have, by their count.
 double lineSize(const fz_stext_line* line) {
-  return line->first_char ? std::max(1.0f, line->first_char->size) : 10.0;
+  std::map<float, int> counts;
+  for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+    if (ch->c != ' ' && ch->c != '\t') ++counts[ch->size];
+  }
+  if (counts.empty()) return line->first_char ? std::max(1.0f, line->first_char->size) : 10.0;
+  const auto most = std::max_element(counts.begin(), counts.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  return std::max(1.0f, most->first);
+}
+
+// Sizes this far apart set a heading off from the text under it.
+constexpr double kSeparateSizeRatio = 1.3;
+
+// Line edges this close, in ems, stand at one place.
+constexpr double kEdgeTolerance = 0.2;
+
+// Reads the alignment and first-line indent of a paragraph from where
+// its lines start and end; a block of one line reads as left-aligned.
+void readLineLayout(ContentElement& element) {
+  const auto& lines = element.lines;
+  if (lines.size() < 2) return;
+  const double tolerance = kEdgeTolerance * std::max(1.0, element.fontSize);
+  auto spread = [](auto first, auto last, auto value) {
+    double low = value(*first), high = low;
+    for (auto it = first; it != last; ++it) {
+      low = std::min(low, value(*it));
+      high = std::max(high, value(*it));
+    }
+    return std::pair{low, high};
+  };
+  auto left = [](const fz_rect& r) { return double(r.x0); };
+  auto right = [](const fz_rect& r) { return double(r.x1); };
+  auto middle = [](const fz_rect& r) { return (double(r.x0) + r.x1) / 2; };
+  const auto [bodyLow, bodyHigh] = spread(lines.begin() + 1, lines.end(), left);
+  const auto [leftLow, leftHigh] = spread(lines.begin(), lines.end(), left);
+  const auto [rightLow, rightHigh] = spread(lines.begin(), lines.end(), right);
+  const auto [middleLow, middleHigh] = spread(lines.begin(), lines.end(), middle);
+  const bool bodyAligned = bodyHigh - bodyLow <= tolerance;
+  // Two lines or more that start together under the first make a
+  // left-aligned paragraph, its first line perhaps indented, whatever
+  // their ends; lines that start apart and end or centre together do not.
+  if (leftHigh - leftLow > tolerance && !(bodyAligned && lines.size() >= 3)) {
+    if (rightHigh - rightLow <= tolerance) {
+      element.alignment = "right";
+      return;
+    }
+    if (middleHigh - middleLow <= tolerance) {
+      element.alignment = "center";
+      return;
+    }
+  }
+  if (!bodyAligned) return;
+  if (lines.front().x0 - bodyLow > tolerance) element.firstIndent = lines.front().x0 - bodyLow;
+  // Spread lines all end at one edge; only the last may end short.
+  if (lines.size() >= 3) {
+    const auto [low, high] = spread(lines.begin(), lines.end() - 1, right);
+    element.justified = high - low <= tolerance && lines.back().x1 <= high + tolerance;
+  }
 }
 
 // Splits a block of MuPDF's structured text into paragraphs: a line starts
 // a new one after a clear vertical gap, when it is indented against the
-// line before, or when the line before ended well short of the block's
-// right edge.
+// line before, when the line before ended well short of the block's right
+// edge, or when its text is of a clearly different size.
 void addParagraphs(fz_context* ctx, const fz_stext_block* block, std::vector<ContentElement>& out) {
+  // In a block whose lines mostly start at its left edge, a line that
+  // starts further right begins a paragraph; in one whose lines start
+  // anywhere, lines that end at one edge or stand about one middle go on a
+  // right-aligned or centred paragraph whatever their length.
+  int lines = 0, atLeft = 0;
+  for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+    if (!hasInk(line)) continue;
+    ++lines;
+    if (line->bbox.x0 - block->bbox.x0 <= kEdgeTolerance * lineSize(line)) ++atLeft;
+  }
+  const bool startsApart = 2 * atLeft <= lines;
   const fz_stext_line* previous = nullptr;
   ContentElement* current = nullptr;
   for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
     if (!hasInk(line)) continue;
     bool starts = current == nullptr;
     if (!starts && previous) {
-      const double size = lineSize(line);
-      const bool gap = line->bbox.y0 - previous->bbox.y1 > 0.8 * size;
-      const bool indented = line->bbox.x0 - previous->bbox.x0 > 0.8 * size;
-      const bool shortBefore = block->bbox.x1 - previous->bbox.x1 > 2.5 * size;
-      starts = gap || indented || shortBefore;
+      const double size = lineSize(line), sizeBefore = lineSize(previous);
+      const fz_rect &now = line->bbox, &before = previous->bbox;
+      const bool sameRight = startsApart && std::fabs(now.x1 - before.x1) <= kEdgeTolerance * size;
+      const bool sameMiddle =
+          startsApart && std::fabs((now.x0 + now.x1) / 2 - (before.x0 + before.x1) / 2) <= kEdgeTolerance * size;
+      const bool gap = now.y0 - before.y1 > 0.8 * size;
+      const bool indented = now.x0 - before.x0 > 0.8 * size && !sameRight && !sameMiddle;
+      const bool shortBefore = block->bbox.x1 - before.x1 > 2.5 * size && !sameMiddle;
+      const bool resized = std::max(size, sizeBefore) > kSeparateSizeRatio * std::min(size, sizeBefore);
+      starts = gap || indented || shortBefore || resized;
     }
     if (starts) {
+      if (current) readLineLayout(*current);
       out.push_back(textElement(ctx, line));
       current = &out.back();
     }
@@ -200,6 +308,7 @@ void addParagraphs(fz_context* ctx, const fz_stext_block* block, std::vector<Con
     current->lines.push_back(line->bbox);
     previous = line;
   }
+  if (current) readLineLayout(*current);
 }
 
 // ---- Rebuilding ----
@@ -241,6 +350,10 @@ struct Rebuild {
   pdf_document* doc = nullptr;
   pdf_obj* fonts = nullptr;  // the fonts of the written text blocks, by resource name
   int ordinal = 0;  // the next image placement the filter meets
+  // The objects the filter made of the page's forms, numbered from the
+  // first to the last before the redrawn elements are appended; -1 until
+  // they are appended.
+  int formsFrom = 0, formsTo = -1;
 };
 
 // A text block whose text the page's own glyphs no longer show: deleted,
@@ -272,6 +385,8 @@ void appendPolygon(fz_context* ctx, fz_buffer* buffer, fz_rect box, fz_matrix to
 // content, in a state of their own.
 void appendRedrawn(fz_context* ctx, fz_buffer* buffer, void* opaque) {
   auto* rebuild = static_cast<Rebuild*>(opaque);
+  // The forms' copies are all made before the first call; fonts may follow.
+  if (rebuild->formsTo < 0) rebuild->formsTo = pdf_xref_len(ctx, rebuild->doc);
   const fz_matrix toUser = rebuild->space.inverse;
   for (const ContentElement& element : *rebuild->elements) {
     if (element.kind != ContentElement::Kind::text || element.deleted || !element.paragraph ||
@@ -319,6 +434,23 @@ int filterText(fz_context*, void* opaque, int*, int, fz_matrix trm, fz_matrix ct
   return 0;
 }
 
+// Another page than `pageObject` draws `stream` as (part of) its content,
+// as a page copied with its content does.
+bool drawnByOtherPage(fz_context* ctx, pdf_document* doc, pdf_obj* stream, pdf_obj* pageObject) {
+  const int target = pdf_to_num(ctx, stream), own = pdf_to_num(ctx, pageObject);
+  const int pages = pdf_count_pages(ctx, doc);
+  for (int i = 0; i < pages; ++i) {
+    pdf_obj* other = pdf_lookup_page_obj(ctx, doc, i);
+    if (pdf_to_num(ctx, other) == own) continue;
+    pdf_obj* contents = pdf_dict_get(ctx, other, PDF_NAME(Contents));
+    if (pdf_to_num(ctx, contents) == target) return true;
+    for (int k = 0; k < pdf_array_len(ctx, contents); ++k) {
+      if (pdf_to_num(ctx, pdf_array_get(ctx, contents, k)) == target) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::shared_ptr<fz_image> shareImage(fz_context*, fz_image* image) {
@@ -348,6 +480,7 @@ PageContent::~PageContent() {
   fz_context* ctx = threadContext();
   pdf_drop_obj(ctx, contents_);
   pdf_drop_obj(ctx, resources_);
+  pdf_drop_obj(ctx, rebuiltContents_);
 }
 
 ContentElement* PageContent::find(int key) {
@@ -390,7 +523,7 @@ std::unique_ptr<PageContent> PageContent::read(fz_context* ctx, pdf_document* do
       ContentElement element;
       element.kind = ContentElement::Kind::image;
       element.ordinal = static_cast<int>(i);
-      element.placement = placements[i].ctm;
+      element.placement = contentPlacement(placements[i].ctm);
       element.clip = placements[i].clip;
       element.image = placements[i].image;
       content->elements_.push_back(std::move(element));
@@ -440,10 +573,8 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
     return e.deleted != (e.kind == ContentElement::Kind::image && e.ordinal < 0) || e.edited() || isRewritten(e);
   });
   pdf_page* page = nullptr;
-  pdf_obj* fresh = nullptr;
   fz_buffer* bytes = nullptr;
   fz_var(page);
-  fz_var(fresh);
   fz_var(bytes);
   fz_var(state.fonts);
   bool ok = true;
@@ -453,6 +584,15 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
     else pdf_dict_del(ctx, pageObject, PDF_NAME(Contents));
     if (resources_) pdf_dict_put(ctx, pageObject, PDF_NAME(Resources), resources_);
     else pdf_dict_del(ctx, pageObject, PDF_NAME(Resources));
+    // What the last rebuild wrote is the page's no longer: its objects go,
+    // unless a copy of the page took them over.
+    if (rebuiltContents_ && drawnByOtherPage(ctx, doc, rebuiltContents_, pageObject)) {
+      pdf_drop_obj(ctx, rebuiltContents_);
+      rebuiltContents_ = nullptr;
+    } else {
+      for (int object : instancedForms_) pdf_delete_object(ctx, doc, object);
+    }
+    instancedForms_.clear();
     if (anyChange) {
       for (ContentElement& element : elements_) {
         if (!isRedrawn(element) || element.imageObject != 0 || !element.image) continue;
@@ -460,10 +600,12 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
         element.imageObject = pdf_to_num(ctx, added);
         pdf_drop_obj(ctx, added);
       }
-      // The filter rewrites the stream it is given: it gets a copy.
+      // The filter rewrites the stream it is given in place: it gets a copy.
       pdf_obj* inherited = pdf_dict_get_inheritable(ctx, pageObject, PDF_NAME(Resources));
-      fresh = pdf_add_stream(ctx, doc, contentBytes(ctx, doc, contents_, inherited, bytes), nullptr, 0);
-      pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), fresh);
+      contentBytes(ctx, doc, contents_, inherited, bytes);
+      if (rebuiltContents_) pdf_update_stream(ctx, doc, rebuiltContents_, bytes, 0);
+      else rebuiltContents_ = pdf_add_stream(ctx, doc, bytes, nullptr, 0);
+      pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), rebuiltContents_);
       page = loadPage(ctx, doc, pageIndex);
       pdf_filter_options options{};
       state.fonts = pdf_new_dict(ctx, doc, 4);
@@ -474,7 +616,10 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       options.recurse = 1;
       options.instance_forms = 1;
       options.sanitize = 1;
+      state.formsFrom = pdf_xref_len(ctx, doc);
       pdf_filter_page_contents(ctx, doc, page, &options);
+      if (state.formsTo < 0) state.formsTo = pdf_xref_len(ctx, doc);
+      for (int object = state.formsFrom; object < state.formsTo; ++object) instancedForms_.push_back(object);
       pdf_obj* resources = pdf_dict_get(ctx, pageObject, PDF_NAME(Resources));
       if (!resources) resources = pdf_dict_put_dict(ctx, pageObject, PDF_NAME(Resources), 1);
       pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
@@ -491,11 +636,14 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
           pdf_dict_put(ctx, fonts, pdf_dict_get_key(ctx, state.fonts, i), pdf_dict_get_val(ctx, state.fonts, i));
         }
       }
+    } else if (rebuiltContents_) {
+      // Unused until the next edit: it holds nothing meanwhile.
+      bytes = fz_new_buffer(ctx, 1);
+      pdf_update_stream(ctx, doc, rebuiltContents_, bytes, 0);
     }
   }
   fz_always(ctx) {
     fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
-    pdf_drop_obj(ctx, fresh);
     pdf_drop_obj(ctx, state.fonts);
     fz_drop_buffer(ctx, bytes);
   }
@@ -541,7 +689,11 @@ Json contentRecord(const ContentElement& element, const PageSpace& space) {
                  {"rect", Json::array({a.x, a.y, c.x, c.y})}};
   if (element.kind == ContentElement::Kind::text) {
     record["color"] = element.colour;
-    record["textMetrics"] = {{"face", element.face}, {"fontSize", finite(element.fontSize)}, {"align", "left"}};
+    const bool justified = element.paragraph ? element.paragraph->text.justified : element.justified;
+    const std::string& alignment = element.paragraph ? element.paragraph->text.alignment : element.alignment;
+    record["textMetrics"] = {{"face", element.face},
+                             {"fontSize", finite(element.fontSize)},
+                             {"align", justified && alignment == "left" ? "justify" : alignment}};
   }
   return record;
 }

@@ -51,8 +51,8 @@ struct ContentElement {
   std::string face;               // of the first character, without a subset prefix
   double fontSize = 0;            // points
   // The characters as the page shows them, in reading order, the lines of
-  // the block joined by a space where the line before did not end in one
-  // or in a hyphen.
+  // the block joined into one text: a word hyphenated at a line end whole,
+  // Chinese and Japanese lines without a blank, others with a space.
   struct SourceChar {
     int c = 0;  // a code point
     std::string face;
@@ -62,6 +62,12 @@ struct ContentElement {
     SharedFont font;
   };
   std::vector<SourceChar> chars;
+  // How the lines stand in the block: "left", "center" or "right", the
+  // lines but the last spread to the full width, and how far (points) the
+  // first line starts right of the others.
+  std::string alignment = "left";
+  bool justified = false;
+  double firstIndent = 0;
   std::shared_ptr<ParagraphState> paragraph;  // once loaded
   std::optional<fz_rect> laidOut;             // the block's box once its layout replaces the page's
 
@@ -113,7 +119,12 @@ class PageContent {
   fz_matrix ctm_ = fz_identity;   // the page's user space to page coordinates of the geometry
   pdf_obj* contents_ = nullptr;   // the page's /Contents as read
   pdf_obj* resources_ = nullptr;  // and its /Resources
-  bool rebuilt_ = false;          // the page holds rebuilt content
+  // The stream every rebuild writes the page's content into, made by the
+  // first: edits replace its data rather than leave a copy per edit behind.
+  pdf_obj* rebuiltContents_ = nullptr;
+  // The copies of the page's forms that the last rebuild drew, each made
+  // anew by every rebuild.
+  std::vector<int> instancedForms_;
 };
 
 // The content models of a document's pages, by page object number, so that

@@ -17,6 +17,9 @@ namespace {
 constexpr const char* kContent = "CONTENT";
 // An image placed at its natural size stays this far inside the paper.
 constexpr double kInsertMargin = 32;
+// Far more turns than anyone makes; past it the total would swallow the
+// difference of one turn.
+constexpr double kMaxDegrees = 1e6;
 
 Json recordWithId(const ElementStore::Element& element) {
   Json record = {{"id", element.id}};
@@ -176,6 +179,9 @@ void DocumentConnection::contentInsert(const Message& message, int pageIndex) {
   }
   // An image placed into no area could never be seen, nor scaled back.
   if (rect && (rect->width <= 0 || rect->height <= 0)) return fail(message, kMalformed, "the \"rect\" is empty");
+  if ((rect && !withinPageReach(*rect)) || (topLeft && !withinPageReach(*topLeft))) {
+    return fail(message, kMalformed, "the image lies out of reach of the page");
+  }
   fz_context* ctx = threadContext();
   std::shared_ptr<fz_image> image;
   if (fz_image* loaded = imageFromFile(ctx, pathFromUrl(*path))) image = shareImage(ctx, loaded);
@@ -207,6 +213,8 @@ void DocumentConnection::contentInsert(const Message& message, int pageIndex) {
 ElementStore::Element* DocumentConnection::placeImage(const Message& message, int pageIndex,
                                                       std::shared_ptr<void> picture, Rect placed) {
   auto image = std::static_pointer_cast<fz_image>(picture);
+  // A pasted image lands where the application says, as an inserted one.
+  if (!withinPageReach(placed)) return fail(message, kMalformed, "the image lies out of reach of the page"), nullptr;
   fz_context* ctx = threadContext();
   int key = 0;
   {
@@ -245,8 +253,8 @@ void DocumentConnection::contentUpdate(const Message& message, ElementStore::Ele
   const auto crop = p.contains("cropRegion") ? rectFromJson(p["cropRegion"]) : std::nullopt;
   const auto degrees = numberField(p, "degrees");
   const auto path = textField(p, "filePath");
-  if ((p.contains("rect") && (!rect || rect->width <= 0 || rect->height <= 0)) ||
-      (p.contains("cropRegion") && !crop) || (p.contains("degrees") && !degrees) ||
+  if ((p.contains("rect") && (!rect || rect->width <= 0 || rect->height <= 0 || !withinPageReach(*rect))) ||
+      (p.contains("cropRegion") && (!crop || !withinPageReach(*crop))) || (p.contains("degrees") && (!degrees || std::abs(*degrees) > kMaxDegrees)) ||
       (p.contains("filePath") && (!path || path->empty()))) {
     return fail(message, kMalformed, "malformed image properties");
   }

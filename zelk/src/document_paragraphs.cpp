@@ -23,18 +23,11 @@ constexpr double kWidthSlack = 0.5;
 
 bool isAlignment(const std::string& a) { return a == "left" || a == "center" || a == "right"; }
 
-// Far beyond any page; a block placed farther off would be written into the
-// page at positions MuPDF's single-precision numbers cannot hold.
-constexpr double kMaxBlockCoordinate = 1e6;
-
 // A block's "rect": finite, with a width, its corners within reach of the
 // page; none otherwise.
 std::optional<Rect> blockRectField(const Json& props) {
   const auto rect = rectFromJson(props["rect"]);
-  if (!rect || rect->width <= 0) return std::nullopt;
-  for (double v : {rect->x, rect->y, rect->right(), rect->bottom()}) {
-    if (std::abs(v) > kMaxBlockCoordinate) return std::nullopt;
-  }
+  if (!rect || rect->width <= 0 || !withinPageReach(*rect)) return std::nullopt;
   return rect;
 }
 
@@ -104,6 +97,41 @@ fz_rect paragraphBox(const ParagraphState& state, const ParagraphLayout& layout)
                       static_cast<float>(t.top + layout.height / kUnitsPerPoint));
 }
 
+// Blanks at a line's end hang past the edge; they are not spread.
+int endOfSpreadBlanks(const ParagraphText& text, const ParaLine& line) {
+  int end = line.end;
+  while (end > line.start && text.chars[end - 1].code == ' ') --end;
+  return end;
+}
+
+// What a justified block adds to each blank of line `l` so that the line
+// reaches the block's right edge; none for the last line, a line ending in
+// a break, a line without blanks, or a block that is not justified.
+double justifiedSpacing(const ParagraphText& text, const ParagraphLayout& layout, size_t l) {
+  const ParaLine& line = layout.lines[l];
+  if (!text.justified || text.alignment != "left" || line.hardBreak || l + 1 >= layout.lines.size()) return 0;
+  const auto blanks = std::count_if(text.chars.begin() + line.start, text.chars.begin() + endOfSpreadBlanks(text, line),
+                                    [](const ParaChar& c) { return c.code == ' '; });
+  const double room = text.width - line.left - line.width;
+  return blanks > 0 && room > 0 ? room / static_cast<double>(blanks) : 0;
+}
+
+// The characters as drawn: in a justified block the blanks of each spread
+// line carry their share of the room, so that the application, which
+// places characters by their advances, finds them where they are drawn.
+std::vector<ParaChar> shownChars(const ParagraphText& text, const ParagraphLayout& layout) {
+  std::vector<ParaChar> shown = text.chars;
+  for (size_t l = 0; l < layout.lines.size(); ++l) {
+    const double spread = justifiedSpacing(text, layout, l);
+    if (spread <= 0) continue;
+    const int end = endOfSpreadBlanks(text, layout.lines[l]);
+    for (int i = layout.lines[l].start; i < end; ++i) {
+      if (shown[i].code == ' ') shown[i].advance += spread;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 bool DocumentConnection::isParagraphMessage(const std::string& name) {
@@ -119,6 +147,9 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
   text.left = box.x0;
   text.top = box.y0;
   text.width = std::max(0.0, (box.x1 - box.x0) * kUnitsPerPoint + kWidthSlack);
+  text.alignment = part.alignment;
+  text.justified = part.justified;
+  text.firstIndent = part.firstIndent * kUnitsPerPoint;
   std::vector<char16_t> units;
   for (const ContentElement::SourceChar& c : part.chars) {
     const int style = styles_.ensure({c.face.empty() ? "Helvetica" : c.face,
@@ -169,6 +200,11 @@ Json DocumentConnection::paragraphData(ContentElement& part, const PageSpace& sp
   para["alignment"] = state.text.alignment;
   para["beginningStyle"] = state.text.beginningStyle;
   if (!delta.is_null()) {
+    if (state.text.justified) {
+      // An edit moves the blanks of every line after it: all go anew.
+      delta.update({{"type", "FULL"}, {"deleteStart", 0}, {"deleteEnd", 0}, {"insertStart", 0},
+                    {"chars", charsJson(shownChars(state.text, layout), 0, state.text.chars.size())}});
+    }
     delta["lines"] = linesJson(layout);
     Json boundaries = Json::array();
     for (int b : layout.wordBoundaries) boundaries.push_back(b);
@@ -182,7 +218,7 @@ void DocumentConnection::addParagraphRuns(const ParagraphState& state, const Par
                                           PageOverlay& into) {
   fz_context* ctx = threadContext();
   auto& runs = into.runs;
-  const auto& chars = state.text.chars;
+  const std::vector<ParaChar> chars = shownChars(state.text, layout);
   double top = 0;
   for (const ParaLine& line : layout.lines) {
     double x = line.left;
@@ -394,7 +430,7 @@ void DocumentConnection::paragraphUpdate(const Message& message, ElementStore::E
     alignment = textField(metrics, "align");
     if ((metrics.contains("face") && (!face || face->empty())) ||
         (metrics.contains("fontSize") && (!size || *size <= 0 || *size > kMaxFontSize)) ||
-        (metrics.contains("align") && (!alignment || !isAlignment(*alignment)))) {
+        (metrics.contains("align") && (!alignment || !(isAlignment(*alignment) || *alignment == "justify")))) {
       return fail(message, kMalformed, "malformed \"textMetrics\"");
     }
   }
@@ -437,7 +473,10 @@ void DocumentConnection::paragraphUpdate(const Message& message, ElementStore::E
       part->face = first.faceName;
       part->fontSize = first.fontSize;
     }
-    if (alignment) text.alignment = *alignment;
+    if (alignment) {
+      text.justified = *alignment == "justify";
+      text.alignment = text.justified ? "left" : *alignment;
+    }
     Json delta = {{"type", "FULL"}, {"deleteStart", 0}, {"deleteEnd", 0}, {"insertStart", 0},
                   {"chars", charsJson(text.chars, 0, text.chars.size())}};
     answer = {{"data", paragraphData(*part, space, std::move(delta), false)}};
@@ -512,6 +551,7 @@ std::optional<std::string> DocumentConnection::applyEdit(const Json& command, Pa
     const auto alignment = textField(command, "alignment");
     if (!alignment || !isAlignment(*alignment)) return "\"alignment\" must be left, center or right";
     text.alignment = *alignment;
+    text.justified = false;
     return std::nullopt;
   }
   const auto start = offsetField(command, "start"), end = offsetField(command, "end");

@@ -17,6 +17,10 @@ std::optional<Rect> rectFromJson(const Json& value) {
   return Rect{left, top, std::max(n[0], n[2]) - left, std::max(n[1], n[3]) - top};
 }
 
+bool withinPageReach(Point p) { return std::abs(p.x) <= kMaxPageCoordinate && std::abs(p.y) <= kMaxPageCoordinate; }
+
+bool withinPageReach(const Rect& r) { return withinPageReach(Point{r.x, r.y}) && withinPageReach(Point{r.right(), r.bottom()}); }
+
 std::optional<Point> pointFromJson(const Json& value) {
   if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return std::nullopt;
   const double x = value[0].get<double>(), y = value[1].get<double>();

@@ -54,6 +54,12 @@ Json rectJson(const Rect& r);
 std::optional<Rect> rectFromJson(const Json& value);
 // A point from [x, y] of finite numbers; none otherwise.
 std::optional<Point> pointFromJson(const Json& value);
+// Far beyond any page: geometry placed farther off would be written into
+// the page at positions MuPDF's single-precision numbers cannot hold.
+inline constexpr double kMaxPageCoordinate = 1e6;
+// The point, or every corner of the rectangle, lies within that reach.
+bool withinPageReach(Point p);
+bool withinPageReach(const Rect& r);
 // Reads the page object and its space; false when the page tree breaks.
 bool pageAt(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_obj*& page, PageSpace& space);
 

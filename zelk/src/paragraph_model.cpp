@@ -97,7 +97,9 @@ class LineBreaker {
     while (b > a && hangs(chars_[b - 1].code)) --b;
     return prefix_[b] - prefix_[a];
   }
-  bool fits(int a, int b) const { return visibleWidth(a, b) <= width_ + kFitTolerance; }
+  // The first line starts after the paragraph's indent.
+  double indentAt(int a) const { return a == 0 ? std::clamp(text_.firstIndent, 0.0, width_) : 0.0; }
+  bool fits(int a, int b) const { return visibleWidth(a, b) <= width_ - indentAt(a) + kFitTolerance; }
 
   // Emits lines of whole code points while [a, b) is too wide; gives the
   // start of what is left. Each line holds at least one code point.
@@ -131,8 +133,9 @@ class LineBreaker {
     if (a == b) take(emptyStyle.value_or(text_.beginningStyle));
     for (int i = a; i < b; ++i) take(chars_[i].style);
     line.height = line.ascent + line.descent;
-    const double room = std::max(0.0, width_ - line.width);
-    line.left = text_.alignment == "center" ? room / 2 : text_.alignment == "right" ? room : 0;
+    const double indent = indentAt(a);
+    const double room = std::max(0.0, width_ - indent - line.width);
+    line.left = indent + (text_.alignment == "center" ? room / 2 : text_.alignment == "right" ? room : 0);
     layout_.lines.push_back(line);
   }
 

@@ -24,6 +24,10 @@ struct ParaChar {
 struct ParagraphText {
   std::vector<ParaChar> chars;
   std::string alignment = "left";  // "left", "center" or "right"
+  // A left-aligned block whose lines but the last and those ending in a
+  // break are spread to the full width when drawn and written.
+  bool justified = false;
+  double firstIndent = 0;          // page units the first line starts further right
   int beginningStyle = 0;          // the style of an empty block
   // Where the block stands: its top-left corner in MuPDF page coordinates
   // (points, y down) and its width in page units. Moves and resizes are

@@ -8,6 +8,7 @@
 
 #include "engine_harness.h"
 #include "mupdf_context.h"
+#include "second_reader.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -27,11 +28,16 @@ const TestPage kContentPage{
                "q 144 0 0 72 72 528 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID FF00000000FF> EI Q",
     .resources = kHelveticaResources};
 
-// Writes a PNG of `width` × `height` pixels of one colour (R, G, B, A).
-void writePng(const std::filesystem::path& file, int width, int height, std::array<unsigned char, 4> colour) {
+// Writes a PNG of `width` × `height` pixels of one colour (R, G, B, A), or
+// of `colour` over `bottom` when a bottom half's colour is given.
+void writePng(const std::filesystem::path& file, int width, int height, std::array<unsigned char, 4> colour,
+              std::optional<std::array<unsigned char, 4>> bottom = std::nullopt) {
   fz_context* ctx = threadContext();
   fz_pixmap* pixmap = fz_new_pixmap(ctx, fz_device_rgb(ctx), width, height, nullptr, 1);
-  for (int i = 0; i < width * height; ++i) std::copy(colour.begin(), colour.end(), pixmap->samples + i * 4);
+  for (int i = 0; i < width * height; ++i) {
+    const auto& c = bottom && i >= width * height / 2 ? *bottom : colour;
+    std::copy(c.begin(), c.end(), pixmap->samples + i * 4);
+  }
   fz_save_pixmap_as_png(ctx, pixmap, file.c_str());
   fz_drop_pixmap(ctx, pixmap);
 }
@@ -477,6 +483,201 @@ TEST_F(Content, ExportWritesTheImagesOwnPixelsInTheAskedFormat) {
   for (const Alpha& a : {Alpha{image, false}, Alpha{inserted["data"]["props"]["id"], true}}) {
     const Json reply = request({{"_name", "/HasAlphaChannel"}, {"_activeType", "Image"}, {"id", a.id}});
     EXPECT_EQ(reply["alpha"], a.alpha) << reply;
+  }
+}
+
+// An image XObject, red over blue, 72 × 144 points with its top-left
+// corner at (72, 648): page space 101..197 across, red 195..291 down, blue
+// 291..387.
+const TestPage kTallImagePage{
+    .content = "q 72 0 0 144 72 504 cm /Im1 Do Q",
+    .resources = "<< /XObject << /Im1 5 0 R >> >>"};
+const std::string kRedOverBlue =
+    "<< /Type /XObject /Subtype /Image /Width 1 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+    "/Filter /ASCIIHexDecode /Length 13 >>\nstream\nFF00000000FF>\nendstream";
+
+// Where a page-space point of the first page lies on a drawn page, in points.
+double drawnX(double x) { return (x - 5) * 3 / 4; }
+double drawnY(double y) { return (y - 3) * 3 / 4; }
+
+std::string colourName(const std::vector<double>& rgb) {
+  if (rgb[0] < 0) return "white";
+  if (rgb[0] > 200 && rgb[1] < 60 && rgb[2] < 60) return "red";
+  if (rgb[2] > 200 && rgb[0] < 60 && rgb[1] < 60) return "blue";
+  if (rgb[1] > 150 && rgb[0] < 60 && rgb[2] < 60) return "green";
+  return "other";
+}
+
+TEST_F(Content, EditedImagesStayUprightInFramesAndForOtherReaders) {
+  const auto file = temp_ / "tall.pdf";
+  writeTestPdf(file, {kTallImagePage}, {.extraObjects = {kRedOverBlue}});
+  writePng(temp_ / "green-over-blue.png", 20, 40, {0, 200, 0, 255}, std::array<unsigned char, 4>{0, 0, 255, 255});
+  struct Check {
+    double x, y;  // page space
+    std::string colour;
+  };
+  struct Case {
+    const char* name;
+    Json props;
+    std::vector<Check> checks;
+  };
+  const std::vector<Case> cases = {
+      {"untouched", Json::object(), {{149, 240, "red"}, {149, 340, "blue"}}},
+      {"move", {{"rect", {401, 195, 497, 387}}}, {{449, 240, "red"}, {449, 340, "blue"}, {149, 240, "white"}}},
+      {"resize", {{"rect", {101, 195, 293, 579}}}, {{197, 280, "red"}, {197, 490, "blue"}}},
+      {"crop to the top half", {{"cropRegion", {101, 195, 197, 291}}}, {{149, 240, "red"}, {149, 340, "white"}}},
+      // Clockwise: the top turns to the right.
+      {"quarter turn", {{"degrees", 90}}, {{221, 291, "red"}, {77, 291, "blue"}}},
+      {"new pixels", {{"filePath", (temp_ / "green-over-blue.png").string()}}, {{149, 240, "green"}, {149, 340, "blue"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(file);
+    const Json image = ofType(load(), "Image")[0];
+    if (!c.props.empty()) ASSERT_EQ(update(image["id"], c.props)["_success"], true);
+    const FramePtr frame = currentFrame();
+    const auto saved = temp_ / "saved.pdf";
+    ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
+              true);
+    close();
+    EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+    const auto poppler = second_reader::popplerPicture(saved.string(), 1);
+    const auto ghostscript = second_reader::ghostscriptPicture(saved.string(), 1);
+    for (const auto& [x, y, colour] : c.checks) {
+      const Shade p = pixel(frame, x, y);
+      EXPECT_EQ(colourName(p.white() ? std::vector<double>{-1, -1, -1} : std::vector<double>{double(p.r), double(p.g), double(p.b)}),
+                colour) << "frame at " << x << ", " << y;
+      const double px = drawnX(x), py = drawnY(y);
+      EXPECT_EQ(colourName(poppler.meanInkIn(px - 2, py - 2, px + 2, py + 2)), colour) << "poppler at " << x << ", " << y;
+      EXPECT_EQ(colourName(ghostscript.meanInkIn(px - 2, py - 2, px + 2, py + 2)), colour)
+          << "Ghostscript at " << x << ", " << y;
+    }
+  }
+}
+
+TEST_F(Content, AMovedSampleImageKeepsItsPicture) {
+  const auto copy = temp_ / "cmyk-image.pdf";
+  std::filesystem::copy_file(kSamples / "cmyk-image.pdf", copy);
+  const auto original = second_reader::popplerPicture(copy.string(), 1);
+  open(copy);
+  const Json image = ofType(load(), "Image")[0];
+  Json moved = image["rect"];
+  moved[0] = moved[0].get<double>() + 10;
+  moved[2] = moved[2].get<double>() + 10;
+  ASSERT_EQ(update(image["id"], {{"rect", moved}})["_success"], true);
+  ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  close();
+  EXPECT_EQ(second_reader::qpdfProblems(copy.string()), "");
+  const auto edited = second_reader::popplerPicture(copy.string(), 1);
+  // Bands across the picture, from its top to its bottom, keep their colour
+  // 7.5 points (10 units) further right.
+  const double left = drawnX(image["rect"][0].get<double>()) + 10, right = drawnX(image["rect"][2].get<double>()) - 10;
+  const double top = drawnY(image["rect"][1].get<double>()), bottom = drawnY(image["rect"][3].get<double>());
+  for (int band = 0; band < 6; ++band) {
+    const double y0 = top + (bottom - top) * band / 6, y1 = top + (bottom - top) * (band + 1) / 6;
+    const auto before = original.meanInkIn(left, y0, right, y1), after = edited.meanInkIn(left + 7.5, y0, right + 7.5, y1);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(after[k], before[k], 12) << "band " << band << " channel " << k;
+  }
+}
+
+TEST_F(Content, ImageGeometryOutOfReachIsRefused) {
+  const Json dimensions = open(file_);
+  const Json image = ofType(load(), "Image")[0];
+  const std::string green = (temp_ / "green.png").string();
+  const std::vector<Json> inserts = {
+      {{"filePath", green}, {"rect", {-1e38, 10, 1e38, 50}}},
+      {{"filePath", green}, {"rect", {10, 10, 1e300, 50}}},
+      {{"filePath", green}, {"topLeft", {1e300, 10}}},
+  };
+  for (const Json& props : inserts) EXPECT_EQ(insert(props)["_errorCode"], 6) << props;
+  const std::vector<Json> updates = {
+      {{"rect", {-1e38, 259, 1e38, 355}}},
+      {{"rect", {101, 259, 197, 1e300}}},
+      {{"cropRegion", {101, 259, 1e300, 300}}},
+      {{"degrees", 1e300}},
+  };
+  for (const Json& props : updates) EXPECT_EQ(update(image["id"], props)["_errorCode"], 6) << props;
+  const Json reference = {{"documentId", dimensions["documentId"]}, {"pageId", pageId_}, {"id", image["id"]},
+                          {"domain", "CONTENT"}};
+  const Json pasted = connection_->waitForReply(connection_->post({{"_name", "/Paste"}, {"_handler", "PASTE"},
+                                                                   {"domain", "CONTENT"}, {"pageId", pageId_},
+                                                                   {"topLeft", {1e300, 500}}, {"data", reference}}));
+  EXPECT_EQ(pasted["_errorCode"], 6) << pasted;
+  EXPECT_EQ(count("/Document.OnPageContentShallowDirty"), 0u);
+  EXPECT_EQ(ofType(load(), "Image")[0]["rect"], image["rect"]);
+}
+
+// A form XObject drawing many small squares, for pages whose rebuilt
+// content draws a form of their own.
+std::string squaresForm() {
+  std::string content;
+  for (int i = 0; i < 400; ++i) {
+    content += std::to_string(300 + (i * 37) % 250) + " " + std::to_string(100 + (i * 53) % 300) + " 7 7 re ";
+  }
+  content += "f";
+  return "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Length " + std::to_string(content.size()) +
+         " >>\nstream\n" + content + "\nendstream";
+}
+
+// kTallImagePage, then squaresForm() (the second extra object) over it.
+const TestPage kTallImageAndFormPage{.content = kTallImagePage.content + " /Fm1 Do",
+                                     .resources = "<< /XObject << /Im1 5 0 R /Fm1 6 0 R >> >>"};
+
+TEST_F(Content, DragStepsOfAnImageDoNotGrowTheSavedFile) {
+  const auto withForm = temp_ / "form.pdf";
+  writeTestPdf(withForm, {kTallImageAndFormPage}, {.extraObjects = {kRedOverBlue, squaresForm()}});
+  for (const auto& source : {kSamples / "google-doc-document.pdf", withForm}) {
+    SCOPED_TRACE(source.filename().string());
+    // Saved in place, so that the save appends to the file what changed.
+    auto savedAfter = [&](int steps) {
+      const auto copy = temp_ / ("drag-" + std::to_string(steps) + ".pdf");
+      std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+      open(copy);
+      const Json image = ofType(load(), "Image")[0];
+      Json rect = image["rect"];
+      for (int i = 0; i < steps; ++i) {
+        for (int k : {0, 2}) rect[k] = rect[k].get<double>() + 2;
+        EXPECT_EQ(update(image["id"], {{"rect", rect}})["_success"], true);
+      }
+      EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+      close();
+      EXPECT_EQ(second_reader::qpdfProblems(copy.string()), "");
+      return std::filesystem::file_size(copy);
+    };
+    const auto one = savedAfter(1), fifty = savedAfter(50);
+    EXPECT_LT(fifty, 2 * one) << one << " bytes after one step";
+  }
+}
+
+TEST_F(Content, ACopyOfAnEditedPageKeepsItsPictureWhenTheOriginalChangesAgain) {
+  const auto file = temp_ / "tall.pdf";
+  writeTestPdf(file, {kTallImageAndFormPage}, {.extraObjects = {kRedOverBlue, squaresForm()}});
+  open(file);
+  const int64_t image = ofType(load(), "Image")[0]["id"];
+  ASSERT_EQ(update(image, {{"rect", {401, 195, 497, 387}}})["_success"], true);
+  const Json reorganised = connection_->waitForReply(
+      connection_->post({{"_name", "/Document.ReorganizePages"}, {"entries", {0, 0}}, {"uris", Json::array()}}));
+  ASSERT_EQ(reorganised["_success"], true) << reorganised;
+  pageId_ = connection_->waitForMessage("documentDimensions")["pageDimensions"][0]["id"];
+  const Json moved = ofType(load(), "Image")[0];
+  ASSERT_EQ(update(moved["id"], {{"rect", {101, 195, 197, 387}}})["_success"], true);
+  const auto saved = temp_ / "saved.pdf";
+  ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
+            true);
+  close();
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  struct Expected {
+    int page;
+    double x;  // page space, the image's middle
+  };
+  for (const auto& [page, x] : {Expected{1, 149}, Expected{2, 449}}) {
+    const auto picture = second_reader::popplerPicture(saved.string(), page);
+    EXPECT_EQ(colourName(picture.meanInkIn(drawnX(x) - 2, drawnY(240) - 2, drawnX(x) + 2, drawnY(240) + 2)), "red") << page;
+    EXPECT_EQ(colourName(picture.meanInkIn(drawnX(x) - 2, drawnY(340) - 2, drawnX(x) + 2, drawnY(340) + 2)), "blue") << page;
+    const double other = x == 149 ? 449 : 149;
+    EXPECT_EQ(picture.inkIn(drawnX(other) - 20, drawnY(200), drawnX(other) + 20, drawnY(380)), 0) << page;
+    // The form's squares, drawn through the page's own copy of the form.
+    EXPECT_GT(picture.inkIn(300, 400, 550, 680), 1000) << page;
   }
 }
 

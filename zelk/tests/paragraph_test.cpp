@@ -2,12 +2,15 @@
 
 #include <mupdf/fitz.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
 #include "engine_harness.h"
 #include "mupdf_context.h"
+#include "second_reader.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -139,6 +142,17 @@ class Paragraph : public ::testing::Test {
       mirror.apply(reply["data"]);
     }
     return reply;
+  }
+  // Inserts `codes` at `at` in one editing session, then saves the
+  // document as `name` in the temporary folder; gives the saved file.
+  std::filesystem::path insertAndSaveAs(Mirror& mirror, int at, const std::u16string& codes, const std::string& name) {
+    para("/StartEdit");
+    edit(mirror, {{"name", "INSERT"}, {"start", at}, {"codes", codesOf(codes)}});
+    para("/EndEdit");
+    const auto saved = temp_ / name;
+    const Json reply = connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}));
+    EXPECT_EQ(reply["_success"], true) << reply;
+    return saved;
   }
   Json style(int index) {
     return connection_->waitForReply(connection_->post({{"_name", "/Style.Load"}, {"_handler", "STYLE"}, {"styleIndex", index}}));
@@ -685,7 +699,7 @@ TEST_F(Paragraph, RestylesTakeTheWholeBlockAndRecordNoStep) {
   EXPECT_LT(after, before / 2);
   EXPECT_EQ(para("/Undo")["_errorCode"], 9);
   for (const Json& bad : {Json{{"color", "red"}}, Json{{"textMetrics", {{"fontSize", -1}}}},
-                          Json{{"textMetrics", {{"align", "justify"}}}}, Json{{"rect", {1, 2, 1, 9}}},
+                          Json{{"textMetrics", {{"align", "middle"}}}}, Json{{"rect", {1, 2, 1, 9}}},
                           // Beyond any page: positions single precision cannot hold.
                           Json{{"rect", {1e39, 10, 2e39, 20}}}, Json{{"rect", {-1.7e308, 10, 1.7e308, 20}}},
                           Json::object()}) {
@@ -734,9 +748,11 @@ TEST_F(Paragraph, SavedPagesHoldTheEditedBlockInPlaceOfItsText) {
     texts_ = Json::array();
     open(copy);
     Json again;
+    // The block's first line keeps the paragraph's indent.
+    const double firstLeft = model.rect[0].get<double>() + model.lines[0]["left"].get<double>();
     for (const Json& record : texts_) {
       // The glyphs' boxes reach from the fonts' ascent, not from the top of the line.
-      if (std::abs(record["rect"][0].get<double>() - model.rect[0].get<double>()) < 2 &&
+      if (std::abs(record["rect"][0].get<double>() - firstLeft) < 2 &&
           std::abs(record["rect"][1].get<double>() - model.rect[1].get<double>()) < 8) {
         again = record;
       }
@@ -847,6 +863,200 @@ TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
     seen = true;
   }
   EXPECT_TRUE(seen) << texts_;
+}
+
+// Courier: every character 0.6 em wide, so that tests place lines exactly.
+const std::string kCourierResources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>";
+// A Chinese face the reader supplies; four of its Han glyphs read as four
+// characters through the map in the file's first extra object.
+const std::string kChineseResources =
+    "<< /Font << /F1 << /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /Identity-H /ToUnicode 5 0 R "
+    "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light "
+    "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >> /DW 1000 "
+    "/FontDescriptor << /Type /FontDescriptor /FontName /STSong-Light /Flags 4 /FontBBox [0 -120 1000 880] "
+    "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >> >>] >> >> >>";
+std::string chineseToUnicode() {
+  const std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+      "/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def "
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange 4 beginbfchar <0BB8> <5185> <0BB9> <5BB9> "
+      "<0BBA> <8FD9> <0BBB> <662F> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  return "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream";
+}
+
+// Where a page-space x of the first page lies on a drawn page, in points.
+double drawnX(double x) { return (x - 5) * 3 / 4; }
+
+// The lines poppler finds on page 1, left and right edges in points.
+struct ReadLine {
+  double left = 0, right = 0;
+};
+std::vector<ReadLine> popplerLines(const std::filesystem::path& file) {
+  const auto out = second_reader::run({"pdftotext", "-f", "1", "-l", "1", "-bbox-layout", file.string(), "-"}).out;
+  std::vector<ReadLine> lines;
+  auto number = [&](size_t at, const std::string& key) {
+    const size_t k = out.find(key + "=\"", at);
+    return k == std::string::npos ? 0.0 : std::stod(out.substr(k + key.size() + 2));
+  };
+  for (size_t at = out.find("<line "); at != std::string::npos; at = out.find("<line ", at + 1)) {
+    lines.push_back({number(at, "xMin"), number(at, "xMax")});
+  }
+  return lines;
+}
+
+TEST_F(Paragraph, PageLinesJoinIntoOneTextAsTheyRead) {
+  struct Case {
+    const char* name;
+    std::string resources, content;
+    std::u16string text;
+  };
+  const std::vector<Case> cases = {
+      {"lines of words", kHelveticaResources, "BT /F1 12 Tf 72 720 Td (Lorem ipsum dolor) Tj 0 -14 Td (sit amet) Tj ET",
+       u"Lorem ipsum dolor sit amet"},
+      {"a word hyphenated at the line end", kHelveticaResources,
+       "BT /F1 12 Tf 72 720 Td (Lorem ipsum dolor sit adip-) Tj 0 -14 Td (iscing elit) Tj ET",
+       u"Lorem ipsum dolor sit adipiscing elit"},
+      {"a compound broken at its hyphen", kHelveticaResources,
+       "BT /F1 12 Tf 72 720 Td (Lorem ipsum dolor sit Jean-) Tj 0 -14 Td (Paul elit) Tj ET",
+       u"Lorem ipsum dolor sit Jean-Paul elit"},
+      {"Chinese", kChineseResources, "BT /F1 12 Tf 72 720 Td <0BB80BB90BB80BB9> Tj 0 -14 Td <0BBA0BBB> Tj ET",
+       u"\u5185\u5bb9\u5185\u5bb9\u8fd9\u662f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = temp_ / "joined.pdf";
+    writeTestPdf(file, {TestPage{.content = c.content, .resources = c.resources}}, {.extraObjects = {chineseToUnicode()}});
+    close();
+    texts_ = Json::array();
+    open(file);
+    ASSERT_EQ(texts_.size(), 1u) << texts_;
+    Mirror mirror = loaded();
+    EXPECT_EQ(mirror.text(), c.text);
+    // Written back after an edit, other readers read the text as joined.
+    const auto saved = insertAndSaveAs(mirror, 0, u"X", "joined-saved.pdf");
+    EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+    if (c.resources == kHelveticaResources) {
+      std::string read = second_reader::popplerText(saved.string(), 1);
+      std::replace(read.begin(), read.end(), '\n', ' ');
+      const std::u16string& t = c.text;
+      EXPECT_NE(read.find("X" + std::string(t.begin(), t.end())), std::string::npos) << read;
+    }
+  }
+
+  // A LaTeX paragraph, justified, with "taki-" ending a line.
+  if (!std::filesystem::exists(kSamples / "minimal-document.pdf")) GTEST_SKIP() << "no sample PDFs";
+  close();
+  texts_ = Json::array();
+  open(kSamples / "minimal-document.pdf");
+  const std::u16string text = loaded().text();
+  EXPECT_NE(text.find(u"sea takimata sanctus"), std::u16string::npos);
+  EXPECT_EQ(text.find(u"taki-"), std::u16string::npos);
+  EXPECT_EQ(texts_[0]["textMetrics"]["align"], "justify");
+}
+
+TEST_F(Paragraph, AHeadingAndTheLineUnderItAreSeparateBlocks) {
+  const auto file = temp_ / "heading.pdf";
+  writeTestPdf(file, {TestPage{.content = "BT /F1 24 Tf 72 720 Td (Header) Tj 0 -18 Td /F1 12 Tf (Foo: bar) Tj ET",
+                               .resources = kHelveticaResources}});
+  close();
+  texts_ = Json::array();
+  open(file);
+  ASSERT_EQ(texts_.size(), 2u) << texts_;
+  EXPECT_NEAR(texts_[0]["textMetrics"]["fontSize"].get<double>(), 24, 0.01);
+  EXPECT_NEAR(texts_[1]["textMetrics"]["fontSize"].get<double>(), 12, 0.01);
+  EXPECT_EQ(loaded().text(), u"Header");
+  blockId_ = texts_[1]["id"];
+  EXPECT_EQ(loaded().text(), u"Foo: bar");
+}
+
+TEST_F(Paragraph, BlocksKeepTheirAlignmentAndFirstLineIndentThroughAnEdit) {
+  // Lines of Courier 12 (7.2 points a character), placed by their starts.
+  struct Line {
+    double x;
+    std::string text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    std::string align;  // the record's
+    // What holds of the lines poppler reads after the edit, in points.
+    std::function<void(const std::vector<ReadLine>&)> check;
+  };
+  auto at = [](double right, const std::string& s) { return Line{right - 7.2 * s.size(), s}; };
+  auto centred = [](double middle, const std::string& s) { return Line{middle - 3.6 * s.size(), s}; };
+  const auto endAtTheRightEdge = [](const std::vector<ReadLine>& lines) {
+    for (const ReadLine& l : lines) EXPECT_NEAR(l.right, 540, 1.5);
+  };
+  const std::vector<Case> cases = {
+      {"ragged right", {{72, "one two three four five"}, {72, "six seven eight nine"}, {72, "ten"}}, "left",
+       [](const std::vector<ReadLine>& lines) {
+         for (const ReadLine& l : lines) EXPECT_NEAR(l.left, 72, 1);
+       }},
+      {"right", {at(540, "one two three four five"), at(540, "six seven"), at(540, "eight nine ten")}, "right",
+       endAtTheRightEdge},
+      {"right, two lines", {at(540, "one two three four five"), at(540, "six seven")}, "right", endAtTheRightEdge},
+      {"centred",
+       {centred(306, "one two three four five"), centred(306, "six seven"), centred(306, "eight nine ten")},
+       "center",
+       [](const std::vector<ReadLine>& lines) {
+         for (const ReadLine& l : lines) EXPECT_NEAR((l.left + l.right) / 2, 306, 1.5);
+       }},
+      {"justified",
+       {{72, "one two three four five"}, {72, "six seven eight nine te"}, {72, "eleven"}},
+       "justify",
+       [](const std::vector<ReadLine>& lines) {
+         for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_NEAR(lines[i].right, 72 + 23 * 7.2, 1.5) << i;
+         EXPECT_LT(lines.back().right, 72 + 23 * 7.2 - 10);
+       }},
+      {"first line indented",
+       {{100.8, "one two three four"}, {72, "five six seven eight"}, {72, "nine ten"}},
+       "left",
+       [](const std::vector<ReadLine>& lines) {
+         EXPECT_NEAR(lines[0].left, 100.8, 1);
+         for (size_t i = 1; i < lines.size(); ++i) EXPECT_NEAR(lines[i].left, 72, 1) << i;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string content = "BT /F1 12 Tf";
+    double y = 720;
+    for (const Line& l : c.lines) {
+      content += " 1 0 0 1 " + std::to_string(l.x) + " " + std::to_string(y) + " Tm (" + l.text + ") Tj";
+      y -= 14;
+    }
+    const auto file = temp_ / "aligned.pdf";
+    writeTestPdf(file, {TestPage{.content = content + " ET", .resources = kCourierResources}});
+    close();
+    texts_ = Json::array();
+    open(file);
+    ASSERT_EQ(texts_.size(), 1u) << texts_;
+    EXPECT_EQ(texts_[0]["textMetrics"]["align"], c.align);
+    Mirror mirror = loaded();
+    // A word in the middle of the first line moves every line break after it.
+    const auto lines = popplerLines(insertAndSaveAs(mirror, 4, u"and ", "aligned-saved.pdf"));
+    ASSERT_GE(lines.size(), 2u) << c.name;
+    c.check(lines);
+    // The application, placing characters by their advances from each
+    // line's start, finds them where they are drawn.
+    ASSERT_EQ(lines.size(), mirror.lines.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+      int end = mirror.lines[k]["end"];
+      while (end > mirror.lines[k]["start"].get<int>() && mirror.codes[end - 1] == ' ') --end;
+      double x = mirror.rect[0].get<double>() + mirror.lines[k]["left"].get<double>();
+      for (int i = mirror.lines[k]["start"]; i < end; ++i) x += mirror.advances[i];
+      EXPECT_NEAR(drawnX(x), lines[k].right, 1.5) << k;
+    }
+    // The block still reads as aligned as it was.
+    EXPECT_EQ(request({{"_name", "/Load"}})["data"][0]["textMetrics"]["align"], c.align);
+  }
+
+  // A block inserted right-aligned says so in its record.
+  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                                 {"props", {{"type", "Text"}, {"rect", {100, 40, 500, 40}}, {"codes", codesOf(u"Right")},
+                                            {"alignment", "right"}}}});
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  EXPECT_EQ(inserted["data"]["props"]["textMetrics"]["align"], "right");
+  EXPECT_EQ(request({{"_name", "/Load"}})["data"].back()["textMetrics"]["align"], "right");
 }
 
 }  // namespace
