@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "test_paths.h"
 #include "tests/support/home_tool_fixture.h"
 #include "tests/support/real_engine.h"
+#include "ui/material/toggleable.h"
 #include "window.h"
 
 namespace folivra {
@@ -147,6 +149,36 @@ TEST_F(HomeToolsRealEngineTest, TypedRangesSplitIntoOneFileEachInTheChosenFolder
   for (const fs::directory_entry& part : fs::directory_iterator(folder)) pages.push_back(pagesOfFile(part.path()));
   std::sort(pages.begin(), pages.end());
   EXPECT_EQ(pages, (std::vector<std::int64_t>{1, 2}));
+}
+
+// A page tree that claims two billion pages for the one it holds: the row
+// reads one page, and "each page" makes one file.
+TEST_F(HomeToolsRealEngineTest, AClaimedPageCountSplitsIntoThePagesTheFileHolds) {
+  const fs::path claims = scratch.path() / "claims.pdf";
+  std::ofstream(claims) << "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 2000000000 >> endobj\n"
+                           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n"
+                           "trailer << /Root 1 0 R /Size 4 >>\n%%EOF\n";
+  show(onBackground(std::make_shared<SplitContents>(std::type_index(typeid(ToolSplitIntent)))));
+  auto& page = dynamic_cast<SplitContentsState&>(*pageStates().at(0));
+  choose({claims.string()}, ui::find::text("Select..."));
+  ASSERT_TRUE(settleUntilDone([&] { return allPagesRead(page); }));
+  EXPECT_EQ(page.items().at(0)->pages, 1);
+  tester->tap(ui::find::byWidgetPredicate([](const ui::Widget& widget) {
+    auto* radio = dynamic_cast<const ui::Radio<SplitOption>*>(&widget);
+    return radio && radio->args.value == SplitOption::each;
+  }));
+  settle();
+
+  press("Split");
+  ASSERT_TRUE(settleUntilDone([this] { return finishedDialogShown() || alertShown(); }));
+  ASSERT_TRUE(finishedDialogShown());
+  const fs::path folder = scratch.path() / "parts";
+  host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
+  press("Save");
+  ASSERT_TRUE(settleUntilDone([this] { return !finishedDialogShown(); }));
+  ASSERT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_EQ(pagesOfFile(*fs::directory_iterator(folder)), 1);
 }
 
 TEST_F(HomeToolsRealEngineTest, CompressedFilesAreSavedSmallerWithTheirPages) {
