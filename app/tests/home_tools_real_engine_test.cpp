@@ -104,6 +104,30 @@ class HomeToolsRealEngineTest : public testing::HomeToolFixture {
     return hits;
   }
 
+  // The split page with `file` listed, once its pages are read.
+  SplitContentsState& showSplitWith(const std::string& file) {
+    show(onBackground(std::make_shared<SplitContents>(std::type_index(typeid(ToolSplitIntent)))));
+    auto& page = dynamic_cast<SplitContentsState&>(*pageStates().at(0));
+    choose({file}, ui::find::text("Select..."));
+    EXPECT_TRUE(settleUntilDone([&] { return allPagesRead(page); }));
+    return page;
+  }
+  // Splits and saves into a new folder; the page counts of the files there,
+  // in ascending order.
+  std::vector<std::int64_t> splitIntoFolder() {
+    press("Split");
+    EXPECT_TRUE(settleUntilDone([this] { return finishedDialogShown() || alertShown(); }));
+    if (!finishedDialogShown()) return {};
+    const fs::path folder = scratch.path() / "parts";
+    host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
+    press("Save");
+    EXPECT_TRUE(settleUntilDone([this] { return !finishedDialogShown(); }));
+    std::vector<std::int64_t> pages;
+    for (const fs::directory_entry& part : fs::directory_iterator(folder)) pages.push_back(pagesOfFile(part.path()));
+    std::sort(pages.begin(), pages.end());
+    return pages;
+  }
+
   static std::string sample(const char* name) { return (fs::path(test_paths::samplePdfs()) / name).string(); }
 
   std::unique_ptr<testing::EngineRelay> relay;
@@ -130,25 +154,10 @@ TEST_F(HomeToolsRealEngineTest, CombinedFilesAreSavedAsOneDocumentInListOrder) {
 }
 
 TEST_F(HomeToolsRealEngineTest, TypedRangesSplitIntoOneFileEachInTheChosenFolder) {
-  show(onBackground(std::make_shared<SplitContents>(std::type_index(typeid(ToolSplitIntent)))));
-  auto& page = dynamic_cast<SplitContentsState&>(*pageStates().at(0));
-  choose({sample("GeoTopo-komprimiert.pdf")}, ui::find::text("Select..."));
-  ASSERT_TRUE(settleUntilDone([&] { return allPagesRead(page); }));
+  SplitContentsState& page = showSplitWith(sample("GeoTopo-komprimiert.pdf"));
   page.customText().setText("1-2, 3");
   settle();
-
-  press("Split");
-  ASSERT_TRUE(settleUntilDone([this] { return finishedDialogShown() || alertShown(); }));
-  ASSERT_TRUE(finishedDialogShown());
-  const fs::path folder = scratch.path() / "parts";
-  host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
-  press("Save");
-  ASSERT_TRUE(settleUntilDone([this] { return !finishedDialogShown(); }));
-
-  std::vector<std::int64_t> pages;
-  for (const fs::directory_entry& part : fs::directory_iterator(folder)) pages.push_back(pagesOfFile(part.path()));
-  std::sort(pages.begin(), pages.end());
-  EXPECT_EQ(pages, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(splitIntoFolder(), (std::vector<std::int64_t>{1, 2}));
 }
 
 // A page tree that claims two billion pages for the one it holds: the row
@@ -159,26 +168,14 @@ TEST_F(HomeToolsRealEngineTest, AClaimedPageCountSplitsIntoThePagesTheFileHolds)
                            "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 2000000000 >> endobj\n"
                            "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n"
                            "trailer << /Root 1 0 R /Size 4 >>\n%%EOF\n";
-  show(onBackground(std::make_shared<SplitContents>(std::type_index(typeid(ToolSplitIntent)))));
-  auto& page = dynamic_cast<SplitContentsState&>(*pageStates().at(0));
-  choose({claims.string()}, ui::find::text("Select..."));
-  ASSERT_TRUE(settleUntilDone([&] { return allPagesRead(page); }));
+  SplitContentsState& page = showSplitWith(claims.string());
   EXPECT_EQ(page.items().at(0)->pages, 1);
   tester->tap(ui::find::byWidgetPredicate([](const ui::Widget& widget) {
     auto* radio = dynamic_cast<const ui::Radio<SplitOption>*>(&widget);
     return radio && radio->args.value == SplitOption::each;
   }));
   settle();
-
-  press("Split");
-  ASSERT_TRUE(settleUntilDone([this] { return finishedDialogShown() || alertShown(); }));
-  ASSERT_TRUE(finishedDialogShown());
-  const fs::path folder = scratch.path() / "parts";
-  host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
-  press("Save");
-  ASSERT_TRUE(settleUntilDone([this] { return !finishedDialogShown(); }));
-  ASSERT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-  EXPECT_EQ(pagesOfFile(*fs::directory_iterator(folder)), 1);
+  EXPECT_EQ(splitIntoFolder(), (std::vector<std::int64_t>{1}));
 }
 
 TEST_F(HomeToolsRealEngineTest, CompressedFilesAreSavedSmallerWithTheirPages) {
