@@ -11,6 +11,7 @@
 #include "base/src/svg_icon.h"
 #include "controls/buttons.h"
 #include "controls/dialog.h"
+#include "pdf/src/processor.h"
 #include "theme.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/state_coroutine.h"
@@ -112,6 +113,13 @@ ui::Future<std::int64_t> BatchResultState::resultLength(std::string path) {
     return error || length == 0 ? -1 : static_cast<std::int64_t>(length);
   };
   return worker().run(std::move(measure));
+}
+
+ui::Future<bool> BatchResultState::resultHoldsPagesOf(const HomeFileItem& item, std::string output,
+                                                      std::string password) {
+  URI source{item.url, item.password};
+  URI result{std::move(output), std::move(password)};
+  return Processor::instance().holdsSamePages(std::move(source), std::move(result));
 }
 
 void BatchResultState::discardLateResult(std::string path) {

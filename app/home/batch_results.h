@@ -51,6 +51,9 @@ class BatchResultState : public HomeModeState {
   // The length of a result; -1 when it is missing or empty, so that only a
   // written file counts.
   ui::Future<std::int64_t> resultLength(std::string path);
+  // Whether the result at `output` opens with `password` and holds the
+  // item's pages: a result is offered only then.
+  ui::Future<bool> resultHoldsPagesOf(const HomeFileItem& item, std::string output, std::string password);
   // Deletes a result written after the page went, when its run's results
   // were already deleted.
   void discardLateResult(std::string path);

@@ -148,6 +148,9 @@ ui::Future<void> CompressContentsState::compressItem(std::shared_ptr<CompressIte
   std::int64_t length = -1;
   if (result && succeeded(*result)) length = co_await resultLength(output);
   if (!isCurrentRun(run)) co_return;
+  // Compression keeps the file's password and every page.
+  if (length > 0 && !co_await resultHoldsPagesOf(*item, output, item->password)) length = -1;
+  if (!isCurrentRun(run)) co_return;
   setState([&] {
     current_.reset();
     if (length > 0) {

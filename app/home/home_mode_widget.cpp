@@ -223,7 +223,7 @@ ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::
     }
     for (std::size_t i = 0; i < moves.size(); ++i) {
       try {
-        moveFile(moves[i].from, moves[i].to);
+        moveResultFile(moves[i].from, moves[i].to);
         moved[i] = true;
       } catch (const std::exception& error) {
         Logger::warn(std::string("Saving a result failed: ") + error.what());

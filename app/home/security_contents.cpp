@@ -111,6 +111,8 @@ ui::Future<void> SecurityContentsState::encryptItem(std::shared_ptr<ProtectItem>
   std::int64_t length = -1;
   if (written) length = co_await resultLength(output);
   if (!isCurrentRun(run)) co_return;
+  if (length > 0 && !co_await resultHoldsPagesOf(*item, output, newPassword_)) length = -1;
+  if (!isCurrentRun(run)) co_return;
   setState([&] {
     if (length > 0) {
       item->done = true;

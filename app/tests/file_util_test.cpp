@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_folder.h"
@@ -104,6 +105,35 @@ TEST(MoveFile, PassesOtherErrorsToTheCaller) {
   EXPECT_THROW(moveFileWith(scratch.path() / "a", scratch.path() / "b", failing), std::runtime_error);
   EXPECT_TRUE(fs::exists(scratch.path() / "a"));
   EXPECT_FALSE(fs::exists(scratch.path() / "b"));
+}
+
+// A result is written readable by its owner only; where it lands it has
+// the permissions of the file it replaces, or of any new file.
+TEST(MoveResultFile, AReplacedFileKeepsItsModeAndANewOneGetsTheModeOfNewFiles) {
+  ScratchFolder scratch;
+  const struct {
+    std::optional<mode_t> existing;  // the target's mode before, none when new
+    mode_t mask;
+    mode_t expected;
+  } cases[] = {{0644, 077, 0644}, {0600, 0, 0600}, {0664, 022, 0664}, {std::nullopt, 022, 0644},
+               {std::nullopt, 027, 0640}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.existing.value_or(0)) + " with mask " + std::to_string(c.mask));
+    const fs::path result = scratch.path() / "result", target = scratch.path() / "target.pdf";
+    fs::remove(target);
+    writeFile(result, "new");
+    fs::permissions(result, fs::perms::owner_read | fs::perms::owner_write);
+    if (c.existing) {
+      writeFile(target, "old");
+      fs::permissions(target, static_cast<fs::perms>(*c.existing));
+    }
+    const mode_t previous = umask(c.mask);
+    moveResultFile(result, target);
+    umask(previous);
+    EXPECT_EQ(testing::readTextFile(target), "new");
+    EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(c.expected));
+    EXPECT_FALSE(fs::exists(result));
+  }
 }
 
 TEST(WriteFileAtomically, ReplacesTheFileWholeOrLeavesNothingBehind) {

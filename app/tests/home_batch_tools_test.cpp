@@ -39,6 +39,11 @@ class BatchToolTest : public testing::HomeFixture {
     resetGlobalDirectoriesForTesting();
     setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
     ensureGlobalDirectories();
+    // Every file holds three pages, but a result that lost pages: one.
+    processorEngine.replyLater("/GetProperties", [](const json& request) {
+      const int pages = testing::readTextFile(request["url"].get<std::string>()) == kLostPages ? 1 : 3;
+      return json{{"data", {{"encrypted", false}, {"pages", pages}}}};
+    });
     processorEngine.replyLater("/Task.Start", [this](const json& request) {
       taskStarts.push_back(request);
       if (taskStarts.size() == refusedStart) return json{{"_success", false}, {"_errorCode", 6}};
@@ -65,6 +70,8 @@ class BatchToolTest : public testing::HomeFixture {
     show(std::make_shared<Page>(std::type_index(typeid(Intent))), {900, 700}, dark);
   }
   HomeModeState& page() { return *pageStates().at(0); }
+
+  static constexpr const char* kLostPages = "lost pages";
 
   // A source file of `length` bytes.
   std::string source(const std::string& relative, std::size_t length = 100, char fill = 's') {
@@ -150,6 +157,10 @@ class CompressToolTest : public BatchToolTest {
 // by thirds; the dialog's Save replaces each source with its result.
 TEST_F(CompressToolTest, CompressesOneFileAfterTheOtherThenSavesOverTheSources) {
   std::vector<std::string> sources{source("a.pdf", 1500), source("b.pdf", 999999), source("c.pdf", 1000000)};
+  // Results are written privately; a replaced source keeps who may read it.
+  fs::permissions(sources[1], fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::vector<fs::perms> modes;
+  for (const std::string& path : sources) modes.push_back(fs::status(path).permissions());
   addFiles(sources);
   for (const char* size : {"1.5 KB", "1000.0 KB", "1.0 MB"}) EXPECT_TRUE(shows(size)) << size;
 
@@ -183,7 +194,10 @@ TEST_F(CompressToolTest, CompressesOneFileAfterTheOtherThenSavesOverTheSources) 
 
   press("Save");
   settleUntil([this] { return !dialogShown(); });
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(testing::readTextFile(sources[i]), std::string(10 * (i + 1), 'z'));
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(testing::readTextFile(sources[i]), std::string(10 * (i + 1), 'z'));
+    EXPECT_EQ(fs::status(sources[i]).permissions(), modes[i]);
+  }
   EXPECT_TRUE(page().items().empty());
 }
 
@@ -245,6 +259,7 @@ TEST_F(CompressToolTest, AFileWithoutAGoodResultFailsAndTheRunEndsWithTheAlert) 
          finishTask(0, std::nullopt);
        }},
       {"an empty result", [this] { finishTask(0, std::nullopt); }},
+      {"a result that lost pages", [this] { finishTask(0, kLostPages); }},
       {"a refused start", [] {}},
   };
   for (const Case& c : cases) {
@@ -411,7 +426,7 @@ class ProtectToolTest : public BatchToolTest {
     processorEngine.replyLater("/SetPassword", [this](const json& request) {
       setPasswordRequests.push_back(request);
       if (engineFails) return json{{"_success", false}, {"_errorCode", 4}};
-      if (engineWrites) std::ofstream(request["output"].get<std::string>()) << "rewritten";
+      if (engineWrites) std::ofstream(request["output"].get<std::string>()) << engineWritesText;
       return json{{"_success", true}};
     });
   }
@@ -438,6 +453,7 @@ class ProtectToolTest : public BatchToolTest {
   std::vector<json> setPasswordRequests;
   bool engineFails = false;
   bool engineWrites = true;
+  std::string engineWritesText = "rewritten";
 };
 
 // A file without the new password is rewritten by the engine, one that has
@@ -566,6 +582,7 @@ TEST_F(ProtectToolTest, AFileThatWasNotWrittenFailsAndTheRunEndsWithTheAlert) {
   const Case cases[] = {
       {"the engine fails", [this](const std::string&) { engineFails = true; }},
       {"the engine reports success without a file", [this](const std::string&) { engineWrites = false; }},
+      {"the engine writes a file that lost pages", [this](const std::string&) { engineWritesText = kLostPages; }},
       {"the copy fails",
        [this](const std::string& first) {
          listWithPassword(0, "secret");
@@ -577,6 +594,7 @@ TEST_F(ProtectToolTest, AFileThatWasNotWrittenFailsAndTheRunEndsWithTheAlert) {
     page().reset();
     engineFails = false;
     engineWrites = true;
+    engineWritesText = "rewritten";
     settle();
     std::string first = source("first.pdf");
     addFiles({first});

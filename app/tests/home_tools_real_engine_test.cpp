@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "test_paths.h"
 #include "tests/support/home_tool_fixture.h"
 #include "tests/support/real_engine.h"
+#include "ui/material/toggleable.h"
 #include "window.h"
 
 namespace folivra {
@@ -102,6 +104,30 @@ class HomeToolsRealEngineTest : public testing::HomeToolFixture {
     return hits;
   }
 
+  // The split page with `file` listed, once its pages are read.
+  SplitContentsState& showSplitWith(const std::string& file) {
+    show(onBackground(std::make_shared<SplitContents>(std::type_index(typeid(ToolSplitIntent)))));
+    auto& page = dynamic_cast<SplitContentsState&>(*pageStates().at(0));
+    choose({file}, ui::find::text("Select..."));
+    EXPECT_TRUE(settleUntilDone([&] { return allPagesRead(page); }));
+    return page;
+  }
+  // Splits and saves into a new folder; the page counts of the files there,
+  // in ascending order.
+  std::vector<std::int64_t> splitIntoFolder() {
+    press("Split");
+    EXPECT_TRUE(settleUntilDone([this] { return finishedDialogShown() || alertShown(); }));
+    if (!finishedDialogShown()) return {};
+    const fs::path folder = scratch.path() / "parts";
+    host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
+    press("Save");
+    EXPECT_TRUE(settleUntilDone([this] { return !finishedDialogShown(); }));
+    std::vector<std::int64_t> pages;
+    for (const fs::directory_entry& part : fs::directory_iterator(folder)) pages.push_back(pagesOfFile(part.path()));
+    std::sort(pages.begin(), pages.end());
+    return pages;
+  }
+
   static std::string sample(const char* name) { return (fs::path(test_paths::samplePdfs()) / name).string(); }
 
   std::unique_ptr<testing::EngineRelay> relay;
@@ -128,25 +154,28 @@ TEST_F(HomeToolsRealEngineTest, CombinedFilesAreSavedAsOneDocumentInListOrder) {
 }
 
 TEST_F(HomeToolsRealEngineTest, TypedRangesSplitIntoOneFileEachInTheChosenFolder) {
-  show(onBackground(std::make_shared<SplitContents>(std::type_index(typeid(ToolSplitIntent)))));
-  auto& page = dynamic_cast<SplitContentsState&>(*pageStates().at(0));
-  choose({sample("GeoTopo-komprimiert.pdf")}, ui::find::text("Select..."));
-  ASSERT_TRUE(settleUntilDone([&] { return allPagesRead(page); }));
+  SplitContentsState& page = showSplitWith(sample("GeoTopo-komprimiert.pdf"));
   page.customText().setText("1-2, 3");
   settle();
+  EXPECT_EQ(splitIntoFolder(), (std::vector<std::int64_t>{1, 2}));
+}
 
-  press("Split");
-  ASSERT_TRUE(settleUntilDone([this] { return finishedDialogShown() || alertShown(); }));
-  ASSERT_TRUE(finishedDialogShown());
-  const fs::path folder = scratch.path() / "parts";
-  host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
-  press("Save");
-  ASSERT_TRUE(settleUntilDone([this] { return !finishedDialogShown(); }));
-
-  std::vector<std::int64_t> pages;
-  for (const fs::directory_entry& part : fs::directory_iterator(folder)) pages.push_back(pagesOfFile(part.path()));
-  std::sort(pages.begin(), pages.end());
-  EXPECT_EQ(pages, (std::vector<std::int64_t>{1, 2}));
+// A page tree that claims two billion pages for the one it holds: the row
+// reads one page, and "each page" makes one file.
+TEST_F(HomeToolsRealEngineTest, AClaimedPageCountSplitsIntoThePagesTheFileHolds) {
+  const fs::path claims = scratch.path() / "claims.pdf";
+  std::ofstream(claims) << "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 2000000000 >> endobj\n"
+                           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n"
+                           "trailer << /Root 1 0 R /Size 4 >>\n%%EOF\n";
+  SplitContentsState& page = showSplitWith(claims.string());
+  EXPECT_EQ(page.items().at(0)->pages, 1);
+  tester->tap(ui::find::byWidgetPredicate([](const ui::Widget& widget) {
+    auto* radio = dynamic_cast<const ui::Radio<SplitOption>*>(&widget);
+    return radio && radio->args.value == SplitOption::each;
+  }));
+  settle();
+  EXPECT_EQ(splitIntoFolder(), (std::vector<std::int64_t>{1}));
 }
 
 TEST_F(HomeToolsRealEngineTest, CompressedFilesAreSavedSmallerWithTheirPages) {

@@ -169,5 +169,36 @@ TEST_F(ChangePasswordDialogTest, ARefusedChangeOrAFailedSaveKeepTheTabAndTheDial
   }
 }
 
+// Cancel after a failed save gives the change up: the engine is sent the
+// password the file has, so that the next ordinary save keeps it.
+TEST_F(ChangePasswordDialogTest, CancelAfterAFailedSaveTakesTheChangeBack) {
+  struct Case {
+    std::string opened;
+    std::string sent;
+  };
+  for (const Case& c : {Case{"", "secret"}, Case{"old", ""}}) {
+    SCOPED_TRACE(c.opened);
+    open(c.opened);
+    engineTakesPasswords();
+    engine.replyLater("/Document.Save", json{{"_success", false}, {"_error", "disk full"}, {"_errorCode", 8}});
+    if (c.sent.empty()) {
+      press("Remove Password");
+    } else {
+      enter(c.sent, c.sent);
+      press("OK");
+    }
+    press("CANCEL");
+    EXPECT_FALSE(dialogShown());
+    const auto requests = sentNamed("/Document.SetPassword");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["password"], c.sent);
+    EXPECT_EQ(requests[1]["password"], c.opened);
+  }
+  // Cancel without a change sends nothing.
+  open();
+  press("CANCEL");
+  EXPECT_TRUE(sentNamed("/Document.SetPassword").empty());
+}
+
 }  // namespace
 }  // namespace folivra

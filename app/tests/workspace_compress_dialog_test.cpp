@@ -30,6 +30,11 @@ class CompressDialogTest : public testing::DocumentDialogFixture {
     openTab(document);
     processorEngine.clearReceived();
     processorEngine.replyLater("/Task.Start", [this](const json&) { return json{{"taskId", nextTaskId++}}; });
+    // Every file holds three pages, but a result that lost pages: one.
+    processorEngine.replyLater("/GetProperties", [](const json& request) {
+      const int pages = testing::readTextFile(request["url"].get<std::string>()) == kLostPages ? 1 : 3;
+      return json{{"data", {{"pages", pages}}}};
+    });
     showOver([this](ui::BuildContext& context) { ui::unawaited(showCompressDialog(context, tab().shared_from_this())); });
     settleUntil([this] { return state().fileSize().has_value(); });
   }
@@ -59,6 +64,7 @@ class CompressDialogTest : public testing::DocumentDialogFixture {
     settle();
   }
 
+  static constexpr const char* kLostPages = "lost pages";
   std::string document;
   std::int64_t nextTaskId = 5;
 };
@@ -127,11 +133,14 @@ TEST_F(CompressDialogTest, AFailedOrEmptyResultKeepsTheSaveButtonsOff) {
     const char* what;
     std::size_t size;
     bool success;
+    const char* written = nullptr;  // instead of `size` bytes
   };
-  for (const Case& c : {Case{"failed", 100, false}, Case{"empty output", 0, true}}) {
+  for (const Case& c : {Case{"failed", 100, false}, Case{"empty output", 0, true},
+                        Case{"a result that lost pages", 0, true, kLostPages}}) {
     SCOPED_TRACE(c.what);
     nextTaskId = 5;
     open();
+    if (c.written) std::ofstream(outputOf(5)) << c.written;
     finish(5, c.size, c.success);
     settleUntil([&] { return !fs::exists(outputOf(5)); });
     waitForAlert();
@@ -229,6 +238,7 @@ TEST_F(CompressDialogTest, SaveAndSaveAsMoveTheResult) {
     settleUntil([&] { return state().compressedSize().has_value(); });
     if (c.dirty) deliver(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", true}});
     const std::string result = outputOf(5);
+    const fs::perms documentMode = fs::status(document).permissions();
     std::string target = c.chosen ? (c.chosen->empty() ? document : *c.chosen) : document;
     host.reply("/SavePanel.Open", c.chosen ? json{{"items", {target}}} : json{{"items", json::array()}});
     EditorWorkspace* before = &tab();
@@ -248,6 +258,7 @@ TEST_F(CompressDialogTest, SaveAndSaveAsMoveTheResult) {
     settleUntil([&] { return fs::exists(result) == !moved; });
     EXPECT_EQ(fs::exists(result), !moved);
     if (moved) EXPECT_EQ(fs::file_size(target), 500'000u);
+    if (moved && target == document) EXPECT_EQ(fs::status(document).permissions(), documentMode);
     if (!moved || target != document) EXPECT_EQ(fs::file_size(document), 2'000'000u) << "the document's file stays";
     if (!c.closes && c.alert[0] == 0) EXPECT_TRUE(enabled("SAVE AS...")) << "the result is kept";
   }

@@ -50,7 +50,7 @@ std::shared_ptr<PdfFile> openInput(const Json& object, int& pageCount, TaskRefus
     return nullptr;
   }
   auto lock = file->lock();
-  pageCount = file->claimedPageCount();
+  pageCount = file->pageCount();
   if (pageCount <= 0) {
     refusal = {kNotPdf, "the file has no readable page"};
     return nullptr;
@@ -245,6 +245,7 @@ struct CompressJob {
   std::string password;
   std::string target;
   double quality = 0;
+  int pages = 0;  // the source's
 };
 
 // Images re-encoded in memory, the document rewritten, then its objects
@@ -272,6 +273,7 @@ TaskOutcome compress(const CompressJob& job, TaskControl& control) {
     if (!recompressImages(ctx, job.source->document(), images)) return cancelled;
     WriteRequest request;
     request.target = rewritten.path();
+    request.password = job.password;
     request.fullRewrite = true;
     request.modDate = saveDate(Engine::instance().testing());
     const WriteOutcome written = writeDocument(*job.source, request);
@@ -292,10 +294,14 @@ TaskOutcome compress(const CompressJob& job, TaskControl& control) {
   if (failure) return {TaskOutcome::End::failed, "cannot read the input's size: " + failure.message()};
   const auto after = fs::file_size(packed.path(), failure);
   if (failure || after >= before) {
-    // Never a larger file: the input's own bytes instead.
-    if (!fs::copy_file(job.input, packed.path(), fs::copy_options::overwrite_existing, failure)) {
+    // Never a larger file: the input's own bytes instead, all of them.
+    if (!fs::copy_file(job.input, packed.path(), fs::copy_options::overwrite_existing, failure) ||
+        fs::file_size(packed.path(), failure) != before || failure) {
       return {TaskOutcome::End::failed, "cannot copy the input: " + failure.message()};
     }
+  } else if (const std::string fault = writtenFileFault(packed.path(), job.pages, job.password); !fault.empty()) {
+    // A packed file cut short is smaller too.
+    return {TaskOutcome::End::failed, fault};
   }
   if (control.cancelled()) return cancelled;
   if (!packed.replace(job.target)) {
@@ -327,6 +333,7 @@ std::optional<PreparedTask> prepareCompress(const Json& request, TaskRefusal& re
   job->password = textField(request, "password").value_or("");
   job->target = target;
   job->quality = value;
+  job->pages = pageCount;
   PreparedTask task;
   task.output = *output;
   task.work = [job](TaskControl& control) { return compress(*job, control); };

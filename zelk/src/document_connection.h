@@ -280,8 +280,11 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // to, and the password it opens with. Never logged.
   std::string url_;
   std::string password_;
-  // Set by "/Document.SetPassword" since loading: every later save applies it.
+  // Set by "/Document.SetPassword" since loading: every later save applies
+  // it. The password the file has takes a change back while no save has
+  // applied one: the file keeps its own encryption.
   std::optional<std::string> newPassword_;
+  bool passwordApplied_ = false;
   // Once written in full, the document no longer matches the bytes it was
   // opened from, so later saves cannot append to them.
   bool rewritten_ = false;

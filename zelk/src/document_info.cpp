@@ -75,9 +75,9 @@ std::vector<int> pagesWithAnnotations(PdfFile& file) {
   fz_context* ctx = threadContext();
   pdf_document* doc = file.document();
   std::vector<int> pages;
-  int count = 0;
-  fz_try(ctx) { count = pdf_count_pages(ctx, doc); }
-  fz_catch(ctx) { count = 0; }
+  // The pages the tree holds, not the count it claims: a loop over a
+  // claimed count would hold the connection.
+  const int count = file.pageCount();
   for (int i = 0; i < count; ++i) {
     bool found = false;
     fz_try(ctx) {

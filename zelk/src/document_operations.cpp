@@ -44,6 +44,7 @@ void DocumentConnection::save(const Message& message) {
   WriteRequest request;
   request.target = pathFromUrl(target);
   request.newPassword = newPassword_;
+  request.password = password_;
   request.fullRewrite = rewritten_;
   request.modDate = saveDate(Engine::instance().testing());
   WriteOutcome outcome;
@@ -56,6 +57,7 @@ void DocumentConnection::save(const Message& message) {
 
   const bool moved = url_.empty() || pathFromUrl(url_) != request.target;
   const bool newPassword = newPassword_ && *newPassword_ != password_;
+  if (newPassword_) passwordApplied_ = true;
   if (moved || newPassword) {
     url_ = target;
     if (newPassword_) password_ = *newPassword_;
@@ -69,7 +71,11 @@ void DocumentConnection::setPassword(const Message& message) {
   const auto password = textField(message.body, "password");
   if (!password) return fail(message, kMalformed, "\"password\" must be a text");
   if (password->size() > kMaxPasswordBytes) return fail(message, kMalformed, "the password is too long");
-  newPassword_ = *password;
+  if (*password == password_ && !passwordApplied_) {
+    newPassword_.reset();
+  } else {
+    newPassword_ = *password;
+  }
   // Also when already dirty: the application saves only after it heard so.
   dirty_ = true;
   emit(event("/Document.OnDirtyChanged", {{"dirty", true}}));

@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "mupdf_context.h"
@@ -42,6 +45,23 @@ void copyOriginalBytes(fz_context* ctx, pdf_document* doc, const std::string& pa
   }
   fz_always(ctx) { fz_drop_output(ctx, out); }
   fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// Every writer ends a file with "%%EOF" and at most a few line ends: bytes
+// lost at the end leave it without.
+bool endsWithEndOfFileMark(const std::string& path) {
+  constexpr std::string_view kMark = "%%EOF";
+  constexpr long kTail = 16;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+  const long length = std::ftell(file.get());
+  const long start = std::max(0L, length - kTail);
+  if (length < 0 || std::fseek(file.get(), start, SEEK_SET) != 0) return false;
+  std::string tail(static_cast<size_t>(length - start), '\0');
+  if (std::fread(tail.data(), 1, tail.size(), file.get()) != tail.size()) return false;
+  const auto end = tail.find_last_not_of(" \r\n\t\f");
+  return end != std::string::npos && end + 1 >= kMark.size() &&
+         tail.compare(end + 1 - kMark.size(), kMark.size(), kMark) == 0;
 }
 
 void setModDate(fz_context* ctx, pdf_document* doc, const std::string& date) {
@@ -109,10 +129,33 @@ WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
   std::memset(options.upwd_utf8, 0, sizeof options.upwd_utf8);
   std::memset(options.opwd_utf8, 0, sizeof options.opwd_utf8);
   if (!outcome.ok()) return outcome;
+  // Counted after the writing, which may have repaired the document and
+  // found more of it.
+  const std::string fault =
+      writtenFileFault(temporary.path(), realPageCount(doc), request.newPassword.value_or(request.password));
+  if (!fault.empty()) return {kFailed, fault};
   if (!temporary.replace(target)) {
     return {kUnreadable, std::string("cannot replace the target: ") + std::strerror(errno)};
   }
   return outcome;
+}
+
+std::string writtenFileFault(const std::string& path, int pages, const std::string& password) {
+  if (!endsWithEndOfFileMark(path)) return "the written file is incomplete";
+  OpenError error;
+  const auto written = openWithPassword(path, password, error);
+  if (!written) return "the written file does not open: " + error.text;
+  auto lock = written->lock();
+  fz_context* ctx = threadContext();
+  const int found = written->pageCount();
+  int repaired = 1;
+  fz_try(ctx) { repaired = pdf_was_repaired(ctx, written->document()); }
+  fz_catch(ctx) { repaired = 1; }
+  if (repaired) return "the written file is incomplete";
+  if (found != pages) {
+    return "the written file holds " + std::to_string(found) + " pages instead of " + std::to_string(pages);
+  }
+  return {};
 }
 
 std::string saveDate(bool testing) {

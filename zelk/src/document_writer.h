@@ -13,6 +13,9 @@ struct WriteRequest {
   // The password to protect the file with from now on; none keeps the
   // encryption the file was opened with, "" writes it unprotected.
   std::optional<std::string> newPassword;
+  // The password the document was opened with: the written file is read
+  // back with it when it keeps its encryption.
+  std::string password;
   // Forces a full rewrite even where an incremental one would do.
   bool fullRewrite = false;
   std::string modDate;  // a PDF date text for the information's "ModDate"
@@ -35,6 +38,13 @@ struct WriteOutcome {
 // password is written as AES-256 with user and owner password both equal
 // to it and everything permitted. The caller holds the file's lock.
 WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request);
+
+// Why the PDF just written at `path` is not whole, "" when it is: it ends
+// with its end-of-file mark, opens with `password` without repair and its
+// page tree holds `pages` pages. Writers may lose their last bytes without
+// telling (a full disk met while closing), so every file is read back
+// before it replaces anything.
+std::string writtenFileFault(const std::string& path, int pages, const std::string& password);
 
 // The save time as a PDF date text, fixed in testing mode.
 std::string saveDate(bool testing);

@@ -13,6 +13,7 @@
 
 #include "jpeg_encoding.h"
 #include "page_loading.h"
+#include "pdf_file.h"
 
 namespace zelk {
 namespace {
@@ -120,9 +121,8 @@ bool measurePlacements(fz_context* ctx, pdf_document* doc, std::vector<Candidate
     fz_catch(ctx) { candidate.image = nullptr; }
   }
   std::unordered_map<const fz_image*, double> byImage;
-  int pages = 0;
-  fz_try(ctx) { pages = pdf_count_pages(ctx, doc); }
-  fz_catch(ctx) { pages = 0; }  // nothing is drawn: no image is shrunk
+  // Nothing is drawn when the tree cannot be read: no image is shrunk.
+  const int pages = std::max(realPageCount(doc), 0);
   for (int index = 0; index < pages; ++index) {
     if (options.stop(share * index / std::max(1, pages))) return false;
     pdf_page* page = nullptr;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mupdf_context.h"
+#include "pdf_file.h"
 
 namespace zelk {
 namespace {
@@ -209,7 +210,7 @@ void addPdfPages(fz_context* ctx, pdf_document* doc, const std::string& path) {
   auto lock = source->lock();
   pdf_graft_map* map = pdf_new_graft_map(ctx, doc);
   fz_try(ctx) {
-    const int count = pdf_count_pages(ctx, source->document());
+    const int count = source->pageCount();
     for (int i = 0; i < count; ++i) pdf_graft_mapped_page(ctx, map, -1, source->document(), i);
   }
   fz_always(ctx) { pdf_drop_graft_map(ctx, map); }

@@ -3,8 +3,14 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace zelk {
 namespace {
@@ -22,6 +28,32 @@ class Reporter : public QPDFWriter::ProgressReporter {
   const std::function<bool(int)>& progress_;
 };
 
+// The output file, whose closing is checked: the library closes its own
+// files without looking, and a full disk met by the last bytes would pass
+// unnoticed.
+class CheckedOutput {
+ public:
+  explicit CheckedOutput(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {}
+  ~CheckedOutput() {
+    if (file_) std::fclose(file_);
+  }
+  CheckedOutput(const CheckedOutput&) = delete;
+  CheckedOutput& operator=(const CheckedOutput&) = delete;
+  std::FILE* get() const { return file_; }
+  // "" once every byte reached the disk, else why not.
+  std::string close() {
+    std::FILE* file = std::exchange(file_, nullptr);
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file) && ::fsync(fileno(file)) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (flushed && closed) return {};
+    return std::string("the packed file could not be written: ") + std::strerror(flushed ? errno : error);
+  }
+
+ private:
+  std::FILE* file_;
+};
+
 }  // namespace
 
 bool packObjectStreams(const std::string& input, const std::string& password, const std::string& output,
@@ -30,14 +62,21 @@ bool packObjectStreams(const std::string& input, const std::string& password, co
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processFile(input.c_str(), password.c_str());
-    QPDFWriter writer(pdf, output.c_str());
+    CheckedOutput file(output);
+    if (!file.get()) {
+      error = std::string("cannot open the packed file: ") + std::strerror(errno);
+      return false;
+    }
+    QPDFWriter writer(pdf);
+    writer.setOutputFile("packed file", file.get(), false);
     writer.setObjectStreamMode(qpdf_o_generate);
     writer.setCompressStreams(true);
     writer.setPreserveUnreferencedObjects(false);
     writer.setPreserveEncryption(true);
     writer.registerProgressReporter(std::make_shared<Reporter>(progress));
     writer.write();
-    return true;
+    error = file.close();
+    return error.empty();
   } catch (const Stopped&) {
     error = "stopped";
   } catch (const std::exception& failure) {

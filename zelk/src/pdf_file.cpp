@@ -121,10 +121,23 @@ int PdfFile::claimedPageCount() {
   return count;
 }
 
-size_t PdfFile::pagesInTree() {
+size_t PdfFile::pagesInTree() { return pagesInTreeOf(doc_); }
+
+int PdfFile::pageCount() { return realPageCount(doc_); }
+
+int realPageCount(pdf_document* doc) {
+  fz_context* ctx = threadContext();
+  int claimed = -1;
+  fz_try(ctx) { claimed = pdf_count_pages(ctx, doc); }
+  fz_catch(ctx) { claimed = -1; }
+  if (claimed <= 0) return claimed;
+  return static_cast<int>(std::min(static_cast<size_t>(claimed), pagesInTreeOf(doc)));
+}
+
+size_t pagesInTreeOf(pdf_document* doc) {
   fz_context* ctx = threadContext();
   pdf_obj* root = nullptr;
-  fz_try(ctx) { root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc_), "Root/Pages"); }
+  fz_try(ctx) { root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"); }
   fz_catch(ctx) { return 0; }
   // Each object is taken once: a node or page reached again is a part of
   // the tree that repeats (or loops), and holds no further page.
@@ -135,7 +148,7 @@ size_t PdfFile::pagesInTree() {
     // when it first meets a broken object. A number beyond it names no
     // object at all.
     if (number > 0 && static_cast<size_t>(number) >= seen.size()) {
-      seen.resize(static_cast<size_t>(std::max(pdf_xref_len(ctx, doc_), 0)));
+      seen.resize(static_cast<size_t>(std::max(pdf_xref_len(ctx, doc), 0)));
     }
     if (number <= 0 || static_cast<size_t>(number) >= seen.size()) return true;
     if (seen[number]) return false;

@@ -90,6 +90,9 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // The pages the page tree holds, each counted once however often the
   // tree repeats or loops back to it.
   size_t pagesInTree();
+  // The pages to work with: those the tree holds, never more than it
+  // states; -1 when the tree cannot be read.
+  int pageCount();
   // The page's crop box after its /Rotate, in points; US Letter for a page
   // whose box is missing, broken or absurd. None when the page tree holds
   // no page at `index`.
@@ -105,6 +108,11 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   std::mutex mutex_;
   std::map<int, std::shared_ptr<const PageOverlay>> overlays_;
 };
+
+// PdfFile::pagesInTree and PdfFile::pageCount of a document, whose file's
+// lock the caller holds.
+size_t pagesInTreeOf(pdf_document* doc);
+int realPageCount(pdf_document* doc);
 
 // Opens `path` with `password` for one-off work (properties, checks):
 // includes the password step; wrongPassword when it does not open the file.

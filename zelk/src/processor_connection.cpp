@@ -43,7 +43,7 @@ void ProcessorConnection::getProperties(const Message& message) {
       data["encrypted"] = encrypted;
     } else if (name == "pages") {
       if (!opened) return fail(message, kWrongPassword, "wrong password");
-      const int pages = file->claimedPageCount();
+      const int pages = file->pageCount();
       if (pages < 0) return fail(message, kNotPdf, "the page tree cannot be read");
       data["pages"] = pages;
     }
@@ -92,9 +92,16 @@ void ProcessorConnection::setPassword(const Message& message) {
   OpenError error;
   auto file = openWithPassword(pathFromUrl(*url), textField(message.body, "password").value_or(""), error);
   if (!file) return fail(message, static_cast<int>(error.code), error.text);
+  {
+    // A file whose pages are lost is damaged beyond repair: a copy of it
+    // would hold nothing of the document.
+    auto lock = file->lock();
+    if (file->pageCount() <= 0) return fail(message, kNotPdf, "the file has no readable page");
+  }
   WriteRequest request;
   request.target = pathFromUrl(*output);
   request.newPassword = *newPassword;  // "" writes the copy unprotected
+  request.password = textField(message.body, "password").value_or("");
   request.fullRewrite = true;
   request.modDate = saveDate(Engine::instance().testing());
   WriteOutcome outcome;

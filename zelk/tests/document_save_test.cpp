@@ -92,6 +92,23 @@ class DocumentSave : public ::testing::Test {
   int64_t pageId_ = 0;
 };
 
+// Cancelling a change that could not be saved sends the file's own
+// password: the next save keeps the file's encryption as it was, appending
+// to its bytes.
+TEST_F(DocumentSave, TheFilesOwnPasswordTakesAPendingChangeBack) {
+  const auto file = openCopy("libreoffice-writer-password.pdf", "openpassword");
+  if (file.empty()) GTEST_SKIP() << "no sample PDFs";
+  const std::string before = fileBytes(file);
+  const Reading original = readFile(file, "openpassword");
+  for (const char* password : {"", "openpassword"}) {
+    EXPECT_EQ(post(first_, {{"_name", "/Document.SetPassword"}, {"password", password}})["_success"], true);
+  }
+  EXPECT_EQ(save(file)["_success"], true);
+  EXPECT_EQ(fileBytes(file).compare(0, before.size(), before), 0);
+  EXPECT_EQ(readFile(file, "openpassword").method, original.method);
+  EXPECT_EQ(readFile(file, "").text, "no access");
+}
+
 TEST_F(DocumentSave, PasswordsAreSetChangedAndRemovedAndReadersOfTheFileAgree) {
   const auto file = openCopy("pdflatex-4-pages.pdf");
   if (file.empty()) GTEST_SKIP() << "no sample PDFs";

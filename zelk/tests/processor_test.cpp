@@ -94,18 +94,24 @@ TEST_F(Processor, SetPasswordWritesAProtectedOrPlainCopy) {
     EXPECT_EQ(encrypted["data"]["encrypted"], c.protectedCopy);
   }
 
-  // Failures say so explicitly and write nothing.
+  // Failures say so explicitly and write nothing. A file cut short has
+  // lost its pages: it is damaged beyond repair, not worth a copy.
+  std::string head(12000, '\0');
+  std::ifstream(kSamples / "pdflatex-4-pages.pdf", std::ios::binary).read(head.data(), 12000);
+  std::ofstream(temp / "cut.pdf", std::ios::binary) << head;
   struct Failure {
+    std::filesystem::path source;
     std::string password, output;
     int code;
   };
   const std::vector<Failure> failures = {
-      {"wrong", (temp / "wrong.pdf").string(), 4},
-      {"openpassword", (temp / "no-folder" / "x.pdf").string(), 2},
+      {kPasswordFile, "wrong", (temp / "wrong.pdf").string(), 4},
+      {kPasswordFile, "openpassword", (temp / "no-folder" / "x.pdf").string(), 2},
+      {temp / "cut.pdf", "", (temp / "cut-copy.pdf").string(), 3},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.output);
-    const Json reply = ask({{"_name", "/SetPassword"}, {"url", kPasswordFile.string()}, {"password", f.password},
+    const Json reply = ask({{"_name", "/SetPassword"}, {"url", f.source.string()}, {"password", f.password},
                             {"newPassword", "x"}, {"output", f.output}});
     EXPECT_EQ(reply["_success"], false);
     EXPECT_EQ(reply["_errorCode"], f.code);

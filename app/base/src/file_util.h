@@ -22,6 +22,13 @@ void moveFile(const std::filesystem::path& file, const std::filesystem::path& ta
 // errors, and errors of the copy or the delete, go to the caller.
 void moveFileWith(const std::filesystem::path& file, const std::filesystem::path& target, const MoveFunction& move);
 
+// Moves a result written privately (a temporary file only its owner may
+// read) to `target`, as moveFile: a file it replaces keeps its own
+// permissions, a new one gets those of any new file (read and write for
+// all, less the process's creation mask). Blocks: call it off the main
+// thread.
+void moveResultFile(const std::filesystem::path& file, const std::filesystem::path& target);
+
 // Gives the open file `fd` the permissions `mode`; 0 or -1 with errno, as fchmod.
 using SetFileMode = std::function<int(int fd, mode_t mode)>;
 

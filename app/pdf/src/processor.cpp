@@ -125,6 +125,13 @@ ui::Future<std::int64_t> Processor::getPages(URI uri) {
   co_return pages.is_number_integer() ? pages.get<std::int64_t>() : 0;
 }
 
+ui::Future<bool> Processor::holdsSamePages(URI source, URI result) {
+  std::int64_t expected = co_await getPages(std::move(source));
+  if (expected <= 0) co_return false;
+  std::int64_t found = co_await getPages(std::move(result));
+  co_return found == expected;
+}
+
 ui::Future<bool> Processor::isEncrypted(std::string url) {
   json request = {{"_name", "/GetProperties"}, {"url", url}, {"password", ""},
                   {"properties", json::array({"encrypted"})}};

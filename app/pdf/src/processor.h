@@ -47,6 +47,10 @@ class Processor : public ProcessorConnection, public Logging {
 
   // 0 when the file cannot be opened with the URI's password.
   ui::Future<std::int64_t> getPages(URI uri);
+  // Whether `result` opens with its password and holds as many pages as
+  // `source`, which holds one at least: a tool's output is checked so
+  // before it may replace anything.
+  ui::Future<bool> holdsSamePages(URI source, URI result);
   // Whether the file needs a password to open; false when it cannot be read.
   ui::Future<bool> isEncrypted(std::string url);
   // Only an answer that says so accepts the password.

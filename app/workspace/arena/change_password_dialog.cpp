@@ -25,6 +25,22 @@ void ChangePasswordDialogState::initState() {
   });
 }
 
+namespace {
+
+// The engine goes back to the password the file has, so that no later save
+// applies a change that was given up.
+void takeBackPasswordChange(EditorWorkspace& workspace) {
+  Document& document = workspace.editor().document();
+  ui::unawaited(document.setPassword(document.uri().password), "ChangePasswordDialog.takeBack");
+}
+
+}  // namespace
+
+void ChangePasswordDialogState::dispose() {
+  // A save under way decides for itself when it ends.
+  if (changePending_ && !busy()) takeBackPasswordChange(*widget().workspace);
+}
+
 ui::Future<void> ChangePasswordDialogState::submit() {
   action_ = Action::encrypting;
   return submitWithPassword(controller_->textController->text());
@@ -54,9 +70,14 @@ ui::Future<void> ChangePasswordDialogState::submitWithPassword(std::string passw
                   "ChangePasswordDialog.error");
     co_return;
   }
+  changePending_ = true;
   // The save has shown its own alert when it failed.
   bool saved = co_await workspace->editor().save();
-  if (!mounted()) co_return;
+  if (!mounted()) {
+    if (!saved) takeBackPasswordChange(*workspace);
+    co_return;
+  }
+  if (saved) changePending_ = false;
   setBusy(false);
   if (!saved) co_return;
   dialogCloser(context())({});

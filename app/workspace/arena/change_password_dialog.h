@@ -44,6 +44,7 @@ class ChangePasswordDialogState : public ui::State<ChangePasswordDialog> {
   ui::Future<void> remove();
 
   void initState() override;
+  void dispose() override;
   ui::WidgetRef build(ui::BuildContext& context) override;
 
  private:
@@ -52,6 +53,8 @@ class ChangePasswordDialogState : public ui::State<ChangePasswordDialog> {
 
   std::shared_ptr<SetPasswordController> controller_;
   Action action_ = Action::none;
+  // The engine took a change that no save has written yet.
+  bool changePending_ = false;
 };
 
 // Opens the dialog over `context`'s navigator as "dialog/changepassword";

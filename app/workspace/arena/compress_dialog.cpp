@@ -141,7 +141,7 @@ ui::Future<void> CompressDialogState::startCompress() {
       *channel, "Compress", nullptr,
       [this, generation](const json& result) { onTaskEnded(generation, &result); },
       [this, generation] { onTaskEnded(generation, nullptr); });
-  runs_.push_back(Run{generation, output, task});
+  runs_.push_back(Run{generation, output, task, uri});
   json parameters = json::object();
   parameters["url"] = uri.url;
   parameters["password"] = uri.password;
@@ -181,25 +181,33 @@ void CompressDialogState::onTaskEnded(int generation, const json* finished) {
   auto found = std::find_if(runs_.begin(), runs_.end(), [&](const Run& run) { return run.generation == generation; });
   if (found == runs_.end()) return;
   std::string output = found->output;
+  URI source = found->source;
   const bool latest = generation == generation_ && mounted();
   const bool succeeded = finished && jsonGet<bool>(*finished, "_success", false);
   dropRun(generation, !(latest && succeeded));
   if (!latest) return;
   if (succeeded) {
-    ui::unawaited(takeResult(generation, std::move(output)), "CompressDialog.result");
+    ui::unawaited(takeResult(generation, std::move(output), std::move(source)), "CompressDialog.result");
   } else if (finished) {
     ui::unawaited(reportFailure(), "CompressDialog.failure");
   }
 }
 
-ui::Future<void> CompressDialogState::takeResult(int generation, std::string output) {
+ui::Future<void> CompressDialogState::takeResult(int generation, std::string output, URI source) {
   std::function<std::int64_t()> readSize = [output] { return fileSizeOf(output); };
   std::int64_t size = co_await worker_->run(std::move(readSize));
+  // Offered only when it holds the document's pages: saving may replace the
+  // document with it. Compression keeps the file's password.
+  bool whole = false;
+  if (size > 0) {
+    URI result{output, source.password};
+    whole = co_await Processor::instance().holdsSamePages(std::move(source), std::move(result));
+  }
   if (!mounted() || generation != generation_) {
     deleteFile(output);
     co_return;
   }
-  if (size <= 0) {
+  if (size <= 0 || !whole) {
     deleteFile(output);
     ui::unawaited(reportFailure(), "CompressDialog.failure");
     co_return;
@@ -254,7 +262,7 @@ ui::Future<void> CompressDialogState::saveCompress(std::string target) {
   std::exception_ptr failure;
   try {
     std::function<bool()> move = [output, target] {
-      moveFile(output, target);
+      moveResultFile(output, target);
       return true;
     };
     co_await worker_->run(std::move(move));

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "pdf/src/uri.h"
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/future.h"
 #include "ui/widgets/framework.h"
@@ -69,11 +70,12 @@ class CompressDialogState : public ui::State<CompressDialog> {
     int generation = 0;
     std::string output;
     std::shared_ptr<Task> task;
+    URI source;  // the file compressed, with its password
   };
 
   ui::Future<void> startCompress();
   void onTaskEnded(int generation, const nlohmann::json* finished);
-  ui::Future<void> takeResult(int generation, std::string output);
+  ui::Future<void> takeResult(int generation, std::string output, URI source);
   ui::Future<void> reportFailure();
   void dropRun(int generation, bool deleteOutput);
   void cancelCompress();

@@ -1,0 +1,217 @@
+// Writes that meet a full disk, and sources whose page trees cannot be
+// trusted. A limit on the size of the files the process writes stands in
+// for the full disk: writes past it fail as they would there, also the
+// last bytes a writer flushes while closing its file.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "engine_harness.h"
+#include "object_stream_packing.h"
+#include "second_reader.h"
+#include "test_pdfs.h"
+
+namespace zelk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files written while it lives end at `bytes`; a write past that fails
+// (with EFBIG, the signal ignored) as a write onto a full disk does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    const rlimit limit{bytes, previous_.rlim_max};
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
+
+std::string bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The size of a written output: a file's, or a folder's largest file's.
+uintmax_t writtenSize(const fs::path& output) {
+  if (!fs::is_directory(output)) return fs::file_size(output);
+  uintmax_t largest = 0;
+  for (const auto& entry : fs::directory_iterator(output)) largest = std::max(largest, fs::file_size(entry.path()));
+  return largest;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Limits that cut a file of `size` bytes in its middle, and in the last
+// bytes that writers flush only while closing.
+std::vector<rlim_t> cuttingLimits(uintmax_t size) { return {size / 2, size - 16}; }
+
+TEST(ObjectStreamPacking, AFileCutShortIsAFailure) {
+  TempFolder temp;
+  const auto input = temp / "photos.pdf";
+  writePhotoFile(input, {}, {2.0, 2.0, 2.0});
+  std::string error;
+  const auto pack = [&](const fs::path& output) {
+    return packObjectStreams(input, "", output, [](int) { return false; }, error);
+  };
+  ASSERT_TRUE(pack(temp / "whole.pdf")) << error;
+  for (const rlim_t limit : cuttingLimits(fs::file_size(temp / "whole.pdf"))) {
+    SCOPED_TRACE(limit);
+    error.clear();
+    bool packed;
+    {
+      FileSizeLimit full(limit);
+      packed = pack(temp / "cut.pdf");
+    }
+    EXPECT_FALSE(packed);
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+// The processor's writers: each request once without a limit to learn the
+// size of its output, then again onto a target that exists, with a limit
+// that cuts that output.
+class ProcessorWrites : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZELK_SetTesting(1);
+    ASSERT_TRUE(processor_.open(1, "{}"));
+  }
+
+  // "_success" of the reply, or of the task's end when it started one.
+  bool run(Json request) {
+    const Json reply = processor_.waitForReply(processor_.post(std::move(request)));
+    if (reply["_success"] != true || !reply.contains("taskId")) return reply["_success"] == true;
+    for (;;) {
+      const Json end = processor_.waitForAny({"/Task.OnFinished", "/Task.OnCancled"});
+      if (end.is_null()) return false;
+      if (end["taskId"] == reply["taskId"]) return end.value("_success", false);
+    }
+  }
+
+  TempFolder temp_;
+  HostConnection processor_;
+};
+
+TEST_F(ProcessorWrites, AFullDiskIsAFailureThatReplacesNothingAndLeavesNoFile) {
+  std::vector<TestPage> pages(40);
+  for (TestPage& page : pages) {
+    page.content = "BT /F1 24 Tf 72 700 Td (A page of its own) Tj ET";
+    page.resources = kHelveticaResources;
+  }
+  writeTestPdf(temp_ / "pages.pdf", pages);
+  writePhotoFile(temp_ / "photos.pdf", {}, std::vector<double>(4, 2.0));
+  const auto source = [&](const char* name) { return (temp_ / name).string(); };
+  const struct {
+    std::string name;
+    Json request;  // without "output"
+    bool folder;
+  } cases[] = {
+      {"combine", {{"_name", "/Task.Start"}, {"taskType", "Merge"}, {"entries", {{{"url", source("pages.pdf")}}, {{"url", source("photos.pdf")}}}}}, false},
+      {"split", {{"_name", "/Task.Start"}, {"taskType", "Split"}, {"url", source("pages.pdf")}, {"ranges", {{0, 40}, {0, 1}}}}, true},
+      {"compress", {{"_name", "/Task.Start"}, {"taskType", "Compress"}, {"url", source("photos.pdf")}, {"quality", 0.6}}, false},
+      {"protect", {{"_name", "/SetPassword"}, {"url", source("pages.pdf")}, {"password", ""}, {"newPassword", "s3cret"}}, false},
+      {"remove a password", {{"_name", "/SetPassword"}, {"url", source("photos.pdf")}, {"password", ""}, {"newPassword", ""}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json probe = c.request;
+    probe["output"] = source("probe");
+    ASSERT_TRUE(run(probe));
+    const uintmax_t size = writtenSize(temp_ / "probe");
+    fs::remove_all(temp_ / "probe");
+    for (const rlim_t limit : cuttingLimits(size)) {
+      SCOPED_TRACE(limit);
+      const auto target = temp_ / "target";
+      if (!c.folder) std::ofstream(target) << "the file before";
+      Json request = c.request;
+      request["output"] = target.string();
+      bool succeeded;
+      {
+        FileSizeLimit full(limit);
+        succeeded = run(request);
+      }
+      EXPECT_FALSE(succeeded);
+      if (c.folder) {
+        EXPECT_FALSE(fs::exists(target));
+      } else {
+        EXPECT_EQ(bytesOf(target), "the file before");
+      }
+      // No temporary file stays behind.
+      const std::vector<std::string> left = c.folder ? std::vector<std::string>{"pages.pdf", "photos.pdf"}
+                                                     : std::vector<std::string>{"pages.pdf", "photos.pdf", "target"};
+      EXPECT_EQ(namesIn(temp_ / "."), left);
+      fs::remove_all(target);
+    }
+  }
+}
+
+TEST(FullDiskSaves, ASaveThatMeetsAFullDiskLeavesTheFileAsItWas) {
+  ZELK_SetTesting(1);
+  TempFolder temp;
+  std::vector<TestPage> pages(20);
+  for (TestPage& page : pages) page.content = "0 0 1 rg 10 10 50 50 re f";
+  writeTestPdf(temp / "original.pdf", pages);
+  const std::string original = bytesOf(temp / "original.pdf");
+  // Opens a copy of the original, changes it and saves it over itself.
+  const auto changeAndSave = [&](const fs::path& file, const Json& change, std::optional<rlim_t> limit) {
+    fs::copy_file(temp / "original.pdf", file, fs::copy_options::overwrite_existing);
+    HostConnection document;
+    EXPECT_TRUE(document.openDocument(file));
+    document.waitForLoad();
+    EXPECT_EQ(document.waitForReply(document.post(change))["_success"], true);
+    Json saved;
+    {
+      std::optional<FileSizeLimit> full;
+      if (limit) full.emplace(*limit);
+      saved = document.waitForReply(document.post({{"_name", "/Document.Save"}}));
+    }
+    document.waitForReply(document.post({{"_name", "/Close"}}));
+    document.close();
+    runUntil([&] { return document.closedCalls() > 0; });
+    return saved["_success"] == true;
+  };
+  const struct {
+    std::string name;
+    Json change;
+  } cases[] = {
+      {"an incremental save", {{"_name", "/Document.SetMetaEntries"}, {"entries", {{"Title", "A title of its own"}}}}},
+      {"a rewrite with a new password", {{"_name", "/Document.SetPassword"}, {"password", "s3cret"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(changeAndSave(temp / "probe.pdf", c.change, std::nullopt));
+    const uintmax_t size = fs::file_size(temp / "probe.pdf");
+    fs::remove(temp / "probe.pdf");
+    for (const rlim_t limit : cuttingLimits(size)) {
+      SCOPED_TRACE(limit);
+      EXPECT_FALSE(changeAndSave(temp / "target.pdf", c.change, limit));
+      EXPECT_EQ(bytesOf(temp / "target.pdf"), original);
+      EXPECT_EQ(namesIn(temp / "."), (std::vector<std::string>{"original.pdf", "target.pdf"}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelk::testing
