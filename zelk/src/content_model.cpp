@@ -273,15 +273,18 @@ void appendPolygon(fz_context* ctx, fz_buffer* buffer, fz_rect box, fz_matrix to
 void appendRedrawn(fz_context* ctx, fz_buffer* buffer, void* opaque) {
   auto* rebuild = static_cast<Rebuild*>(opaque);
   const fz_matrix toUser = rebuild->space.inverse;
-  for (const ContentElement& element : *rebuild->elements) {
-    if (element.kind != ContentElement::Kind::text || element.deleted || !element.paragraph ||
-        !element.paragraph->written) {
-      continue;
+  // One set of font subsets serves every block of the page.
+  writeBlocksText(ctx, rebuild->doc, rebuild->fonts, [&](GlyphTextWriter& text) {
+    for (const ContentElement& element : *rebuild->elements) {
+      if (element.kind != ContentElement::Kind::text || element.deleted || !element.paragraph ||
+          !element.paragraph->written) {
+        continue;
+      }
+      fz_append_string(ctx, buffer, "q\n");
+      text.write(element.paragraph->writtenRuns, toUser, true, buffer);
+      fz_append_string(ctx, buffer, "Q\n");
     }
-    fz_append_string(ctx, buffer, "q\n");
-    writeGlyphRuns(ctx, rebuild->doc, rebuild->fonts, element.paragraph->writtenRuns, toUser, true, buffer);
-    fz_append_string(ctx, buffer, "Q\n");
-  }
+  });
   for (const ContentElement& element : *rebuild->elements) {
     if (!isRedrawn(element) || element.imageObject == 0) continue;
     fz_append_string(ctx, buffer, "q\n");

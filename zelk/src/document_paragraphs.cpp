@@ -8,6 +8,8 @@
 #include <map>
 #include <variant>
 
+#include <unicode/uchar.h>
+
 #include "content_model.h"
 #include "document_connection.h"
 #include "mupdf_context.h"
@@ -104,6 +106,49 @@ fz_rect paragraphBox(const ParagraphState& state, const ParagraphLayout& layout)
                       static_cast<float>(t.top + layout.height / kUnitsPerPoint));
 }
 
+// A letter the font draws with a width of its own: not a mark set on the
+// letter before, nor a blank.
+bool takesWidth(int c) {
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  return type != U_NON_SPACING_MARK && type != U_ENCLOSING_MARK && type != U_FORMAT_CHAR && c != ' ';
+}
+
+int naturalWidthOf(fz_context* ctx, const ContentElement::SourceChar& c) {
+  fz_font* font = c.font.get();
+  if (!font) return 0;
+  int width = 0;
+  fz_try(ctx) {
+    const int glyph = fz_encode_character(ctx, font, c.c);
+    if (glyph > 0) width = static_cast<int>(fz_advance_glyph(ctx, font, glyph, 0) * 1000);
+  }
+  fz_catch(ctx) { width = 0; }
+  return std::max(0, width);
+}
+
+// A ligature reads as its letters, the first of which carries the whole
+// glyph's width and the rest none. Drawn one by one, the letters would
+// pile up at the ligature's end; the width is shared out among them by
+// their own widths in the font.
+void spreadLigatureWidths(fz_context* ctx, std::vector<ContentElement::SourceChar>& chars) {
+  for (size_t i = 0; i < chars.size();) {
+    size_t end = i + 1;
+    while (end < chars.size() && chars[end].advance == 0 && takesWidth(chars[end].c) &&
+           chars[end].font == chars[i].font) {
+      ++end;
+    }
+    if (end - i > 1 && chars[i].advance > 0 && takesWidth(chars[i].c)) {
+      std::vector<int> natural;
+      int sum = 0;
+      for (size_t k = i; k < end; ++k) sum += natural.emplace_back(naturalWidthOf(ctx, chars[k]));
+      const float total = chars[i].advance;
+      for (size_t k = i; k < end; ++k) {
+        chars[k].advance = sum > 0 ? total * natural[k - i] / sum : total / static_cast<float>(end - i);
+      }
+    }
+    i = end;
+  }
+}
+
 }  // namespace
 
 bool DocumentConnection::isParagraphMessage(const std::string& name) {
@@ -120,7 +165,9 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
   text.top = box.y0;
   text.width = std::max(0.0, (box.x1 - box.x0) * kUnitsPerPoint + kWidthSlack);
   std::vector<char16_t> units;
-  for (const ContentElement::SourceChar& c : part.chars) {
+  std::vector<ContentElement::SourceChar> chars = part.chars;
+  spreadLigatureWidths(threadContext(), chars);
+  for (const ContentElement::SourceChar& c : chars) {
     const int style = styles_.ensure({c.face.empty() ? "Helvetica" : c.face,
                                       std::clamp<double>(c.size, 1, kMaxFontSize), c.colour});
     paragraphFonts_.addDocumentFont(c.face, c.font);

@@ -23,6 +23,8 @@ struct PageOverlay {
     float size = 0;  // points
     float rgb[3] = {0, 0, 0};
     float alpha = 1;
+    int renderMode = 0;  // as the Tr operator: 0 fill, 1 stroke, 2 both, 3 invisible
+    float strokeRgb[3] = {0, 0, 0};
     std::vector<Glyph> glyphs;
   };
   std::vector<fz_rect> hidden;  // a glyph whose middle lies in one is left out

@@ -8,6 +8,7 @@
 
 #include "engine_harness.h"
 #include "mupdf_context.h"
+#include "second_reader.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -787,6 +788,108 @@ TEST_F(Paragraph, WritingABlockBackLeavesThePagesAnnotationsAsTheyWere) {
   EXPECT_EQ(request({{"_name", "/ShallowSave"}})["_success"], true);
   EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
   EXPECT_EQ(changedOutside(original, muPdfPicture(copy), unionRect(oldRect, model.rect)), 0);
+}
+
+// Text as a reader gives it, its runs of white space made one space.
+std::string collapsedSpaces(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out.push_back(blank ? ' ' : c);
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string utf8Of(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xd800 && c <= 0xdbff && i + 1 < text.size()) c = 0x10000 + ((c - 0xd800) << 10) + (text[++i] - 0xdc00);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out += {static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f))};
+    } else if (c < 0x10000) {
+      out += {static_cast<char>(0xe0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3f)),
+              static_cast<char>(0x80 | (c & 0x3f))};
+    } else {
+      out += {static_cast<char>(0xf0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3f)),
+              static_cast<char>(0x80 | ((c >> 6) & 0x3f)), static_cast<char>(0x80 | (c & 0x3f))};
+    }
+  }
+  return out;
+}
+
+// What qpdf, poppler and Ghostscript make of page 1 of a saved file: the
+// file is sound, both read `expected` (white space aside) without a word
+// about its fonts, and poppler draws nothing new outside `area` (points).
+void expectReadersAgree(const std::filesystem::path& saved, const std::filesystem::path& original,
+                        const std::string& expected, const second_reader::Bounds& area) {
+  EXPECT_EQ(second_reader::qpdfProblems(saved), "");
+  std::string messages;
+  const std::string want = collapsedSpaces(expected);
+  EXPECT_NE(collapsedSpaces(second_reader::popplerText(saved, 1, &messages)).find(want), std::string::npos)
+      << second_reader::popplerText(saved, 1);
+  EXPECT_EQ(messages, "");
+  EXPECT_NE(collapsedSpaces(second_reader::ghostscriptText(saved, 1, &messages)).find(want), std::string::npos)
+      << second_reader::ghostscriptText(saved, 1);
+  EXPECT_EQ(messages, "");
+  const second_reader::Bounds changed =
+      second_reader::differingBounds(second_reader::popplerPicture(original, 1), second_reader::popplerPicture(saved, 1));
+  if (!changed.none()) {
+    EXPECT_GE(changed.left, area.left - 2);
+    EXPECT_GE(changed.top, area.top - 2);
+    EXPECT_LE(changed.right, area.right + 2);
+    EXPECT_LE(changed.bottom, area.bottom + 2);
+  }
+}
+
+second_reader::Bounds pointsOf(const Json& rect) {
+  return {(rect[0].get<double>() - 5) * 0.75, (rect[1].get<double>() - 3) * 0.75, (rect[2].get<double>() - 5) * 0.75,
+          (rect[3].get<double>() - 3) * 0.75};
+}
+
+// Documents' own fonts written back: Type 1 programs of LaTeX, TrueType
+// subsets of office suites. Words with ligatures keep their letters apart,
+// and spaces and hyphens copy as typed.
+TEST_F(Paragraph, EditedBlocksReadAsTypedInOtherReaders) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  // The block's first word is replaced: the rest keeps its ligatures.
+  struct Row {
+    const char* sample;
+    std::u16string needs;  // the block edited holds this
+    std::u16string typed;
+  };
+  for (const Row& row : {Row{"pdflatex-4-pages.pdf", u"ff", u"X-y"}, Row{"google-doc-document.pdf", u"", u"A-b"}}) {
+    SCOPED_TRACE(row.sample);
+    if (!std::filesystem::exists(kSamples / row.sample)) GTEST_SKIP() << "no sample PDFs";
+    const auto copy = temp_ / row.sample;
+    std::filesystem::copy_file(kSamples / row.sample, copy, std::filesystem::copy_options::overwrite_existing);
+    close();
+    texts_ = Json::array();
+    open(copy);
+    Mirror mirror;
+    Json oldRect;
+    for (const Json& record : texts_) {
+      blockId_ = record["id"];
+      mirror = loaded();
+      if (mirror.codes.size() >= 30 && mirror.text().find(row.needs) != std::u16string::npos) {
+        oldRect = record["rect"];
+        break;
+      }
+    }
+    ASSERT_FALSE(oldRect.is_null());
+    para("/StartEdit");
+    const size_t firstWord = mirror.text().find(u' ');
+    edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", firstWord}, {"codes", codesOf(row.typed)}});
+    para("/EndEdit");
+    const Mirror model = loaded();
+    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+    std::filesystem::copy_file(copy, std::string("/tmp/dbg114-") + row.sample, std::filesystem::copy_options::overwrite_existing);
+    expectReadersAgree(copy, kSamples / row.sample, utf8Of(model.text()), pointsOf(unionRect(oldRect, model.rect)));
+  }
 }
 
 TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
