@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -85,6 +86,122 @@ fz_buffer* sfntSubset(fz_context* ctx, fz_font* font, const std::vector<int>& gl
   return out;
 }
 
+// ---- Vertical metrics of CFF outlines ----
+
+// Readers that take the CFF outlines out of an OpenType face (MuPDF among
+// them) set their lines by the program's FontBBox, not by the face's
+// ascent and descent, and would find the written lines taller than they
+// were laid out. The FontBBox's bottom and top become the face's descent
+// and ascent where their numbers fit the bytes the old ones took.
+
+uint32_t bigEndian(const unsigned char* p, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Writes `value` as a DICT integer of exactly `length` bytes; false when
+// it does not fit them.
+bool putCffInteger(unsigned char* at, size_t length, int value) {
+  if (length == 1 && value >= -107 && value <= 107) {
+    at[0] = static_cast<unsigned char>(value + 139);
+  } else if (length == 2 && value >= 108 && value <= 1131) {
+    at[0] = static_cast<unsigned char>((value - 108) / 256 + 247);
+    at[1] = static_cast<unsigned char>((value - 108) % 256);
+  } else if (length == 2 && value <= -108 && value >= -1131) {
+    at[0] = static_cast<unsigned char>((-value - 108) / 256 + 251);
+    at[1] = static_cast<unsigned char>((-value - 108) % 256);
+  } else if (length == 3 && value >= -32768 && value <= 32767) {
+    at[0] = 28;
+    at[1] = static_cast<unsigned char>((value >> 8) & 0xff);
+    at[2] = static_cast<unsigned char>(value & 0xff);
+  } else if (length == 5) {
+    at[0] = 29;
+    for (int i = 0; i < 4; ++i) at[1 + i] = static_cast<unsigned char>((static_cast<uint32_t>(value) >> (24 - 8 * i)) & 0xff);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The data of the first entry of the INDEX at `at`, and where the INDEX ends.
+bool cffIndexFirst(const unsigned char* cff, size_t size, size_t at, size_t& first, size_t& firstEnd, size_t& end) {
+  if (at + 2 > size) return false;
+  const uint32_t count = bigEndian(cff + at, 2);
+  if (count == 0) {
+    first = firstEnd = end = at + 2;
+    return true;
+  }
+  if (at + 3 > size) return false;
+  const int offSize = cff[at + 2];
+  if (offSize < 1 || offSize > 4) return false;
+  const size_t offsets = at + 3, data = offsets + (count + 1) * offSize - 1;
+  if (offsets + (count + 1) * offSize > size) return false;
+  first = data + bigEndian(cff + offsets, offSize);
+  firstEnd = data + bigEndian(cff + offsets + offSize, offSize);
+  end = data + bigEndian(cff + offsets + count * offSize, offSize);
+  return first <= firstEnd && firstEnd <= end && end <= size;
+}
+
+void fitCffFontBBox(unsigned char* cff, size_t size, int descent, int ascent) {
+  if (size < 4) return;
+  size_t first = 0, firstEnd = 0, end = 0;
+  if (!cffIndexFirst(cff, size, cff[2], first, firstEnd, end)) return;  // the Name INDEX
+  if (!cffIndexFirst(cff, size, end, first, firstEnd, end)) return;     // the Top DICT INDEX
+  struct Operand {
+    size_t at, length;
+  };
+  std::vector<Operand> operands;
+  for (size_t p = first; p < firstEnd;) {
+    const unsigned char b = cff[p];
+    size_t length = 0;
+    if (b == 28) length = 3;
+    else if (b == 29) length = 5;
+    else if (b == 30) {
+      length = 1;
+      while (p + length < firstEnd && (cff[p + length] & 0x0f) != 0x0f && (cff[p + length] & 0xf0) != 0xf0) ++length;
+      ++length;
+    } else if (b >= 32 && b <= 246) length = 1;
+    else if (b >= 247 && b <= 254) length = 2;
+    if (length > 0) {
+      operands.push_back({p, length});
+      p += length;
+      continue;
+    }
+    // An operator.
+    if (b == 5 && operands.size() == 4) {
+      for (int i : {1, 3}) {
+        const Operand& o = operands[i];
+        if (cff[o.at] == 30 || o.at + o.length > firstEnd) return;
+      }
+      std::vector<unsigned char> saved(cff + operands[1].at, cff + operands[3].at + operands[3].length);
+      if (!putCffInteger(cff + operands[1].at, operands[1].length, descent) ||
+          !putCffInteger(cff + operands[3].at, operands[3].length, ascent)) {
+        std::copy(saved.begin(), saved.end(), cff + operands[1].at);
+      }
+      return;
+    }
+    operands.clear();
+    p += b == 12 ? 2 : 1;
+  }
+}
+
+// Fits the FontBBox of the 'CFF ' table of an OpenType file to the face's
+// vertical metrics (font units).
+void fitOpenTypeCffMetrics(fz_context* ctx, fz_buffer* file, int descent, int ascent) {
+  unsigned char* data = nullptr;
+  const size_t size = fz_buffer_storage(ctx, file, &data);
+  if (size < 12 || std::memcmp(data, "OTTO", 4) != 0 || ascent <= descent) return;
+  const uint32_t tables = bigEndian(data + 4, 2);
+  for (uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
+    const unsigned char* entry = data + 12 + 16 * i;
+    if (std::memcmp(entry, "CFF ", 4) != 0) continue;
+    const size_t offset = bigEndian(entry + 8, 4), length = bigEndian(entry + 12, 4);
+    if (offset <= size && length <= size - offset) fitCffFontBBox(data + offset, length, descent, ascent);
+    return;
+  }
+}
+
 // The lengths PDF asks of an embedded Type 1 program: its clear part, its
 // encrypted part and its trailer of zeros. A program in segments (PFB) is
 // joined into the plain form on the way.
@@ -139,6 +256,34 @@ fz_buffer* type1Program(fz_context* ctx, fz_font* font, int lengths[3]) {
   return fz_keep_buffer(ctx, font->buffer);
 }
 
+// A stream of `data` packed with Flate: incremental saves write streams
+// as they are given.
+pdf_obj* addPackedStream(fz_context* ctx, pdf_document* doc, fz_buffer* data, pdf_obj* info) {
+  size_t packedLength = 0;
+  unsigned char* packed = fz_new_deflated_data_from_buffer(ctx, &packedLength, data, FZ_DEFLATE_BEST);
+  fz_buffer* buffer = nullptr;
+  pdf_obj* stream = nullptr;
+  fz_var(buffer);
+  fz_try(ctx) {
+    buffer = fz_new_buffer_from_data(ctx, packed, packedLength);
+    packed = nullptr;
+    if (!info) info = pdf_new_dict(ctx, doc, 1);
+    else pdf_keep_obj(ctx, info);
+    fz_try(ctx) {
+      pdf_dict_put(ctx, info, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+      stream = pdf_add_stream(ctx, doc, buffer, info, 1);
+    }
+    fz_always(ctx) { pdf_drop_obj(ctx, info); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+  }
+  fz_always(ctx) {
+    fz_free(ctx, packed);
+    fz_drop_buffer(ctx, buffer);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return stream;
+}
+
 // ---- Dictionaries ----
 
 // Six capitals that mark a subset, from the glyphs it holds.
@@ -158,11 +303,6 @@ std::string baseNameOf(fz_context* ctx, fz_font* font) {
   if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
   if (name.empty()) name = "Font";
   return name;
-}
-
-int widthOf(fz_context* ctx, fz_font* font, int glyph) {
-  const float w = fz_advance_glyph(ctx, font, glyph, 0);
-  return std::isfinite(w) ? static_cast<int>(std::lround(w * 1000)) : 0;
 }
 
 void appendUtf16Hex(fz_context* ctx, fz_buffer* out, int unicode) {
@@ -197,7 +337,7 @@ pdf_obj* toUnicodeStream(fz_context* ctx, pdf_document* doc, const std::vector<E
     }
     fz_append_string(ctx, cmap,
                      "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
-    stream = pdf_add_stream(ctx, doc, cmap, nullptr, 0);
+    stream = addPackedStream(ctx, doc, cmap, nullptr);
   }
   fz_always(ctx) { fz_drop_buffer(ctx, cmap); }
   fz_catch(ctx) { fz_rethrow(ctx); }
@@ -252,7 +392,7 @@ void putProgram(fz_context* ctx, pdf_document* doc, pdf_obj* descriptor, pdf_obj
     } else if (key == PDF_NAME(FontFile2)) {
       pdf_dict_put_int(ctx, info, PDF_NAME(Length1), static_cast<int64_t>(fz_buffer_storage(ctx, program, nullptr)));
     }
-    stream = pdf_add_stream(ctx, doc, program, info, 0);
+    stream = addPackedStream(ctx, doc, program, info);
     pdf_dict_put(ctx, descriptor, key, stream);
   }
   fz_always(ctx) {
@@ -286,7 +426,7 @@ void fillSimpleFont(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* 
     for (int code = first; code <= last; ++code) {
       if (next < glyphs.size() && glyphs[next].code == code) {
         const EmbeddedGlyph& g = glyphs[next++];
-        pdf_array_push_int(ctx, widths, widthOf(ctx, font, g.glyph));
+        pdf_array_push_int(ctx, widths, glyphWidthOf(ctx, font, g.glyph));
         if (next == 1 || glyphs[next - 2].code != code - 1) pdf_array_push_int(ctx, differences, code);
         pdf_array_push_name(ctx, differences, glyphNameOf(ctx, font, g.glyph).c_str());
       } else {
@@ -335,6 +475,15 @@ void fillCidFont(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* fon
       for (const EmbeddedGlyph& g : glyphs) used.push_back(g.glyph);
       file = sfntSubset(ctx, font, used, newGlyph);
       subset = file != nullptr;
+      if (subset && program == FontProgram::openTypeCff) {
+        int ascent = 0, descent = 0;
+        {
+          FreeTypeLock lock(ctx);
+          ascent = faceOf(font)->ascender;
+          descent = faceOf(font)->descender;
+        }
+        fitOpenTypeCffMetrics(ctx, file, descent, ascent);
+      }
       if (!file) {
         // Only a whole file can go in unchanged, never one face of a collection.
         unsigned char* data = nullptr;
@@ -365,7 +514,7 @@ void fillCidFont(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* fon
     for (const EmbeddedGlyph& g : glyphs) {
       pdf_array_push_int(ctx, widths, g.code);
       pdf_array_push_array(ctx, widths, 1);
-      pdf_array_push_int(ctx, pdf_array_get(ctx, widths, pdf_array_len(ctx, widths) - 1), widthOf(ctx, font, g.glyph));
+      pdf_array_push_int(ctx, pdf_array_get(ctx, widths, pdf_array_len(ctx, widths) - 1), glyphWidthOf(ctx, font, g.glyph));
     }
 
     if (trueType) {
@@ -386,7 +535,7 @@ void fillCidFont(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* fon
           bytes[g.code * 2 + 1] = static_cast<unsigned char>(mapped & 0xff);
         }
         fz_append_data(ctx, cidToGid, bytes.data(), bytes.size());
-        map = pdf_add_stream(ctx, doc, cidToGid, nullptr, 0);
+        map = addPackedStream(ctx, doc, cidToGid, nullptr);
         pdf_dict_put(ctx, descendant, PDF_NAME(CIDToGIDMap), map);
       }
     }
@@ -436,6 +585,35 @@ int cidOfGlyph(fz_context* ctx, fz_font* font, FontProgram program, int glyph) {
   FreeTypeLock lock(ctx);
   FT_UInt cid = 0;
   if (FT_Get_CID_From_Glyph_Index(faceOf(font), static_cast<FT_UInt>(glyph), &cid) == 0) return static_cast<int>(cid);
+  return glyph;
+}
+
+int glyphWidthOf(fz_context* ctx, fz_font* font, int glyph) {
+  const float w = fz_advance_glyph(ctx, font, glyph, 0);
+  return std::isfinite(w) ? static_cast<int>(std::lround(w * 1000)) : 0;
+}
+
+int unicodeGlyphOf(fz_context* ctx, fz_font* font, int unicode) {
+  if (!font || unicode <= 0) return 0;
+  if (!font->ft_face) {
+    int glyph = 0;
+    fz_try(ctx) { glyph = fz_encode_character(ctx, font, unicode); }
+    fz_catch(ctx) { glyph = 0; }
+    return glyph;
+  }
+  FreeTypeLock lock(ctx);
+  FT_Face face = faceOf(font);
+  FT_CharMap chosen = face->charmap;
+  if (chosen && chosen->encoding == FT_ENCODING_UNICODE) return static_cast<int>(FT_Get_Char_Index(face, unicode));
+  int glyph = 0;
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) glyph = static_cast<int>(FT_Get_Char_Index(face, unicode));
+  if (chosen) FT_Set_Charmap(face, chosen);
+  if (glyph == 0 && FT_HAS_GLYPH_NAMES(face)) {
+    // A program without a Unicode map may still name its glyphs.
+    char uni[16];
+    std::snprintf(uni, sizeof uni, unicode < 0x10000 ? "uni%04X" : "u%X", unicode);
+    glyph = static_cast<int>(FT_Get_Name_Index(face, uni));
+  }
   return glyph;
 }
 

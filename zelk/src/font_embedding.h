@@ -25,6 +25,14 @@ inline bool isSimpleProgram(FontProgram p) { return p == FontProgram::type1 || p
 // The code a two-byte font writes a glyph with: its CID in a CID-keyed
 // program, else the glyph index.
 int cidOfGlyph(fz_context* ctx, fz_font* font, FontProgram program, int glyph);
+// The glyph that draws a character, found through the font's Unicode map
+// whatever map MuPDF chose for the codes of its PDF font (a Type 1 font of
+// a document draws by its own encoding, in which "\\" may be a quote).
+// 0 when the font has none.
+int unicodeGlyphOf(fz_context* ctx, fz_font* font, int unicode);
+// A glyph's advance in thousandths of the font size, as the font's widths
+// are written.
+int glyphWidthOf(fz_context* ctx, fz_font* font, int glyph);
 // The PostScript name of a glyph; empty when the program names none.
 std::string glyphNameOf(fz_context* ctx, fz_font* font, int glyph);
 

@@ -4,6 +4,7 @@
 #include <mupdf/fitz.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace zelk {
 namespace {
@@ -80,7 +81,69 @@ std::vector<FontFace> familyFaces(const std::string& family) {
   return faces;
 }
 
+// The family names a font name may stand for, most likely first:
+// "TimesNewRomanPS-BoldMT" gives "TimesNewRomanPS" and "Times New Roman PS".
+std::vector<std::string> familiesOfFontName(const std::string& name, bool& bold, bool& italic) {
+  const size_t cut = name.find_first_of("-,");
+  const std::string family = name.substr(0, cut);
+  const std::string style = cut == std::string::npos ? "" : name.substr(cut + 1);
+  bold = style.find("Bold") != std::string::npos || style.find("Black") != std::string::npos;
+  italic = style.find("Italic") != std::string::npos || style.find("Oblique") != std::string::npos;
+  std::vector<std::string> families{family};
+  std::string spaced;
+  for (size_t i = 0; i < family.size(); ++i) {
+    if (i > 0 && std::isupper(static_cast<unsigned char>(family[i])) &&
+        std::islower(static_cast<unsigned char>(family[i - 1]))) {
+      spaced.push_back(' ');
+    }
+    spaced.push_back(family[i]);
+  }
+  if (spaced != family) families.push_back(spaced);
+  return families;
+}
+
 }  // namespace
+
+std::optional<FontFace> FontRegistry::nearestFaceWith(const std::string& face, uint32_t codePoint) {
+  if (!FcInit()) return std::nullopt;
+  bool bold = false, italic = false;
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return std::nullopt;
+  for (const std::string& family : familiesOfFontName(face, bold, italic)) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  }
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  std::optional<FontFace> found;
+  FcResult result = FcResultNoMatch;
+  if (FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
+    for (int i = 0; i < set->nfont && !found; ++i) {
+      FcPattern* font = set->fonts[i];
+      FcCharSet* chars = nullptr;
+      FcBool scalable = FcFalse;
+      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !FcCharSetHasChar(chars, codePoint)) {
+        continue;
+      }
+      if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
+      FontFace candidate;
+      candidate.family = fcString(font, FC_FAMILY);
+      candidate.file = fcString(font, FC_FILE);
+      candidate.index = fcInt(font, FC_INDEX, 0);
+      if (candidate.file.empty() || candidate.index > 0xffff) continue;
+      const std::string style = fcString(font, FC_STYLE), full = fcString(font, FC_FULLNAME);
+      candidate.name = isRegularStyle(style) || full.empty() ? candidate.family : full;
+      candidate.bold = fcInt(font, FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_BOLD;
+      candidate.italic = fcInt(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
+      found = std::move(candidate);
+    }
+    FcFontSetDestroy(set);
+  }
+  FcPatternDestroy(pattern);
+  return found;
+}
 
 FontRegistry& FontRegistry::instance() {
   static FontRegistry registry;

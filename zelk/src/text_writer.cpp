@@ -1,5 +1,7 @@
 #include "text_writer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "font_embedding.h"
@@ -62,13 +64,24 @@ void GlyphTextWriter::write(const std::vector<PageOverlay::Run>& runs, fz_matrix
                             fz_buffer* content) {
   if (runs.empty()) return;
   fz_append_string(ctx_, content, "BT\n");
+  const PageOverlay::Run* state = nullptr;  // the run whose mode and colours are set
   for (const PageOverlay::Run& run : runs) {
-    if (!run.font) continue;
-    fz_append_printf(ctx_, content, "%d Tr %g %g %g rg\n", run.renderMode, run.rgb[0], run.rgb[1], run.rgb[2]);
-    if (modeStrokes(run.renderMode)) {
+    if (!run.font || !(run.size > 0)) continue;
+    if (!state || state->renderMode != run.renderMode || !std::equal(run.rgb, run.rgb + 3, state->rgb)) {
+      fz_append_printf(ctx_, content, "%d Tr %g %g %g rg\n", run.renderMode, run.rgb[0], run.rgb[1], run.rgb[2]);
+    }
+    if (modeStrokes(run.renderMode) &&
+        (!state || !modeStrokes(state->renderMode) || !std::equal(run.strokeRgb, run.strokeRgb + 3, state->strokeRgb))) {
       fz_append_printf(ctx_, content, "%g %g %g RG\n", run.strokeRgb[0], run.strokeRgb[1], run.strokeRgb[2]);
     }
+    state = &run;
+    // Glyphs on one baseline in one font go into one TJ array, each placed
+    // by the difference between where it stands and where the advances of
+    // those before it leave it.
     const FontSlot* selected = nullptr;
+    bool open = false;
+    float lineX = 0, lineY = 0;
+    double pen = 0;  // from the array's first glyph, in text space
     for (const PageOverlay::Glyph& g : run.glyphs) {
       fz_font* font = run.font.get();
       int glyph = g.id;
@@ -83,7 +96,7 @@ void GlyphTextWriter::write(const std::vector<PageOverlay::Run>& runs, fz_matrix
         if (!helvetica_) helvetica_ = FontRegistry::instance().font(ctx_, "Helvetica");
         if (!helvetica_) continue;
         font = helvetica_;
-        glyph = fz_encode_character(ctx_, helvetica_, g.unicode);
+        glyph = unicodeGlyphOf(ctx_, helvetica_, g.unicode);
         if (glyph <= 0) continue;
         slot = slotFor(font, glyph);
         if (!slot) continue;
@@ -95,15 +108,27 @@ void GlyphTextWriter::write(const std::vector<PageOverlay::Run>& runs, fz_matrix
         known = slot->codeOfGlyph.emplace(glyph, code).first;
         slot->glyphs.push_back({code, glyph, g.unicode});
       }
-      if (slot != selected) {
-        fz_append_printf(ctx_, content, "/%s %g Tf\n", slot->name.c_str(), run.size);
+      if (!open || slot != selected || g.y != lineY) {
+        if (open) fz_append_string(ctx_, content, "] TJ\n");
+        if (slot != selected) fz_append_printf(ctx_, content, "/%s %g Tf\n", slot->name.c_str(), run.size);
         selected = slot;
+        const fz_matrix m = fz_concat(fz_make_matrix(1, 0, 0, yDown ? -1 : 1, g.x, g.y), toStream);
+        fz_append_printf(ctx_, content, "%g %g %g %g %g %g Tm [", m.a, m.b, m.c, m.d, m.e, m.f);
+        open = true;
+        lineX = g.x;
+        lineY = g.y;
+        pen = 0;
+      } else {
+        const double adjust = std::round(-((g.x - lineX) - pen) * 10000 / run.size) / 10;
+        if (adjust != 0) {
+          fz_append_printf(ctx_, content, "%g", adjust);
+          pen -= adjust * run.size / 1000;
+        }
       }
-      const fz_matrix m = fz_concat(fz_make_matrix(1, 0, 0, yDown ? -1 : 1, g.x, g.y), toStream);
-      fz_append_printf(ctx_, content, isSimpleProgram(slot->program) ? "%g %g %g %g %g %g Tm <%02x> Tj\n"
-                                                                    : "%g %g %g %g %g %g Tm <%04x> Tj\n",
-                       m.a, m.b, m.c, m.d, m.e, m.f, known->second);
+      fz_append_printf(ctx_, content, isSimpleProgram(slot->program) ? "<%02x>" : "<%04x>", known->second);
+      pen += glyphWidthOf(ctx_, font, glyph) * run.size / 1000.0;
     }
+    if (open) fz_append_string(ctx_, content, "] TJ\n");
   }
   fz_append_string(ctx_, content, "ET\n");
 }

@@ -824,7 +824,8 @@ std::string utf8Of(const std::u16string& text) {
 
 // What qpdf, poppler and Ghostscript make of page 1 of a saved file: the
 // file is sound, both read `expected` (white space aside) without a word
-// about its fonts, and poppler draws nothing new outside `area` (points).
+// about its fonts, and poppler draws nothing new outside `area` (points)
+// against `original`, when given.
 void expectReadersAgree(const std::filesystem::path& saved, const std::filesystem::path& original,
                         const std::string& expected, const second_reader::Bounds& area) {
   EXPECT_EQ(second_reader::qpdfProblems(saved), "");
@@ -836,6 +837,7 @@ void expectReadersAgree(const std::filesystem::path& saved, const std::filesyste
   EXPECT_NE(collapsedSpaces(second_reader::ghostscriptText(saved, 1, &messages)).find(want), std::string::npos)
       << second_reader::ghostscriptText(saved, 1);
   EXPECT_EQ(messages, "");
+  if (original.empty()) return;
   const second_reader::Bounds changed =
       second_reader::differingBounds(second_reader::popplerPicture(original, 1), second_reader::popplerPicture(saved, 1));
   if (!changed.none()) {
@@ -887,7 +889,6 @@ TEST_F(Paragraph, EditedBlocksReadAsTypedInOtherReaders) {
     para("/EndEdit");
     const Mirror model = loaded();
     EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
-    std::filesystem::copy_file(copy, std::string("/tmp/dbg114-") + row.sample, std::filesystem::copy_options::overwrite_existing);
     expectReadersAgree(copy, kSamples / row.sample, utf8Of(model.text()), pointsOf(unionRect(oldRect, model.rect)));
   }
 }
@@ -919,6 +920,8 @@ TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
   ASSERT_EQ(inserted["_success"], true) << inserted;
   EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
   EXPECT_EQ(muPdfBlockText(file_, inserted["data"]["props"]["rect"]), text);
+  // A face of a font collection, written as a subset of that one face.
+  expectReadersAgree(file_, {}, utf8Of(text), {});
 
   for (const std::string query : {"中文字", "Αλφα"}) {
     close();
