@@ -151,6 +151,7 @@ ContentElement::SourceChar sourceChar(fz_context* ctx, const fz_stext_char* ch,
   c.size = ch->size;
   c.colour = 0xff000000u | (static_cast<uint32_t>(ch->color) & 0xffffffu);
   c.advance = std::max(0.0f, std::hypot(ch->quad.ur.x - ch->quad.ul.x, ch->quad.ur.y - ch->quad.ul.y));
+  c.origin = ch->origin;
   return c;
 }
 
@@ -373,6 +374,7 @@ std::unique_ptr<PageContent> PageContent::read(fz_context* ctx, pdf_document* do
   fz_var(textDevice);
   fz_var(placementDev);
   bool ok = true;
+  TextPaints paints;
   fz_try(ctx) {
     page = loadPage(ctx, doc, pageIndex);
     pdf_page_transform(ctx, page, nullptr, &content->ctm_);
@@ -421,6 +423,10 @@ std::unique_ptr<PageContent> PageContent::read(fz_context* ctx, pdf_document* do
     }
     for (size_t i = 0; i < placements.size(); ++i) {
       if (!taken[i]) addImage(i);
+    }
+    paints = TextPaints::read(ctx, &page->super);
+    for (ContentElement& element : content->elements_) {
+      for (ContentElement::SourceChar& c : element.chars) c.paint = paints.at(c.origin);
     }
     for (ContentElement& element : content->elements_) element.key = nextKey++;
   }

@@ -178,6 +178,11 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
     }
   }
   text.beginningStyle = text.chars.empty() ? 0 : text.chars.front().style;
+  for (const ContentElement::SourceChar& c : part.chars) {
+    if (c.c == ' ') continue;
+    state->paint = c.paint;
+    break;
+  }
   state->text = text;
   part.paragraph = std::move(state);
   return *part.paragraph;
@@ -252,14 +257,20 @@ void DocumentConnection::addParagraphRuns(const ParagraphState& state, const Par
       const float rgb[3] = {((style.fillColor >> 16) & 0xff) / 255.0f, ((style.fillColor >> 8) & 0xff) / 255.0f,
                             (style.fillColor & 0xff) / 255.0f};
       const float alpha = ((style.fillColor >> 24) & 0xff) / 255.0f;
+      const uint32_t outline = state.paint.strokeColour;
+      const float stroke[3] = {((outline >> 16) & 0xff) / 255.0f, ((outline >> 8) & 0xff) / 255.0f,
+                               (outline & 0xff) / 255.0f};
       const float size = static_cast<float>(style.fontSize);
       if (runs.empty() || runs.back().font != glyph.font || runs.back().size != size ||
-          !std::equal(rgb, rgb + 3, runs.back().rgb) || runs.back().alpha != alpha) {
+          !std::equal(rgb, rgb + 3, runs.back().rgb) || runs.back().alpha != alpha ||
+          runs.back().renderMode != state.paint.renderMode || !std::equal(stroke, stroke + 3, runs.back().strokeRgb)) {
         PageOverlay::Run run;
         run.font = glyph.font;
         run.size = size;
         std::copy(rgb, rgb + 3, run.rgb);
         run.alpha = alpha;
+        run.renderMode = state.paint.renderMode;
+        std::copy(stroke, stroke + 3, run.strokeRgb);
         runs.push_back(std::move(run));
       }
       runs.back().glyphs.push_back({glyph.id, static_cast<int>(cp), left, baseline});

@@ -893,6 +893,50 @@ TEST_F(Paragraph, EditedBlocksReadAsTypedInOtherReaders) {
   }
 }
 
+// A block keeps the way the page paints its text: an OCR layer drawn
+// invisibly over a scan stays invisible (and searchable), outlined text
+// keeps its outline's colour.
+TEST_F(Paragraph, EditedBlocksKeepTheirRenderMode) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  struct Row {
+    const char* paint;  // before the text object
+    bool visible;
+  };
+  for (const Row& row : {Row{"3 Tr", false}, Row{"1 Tr 1 0 0 RG 0 0 1 rg", true}}) {
+    SCOPED_TRACE(row.paint);
+    // A grey "scan" under the text.
+    const TestPage scan{.content = std::string("0.8 g 60 600 400 150 re f BT /F1 24 Tf ") + row.paint +
+                                   " 72 700 Td (Invoice 1234 paid) Tj ET",
+                        .resources = kHelveticaResources};
+    const auto original = temp_ / "scan-original.pdf", file = temp_ / "scan.pdf";
+    writeTestPdf(original, {scan});
+    std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
+    close();
+    texts_ = Json::array();
+    open(file);
+    Mirror mirror = loaded();
+    ASSERT_EQ(mirror.text(), u"Invoice 1234 paid");
+    para("/StartEdit");
+    edit(mirror, {{"name", "REPLACE"}, {"start", 8}, {"end", 12}, {"codes", codesOf(u"4321")}});
+    para("/EndEdit");
+    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+    std::string messages;
+    EXPECT_NE(second_reader::popplerText(file, 1, &messages).find("Invoice 4321 paid"), std::string::npos);
+    EXPECT_EQ(messages, "");
+    const second_reader::Picture before = second_reader::popplerPicture(original, 1);
+    const second_reader::Picture after = second_reader::popplerPicture(file, 1);
+    if (!row.visible) {
+      EXPECT_TRUE(second_reader::differingBounds(before, after).none());
+      continue;
+    }
+    // Outlined in red, not filled in blue.
+    const std::vector<double> ink = after.meanInkIn(72, 60, 400, 100);
+    EXPECT_GT(ink[0], 150) << ink[0] << " " << ink[1] << " " << ink[2];
+    EXPECT_LT(ink[2], 100);
+  }
+}
+
 TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
   startEngine();
   HostConnection processor;
