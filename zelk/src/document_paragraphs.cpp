@@ -12,6 +12,7 @@
 
 #include "content_model.h"
 #include "document_connection.h"
+#include "line_glyphs.h"
 #include "mupdf_context.h"
 #include "page_overlay.h"
 #include "paragraph_fonts.h"
@@ -178,6 +179,18 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
     }
   }
   text.beginningStyle = text.chars.empty() ? 0 : text.chars.front().style;
+  // Right-to-left text comes out of the page in reading order with the
+  // widths of the glyphs as drawn, joined forms and all, often on its first
+  // letter alone: its letters are measured as typed ones are.
+  // So is a letter the page gave no width of its own (its glyph's width
+  // went to the characters before it).
+  for (size_t i = 0; i < text.chars.size(); ++i) {
+    const char16_t code = text.chars[i].code;
+    const bool surrogateTail = code >= 0xdc00 && code <= 0xdfff;
+    if (isRightToLeftCharacter(code) || (text.chars[i].advance == 0 && !surrogateTail && takesWidth(code))) {
+      measure(text, i, i + 1);
+    }
+  }
   for (const ContentElement::SourceChar& c : part.chars) {
     if (c.c == ' ') continue;
     state->paint = c.paint;
@@ -235,31 +248,19 @@ void DocumentConnection::addParagraphRuns(const ParagraphState& state, const Par
   fz_context* ctx = threadContext();
   auto& runs = into.runs;
   const auto& chars = state.text.chars;
+  const auto styleOf = [&](int index) { return styles_.at(index).value_or(TextStyle{"Helvetica", 12, 0xff000000u}); };
+  const bool rightToLeft = startsRightToLeft(chars);
+  const uint32_t outline = state.paint.strokeColour;
+  const float stroke[3] = {((outline >> 16) & 0xff) / 255.0f, ((outline >> 8) & 0xff) / 255.0f, (outline & 0xff) / 255.0f};
   double top = 0;
   for (const ParaLine& line : layout.lines) {
-    double x = line.left;
     const float baseline = static_cast<float>(state.text.top + (top + line.ascent) / kUnitsPerPoint);
-    for (int i = line.start; i < line.end; ++i) {
-      const ParaChar& c = chars[i];
-      const double advance = c.advance;
-      uint32_t cp = c.code;
-      if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < line.end && chars[i + 1].code >= 0xdc00 &&
-          chars[i + 1].code <= 0xdfff) {
-        cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1].code - 0xdc00);
-        ++i;
-      }
-      const float left = static_cast<float>(state.text.left + x / kUnitsPerPoint);
-      x += advance;
-      if (isHardBreak(c.code)) continue;
-      const TextStyle style = styles_.at(c.style).value_or(TextStyle{"Helvetica", 12, 0xff000000u});
-      const ParagraphFonts::Glyph glyph = paragraphFonts_.glyph(ctx, style.faceName, cp);
-      if (!glyph.font || glyph.id == 0) continue;
+    const double left = state.text.left + line.left / kUnitsPerPoint;
+    for (LineGlyph& glyph : lineGlyphs(ctx, paragraphFonts_, styleOf, chars, line, left, baseline, rightToLeft)) {
+      const TextStyle style = styleOf(glyph.style);
       const float rgb[3] = {((style.fillColor >> 16) & 0xff) / 255.0f, ((style.fillColor >> 8) & 0xff) / 255.0f,
                             (style.fillColor & 0xff) / 255.0f};
       const float alpha = ((style.fillColor >> 24) & 0xff) / 255.0f;
-      const uint32_t outline = state.paint.strokeColour;
-      const float stroke[3] = {((outline >> 16) & 0xff) / 255.0f, ((outline >> 8) & 0xff) / 255.0f,
-                               (outline & 0xff) / 255.0f};
       const float size = static_cast<float>(style.fontSize);
       if (runs.empty() || runs.back().font != glyph.font || runs.back().size != size ||
           !std::equal(rgb, rgb + 3, runs.back().rgb) || runs.back().alpha != alpha ||
@@ -273,7 +274,9 @@ void DocumentConnection::addParagraphRuns(const ParagraphState& state, const Par
         std::copy(stroke, stroke + 3, run.strokeRgb);
         runs.push_back(std::move(run));
       }
-      runs.back().glyphs.push_back({glyph.id, static_cast<int>(cp), left, baseline});
+      const int unicode = glyph.text.empty() ? 0 : static_cast<int>(glyph.text[0]);
+      runs.back().glyphs.push_back(
+          {glyph.id, unicode, glyph.x, glyph.y, glyph.text.empty() ? std::u32string() : glyph.text.substr(1)});
     }
     top += line.height + line.leading;
   }

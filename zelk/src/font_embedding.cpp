@@ -35,14 +35,13 @@ FT_Face faceOf(fz_font* font) { return static_cast<FT_Face>(font->ft_face); }
 // One face of a TrueType or OpenType file (of a collection too) cut down to
 // `glyphs` and what they are built from; `newGlyph` receives the index each
 // kept glyph has in the subset. Null when HarfBuzz cannot subset the face.
-fz_buffer* sfntSubset(fz_context* ctx, fz_font* font, const std::vector<int>& glyphs, std::map<int, int>& newGlyph) {
+// `retainGlyphs` keeps every glyph at its index (the rest left empty), for
+// programs whose glyphs the written codes name by index.
+fz_buffer* sfntSubset(fz_context* ctx, fz_font* font, const std::vector<int>& glyphs, bool retainGlyphs,
+                      std::map<int, int>& newGlyph) {
   unsigned char* data = nullptr;
   const size_t length = fz_buffer_storage(ctx, font->buffer, &data);
-  int index = 0;
-  {
-    FreeTypeLock lock(ctx);
-    index = static_cast<int>(faceOf(font)->face_index & 0xffff);
-  }
+  const int index = faceIndexOf(ctx, font);
   hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data), static_cast<unsigned>(length),
                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(index));
@@ -60,6 +59,7 @@ fz_buffer* sfntSubset(fz_context* ctx, fz_font* font, const std::vector<int>& gl
     for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "morx", "kerx", "DSIG"}) {
       hb_set_add(dropped, hb_tag_from_string(tag, -1));
     }
+    if (retainGlyphs) hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
     plan = hb_subset_plan_create_or_fail(face, input);
   }
   if (plan) subset = hb_subset_plan_execute_or_fail(plan);
@@ -325,12 +325,16 @@ pdf_obj* toUnicodeStream(fz_context* ctx, pdf_document* doc, const std::vector<E
                      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n");
     fz_append_string(ctx, cmap, simple ? "<00> <FF>\n" : "<0000> <FFFF>\n");
     fz_append_string(ctx, cmap, "endcodespacerange\n");
-    for (size_t from = 0; from < glyphs.size(); from += 100) {
-      const size_t to = std::min(glyphs.size(), from + 100);
+    std::vector<const EmbeddedGlyph*> mapped;
+    for (const EmbeddedGlyph& g : glyphs) {
+      if (!g.text.empty()) mapped.push_back(&g);
+    }
+    for (size_t from = 0; from < mapped.size(); from += 100) {
+      const size_t to = std::min(mapped.size(), from + 100);
       fz_append_printf(ctx, cmap, "%d beginbfchar\n", static_cast<int>(to - from));
       for (size_t i = from; i < to; ++i) {
-        fz_append_printf(ctx, cmap, simple ? "<%02x> <" : "<%04x> <", glyphs[i].code);
-        appendUtf16Hex(ctx, cmap, glyphs[i].unicode);
+        fz_append_printf(ctx, cmap, simple ? "<%02x> <" : "<%04x> <", mapped[i]->code);
+        for (char32_t c : mapped[i]->text) appendUtf16Hex(ctx, cmap, static_cast<int>(c));
         fz_append_string(ctx, cmap, ">\n");
       }
       fz_append_string(ctx, cmap, "endbfchar\n");
@@ -473,7 +477,15 @@ void fillCidFont(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* fon
     if (program == FontProgram::trueType || program == FontProgram::openTypeCff) {
       std::vector<int> used;
       for (const EmbeddedGlyph& g : glyphs) used.push_back(g.glyph);
-      file = sfntSubset(ctx, font, used, newGlyph);
+      // A CID-keyed CFF program finds its glyphs by CID, which subsetting
+      // keeps; one keyed by names is read with CID = glyph index.
+      bool cidKeyed = false;
+      if (program == FontProgram::openTypeCff) {
+        FreeTypeLock lock(ctx);
+        FT_Bool keyed = 0;
+        cidKeyed = FT_Get_CID_Is_Internally_CID_Keyed(faceOf(font), &keyed) == 0 && keyed;
+      }
+      file = sfntSubset(ctx, font, used, program == FontProgram::openTypeCff && !cidKeyed, newGlyph);
       subset = file != nullptr;
       if (subset && program == FontProgram::openTypeCff) {
         int ascent = 0, descent = 0;
@@ -578,6 +590,12 @@ FontProgram fontProgramOf(fz_context* ctx, fz_font* font) {
   }
   if (kind == "Type 1") return FontProgram::type1;
   return FontProgram::none;
+}
+
+int faceIndexOf(fz_context* ctx, fz_font* font) {
+  if (!font || !font->ft_face) return 0;
+  FreeTypeLock lock(ctx);
+  return static_cast<int>(faceOf(font)->face_index & 0xffff);
 }
 
 int cidOfGlyph(fz_context* ctx, fz_font* font, FontProgram program, int glyph) {

@@ -22,6 +22,9 @@ FontProgram fontProgramOf(fz_context* ctx, fz_font* font);
 // Simple fonts take one-byte codes that name their glyphs.
 inline bool isSimpleProgram(FontProgram p) { return p == FontProgram::type1 || p == FontProgram::bareCff; }
 
+// The index of the font's face in its file (a collection holds several).
+int faceIndexOf(fz_context* ctx, fz_font* font);
+
 // The code a two-byte font writes a glyph with: its CID in a CID-keyed
 // program, else the glyph index.
 int cidOfGlyph(fz_context* ctx, fz_font* font, FontProgram program, int glyph);
@@ -39,7 +42,7 @@ std::string glyphNameOf(fz_context* ctx, fz_font* font, int glyph);
 struct EmbeddedGlyph {
   int code = 0;     // as written in the content
   int glyph = 0;    // the glyph index in the font
-  int unicode = 0;  // the character it was written for
+  std::u32string text;  // the characters it was written for
 };
 
 // Fills the (empty, indirect) font dictionary `dict` with `font`, its

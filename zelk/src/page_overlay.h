@@ -3,6 +3,7 @@
 // For the drawing code only, which uses MuPDF anyway.
 #include <mupdf/fitz.h>
 
+#include <string>
 #include <vector>
 
 #include "paragraph_fonts.h"
@@ -17,6 +18,7 @@ struct PageOverlay {
     int id = 0;
     int unicode = 0;
     float x = 0, y = 0;  // origin on the baseline
+    std::u32string more;  // further characters a joined glyph stands for
   };
   struct Run {
     SharedFont font;

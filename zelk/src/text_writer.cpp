@@ -106,7 +106,9 @@ void GlyphTextWriter::write(const std::vector<PageOverlay::Run>& runs, fz_matrix
         const int code = isSimpleProgram(slot->program) ? slot->nextCode++ : cidOfGlyph(ctx_, font, slot->program, glyph);
         if (code < 0 || code > 0xffff) continue;
         known = slot->codeOfGlyph.emplace(glyph, code).first;
-        slot->glyphs.push_back({code, glyph, g.unicode});
+        std::u32string text;
+        if (g.unicode > 0) text = std::u32string(1, static_cast<char32_t>(g.unicode)) + g.more;
+        slot->glyphs.push_back({code, glyph, std::move(text)});
       }
       if (!open || slot != selected || g.y != lineY) {
         if (open) fz_append_string(ctx_, content, "] TJ\n");

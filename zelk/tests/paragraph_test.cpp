@@ -937,6 +937,58 @@ TEST_F(Paragraph, EditedBlocksKeepTheirRenderMode) {
   }
 }
 
+// The letters of the Arabic script in a text, in the order given.
+std::string arabicLetters(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i + 1 < utf8.size(); ++i) {
+    const unsigned char a = utf8[i], b = utf8[i + 1];
+    if ((a == 0xd8 || a == 0xd9) && (b & 0xc0) == 0x80) out += utf8.substr(i, 2), ++i;
+  }
+  return out;
+}
+
+// Right-to-left text keeps its letters and their order through an edit,
+// whether it was the page's or typed into a block of a Latin face.
+TEST_F(Paragraph, RightToLeftTextKeepsItsLettersAndOrder) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  if (!std::filesystem::exists(kSamples / "habibi.pdf")) GTEST_SKIP() << "no sample PDFs";
+  const auto copy = temp_ / "habibi.pdf";
+  std::filesystem::copy_file(kSamples / "habibi.pdf", copy, std::filesystem::copy_options::overwrite_existing);
+  close();
+  texts_ = Json::array();
+  open(copy);
+  Mirror mirror;
+  for (const Json& record : texts_) {
+    blockId_ = record["id"];
+    mirror = loaded();
+    if (mirror.text().find(u'\u062d') != std::u16string::npos) break;
+  }
+  ASSERT_NE(mirror.text().find(u'\u062d'), std::u16string::npos);
+  const std::string word = arabicLetters(utf8Of(mirror.text()));
+  para("/StartEdit");
+  edit(mirror, {{"name", "INSERT"}, {"start", mirror.codes.size()}, {"codes", codesOf(u"x")}});
+  para("/EndEdit");
+  // Arabic typed into a block set in Helvetica, which has no Arabic.
+  const std::u16string typed = u"\u0645\u0631\u062d\u0628\u0627 \u0628\u0643\u0645";
+  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                                 {"props", {{"type", "Text"}, {"rect", {100, 400, 500, 400}}, {"codes", codesOf(typed)},
+                                            {"beginningStyle", 0}, {"alignment", "left"}}}});
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+  EXPECT_EQ(second_reader::qpdfProblems(copy), "");
+  std::string messages;
+  const std::string poppler = second_reader::popplerText(copy, 1, &messages);
+  EXPECT_EQ(messages, "");
+  EXPECT_NE(poppler.find("x"), std::string::npos) << poppler;
+  // The block's word and the typed words read in their order.
+  const std::string letters = arabicLetters(poppler);
+  EXPECT_NE(letters.find(word), std::string::npos) << poppler;
+  EXPECT_NE(letters.find(arabicLetters(utf8Of(typed))), std::string::npos) << poppler;
+  second_reader::ghostscriptText(copy, 1, &messages);
+  EXPECT_EQ(messages, "");
+}
+
 TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
   startEngine();
   HostConnection processor;
