@@ -1,5 +1,7 @@
 #include "font_embedding.h"
 
+#include "font_faces.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_CID_H
@@ -437,15 +439,19 @@ void fillSimpleFont(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* 
         pdf_array_push_int(ctx, widths, 0);
       }
     }
-    descriptor = fontDescriptor(ctx, doc, font, name);
-    if (program == FontProgram::type1) {
-      int lengths[3];
-      file = type1Program(ctx, font, lengths);
-      putProgram(ctx, doc, descriptor, PDF_NAME(FontFile), file, nullptr, lengths);
-    } else {
-      putProgram(ctx, doc, descriptor, PDF_NAME(FontFile3), font->buffer, PDF_NAME(Type1C), nullptr);
+    // A standard face goes by its name alone, with the widths and
+    // encoding as written.
+    if (program != FontProgram::standard) {
+      descriptor = fontDescriptor(ctx, doc, font, name);
+      if (program == FontProgram::type1) {
+        int lengths[3];
+        file = type1Program(ctx, font, lengths);
+        putProgram(ctx, doc, descriptor, PDF_NAME(FontFile), file, nullptr, lengths);
+      } else {
+        putProgram(ctx, doc, descriptor, PDF_NAME(FontFile3), font->buffer, PDF_NAME(Type1C), nullptr);
+      }
+      pdf_dict_put(ctx, dict, PDF_NAME(FontDescriptor), descriptor);
     }
-    pdf_dict_put(ctx, dict, PDF_NAME(FontDescriptor), descriptor);
     toUnicode = toUnicodeStream(ctx, doc, glyphs, true);
     pdf_dict_put(ctx, dict, PDF_NAME(ToUnicode), toUnicode);
   }
@@ -485,7 +491,7 @@ void fillCidFont(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* fon
         FT_Bool keyed = 0;
         cidKeyed = FT_Get_CID_Is_Internally_CID_Keyed(faceOf(font), &keyed) == 0 && keyed;
       }
-      file = sfntSubset(ctx, font, used, program == FontProgram::openTypeCff && !cidKeyed, newGlyph);
+      file = sfntSubset(ctx, font, used, program == FontProgram::openTypeCff, newGlyph);
       subset = file != nullptr;
       if (subset && program == FontProgram::openTypeCff) {
         int ascent = 0, descent = 0;
@@ -586,7 +592,10 @@ FontProgram fontProgramOf(fz_context* ctx, fz_font* font) {
   if (kind == "CFF") {
     if (FT_IS_SFNT(face)) return FontProgram::openTypeCff;
     FT_Bool cid = 0;
-    return FT_Get_CID_Is_Internally_CID_Keyed(face, &cid) == 0 && cid ? FontProgram::cidCff : FontProgram::bareCff;
+    if (FT_Get_CID_Is_Internally_CID_Keyed(face, &cid) == 0 && cid) return FontProgram::cidCff;
+    // MuPDF's own programs of the standard faces: readers have their own.
+    const auto registered = FontRegistry::instance().face(font->name);
+    return registered && registered->file.empty() ? FontProgram::standard : FontProgram::bareCff;
   }
   if (kind == "Type 1") return FontProgram::type1;
   return FontProgram::none;

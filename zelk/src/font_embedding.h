@@ -17,10 +17,13 @@ enum class FontProgram {
   cidCff,       // a bare CID-keyed CFF program
   bareCff,      // a bare CFF program keyed by glyph names
   type1,        // a Type 1 program
+  standard,     // one of the standard faces every reader carries: not embedded
 };
 FontProgram fontProgramOf(fz_context* ctx, fz_font* font);
 // Simple fonts take one-byte codes that name their glyphs.
-inline bool isSimpleProgram(FontProgram p) { return p == FontProgram::type1 || p == FontProgram::bareCff; }
+inline bool isSimpleProgram(FontProgram p) {
+  return p == FontProgram::type1 || p == FontProgram::bareCff || p == FontProgram::standard;
+}
 
 // The index of the font's face in its file (a collection holds several).
 int faceIndexOf(fz_context* ctx, fz_font* font);

@@ -36,6 +36,10 @@ int fcInt(FcPattern* pattern, const char* object, int fallback) {
   return FcPatternGetInteger(pattern, object, 0, &value) == FcResultMatch ? value : fallback;
 }
 
+// OpenType and TrueType files are embedded cut down to the glyphs used;
+// Type 1 programs whole.
+bool isSubsettableFormat(const std::string& format) { return format == "TrueType" || format == "CFF"; }
+
 bool isRegularStyle(const std::string& style) {
   return style == "Regular" || style == "Book" || style == "Normal" || style == "Roman";
 }
@@ -44,7 +48,8 @@ bool isRegularStyle(const std::string& style) {
 std::vector<FontFace> familyFaces(const std::string& family) {
   std::vector<FontFace> faces;
   FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_STYLE, FC_FULLNAME, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+  FcObjectSet* objects =
+      FcObjectSetBuild(FC_STYLE, FC_FULLNAME, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_FONTFORMAT, nullptr);
   if (!pattern || !objects) {
     if (pattern) FcPatternDestroy(pattern);
     if (objects) FcObjectSetDestroy(objects);
@@ -66,6 +71,7 @@ std::vector<FontFace> familyFaces(const std::string& family) {
       face.italic = fcInt(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
       const std::string full = fcString(font, FC_FULLNAME);
       face.name = isRegularStyle(style) ? family : !full.empty() ? full : family + " " + style;
+      face.subsettable = isSubsettableFormat(fcString(font, FC_FONTFORMAT));
       faces.push_back(std::move(face));
     }
     FcFontSetDestroy(set);
@@ -76,7 +82,10 @@ std::vector<FontFace> familyFaces(const std::string& family) {
   std::sort(faces.begin(), faces.end(), [&](const FontFace& a, const FontFace& b) {
     const bool aRegular = a.name == family, bRegular = b.name == family;
     if (aRegular != bRegular) return aRegular;
-    return a.name != b.name ? a.name < b.name : a.file < b.file;
+    if (a.name != b.name) return a.name < b.name;
+    // A face in several files: the one written as a subset of itself first.
+    if (a.subsettable != b.subsettable) return a.subsettable;
+    return a.file < b.file;
   });
   return faces;
 }
@@ -120,7 +129,7 @@ std::optional<FontFace> FontRegistry::nearestFaceWith(const std::string& face, u
   std::optional<FontFace> found;
   FcResult result = FcResultNoMatch;
   if (FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
-    for (int i = 0; i < set->nfont && !found; ++i) {
+    for (int i = 0; i < set->nfont; ++i) {
       FcPattern* font = set->fonts[i];
       FcCharSet* chars = nullptr;
       FcBool scalable = FcFalse;
@@ -137,7 +146,15 @@ std::optional<FontFace> FontRegistry::nearestFaceWith(const std::string& face, u
       candidate.name = isRegularStyle(style) || full.empty() ? candidate.family : full;
       candidate.bold = fcInt(font, FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_BOLD;
       candidate.italic = fcInt(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
-      found = std::move(candidate);
+      candidate.subsettable = isSubsettableFormat(fcString(font, FC_FONTFORMAT));
+      if (!found) {
+        found = std::move(candidate);
+      } else if (candidate.name == found->name && candidate.subsettable && !found->subsettable) {
+        // The same face in a file that can be written as a subset.
+        found = std::move(candidate);
+      } else if (candidate.name != found->name) {
+        break;
+      }
     }
     FcFontSetDestroy(set);
   }

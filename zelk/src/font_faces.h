@@ -19,6 +19,7 @@ struct FontFace {
   bool italic = false;
   std::string file;  // empty for the standard faces, which MuPDF carries
   int index = 0;     // of the face within its file
+  bool subsettable = false;  // OpenType or TrueType, written as a subset
 };
 
 // The process-wide list of faces: the twelve standard faces first, then

@@ -947,6 +947,70 @@ std::string arabicLetters(const std::string& utf8) {
   return out;
 }
 
+// The faces the engine offers once the system's faces of `families` are
+// looked up (the standard faces always).
+std::vector<std::string> availableFaces(const std::vector<std::string>& families) {
+  startEngine();
+  HostConnection processor;
+  EXPECT_TRUE(processor.open(1, "{}"));
+  processor.waitForReply(processor.post({{"_name", "/InitAvailableFaces"}, {"families", families}}));
+  std::vector<std::string> names;
+  const Json faces = processor.waitForReply(processor.post({{"_name", "/LoadAvailableFaces"}}))["faces"];
+  for (const Json& f : faces) names.push_back(f["name"]);
+  processor.waitForReply(processor.post({{"_name", "/Close"}}));
+  processor.close();
+  runUntil([&] { return processor.closedCalls() > 0; });
+  return names;
+}
+
+// Each kind of font program, embedded as its own kind and cut down to the
+// glyphs used, draws in another reader the glyphs the engine showed before
+// the save: a wrong code or glyph index shows as other letters or none.
+TEST_F(Paragraph, WrittenFacesDrawTheSameGlyphsInOtherReaders) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  // Bare CFF (the standard faces), TrueType, OpenType CFF keyed by names,
+  // a CID-keyed face of a collection.
+  const std::vector<std::string> wanted = {"Helvetica", "Times-Bold", "DejaVu Sans", "Nimbus Roman", "Noto Sans CJK SC"};
+  const std::vector<std::string> faces = availableFaces({"DejaVu Sans", "Nimbus Roman", "Noto Sans CJK SC"});
+  open(file_);
+  std::vector<std::pair<std::string, Json>> blocks;
+  double y = 150;
+  for (const std::string& face : wanted) {
+    if (std::find(faces.begin(), faces.end(), face) == faces.end()) continue;
+    const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
+        {"faceName", face}, {"fontSize", 24}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
+    const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                                   {"props", {{"type", "Text"}, {"rect", {100, y, 700, y}}, {"codes", codesOf(u"Quixotic zebras")},
+                                              {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+    ASSERT_EQ(inserted["_success"], true) << inserted;
+    blocks.emplace_back(face, inserted["data"]["props"]["rect"]);
+    y += 70;
+  }
+  ASSERT_GE(blocks.size(), 2u);
+  const FramePtr frame = currentFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  // Poppler at 96 dots an inch draws a page unit to a pixel, as the frame does.
+  const second_reader::Picture written = second_reader::popplerPicture(file_, 1, 96);
+  ASSERT_FALSE(written.empty());
+  auto dark = [](uint8_t a, uint8_t b, uint8_t c) { return a + b + c < 384; };
+  for (const auto& [face, rect] : blocks) {
+    SCOPED_TRACE(face);
+    const double l = rect[0].get<double>(), t = rect[1].get<double>(), r = rect[2].get<double>(), b = rect[3].get<double>();
+    const int shown = pixels(frame, l, t, r, b, dark);
+    int drawn = 0;
+    for (int py = static_cast<int>(t - 3); py < static_cast<int>(b - 3) && py < written.height; ++py) {
+      for (int px = static_cast<int>(l - 5); px < static_cast<int>(r - 5) && px < written.width; ++px) {
+        const uint8_t* p = written.pixel(px, py);
+        drawn += dark(p[0], p[1], p[2]) ? 1 : 0;
+      }
+    }
+    EXPECT_GT(shown, 200);
+    EXPECT_NEAR(drawn, shown, shown * 0.2) << drawn << " dark pixels drawn by poppler, " << shown << " shown";
+  }
+  expectReadersAgree(file_, {}, "Quixotic zebras", {});
+}
+
 // Right-to-left text keeps its letters and their order through an edit,
 // whether it was the page's or typed into a block of a Latin face.
 TEST_F(Paragraph, RightToLeftTextKeepsItsLettersAndOrder) {
@@ -991,19 +1055,9 @@ TEST_F(Paragraph, RightToLeftTextKeepsItsLettersAndOrder) {
 
 TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
   startEngine();
-  HostConnection processor;
-  ASSERT_TRUE(processor.open(1, "{}"));
   const std::string face = "Noto Sans CJK SC";
-  processor.waitForReply(processor.post({{"_name", "/InitAvailableFaces"}, {"families", {face}}}));
-  bool known = false;
-  const Json faces = processor.waitForReply(processor.post({{"_name", "/LoadAvailableFaces"}}))["faces"];
-  for (const Json& f : faces) {
-    known = known || f["name"] == face;
-  }
-  processor.waitForReply(processor.post({{"_name", "/Close"}}));
-  processor.close();
-  runUntil([&] { return processor.closedCalls() > 0; });
-  if (!known) GTEST_SKIP() << "no " << face;
+  const std::vector<std::string> faces = availableFaces({face});
+  if (std::find(faces.begin(), faces.end(), face) == faces.end()) GTEST_SKIP() << "no " << face;
 
   open(file_);
   const Json ensured = connection_->waitForReply(connection_->post(
