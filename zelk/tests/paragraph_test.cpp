@@ -886,6 +886,8 @@ TEST_F(Paragraph, EditedBlocksReadAsTypedInOtherReaders) {
     para("/StartEdit");
     const size_t firstWord = mirror.text().find(u' ');
     edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", firstWord}, {"codes", codesOf(row.typed)}});
+    // The typed word restyled into a standard face, which is not embedded.
+    edit(mirror, {{"name", "UPDATE"}, {"start", 0}, {"end", row.typed.size()}, {"fontName", "Times-Bold"}});
     para("/EndEdit");
     const Mirror model = loaded();
     EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
