@@ -141,6 +141,26 @@ class Paragraph : public ::testing::Test {
     }
     return reply;
   }
+  // Opens `copy`, a copy of a sample, and loads its first block of at
+  // least `minimum` code units that holds `needs`; `rect` receives the
+  // block's record rect, and stays null when there is none.
+  Mirror openSampleBlock(const std::string& sample, const std::filesystem::path& copy, size_t minimum,
+                         const std::u16string& needs, Json& rect) {
+    std::filesystem::copy_file(kSamples / sample, copy, std::filesystem::copy_options::overwrite_existing);
+    close();
+    texts_ = Json::array();
+    open(copy);
+    Mirror mirror;
+    for (const Json& record : texts_) {
+      blockId_ = record["id"];
+      mirror = loaded();
+      if (mirror.codes.size() >= minimum && mirror.text().find(needs) != std::u16string::npos) {
+        rect = record["rect"];
+        break;
+      }
+    }
+    return mirror;
+  }
   Json style(int index) {
     return connection_->waitForReply(connection_->post({{"_name", "/Style.Load"}, {"_handler", "STYLE"}, {"styleIndex", index}}));
   }
@@ -699,21 +719,9 @@ TEST_F(Paragraph, SavedPagesHoldTheEditedBlockInPlaceOfItsText) {
     SCOPED_TRACE(sample);
     if (!std::filesystem::exists(kSamples / sample)) GTEST_SKIP() << "no sample PDFs";
     const auto copy = temp_ / sample;
-    std::filesystem::copy_file(kSamples / sample, copy, std::filesystem::copy_options::overwrite_existing);
-    close();
-    texts_ = Json::array();
-    open(copy);
     // The first block of a few words.
-    Mirror mirror;
     Json oldRect;
-    for (const Json& record : texts_) {
-      blockId_ = record["id"];
-      mirror = loaded();
-      if (mirror.codes.size() >= 20) {
-        oldRect = record["rect"];
-        break;
-      }
-    }
+    Mirror mirror = openSampleBlock(sample, copy, 20, u"", oldRect);
     ASSERT_FALSE(oldRect.is_null());
     const Picture original = muPdfPicture(copy);
     const std::u16string written = u"Quixotic zebras jump";
@@ -868,20 +876,8 @@ TEST_F(Paragraph, EditedBlocksReadAsTypedInOtherReaders) {
     SCOPED_TRACE(row.sample);
     if (!std::filesystem::exists(kSamples / row.sample)) GTEST_SKIP() << "no sample PDFs";
     const auto copy = temp_ / row.sample;
-    std::filesystem::copy_file(kSamples / row.sample, copy, std::filesystem::copy_options::overwrite_existing);
-    close();
-    texts_ = Json::array();
-    open(copy);
-    Mirror mirror;
     Json oldRect;
-    for (const Json& record : texts_) {
-      blockId_ = record["id"];
-      mirror = loaded();
-      if (mirror.codes.size() >= 30 && mirror.text().find(row.needs) != std::u16string::npos) {
-        oldRect = record["rect"];
-        break;
-      }
-    }
+    Mirror mirror = openSampleBlock(row.sample, copy, 30, row.needs, oldRect);
     ASSERT_FALSE(oldRect.is_null());
     para("/StartEdit");
     const size_t firstWord = mirror.text().find(u' ');
@@ -1019,17 +1015,9 @@ TEST_F(Paragraph, RightToLeftTextKeepsItsLettersAndOrder) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   if (!std::filesystem::exists(kSamples / "habibi.pdf")) GTEST_SKIP() << "no sample PDFs";
   const auto copy = temp_ / "habibi.pdf";
-  std::filesystem::copy_file(kSamples / "habibi.pdf", copy, std::filesystem::copy_options::overwrite_existing);
-  close();
-  texts_ = Json::array();
-  open(copy);
-  Mirror mirror;
-  for (const Json& record : texts_) {
-    blockId_ = record["id"];
-    mirror = loaded();
-    if (mirror.text().find(u'\u062d') != std::u16string::npos) break;
-  }
-  ASSERT_NE(mirror.text().find(u'\u062d'), std::u16string::npos);
+  Json rect;
+  Mirror mirror = openSampleBlock("habibi.pdf", copy, 0, u"\u062d", rect);
+  ASSERT_FALSE(rect.is_null());
   const std::string word = arabicLetters(utf8Of(mirror.text()));
   para("/StartEdit");
   edit(mirror, {{"name", "INSERT"}, {"start", mirror.codes.size()}, {"codes", codesOf(u"x")}});
