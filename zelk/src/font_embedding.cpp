@@ -628,14 +628,33 @@ int unicodeGlyphOf(fz_context* ctx, fz_font* font, int unicode) {
     fz_catch(ctx) { glyph = 0; }
     return glyph;
   }
+  bool sfntWithoutUnicode = false;
+  {
+    FreeTypeLock lock(ctx);
+    FT_Face face = faceOf(font);
+    FT_CharMap chosen = face->charmap;
+    if (chosen && chosen->encoding == FT_ENCODING_UNICODE) return static_cast<int>(FT_Get_Char_Index(face, unicode));
+    int glyph = 0;
+    bool hasUnicode = false;
+    for (int i = 0; i < face->num_charmaps; ++i) hasUnicode = hasUnicode || face->charmaps[i]->encoding == FT_ENCODING_UNICODE;
+    if (hasUnicode && FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+      glyph = static_cast<int>(FT_Get_Char_Index(face, unicode));
+      if (chosen) FT_Set_Charmap(face, chosen);
+    }
+    if (glyph != 0 || hasUnicode) return glyph;
+    sfntWithoutUnicode = FT_IS_SFNT(face);
+  }
+  if (sfntWithoutUnicode) {
+    // A symbol or Macintosh map: MuPDF reads those as PDF asks.
+    int glyph = 0;
+    fz_try(ctx) { glyph = fz_encode_character(ctx, font, unicode); }
+    fz_catch(ctx) { glyph = 0; }
+    return glyph;
+  }
   FreeTypeLock lock(ctx);
   FT_Face face = faceOf(font);
-  FT_CharMap chosen = face->charmap;
-  if (chosen && chosen->encoding == FT_ENCODING_UNICODE) return static_cast<int>(FT_Get_Char_Index(face, unicode));
   int glyph = 0;
-  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) glyph = static_cast<int>(FT_Get_Char_Index(face, unicode));
-  if (chosen) FT_Set_Charmap(face, chosen);
-  if (glyph == 0 && FT_HAS_GLYPH_NAMES(face)) {
+  if (FT_HAS_GLYPH_NAMES(face)) {
     // A program without a Unicode map may still name its glyphs.
     char uni[16];
     std::snprintf(uni, sizeof uni, unicode < 0x10000 ? "uni%04X" : "u%X", unicode);
