@@ -917,6 +917,14 @@ TEST_F(Paragraph, EditedBlocksKeepTheirRenderMode) {
     para("/StartEdit");
     edit(mirror, {{"name", "REPLACE"}, {"start", 8}, {"end", 12}, {"codes", codesOf(u"4321")}});
     para("/EndEdit");
+    // Frames paint the edited block as the page does.
+    const FramePtr frame = currentFrame();
+    ASSERT_TRUE(frame);
+    const Json& rect = mirror.rect;
+    const int inked = pixels(frame, rect[0].get<double>(), rect[1].get<double>(), rect[2].get<double>(),
+                             rect[3].get<double>(), [](uint8_t b, uint8_t g, uint8_t r) { return b + g + r < 384; });
+    if (row.visible) EXPECT_GT(inked, 0);
+    else EXPECT_EQ(inked, 0);
     EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
 
     std::string messages;
