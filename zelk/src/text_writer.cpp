@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "font_embedding.h"
 #include "font_faces.h"
@@ -25,13 +26,33 @@ struct GlyphTextWriter::FontSlot {
 
 namespace {
 
+// A file that claims PDF/A conformance (in its XMP metadata) must embed
+// every font, the standard faces too.
+bool claimsPdfA(fz_context* ctx, pdf_document* doc) {
+  bool claims = false;
+  fz_buffer* xmp = nullptr;
+  fz_var(xmp);
+  fz_try(ctx) {
+    pdf_obj* metadata = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Metadata");
+    if (pdf_is_stream(ctx, metadata)) {
+      xmp = pdf_load_stream(ctx, metadata);
+      unsigned char* data = nullptr;
+      const size_t size = fz_buffer_storage(ctx, xmp, &data);
+      claims = std::string_view(reinterpret_cast<const char*>(data), size).find("pdfaid:part") != std::string_view::npos;
+    }
+  }
+  fz_always(ctx) { fz_drop_buffer(ctx, xmp); }
+  fz_catch(ctx) { claims = false; }
+  return claims;
+}
+
 // Text drawn in a Tr mode that strokes gets the run's stroke colour.
 bool modeStrokes(int mode) { return mode == 1 || mode == 2 || mode == 5 || mode == 6; }
 
 }  // namespace
 
 GlyphTextWriter::GlyphTextWriter(fz_context* ctx, pdf_document* doc, pdf_obj* fonts)
-    : ctx_(ctx), doc_(doc), fonts_(fonts) {}
+    : ctx_(ctx), doc_(doc), fonts_(fonts), embedStandard_(claimsPdfA(ctx, doc)) {}
 
 GlyphTextWriter::~GlyphTextWriter() {
   for (auto& slot : slots_) {
@@ -46,8 +67,9 @@ GlyphTextWriter::FontSlot* GlyphTextWriter::slotFor(fz_font* font, int glyph) {
     FontSlot* slot = found->second;
     if (!slot || slot->codeOfGlyph.count(glyph) || !slot->full()) return slot;
   }
-  const FontProgram program = fontProgramOf(ctx_, font);
+  FontProgram program = fontProgramOf(ctx_, font);
   if (program == FontProgram::none) return current_[font] = nullptr;
+  if (program == FontProgram::standard && embedStandard_) program = FontProgram::bareCff;
   auto slot = std::make_unique<FontSlot>();
   slot->font = fz_keep_font(ctx_, font);
   slot->program = program;

@@ -19,7 +19,9 @@ namespace zelk {
 //  - TrueType and OpenType faces (a face of a collection too) as subsets of
 //    that one face, under two-byte codes (Identity-H);
 //  - Type 1 and bare CFF programs as simple fonts, whose one-byte codes
-//    name the glyphs by a /Differences encoding.
+//    name the glyphs by a /Differences encoding;
+//  - the standard faces by name alone, as readers carry them, unless the
+//    file claims PDF/A conformance, which wants every font embedded.
 // Every font gets a map back to the characters the glyphs were written
 // for, so that the text copies and searches as typed. A font that cannot be
 // embedded (a Type 3 font, say) is replaced by Helvetica for the glyphs
@@ -49,6 +51,7 @@ class GlyphTextWriter {
   std::vector<std::unique_ptr<FontSlot>> slots_;
   std::map<fz_font*, FontSlot*> current_;  // the slot that takes a font's next glyphs
   fz_font* helvetica_ = nullptr;
+  bool embedStandard_;  // the standard faces too, which readers otherwise bring
 };
 
 // Runs `write` with a writer, then embeds the fonts it used; MuPDF errors

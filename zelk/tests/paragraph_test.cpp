@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <fstream>
 #include <random>
@@ -888,6 +889,40 @@ TEST_F(Paragraph, EditedBlocksReadAsTypedInOtherReaders) {
     const Mirror model = loaded();
     EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
     expectReadersAgree(copy, kSamples / row.sample, utf8Of(model.text()), pointsOf(unionRect(oldRect, model.rect)));
+  }
+}
+
+// The standard faces go by name, which every reader knows, except in a
+// file that claims PDF/A conformance, where every font is embedded.
+TEST_F(Paragraph, StandardFacesAreEmbeddedOnlyWherePdfAWantsIt) {
+  for (const std::string sample : {"google-doc-document.pdf", "crazyones-pdfa.pdf"}) {
+    SCOPED_TRACE(sample);
+    if (!std::filesystem::exists(kSamples / sample)) GTEST_SKIP() << "no sample PDFs";
+    const auto copy = temp_ / sample;
+    Json rect;
+    Mirror mirror = openSampleBlock(sample, copy, 30, u"", rect);
+    ASSERT_FALSE(rect.is_null());
+    para("/StartEdit");
+    edit(mirror, {{"name", "UPDATE"}, {"start", 0}, {"end", 5}, {"fontName", "Times-Bold"}});
+    para("/EndEdit");
+    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+    fz_context* ctx = threadContext();
+    pdf_document* doc = pdf_open_document(ctx, copy.c_str());
+    pdf_obj* fonts = pdf_dict_getp(ctx, pdf_lookup_page_obj(ctx, doc, 0), "Resources/Font");
+    int standard = 0;
+    for (int i = 0; i < pdf_dict_len(ctx, fonts); ++i) {
+      pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
+      if (std::string(pdf_to_name(ctx, pdf_dict_get(ctx, font, PDF_NAME(BaseFont)))) != "Times-Bold") continue;
+      ++standard;
+      const bool embedded = pdf_dict_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(FontDescriptor)), PDF_NAME(FontFile3));
+      EXPECT_EQ(embedded, sample == "crazyones-pdfa.pdf");
+    }
+    EXPECT_EQ(standard, 1);
+    pdf_drop_document(ctx, doc);
+    std::string messages;
+    second_reader::popplerText(copy, 1, &messages);
+    EXPECT_EQ(messages, "");
   }
 }
 
