@@ -39,7 +39,7 @@ FT_Face faceOf(fz_font* font) { return static_cast<FT_Face>(font->ft_face); }
 // kept glyph has in the subset. Null when HarfBuzz cannot subset the face.
 // `retainGlyphs` keeps every glyph at its index (the rest left empty), for
 // programs whose glyphs the written codes name by index.
-fz_buffer* sfntSubset(fz_context* ctx, fz_font* font, const std::vector<int>& glyphs, bool retainGlyphs,
+fz_buffer* sfntSubset(fz_context* ctx, fz_font* font, const std::vector<EmbeddedGlyph>& glyphs, bool retainGlyphs,
                       std::map<int, int>& newGlyph) {
   unsigned char* data = nullptr;
   const size_t length = fz_buffer_storage(ctx, font->buffer, &data);
@@ -54,7 +54,13 @@ fz_buffer* sfntSubset(fz_context* ctx, fz_font* font, const std::vector<int>& gl
   if (input) {
     hb_set_t* kept = hb_subset_input_glyph_set(input);
     hb_set_add(kept, 0);
-    for (int g : glyphs) hb_set_add(kept, static_cast<hb_codepoint_t>(g));
+    // The characters keep their map to the glyphs, so that the text can be
+    // edited again in the subset it was written in.
+    hb_set_t* characters = hb_subset_input_unicode_set(input);
+    for (const EmbeddedGlyph& g : glyphs) {
+      hb_set_add(kept, static_cast<hb_codepoint_t>(g.glyph));
+      for (char32_t c : g.text) hb_set_add(characters, static_cast<hb_codepoint_t>(c));
+    }
     // Text in PDF is shaped already: the layout tables serve nothing, and
     // their closure would pull in glyphs nobody drew.
     hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
@@ -67,9 +73,9 @@ fz_buffer* sfntSubset(fz_context* ctx, fz_font* font, const std::vector<int>& gl
   if (plan) subset = hb_subset_plan_execute_or_fail(plan);
   if (subset) {
     const hb_map_t* mapping = hb_subset_plan_old_to_new_glyph_mapping(plan);
-    for (int g : glyphs) {
-      const hb_codepoint_t mapped = hb_map_get(mapping, static_cast<hb_codepoint_t>(g));
-      if (mapped != HB_MAP_VALUE_INVALID) newGlyph[g] = static_cast<int>(mapped);
+    for (const EmbeddedGlyph& g : glyphs) {
+      const hb_codepoint_t mapped = hb_map_get(mapping, static_cast<hb_codepoint_t>(g.glyph));
+      if (mapped != HB_MAP_VALUE_INVALID) newGlyph[g.glyph] = static_cast<int>(mapped);
     }
     hb_blob_t* result = hb_face_reference_blob(subset);
     unsigned size = 0;
@@ -481,8 +487,6 @@ void fillCidFont(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* fon
     std::map<int, int> newGlyph;
     bool subset = false;
     if (program == FontProgram::trueType || program == FontProgram::openTypeCff) {
-      std::vector<int> used;
-      for (const EmbeddedGlyph& g : glyphs) used.push_back(g.glyph);
       // A CID-keyed CFF program finds its glyphs by CID, which subsetting
       // keeps; one keyed by names is read with CID = glyph index.
       bool cidKeyed = false;
@@ -491,7 +495,7 @@ void fillCidFont(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* fon
         FT_Bool keyed = 0;
         cidKeyed = FT_Get_CID_Is_Internally_CID_Keyed(faceOf(font), &keyed) == 0 && keyed;
       }
-      file = sfntSubset(ctx, font, used, program == FontProgram::openTypeCff, newGlyph);
+      file = sfntSubset(ctx, font, glyphs, program == FontProgram::openTypeCff, newGlyph);
       subset = file != nullptr;
       if (subset && program == FontProgram::openTypeCff) {
         int ascent = 0, descent = 0;

@@ -1052,6 +1052,54 @@ TEST_F(Paragraph, WrittenFacesDrawTheSameGlyphsInOtherReaders) {
   expectReadersAgree(file_, {}, "Quixotic zebras", {});
 }
 
+// Letters typed into a block whose font is a subset without them come from
+// the system's face of the same family, not from another typeface.
+TEST_F(Paragraph, LettersASubsetLacksComeFromItsFamily) {
+  const std::string face = "DejaVu Sans";
+  std::vector<std::string> faces = availableFaces({face});
+  if (std::find(faces.begin(), faces.end(), face) == faces.end()) GTEST_SKIP() << "no " << face;
+  open(file_);
+  const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
+      {"faceName", face}, {"fontSize", 20}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
+  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                                 {"props", {{"type", "Text"}, {"rect", {100, 300, 600, 300}}, {"codes", codesOf(u"abc")},
+                                            {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+  // Reopened with no system face of the family on offer, the block's font
+  // is the file's subset, which holds "abc" alone.
+  availableFaces({});
+  close();
+  texts_ = Json::array();
+  open(file_);
+  for (const Json& record : texts_) {
+    if (std::abs(record["rect"][1].get<double>() - 300) < 8) blockId_ = record["id"];
+  }
+  Mirror mirror = loaded();
+  ASSERT_EQ(mirror.text(), u"abc");
+  para("/StartEdit");
+  edit(mirror, {{"name", "INSERT"}, {"start", 3}, {"codes", codesOf(u" xyz")}});
+  para("/EndEdit");
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  availableFaces({face});
+
+  fz_context* ctx = threadContext();
+  pdf_document* doc = pdf_open_document(ctx, file_.c_str());
+  pdf_obj* fonts = pdf_dict_getp(ctx, pdf_lookup_page_obj(ctx, doc, 0), "Resources/Font");
+  std::vector<std::string> written;
+  for (int i = 0; i < pdf_dict_len(ctx, fonts); ++i) {
+    const std::string name = pdf_to_name(ctx, pdf_dict_get_key(ctx, fonts, i));
+    if (name.rfind("FVF", 0) == 0) {
+      written.push_back(pdf_to_name(ctx, pdf_dict_get(ctx, pdf_dict_get_val(ctx, fonts, i), PDF_NAME(BaseFont))));
+    }
+  }
+  pdf_drop_document(ctx, doc);
+  ASSERT_FALSE(written.empty());
+  for (const std::string& name : written) EXPECT_NE(name.find(face), std::string::npos) << name;
+  expectReadersAgree(file_, {}, "abc xyz", {});
+}
+
 // Right-to-left text keeps its letters and their order through an edit,
 // whether it was the page's or typed into a block of a Latin face.
 TEST_F(Paragraph, RightToLeftTextKeepsItsLettersAndOrder) {
