@@ -172,6 +172,7 @@ ContentElement::SourceChar sourceChar(fz_context* ctx, const fz_stext_char* ch,
   c.size = ch->size;
   c.colour = 0xff000000u | (static_cast<uint32_t>(ch->color) & 0xffffffu);
   c.advance = std::max(0.0f, std::hypot(ch->quad.ur.x - ch->quad.ul.x, ch->quad.ur.y - ch->quad.ul.y));
+  c.origin = ch->origin;
   return c;
 }
 
@@ -388,15 +389,18 @@ void appendRedrawn(fz_context* ctx, fz_buffer* buffer, void* opaque) {
   // The forms' copies are all made before the first call; fonts may follow.
   if (rebuild->formsTo < 0) rebuild->formsTo = pdf_xref_len(ctx, rebuild->doc);
   const fz_matrix toUser = rebuild->space.inverse;
-  for (const ContentElement& element : *rebuild->elements) {
-    if (element.kind != ContentElement::Kind::text || element.deleted || !element.paragraph ||
-        !element.paragraph->written) {
-      continue;
+  // One set of font subsets serves every block of the page.
+  writeBlocksText(ctx, rebuild->doc, rebuild->fonts, [&](GlyphTextWriter& text) {
+    for (const ContentElement& element : *rebuild->elements) {
+      if (element.kind != ContentElement::Kind::text || element.deleted || !element.paragraph ||
+          !element.paragraph->written) {
+        continue;
+      }
+      fz_append_string(ctx, buffer, "q\n");
+      text.write(element.paragraph->writtenRuns, toUser, true, buffer);
+      fz_append_string(ctx, buffer, "Q\n");
     }
-    fz_append_string(ctx, buffer, "q\n");
-    writeGlyphRuns(ctx, rebuild->doc, rebuild->fonts, element.paragraph->writtenRuns, toUser, true, buffer);
-    fz_append_string(ctx, buffer, "Q\n");
-  }
+  });
   for (const ContentElement& element : *rebuild->elements) {
     if (!isRedrawn(element) || element.imageObject == 0) continue;
     fz_append_string(ctx, buffer, "q\n");
@@ -503,6 +507,7 @@ std::unique_ptr<PageContent> PageContent::read(fz_context* ctx, pdf_document* do
   fz_var(textDevice);
   fz_var(placementDev);
   bool ok = true;
+  TextPaints paints;
   fz_try(ctx) {
     page = loadPage(ctx, doc, pageIndex);
     pdf_page_transform(ctx, page, nullptr, &content->ctm_);
@@ -551,6 +556,10 @@ std::unique_ptr<PageContent> PageContent::read(fz_context* ctx, pdf_document* do
     }
     for (size_t i = 0; i < placements.size(); ++i) {
       if (!taken[i]) addImage(i);
+    }
+    paints = TextPaints::read(ctx, &page->super);
+    for (ContentElement& element : content->elements_) {
+      for (ContentElement::SourceChar& c : element.chars) c.paint = paints.at(c.origin);
     }
     for (ContentElement& element : content->elements_) element.key = nextKey++;
   }

@@ -12,6 +12,7 @@
 #include "page_space.h"
 #include "paragraph_fonts.h"
 #include "paragraph_model.h"
+#include "text_paint.h"
 
 namespace zelk {
 
@@ -28,6 +29,7 @@ struct ParagraphState {
   std::optional<ParagraphText> written;
   std::vector<PageOverlay::Run> writtenRuns;
   fz_rect writtenBox{};
+  TextPaint paint;  // how the block's text is painted: its first letter's paint
 
   // The block differs from the page's own text.
   bool changed() const { return inserted || text != original; }
@@ -60,6 +62,8 @@ struct ContentElement {
     uint32_t colour = 0xff000000;
     float advance = 0;  // points
     SharedFont font;
+    fz_point origin{};  // of its glyph, on the baseline
+    TextPaint paint;
   };
   std::vector<SourceChar> chars;
   // How the lines stand in the block: "left", "center" or "right", the

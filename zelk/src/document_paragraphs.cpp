@@ -8,8 +8,11 @@
 #include <map>
 #include <variant>
 
+#include <unicode/uchar.h>
+
 #include "content_model.h"
 #include "document_connection.h"
+#include "line_glyphs.h"
 #include "mupdf_context.h"
 #include "page_overlay.h"
 #include "paragraph_fonts.h"
@@ -132,6 +135,49 @@ std::vector<ParaChar> shownChars(const ParagraphText& text, const ParagraphLayou
   return shown;
 }
 
+// A letter the font draws with a width of its own: not a mark set on the
+// letter before, nor a blank.
+bool takesWidth(int c) {
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  return type != U_NON_SPACING_MARK && type != U_ENCLOSING_MARK && type != U_FORMAT_CHAR && c != ' ';
+}
+
+int naturalWidthOf(fz_context* ctx, const ContentElement::SourceChar& c) {
+  fz_font* font = c.font.get();
+  if (!font) return 0;
+  int width = 0;
+  fz_try(ctx) {
+    const int glyph = fz_encode_character(ctx, font, c.c);
+    if (glyph > 0) width = static_cast<int>(fz_advance_glyph(ctx, font, glyph, 0) * 1000);
+  }
+  fz_catch(ctx) { width = 0; }
+  return std::max(0, width);
+}
+
+// A ligature reads as its letters, the first of which carries the whole
+// glyph's width and the rest none. Drawn one by one, the letters would
+// pile up at the ligature's end; the width is shared out among them by
+// their own widths in the font.
+void spreadLigatureWidths(fz_context* ctx, std::vector<ContentElement::SourceChar>& chars) {
+  for (size_t i = 0; i < chars.size();) {
+    size_t end = i + 1;
+    while (end < chars.size() && chars[end].advance == 0 && takesWidth(chars[end].c) &&
+           chars[end].font == chars[i].font) {
+      ++end;
+    }
+    if (end - i > 1 && chars[i].advance > 0 && takesWidth(chars[i].c)) {
+      std::vector<int> natural;
+      int sum = 0;
+      for (size_t k = i; k < end; ++k) sum += natural.emplace_back(naturalWidthOf(ctx, chars[k]));
+      const float total = chars[i].advance;
+      for (size_t k = i; k < end; ++k) {
+        chars[k].advance = sum > 0 ? total * natural[k - i] / sum : total / static_cast<float>(end - i);
+      }
+    }
+    i = end;
+  }
+}
+
 }  // namespace
 
 bool DocumentConnection::isParagraphMessage(const std::string& name) {
@@ -151,7 +197,9 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
   text.justified = part.justified;
   text.firstIndent = part.firstIndent * kUnitsPerPoint;
   std::vector<char16_t> units;
-  for (const ContentElement::SourceChar& c : part.chars) {
+  std::vector<ContentElement::SourceChar> chars = part.chars;
+  spreadLigatureWidths(threadContext(), chars);
+  for (const ContentElement::SourceChar& c : chars) {
     const int style = styles_.ensure({c.face.empty() ? "Helvetica" : c.face,
                                       std::clamp<double>(c.size, 1, kMaxFontSize), c.colour});
     paragraphFonts_.addDocumentFont(c.face, c.font);
@@ -162,6 +210,23 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
     }
   }
   text.beginningStyle = text.chars.empty() ? 0 : text.chars.front().style;
+  // Right-to-left text comes out of the page in reading order with the
+  // widths of the glyphs as drawn, joined forms and all, often on its first
+  // letter alone: its letters are measured as typed ones are.
+  // So is a letter the page gave no width of its own (its glyph's width
+  // went to the characters before it).
+  for (size_t i = 0; i < text.chars.size(); ++i) {
+    const char16_t code = text.chars[i].code;
+    const bool surrogateTail = code >= 0xdc00 && code <= 0xdfff;
+    if (isRightToLeftCharacter(code) || (text.chars[i].advance == 0 && !surrogateTail && takesWidth(code))) {
+      measure(text, i, i + 1);
+    }
+  }
+  for (const ContentElement::SourceChar& c : part.chars) {
+    if (c.c == ' ') continue;
+    state->paint = c.paint;
+    break;
+  }
   state->text = text;
   part.paragraph = std::move(state);
   return *part.paragraph;
@@ -219,39 +284,35 @@ void DocumentConnection::addParagraphRuns(const ParagraphState& state, const Par
   fz_context* ctx = threadContext();
   auto& runs = into.runs;
   const std::vector<ParaChar> chars = shownChars(state.text, layout);
+  const auto styleOf = [&](int index) { return styles_.at(index).value_or(TextStyle{"Helvetica", 12, 0xff000000u}); };
+  const bool rightToLeft = startsRightToLeft(chars);
+  const uint32_t outline = state.paint.strokeColour;
+  const float stroke[3] = {((outline >> 16) & 0xff) / 255.0f, ((outline >> 8) & 0xff) / 255.0f, (outline & 0xff) / 255.0f};
   double top = 0;
   for (const ParaLine& line : layout.lines) {
-    double x = line.left;
     const float baseline = static_cast<float>(state.text.top + (top + line.ascent) / kUnitsPerPoint);
-    for (int i = line.start; i < line.end; ++i) {
-      const ParaChar& c = chars[i];
-      const double advance = c.advance;
-      uint32_t cp = c.code;
-      if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < line.end && chars[i + 1].code >= 0xdc00 &&
-          chars[i + 1].code <= 0xdfff) {
-        cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1].code - 0xdc00);
-        ++i;
-      }
-      const float left = static_cast<float>(state.text.left + x / kUnitsPerPoint);
-      x += advance;
-      if (isHardBreak(c.code)) continue;
-      const TextStyle style = styles_.at(c.style).value_or(TextStyle{"Helvetica", 12, 0xff000000u});
-      const ParagraphFonts::Glyph glyph = paragraphFonts_.glyph(ctx, style.faceName, cp);
-      if (!glyph.font || glyph.id == 0) continue;
+    const double left = state.text.left + line.left / kUnitsPerPoint;
+    for (LineGlyph& glyph : lineGlyphs(ctx, paragraphFonts_, styleOf, chars, line, left, baseline, rightToLeft)) {
+      const TextStyle style = styleOf(glyph.style);
       const float rgb[3] = {((style.fillColor >> 16) & 0xff) / 255.0f, ((style.fillColor >> 8) & 0xff) / 255.0f,
                             (style.fillColor & 0xff) / 255.0f};
       const float alpha = ((style.fillColor >> 24) & 0xff) / 255.0f;
       const float size = static_cast<float>(style.fontSize);
       if (runs.empty() || runs.back().font != glyph.font || runs.back().size != size ||
-          !std::equal(rgb, rgb + 3, runs.back().rgb) || runs.back().alpha != alpha) {
+          !std::equal(rgb, rgb + 3, runs.back().rgb) || runs.back().alpha != alpha ||
+          runs.back().renderMode != state.paint.renderMode || !std::equal(stroke, stroke + 3, runs.back().strokeRgb)) {
         PageOverlay::Run run;
         run.font = glyph.font;
         run.size = size;
         std::copy(rgb, rgb + 3, run.rgb);
         run.alpha = alpha;
+        run.renderMode = state.paint.renderMode;
+        std::copy(stroke, stroke + 3, run.strokeRgb);
         runs.push_back(std::move(run));
       }
-      runs.back().glyphs.push_back({glyph.id, static_cast<int>(cp), left, baseline});
+      const int unicode = glyph.text.empty() ? 0 : static_cast<int>(glyph.text[0]);
+      runs.back().glyphs.push_back(
+          {glyph.id, unicode, glyph.x, glyph.y, glyph.text.empty() ? std::u32string() : glyph.text.substr(1)});
     }
     top += line.height + line.leading;
   }

@@ -4,6 +4,7 @@
 #include <mupdf/fitz.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace zelk {
 namespace {
@@ -35,6 +36,10 @@ int fcInt(FcPattern* pattern, const char* object, int fallback) {
   return FcPatternGetInteger(pattern, object, 0, &value) == FcResultMatch ? value : fallback;
 }
 
+// OpenType and TrueType files are embedded cut down to the glyphs used;
+// Type 1 programs whole.
+bool isSubsettableFormat(const std::string& format) { return format == "TrueType" || format == "CFF"; }
+
 bool isRegularStyle(const std::string& style) {
   return style == "Regular" || style == "Book" || style == "Normal" || style == "Roman";
 }
@@ -43,7 +48,8 @@ bool isRegularStyle(const std::string& style) {
 std::vector<FontFace> familyFaces(const std::string& family) {
   std::vector<FontFace> faces;
   FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_STYLE, FC_FULLNAME, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+  FcObjectSet* objects =
+      FcObjectSetBuild(FC_STYLE, FC_FULLNAME, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_FONTFORMAT, nullptr);
   if (!pattern || !objects) {
     if (pattern) FcPatternDestroy(pattern);
     if (objects) FcObjectSetDestroy(objects);
@@ -65,6 +71,7 @@ std::vector<FontFace> familyFaces(const std::string& family) {
       face.italic = fcInt(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
       const std::string full = fcString(font, FC_FULLNAME);
       face.name = isRegularStyle(style) ? family : !full.empty() ? full : family + " " + style;
+      face.subsettable = isSubsettableFormat(fcString(font, FC_FONTFORMAT));
       faces.push_back(std::move(face));
     }
     FcFontSetDestroy(set);
@@ -75,12 +82,85 @@ std::vector<FontFace> familyFaces(const std::string& family) {
   std::sort(faces.begin(), faces.end(), [&](const FontFace& a, const FontFace& b) {
     const bool aRegular = a.name == family, bRegular = b.name == family;
     if (aRegular != bRegular) return aRegular;
-    return a.name != b.name ? a.name < b.name : a.file < b.file;
+    if (a.name != b.name) return a.name < b.name;
+    // A face in several files: the one written as a subset of itself first.
+    if (a.subsettable != b.subsettable) return a.subsettable;
+    return a.file < b.file;
   });
   return faces;
 }
 
+// The family names a font name may stand for, most likely first:
+// "TimesNewRomanPS-BoldMT" gives "TimesNewRomanPS" and "Times New Roman PS".
+std::vector<std::string> familiesOfFontName(const std::string& name, bool& bold, bool& italic) {
+  const size_t cut = name.find_first_of("-,");
+  const std::string family = name.substr(0, cut);
+  const std::string style = cut == std::string::npos ? "" : name.substr(cut + 1);
+  bold = style.find("Bold") != std::string::npos || style.find("Black") != std::string::npos;
+  italic = style.find("Italic") != std::string::npos || style.find("Oblique") != std::string::npos;
+  std::vector<std::string> families{family};
+  std::string spaced;
+  for (size_t i = 0; i < family.size(); ++i) {
+    if (i > 0 && std::isupper(static_cast<unsigned char>(family[i])) &&
+        std::islower(static_cast<unsigned char>(family[i - 1]))) {
+      spaced.push_back(' ');
+    }
+    spaced.push_back(family[i]);
+  }
+  if (spaced != family) families.push_back(spaced);
+  return families;
+}
+
 }  // namespace
+
+std::optional<FontFace> FontRegistry::nearestFaceWith(const std::string& face, uint32_t codePoint) {
+  if (!FcInit()) return std::nullopt;
+  bool bold = false, italic = false;
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return std::nullopt;
+  for (const std::string& family : familiesOfFontName(face, bold, italic)) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  }
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  std::optional<FontFace> found;
+  FcResult result = FcResultNoMatch;
+  if (FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* font = set->fonts[i];
+      FcCharSet* chars = nullptr;
+      FcBool scalable = FcFalse;
+      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !FcCharSetHasChar(chars, codePoint)) {
+        continue;
+      }
+      if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
+      FontFace candidate;
+      candidate.family = fcString(font, FC_FAMILY);
+      candidate.file = fcString(font, FC_FILE);
+      candidate.index = fcInt(font, FC_INDEX, 0);
+      if (candidate.file.empty() || candidate.index > 0xffff) continue;
+      const std::string style = fcString(font, FC_STYLE), full = fcString(font, FC_FULLNAME);
+      candidate.name = isRegularStyle(style) || full.empty() ? candidate.family : full;
+      candidate.bold = fcInt(font, FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_BOLD;
+      candidate.italic = fcInt(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
+      candidate.subsettable = isSubsettableFormat(fcString(font, FC_FONTFORMAT));
+      if (!found) {
+        found = std::move(candidate);
+      } else if (candidate.name == found->name && candidate.subsettable && !found->subsettable) {
+        // The same face in a file that can be written as a subset.
+        found = std::move(candidate);
+      } else if (candidate.name != found->name) {
+        break;
+      }
+    }
+    FcFontSetDestroy(set);
+  }
+  FcPatternDestroy(pattern);
+  return found;
+}
 
 FontRegistry& FontRegistry::instance() {
   static FontRegistry registry;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ struct FontFace {
   bool italic = false;
   std::string file;  // empty for the standard faces, which MuPDF carries
   int index = 0;     // of the face within its file
+  bool subsettable = false;  // OpenType or TrueType, written as a subset
 };
 
 // The process-wide list of faces: the twelve standard faces first, then
@@ -34,6 +36,10 @@ class FontRegistry {
   std::vector<FontFace> faces() const;
   // None for a name the list does not hold.
   std::optional<FontFace> face(const std::string& name) const;
+  // The system face most like `face` (a family, or a font name such as
+  // "Calibri-Bold") that draws `codePoint`, in fontconfig's order of
+  // likeness; none when no face draws it. For a glyph a font lacks.
+  static std::optional<FontFace> nearestFaceWith(const std::string& face, uint32_t codePoint);
   // The MuPDF font of a face name, a new reference; an unknown face, or
   // one whose file cannot be read, gives Helvetica. Null only when MuPDF
   // fails altogether.

@@ -143,7 +143,16 @@ void drawOverlayText(fz_context* ctx, fz_device* device, const PageOverlay& over
         fz_show_glyph(ctx, text, run.font.get(), fz_make_matrix(run.size, 0, 0, -run.size, g.x, g.y), g.id,
                       g.unicode, 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
       }
-      fz_fill_text(ctx, device, text, ctm, fz_device_rgb(ctx), run.rgb, run.alpha, fz_default_color_params);
+      // Painted as the page paints the block: invisible text (a scan's
+      // OCR layer) stays invisible, outlined text outlined.
+      if (run.renderMode == 3) fz_ignore_text(ctx, device, text, ctm);
+      if (run.renderMode == 0 || run.renderMode == 2) {
+        fz_fill_text(ctx, device, text, ctm, fz_device_rgb(ctx), run.rgb, run.alpha, fz_default_color_params);
+      }
+      if (run.renderMode == 1 || run.renderMode == 2) {
+        fz_stroke_text(ctx, device, text, &fz_default_stroke_state, ctm, fz_device_rgb(ctx), run.strokeRgb, run.alpha,
+                       fz_default_color_params);
+      }
     }
     fz_always(ctx) { fz_drop_text(ctx, text); }
     fz_catch(ctx) { fz_rethrow(ctx); }

@@ -3,6 +3,7 @@
 // For the drawing code only, which uses MuPDF anyway.
 #include <mupdf/fitz.h>
 
+#include <string>
 #include <vector>
 
 #include "paragraph_fonts.h"
@@ -17,12 +18,15 @@ struct PageOverlay {
     int id = 0;
     int unicode = 0;
     float x = 0, y = 0;  // origin on the baseline
+    std::u32string more;  // further characters a joined glyph stands for
   };
   struct Run {
     SharedFont font;
     float size = 0;  // points
     float rgb[3] = {0, 0, 0};
     float alpha = 1;
+    int renderMode = 0;  // as the Tr operator: 0 fill, 1 stroke, 2 both, 3 invisible
+    float strokeRgb[3] = {0, 0, 0};
     std::vector<Glyph> glyphs;
   };
   std::vector<fz_rect> hidden;  // a glyph whose middle lies in one is left out

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "font_embedding.h"
 #include "font_faces.h"
 #include "layout.h"
 #include "mupdf_context.h"
@@ -22,14 +23,16 @@ SharedFont shareFont(fz_font* font) {
 }
 
 void ParagraphFonts::addDocumentFont(const std::string& face, SharedFont font) {
-  if (!face.empty() && font) document_.emplace(face, std::move(font));
+  if (face.empty() || !font) return;
+  auto& fonts = document_[face];
+  if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(std::move(font));
 }
 
 SharedFont ParagraphFonts::fontFor(fz_context* ctx, const std::string& face) {
   FontRegistry& registry = FontRegistry::instance();
   const bool known = registry.face(face).has_value();
   if (!known) {
-    if (auto found = document_.find(face); found != document_.end()) return found->second;
+    if (auto found = document_.find(face); found != document_.end()) return found->second.front();
   }
   const std::string name = known ? face : "Helvetica";
   if (auto found = registry_.find(name); found != registry_.end()) return found->second;
@@ -39,29 +42,42 @@ SharedFont ParagraphFonts::fontFor(fz_context* ctx, const std::string& face) {
   return font;
 }
 
-namespace {
-
-// 0 (no glyph) also when MuPDF fails.
-int glyphOf(fz_context* ctx, fz_font* font, uint32_t codePoint) {
-  int id = 0;
-  if (!font) return 0;
-  fz_try(ctx) { id = fz_encode_character(ctx, font, static_cast<int>(codePoint)); }
-  fz_catch(ctx) { id = 0; }
-  return id;
-}
-
-}  // namespace
-
 ParagraphFonts::Glyph ParagraphFonts::glyph(fz_context* ctx, const std::string& face, uint32_t codePoint) {
   Glyph glyph{fontFor(ctx, face), 0};
-  glyph.id = glyphOf(ctx, glyph.font.get(), codePoint);
-  if (glyph.id == 0 && face != "Helvetica") {
-    // A subset font of the document holds only the glyphs it printed.
-    Glyph fallback{fontFor(ctx, "Helvetica"), 0};
-    fallback.id = glyphOf(ctx, fallback.font.get(), codePoint);
-    if (fallback.id != 0) return fallback;
+  glyph.id = unicodeGlyphOf(ctx, glyph.font.get(), static_cast<int>(codePoint));
+  if (glyph.id != 0) return glyph;
+  if (!FontRegistry::instance().face(face)) {
+    // The document may hold the whole font beside the subset.
+    if (auto found = document_.find(face); found != document_.end()) {
+      for (const SharedFont& font : found->second) {
+        if (const int id = unicodeGlyphOf(ctx, font.get(), static_cast<int>(codePoint))) return {font, id};
+      }
+    }
   }
-  return glyph;
+  const auto key = std::make_pair(face, codePoint);
+  auto known = fallbacks_.find(key);
+  if (known == fallbacks_.end()) known = fallbacks_.emplace(key, fallbackGlyph(ctx, face, codePoint)).first;
+  return known->second.id != 0 ? known->second : glyph;
+}
+
+ParagraphFonts::Glyph ParagraphFonts::fallbackGlyph(fz_context* ctx, const std::string& face, uint32_t codePoint) {
+  if (const auto nearest = FontRegistry::nearestFaceWith(face, codePoint)) {
+    const std::string key = nearest->file + "#" + std::to_string(nearest->index);
+    auto loaded = systemFaces_.find(key);
+    if (loaded == systemFaces_.end()) {
+      fz_font* font = nullptr;
+      fz_try(ctx) { font = fz_new_font_from_file(ctx, nullptr, nearest->file.c_str(), nearest->index, 0); }
+      fz_catch(ctx) { font = nullptr; }
+      // Named by its face, which is how the written text names it.
+      if (font) fz_strlcpy(font->name, nearest->name.c_str(), sizeof font->name);
+      loaded = systemFaces_.emplace(key, font ? shareFont(font) : SharedFont()).first;
+    }
+    if (const int id = unicodeGlyphOf(ctx, loaded->second.get(), static_cast<int>(codePoint))) {
+      return {loaded->second, id};
+    }
+  }
+  const SharedFont helvetica = fontFor(ctx, "Helvetica");
+  return {helvetica, unicodeGlyphOf(ctx, helvetica.get(), static_cast<int>(codePoint))};
 }
 
 double ParagraphFonts::advance(fz_context* ctx, const TextStyle& style, uint32_t codePoint) {

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "paragraph_model.h"
 #include "style_table.h"
@@ -21,8 +23,10 @@ SharedFont shareFont(fz_font* font);
 
 // The fonts a document's paragraphs are measured and drawn in: the face
 // registry's, and for faces it lacks the fonts the document's own text
-// uses. A glyph the chosen font lacks comes from Helvetica. Message
-// thread only.
+// uses. A glyph the chosen font lacks (a document's subset holds only the
+// glyphs it printed) comes from another font of the face in the document,
+// else from the system face most like it that has the glyph, else from
+// Helvetica. Message thread only.
 class ParagraphFonts {
  public:
   struct Glyph {
@@ -30,7 +34,8 @@ class ParagraphFonts {
     int id = 0;
   };
 
-  // A face met in the document's text; the first font of a name stays.
+  // A face met in the document's text; the first font of a name is the
+  // face's, the others lend it their glyphs.
   void addDocumentFont(const std::string& face, SharedFont font);
   Glyph glyph(fz_context* ctx, const std::string& face, uint32_t codePoint);
   // Page units.
@@ -39,7 +44,11 @@ class ParagraphFonts {
 
  private:
   SharedFont fontFor(fz_context* ctx, const std::string& face);
-  std::map<std::string, SharedFont> registry_, document_;
+  Glyph fallbackGlyph(fz_context* ctx, const std::string& face, uint32_t codePoint);
+  std::map<std::string, SharedFont> registry_;
+  std::map<std::string, std::vector<SharedFont>> document_;
+  std::map<std::string, SharedFont> systemFaces_;  // by file and index
+  std::map<std::pair<std::string, uint32_t>, Glyph> fallbacks_;
 };
 
 }  // namespace zelk

@@ -1,79 +1,189 @@
 #include "text_writer.h"
 
-#include <map>
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <string_view>
 
+#include "font_embedding.h"
 #include "font_faces.h"
 
 namespace zelk {
+
+// One font dictionary of the written text: a font, or for a simple font
+// one set of up to 255 of its glyphs.
+struct GlyphTextWriter::FontSlot {
+  fz_font* font = nullptr;  // kept
+  FontProgram program = FontProgram::none;
+  pdf_obj* dict = nullptr;  // indirect, filled by finish()
+  std::string name;         // the resource name
+  std::map<int, int> codeOfGlyph;
+  std::vector<EmbeddedGlyph> glyphs;
+  int nextCode = 1;  // of a simple font
+
+  bool full() const { return isSimpleProgram(program) && nextCode > 255; }
+};
+
 namespace {
 
-// The embedded font of `font` under a resource name in `fonts`; the name
-// is the font object's, so that every stream names one font alike.
-std::string fontResource(fz_context* ctx, pdf_document* doc, pdf_obj* fonts, fz_font* font) {
-  pdf_obj* added = pdf_add_cid_font(ctx, doc, font);
-  const std::string name = "FVF" + std::to_string(pdf_to_num(ctx, added));
+// A file that claims PDF/A conformance (in its XMP metadata) must embed
+// every font, the standard faces too.
+bool claimsPdfA(fz_context* ctx, pdf_document* doc) {
+  bool claims = false;
+  fz_buffer* xmp = nullptr;
+  fz_var(xmp);
   fz_try(ctx) {
-    // Named by its face rather than by the font file's own name, so that
-    // reading the text back finds the face it was written in.
-    if (const char* face = fz_font_name(ctx, font); face && *face) {
-      pdf_dict_put_name(ctx, added, PDF_NAME(BaseFont), face);
-      pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, added, PDF_NAME(DescendantFonts)), 0);
-      pdf_dict_put_name(ctx, descendant, PDF_NAME(BaseFont), face);
-      pdf_obj* descriptor = pdf_dict_get(ctx, descendant, PDF_NAME(FontDescriptor));
-      if (descriptor) pdf_dict_put_name(ctx, descriptor, PDF_NAME(FontName), face);
+    pdf_obj* metadata = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Metadata");
+    if (pdf_is_stream(ctx, metadata)) {
+      xmp = pdf_load_stream(ctx, metadata);
+      unsigned char* data = nullptr;
+      const size_t size = fz_buffer_storage(ctx, xmp, &data);
+      claims = std::string_view(reinterpret_cast<const char*>(data), size).find("pdfaid:part") != std::string_view::npos;
     }
-    pdf_dict_puts(ctx, fonts, name.c_str(), added);
   }
-  fz_always(ctx) { pdf_drop_obj(ctx, added); }
-  fz_catch(ctx) { fz_rethrow(ctx); }
-  return name;
+  fz_always(ctx) { fz_drop_buffer(ctx, xmp); }
+  fz_catch(ctx) { claims = false; }
+  return claims;
 }
+
+// Text drawn in a Tr mode that strokes gets the run's stroke colour.
+bool modeStrokes(int mode) { return mode == 1 || mode == 2 || mode == 5 || mode == 6; }
 
 }  // namespace
 
+GlyphTextWriter::GlyphTextWriter(fz_context* ctx, pdf_document* doc, pdf_obj* fonts)
+    : ctx_(ctx), doc_(doc), fonts_(fonts), embedStandard_(claimsPdfA(ctx, doc)) {}
+
+GlyphTextWriter::~GlyphTextWriter() {
+  for (auto& slot : slots_) {
+    pdf_drop_obj(ctx_, slot->dict);
+    fz_drop_font(ctx_, slot->font);
+  }
+  fz_drop_font(ctx_, helvetica_);
+}
+
+GlyphTextWriter::FontSlot* GlyphTextWriter::slotFor(fz_font* font, int glyph) {
+  if (auto found = current_.find(font); found != current_.end()) {
+    FontSlot* slot = found->second;
+    if (!slot || slot->codeOfGlyph.count(glyph) || !slot->full()) return slot;
+  }
+  FontProgram program = fontProgramOf(ctx_, font);
+  if (program == FontProgram::none) return current_[font] = nullptr;
+  if (program == FontProgram::standard && embedStandard_) program = FontProgram::bareCff;
+  auto slot = std::make_unique<FontSlot>();
+  slot->font = fz_keep_font(ctx_, font);
+  slot->program = program;
+  slots_.push_back(std::move(slot));
+  FontSlot* made = slots_.back().get();
+  // Named after its object, which no other resource of the file shares.
+  made->dict = pdf_add_new_dict(ctx_, doc_, 8);
+  made->name = "FVF" + std::to_string(pdf_to_num(ctx_, made->dict));
+  pdf_dict_puts(ctx_, fonts_, made->name.c_str(), made->dict);
+  return current_[font] = made;
+}
+
+void GlyphTextWriter::write(const std::vector<PageOverlay::Run>& runs, fz_matrix toStream, bool yDown,
+                            fz_buffer* content) {
+  if (runs.empty()) return;
+  fz_append_string(ctx_, content, "BT\n");
+  const PageOverlay::Run* state = nullptr;  // the run whose mode and colours are set
+  for (const PageOverlay::Run& run : runs) {
+    if (!run.font || !(run.size > 0)) continue;
+    if (!state || state->renderMode != run.renderMode || !std::equal(run.rgb, run.rgb + 3, state->rgb)) {
+      fz_append_printf(ctx_, content, "%d Tr %g %g %g rg\n", run.renderMode, run.rgb[0], run.rgb[1], run.rgb[2]);
+    }
+    if (modeStrokes(run.renderMode) &&
+        (!state || !modeStrokes(state->renderMode) || !std::equal(run.strokeRgb, run.strokeRgb + 3, state->strokeRgb))) {
+      fz_append_printf(ctx_, content, "%g %g %g RG\n", run.strokeRgb[0], run.strokeRgb[1], run.strokeRgb[2]);
+    }
+    state = &run;
+    // Glyphs on one baseline in one font go into one TJ array, each placed
+    // by the difference between where it stands and where the advances of
+    // those before it leave it.
+    const FontSlot* selected = nullptr;
+    bool open = false;
+    float lineX = 0, lineY = 0;
+    double pen = 0;  // from the array's first glyph, in text space
+    for (const PageOverlay::Glyph& g : run.glyphs) {
+      fz_font* font = run.font.get();
+      int glyph = g.id;
+      FontSlot* slot = slotFor(font, glyph);
+      if (slot && isSimpleProgram(slot->program) && !slot->codeOfGlyph.count(glyph) &&
+          glyphNameOf(ctx_, font, glyph).empty()) {
+        slot = nullptr;  // a simple font names its glyphs; this one has no name
+      }
+      if (!slot) {
+        // A font without an embeddable program (a Type 3 font, say):
+        // Helvetica draws what it can of the run.
+        if (!helvetica_) helvetica_ = FontRegistry::instance().font(ctx_, "Helvetica");
+        if (!helvetica_) continue;
+        font = helvetica_;
+        glyph = unicodeGlyphOf(ctx_, helvetica_, g.unicode);
+        if (glyph <= 0) continue;
+        slot = slotFor(font, glyph);
+        if (!slot) continue;
+      }
+      auto known = slot->codeOfGlyph.find(glyph);
+      if (known == slot->codeOfGlyph.end()) {
+        const int code = isSimpleProgram(slot->program) ? slot->nextCode++ : cidOfGlyph(ctx_, font, slot->program, glyph);
+        if (code < 0 || code > 0xffff) continue;
+        known = slot->codeOfGlyph.emplace(glyph, code).first;
+        std::u32string text;
+        if (g.unicode > 0) text = std::u32string(1, static_cast<char32_t>(g.unicode)) + g.more;
+        slot->glyphs.push_back({code, glyph, std::move(text)});
+      }
+      if (!open || slot != selected || g.y != lineY) {
+        if (open) fz_append_string(ctx_, content, "] TJ\n");
+        if (slot != selected) fz_append_printf(ctx_, content, "/%s %g Tf\n", slot->name.c_str(), run.size);
+        selected = slot;
+        const fz_matrix m = fz_concat(fz_make_matrix(1, 0, 0, yDown ? -1 : 1, g.x, g.y), toStream);
+        fz_append_printf(ctx_, content, "%g %g %g %g %g %g Tm [", m.a, m.b, m.c, m.d, m.e, m.f);
+        open = true;
+        lineX = g.x;
+        lineY = g.y;
+        pen = 0;
+      } else {
+        const double adjust = std::round(-((g.x - lineX) - pen) * 10000 / run.size) / 10;
+        if (adjust != 0) {
+          fz_append_printf(ctx_, content, "%g", adjust);
+          pen -= adjust * run.size / 1000;
+        }
+      }
+      fz_append_printf(ctx_, content, isSimpleProgram(slot->program) ? "<%02x>" : "<%04x>", known->second);
+      pen += glyphWidthOf(ctx_, font, glyph) * run.size / 1000.0;
+    }
+    if (open) fz_append_string(ctx_, content, "] TJ\n");
+  }
+  fz_append_string(ctx_, content, "ET\n");
+}
+
+void GlyphTextWriter::finish() {
+  for (auto& slot : slots_) {
+    if (slot->glyphs.empty()) {
+      pdf_dict_dels(ctx_, fonts_, slot->name.c_str());
+      continue;
+    }
+    fillFontDictionary(ctx_, doc_, slot->dict, slot->font, slot->program, slot->glyphs);
+  }
+}
+
+void writeBlocksText(fz_context* ctx, pdf_document* doc, pdf_obj* fonts,
+                     const std::function<void(GlyphTextWriter&)>& write) {
+  bool failed = false;
+  {
+    GlyphTextWriter writer(ctx, doc, fonts);
+    fz_try(ctx) {
+      write(writer);
+      writer.finish();
+    }
+    fz_catch(ctx) { failed = true; }
+  }
+  if (failed) fz_rethrow(ctx);
+}
+
 void writeGlyphRuns(fz_context* ctx, pdf_document* doc, pdf_obj* fonts, const std::vector<PageOverlay::Run>& runs,
                     fz_matrix toStream, bool yDown, fz_buffer* content) {
-  if (runs.empty()) return;
-  std::map<fz_font*, std::string> names;
-  fz_font* helvetica = nullptr;
-  fz_var(helvetica);
-  fz_try(ctx) {
-    fz_append_string(ctx, content, "BT\n");
-    for (const PageOverlay::Run& run : runs) {
-      fz_font* font = run.font.get();
-      if (!font) continue;
-      auto named = names.find(font);
-      if (named == names.end()) {
-        std::string name;
-        fz_try(ctx) { name = fontResource(ctx, doc, fonts, font); }
-        fz_catch(ctx) { name.clear(); }
-        named = names.emplace(font, name).first;
-      }
-      bool standIn = named->second.empty();
-      if (standIn) {
-        // A font without an outline file (a Type 3 font, say) cannot be
-        // embedded; Helvetica draws what it can of the run.
-        if (!helvetica) helvetica = FontRegistry::instance().font(ctx, "Helvetica");
-        if (!helvetica) continue;
-        if (!names.count(helvetica)) names.emplace(helvetica, fontResource(ctx, doc, fonts, helvetica));
-        named = names.find(helvetica);
-      }
-      fz_append_printf(ctx, content, "/%s %g Tf %g %g %g rg\n", named->second.c_str(), run.size, run.rgb[0],
-                       run.rgb[1], run.rgb[2]);
-      for (const PageOverlay::Glyph& g : run.glyphs) {
-        int id = g.id;
-        if (standIn) id = fz_encode_character(ctx, helvetica, g.unicode);
-        if (id <= 0 || id > 0xffff) continue;
-        const fz_matrix m =
-            fz_concat(fz_make_matrix(1, 0, 0, yDown ? -1 : 1, g.x, g.y), toStream);
-        fz_append_printf(ctx, content, "%g %g %g %g %g %g Tm <%04x> Tj\n", m.a, m.b, m.c, m.d, m.e, m.f, id);
-      }
-    }
-    fz_append_string(ctx, content, "ET\n");
-  }
-  fz_always(ctx) { fz_drop_font(ctx, helvetica); }
-  fz_catch(ctx) { fz_rethrow(ctx); }
+  writeBlocksText(ctx, doc, fonts, [&](GlyphTextWriter& writer) { writer.write(runs, toStream, yDown, content); });
 }
 
 }  // namespace zelk

@@ -6,6 +6,8 @@
 #include <mupdf/pdf.h>
 
 #include <cmath>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "annotation_records.h"
@@ -159,12 +161,24 @@ TEST_F(AnnotationObjects, ApplicationAppearancesBecomeTheNormalAppearance) {
                                                       {"faceName", "Times New Roman"}, {"fontSize", 12}, {"color", 0xff0000ffu}}}});
   const std::string drawn = content(normalAppearance(text));
   EXPECT_NE(drawn.find("/FVF"), std::string::npos) << drawn;
-  EXPECT_NE(drawn.find("12 Tf 0 0 1 rg"), std::string::npos) << drawn;
-  EXPECT_NE(drawn.find("1 0 0 1 2 5 Tm <"), std::string::npos) << drawn;
-  EXPECT_NE(drawn.find("1 0 0 1 10 5 Tm <"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("0 0 1 rg"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("12 Tf"), std::string::npos) << drawn;
+  // The first glyph at (2, 5); the second where the first's width and the
+  // array's adjustment leave it, at x 10.
+  std::smatch shown;
+  ASSERT_TRUE(std::regex_search(drawn, shown, std::regex(R"(1 0 0 1 2 5 Tm \[<([0-9a-f]+)>(-?[0-9.]*)<[0-9a-f]+>\] TJ)")))
+      << drawn;
   // The face's standard stand-in, embedded.
   pdf_obj* fonts = pdf_dict_getp(ctx, normalAppearance(text), "Resources/Font");
   ASSERT_EQ(pdf_dict_len(ctx, fonts), 1);
+  {
+    pdf_obj* font = pdf_dict_get_val(ctx, fonts, 0);
+    const int code = std::stoi(shown[1].str(), nullptr, 16);
+    const double width = pdf_array_get_real(ctx, pdf_dict_get(ctx, font, PDF_NAME(Widths)),
+                                            code - pdf_dict_get_int(ctx, font, PDF_NAME(FirstChar)));
+    const double adjustment = shown[2].str().empty() ? 0 : std::stod(shown[2].str());
+    EXPECT_NEAR(2 + (width - adjustment) * 12 / 1000, 10, 0.01) << drawn;
+  }
   EXPECT_NE(std::string(pdf_to_name(ctx, pdf_dict_get(ctx, pdf_dict_get_val(ctx, fonts, 0), PDF_NAME(BaseFont))))
                 .find("Times"),
             std::string::npos);

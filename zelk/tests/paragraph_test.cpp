@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <algorithm>
 #include <fstream>
@@ -153,6 +154,26 @@ class Paragraph : public ::testing::Test {
     const Json reply = connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}));
     EXPECT_EQ(reply["_success"], true) << reply;
     return saved;
+  }
+  // Opens `copy`, a copy of a sample, and loads its first block of at
+  // least `minimum` code units that holds `needs`; `rect` receives the
+  // block's record rect, and stays null when there is none.
+  Mirror openSampleBlock(const std::string& sample, const std::filesystem::path& copy, size_t minimum,
+                         const std::u16string& needs, Json& rect) {
+    std::filesystem::copy_file(kSamples / sample, copy, std::filesystem::copy_options::overwrite_existing);
+    close();
+    texts_ = Json::array();
+    open(copy);
+    Mirror mirror;
+    for (const Json& record : texts_) {
+      blockId_ = record["id"];
+      mirror = loaded();
+      if (mirror.codes.size() >= minimum && mirror.text().find(needs) != std::u16string::npos) {
+        rect = record["rect"];
+        break;
+      }
+    }
+    return mirror;
   }
   Json style(int index) {
     return connection_->waitForReply(connection_->post({{"_name", "/Style.Load"}, {"_handler", "STYLE"}, {"styleIndex", index}}));
@@ -712,21 +733,9 @@ TEST_F(Paragraph, SavedPagesHoldTheEditedBlockInPlaceOfItsText) {
     SCOPED_TRACE(sample);
     if (!std::filesystem::exists(kSamples / sample)) GTEST_SKIP() << "no sample PDFs";
     const auto copy = temp_ / sample;
-    std::filesystem::copy_file(kSamples / sample, copy, std::filesystem::copy_options::overwrite_existing);
-    close();
-    texts_ = Json::array();
-    open(copy);
     // The first block of a few words.
-    Mirror mirror;
     Json oldRect;
-    for (const Json& record : texts_) {
-      blockId_ = record["id"];
-      mirror = loaded();
-      if (mirror.codes.size() >= 20) {
-        oldRect = record["rect"];
-        break;
-      }
-    }
+    Mirror mirror = openSampleBlock(sample, copy, 20, u"", oldRect);
     ASSERT_FALSE(oldRect.is_null());
     const Picture original = muPdfPicture(copy);
     const std::u16string written = u"Quixotic zebras jump";
@@ -805,21 +814,346 @@ TEST_F(Paragraph, WritingABlockBackLeavesThePagesAnnotationsAsTheyWere) {
   EXPECT_EQ(changedOutside(original, muPdfPicture(copy), unionRect(oldRect, model.rect)), 0);
 }
 
-TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
+// Text as a reader gives it, its runs of white space made one space.
+std::string collapsedSpaces(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out.push_back(blank ? ' ' : c);
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string utf8Of(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xd800 && c <= 0xdbff && i + 1 < text.size()) c = 0x10000 + ((c - 0xd800) << 10) + (text[++i] - 0xdc00);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out += {static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f))};
+    } else if (c < 0x10000) {
+      out += {static_cast<char>(0xe0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3f)),
+              static_cast<char>(0x80 | (c & 0x3f))};
+    } else {
+      out += {static_cast<char>(0xf0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3f)),
+              static_cast<char>(0x80 | ((c >> 6) & 0x3f)), static_cast<char>(0x80 | (c & 0x3f))};
+    }
+  }
+  return out;
+}
+
+// What qpdf, poppler and Ghostscript make of page 1 of a saved file: the
+// file is sound, both read `expected` (white space aside) without a word
+// about its fonts, and poppler draws nothing new outside `area` (points)
+// against `original`, when given.
+void expectReadersAgree(const std::filesystem::path& saved, const std::filesystem::path& original,
+                        const std::string& expected, const second_reader::Bounds& area) {
+  EXPECT_EQ(second_reader::qpdfProblems(saved), "");
+  std::string messages;
+  const std::string want = collapsedSpaces(expected);
+  EXPECT_NE(collapsedSpaces(second_reader::popplerText(saved, 1, &messages)).find(want), std::string::npos)
+      << second_reader::popplerText(saved, 1);
+  EXPECT_EQ(messages, "");
+  EXPECT_NE(collapsedSpaces(second_reader::ghostscriptText(saved, 1, &messages)).find(want), std::string::npos)
+      << second_reader::ghostscriptText(saved, 1);
+  EXPECT_EQ(messages, "");
+  if (original.empty()) return;
+  const second_reader::Bounds changed =
+      second_reader::differingBounds(second_reader::popplerPicture(original, 1), second_reader::popplerPicture(saved, 1));
+  if (!changed.none()) {
+    EXPECT_GE(changed.left, area.left - 2);
+    EXPECT_GE(changed.top, area.top - 2);
+    EXPECT_LE(changed.right, area.right + 2);
+    EXPECT_LE(changed.bottom, area.bottom + 2);
+  }
+}
+
+second_reader::Bounds pointsOf(const Json& rect) {
+  return {(rect[0].get<double>() - 5) * 0.75, (rect[1].get<double>() - 3) * 0.75, (rect[2].get<double>() - 5) * 0.75,
+          (rect[3].get<double>() - 3) * 0.75};
+}
+
+// Documents' own fonts written back: Type 1 programs of LaTeX, TrueType
+// subsets of office suites. Words with ligatures keep their letters apart,
+// and spaces and hyphens copy as typed.
+TEST_F(Paragraph, EditedBlocksReadAsTypedInOtherReaders) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  // The block's first word is replaced: the rest keeps its ligatures.
+  struct Row {
+    const char* sample;
+    std::u16string needs;  // the block edited holds this
+    std::u16string typed;
+  };
+  for (const Row& row : {Row{"pdflatex-4-pages.pdf", u"ff", u"X-y"}, Row{"google-doc-document.pdf", u"", u"A-b"}}) {
+    SCOPED_TRACE(row.sample);
+    if (!std::filesystem::exists(kSamples / row.sample)) GTEST_SKIP() << "no sample PDFs";
+    const auto copy = temp_ / row.sample;
+    Json oldRect;
+    Mirror mirror = openSampleBlock(row.sample, copy, 30, row.needs, oldRect);
+    ASSERT_FALSE(oldRect.is_null());
+    para("/StartEdit");
+    const size_t firstWord = mirror.text().find(u' ');
+    edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", firstWord}, {"codes", codesOf(row.typed)}});
+    // The typed word restyled into a standard face, which is not embedded.
+    edit(mirror, {{"name", "UPDATE"}, {"start", 0}, {"end", row.typed.size()}, {"fontName", "Times-Bold"}});
+    para("/EndEdit");
+    const Mirror model = loaded();
+    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+    expectReadersAgree(copy, kSamples / row.sample, utf8Of(model.text()), pointsOf(unionRect(oldRect, model.rect)));
+  }
+}
+
+// The standard faces go by name, which every reader knows, except in a
+// file that claims PDF/A conformance, where every font is embedded.
+TEST_F(Paragraph, StandardFacesAreEmbeddedOnlyWherePdfAWantsIt) {
+  for (const std::string sample : {"google-doc-document.pdf", "crazyones-pdfa.pdf"}) {
+    SCOPED_TRACE(sample);
+    if (!std::filesystem::exists(kSamples / sample)) GTEST_SKIP() << "no sample PDFs";
+    const auto copy = temp_ / sample;
+    Json rect;
+    Mirror mirror = openSampleBlock(sample, copy, 30, u"", rect);
+    ASSERT_FALSE(rect.is_null());
+    para("/StartEdit");
+    edit(mirror, {{"name", "UPDATE"}, {"start", 0}, {"end", 5}, {"fontName", "Times-Bold"}});
+    para("/EndEdit");
+    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+    fz_context* ctx = threadContext();
+    pdf_document* doc = pdf_open_document(ctx, copy.c_str());
+    pdf_obj* fonts = pdf_dict_getp(ctx, pdf_lookup_page_obj(ctx, doc, 0), "Resources/Font");
+    int standard = 0;
+    for (int i = 0; i < pdf_dict_len(ctx, fonts); ++i) {
+      pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
+      if (std::string(pdf_to_name(ctx, pdf_dict_get(ctx, font, PDF_NAME(BaseFont)))) != "Times-Bold") continue;
+      ++standard;
+      const bool embedded = pdf_dict_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(FontDescriptor)), PDF_NAME(FontFile3));
+      EXPECT_EQ(embedded, sample == "crazyones-pdfa.pdf");
+    }
+    EXPECT_EQ(standard, 1);
+    pdf_drop_document(ctx, doc);
+    std::string messages;
+    second_reader::popplerText(copy, 1, &messages);
+    EXPECT_EQ(messages, "");
+  }
+}
+
+// A block keeps the way the page paints its text: an OCR layer drawn
+// invisibly over a scan stays invisible (and searchable), outlined text
+// keeps its outline's colour.
+TEST_F(Paragraph, EditedBlocksKeepTheirRenderMode) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  struct Row {
+    const char* paint;  // before the text object
+    bool visible;
+  };
+  for (const Row& row : {Row{"3 Tr", false}, Row{"1 Tr 1 0 0 RG 0 0 1 rg", true}}) {
+    SCOPED_TRACE(row.paint);
+    // A grey "scan" under the text.
+    const TestPage scan{.content = std::string("0.8 g 60 600 400 150 re f BT /F1 24 Tf ") + row.paint +
+                                   " 72 700 Td (Invoice 1234 paid) Tj ET",
+                        .resources = kHelveticaResources};
+    const auto original = temp_ / "scan-original.pdf", file = temp_ / "scan.pdf";
+    writeTestPdf(original, {scan});
+    std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
+    close();
+    texts_ = Json::array();
+    open(file);
+    Mirror mirror = loaded();
+    ASSERT_EQ(mirror.text(), u"Invoice 1234 paid");
+    para("/StartEdit");
+    edit(mirror, {{"name", "REPLACE"}, {"start", 8}, {"end", 12}, {"codes", codesOf(u"4321")}});
+    para("/EndEdit");
+    // Frames paint the edited block as the page does.
+    const FramePtr frame = currentFrame();
+    ASSERT_TRUE(frame);
+    const Json& rect = mirror.rect;
+    const int inked = pixels(frame, rect[0].get<double>(), rect[1].get<double>(), rect[2].get<double>(),
+                             rect[3].get<double>(), [](uint8_t b, uint8_t g, uint8_t r) { return b + g + r < 384; });
+    if (row.visible) EXPECT_GT(inked, 0);
+    else EXPECT_EQ(inked, 0);
+    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+    std::string messages;
+    EXPECT_NE(second_reader::popplerText(file, 1, &messages).find("Invoice 4321 paid"), std::string::npos);
+    EXPECT_EQ(messages, "");
+    const second_reader::Picture before = second_reader::popplerPicture(original, 1);
+    const second_reader::Picture after = second_reader::popplerPicture(file, 1);
+    if (!row.visible) {
+      EXPECT_TRUE(second_reader::differingBounds(before, after).none());
+      continue;
+    }
+    // Outlined in red, not filled in blue.
+    const std::vector<double> ink = after.meanInkIn(72, 60, 400, 100);
+    EXPECT_GT(ink[0], 150) << ink[0] << " " << ink[1] << " " << ink[2];
+    EXPECT_LT(ink[2], 100);
+  }
+}
+
+// The letters of the Arabic script in a text, in the order given.
+std::string arabicLetters(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i + 1 < utf8.size(); ++i) {
+    const unsigned char a = utf8[i], b = utf8[i + 1];
+    if ((a == 0xd8 || a == 0xd9) && (b & 0xc0) == 0x80) out += utf8.substr(i, 2), ++i;
+  }
+  return out;
+}
+
+// The faces the engine offers once the system's faces of `families` are
+// looked up (the standard faces always).
+std::vector<std::string> availableFaces(const std::vector<std::string>& families) {
   startEngine();
   HostConnection processor;
-  ASSERT_TRUE(processor.open(1, "{}"));
-  const std::string face = "Noto Sans CJK SC";
-  processor.waitForReply(processor.post({{"_name", "/InitAvailableFaces"}, {"families", {face}}}));
-  bool known = false;
+  EXPECT_TRUE(processor.open(1, "{}"));
+  processor.waitForReply(processor.post({{"_name", "/InitAvailableFaces"}, {"families", families}}));
+  std::vector<std::string> names;
   const Json faces = processor.waitForReply(processor.post({{"_name", "/LoadAvailableFaces"}}))["faces"];
-  for (const Json& f : faces) {
-    known = known || f["name"] == face;
-  }
+  for (const Json& f : faces) names.push_back(f["name"]);
   processor.waitForReply(processor.post({{"_name", "/Close"}}));
   processor.close();
   runUntil([&] { return processor.closedCalls() > 0; });
-  if (!known) GTEST_SKIP() << "no " << face;
+  return names;
+}
+
+// Each kind of font program, embedded as its own kind and cut down to the
+// glyphs used, draws in another reader the glyphs the engine showed before
+// the save: a wrong code or glyph index shows as other letters or none.
+TEST_F(Paragraph, WrittenFacesDrawTheSameGlyphsInOtherReaders) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  // Bare CFF (the standard faces), TrueType, OpenType CFF keyed by names,
+  // a CID-keyed face of a collection.
+  const std::vector<std::string> wanted = {"Helvetica", "Times-Bold", "DejaVu Sans", "Nimbus Roman", "Noto Sans CJK SC"};
+  const std::vector<std::string> faces = availableFaces({"DejaVu Sans", "Nimbus Roman", "Noto Sans CJK SC"});
+  open(file_);
+  std::vector<std::pair<std::string, Json>> blocks;
+  double y = 150;
+  for (const std::string& face : wanted) {
+    if (std::find(faces.begin(), faces.end(), face) == faces.end()) continue;
+    const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
+        {"faceName", face}, {"fontSize", 24}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
+    const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                                   {"props", {{"type", "Text"}, {"rect", {100, y, 700, y}}, {"codes", codesOf(u"Quixotic zebras")},
+                                              {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+    ASSERT_EQ(inserted["_success"], true) << inserted;
+    blocks.emplace_back(face, inserted["data"]["props"]["rect"]);
+    y += 70;
+  }
+  ASSERT_GE(blocks.size(), 2u);
+  const FramePtr frame = currentFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  // Poppler at 96 dots an inch draws a page unit to a pixel, as the frame does.
+  const second_reader::Picture written = second_reader::popplerPicture(file_, 1, 96);
+  ASSERT_FALSE(written.empty());
+  auto dark = [](uint8_t a, uint8_t b, uint8_t c) { return a + b + c < 384; };
+  for (const auto& [face, rect] : blocks) {
+    SCOPED_TRACE(face);
+    const double l = rect[0].get<double>(), t = rect[1].get<double>(), r = rect[2].get<double>(), b = rect[3].get<double>();
+    const int shown = pixels(frame, l, t, r, b, dark);
+    int drawn = 0;
+    for (int py = static_cast<int>(t - 3); py < static_cast<int>(b - 3) && py < written.height; ++py) {
+      for (int px = static_cast<int>(l - 5); px < static_cast<int>(r - 5) && px < written.width; ++px) {
+        const uint8_t* p = written.pixel(px, py);
+        drawn += dark(p[0], p[1], p[2]) ? 1 : 0;
+      }
+    }
+    EXPECT_GT(shown, 200);
+    EXPECT_NEAR(drawn, shown, shown * 0.2) << drawn << " dark pixels drawn by poppler, " << shown << " shown";
+  }
+  expectReadersAgree(file_, {}, "Quixotic zebras", {});
+}
+
+// Letters typed into a block whose font is a subset without them come from
+// the system's face of the same family, not from another typeface.
+TEST_F(Paragraph, LettersASubsetLacksComeFromItsFamily) {
+  const std::string face = "DejaVu Sans";
+  std::vector<std::string> faces = availableFaces({face});
+  if (std::find(faces.begin(), faces.end(), face) == faces.end()) GTEST_SKIP() << "no " << face;
+  open(file_);
+  const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
+      {"faceName", face}, {"fontSize", 20}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
+  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                                 {"props", {{"type", "Text"}, {"rect", {100, 300, 600, 300}}, {"codes", codesOf(u"abc")},
+                                            {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+  // Reopened with no system face of the family on offer, the block's font
+  // is the file's subset, which holds "abc" alone.
+  availableFaces({});
+  close();
+  texts_ = Json::array();
+  open(file_);
+  for (const Json& record : texts_) {
+    if (std::abs(record["rect"][1].get<double>() - 300) < 8) blockId_ = record["id"];
+  }
+  Mirror mirror = loaded();
+  ASSERT_EQ(mirror.text(), u"abc");
+  para("/StartEdit");
+  edit(mirror, {{"name", "INSERT"}, {"start", 3}, {"codes", codesOf(u" xyz")}});
+  para("/EndEdit");
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  availableFaces({face});
+
+  fz_context* ctx = threadContext();
+  pdf_document* doc = pdf_open_document(ctx, file_.c_str());
+  pdf_obj* fonts = pdf_dict_getp(ctx, pdf_lookup_page_obj(ctx, doc, 0), "Resources/Font");
+  std::vector<std::string> written;
+  for (int i = 0; i < pdf_dict_len(ctx, fonts); ++i) {
+    const std::string name = pdf_to_name(ctx, pdf_dict_get_key(ctx, fonts, i));
+    if (name.rfind("FVF", 0) == 0) {
+      written.push_back(pdf_to_name(ctx, pdf_dict_get(ctx, pdf_dict_get_val(ctx, fonts, i), PDF_NAME(BaseFont))));
+    }
+  }
+  pdf_drop_document(ctx, doc);
+  ASSERT_FALSE(written.empty());
+  for (const std::string& name : written) EXPECT_NE(name.find(face), std::string::npos) << name;
+  expectReadersAgree(file_, {}, "abc xyz", {});
+}
+
+// Right-to-left text keeps its letters and their order through an edit,
+// whether it was the page's or typed into a block of a Latin face.
+TEST_F(Paragraph, RightToLeftTextKeepsItsLettersAndOrder) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  if (!std::filesystem::exists(kSamples / "habibi.pdf")) GTEST_SKIP() << "no sample PDFs";
+  const auto copy = temp_ / "habibi.pdf";
+  Json rect;
+  Mirror mirror = openSampleBlock("habibi.pdf", copy, 0, u"\u062d", rect);
+  ASSERT_FALSE(rect.is_null());
+  const std::string word = arabicLetters(utf8Of(mirror.text()));
+  para("/StartEdit");
+  edit(mirror, {{"name", "INSERT"}, {"start", mirror.codes.size()}, {"codes", codesOf(u"x")}});
+  para("/EndEdit");
+  // Arabic typed into a block set in Helvetica, which has no Arabic.
+  const std::u16string typed = u"\u0645\u0631\u062d\u0628\u0627 \u0628\u0643\u0645";
+  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                                 {"props", {{"type", "Text"}, {"rect", {100, 400, 500, 400}}, {"codes", codesOf(typed)},
+                                            {"beginningStyle", 0}, {"alignment", "left"}}}});
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+  EXPECT_EQ(second_reader::qpdfProblems(copy), "");
+  std::string messages;
+  const std::string poppler = second_reader::popplerText(copy, 1, &messages);
+  EXPECT_EQ(messages, "");
+  EXPECT_NE(poppler.find("x"), std::string::npos) << poppler;
+  // The block's word and the typed words read in their order.
+  const std::string letters = arabicLetters(poppler);
+  EXPECT_NE(letters.find(word), std::string::npos) << poppler;
+  EXPECT_NE(letters.find(arabicLetters(utf8Of(typed))), std::string::npos) << poppler;
+  second_reader::ghostscriptText(copy, 1, &messages);
+  EXPECT_EQ(messages, "");
+}
+
+TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
+  startEngine();
+  const std::string face = "Noto Sans CJK SC";
+  const std::vector<std::string> faces = availableFaces({face});
+  if (std::find(faces.begin(), faces.end(), face) == faces.end()) GTEST_SKIP() << "no " << face;
 
   open(file_);
   const Json ensured = connection_->waitForReply(connection_->post(
@@ -832,6 +1166,8 @@ TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
   ASSERT_EQ(inserted["_success"], true) << inserted;
   EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
   EXPECT_EQ(muPdfBlockText(file_, inserted["data"]["props"]["rect"]), text);
+  // A face of a font collection, written as a subset of that one face.
+  expectReadersAgree(file_, {}, utf8Of(text), {});
 
   for (const std::string query : {"中文字", "Αλφα"}) {
     close();

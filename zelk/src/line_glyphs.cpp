@@ -1,0 +1,220 @@
+#include "line_glyphs.h"
+
+#include <mupdf/fitz.h>
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+#include "font_embedding.h"
+#include "layout.h"
+#include "text_shaping.h"
+
+namespace zelk {
+namespace {
+
+bool isRightToLeftCode(uint32_t c) {
+  const UCharDirection d = u_charDirection(static_cast<UChar32>(c));
+  return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC || d == U_RIGHT_TO_LEFT_EMBEDDING ||
+         d == U_RIGHT_TO_LEFT_OVERRIDE || d == U_RIGHT_TO_LEFT_ISOLATE;
+}
+
+// The code point at unit `i` of [.., end) and how many units it takes.
+uint32_t codePointAt(const std::vector<ParaChar>& chars, int i, int end, int& units) {
+  uint32_t cp = chars[i].code;
+  units = 1;
+  if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < end && chars[i + 1].code >= 0xdc00 && chars[i + 1].code <= 0xdfff) {
+    cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1].code - 0xdc00);
+    units = 2;
+  }
+  return cp;
+}
+
+struct Placer {
+  fz_context* ctx;
+  ParagraphFonts& fonts;
+  const std::function<TextStyle(int)>& styleOf;
+  const std::vector<ParaChar>& chars;
+  float baseline;
+  std::vector<LineGlyph> out;
+
+  // One glyph a character, left to right from `x` (points) in logical
+  // order, or right to left from the slot's right edge.
+  void placeSimply(int from, int to, double x, double width, bool reversed) {
+    double pen = reversed ? x + width : x;
+    for (int i = from; i < to;) {
+      int units = 1;
+      const uint32_t cp = codePointAt(chars, i, to, units);
+      double advance = 0;
+      for (int k = i; k < i + units; ++k) advance += chars[k].advance / kUnitsPerPoint;
+      if (reversed) pen -= advance;
+      // U+FFFD stands for a glyph of the page that told no character: it
+      // keeps its room but draws nothing rather than a replacement mark.
+      if (!isHardBreak(chars[i].code) && cp != 0xfffd) {
+        const TextStyle style = styleOf(chars[i].style);
+        const ParagraphFonts::Glyph g = fonts.glyph(ctx, style.faceName, cp);
+        if (g.font && g.id != 0) {
+          out.push_back({g.font, g.id, std::u32string(1, cp), static_cast<float>(pen), baseline, chars[i].style});
+        }
+      }
+      if (!reversed) pen += advance;
+      i += units;
+    }
+  }
+
+  // A right-to-left run of one style and font, shaped, set against the
+  // right edge of its slot.
+  void placeShaped(int from, int to, double x, double width, const SharedFont& font, int style) {
+    std::vector<uint32_t> text;
+    std::vector<int> unitOf;
+    for (int i = from; i < to;) {
+      int units = 1;
+      text.push_back(codePointAt(chars, i, to, units));
+      unitOf.push_back(i);
+      i += units;
+    }
+    const std::vector<ShapedGlyph> shaped = shapeRun(ctx, font.get(), text, true);
+    if (shaped.empty()) {
+      placeSimply(from, to, x, width, true);
+      return;
+    }
+    const double size = styleOf(style).fontSize;
+    double total = 0;
+    for (const ShapedGlyph& g : shaped) total += g.advance * size;
+    double pen = x + width - total;
+    // Each character of a cluster goes with one of its glyphs, taken in
+    // reading order (the reverse of the visual one); a glyph that joins
+    // more characters than the cluster has glyphs takes the rest.
+    std::vector<std::u32string> covers(shaped.size());
+    std::vector<std::vector<size_t>> glyphsOf(text.size());
+    for (size_t k = shaped.size(); k-- > 0;) {
+      const int c = shaped[k].cluster;
+      if (c >= 0 && c < static_cast<int>(text.size())) glyphsOf[c].push_back(k);
+    }
+    for (size_t c = 0; c < text.size(); ++c) {
+      if (glyphsOf[c].empty()) continue;
+      size_t end = c + 1;
+      while (end < text.size() && glyphsOf[end].empty()) ++end;
+      for (size_t j = c; j < end; ++j) covers[glyphsOf[c][std::min(j - c, glyphsOf[c].size() - 1)]].push_back(text[j]);
+    }
+    for (size_t k = 0; k < shaped.size(); ++k) {
+      const ShapedGlyph& g = shaped[k];
+      // Marks keep the line's baseline: readers join the glyphs of one
+      // baseline into a line of text, and a raised mark would be read as a
+      // line of its own. The mark's outline sits above the letter anyway.
+      out.push_back({font, g.id, std::move(covers[k]), static_cast<float>(pen + g.dx * size), baseline, style});
+      pen += g.advance * size;
+    }
+  }
+
+  // A right-to-left visual run: its pieces of one style and font go right
+  // to left, each shaped where it can be.
+  void placeRightToLeft(int from, int to, double x) {
+    double right = x;
+    for (int i = from; i < to; ++i) right += chars[i].advance / kUnitsPerPoint;
+    for (int i = from; i < to;) {
+      int units = 1;
+      const uint32_t cp = codePointAt(chars, i, to, units);
+      const int style = chars[i].style;
+      const bool unknown = cp == 0xfffd || isHardBreak(chars[i].code);
+      const std::string& face = styleOf(style).faceName;
+      int end = i + units;
+      // The piece of one style; shaped in one font, so that its letters
+      // join: the first font met that has every one of them.
+      std::vector<uint32_t> piece{cp};
+      while (!unknown && end < to && chars[end].style == style && !isHardBreak(chars[end].code)) {
+        int more = 1;
+        const uint32_t next = codePointAt(chars, end, to, more);
+        if (next == 0xfffd) break;
+        piece.push_back(next);
+        end += more;
+      }
+      SharedFont font;
+      if (!unknown) {
+        for (uint32_t c : piece) {
+          const SharedFont candidate = fonts.glyph(ctx, face, c).font;
+          const bool hasAll = std::all_of(piece.begin(), piece.end(), [&](uint32_t other) {
+            return unicodeGlyphOf(ctx, candidate.get(), static_cast<int>(other)) != 0;
+          });
+          if (hasAll) {
+            font = candidate;
+            break;
+          }
+        }
+        if (!font) {
+          // No one font has them all: pieces of one font each.
+          font = fonts.glyph(ctx, face, cp).font;
+          end = i + units;
+          while (end < to && chars[end].style == style && !isHardBreak(chars[end].code)) {
+            int more = 1;
+            const uint32_t next = codePointAt(chars, end, to, more);
+            if (next == 0xfffd || fonts.glyph(ctx, face, next).font != font) break;
+            end += more;
+          }
+        }
+      }
+      double width = 0;
+      for (int k = i; k < end; ++k) width += chars[k].advance / kUnitsPerPoint;
+      right -= width;
+      if (!font) placeSimply(i, end, right, width, true);
+      else placeShaped(i, end, right, width, font, style);
+      i = end;
+    }
+  }
+};
+
+}  // namespace
+
+bool isRightToLeftCharacter(uint32_t c) {
+  return isRightToLeftCode(c) || u_charDirection(static_cast<UChar32>(c)) == U_DIR_NON_SPACING_MARK;
+}
+
+bool startsRightToLeft(const std::vector<ParaChar>& chars) {
+  for (const ParaChar& c : chars) {
+    const UCharDirection d = u_charDirection(c.code);
+    if (d == U_LEFT_TO_RIGHT) return false;
+    if (isRightToLeftCode(c.code)) return true;
+  }
+  return false;
+}
+
+std::vector<LineGlyph> lineGlyphs(fz_context* ctx, ParagraphFonts& fonts, const std::function<TextStyle(int)>& styleOf,
+                                  const std::vector<ParaChar>& chars, const ParaLine& line, double left, float baseline,
+                                  bool rightToLeft) {
+  Placer placer{ctx, fonts, styleOf, chars, baseline, {}};
+  const bool anyRightToLeft = std::any_of(chars.begin() + line.start, chars.begin() + line.end,
+                                          [](const ParaChar& c) { return isRightToLeftCode(c.code); });
+  if (!anyRightToLeft) {
+    placer.placeSimply(line.start, line.end, left, 0, false);
+    return std::move(placer.out);
+  }
+  std::u16string units;
+  for (int i = line.start; i < line.end; ++i) units.push_back(chars[i].code);
+  UErrorCode error = U_ZERO_ERROR;
+  UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(units.size()), 0, &error);
+  if (U_SUCCESS(error)) {
+    ubidi_setPara(bidi, reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(units.size()),
+                  rightToLeft ? 1 : 0, nullptr, &error);
+  }
+  const int32_t runs = U_SUCCESS(error) ? ubidi_countRuns(bidi, &error) : 0;
+  if (!U_SUCCESS(error) || runs <= 0) {
+    if (bidi) ubidi_close(bidi);
+    placer.placeSimply(line.start, line.end, left, 0, false);
+    return std::move(placer.out);
+  }
+  double x = left;
+  for (int32_t r = 0; r < runs; ++r) {
+    int32_t start = 0, length = 0;
+    const UBiDiDirection direction = ubidi_getVisualRun(bidi, r, &start, &length);
+    const int from = line.start + start, to = from + length;
+    double width = 0;
+    for (int i = from; i < to; ++i) width += chars[i].advance / kUnitsPerPoint;
+    if (direction == UBIDI_RTL) placer.placeRightToLeft(from, to, x);
+    else placer.placeSimply(from, to, x, width, false);
+    x += width;
+  }
+  ubidi_close(bidi);
+  return std::move(placer.out);
+}
+
+}  // namespace zelk

@@ -1,0 +1,40 @@
+#pragma once
+
+// MuPDF's headers: include only from sources that use MuPDF themselves.
+#include <mupdf/fitz.h>
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+namespace zelk {
+
+// How a page's text is painted: the render mode of the text operator (Tr)
+// that showed each glyph, and the colour of its outline. The structured
+// text MuPDF extracts keeps neither; an OCR layer drawn invisibly over a
+// scan must stay invisible when it is written again.
+struct TextPaint {
+  int renderMode = 0;  // 0 fill, 1 stroke, 2 fill and stroke, 3 invisible
+  uint32_t strokeColour = 0xff000000;  // ARGB, when the mode strokes
+};
+
+class TextPaints {
+ public:
+  // Runs the page's content through a recording device, with the identity
+  // matrix as the structured text is made. Throws MuPDF errors.
+  static TextPaints read(fz_context* ctx, fz_page* page);
+  // The paint of the glyph whose origin is `origin`; fill for one unknown.
+  TextPaint at(fz_point origin) const;
+
+  void note(fz_point origin, bool filled, bool stroked, bool hidden, uint32_t strokeColour);
+
+ private:
+  struct Seen {
+    bool filled = false, stroked = false, hidden = false;
+    uint32_t strokeColour = 0xff000000;
+  };
+  static std::pair<long, long> keyOf(fz_point origin);
+  std::map<std::pair<long, long>, Seen> glyphs_;
+};
+
+}  // namespace zelk
