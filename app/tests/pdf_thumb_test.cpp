@@ -62,7 +62,7 @@ TEST_F(ThumbTest, NewestBatchAndTopPageGoFirstFiveAtATime) {
   for (int i = 2; i < 5; ++i) finish(host, loads[static_cast<std::size_t>(i)]);
   loop.advance(ThumbService::kRetryDelay);
   EXPECT_EQ(startedPages(), (std::vector<int>{0, 1, 2, 3, 4, 20, 21, 22, 5, 6}));
-  EXPECT_EQ(thumbService().queue().size(), 3u);
+  EXPECT_EQ(thumbService().queuedCount(), 3u);
   EXPECT_EQ(thumbService().loadingList().size(), 5u);
 }
 
@@ -85,15 +85,19 @@ TEST_F(ThumbTest, RequestQueuesOnlyWhatStillNeedsLoading) {
   loop.runUntilIdle();
   EXPECT_EQ(first[5]->generation(), 2);
   EXPECT_EQ(first[6]->generation(), 1);
-  EXPECT_EQ(thumbService().queue().size(), 2u);
+  EXPECT_EQ(thumbService().queuedCount(), 2u);
   EXPECT_TRUE(first[1]->loading());
   EXPECT_FALSE(blank->pending());
   EXPECT_TRUE(host.receivedNamed("/Thumb.Load").empty());
 
-  // The moved one is served next.
+  // The moved one is served next, and its earlier place is passed over.
   finish(host, loads[2]);
   loop.advance(ThumbService::kRetryDelay);
   EXPECT_EQ(startedPages(), (std::vector<int>{5}));
+  finish(host, loads[3]);
+  loop.advance(ThumbService::kRetryDelay);
+  EXPECT_EQ(startedPages(), (std::vector<int>{5, 6}));
+  EXPECT_EQ(thumbService().queuedCount(), 0u);
 }
 
 // A queued thumbnail may start loading by another way (a change of
@@ -117,7 +121,7 @@ TEST_F(ThumbTest, AThumbnailLoadingOutsideTheQueueIsNotRenderedAgain) {
   loop.advance(ThumbService::kRetryDelay);
   EXPECT_EQ(startedPages(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}))
       << "page 5 is there and page 6 is on its way";
-  EXPECT_TRUE(thumbService().queue().empty());
+  EXPECT_TRUE(thumbService().queuedCount() == 0);
   EXPECT_EQ(thumbService().loadingList().size(), 1u);
   finish(host, loads[6]);
   EXPECT_TRUE(thumbs[6]->loaded());
