@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "page_loading.h"
@@ -168,8 +169,16 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
   const std::string font = fontName && *fontName ? fontName : "Helv";
   const std::vector<ListOption> options = listOptions(ctx, field);
   const std::vector<bool> chosen = chosenRows(ctx, field, options);
-  const int top = std::max(0, pdf_dict_get_int(ctx, field, PDF_NAME(TI)));
   const float rowHeight = size * kRowHeightPerSize;
+  // The rows that show, from the top row (/TI) down while they fit: each
+  // option with the top edge of its row.
+  std::vector<std::pair<size_t, float>> visibleRows;
+  for (size_t row = static_cast<size_t>(std::max(0, pdf_dict_get_int(ctx, field, PDF_NAME(TI))));
+       row < options.size(); ++row) {
+    const float rowTop = height - kListPadding - static_cast<float>(visibleRows.size()) * rowHeight;
+    if (rowTop <= 0) break;
+    visibleRows.emplace_back(row, rowTop);
+  }
 
   fz_buffer* content = fz_new_buffer(ctx, 512);
   pdf_obj* resources = nullptr;
@@ -186,9 +195,7 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
     fz_append_printf(ctx, content, "%g %g %g %g re W n\n", kListPadding / 2, kListPadding / 2,
                      width - kListPadding, height - kListPadding);
     fz_append_printf(ctx, content, "%g %g %g rg\n", kChosenRowRgb[0], kChosenRowRgb[1], kChosenRowRgb[2]);
-    for (size_t row = static_cast<size_t>(top); row < options.size(); ++row) {
-      const float rowTop = height - kListPadding - static_cast<float>(row - static_cast<size_t>(top)) * rowHeight;
-      if (rowTop <= 0) break;
+    for (const auto& [row, rowTop] : visibleRows) {
       if (chosen[row]) {
         fz_append_printf(ctx, content, "%g %g %g %g re f\n", kListPadding / 2, rowTop - rowHeight,
                          width - kListPadding, rowHeight);
@@ -199,9 +206,7 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
     fz_append_string(ctx, content, font.c_str());
     fz_append_printf(ctx, content, " %g Tf\n", size);
     appendColour(ctx, content, colourCount, colour, false);
-    for (size_t row = static_cast<size_t>(top); row < options.size(); ++row) {
-      const float rowTop = height - kListPadding - static_cast<float>(row - static_cast<size_t>(top)) * rowHeight;
-      if (rowTop <= 0) break;
+    for (const auto& [row, rowTop] : visibleRows) {
       // The baseline leaves room for the font's ascent and descent alike.
       fz_append_printf(ctx, content, "1 0 0 1 %g %g Tm ", kListPadding, rowTop - rowHeight + size * 0.3f);
       appendPdfString(ctx, content, latinText(options[row].shown.c_str()));
