@@ -137,6 +137,7 @@ TEST_F(ThumbTest, OnlyAWrittenFileCountsAsLoaded) {
                         Case{"success, file missing", json{{"_success", true}}, false, false},
                         Case{"failure", json{{"_success", false}, {"_error", "bad page"}}, false, false}}) {
     std::shared_ptr<ThumbData> thumb = thumbService().get(false, file, page++, /*loadNow=*/true);
+    const size_t linesBefore = log.lines().size();
     int heard = 0;
     thumb->addListener([&] { ++heard; });
     loop.runUntilIdle();
@@ -148,6 +149,13 @@ TEST_F(ThumbTest, OnlyAWrittenFileCountsAsLoaded) {
     EXPECT_FALSE(thumb->loading()) << c.name;
     EXPECT_EQ(heard, 1) << c.name;
     if (c.loaded) EXPECT_EQ(*thumb->image(), thumb->output()) << c.name;
+    // A file that does not render (moved, damaged) is expected: one line,
+    // without the channel's report and stack.
+    if (c.reply.contains("_error")) {
+      ASSERT_EQ(log.lines().size(), linesBefore + 1) << c.name;
+      EXPECT_NE(log.lines().back().find("failed with: bad page"), std::string::npos) << log.lines().back();
+      EXPECT_EQ(log.lines().back().find('\n'), std::string::npos) << log.lines().back();
+    }
 
     thumbService().request({thumb});
     loop.runUntilIdle();
