@@ -74,6 +74,11 @@ ui::Future<const HistoryManager::Items*> HistoryManager::all() {
   co_return &items_;
 }
 
+void HistoryManager::remove(const std::string& url) {
+  std::erase_if(items_, [&](const HistoryItem& item) { return item.url() == url; });
+  ui::unawaited(channel_.send(json{{"_name", "/History.Remove"}, {"url", url}}), "/History.Remove");
+}
+
 void HistoryManager::clear() {
   items_.clear();
   ui::unawaited(channel_.send(json{{"_name", "/History.Clear"}}), "/History.Clear");

@@ -53,6 +53,8 @@ class HistoryManager : public ui::ChangeNotifier, public Logging {
   // first time; callers read it and do not change it.
   ui::Future<const Items*> all();
   void clear();
+  // Takes the url out of the list, here and in the host's store.
+  void remove(const std::string& url);
   bool loaded() const { return loaded_; }
 
  private:

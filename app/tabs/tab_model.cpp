@@ -147,8 +147,9 @@ json TabModel::save() {
   json list = json::array();
   for (const TabPtr& tab : tabs()) {
     auto* workspace = dynamic_cast<Workspace*>(tab.get());
-    // A new document that was never saved cannot come back.
-    if (workspace && workspace->url().empty()) continue;
+    // A new document that was never saved cannot come back, and a file that
+    // could not be opened would only come back as the same failure.
+    if (workspace && (workspace->url().empty() || workspace->fileFailedToOpen())) continue;
     json map = tab->props();
     if (!map.is_object()) map = json::object();
     map["type"] = std::string(tab->kind());

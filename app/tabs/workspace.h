@@ -32,6 +32,9 @@ class Workspace : public TabData {
   virtual std::string url() const = 0;
   // The editor has loaded the document successfully.
   virtual bool hasLoadedSuccessfully() const = 0;
+  // The file could not be opened at all (missing, unreadable, no PDF): the
+  // tab is not kept for the next start.
+  virtual bool fileFailedToOpen() const { return false; }
   // True while the page organizer is shown.
   virtual ui::ValueNotifier<bool>& isEditingPages() = 0;
   virtual SidebarData& sidebar() = 0;

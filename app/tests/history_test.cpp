@@ -99,6 +99,17 @@ TEST_F(HistoryManagerTest, ClearEmptiesTheListAndTellsTheHost) {
   EXPECT_TRUE(all().empty());
 }
 
+TEST_F(HistoryManagerTest, RemoveTakesOneDocumentOutAndTellsTheHost) {
+  history.add("a.pdf");
+  history.add("gone.pdf");
+  history.remove("gone.pdf");
+  loop.runUntilIdle();
+  const auto removed = host.receivedNamed("/History.Remove");
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_EQ(removed[0]["url"], "gone.pdf");
+  EXPECT_EQ(all(), (std::vector<std::string>{"a.pdf"}));
+}
+
 TEST_F(HistoryManagerTest, InsertedDocumentTabsWithAURLAreAdded) {
   using Kind = WindowTabEvent::Kind;
   auto tab = [](std::optional<std::string> url) { return std::make_shared<FakeTab>(std::move(url)); };

@@ -80,10 +80,19 @@ TEST_F(MessageTraceTest, MasksPasswordsAndNamesEngineChannelFilesSafely) {
   testing::FakeEngine engine(messengers.host(), 4);
   Channel engineChannel(messengers.application(), engine.channelName(), "doc/../4");
   engineChannel.send(json{{"_name", "getPasswordComplete"}, {"password", "hunter2"}});
+  // Form text, which may be a password: pasted into a field, copied out of one.
+  engineChannel.send(json{{"_name", "/Form.Paste"}, {"text", "hunter2"}});
+  ui::Future<NativeMessagePtr> copied = engineChannel.post(json{{"_name", "/Form.Copy"}});
+  loop.runUntilIdle();
+  const json copy = engine.receivedNamed("/Form.Copy").at(0);
+  engine.send(json{{"_name", "RE:/Form.Copy"}, {"_to", copy["_id"]}, {"text", "hunter2"}});
+  loop.runUntilIdle();
+  ASSERT_TRUE(copied.isCompleted());
   channel.send(json{{"_name", "/Connection.Create"}, {"params", R"({"url":"a.pdf","password":"hunter2"})"}});
   std::string engineTrace = traceAfterFlush("doc_.._4.log");
   std::string windowTrace = testing::readTextFile(MessageTrace::instance().folder() / "window.log");
   EXPECT_NE(engineTrace.find("getPasswordComplete"), std::string::npos);
+  EXPECT_NE(engineTrace.find("RE:/Form.Copy"), std::string::npos);
   EXPECT_NE(windowTrace.find("/Connection.Create"), std::string::npos);
   EXPECT_EQ(engineTrace.find("hunter2"), std::string::npos);
   EXPECT_EQ(windowTrace.find("hunter2"), std::string::npos);

@@ -131,7 +131,8 @@ TEST(MessageText, MasksPasswordsAtAnyDepthAndInConnectionParameters) {
 }
 
 // A form field may hold a password: the keys and characters typed into it
-// stay out of log lines and trace files; pointer input stays readable.
+// and the text pasted into it or copied or cut out of it stay out of log
+// lines and trace files; pointer input and other texts stay readable.
 TEST(MessageText, MasksWhatIsTypedIntoFormFields) {
   struct Case {
     json message;
@@ -142,6 +143,10 @@ TEST(MessageText, MasksWhatIsTypedIntoFormFields) {
        {"character", "keyCode"}},
       {{{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 7}, {"keyCode", 81}}, {"keyCode"}},
       {{{"_name", "/Input"}, {"inputClass", 1}, {"inputType", 0}, {"positionX", 81}}, {}},
+      {{{"_name", "/Form.Paste"}, {"text", "q"}}, {"text"}},
+      {{{"_name", "RE:/Form.Copy"}, {"_to", 7}, {"text", "q"}}, {"text"}},
+      {{{"_name", "RE:/Form.Cut"}, {"_to", 8}, {"text", "q"}}, {"text"}},
+      {{{"_name", "/Find.Start"}, {"text", "q"}}, {}},
   };
   for (const Case& c : cases) {
     const json masked = maskPasswords(c.message);
@@ -149,7 +154,7 @@ TEST(MessageText, MasksWhatIsTypedIntoFormFields) {
       const bool hidden = std::find(c.masked.begin(), c.masked.end(), key) != c.masked.end();
       EXPECT_EQ(masked[key], hidden ? json("********") : value) << key << " of " << c.message.dump();
     }
-    EXPECT_EQ(plainText(c.message).find(": q"), std::string::npos);
+    if (!c.masked.empty()) EXPECT_EQ(plainText(c.message).find(": q"), std::string::npos);
   }
 }
 

@@ -62,7 +62,7 @@ TEST_F(ThumbTest, NewestBatchAndTopPageGoFirstFiveAtATime) {
   for (int i = 2; i < 5; ++i) finish(host, loads[static_cast<std::size_t>(i)]);
   loop.advance(ThumbService::kRetryDelay);
   EXPECT_EQ(startedPages(), (std::vector<int>{0, 1, 2, 3, 4, 20, 21, 22, 5, 6}));
-  EXPECT_EQ(thumbService().queue().size(), 3u);
+  EXPECT_EQ(thumbService().queuedCount(), 3u);
   EXPECT_EQ(thumbService().loadingList().size(), 5u);
 }
 
@@ -85,15 +85,19 @@ TEST_F(ThumbTest, RequestQueuesOnlyWhatStillNeedsLoading) {
   loop.runUntilIdle();
   EXPECT_EQ(first[5]->generation(), 2);
   EXPECT_EQ(first[6]->generation(), 1);
-  EXPECT_EQ(thumbService().queue().size(), 2u);
+  EXPECT_EQ(thumbService().queuedCount(), 2u);
   EXPECT_TRUE(first[1]->loading());
   EXPECT_FALSE(blank->pending());
   EXPECT_TRUE(host.receivedNamed("/Thumb.Load").empty());
 
-  // The moved one is served next.
+  // The moved one is served next, and its earlier place is passed over.
   finish(host, loads[2]);
   loop.advance(ThumbService::kRetryDelay);
   EXPECT_EQ(startedPages(), (std::vector<int>{5}));
+  finish(host, loads[3]);
+  loop.advance(ThumbService::kRetryDelay);
+  EXPECT_EQ(startedPages(), (std::vector<int>{5, 6}));
+  EXPECT_EQ(thumbService().queuedCount(), 0u);
 }
 
 // A queued thumbnail may start loading by another way (a change of
@@ -117,7 +121,7 @@ TEST_F(ThumbTest, AThumbnailLoadingOutsideTheQueueIsNotRenderedAgain) {
   loop.advance(ThumbService::kRetryDelay);
   EXPECT_EQ(startedPages(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}))
       << "page 5 is there and page 6 is on its way";
-  EXPECT_TRUE(thumbService().queue().empty());
+  EXPECT_TRUE(thumbService().queuedCount() == 0);
   EXPECT_EQ(thumbService().loadingList().size(), 1u);
   finish(host, loads[6]);
   EXPECT_TRUE(thumbs[6]->loaded());
@@ -133,6 +137,7 @@ TEST_F(ThumbTest, OnlyAWrittenFileCountsAsLoaded) {
                         Case{"success, file missing", json{{"_success", true}}, false, false},
                         Case{"failure", json{{"_success", false}, {"_error", "bad page"}}, false, false}}) {
     std::shared_ptr<ThumbData> thumb = thumbService().get(false, file, page++, /*loadNow=*/true);
+    const size_t linesBefore = log.lines().size();
     int heard = 0;
     thumb->addListener([&] { ++heard; });
     loop.runUntilIdle();
@@ -144,6 +149,13 @@ TEST_F(ThumbTest, OnlyAWrittenFileCountsAsLoaded) {
     EXPECT_FALSE(thumb->loading()) << c.name;
     EXPECT_EQ(heard, 1) << c.name;
     if (c.loaded) EXPECT_EQ(*thumb->image(), thumb->output()) << c.name;
+    // A file that does not render (moved, damaged) is expected: one line,
+    // without the channel's report and stack.
+    if (c.reply.contains("_error")) {
+      ASSERT_EQ(log.lines().size(), linesBefore + 1) << c.name;
+      EXPECT_NE(log.lines().back().find("failed with: bad page"), std::string::npos) << log.lines().back();
+      EXPECT_EQ(log.lines().back().find('\n'), std::string::npos) << log.lines().back();
+    }
 
     thumbService().request({thumb});
     loop.runUntilIdle();

@@ -121,6 +121,20 @@ TEST_F(TabModelTest, SavesEachTabWithTypeAndSelectionAndDropsUnsavedDocuments) {
   EXPECT_EQ(model->save(), expected);
 }
 
+// A file that could not be opened stays as its tab's failure for this run,
+// but the next start does not bring the failure back.
+TEST_F(TabModelTest, ATabWhoseFileCouldNotBeOpenedIsNotKept) {
+  make(json::parse(R"([{"type": "workspace", "url": "a", "selected": true}, {"type": "workspace", "url": "gone"}])"));
+  workspace(1).loadSucceeds = false;
+  workspace(1).fileMissing = true;
+  model->select(model->tabs()[1]);
+  settle();
+  ASSERT_EQ(model->tabs().size(), 2u);
+  const json saved = model->save();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]["url"], "a");
+}
+
 TEST_F(TabModelTest, ClosingTheSelectedTabSelectsItsRightThenLeftNeighbour) {
   make(documents({"a", "b", "c", "d"}));
   model->select(model->tabs()[1]);

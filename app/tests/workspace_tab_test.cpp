@@ -43,6 +43,7 @@ class WorkspaceTabTest : public testing::EditorFixture {
       return ui::Future<TabCloseDisposition>::fromValue(promptAnswer);
     };
     environment.print = [this](const std::string& url, const std::string&) { printed.push_back(url); };
+    environment.forgetRecentDocument = [this](const std::string& url) { forgotten.push_back(url); };
   }
 
   std::shared_ptr<EditorWorkspace> make(const std::string& url = "/docs/report.pdf", json state = json::object()) {
@@ -81,6 +82,7 @@ class WorkspaceTabTest : public testing::EditorFixture {
   TabCloseDisposition promptAnswer = TabCloseDisposition::cancel;
   std::vector<std::string> promptedNames;
   std::vector<std::string> printed;
+  std::vector<std::string> forgotten;
 };
 
 TEST_F(WorkspaceTabTest, TheViewportComesFromTheSavedTabThenTheAttributesThenThePreferences) {
@@ -169,6 +171,30 @@ TEST_F(WorkspaceTabTest, PropsKeepTheRestoredMapUntilLoadedThenFollowTheDocument
   EXPECT_EQ(props["viewport"], *currentViewport);
   EXPECT_EQ(props["sidebar"]["width"], 300);
   EXPECT_EQ(props["type"], "workspace");  // written into the same map
+}
+
+// A file that is missing, unreadable or no PDF leaves the recent documents
+// and the kept tabs; one that is locked or opened stays the user's document.
+TEST_F(WorkspaceTabTest, AFileThatCouldNotBeOpenedIsForgotten) {
+  const struct {
+    const char* what;
+    std::optional<int> errorCode;  // none: the document opens
+    bool forgotten;
+  } cases[] = {
+      {"missing or unreadable", 2, true}, {"not a PDF", 3, true},        {"wrong password", 4, false},
+      {"unknown encryption", 5, false},   {"opened", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    forgotten.clear();
+    auto workspace = make("/docs/gone.pdf");
+    load(*workspace, !c.errorCode);
+    if (c.errorCode) {
+      deliver(json{{"_name", "/DidFinishLoading"}, {"_success", false}, {"_error", "no"}, {"_errorCode", *c.errorCode}});
+    }
+    EXPECT_EQ(forgotten, c.forgotten ? std::vector<std::string>{"/docs/gone.pdf"} : std::vector<std::string>{});
+    EXPECT_EQ(workspace->fileFailedToOpen(), c.forgotten);
+  }
 }
 
 TEST_F(WorkspaceTabTest, ListenersHearTheDocumentChangeOnceOpened) {

@@ -10,6 +10,7 @@
 #include "base/src/logger.h"
 #include "base/src/message_text.h"
 #include "base/src/undo_manager.h"
+#include "history.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
@@ -109,6 +110,12 @@ WorkspaceEnvironment withDefaults(WorkspaceEnvironment environment) {
       return showSavePrompt(*context, fileName);
     };
   }
+  if (!environment.forgetRecentDocument) {
+    environment.forgetRecentDocument = [](const std::string& url) {
+      ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+      if (HistoryManager* history = window ? window->historyManager() : nullptr) history->remove(url);
+    };
+  }
   if (!environment.print) {
     environment.print = [](const std::string& url, const std::string& password) {
       if (ApplicationWindow* window = ApplicationWindow::instanceOrNull()) window->printDocument(url, password);
@@ -195,6 +202,7 @@ WorkspaceFactory EditorWorkspace::factory(WorkspaceEnvironment environment) {
 }
 
 bool EditorWorkspace::success() const { return editor_->success(); }
+bool EditorWorkspace::fileFailedToOpen() const { return editor_->fileUnusable(); }
 bool EditorWorkspace::encrypted() const { return editor_->encrypted(); }
 ui::FocusNode* EditorWorkspace::findFieldFocusNode() { return &searcher_->focusNode(); }
 
@@ -211,7 +219,11 @@ ui::Future<void> EditorWorkspace::loadImpl() {
   std::string initial = viewportText(viewport, environment_);
   ui::unawaited(openEditor(editor_, std::move(initial)), "Workspace.openEditor");
   editor_->loadPhase().addListener([this, alive] {
-    if (!alive.expired() && editor_->success() && documentListeners_.empty()) onSuccess();
+    if (alive.expired()) return;
+    if (editor_->success() && documentListeners_.empty()) onSuccess();
+    // The tab stays to show the failure; the recent documents do not offer
+    // the file again.
+    if (editor_->fileUnusable() && !url().empty()) environment_.forgetRecentDocument(url());
   });
   // Loading has made the editor's find manager by now.
   searcher_->init();

@@ -45,6 +45,8 @@ struct WorkspaceEnvironment {
   std::function<ui::Future<TabCloseDisposition>(std::string fileName)> savePrompt;
   // Sends the file to the printer, with the password that opens it ("" for none).
   std::function<void(const std::string& url, const std::string& password)> print;
+  // Takes a file that could not be opened out of the recent documents.
+  std::function<void(const std::string& url)> forgetRecentDocument;
   // The document dialogs for the tab; by default shown over the window's
   // root screen (nothing without one).
   std::function<void(EditorWorkspace&)> showDocumentProperties;
@@ -81,6 +83,7 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   // --- Workspace ---
   std::string url() const override;
   bool hasLoadedSuccessfully() const override { return success(); }
+  bool fileFailedToOpen() const override;
   ui::ValueNotifier<bool>& isEditingPages() override { return editingPages_; }
   SidebarData& sidebar() override { return *sidebar_; }
   ui::FocusNode* findFieldFocusNode() override;

@@ -33,8 +33,13 @@ json HistoryStore::LoadItems() {
   const auto stored = stores_.Load(kStore);
   auto items = json::array();
   if (!stored.is_object() || !stored.contains(kItems) || !stored[kItems].is_array()) return items;
-  for (const auto& entry : stored[kItems])
+  // A list beyond the limit (written by hand or by another program) is cut
+  // here too: every reader, the start page above all, gets at most the
+  // newest kMaxItems.
+  for (const auto& entry : stored[kItems]) {
+    if (items.size() == kMaxItems) break;
     if (IsValidEntry(entry)) items.push_back(entry);
+  }
   return items;
 }
 
@@ -49,6 +54,15 @@ void HistoryStore::Add(const std::string& url) {
   items.insert(items.begin(), json{{"url", url}, {"visitedAt", now_()}});
   while (items.size() > kMaxItems) items.erase(items.end() - 1);
   stores_.SetValue(kStore, kItems, items);
+}
+
+void HistoryStore::Remove(const std::string& url) {
+  auto items = LoadItems();
+  const auto before = items.size();
+  for (auto entry = items.begin(); entry != items.end();) {
+    entry = (*entry)["url"] == url ? items.erase(entry) : entry + 1;
+  }
+  if (items.size() != before) stores_.SetValue(kStore, kItems, items);
 }
 
 void HistoryStore::Clear() { stores_.SetValue(kStore, kItems, json::array()); }

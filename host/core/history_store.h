@@ -18,12 +18,15 @@ class HistoryStore {
 
   explicit HistoryStore(ConfigStore& stores, Clock now = SystemClockMicros);
 
-  // The stored entries that have a text "url" and a "visitedAt", in stored order.
+  // The first kMaxItems stored entries that have a text "url" and a
+  // "visitedAt", in stored order.
   nlohmann::json LoadItems();
   // Puts the document first with the present time, dropping its earlier entry
   // and the oldest entries beyond the limit.
   void Add(const std::string& url);
   void Clear();
+  // Drops every entry of the document (one that could not be opened).
+  void Remove(const std::string& url);
 
   static std::int64_t SystemClockMicros();
 

@@ -8,21 +8,41 @@ std::string CompactText(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json ParseFileJson(std::string_view text) {
-  // The parser itself does not recurse; a container too deep is dropped as
-  // soon as it starts, so nothing deep is ever built.
-  bool tooDeep = false;
-  const json::parser_callback_t limitDepth = [&tooDeep](int depth, json::parse_event_t event, json&) {
-    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        depth >= kMaxFileJsonDepth) {
-      tooDeep = true;
-      return false;
+namespace {
+
+// Whether containers nest deeper than the limit anywhere in the text,
+// strings aside. Text that is no JSON at all fails the parse anyway.
+bool NestsTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxFileJsonDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
     }
-    return true;
-  };
-  json value = json::parse(text, limitDepth, /*allow_exceptions=*/false);
-  if (tooDeep) return json(json::value_t::discarded);
-  return value;
+  }
+  return false;
+}
+
+}  // namespace
+
+json ParseFileJson(std::string_view text) {
+  // A container too deep is refused before the parse, so nothing deep is
+  // ever built. The check is a pass of its own: the parser's callback form
+  // searches a container's members again at the end of each member that is
+  // a container, which makes a long list of objects take minutes.
+  if (NestsTooDeep(text)) return json(json::value_t::discarded);
+  return json::parse(text, nullptr, /*allow_exceptions=*/false);
 }
 
 }  // namespace gui

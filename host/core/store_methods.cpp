@@ -54,6 +54,11 @@ json HistoryClear(HistoryStore& history, const json&) {
   return json::object();
 }
 
+json HistoryRemove(HistoryStore& history, const json& request) {
+  history.Remove(TextMember(request, "url"));
+  return json::object();
+}
+
 json GetAvailableFontFamilies(SystemFacts& facts, const json&) {
   return {{"families", facts.AvailableFontFamilies()}};
 }

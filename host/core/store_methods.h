@@ -30,6 +30,8 @@ nlohmann::json HistoryLoad(HistoryStore& history, const nlohmann::json& request)
 nlohmann::json HistoryAdd(HistoryStore& history, const nlohmann::json& request);
 // "/History.Clear".
 nlohmann::json HistoryClear(HistoryStore& history, const nlohmann::json& request);
+// "/History.Remove" {"url"}.
+nlohmann::json HistoryRemove(HistoryStore& history, const nlohmann::json& request);
 
 // "/GetAvailableFontFamilies": {"families": [...]}.
 nlohmann::json GetAvailableFontFamilies(SystemFacts& facts, const nlohmann::json& request);

@@ -18,7 +18,8 @@ void AddStoreServices(ServiceTable& services, ConfigStore& stores, HistoryStore&
   using HistoryMethod = json (*)(HistoryStore&, const json&);
   for (const auto& [name, method] : {std::pair<const char*, HistoryMethod>{"/History.Load", HistoryLoad},
                                      {"/History.Add", HistoryAdd},
-                                     {"/History.Clear", HistoryClear}}) {
+                                     {"/History.Clear", HistoryClear},
+                                     {"/History.Remove", HistoryRemove}}) {
     services.AddImmediate(name, [&history, method](const json& request) { return method(history, request); });
   }
   services.AddImmediate("/GetAvailableFontFamilies",

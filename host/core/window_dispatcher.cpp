@@ -44,6 +44,7 @@ const std::set<std::string, std::less<>> kServiceMethods = {
     "/History.Add",
     "/History.Clear",
     "/History.Load",
+    "/History.Remove",
     "/OpenPanel.Open",
     "/Print",
     "/SavePanel.Open",

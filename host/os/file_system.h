@@ -51,7 +51,8 @@ class FileSystem {
   // Whether the path names a regular file that is not read-only and that
   // opens for writing. The file is not changed.
   virtual bool isWritable(const std::string& path) = 0;
-  // The whole content, or nothing when the file cannot be read.
+  // The whole content, or nothing when the file cannot be read or is not a
+  // regular file (a FIFO, a device, a folder, a socket); never waits.
   virtual std::optional<std::string> read(const std::string& path) = 0;
   // Replaces the file's content as one step: a write that fails or is cut
   // short leaves the earlier content in place. An existing file keeps its

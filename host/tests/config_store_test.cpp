@@ -151,6 +151,8 @@ TEST_F(ConfigStoreTest, FilesNestedTooDeeplyReadAsAnEmptyObject) {
       {nested(kMaxFileJsonDepth + 1, "{\"a\": ", "1", "}"), false},
       {nested(80000, "[", "", "]"), false},
       {nested(80000, "{\"a\":", "null", "}"), false},
+      // Brackets in strings are text, an escaped quote included.
+      {"[\"\\\"" + nested(200, "[", "", "{") + "\"]", true},
   };
   for (const auto& testCase : cases) {
     file("x") = testCase.content;

@@ -53,6 +53,21 @@ TEST_F(HistoryStoreTest, KeepsTheNewestSixtyFour) {
   EXPECT_EQ(kept.back(), "/1.pdf");
 }
 
+// A long list in the file (written by hand or by another program) reaches
+// no reader beyond the limit, and the next addition writes the short list.
+TEST_F(HistoryStoreTest, AStoredListBeyondTheLimitIsCutOnLoad) {
+  json items = json::array({"not an entry"});
+  for (int index = 0; index < 20'000; ++index)
+    items.push_back({{"url", "/" + std::to_string(index) + ".pdf"}, {"visitedAt", index}});
+  store(json{{"items", items}}.dump());
+  const auto kept = urls();
+  ASSERT_EQ(kept.size(), HistoryStore::kMaxItems);
+  EXPECT_EQ(kept.front(), "/0.pdf");
+  EXPECT_EQ(kept.back(), "/63.pdf");
+  history.Add("/new.pdf");
+  EXPECT_EQ(stores.Load("history")["items"].size(), HistoryStore::kMaxItems);
+}
+
 TEST_F(HistoryStoreTest, UnusableStoresGiveAnEmptyList) {
   for (const char* content :
        {"", "garbage", "[]", R"({"other": 1})", R"({"items": {"url": "/a.pdf"}})", R"({"items": "text"})"}) {
@@ -85,6 +100,18 @@ TEST_F(HistoryStoreTest, ChannelMethods) {
   EXPECT_EQ(HistoryLoad(history, json::object()), (json{{"items", json::array()}}));
   EXPECT_EQ(stores.Load("history"), (json{{"items", json::array()}}));
   EXPECT_THROW(HistoryAdd(history, {{"url", 1}}), json::exception);
+}
+
+// A document that could not be opened leaves the list; the others keep
+// their places and times.
+TEST_F(HistoryStoreTest, RemoveDropsTheDocumentOnly) {
+  history.Add("/a.pdf");
+  history.Add("/gone.pdf");
+  history.Add("/b.pdf");
+  EXPECT_EQ(HistoryRemove(history, {{"url", "/gone.pdf"}}), json::object());
+  EXPECT_EQ(urls(), (std::vector<std::string>{"/b.pdf", "/a.pdf"}));
+  HistoryRemove(history, {{"url", "/never-listed.pdf"}});
+  EXPECT_EQ(urls(), (std::vector<std::string>{"/b.pdf", "/a.pdf"}));
 }
 
 }  // namespace

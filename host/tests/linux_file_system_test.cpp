@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "host/core/config_store.h"
@@ -63,6 +67,56 @@ TEST_F(LinuxFileSystemTest, WritesReadsAndRemoves) {
   files.remove(file);
   files.remove(file);
   EXPECT_FALSE(files.exists(file));
+}
+
+// Stores and clipboard files are read at start and on the main thread: a
+// FIFO would wait for a writer and /dev/zero would never end. Neither is a
+// store: each reads as nothing at once, and a store of that name loads as a
+// damaged one and is written anew where a file may take its place.
+TEST_F(LinuxFileSystemTest, ReadsOnlyRegularFiles) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    bool replacedByAWrite;
+  } cases[] = {
+      {"a FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, true},
+      {"a link to /dev/zero", [](const std::string& at) { fs::create_symlink("/dev/zero", at); }, false},
+      {"a folder", [](const std::string& at) { fs::create_directory(at); }, false},
+      {"a socket",
+       [](const std::string& at) {
+         const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_GE(socket, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(at.size(), sizeof(address.sun_path));
+         std::strcpy(address.sun_path, at.c_str());
+         EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+         ::close(socket);
+       },
+       true},
+  };
+  const auto settings = folder.path() / "settings";
+  fs::create_directories(settings / "Folivra");
+  ::setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+  ConfigStore stores(files);
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.what);
+    const std::string store = stores.PathOf("x");
+    testCase.make(store);
+    EXPECT_FALSE(files.read(store));
+    EXPECT_EQ(stores.Load("x"), nlohmann::json::object());
+    stores.SetValue("x", "a", 1);
+    if (testCase.replacedByAWrite) {
+      EXPECT_EQ(files.read(store), "{\n  \"a\": 1\n}");
+    } else {
+      // A link stays a link, and the device it names stays in place.
+      EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(store)));
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+    std::error_code ignored;
+    fs::remove(store, ignored);
+  }
+  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(LinuxFileSystemTest, FailedWriteLeavesTheOldFileAndNoTemporary) {

@@ -7,11 +7,13 @@
 #include "cursor_names.h"
 #include "engine.h"
 #include "guarded.h"
+#include "mupdf_context.h"
 #include "new_document.h"
 #include "outline.h"
 #include "prepared_opens.h"
 #include "render_loop.h"
 #include "render_request.h"
+#include "widget_appearances.h"
 
 namespace zelk {
 namespace {
@@ -156,6 +158,12 @@ void DocumentConnection::readPages() {
 }
 
 void DocumentConnection::finishLoading() {
+  {
+    // Fields whose appearances the file leaves to its readers are drawn,
+    // and saved, with their values.
+    auto lock = file_->lock();
+    buildMissingWidgetAppearances(threadContext(), file_->document());
+  }
   std::vector<int64_t> ids(papers_.size());
   for (int64_t& id : ids) id = nextPageId_++;
   publishPages(std::move(ids));

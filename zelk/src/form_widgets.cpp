@@ -7,6 +7,7 @@
 
 #include "mupdf_context.h"
 #include "page_loading.h"
+#include "widget_appearances.h"
 
 namespace zelk::form_widgets {
 namespace {
@@ -127,10 +128,7 @@ std::vector<RawWidget> rawWidgets(fz_context* ctx, pdf_page* page) {
 }
 
 // Redraws the page's widgets whose values changed.
-void updateAppearances(fz_context* ctx, pdf_page* page) {
-  fz_try(ctx) { pdf_update_page(ctx, page); }
-  fz_catch(ctx) {}
-}
+void updateAppearances(fz_context* ctx, pdf_page* page) { updateWidgetAppearances(ctx, page); }
 
 }  // namespace
 

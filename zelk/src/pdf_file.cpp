@@ -1,14 +1,16 @@
 #include "pdf_file.h"
 
+#include <fcntl.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -33,38 +35,58 @@ bool isEncryptionError(const char* message) {
 }
 
 // Codes 2 are decided before MuPDF sees the file, so that "missing" and "no
-// access" are told apart from "damaged".
-bool checkReadable(const std::string& path, OpenError& error) {
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(path, ec);
-  if (!exists) {
-    error = {OpenFailure::unreadable, "file does not exist"};
-    return false;
+// access" are told apart from "damaged". Only a regular file is read: a FIFO
+// would block the open, and a device such as /dev/zero would never end. The
+// check is made on the opened descriptor, which is also what MuPDF reads, so
+// the name cannot be swapped for something else in between. Gives the file,
+// positioned at its start, or null.
+std::FILE* openRegularFile(const std::string& path, OpenError& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int cause = errno;
+    if (cause == ENOENT || cause == ENOTDIR) {
+      error = {OpenFailure::unreadable, "file does not exist"};
+    } else if (cause == ENXIO) {  // a socket
+      error = {OpenFailure::unreadable, "no access: not a file"};
+    } else {
+      error = {OpenFailure::unreadable, std::string("no access: ") + std::strerror(cause)};
+    }
+    return nullptr;
   }
-  if (std::filesystem::is_directory(path, ec)) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
     error = {OpenFailure::unreadable, "no access: not a file"};
-    return false;
+    return nullptr;
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // Reads of a regular file never block; the flag only mattered for the open.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "rb");
   if (!file) {
     error = {OpenFailure::unreadable, std::string("no access: ") + std::strerror(errno)};
-    return false;
+    ::close(fd);
   }
-  std::fclose(file);
-  return true;
+  return file;
 }
 
 }  // namespace
 
 std::shared_ptr<PdfFile> PdfFile::open(const std::string& path, OpenError& error) {
-  if (!checkReadable(path, error)) return nullptr;
   fz_context* ctx = threadContext();
   if (!ctx) {
     error = {OpenFailure::notPdf, "the PDF library could not start"};
     return nullptr;
   }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> source(openRegularFile(path, error), &std::fclose);
+  if (!source) return nullptr;
   pdf_document* doc = nullptr;
-  fz_try(ctx) { doc = pdf_open_document(ctx, path.c_str()); }
+  fz_stream* stream = nullptr;
+  fz_var(stream);
+  fz_try(ctx) {
+    stream = fz_open_file_ptr_no_close(ctx, source.get());
+    doc = pdf_open_document_with_stream(ctx, stream);
+  }
+  fz_always(ctx) { fz_drop_stream(ctx, stream); }
   fz_catch(ctx) {
     const char* message = fz_caught_message(ctx);
     if (isEncryptionError(message)) {
@@ -74,7 +96,9 @@ std::shared_ptr<PdfFile> PdfFile::open(const std::string& path, OpenError& error
     }
     return nullptr;
   }
-  return std::shared_ptr<PdfFile>(new PdfFile(doc));
+  auto file = std::shared_ptr<PdfFile>(new PdfFile(doc));
+  file->source_ = source.release();
+  return file;
 }
 
 std::shared_ptr<PdfFile> PdfFile::blank(Size points, OpenError& error) {
@@ -95,7 +119,11 @@ std::shared_ptr<PdfFile> PdfFile::blank(Size points, OpenError& error) {
   return std::shared_ptr<PdfFile>(new PdfFile(doc));
 }
 
-PdfFile::~PdfFile() { pdf_drop_document(threadContext(), doc_); }
+PdfFile::~PdfFile() {
+  pdf_drop_document(threadContext(), doc_);
+  // The document read through this file until now.
+  if (source_) std::fclose(source_);
+}
 
 bool PdfFile::needsPassword() {
   fz_context* ctx = threadContext();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -105,6 +106,8 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
  private:
   explicit PdfFile(pdf_document* doc) : doc_(doc) {}
   pdf_document* doc_;
+  // The opened file the document reads from; none for one made in memory.
+  std::FILE* source_ = nullptr;
   std::mutex mutex_;
   std::map<int, std::shared_ptr<const PageOverlay>> overlays_;
 };

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <fstream>
 #include <optional>
@@ -15,6 +20,19 @@ constexpr const char* kPasswordFileName = "libreoffice-writer-password.pdf";
 
 bool haveSamples() { return std::filesystem::exists(kSamples / "minimal-document.pdf"); }
 
+// Leaves a socket's name at `path`; the name stays after the socket closes,
+// and the name is all the engine meets.
+void bindSocket(const std::filesystem::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof(address.sun_path));
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ::close(fd);
+}
+
 struct FailureCase {
   const char* what;
   std::function<std::filesystem::path(TempFolder&)> make;
@@ -27,6 +45,20 @@ TEST(DocumentLoading, ReportsEachFailureWithItsCode) {
       {"a folder", [](TempFolder& t) {
          std::filesystem::create_directory(t / "folder.pdf");
          return t / "folder.pdf";
+       }, 2},
+      // Nothing but a regular file is read: a FIFO would block the open and
+      // a device would never end.
+      {"a FIFO", [](TempFolder& t) {
+         EXPECT_EQ(::mkfifo((t / "fifo.pdf").c_str(), 0600), 0);
+         return t / "fifo.pdf";
+       }, 2},
+      {"a link to /dev/zero", [](TempFolder& t) {
+         std::filesystem::create_symlink("/dev/zero", t / "zero.pdf");
+         return t / "zero.pdf";
+       }, 2},
+      {"a socket", [](TempFolder& t) {
+         bindSocket(t / "socket.pdf");
+         return t / "socket.pdf";
        }, 2},
       {"not a PDF", [](TempFolder& t) {
          std::ofstream(t / "text.pdf") << "just some words, no PDF at all\n";
@@ -53,6 +85,8 @@ TEST(DocumentLoading, ReportsEachFailureWithItsCode) {
     EXPECT_EQ(result.value("_success", true), false);
     EXPECT_EQ(result.value("_errorCode", 0), c.code);
     EXPECT_TRUE(result["_error"].is_string());
+    const int64_t id = connection.post({{"_name", "/Close"}});
+    EXPECT_EQ(connection.waitForReply(id)["_success"], true);
   }
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "engine_harness.h"
 #include "form_blink_clock.h"
 #include "form_session.h"
+#include "second_reader.h"
+#include "test_pdfs.h"
 
 namespace zelk::testing {
 namespace {
@@ -200,13 +203,100 @@ TEST_F(Forms, CaretShowsOverTheTextAndBlinksEveryHalfSecond) {
 
   const int textOnly = ink(first_.get());
   click(140, 127);
-  int withCaret = 0;
-  ASSERT_TRUE(frameWhere([&](const ZELKFrame* f) { return (withCaret = ink(f)) > textOnly; }));
+  ASSERT_GT(textOnly, 0) << "the field's value is drawn";
+  ASSERT_TRUE(frameWhere([&](const ZELKFrame* f) { return ink(f) > textOnly; }));
+  // The caret lies over the text, which its first frame may cover a little
+  // differently: shown is more ink than the text alone.
   for (int blink = 0; blink < 4; ++blink) {
     FormBlinkClock::instance().advance(FormSession::kBlinkPeriod);
-    const int expected = blink % 2 == 0 ? textOnly : withCaret;
-    EXPECT_TRUE(frameWhere([&](const ZELKFrame* f) { return ink(f) == expected; })) << blink;
+    const bool shown = blink % 2 != 0;
+    EXPECT_TRUE(frameWhere([&](const ZELKFrame* f) { return shown ? ink(f) > textOnly : ink(f) == textOnly; }))
+        << blink;
   }
+}
+
+
+// A form whose file asks readers to build the appearances: "Alice" has no
+// appearance at all, "Bob" an empty one that the file does not trust, and
+// the list box has chosen its second row. Values are drawn as they are in
+// the frames and in the saved file, the chosen row highlighted.
+struct Box {
+  double left, top, right, bottom;
+};
+class FormAppearances : public ::testing::Test {
+ protected:
+  static void writeForm(const std::filesystem::path& file) {
+    TestPdfOptions options;
+    options.catalogEntries =
+        "/AcroForm << /Fields [5 0 R 6 0 R 7 0 R] /NeedAppearances true /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
+    const std::string widget = "/Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) ";
+    options.extraObjects = {
+        "<< " + widget + "/FT /Tx /T (first) /V (Alice) /Rect [72 672 272 702] >>",
+        "<< " + widget + "/FT /Tx /T (second) /V (Bob) /Rect [72 612 272 642] /AP << /N 8 0 R >> >>",
+        "<< " + widget + "/FT /Ch /T (list) /Opt [(One) (Two) (Three)] /V (Two) /I [1] /Rect [72 480 272 580] >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 200 30] /Length 0 >>\nstream\n\nendstream",
+    };
+    TestPage page;
+    page.annots = {"5 0 R", "6 0 R", "7 0 R"};
+    writeTestPdf(file, {page}, options);
+  }
+  // In points from the page's top-left: each field's box, and the list
+  // box's rows.
+  static constexpr Box kAlice{72, 90, 272, 120}, kBob{72, 150, 272, 180};
+  static constexpr Box kFirstRow{74, 214, 270, 230}, kSecondRow{74, 236, 270, 250};
+};
+
+// Pixels of a frame in a box of points, counted by `counts`.
+int framePixels(const ZELKFrame* frame, Box box,
+                const std::function<bool(const uint8_t* bgr)>& counts) {
+  int count = 0;
+  for (int y = static_cast<int>(pageY(792 - box.top)); y < static_cast<int>(pageY(792 - box.bottom)); ++y) {
+    const uint8_t* row = ZELKFrame_GetBuffer(frame) + static_cast<size_t>(y) * ZELKFrame_GetStride(frame);
+    for (int x = static_cast<int>(pageX(box.left)); x < static_cast<int>(pageX(box.right)); ++x) {
+      if (counts(row + x * 4)) ++count;
+    }
+  }
+  return count;
+}
+bool isDark(const uint8_t* bgr) { return bgr[0] < 128 && bgr[1] < 128 && bgr[2] < 128; }
+// Tinted: neither white nor grey nor black.
+bool isTinted(const uint8_t* bgr) {
+  const int low = std::min({bgr[0], bgr[1], bgr[2]}), high = std::max({bgr[0], bgr[1], bgr[2]});
+  return high - low > 24;
+}
+
+TEST_F(FormAppearances, ValuesAndTheChosenRowShowInFramesAndInTheSavedFile) {
+  TempFolder temp;
+  writeForm(temp / "form.pdf");
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(temp / "form.pdf"));
+  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  connection.send(viewMessage(700, 600, 1, 1, 0, 0));
+  FramePtr frame = connection.waitForFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_GT(framePixels(frame.get(), kAlice, isDark), 40);
+  EXPECT_GT(framePixels(frame.get(), kBob, isDark), 40);
+  EXPECT_GT(framePixels(frame.get(), kSecondRow, isTinted), 500);
+  EXPECT_EQ(framePixels(frame.get(), kFirstRow, isTinted), 0);
+
+  const auto saved = temp / "saved.pdf";
+  const int64_t id = connection.post({{"_name", "/Document.Save"}, {"url", saved.string()}});
+  ASSERT_EQ(connection.waitForReply(id).value("_success", false), true);
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  const second_reader::Picture picture = second_reader::popplerPicture(saved.string(), 1, 144);
+  ASSERT_FALSE(picture.empty());
+  EXPECT_GT(picture.inkIn(kAlice.left, kAlice.top, kAlice.right, kAlice.bottom), 40);
+  EXPECT_GT(picture.inkIn(kBob.left, kBob.top, kBob.right, kBob.bottom), 40);
+  const std::vector<double> row =
+      picture.meanInkIn(kSecondRow.left, kSecondRow.top, kSecondRow.right, kSecondRow.bottom);
+  EXPECT_GT(*std::max_element(row.begin(), row.end()) - *std::min_element(row.begin(), row.end()), 24)
+      << "the chosen row is tinted";
+  EXPECT_GT(picture.inkFractionIn(kSecondRow.left, kSecondRow.top, kSecondRow.right, kSecondRow.bottom), 0.5);
+  EXPECT_LT(picture.inkFractionIn(kFirstRow.left, kFirstRow.top, kFirstRow.right, kFirstRow.bottom), 0.3);
+
+  const int64_t close = connection.post({{"_name", "/Close"}});
+  connection.waitForReply(close);
 }
 
 }  // namespace

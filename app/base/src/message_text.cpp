@@ -16,6 +16,12 @@ constexpr int kKeyboardInputClass = 2;
 
 bool isPasswordKey(std::string_view key) { return key == "password" || key == "newPassword"; }
 
+// Messages whose "text" is a form field's text: the paste into a field and
+// the replies of copy and cut out of one.
+bool isFormTextMessage(std::string_view name) {
+  return name == "/Form.Paste" || name == "RE:/Form.Copy" || name == "RE:/Form.Cut";
+}
+
 void maskInPlace(json& value) {
   if (value.is_array()) {
     for (auto& item : value) maskInPlace(item);
@@ -35,6 +41,12 @@ void maskInPlace(json& value) {
     for (const char* key : {"keyCode", "character"}) {
       if (value.contains(key)) value[key] = kMask;
     }
+  }
+  // Text pasted into a form field or copied or cut out of one, which may be
+  // a password too.
+  if (value.contains("_name") && value["_name"].is_string() &&
+      isFormTextMessage(value["_name"].get_ref<const std::string&>()) && value.contains("text")) {
+    value["text"] = kMask;
   }
   // The engine's connection parameters travel as JSON text inside the message.
   if (value.contains("_name") && value["_name"] == "/Connection.Create" && value.contains("params") &&

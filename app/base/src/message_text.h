@@ -8,9 +8,10 @@
 namespace folivra {
 
 // The message with every "password" and "newPassword" value masked, at any
-// depth and inside the parameters text of "/Connection.Create", and the key
-// code and character of keyboard "/Input", so that no password reaches a log
-// line or a trace file.
+// depth and inside the parameters text of "/Connection.Create", the key code
+// and character of keyboard "/Input", and the form text of "/Form.Paste" and
+// of the replies "RE:/Form.Copy" and "RE:/Form.Cut", so that no password
+// reaches a log line or a trace file.
 nlohmann::json maskPasswords(const nlohmann::json& message);
 
 // The compact JSON text of maskPasswords(message); never throws (text that is

@@ -178,12 +178,18 @@ void Editor::onLoadFailed(const std::string& error, std::int64_t code) {
   logWarn("**************** _onLoadFailed() ****************");
   ReviewPrompter::instance().sessionFailed("load");
   services_.tracer->addFailedFile(document_->uri().url);
+  loadFailureCode_ = code;
   loadPhase_.setValue(EditorLoadPhase::failed);
   try {
     reportLoadFailure(error, code);
   } catch (const std::exception& e) {
     Logger::captureException(e, currentStackTrace());
   }
+}
+
+bool Editor::fileUnusable() const {
+  // 2: missing or no access, 3: not a PDF.
+  return failed() && (loadFailureCode_ == 2 || loadFailureCode_ == 3 || loadFailureCode_ == kNoPagesErrorCode);
 }
 
 void Editor::reportLoadFailure(const std::string& error, std::int64_t code) {

@@ -95,6 +95,10 @@ class Editor : public Logging {
   bool success() const { return loadPhase_.value() == EditorLoadPhase::success; }
   bool failed() const { return loadPhase_.value() == EditorLoadPhase::failed; }
   bool loaded() const { return success() || failed(); }
+  // The load failed because the file is missing, cannot be read or holds no
+  // usable PDF; a password that was not given or a lock that is not
+  // understood leaves a file that is still the user's document.
+  bool fileUnusable() const;
   bool gettingPassword() const { return loading() && passwordRequestCount_ > 0; }
   bool encrypted() const { return encrypted_; }
   int passwordRequestCount() const { return passwordRequestCount_; }
@@ -318,6 +322,8 @@ class Editor : public Logging {
   std::unique_ptr<DocumentViewport> viewport_;
   std::string initialViewportState_;
   ui::ValueNotifier<EditorLoadPhase> loadPhase_{EditorLoadPhase::none};
+  // The engine's code of a failed load; 0 before one.
+  std::int64_t loadFailureCode_ = 0;
   bool encrypted_ = false;
   int passwordRequestCount_ = 0;
   bool isDark_ = false;

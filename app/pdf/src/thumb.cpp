@@ -138,7 +138,9 @@ ui::Future<void> ThumbData::load(std::shared_ptr<ThumbData> self) {
   std::string requested = self->output_;
   NativeMessagePtr reply = NativeMessage::empty();
   if (Channel* channel = self->channel()) {
-    ui::Future<NativeMessagePtr> posted = channel->post(self->loadRequest());
+    // A file that does not open (moved, deleted, damaged) is an expected
+    // failure: one line below, not the channel's report of it.
+    ui::Future<NativeMessagePtr> posted = channel->post(self->loadRequest(), {.reportFailure = false});
     reply = co_await posted;
   }
   // Only an explicit success counts: a dropped request or a renderer that
@@ -150,8 +152,14 @@ ui::Future<void> ThumbData::load(std::shared_ptr<ThumbData> self) {
     if (current) self->acceptOutput(requested);
   } else {
     const json& error = (*reply)["_error"];
-    Logger::debug("Load thumbnail failed with: " + (error.is_string() ? error.get<std::string>() : "unknown error"),
-                  kTag);
+    const std::string line = "Load thumbnail " + self->toString() +
+                             " failed with: " + (error.is_string() ? error.get<std::string>() : "unknown error");
+    // A request dropped with its channel (the window closing) is no failure.
+    if (reply->isEmpty()) {
+      Logger::debug(line, kTag);
+    } else {
+      Logger::warn(line, kTag);
+    }
   }
   // Rendered for a brightness left meanwhile: never shown.
   if (!current) discardFile(requested);
@@ -227,43 +235,49 @@ std::shared_ptr<ThumbData> ThumbService::getRAM(bool isDark, const PDFPage& page
   return result;
 }
 
-bool ThumbService::isQueued(const ThumbData& thumb) const {
-  return std::any_of(queue_.begin(), queue_.end(), [&](const auto& queued) { return queued.get() == &thumb; });
-}
+bool ThumbService::isQueued(const ThumbData& thumb) const { return queued_.contains(&thumb); }
 
 bool ThumbService::isLoading(const ThumbData& thumb) const {
   return std::any_of(loading_.begin(), loading_.end(), [&](const auto& running) { return running.get() == &thumb; });
 }
 
+// A request costs the same however long the queue is: the batch is ordered
+// on its own and goes on top, and a thumbnail asked for again leaves its
+// earlier place behind, skipped when the queue reaches it.
 void ThumbService::request(const std::vector<std::shared_ptr<ThumbData>>& thumbnails) {
+  std::vector<QueuedThumb> batch;
   for (const std::shared_ptr<ThumbData>& thumb : thumbnails) {
     if (!thumb || thumb->pageIndex() < 0 || thumb->loaded() || thumb->inProgress() || isLoading(*thumb)) continue;
-    if (!isQueued(*thumb)) queue_.push_back(thumb);
+    queued_.insert(thumb.get());
     thumb->generation_ = generation_;
+    batch.push_back({thumb, generation_});
   }
+  // In the batch, the lowest page at the back, served first.
+  std::stable_sort(batch.begin(), batch.end(),
+                   [](const QueuedThumb& a, const QueuedThumb& b) { return a.thumb->pageIndex() > b.thumb->pageIndex(); });
+  queue_.insert(queue_.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
   ++generation_;
   performLoadRequests();
 }
 
 void ThumbService::performLoadRequests() {
-  if (queue_.empty()) return;
-  // The newest batch, and in it the lowest page, at the back.
-  std::stable_sort(queue_.begin(), queue_.end(), [](const auto& a, const auto& b) {
-    if (a->generation() != b->generation()) return a->generation() < b->generation();
-    return a->pageIndex() > b->pageIndex();
-  });
+  // The newest batch at the back.
   while (!queue_.empty() && loading_.size() < kMaxLoads) {
-    std::shared_ptr<ThumbData> next = std::move(queue_.back());
+    QueuedThumb next = std::move(queue_.back());
     queue_.pop_back();
+    // A place left behind by a later request of the same thumbnail.
+    if (next.generation != next.thumb->generation() || !queued_.contains(next.thumb.get())) continue;
+    queued_.erase(next.thumb.get());
     // Loaded or loading meanwhile by its own way (a brightness change, a
     // page as edited): another render would only repeat that work.
-    if (next->loaded() || next->inProgress()) continue;
-    loading_.push_back(next);
-    ui::unawaited(ThumbData::load(next), "thumbnail load");
+    if (next.thumb->loaded() || next.thumb->inProgress()) continue;
+    loading_.push_back(next.thumb);
+    ui::unawaited(ThumbData::load(next.thumb), "thumbnail load");
   }
+  if (queued_.empty()) queue_.clear();
   // A finished load frees its slot without running the queue; the next run
   // comes from here.
-  if (!queue_.empty() && !retryTimer_.isActive()) {
+  if (!queued_.empty() && !retryTimer_.isActive()) {
     retryTimer_ = ui::Timer(kRetryDelay, [this] { performLoadRequests(); });
   }
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -122,7 +123,8 @@ class ThumbService {
   // Queues a batch ahead of the earlier ones and runs the queue.
   void request(const std::vector<std::shared_ptr<ThumbData>>& thumbnails);
 
-  const std::vector<std::shared_ptr<ThumbData>>& queue() const { return queue_; }
+  // How many thumbnails wait in the queue.
+  std::size_t queuedCount() const { return queued_.size(); }
   const std::vector<std::shared_ptr<ThumbData>>& loadingList() const { return loading_; }
   int generation() const { return generation_; }
   std::size_t cacheSize() const { return cache_.size(); }
@@ -142,7 +144,16 @@ class ThumbService {
 
   // Never pruned: a shown thumbnail's file must stay in place.
   std::map<std::string, std::shared_ptr<ThumbData>> cache_;
-  std::vector<std::shared_ptr<ThumbData>> queue_;
+  // A place in the queue, valid while the thumbnail's generation is the
+  // one it was queued with.
+  struct QueuedThumb {
+    std::shared_ptr<ThumbData> thumb;
+    int generation;
+  };
+  // Next at the back; holds places left behind too.
+  std::vector<QueuedThumb> queue_;
+  // What waits in the queue.
+  std::unordered_set<const ThumbData*> queued_;
   std::vector<std::shared_ptr<ThumbData>> loading_;
   int generation_ = 0;
   ui::Timer retryTimer_;

@@ -23,6 +23,7 @@ class FakeWorkspace : public Workspace {
 
   std::string url() const override { return url_; }
   bool hasLoadedSuccessfully() const override { return isLoaded() && loadSucceeds; }
+  bool fileFailedToOpen() const override { return isLoaded() && fileMissing; }
   ui::ValueNotifier<bool>& isEditingPages() override { return editingPages; }
   SidebarData& sidebar() override { return sidebar_; }
   ui::FocusNode* findFieldFocusNode() override { return &findFocus; }
@@ -62,6 +63,7 @@ class FakeWorkspace : public Workspace {
   CloseAnswer closeAnswer = CloseAnswer::discard;
   bool saveFails = false;
   bool loadSucceeds = true;
+  bool fileMissing = false;  // with loadSucceeds false: the file could not be opened
   int shouldCloseCount = 0;
   int loads = 0;
   std::vector<TabCloseDisposition> dispositions;

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "common/private_folder.h"
 
@@ -73,12 +71,29 @@ bool LinuxFileSystem::isWritable(const std::string& path) {
 }
 
 std::optional<std::string> LinuxFileSystem::read(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return std::move(content).str();
+  // Only a regular file is read: opening a FIFO would wait for a writer, and
+  // a device such as /dev/zero would never end. The kind is checked on the
+  // opened descriptor, so the name cannot change in between.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  std::optional<std::string> content;
+  struct stat info {};
+  if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+    content.emplace();
+    char buffer[64 * 1024];
+    for (;;) {
+      const auto got = ::read(descriptor, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        content.reset();
+        break;
+      }
+      if (got == 0) break;
+      content->append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(descriptor);
+  return content;
 }
 
 namespace {
@@ -109,6 +124,13 @@ WriteResult LinuxFileSystem::writeAtomically(const std::string& linkedPath, std:
   const bool replacing = ::stat(path.c_str(), &target) == 0;
   if (replacing && ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0))
     return failure(EACCES);
+  // What a link names is replaced only when it is a file: a link to a device
+  // or a FIFO is no store, and the rename would put a file in its place
+  // wherever that is. Such a thing under the store's own name is only a
+  // damaged store, which the new file replaces.
+  struct stat named {};
+  const bool throughLink = ::lstat(linkedPath.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
+  if (replacing && !S_ISREG(target.st_mode) && throughLink) return failure(EINVAL);
   // The new content goes to a fresh file beside the old one and is renamed over
   // it only once it is safely on disk.
   std::string temporary = path + std::string(kWriteTemporaryMarker) + "XXXXXX";

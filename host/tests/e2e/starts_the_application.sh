@@ -33,6 +33,12 @@
 #     draws the page 1.1 times as wide.
 # 14. Started afresh with two documents, it shows the tab strip: the Home
 #     tab of a first start and the two document tabs, the last one selected.
+# 15. A history of twenty thousand entries shows the start page as one of
+#     three does.
+# 16. Stores that are FIFOs, links to /dev/zero, folders or sockets read as
+#     damaged ones: the program starts, shows the document and closes with 0.
+#     The same things as the document fail to open, close at once and are
+#     neither kept as tabs nor listed as recent documents.
 # Snapshots come from the program's test aid: SIGUSR1 writes one to
 # FOLIVRA_SNAPSHOT_PATH. Clicks and menu choices come from another:
 # SIGUSR2 runs the steps written to FOLIVRA_TEST_INPUT_PATH.
@@ -246,6 +252,50 @@ start
 wait_for_snapshot three-covers
 close_window
 rm -f "$folder/config/Folivra/"*.json
+
+# A history far beyond its limit, as another program may leave it: the
+# start page still shows, with each document once.
+for _ in $(seq 1 6700); do printf '%s, ' "$items"; done >"$folder/long-items"
+echo "{\"items\": [$(cat "$folder/long-items")$items]}" >"$folder/config/Folivra/history.json"
+start
+wait_for_snapshot three-covers
+close_window
+rm -f "$folder/config/Folivra/"*.json "$folder/long-items"
+
+# Makes $2 a thing that is no regular file: kind $1.
+make_odd() {
+  case $1 in
+    fifo) mkfifo "$2" ;;
+    zero) ln -s /dev/zero "$2" ;;
+    folder) mkdir "$2" ;;
+    socket) python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$2" ;;
+  esac
+}
+
+# Stores that are no files read as damaged ones: the program starts, shows
+# the document and closes with 0.
+stores="prefs lastWindows windowDefaultSize history state traces telemetry searchHistory signatures
+  annotationPrefs contentPrefs"
+for kind in fifo zero folder socket; do
+  for store in $stores; do make_odd "$kind" "$folder/config/Folivra/$store.json"; done
+  start "$folder/document.pdf"
+  wait_for_snapshot page
+  close_window
+  rm -rf "$folder/config/Folivra/"*.json
+done
+
+# A document that is no file fails to open at once; its tab closes without
+# waiting, and neither the recent documents nor the kept tabs hold it.
+for kind in fifo zero folder socket; do
+  odd="$folder/odd-$kind.pdf"
+  make_odd "$kind" "$odd"
+  start "$odd"
+  wait_until grep -q "_onLoadFailed" "$folder/log"
+  close_window
+  ! grep -qF "$odd" "$last_windows" || fail "the $kind was kept as a tab: $(cat "$last_windows")"
+  ! grep -qF "$odd" "$folder/config/Folivra/history.json" 2>/dev/null || fail "the $kind is a recent document"
+  rm -rf "$odd" "$folder/config/Folivra/"*.json
+done
 
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || fail "no session bus"
 bus_pid=$(sed -n 2p <<<"$bus")

@@ -1,0 +1,307 @@
+#include "widget_appearances.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "page_loading.h"
+
+namespace zelk {
+namespace {
+
+// The usual colour of chosen rows in list boxes.
+constexpr float kChosenRowRgb[3] = {0.6f, 0.75f, 0.85f};
+// Space between a list box's edge and its rows, in points.
+constexpr float kListPadding = 2;
+// A row's height per point of font size.
+constexpr float kRowHeightPerSize = 1.15f;
+// The size used when the field asks for automatic sizing (0).
+constexpr float kAutomaticSize = 12;
+
+bool formAsksForAppearances(fz_context* ctx, pdf_document* doc) {
+  return pdf_to_bool(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/NeedAppearances"));
+}
+
+bool hasNormalAppearance(fz_context* ctx, pdf_obj* widget) {
+  pdf_obj* normal = pdf_dict_getp(ctx, widget, "AP/N");
+  return pdf_is_stream(ctx, normal) || pdf_is_dict(ctx, normal);
+}
+
+// Whether the file leaves this widget's appearance to its readers.
+bool appearanceLeftToReaders(fz_context* ctx, pdf_obj* widget, enum pdf_widget_type type, bool formAsks) {
+  if (type == PDF_WIDGET_TYPE_SIGNATURE) return false;
+  if (!hasNormalAppearance(ctx, widget)) return true;
+  // What the form asks readers to build is the variable text of its fields.
+  return formAsks && (type == PDF_WIDGET_TYPE_TEXT || type == PDF_WIDGET_TYPE_COMBOBOX ||
+                      type == PDF_WIDGET_TYPE_LISTBOX);
+}
+
+// Text for a simple font: Latin-1 bytes, "?" for any other character.
+std::string latinText(const char* utf8) {
+  std::string out;
+  for (const char* p = utf8; p && *p;) {
+    int rune = 0;
+    p += fz_chartorune(&rune, p);
+    out += rune > 0 && rune < 256 ? static_cast<char>(rune) : '?';
+  }
+  return out;
+}
+
+void appendPdfString(fz_context* ctx, fz_buffer* out, const std::string& bytes) {
+  fz_append_byte(ctx, out, '(');
+  for (const char c : bytes) {
+    if (c == '(' || c == ')' || c == '\\') fz_append_byte(ctx, out, '\\');
+    if (c == '\r' || c == '\n') {
+      fz_append_byte(ctx, out, ' ');
+      continue;
+    }
+    fz_append_byte(ctx, out, c);
+  }
+  fz_append_byte(ctx, out, ')');
+}
+
+void appendColour(fz_context* ctx, fz_buffer* out, int n, const float* colour, bool stroke) {
+  switch (n) {
+    case 1: fz_append_printf(ctx, out, stroke ? "%g G\n" : "%g g\n", colour[0]); break;
+    case 3: fz_append_printf(ctx, out, stroke ? "%g %g %g RG\n" : "%g %g %g rg\n", colour[0], colour[1], colour[2]); break;
+    case 4:
+      fz_append_printf(ctx, out, stroke ? "%g %g %g %g K\n" : "%g %g %g %g k\n", colour[0], colour[1], colour[2],
+                       colour[3]);
+      break;
+    default: fz_append_string(ctx, out, stroke ? "0 G\n" : "0 g\n");
+  }
+}
+
+// The shown text and the export value of each option.
+struct ListOption {
+  std::string shown;
+  std::string exported;
+};
+
+std::vector<ListOption> listOptions(fz_context* ctx, pdf_obj* field) {
+  pdf_obj* options = pdf_dict_get_inheritable(ctx, field, PDF_NAME(Opt));
+  std::vector<ListOption> out;
+  const int count = pdf_array_len(ctx, options);
+  for (int i = 0; i < count; ++i) {
+    pdf_obj* option = pdf_array_get(ctx, options, i);
+    if (pdf_is_array(ctx, option)) {
+      out.push_back({pdf_to_text_string(ctx, pdf_array_get(ctx, option, 1)),
+                     pdf_to_text_string(ctx, pdf_array_get(ctx, option, 0))});
+    } else {
+      const std::string text = pdf_to_text_string(ctx, option);
+      out.push_back({text, text});
+    }
+  }
+  return out;
+}
+
+// The chosen rows: those /I names, else those whose export value is /V.
+std::vector<bool> chosenRows(fz_context* ctx, pdf_obj* field, const std::vector<ListOption>& options) {
+  std::vector<bool> chosen(options.size(), false);
+  pdf_obj* indices = pdf_dict_get_inheritable(ctx, field, PDF_NAME(I));
+  if (pdf_array_len(ctx, indices) > 0) {
+    for (int i = 0; i < pdf_array_len(ctx, indices); ++i) {
+      const int row = pdf_array_get_int(ctx, indices, i);
+      if (row >= 0 && static_cast<size_t>(row) < chosen.size()) chosen[static_cast<size_t>(row)] = true;
+    }
+    return chosen;
+  }
+  pdf_obj* value = pdf_dict_get_inheritable(ctx, field, PDF_NAME(V));
+  auto choose = [&](pdf_obj* one) {
+    if (!pdf_is_string(ctx, one)) return;
+    const std::string text = pdf_to_text_string(ctx, one);
+    for (size_t row = 0; row < options.size(); ++row) {
+      if (options[row].exported == text) chosen[row] = true;
+    }
+  };
+  if (pdf_is_array(ctx, value)) {
+    for (int i = 0; i < pdf_array_len(ctx, value); ++i) choose(pdf_array_get(ctx, value, i));
+  } else {
+    choose(value);
+  }
+  return chosen;
+}
+
+// The font resources of the appearance: the form's own font of that name,
+// else Helvetica under that name.
+pdf_obj* listFontResources(fz_context* ctx, pdf_document* doc, const char* fontName) {
+  pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
+  fz_try(ctx) {
+    pdf_obj* fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 1);
+    pdf_obj* formFont = pdf_dict_gets(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/DR/Font"), fontName);
+    if (formFont) {
+      pdf_dict_puts(ctx, fonts, fontName, formFont);
+    } else {
+      pdf_obj* helvetica = pdf_dict_puts_dict(ctx, fonts, fontName, 4);
+      pdf_dict_put(ctx, helvetica, PDF_NAME(Type), PDF_NAME(Font));
+      pdf_dict_put(ctx, helvetica, PDF_NAME(Subtype), PDF_NAME(Type1));
+      pdf_dict_put_name(ctx, helvetica, PDF_NAME(BaseFont), "Helvetica");
+      pdf_dict_put(ctx, helvetica, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+    }
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, resources);
+    fz_rethrow(ctx);
+  }
+  return resources;
+}
+
+// A list box as readers show one: its rows from the top row (/TI) down, the
+// chosen ones highlighted, in the field's font, size and colour.
+void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
+  pdf_obj* field = pdf_annot_obj(ctx, widget);
+  // A turned box keeps what MuPDF made of it.
+  if (pdf_dict_get_int(ctx, pdf_dict_get(ctx, field, PDF_NAME(MK)), PDF_NAME(R)) % 360 != 0) return;
+  const fz_rect rect = pdf_dict_get_rect(ctx, field, PDF_NAME(Rect));
+  const float width = rect.x1 - rect.x0, height = rect.y1 - rect.y0;
+  if (!(width > 2 * kListPadding) || !(height > 2 * kListPadding)) return;
+
+  const char* fontName = "Helv";
+  float size = 0;
+  int colourCount = 0;
+  float colour[4] = {0, 0, 0, 0};
+  pdf_annot_default_appearance(ctx, widget, &fontName, &size, &colourCount, colour);
+  if (!(size > 0)) size = kAutomaticSize;
+  const std::string font = fontName && *fontName ? fontName : "Helv";
+  const std::vector<ListOption> options = listOptions(ctx, field);
+  const std::vector<bool> chosen = chosenRows(ctx, field, options);
+  const float rowHeight = size * kRowHeightPerSize;
+  // The rows that show, from the top row (/TI) down while they fit: each
+  // option with the top edge of its row.
+  std::vector<std::pair<size_t, float>> visibleRows;
+  for (size_t row = static_cast<size_t>(std::max(0, pdf_dict_get_int(ctx, field, PDF_NAME(TI))));
+       row < options.size(); ++row) {
+    const float rowTop = height - kListPadding - static_cast<float>(visibleRows.size()) * rowHeight;
+    if (rowTop <= 0) break;
+    visibleRows.emplace_back(row, rowTop);
+  }
+
+  fz_buffer* content = fz_new_buffer(ctx, 512);
+  pdf_obj* resources = nullptr;
+  fz_var(resources);
+  fz_try(ctx) {
+    fz_append_string(ctx, content, "/Tx BMC\nq\n");
+    int backgroundCount = 0;
+    float background[4];
+    pdf_annot_MK_BG(ctx, widget, &backgroundCount, background);
+    if (backgroundCount > 0) {
+      appendColour(ctx, content, backgroundCount, background, false);
+      fz_append_printf(ctx, content, "0 0 %g %g re f\n", width, height);
+    }
+    fz_append_printf(ctx, content, "%g %g %g %g re W n\n", kListPadding / 2, kListPadding / 2,
+                     width - kListPadding, height - kListPadding);
+    fz_append_printf(ctx, content, "%g %g %g rg\n", kChosenRowRgb[0], kChosenRowRgb[1], kChosenRowRgb[2]);
+    for (const auto& [row, rowTop] : visibleRows) {
+      if (chosen[row]) {
+        fz_append_printf(ctx, content, "%g %g %g %g re f\n", kListPadding / 2, rowTop - rowHeight,
+                         width - kListPadding, rowHeight);
+      }
+    }
+    fz_append_string(ctx, content, "BT\n");
+    fz_append_byte(ctx, content, '/');
+    fz_append_string(ctx, content, font.c_str());
+    fz_append_printf(ctx, content, " %g Tf\n", size);
+    appendColour(ctx, content, colourCount, colour, false);
+    for (const auto& [row, rowTop] : visibleRows) {
+      // The baseline leaves room for the font's ascent and descent alike.
+      fz_append_printf(ctx, content, "1 0 0 1 %g %g Tm ", kListPadding, rowTop - rowHeight + size * 0.3f);
+      appendPdfString(ctx, content, latinText(options[row].shown.c_str()));
+      fz_append_string(ctx, content, " Tj\n");
+    }
+    fz_append_string(ctx, content, "ET\nQ\n");
+    int borderCount = 0;
+    float border[4];
+    pdf_annot_MK_BC(ctx, widget, &borderCount, border);
+    if (borderCount > 0) {
+      appendColour(ctx, content, borderCount, border, true);
+      fz_append_printf(ctx, content, "1 w 0.5 0.5 %g %g re S\n", width - 1, height - 1);
+    }
+    fz_append_string(ctx, content, "EMC\n");
+    resources = listFontResources(ctx, pdf_annot_page(ctx, widget)->doc, font.c_str());
+    pdf_set_annot_appearance(ctx, widget, "N", nullptr, fz_identity, fz_make_rect(0, 0, width, height), resources,
+                             content);
+    // The appearance is the field's own now: no later update may take it
+    // for a change that asks for another.
+    pdf_clean_obj(ctx, field);
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, resources);
+    fz_drop_buffer(ctx, content);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+bool pageHasWidgetLeftToReaders(fz_context* ctx, pdf_obj* page, bool formAsks) {
+  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+    pdf_obj* annot = pdf_array_get(ctx, annots, i);
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget))) continue;
+    if (formAsks || !hasNormalAppearance(ctx, annot)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void updateWidgetAppearances(fz_context* ctx, pdf_page* page) {
+  bool formAsks = false;
+  fz_try(ctx) { formAsks = formAsksForAppearances(ctx, page->doc); }
+  fz_catch(ctx) { formAsks = false; }
+  pdf_annot* widget = nullptr;
+  fz_try(ctx) { widget = pdf_first_widget(ctx, page); }
+  fz_catch(ctx) { widget = nullptr; }
+  for (; widget; widget = pdf_next_widget(ctx, widget)) {
+    // One broken field leaves the others drawn.
+    fz_try(ctx) {
+      const enum pdf_widget_type type = pdf_widget_type(ctx, widget);
+      const bool build = appearanceLeftToReaders(ctx, pdf_annot_obj(ctx, widget), type, formAsks);
+      if (build) {
+        // MuPDF keeps an appearance that it did not make itself: the
+        // untrusted one goes first.
+        pdf_dict_del(ctx, pdf_annot_obj(ctx, widget), PDF_NAME(AP));
+        pdf_annot_request_resynthesis(ctx, widget);
+      }
+      const bool changed = pdf_update_annot(ctx, widget) != 0;
+      if (type == PDF_WIDGET_TYPE_LISTBOX && (build || changed)) writeListBoxAppearance(ctx, widget);
+    }
+    fz_catch(ctx) {}
+  }
+  // The page's other annotations.
+  fz_try(ctx) { pdf_update_page(ctx, page); }
+  fz_catch(ctx) {}
+}
+
+void buildMissingWidgetAppearances(fz_context* ctx, pdf_document* doc) {
+  pdf_obj* form = nullptr;
+  bool formAsks = false;
+  int pages = 0;
+  fz_try(ctx) {
+    form = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm");
+    formAsks = formAsksForAppearances(ctx, doc);
+    pages = pdf_array_len(ctx, pdf_dict_get(ctx, form, PDF_NAME(Fields))) > 0 ? pdf_count_pages(ctx, doc) : 0;
+  }
+  fz_catch(ctx) { return; }
+  for (int index = 0; index < pages; ++index) {
+    pdf_page* page = nullptr;
+    fz_var(page);
+    fz_try(ctx) {
+      if (pageHasWidgetLeftToReaders(ctx, pdf_lookup_page_obj(ctx, doc, index), formAsks)) {
+        page = loadPage(ctx, doc, index);
+        updateWidgetAppearances(ctx, page);
+      }
+    }
+    fz_always(ctx) { fz_drop_page(ctx, reinterpret_cast<fz_page*>(page)); }
+    fz_catch(ctx) {}
+  }
+  // Every appearance is built now; readers may show them as they are.
+  if (formAsks) {
+    fz_try(ctx) { pdf_dict_puts(ctx, form, "NeedAppearances", PDF_FALSE); }
+    fz_catch(ctx) {}
+  }
+}
+
+}  // namespace zelk
