@@ -1,5 +1,8 @@
 #include "jpeg_encoding.h"
 
+// jpeglib.h uses FILE without declaring it.
+#include <cstdio>
+
 #include <jpeglib.h>
 
 #include <algorithm>
