@@ -46,4 +46,10 @@ class FontRegistry {
   std::vector<FontFace> faces_;
 };
 
+// An installed font that has `character`, as close to the face `near`
+// as fontconfig can tell, a new reference; null when none has it. Font
+// collections are passed over: a file embeds a font's whole file, and a
+// collection's is every face of it.
+fz_font* systemFontWithCharacter(fz_context* ctx, int character, const std::string& near);
+
 }  // namespace zelk
