@@ -856,7 +856,13 @@ AnnotationOutcome apply(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_o
   const auto paragraph = props.find("@paragraph");
   const bool ownFreeText = type == "FreeText" && paragraph != props.end() && paragraph->is_object();
   const fz_rect written = pdf_to_rect(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Rect)));
-  if (isSynthesised(type) && !ownFreeText) synthesise(ctx, doc, pageIndex, object);
+  // A free text given a new rectangle alone (a move, a nudge, a resize
+  // before the application lays it out anew) keeps the appearance it has:
+  // readers fit it onto the rectangle, and MuPDF's drawing would replace
+  // the application's layout and fonts.
+  bool textUnchanged = type == "FreeText" && current.is_object() && pdf_is_stream(ctx, pdf_dict_getp(ctx, annot, "AP/N"));
+  for (const char* key : {"Contents", "DA", "DS", "RC", "Q", "@paragraph"}) textUnchanged = textUnchanged && !props.contains(key);
+  if (isSynthesised(type) && !ownFreeText && !textUnchanged) synthesise(ctx, doc, pageIndex, object);
   // MuPDF's drawing of nothing (an ink without points, a markup over no
   // text) leaves an inverted rectangle: the one written stays then.
   // (pdf_to_rect would set its corners in order.)
