@@ -420,9 +420,12 @@ bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, 
   FontRegistry& registry = FontRegistry::instance();
   const auto known = registry.face(faceName);
   const std::string faceFamily = known ? known->family : faceName;
-  // A face the registry lacks is drawn in its standard stand-in.
-  const SharedFont face =
-      shareFont(registry.font(ctx, known ? faceName : baseFontFor(faceName)));
+  // A face the registry lacks is drawn in its standard stand-in; one from
+  // a collection file leaves every character to the stand-ins, since
+  // readers would take another face of its file.
+  const SharedFont face = known && isFontCollection(known->file)
+                              ? nullptr
+                              : shareFont(registry.font(ctx, known ? faceName : baseFontFor(faceName)));
   std::vector<SharedFont> standIns;  // Helvetica first, then those found
   PageOverlay glyphs;
   auto runOf = [&](const SharedFont& font) -> PageOverlay::Run& {
@@ -454,8 +457,8 @@ bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, 
     }
     const float x = static_cast<float>(rects[i][0].get<double>()), y = static_cast<float>(rects[i][1].get<double>());
     if (cp > 0xffff) ++i;
-    if (cp <= ' ' || !face) continue;
-    int id = glyphOf(face.get(), cp);
+    if (cp <= ' ') continue;
+    int id = face ? glyphOf(face.get(), cp) : 0;
     if (id > 0) {
       runOf(face).glyphs.push_back({id, static_cast<int>(cp), x, y});
       continue;
@@ -470,7 +473,7 @@ bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, 
     }
     if (!standIn) {
       standIn = shareFont(systemFontWithCharacter(ctx, static_cast<int>(cp), faceFamily));
-      if (!standIn) standIn = builtInFontWithCharacter(ctx, face.get(), static_cast<int>(cp));
+      if (!standIn && standIns[0]) standIn = builtInFontWithCharacter(ctx, standIns[0].get(), static_cast<int>(cp));
       if (standIn && (id = glyphOf(standIn.get(), cp)) > 0) standIns.push_back(standIn);
       else standIn = nullptr;
     }

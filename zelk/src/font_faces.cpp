@@ -143,6 +143,12 @@ fz_font* FontRegistry::font(fz_context* ctx, const std::string& name) const {
   return font;
 }
 
+bool isFontCollection(const std::string& file) {
+  std::string extension = file.size() > 4 ? file.substr(file.size() - 4) : "";
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  return extension == ".ttc" || extension == ".otc";
+}
+
 fz_font* systemFontWithCharacter(fz_context* ctx, int character, const std::string& near) {
   if (character <= 0 || !FcInit()) return nullptr;
   std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
@@ -163,9 +169,7 @@ fz_font* systemFontWithCharacter(fz_context* ctx, int character, const std::stri
     FcCharSet* has = nullptr;
     if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, character)) continue;
     const std::string file = fcString(candidate, FC_FILE);
-    std::string extension = file.size() > 4 ? file.substr(file.size() - 4) : "";
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (file.empty() || extension == ".ttc" || extension == ".otc" || fcInt(candidate, FC_INDEX, 0) != 0) continue;
+    if (file.empty() || isFontCollection(file) || fcInt(candidate, FC_INDEX, 0) != 0) continue;
     fz_font* font = nullptr;
     fz_try(ctx) { font = fz_new_font_from_file(ctx, nullptr, file.c_str(), 0, 0); }
     fz_catch(ctx) { font = nullptr; }

@@ -6,8 +6,10 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "engine_harness.h"
+#include "font_faces.h"
 #include "second_reader.h"
 #include "test_pdfs.h"
 
@@ -36,6 +38,32 @@ Json rectOf(const Box& box) { return {unitsX(box.l), unitsY(box.t), unitsX(box.r
 Json pointOf(double x, double y) { return {unitsX(x), unitsY(y)}; }
 
 int inkIn(const second_reader::Picture& picture, const Box& box) { return picture.inkIn(box.l, box.t, box.r, box.b); }
+
+// The annotation dictionaries of a saved file's first page, as qpdf reads
+// them (its JSON form: names "/N", strings "u:text").
+std::vector<Json> savedAnnotations(const std::string& pdf) {
+  const second_reader::Output out = second_reader::run({"qpdf", "--json", "--json-key=qpdf", pdf});
+  const Json parsed = Json::parse(out.out, nullptr, false);
+  if (parsed.is_discarded()) return {};
+  const Json& objects = parsed["qpdf"][1];
+  auto value = [&](const Json& ref) -> Json {
+    if (!ref.is_string()) return ref;
+    const auto found = objects.find("obj:" + ref.get<std::string>());
+    return found == objects.end() ? Json() : found->value("value", Json());
+  };
+  const Json root = value(objects["trailer"]["value"]["/Root"]);
+  const Json page = value(value(root["/Pages"])["/Kids"][0]);
+  std::vector<Json> annots;
+  for (const Json& ref : value(page["/Annots"])) annots.push_back(value(ref));
+  return annots;
+}
+
+const Json* withKey(const std::vector<Json>& annots, const std::string& key, const std::string& value) {
+  for (const Json& annot : annots) {
+    if (annot.value(key, Json()) == value) return &annot;
+  }
+  return nullptr;
+}
 
 // A picture file: its left half black, its right half white.
 std::filesystem::path writeHalfBlackPicture(const std::filesystem::path& file) {
@@ -252,6 +280,135 @@ TEST_F(SavedAnnotations, EveryKindDrawsWhereItWasMovedOnPagesTurnedEveryWay) {
         const Box p = last.inset(3).part(part.l, part.t, part.r, part.b);
         EXPECT_EQ(inkIn(picture, p), 0) << "ink in " << p.l << " " << p.t << " " << p.r << " " << p.b;
       }
+    }
+  }
+}
+
+// A page as other software writes it: a square dashed through /BS, a
+// circle dashed through /Border, a stamp whose appearance turns its picture
+// (filling the left half of its form) upright, and two notes with popups.
+TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
+  const std::string form = "1 0 0 rg 0 0 50 40 re f";
+  TestPdfOptions options;
+  options.extraObjects = {
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 100 40] /Matrix [0 1 -1 0 0 0] /Resources << >> /Length " +
+          std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream",
+      "<< /Type /Annot /Subtype /Text /Rect [400 700 424 724] /C [1 1 0] /Contents (gone remark) /Popup 7 0 R >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [430 600 580 700] /Parent 6 0 R /Open true >>",
+      "<< /Type /Annot /Subtype /Text /Rect [400 500 424 524] /C [1 1 0] /Contents (kept remark) /Popup 9 0 R >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [430 400 580 500] /Parent 8 0 R >>"};
+  open({TestPage{.annots = {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /C [1 0 0] /BS << /W 2 /S /D /D [3 2] >> >>",
+                            "<< /Type /Annot /Subtype /Circle /Rect [100 400 200 500] /C [0 0 1] /Border [0 0 3 [4 2]] >>",
+                            "<< /Type /Annot /Subtype /Stamp /Rect [300 600 340 700] /Name /Foreign /AP << /N 5 0 R >> >>",
+                            "6 0 R", "7 0 R", "8 0 R", "9 0 R"}}},
+       options);
+  std::map<std::string, int64_t> ids;
+  for (const Json& record : load(0)) {
+    ids[record.value("Contents", record["type"].get<std::string>())] = record["id"];
+  }
+  ASSERT_EQ(ids.size(), 5u) << "popups are no records";
+  EXPECT_EQ(update(0, ids["Square"], {{"@thickness", 4}})["_success"], true);
+  EXPECT_EQ(update(0, ids["Circle"], {{"@thickness", 5}})["_success"], true);
+  const Box stamp{300, 200, 340, 300};
+  EXPECT_EQ(update(0, ids["Stamp"], {{"rect", rectOf(stamp)}})["_success"], true);
+  auto remove = [&](const std::string& note) {
+    return request(0, {{"_name", "/Delete"}, {"_activeType", "Text"}, {"id", ids[note]}})["_success"];
+  };
+  EXPECT_EQ(remove("gone remark"), true);
+  EXPECT_EQ(remove("kept remark"), true);
+  EXPECT_EQ(request(0, {{"_name", "/Undelete"}, {"_activeType", "Text"}, {"id", ids["kept remark"]},
+                        {"invalidRect", rectOf({400, 268, 424, 292})}})["_success"],
+            true);
+  const std::string saved = save("foreign.pdf").string();
+
+  const std::vector<Json> annots = savedAnnotations(saved);
+  const Json* square = withKey(annots, "/Subtype", "/Square");
+  const Json* circle = withKey(annots, "/Subtype", "/Circle");
+  ASSERT_TRUE(square && circle);
+  EXPECT_EQ((*square)["/BS"], (Json{{"/W", 4}, {"/S", "/D"}, {"/D", {3, 2}}})) << *square;
+  EXPECT_FALSE(circle->contains("/BS") && (*circle)["/BS"].contains("/S")) << *circle;
+  EXPECT_EQ((*circle)["/Border"], (Json{0, 0, 5, {4, 2}})) << *circle;
+  // The deleted note and its popup are gone; the undeleted one is back with its own.
+  EXPECT_EQ(withKey(annots, "/Contents", "u:gone remark"), nullptr);
+  ASSERT_NE(withKey(annots, "/Contents", "u:kept remark"), nullptr);
+  size_t popups = 0;
+  for (const Json& annot : annots) popups += annot.value("/Subtype", "") == "/Popup" ? 1 : 0;
+  EXPECT_EQ(popups, 1u);
+
+  // Poppler draws the stamp turned as its matrix says, in the new
+  // rectangle: the form's left half is the rectangle's lower half.
+  const second_reader::Picture picture = second_reader::popplerPicture(saved, 1, 72);
+  EXPECT_GT(inkIn(picture, stamp.inset(2).part(0, 0.55, 1, 1)), 0);
+  EXPECT_EQ(inkIn(picture, stamp.inset(2).part(0, 0, 1, 0.45)), 0);
+  EXPECT_EQ(inkIn(picture, {300, 92, 340, 192}), 0);
+  // The borders stay dashed: gaps along the square's left edge.
+  const double squareInk = picture.inkFractionIn(99, 95, 103, 190);
+  EXPECT_GT(squareInk, 0.1);
+  EXPECT_LT(squareInk, 0.85);
+}
+
+// Free text in scripts the named face lacks: every character is in the
+// saved file, drawn and readable, in a face found for it.
+TEST_F(SavedAnnotations, FreeTextDrawsEveryCharacterWhateverItsScript) {
+  ASSERT_EQ(second_reader::missingTools(), "");
+  const std::string cjkFace = "Noto Sans CJK SC";
+  FontRegistry::instance().init({cjkFace});
+  struct Case {
+    const char* face;
+    std::u16string text;
+  } cases[] = {
+      {"Helvetica", u"中文 Ωé"},
+      {"Times New Roman", u"Ελληνικά"},
+      {"Helvetica", u"مرحبا"},
+      {"Courier", u"àçéîõü"},
+      {"Noto Sans CJK SC", u"汉字"},
+  };
+  open({TestPage{}});
+  std::vector<Box> boxes;
+  for (const Case& c : cases) {
+    const Box box{100, 60.0 + 50 * boxes.size(), 400, 90.0 + 50 * boxes.size()};
+    Json unicodes = Json::array(), rects = Json::array();
+    double x = 4;
+    for (char16_t unit : c.text) {
+      const double advance = unit < 0x3000 ? 10 : 16;
+      unicodes.push_back(static_cast<int>(unit));
+      rects.push_back({x, 8, advance, 16});
+      x += advance;
+    }
+    const Json inserted = insert(0, {{"type", "FreeText"}, {"rect", rectOf(box)}});
+    ASSERT_EQ(inserted["_success"], true) << inserted;
+    const Json reply = update(0, inserted["data"]["props"]["id"],
+                              {{"Contents", "x"},
+                               {"DA", "/Helvetica 14 Tf 0 g"},
+                               {"@paragraph", {{"unicodes", unicodes}, {"rects", rects}, {"faceName", c.face},
+                                               {"fontSize", 14}, {"color", 0xff000000u}}}});
+    ASSERT_EQ(reply["_success"], true) << reply;
+    boxes.push_back(box);
+  }
+  const std::string saved = save("scripts.pdf").string();
+  const std::string text = second_reader::popplerText(saved, 1);
+  std::u16string read;
+  for (const Case& c : cases) {
+    for (char16_t unit : c.text) {
+      if (unit == u' ') continue;
+      std::string utf8;
+      if (unit < 0x80) utf8 = std::string(1, static_cast<char>(unit));
+      else if (unit < 0x800) utf8 = {static_cast<char>(0xc0 | unit >> 6), static_cast<char>(0x80 | (unit & 0x3f))};
+      else utf8 = {static_cast<char>(0xe0 | unit >> 12), static_cast<char>(0x80 | ((unit >> 6) & 0x3f)),
+                   static_cast<char>(0x80 | (unit & 0x3f))};
+      EXPECT_NE(text.find(utf8), std::string::npos) << c.face << ": U+" << std::hex << int(unit) << " missing in " << text;
+    }
+  }
+  // Ghostscript draws each, in its box and glyph by glyph.
+  const second_reader::Picture picture = second_reader::ghostscriptPicture(saved, 1, 72);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const size_t length = std::u16string(cases[i].text).size();
+    for (size_t k = 0; k < length; ++k) {
+      if (cases[i].text[k] == u' ') continue;
+      double x = boxes[i].l + 4;
+      for (size_t j = 0; j < k; ++j) x += cases[i].text[j] < 0x3000 ? 10 : 16;
+      EXPECT_GT(inkIn(picture, {x, boxes[i].t, x + (cases[i].text[k] < 0x3000 ? 10 : 16), boxes[i].b}), 0)
+          << cases[i].face << " character " << k;
     }
   }
 }
