@@ -1150,15 +1150,20 @@ bool removeAnnotation(PdfFile& file, int pageIndex, int object) {
   fz_try(ctx) {
     // Its popup goes with it: left behind, it would keep the annotation
     // in the file through its /Parent, and show its text.
-    pdf_obj* popup = pdf_dict_get(ctx, annot, PDF_NAME(Popup));
+    // The dictionary itself: the reference in /Annots goes in the loop.
+    pdf_obj* dict = pdf_resolve_indirect(ctx, annot);
+    pdf_obj* popup = pdf_dict_get(ctx, dict, PDF_NAME(Popup));
     pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
     for (int i = pdf_array_len(ctx, annots) - 1; i >= 0; --i) {
       pdf_obj* item = pdf_array_get(ctx, annots, i);
       const bool itself = pdf_to_num(ctx, item) == object;
-      const bool itsPopup = (popup && pdf_objcmp(ctx, item, popup) == 0) ||
-                            (pdf_name_eq(ctx, pdf_dict_get(ctx, item, PDF_NAME(Subtype)), PDF_NAME(Popup)) &&
-                             pdf_to_num(ctx, pdf_dict_get(ctx, item, PDF_NAME(Parent))) == object);
-      if (itself || itsPopup) pdf_array_delete(ctx, annots, i);
+      const bool named = popup && pdf_objcmp(ctx, item, popup) == 0;
+      const bool child = pdf_name_eq(ctx, pdf_dict_get(ctx, item, PDF_NAME(Subtype)), PDF_NAME(Popup)) &&
+                         pdf_to_num(ctx, pdf_dict_get(ctx, item, PDF_NAME(Parent))) == object;
+      // A popup known only by its /Parent is named in the annotation, so
+      // that an undelete brings it back.
+      if (child && !popup && pdf_is_indirect(ctx, item)) pdf_dict_put(ctx, dict, PDF_NAME(Popup), item);
+      if (itself || named || child) pdf_array_delete(ctx, annots, i);
     }
   }
   fz_catch(ctx) { ok = false; }

@@ -286,7 +286,8 @@ TEST_F(SavedAnnotations, EveryKindDrawsWhereItWasMovedOnPagesTurnedEveryWay) {
 
 // A page as other software writes it: a square dashed through /BS, a
 // circle dashed through /Border, a stamp whose appearance turns its picture
-// (filling the left half of its form) upright, and two notes with popups.
+// (filling the left half of its form) upright, and two notes with popups,
+// one of them known only by its /Parent.
 TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
   const std::string form = "1 0 0 rg 0 0 50 40 re f";
   TestPdfOptions options;
@@ -295,7 +296,7 @@ TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
           std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream",
       "<< /Type /Annot /Subtype /Text /Rect [400 700 424 724] /C [1 1 0] /Contents (gone remark) /Popup 7 0 R >>",
       "<< /Type /Annot /Subtype /Popup /Rect [430 600 580 700] /Parent 6 0 R /Open true >>",
-      "<< /Type /Annot /Subtype /Text /Rect [400 500 424 524] /C [1 1 0] /Contents (kept remark) /Popup 9 0 R >>",
+      "<< /Type /Annot /Subtype /Text /Rect [400 500 424 524] /C [1 1 0] /Contents (kept remark) >>",
       "<< /Type /Annot /Subtype /Popup /Rect [430 400 580 500] /Parent 8 0 R >>"};
   open({TestPage{.annots = {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /C [1 0 0] /BS << /W 2 /S /D /D [3 2] >> >>",
                             "<< /Type /Annot /Subtype /Circle /Rect [100 400 200 500] /C [0 0 1] /Border [0 0 3 [4 2]] >>",
