@@ -1,7 +1,9 @@
 // The editor view on the real engine: a text block opened by two clicks and
 // typed into, a key deleted and undone, and a new free text typed into its
-// field, each saved and read back from the reopened file.
+// field, each saved and read back from the reopened file; an ink stroke
+// drawn and dragged with the pointer, saved and drawn by poppler.
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,7 +16,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/src/geometry_json.h"
 #include "base/src/svg_icon.h"
+#include "pdf/src/annotation/annotation_ink.h"
 #include "pdf/src/content/content_bucket.h"
 #include "pdf/src/annotation/annotation_text.h"
 #include "pdf/src/content/content_text.h"
@@ -23,6 +27,7 @@
 #include "pdf/src/para/para.h"
 #include "pdf/src/viewport.h"
 #include "pdf/src/annotation/annotation_bucket.h"
+#include "second_reader.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/editor_fixture.h"
@@ -79,6 +84,16 @@ void writeOneParagraphPdf(const std::filesystem::path& file) {
   pdf << "trailer\n<< /Size " << objects.size() + 1 << " /Root 1 0 R >>\nstartxref\n" << xref << "\n%%EOF\n";
   std::ofstream(file, std::ios::binary) << pdf.str();
 }
+
+// A page-space rectangle (document units from the page slot's corner) in
+// points from the page's top-left corner, as a reader draws the page.
+struct PointsBox {
+  double left, top, right, bottom;
+  explicit PointsBox(const ui::Rect& units)
+      : left((units.left - 5) * 0.75), top((units.top - 3) * 0.75), right((units.right - 5) * 0.75),
+        bottom((units.bottom - 3) * 0.75) {}
+  int inkIn(const second_reader::Picture& picture) const { return picture.inkIn(left, top, right, bottom); }
+};
 
 class EditorViewRealEngineTest : public testing::EditorFixture {
  protected:
@@ -293,6 +308,94 @@ TEST_F(EditorViewRealEngineTest, TypingBackspaceAndUndoInTheViewReachTheSavedFil
   ASSERT_TRUE(waitFor([&] { return reclosed.isCompleted(); }));
   tester->pumpWidget(ui::SizedBox::expand());
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
+TEST_F(EditorViewRealEngineTest, AStrokeDraggedWithThePointerIsWhereItWasDraggedToInTheSavedFile) {
+  ASSERT_EQ(second_reader::missingTools(), "");
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  const std::filesystem::path file = folder.path() / "inked.pdf";
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+
+  auto document = show(file);
+  ASSERT_TRUE(waitFor([&] {
+    PDFViewport* viewport = document->viewport();
+    return document->success() && viewport && viewport->didReceiveFirstFrame();
+  }));
+  Editor& editor = document->editor();
+  PDFViewport& viewport = *document->viewport();
+  PDFPage& page = *editor.getPageAtIndex(0);
+  const ui::Offset origin = viewport.viewportToGlobal({});
+  auto onScreen = [&](ui::Offset pagePoint) {
+    return viewport.pageToViewportRect(ui::Rect::fromLTWH(pagePoint.dx, pagePoint.dy, 0, 0), page).topLeft() + origin;
+  };
+
+  // The ink tool draws a stroke where the pointer drags over the page.
+  editor.setMode(editor.annotationMode());
+  tester->pump(Editor::kModeSwitchDelay);
+  ui::Future<void> cleared = editor.select(nullptr);
+  ASSERT_TRUE(waitFor([&] { return cleared.isCompleted() && page.annotations().isLoaded(); }));
+  tester->pump(Editor::kInsertSessionGuard);
+  editor.annotationMode().setActiveType(AnnotationTypes::ink());
+  ui::TestGesture stroke = tester->startGesture(onScreen({120, 500}));
+  for (const ui::Offset at : {ui::Offset{160, 460}, ui::Offset{200, 520}, ui::Offset{240, 470}, ui::Offset{280, 510}}) {
+    stroke.moveTo(onScreen(at));
+    tester->pump();
+  }
+  stroke.up();
+  std::shared_ptr<AnnotationInk> ink;
+  ASSERT_TRUE(waitFor([&] {
+    ink = std::dynamic_pointer_cast<AnnotationInk>(editor.selectedElement());
+    return ink && !editor.currentInsertSession() && ink->rect().width() > 100;
+  }));
+  const ui::Rect drawn = ink->rect();
+
+  // The tool put away, a click on the stroke selects it, and a drag from
+  // its middle takes it 200 units right and 150 down.
+  editor.annotationMode().setActiveType(nullptr);
+  ASSERT_TRUE(waitFor([&] { return !editor.selectedElement(); }));
+  tester->tapAt(onScreen(drawn.center()));
+  ASSERT_TRUE(waitFor([&] {
+    return editor.selectedElement() == ink && tester->any(ui::find::byKey(ui::ValueKey(std::string("DraggableArea-move"))));
+  }));
+  tester->pump(Editor::kMultiClickInterval);
+  const ui::Offset by{200, 150};
+  const double scale = viewport.pageToViewportRect(ui::Rect::fromLTWH(0, 0, 100, 100), page).width() / 100;
+  tester->dragFrom(onScreen(drawn.center()), by * scale);
+  const ui::Rect moved = drawn.shift(by);
+  auto near = [&](const ui::Rect& rect) {
+    return std::abs(rect.left - moved.left) < 1 && std::abs(rect.top - moved.top) < 1 &&
+           std::abs(rect.right - moved.right) < 1 && std::abs(rect.bottom - moved.bottom) < 1;
+  };
+  // The engine's record has the new rectangle, and the selection stays
+  // with it rather than snapping back.
+  auto& store = static_cast<AnnotationBucket&>(page.annotations());
+  ASSERT_TRUE(waitFor([&] {
+    ui::Future<NativeMessagePtr> reading = store.postMessage(json{{"_name", "/Load"}, {"pageId", store.page().pageId()}});
+    if (!waitFor([&] { return reading.isCompleted(); })) return false;
+    for (const json& record : (*reading.value())["data"]) {
+      if (record.value("id", std::int64_t{0}) == ink->id()) return near(rectFromJson(record["rect"]));
+    }
+    return false;
+  }));
+  EXPECT_TRUE(near(ink->rect()));
+
+  ui::Future<bool> saving = editor.save();
+  ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
+  ASSERT_TRUE(saving.value());
+  ui::Future<bool> closed = document->willClose(TabCloseDisposition::discardChanges);
+  ASSERT_TRUE(waitFor([&] { return closed.isCompleted(); }));
+  tester->pumpWidget(ui::SizedBox::expand());
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+  document.reset();
+
+  // Poppler draws the saved page: the stroke in its new place, nothing in
+  // its old one.
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  const second_reader::Picture picture = second_reader::popplerPicture(file.string(), 1, 72);
+  ASSERT_FALSE(picture.empty());
+  EXPECT_GT(PointsBox(ink->rect()).inkIn(picture), 30);
+  EXPECT_EQ(PointsBox(drawn).inkIn(picture), 0);
 }
 
 // Both layers of the editor view on a copy of a typeset sample: a word

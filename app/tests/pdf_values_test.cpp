@@ -40,6 +40,14 @@ TEST(FormatExtension, KnownNamesOnlyExactly) {
   for (const auto& [name, extension] : table) EXPECT_EQ(formatExtentsion(name), extension) << name;
 }
 
+TEST(FormatExtension, AddedOnlyToANameWithoutOne) {
+  const std::tuple<std::string, std::string, std::string> table[] = {
+      {"/out/export1", "md", "/out/export1.md"},    {"/out/notes.md", "md", "/out/notes.md"},
+      {"/out/notes.txt", "html", "/out/notes.txt"}, {"/out.d/export1", "txt", "/out.d/export1.txt"},
+      {"/out/export1", "", "/out/export1"},         {"", "md", ""}};
+  for (const auto& [path, extension, want] : table) EXPECT_EQ(withExtension(path, extension), want) << path;
+}
+
 TEST(ElementKinds, LookupByEngineTypeDependsOnTheDomain) {
   EXPECT_EQ(AnnotationType::from("Text"), AnnotationTypes::note());
   EXPECT_EQ(ContentType::from("Text"), ContentTypes::text());

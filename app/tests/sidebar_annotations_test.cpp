@@ -288,6 +288,23 @@ TEST_F(AnnotationExportPageTest, MarkdownIsWrittenThenOpened) {
   EXPECT_NE(text.str().find("remember the milk"), std::string::npos);
 }
 
+// The panel gives back the name as typed: one without an extension gets
+// the chosen format's.
+TEST_F(AnnotationExportPageTest, ANameTypedWithoutExtensionGetsTheFormats) {
+  annotate({{2, note(1, "remember the milk")}});
+  open();
+  host.reply("/PopupMenu", json{{"intent", "html"}});
+  host.reply("/SavePanel.Open", json{{"items", {(output.path() / "export1").string()}}});
+  pressExport();
+  settle(AnnotationContents::kExportDelay);
+  settleUntil([&] { return !host.receivedNamed("/File.Open").empty(); });
+  const std::string written = (output.path() / "export1.html").string();
+  EXPECT_TRUE(std::filesystem::exists(written));
+  EXPECT_FALSE(std::filesystem::exists(output.path() / "export1"));
+  ASSERT_FALSE(host.receivedNamed("/File.Open").empty());
+  EXPECT_NE(host.receivedNamed("/File.Open")[0].dump().find("export1.html"), std::string::npos);
+}
+
 TEST_F(AnnotationExportPageTest, CancelledOrFailedExportsOpenNothing) {
   struct Case {
     const char* what;

@@ -26,10 +26,12 @@ constexpr std::string_view kKinds[] = {"Highlight", "Underline", "StrikeOut", "S
                                        "Ink",       "FreeText",  "Text",      "Link",   "Stamp"};
 
 // Private entries of the annotation dictionary: the application's own kind
-// of an annotation (a signature), and its "DA" text where the PDF's /DA
-// had to differ from it.
+// of an annotation (a signature), and its "DA", "DS" and "RC" texts where
+// the PDF's had to differ from them.
 constexpr const char* kPrivateType = "FVType";
 constexpr const char* kPrivateDa = "FVDA";
+constexpr const char* kPrivateDs = "FVDS";
+constexpr const char* kPrivateRc = "FVRC";
 // The font resource a free text's /DA names when the application's face
 // is no valid PDF name.
 constexpr const char* kAliasFont = "FVFont";
@@ -133,7 +135,8 @@ Json linkAction(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
 void readFreeTextStyle(fz_context* ctx, pdf_obj* annot, Json& record) {
   const std::string pdfDa = textOf(ctx, pdf_dict_get(ctx, annot, PDF_NAME(DA)));
   const std::string ownDa = textOf(ctx, pdf_dict_gets(ctx, annot, kPrivateDa));
-  const std::string ds = textOf(ctx, pdf_dict_get(ctx, annot, PDF_NAME(DS)));
+  const std::string ownDs = textOf(ctx, pdf_dict_gets(ctx, annot, kPrivateDs));
+  const std::string ds = !ownDs.empty() ? ownDs : textOf(ctx, pdf_dict_get(ctx, annot, PDF_NAME(DS)));
   const auto parsed = parseDefaultAppearance(pdfDa);
   if (!ownDa.empty()) {
     record["DA"] = ownDa;
@@ -143,7 +146,11 @@ void readFreeTextStyle(fz_context* ctx, pdf_obj* annot, Json& record) {
     record["DA"] = defaultAppearanceText(*style);
   }
   if (!ds.empty()) record["DS"] = ds;
-  if (pdf_obj* rc = pdf_dict_get(ctx, annot, PDF_NAME(RC)); pdf_is_string(ctx, rc)) record["RC"] = textOf(ctx, rc);
+  if (pdf_obj* own = pdf_dict_gets(ctx, annot, kPrivateRc); pdf_is_string(ctx, own)) {
+    record["RC"] = textOf(ctx, own);
+  } else if (pdf_obj* rc = pdf_dict_get(ctx, annot, PDF_NAME(RC)); pdf_is_string(ctx, rc)) {
+    record["RC"] = textOf(ctx, rc);
+  }
   if (pdf_obj* q = pdf_dict_get(ctx, annot, PDF_NAME(Q)); pdf_is_int(ctx, q)) record["Q"] = pdf_to_int(ctx, q);
   if (parsed) {
     record["@textState"] = {{"fontName", parsed->face}, {"fontSize", parsed->size}, {"color", parsed->argb}};
@@ -331,10 +338,32 @@ bool setAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, fz_rect b
   return ok;
 }
 
-// The image file's picture as a stamp's appearance, filling `rect`
-// (points). MuPDF's own stamp image setter would shrink the rectangle to
+// An annotation's rectangle as the page is shown: its upright size in
+// points, and the turn from an appearance drawn upright (x to the right,
+// y up) into the page's user space. Readers fit the turned box of an
+// appearance onto /Rect, so the turn needs no offset.
+struct UprightBox {
+  float width = 0;
+  float height = 0;
+  fz_matrix turn = fz_identity;
+  fz_rect bbox() const { return fz_make_rect(0, 0, width, height); }
+};
+
+UprightBox uprightBox(const PageSpace& space, fz_rect user) {
+  UprightBox box;
+  box.turn = fz_concat(fz_scale(1, -1), space.inverse);
+  box.turn.e = box.turn.f = 0;
+  const fz_rect shown = fz_transform_rect(user, space.ctm);
+  box.width = shown.x1 - shown.x0;
+  box.height = shown.y1 - shown.y0;
+  return box;
+}
+
+// The image file's picture as a stamp's appearance, filling the
+// rectangle. MuPDF's own stamp image setter would shrink the rectangle to
 // the picture's proportions.
-bool setImageAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const std::string& path, fz_rect rect) {
+bool setImageAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const std::string& path,
+                        const UprightBox& box) {
   fz_image* image = nullptr;
   pdf_obj* imageObject = nullptr;
   pdf_obj* resources = nullptr;
@@ -357,26 +386,47 @@ bool setImageAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, cons
     ok = false;
   }
   if (!ok) return false;
-  const float w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
   char content[128];
-  std::snprintf(content, sizeof content, "q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q", w, h);
-  return setAppearance(ctx, doc, annot, fz_make_rect(0, 0, w, h), fz_identity, resources, content);
+  std::snprintf(content, sizeof content, "q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q", box.width, box.height);
+  return setAppearance(ctx, doc, annot, box.bbox(), box.turn, resources, content);
+}
+
+// MuPDF's own font for a character `font` lacks, shared; null when it has
+// none either.
+SharedFont builtInFontWithCharacter(fz_context* ctx, fz_font* font, int character) {
+  fz_font* found = nullptr;
+  fz_var(found);
+  fz_try(ctx) {
+    fz_encode_character_with_fallback(ctx, font, character, 0, FZ_LANG_UNSET, &found);
+    if (found == font) found = nullptr;
+    if (found) fz_keep_font(ctx, found);
+  }
+  fz_catch(ctx) { found = nullptr; }
+  return found ? shareFont(found) : nullptr;
 }
 
 // A free text drawn from the application's glyph layout: each code unit at
-// its baseline point, in the face's font embedded in the file; glyphs the
-// font lacks come from Helvetica.
-bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Json& paragraph, fz_rect rect) {
+// its baseline point, in the face's font embedded in the file. A
+// character the face lacks comes from Helvetica, else from an installed
+// font that has it, else from MuPDF's own fallback fonts, so that every
+// character the application shows is in the file.
+bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Json& paragraph,
+                            const UprightBox& box) {
   const Json& unicodes = paragraph["unicodes"];
   const Json& rects = paragraph["rects"];
   const double size = paragraph.value("fontSize", 12.0);
   const uint32_t argb = paragraph.value("color", uint32_t{0xff000000});
   const std::string faceName = paragraph.value("faceName", "");
   FontRegistry& registry = FontRegistry::instance();
-  // A face the registry lacks is drawn in its standard stand-in.
-  const SharedFont face =
-      shareFont(registry.font(ctx, registry.face(faceName) ? faceName : baseFontFor(faceName)));
-  SharedFont helvetica;
+  const auto known = registry.face(faceName);
+  const std::string faceFamily = known ? known->family : faceName;
+  // A face the registry lacks is drawn in its standard stand-in; one from
+  // a collection file leaves every character to the stand-ins, since
+  // readers would take another face of its file.
+  const SharedFont face = known && isFontCollection(known->file)
+                              ? nullptr
+                              : shareFont(registry.font(ctx, known ? faceName : baseFontFor(faceName)));
+  std::vector<SharedFont> standIns;  // Helvetica first, then those found
   PageOverlay glyphs;
   auto runOf = [&](const SharedFont& font) -> PageOverlay::Run& {
     if (glyphs.runs.empty() || glyphs.runs.back().font != font) {
@@ -407,16 +457,27 @@ bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, 
     }
     const float x = static_cast<float>(rects[i][0].get<double>()), y = static_cast<float>(rects[i][1].get<double>());
     if (cp > 0xffff) ++i;
-    if (cp <= ' ' || !face) continue;
-    int id = glyphOf(face.get(), cp);
+    if (cp <= ' ') continue;
+    int id = face ? glyphOf(face.get(), cp) : 0;
     if (id > 0) {
       runOf(face).glyphs.push_back({id, static_cast<int>(cp), x, y});
       continue;
     }
-    if (!helvetica) helvetica = shareFont(registry.font(ctx, "Helvetica"));
-    if (helvetica && (id = glyphOf(helvetica.get(), cp)) > 0) {
-      runOf(helvetica).glyphs.push_back({id, static_cast<int>(cp), x, y});
+    if (standIns.empty()) standIns.push_back(shareFont(registry.font(ctx, "Helvetica")));
+    SharedFont standIn;
+    for (const SharedFont& font : standIns) {
+      if (font && (id = glyphOf(font.get(), cp)) > 0) {
+        standIn = font;
+        break;
+      }
     }
+    if (!standIn) {
+      standIn = shareFont(systemFontWithCharacter(ctx, static_cast<int>(cp), faceFamily));
+      if (!standIn && standIns[0]) standIn = builtInFontWithCharacter(ctx, standIns[0].get(), static_cast<int>(cp));
+      if (standIn && (id = glyphOf(standIn.get(), cp)) > 0) standIns.push_back(standIn);
+      else standIn = nullptr;
+    }
+    if (standIn) runOf(standIn).glyphs.push_back({id, static_cast<int>(cp), x, y});
   }
   pdf_obj* resources = nullptr;
   fz_buffer* content = nullptr;
@@ -439,8 +500,7 @@ bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, 
     pdf_drop_obj(ctx, resources);
     return false;
   }
-  return setAppearance(ctx, doc, annot, fz_make_rect(0, 0, rect.x1 - rect.x0, rect.y1 - rect.y0), fz_identity,
-                       resources, text);
+  return setAppearance(ctx, doc, annot, box.bbox(), box.turn, resources, text);
 }
 
 pdf_obj* findAnnotation(fz_context* ctx, pdf_obj* page, int object, int* index = nullptr) {
@@ -502,9 +562,16 @@ bool writePlan(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Plan& p
       pdf_obj* border = pdf_dict_put_array(ctx, annot, PDF_NAME(Border), 3);
       for (int i = 0; i < 3; ++i) pdf_array_push_int(ctx, border, 0);
     } else if (plan.thickness) {
-      pdf_obj* bs = pdf_dict_put_dict(ctx, annot, PDF_NAME(BS), 2);
-      pdf_dict_put_real(ctx, bs, PDF_NAME(W), *plan.thickness);
-      pdf_dict_del(ctx, annot, PDF_NAME(Border));
+      // Only the width changes: the style and dash other software wrote
+      // into /BS or /Border stay.
+      pdf_obj* bs = pdf_dict_get(ctx, annot, PDF_NAME(BS));
+      pdf_obj* border = pdf_dict_get(ctx, annot, PDF_NAME(Border));
+      const bool oldBorder = pdf_is_array(ctx, border) && pdf_array_len(ctx, border) >= 3;
+      if (oldBorder) pdf_array_put_drop(ctx, border, 2, pdf_new_real(ctx, *plan.thickness));
+      if (pdf_is_dict(ctx, bs) || !oldBorder) {
+        if (!pdf_is_dict(ctx, bs)) bs = pdf_dict_put_dict(ctx, annot, PDF_NAME(BS), 2);
+        pdf_dict_put_real(ctx, bs, PDF_NAME(W), *plan.thickness);
+      }
     }
     if (plan.endings) {
       pdf_obj* le = pdf_dict_put_array(ctx, annot, PDF_NAME(LE), 2);
@@ -577,6 +644,35 @@ bool writePlan(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Plan& p
   return ok;
 }
 
+// Ink strokes (page space) mapped from the rectangle `from` onto `to`:
+// without `from`, from the strokes' own bounds. A side of no extent is
+// moved, not scaled.
+Json inkMovedInto(const Json& strokes, std::optional<Rect> from, Rect to) {
+  std::vector<Point> all;
+  for (const Json& stroke : strokes) {
+    for (const Json& point : stroke) all.push_back(*pointFromJson(point));
+  }
+  if (all.empty()) return strokes;
+  const Rect source = from.value_or(boundsOf(all));
+  if (to.width < 0) to = {to.x + to.width / 2, to.y, 0, to.height};
+  if (to.height < 0) to = {to.x, to.y + to.height / 2, to.width, 0};
+  const double sx = source.width > 0 ? to.width / source.width : 1;
+  const double sy = source.height > 0 ? to.height / source.height : 1;
+  // A side of no extent keeps its place in the middle of the new one.
+  const double dx = source.width > 0 ? to.x : to.x + to.width / 2;
+  const double dy = source.height > 0 ? to.y : to.y + to.height / 2;
+  Json out = Json::array();
+  for (const Json& stroke : strokes) {
+    Json points = Json::array();
+    for (const Json& point : stroke) {
+      const Point p = *pointFromJson(point);
+      points.push_back({dx + (p.x - source.x) * sx, dy + (p.y - source.y) * sy});
+    }
+    out.push_back(std::move(points));
+  }
+  return out;
+}
+
 float channelOf(uint32_t argb, int shift) { return static_cast<float>((argb >> shift) & 0xff) / 255.0f; }
 
 // Works out what `props` write on a page; `current` is the annotation's
@@ -603,7 +699,13 @@ Plan makePlan(fz_context* ctx, pdf_document* doc, const std::string& type, const
     plan.endings = std::array<std::string, 2>{(*e)[0].get<std::string>(), (*e)[1].get<std::string>()};
   }
   for (const char* key : {"T", "M", "Contents", "DS", "RC"}) {
-    if (auto text = textField(props, key)) plan.texts.emplace_back(key, *text);
+    auto text = textField(props, key);
+    if (!text) continue;
+    const bool style = type == "FreeText" && (key == std::string_view("DS") || key == std::string_view("RC"));
+    // Other readers get web colours and one size; the application gets
+    // back the text it wrote.
+    plan.texts.emplace_back(key, style ? portableStyleText(*text) : *text);
+    if (style) plan.texts.emplace_back(key[0] == 'D' ? kPrivateDs : kPrivateRc, *text);
   }
   if (auto own = textField(props, "@type")) plan.texts.emplace_back(kPrivateType, *own);
   if (auto name = textField(props, "Name"); name && (type == "Text" || type == "Stamp")) plan.name = pdfName(*name);
@@ -623,10 +725,25 @@ Plan makePlan(fz_context* ctx, pdf_document* doc, const std::string& type, const
     const fz_point start = fz_transform_point(fz_make_point(static_cast<float>(marked->start.x), static_cast<float>(marked->start.y)), space.inverse);
     plan.rect = all ? *all : fz_make_rect(start.x, start.y, start.x, start.y);
   }
-  if (type == "Ink" && props.contains("InkList")) {
+  const bool signature = props.contains("@type") || (current.is_object() && current.contains("@type"));
+  Json inkList = props.value("InkList", Json());
+  if (type == "Ink" && inkList.is_null() && current.is_object() && current.contains("InkList")) {
+    // A change without strokes keeps them; a new rectangle alone (a move,
+    // a resize) takes them along.
+    inkList = current["InkList"];
+    if (plan.rectGiven) {
+      const Rect to = *rectFromJson(props["rect"]);
+      inkList = signature ? inkMovedInto(inkList, *rectFromJson(current["rect"]), to)
+                          : inkMovedInto(inkList, std::nullopt, inflate(to, -thickness * kUnitsPerPoint / 2));
+    }
+  }
+  if (type == "Ink" && !plan.rectGiven && signature && current.is_object()) {
+    plan.rect = space.toUser(*rectFromJson(current["rect"]));
+  }
+  if (type == "Ink" && inkList.is_array()) {
     std::vector<std::vector<float>> strokes;
     std::vector<Point> all;
-    for (const Json& stroke : props["InkList"]) {
+    for (const Json& stroke : inkList) {
       std::vector<float> flat;
       for (const Json& point : stroke) {
         const Point p = *pointFromJson(point);
@@ -638,8 +755,7 @@ Plan makePlan(fz_context* ctx, pdf_document* doc, const std::string& type, const
       strokes.push_back(std::move(flat));
     }
     plan.ink = std::move(strokes);
-    const bool signature = props.contains("@type") || (current.is_object() && current.contains("@type"));
-    if (!all.empty() && !(signature && plan.rectGiven)) {
+    if (!all.empty() && !signature) {
       plan.rect = space.toUser(inflate(boundsOf(all), thickness * kUnitsPerPoint / 2));
     }
   }
@@ -743,7 +859,13 @@ AnnotationOutcome apply(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_o
   const auto paragraph = props.find("@paragraph");
   const bool ownFreeText = type == "FreeText" && paragraph != props.end() && paragraph->is_object();
   const fz_rect written = pdf_to_rect(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Rect)));
-  if (isSynthesised(type) && !ownFreeText) synthesise(ctx, doc, pageIndex, object);
+  // A free text given a new rectangle alone (a move, a nudge, a resize
+  // before the application lays it out anew) keeps the appearance it has:
+  // readers fit it onto the rectangle, and MuPDF's drawing would replace
+  // the application's layout and fonts.
+  bool textUnchanged = type == "FreeText" && current.is_object() && pdf_is_stream(ctx, pdf_dict_getp(ctx, annot, "AP/N"));
+  for (const char* key : {"Contents", "DA", "DS", "RC", "Q", "@paragraph"}) textUnchanged = textUnchanged && !props.contains(key);
+  if (isSynthesised(type) && !ownFreeText && !textUnchanged) synthesise(ctx, doc, pageIndex, object);
   // MuPDF's drawing of nothing (an ink without points, a markup over no
   // text) leaves an inverted rectangle: the one written stays then.
   // (pdf_to_rect would set its corners in order.)
@@ -756,21 +878,21 @@ AnnotationOutcome apply(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_o
     fz_try(ctx) { pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), written); }
     fz_catch(ctx) {}
   }
-  const fz_rect rect = pdf_to_rect(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Rect)));
-  const float width = rect.x1 - rect.x0, height = rect.y1 - rect.y0;
-  if (ownFreeText && !setParagraphAppearance(ctx, doc, annot, *paragraph, rect)) {
+  const UprightBox box = uprightBox(space, pdf_to_rect(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Rect))));
+  if (ownFreeText && !setParagraphAppearance(ctx, doc, annot, *paragraph, box)) {
     return {kFailed, "the free text could not be drawn"};
   }
   if (auto ap = props.find("AP"); ap != props.end() && ap->is_object() && ap->contains("N")) {
     const Json& normal = (*ap)["N"];
-    fz_rect bbox = fz_make_rect(0, 0, width, height);
-    fz_matrix matrix = fz_identity;
+    fz_rect bbox = box.bbox();
+    fz_matrix matrix = box.turn;
     if (auto given = normal.find("@bbox"); given != normal.end()) {
       const Rect b = *rectFromJson(*given);
       bbox = fz_make_rect(static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.right()),
                           static_cast<float>(b.bottom()));
       if (b.width > 0 && b.height > 0) {
-        matrix = fz_scale(static_cast<float>(width / b.width), static_cast<float>(height / b.height));
+        matrix = fz_concat(fz_scale(static_cast<float>(box.width / b.width), static_cast<float>(box.height / b.height)),
+                           box.turn);
       }
     }
     pdf_obj* resources = nullptr;
@@ -779,23 +901,24 @@ AnnotationOutcome apply(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_o
       return {kFailed, "the appearance could not be written"};
     }
   } else if (auto image = textField(props, "@image")) {
-    if (!setImageAppearance(ctx, doc, annot, *image, rect)) return {kMalformed, "the image cannot be read"};
-  } else if (type == "Stamp" && plan.rectGiven && current.is_object()) {
-    // A stamp without a new appearance keeps its picture, stretched over
-    // the new rectangle.
-    fz_try(ctx) {
-      pdf_obj* form = pdf_dict_get(ctx, pdf_dict_get(ctx, annot, PDF_NAME(AP)), PDF_NAME(N));
-      if (pdf_is_stream(ctx, form)) {
-        const fz_rect b = pdf_dict_get_rect(ctx, form, PDF_NAME(BBox));
-        if (b.x1 > b.x0 && b.y1 > b.y0) {
-          pdf_dict_put_matrix(ctx, form, PDF_NAME(Matrix),
-                              fz_scale(width / (b.x1 - b.x0), height / (b.y1 - b.y0)));
-        }
-      }
-    }
-    fz_catch(ctx) {}
+    if (!setImageAppearance(ctx, doc, annot, *image, box)) return {kMalformed, "the image cannot be read"};
   }
+  // A stamp given a new rectangle alone keeps its appearance as it is,
+  // /Matrix included (it may turn the picture): readers fit it onto the
+  // new rectangle.
   return {};
+}
+
+// Every number of `value` (nested lists and objects too) is a coordinate
+// a page can hold: beyond it a float written into the file overflows.
+bool coordinatesInRange(const Json& value, int depth = 0) {
+  constexpr double kLargestCoordinate = 1e6;
+  if (value.is_number()) return std::fabs(value.get<double>()) <= kLargestCoordinate;
+  if (depth > 4 || !value.is_structured()) return true;
+  for (const Json& item : value) {
+    if (!coordinatesInRange(item, depth + 1)) return false;
+  }
+  return true;
 }
 
 bool isNumberList(const Json& value, size_t size) {
@@ -860,6 +983,13 @@ AnnotationOutcome checkAnnotationProps(const std::string& type, const Json& prop
   if (!isAnnotationKind(type)) return {kMalformed, "unsupported annotation type: " + type};
   if (inserting && !props.contains("rect") && !isMarkup(type)) return malformed("rect");
   if (props.contains("rect") && !rectFromJson(props["rect"])) return malformed("rect");
+  for (const char* key : {"rect", "L", "InkList", "@selection"}) {
+    if (props.contains(key) && !coordinatesInRange(props[key])) return {kMalformed, std::string(key) + " lies outside any page"};
+  }
+  if (auto p = props.find("@paragraph"); p != props.end() && p->is_object() && p->contains("rects") &&
+                                          !coordinatesInRange((*p)["rects"])) {
+    return {kMalformed, "@paragraph lies outside any page"};
+  }
   if (props.contains("C")) {
     const Json& c = props["C"];
     if (!c.is_number_integer() || c.get<int64_t>() < 0 || c.get<int64_t>() > 0xffffffffLL) return malformed("C");
@@ -1014,10 +1144,28 @@ bool removeAnnotation(PdfFile& file, int pageIndex, int object) {
   pdf_obj* page = nullptr;
   PageSpace space;
   if (!pageAt(ctx, file.document(), pageIndex, page, space)) return false;
-  int index = -1;
-  if (!findAnnotation(ctx, page, object, &index)) return false;
+  pdf_obj* annot = findAnnotation(ctx, page, object);
+  if (!annot) return false;
   bool ok = true;
-  fz_try(ctx) { pdf_array_delete(ctx, pdf_dict_get(ctx, page, PDF_NAME(Annots)), index); }
+  fz_try(ctx) {
+    // Its popup goes with it: left behind, it would keep the annotation
+    // in the file through its /Parent, and show its text.
+    // The dictionary itself: the reference in /Annots goes in the loop.
+    pdf_obj* dict = pdf_resolve_indirect(ctx, annot);
+    pdf_obj* popup = pdf_dict_get(ctx, dict, PDF_NAME(Popup));
+    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+    for (int i = pdf_array_len(ctx, annots) - 1; i >= 0; --i) {
+      pdf_obj* item = pdf_array_get(ctx, annots, i);
+      const bool itself = pdf_to_num(ctx, item) == object;
+      const bool named = popup && pdf_objcmp(ctx, item, popup) == 0;
+      const bool child = pdf_name_eq(ctx, pdf_dict_get(ctx, item, PDF_NAME(Subtype)), PDF_NAME(Popup)) &&
+                         pdf_to_num(ctx, pdf_dict_get(ctx, item, PDF_NAME(Parent))) == object;
+      // A popup known only by its /Parent is named in the annotation, so
+      // that an undelete brings it back.
+      if (child && !popup && pdf_is_indirect(ctx, item)) pdf_dict_put(ctx, dict, PDF_NAME(Popup), item);
+      if (itself || named || child) pdf_array_delete(ctx, annots, i);
+    }
+  }
   fz_catch(ctx) { ok = false; }
   return ok;
 }
@@ -1037,6 +1185,12 @@ bool restoreAnnotation(PdfFile& file, int pageIndex, int object) {
     pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
     if (!pdf_is_array(ctx, annots)) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
     pdf_array_push(ctx, annots, ref);
+    // Its popup comes back with it.
+    pdf_obj* popup = pdf_dict_get(ctx, ref, PDF_NAME(Popup));
+    if (pdf_is_indirect(ctx, popup) && pdf_to_num(ctx, pdf_dict_get(ctx, popup, PDF_NAME(Parent))) == object &&
+        !findAnnotation(ctx, page, pdf_to_num(ctx, popup))) {
+      pdf_array_push(ctx, annots, popup);
+    }
   }
   fz_always(ctx) { pdf_drop_obj(ctx, ref); }
   fz_catch(ctx) { ok = false; }

@@ -52,4 +52,13 @@ class FontRegistry {
   std::vector<FontFace> faces_;
 };
 
+// Whether a font file is a collection of faces (.ttc, .otc). Embedded in a
+// PDF, such a file brings every face of it, and readers take its first.
+bool isFontCollection(const std::string& file);
+
+// An installed font that has `character`, as close to the face `near`
+// as fontconfig can tell, a new reference; null when none has it. Font
+// collections are passed over.
+fz_font* systemFontWithCharacter(fz_context* ctx, int character, const std::string& near);
+
 }  // namespace zelk

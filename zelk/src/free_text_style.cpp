@@ -167,8 +167,66 @@ std::string defaultAppearanceText(const FreeTextStyle& style) {
   std::snprintf(colour, sizeof colour, " %.4g %.4g %.4g rg", ((style.argb >> 16) & 0xff) / 255.0,
                 ((style.argb >> 8) & 0xff) / 255.0, (style.argb & 0xff) / 255.0);
   std::ostringstream out;
-  out << '/' << style.face << ' ' << style.size << " Tf" << colour;
+  out << '/';
+  // Blanks and delimiters in the face are escaped, as PDF names need.
+  for (const char c : style.face) {
+    if (isPlainPdfName(std::string_view(&c, 1))) {
+      out << c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "#%02X", static_cast<unsigned char>(c));
+      out << escaped;
+    }
+  }
+  out << ' ' << style.size << " Tf" << colour;
   return out.str();
+}
+
+std::string portableStyleText(std::string_view text) {
+  const std::string lowered = lower(text);
+  // The value after each "font-size:" and "color:", as positions in `text`.
+  struct Value {
+    size_t begin, end;
+    bool size;
+  };
+  std::vector<Value> values;
+  for (const std::string_view key : {std::string_view("font-size:"), std::string_view("color:")}) {
+    for (size_t at = lowered.find(key); at != std::string::npos; at = lowered.find(key, at + 1)) {
+      // "background-color:" is not the text's colour.
+      if (key == "color:" && at > 0 && (std::isalnum(static_cast<unsigned char>(lowered[at - 1])) || lowered[at - 1] == '-')) {
+        continue;
+      }
+      size_t begin = at + key.size();
+      while (begin < text.size() && text[begin] == ' ') ++begin;
+      size_t end = begin;
+      while (end < text.size() && text[end] != ';' && text[end] != '"' && text[end] != '\'' && text[end] != '}' &&
+             text[end] != ' ') {
+        ++end;
+      }
+      values.push_back({begin, end, key == "font-size:"});
+    }
+  }
+  std::sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.begin < b.begin; });
+  std::string lastSize;
+  for (const Value& v : values) {
+    if (v.size) lastSize = std::string(text.substr(v.begin, v.end - v.begin));
+  }
+  std::string out;
+  size_t copied = 0;
+  for (const Value& v : values) {
+    std::string value(text.substr(v.begin, v.end - v.begin));
+    if (v.size) {
+      value = lastSize;
+    } else if (value.size() == 9 && value[0] == '#' &&
+               std::all_of(value.begin() + 1, value.end(), [](char c) { return hexValue(c) >= 0; })) {
+      value = "#" + value.substr(3);
+    }
+    out.append(text.substr(copied, v.begin - copied));
+    out += value;
+    copied = v.end;
+  }
+  out.append(text.substr(copied));
+  return out;
 }
 
 bool isPlainPdfName(std::string_view face) {

@@ -26,6 +26,11 @@ std::string withDecodedFace(std::string_view da);
 std::optional<FreeTextStyle> parseDefaultStyle(std::string_view ds);
 // The "DA" text of a style, the face written as given.
 std::string defaultAppearanceText(const FreeTextStyle& style);
+// A free text's "DS" or "RC" as other readers take it: colours
+// "#aarrggbb" become "#rrggbb" (eight digits read as RGBA there), and every
+// font size is the last one given (the span's, in rich text), so that
+// the body and its span agree.
+std::string portableStyleText(std::string_view text);
 // Whether `face` can stand as a PDF name as it is (no blanks, delimiters or
 // "#").
 bool isPlainPdfName(std::string_view face);

@@ -224,6 +224,22 @@ TEST_F(AnnotationObjects, FreeTextDefaultAppearancesRoundTripAndStayReadable) {
   EXPECT_EQ(record()["DA"], own);
   EXPECT_EQ(record()["Q"], 2);
   pdf_drop_obj(ctx, text);
+  // Its style and rich text reach the PDF with web colours; the
+  // application reads back what it wrote.
+  const std::string ds = "font-family: Arial; font-size: 14pt; color: #fff44336";
+  const std::string rc = "<body style=\"font-size:16pt\"><span style=\"" + ds + "\">Hi</span></body>";
+  {
+    auto lock = file_->lock();
+    ASSERT_TRUE(updateAnnotation(*file_, 0, object_, {{"DS", ds}, {"RC", rc}}, std::nullopt).ok());
+  }
+  text = pdf_load_object(ctx, file_->document(), object_);
+  EXPECT_EQ(std::string(pdf_to_text_string(ctx, pdf_dict_get(ctx, text, PDF_NAME(DS)))),
+            "font-family: Arial; font-size: 14pt; color: #f44336");
+  EXPECT_EQ(std::string(pdf_to_text_string(ctx, pdf_dict_get(ctx, text, PDF_NAME(RC)))),
+            "<body style=\"font-size:14pt\"><span style=\"font-family: Arial; font-size: 14pt; color: #f44336\">Hi</span></body>");
+  pdf_drop_obj(ctx, text);
+  EXPECT_EQ(record()["DS"], ds);
+  EXPECT_EQ(record()["RC"], rc);
 
   // What other software writes: escaped faces are decoded, other blanks
   // than one space are kept as written, and a /DS alone gives a "DA" whose
@@ -286,6 +302,22 @@ TEST(FreeTextStyle, ParsesWhatTheApplicationAndOtherSoftwareWrite) {
     EXPECT_EQ(got->argb, c.argb) << c.ds;
   }
   EXPECT_FALSE(parseDefaultStyle("font-family: Arial"));
+  // A "DA" made from a style escapes the blanks of its face, and reads back.
+  const std::string made = defaultAppearanceText(FreeTextStyle{"Times New Roman", 14, 0xff0000ffu});
+  EXPECT_EQ(made.rfind("/Times#20New#20Roman 14 Tf", 0), 0u) << made;
+  EXPECT_EQ(parseDefaultAppearance(made)->face, "Times New Roman");
+}
+
+TEST(FreeTextStyle, StylesForOtherReadersHaveWebColoursAndOneSize) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"font-family: Arial; font-size: 14pt; color: #fff44336", "font-family: Arial; font-size: 14pt; color: #f44336"},
+      {"font-size:9pt;color:#00ff00", "font-size:9pt;color:#00ff00"},
+      {"<body style=\"font-family:Helvetica;font-size:16pt\"><p><span style=\"font-family: Arial; font-size: 14pt; "
+       "color: #80123456; background-color: #ff000000\">Hi</span></p></body>",
+       "<body style=\"font-family:Helvetica;font-size:14pt\"><p><span style=\"font-family: Arial; font-size: 14pt; "
+       "color: #123456; background-color: #ff000000\">Hi</span></p></body>"},
+  };
+  for (const auto& [given, want] : cases) EXPECT_EQ(portableStyleText(given), want);
 }
 
 TEST_F(AnnotationObjects, RecordsAreWellFormedWhateverTheFileHolds) {

@@ -231,6 +231,11 @@ TEST_F(Annotations, FailuresLeaveTheElementAsItWas) {
       {"no props", {{"_name", "/Update"}, {"id", square}}, 6},
       {"malformed rect", {{"_name", "/Update"}, {"id", square}, {"props", {{"rect", {1, 2, 3}}}}}, 6},
       {"negative colour", {{"_name", "/Update"}, {"id", square}, {"props", {{"C", -1}}}}, 6},
+      // Coordinates a float written into the file cannot hold.
+      {"rect beyond any page", {{"_name", "/Update"}, {"id", square}, {"props", {{"rect", {100, 300, 1e300, 1e300}}}}}, 6},
+      {"new square beyond any page", {{"_name", "/Insert"}, {"props", {{"type", "Square"}, {"rect", {100, 300, 2e6, 400}}}}}, 6},
+      {"ink point beyond any page", {{"_name", "/Update"}, {"id", square}, {"props", {{"InkList", {{{1, 2}, {-3e9, 4}}}}}}}, 6},
+      {"line point beyond any page", {{"_name", "/Update"}, {"id", square}, {"props", {{"L", {{1, 2}, {3, 1e39}}}}}}, 6},
       {"link to a page past the end", {{"_name", "/Update"}, {"id", link}, {"props", {{"A", linkTo(2)}}}}, 6},
       {"link to a negative page", {{"_name", "/Update"}, {"id", link}, {"props", {{"A", linkTo(-1)}}}}, 6},
       {"unknown kind", {{"_name", "/Insert"}, {"props", {{"type", "Polygon"}, {"rect", {1, 2, 3, 4}}}}}, 6},

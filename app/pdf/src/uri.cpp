@@ -1,5 +1,6 @@
 #include "pdf/src/uri.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -33,6 +34,12 @@ std::string formatExtentsion(std::string_view formatName) {
   };
   auto found = extensions.find(formatName);
   return found == extensions.end() ? std::string() : found->second;
+}
+
+std::string withExtension(const std::string& path, std::string_view extension) {
+  const std::filesystem::path name = std::filesystem::path(path).filename();
+  if (extension.empty() || name.empty() || name.has_extension()) return path;
+  return path + "." + std::string(extension);
 }
 
 }  // namespace folivra

@@ -399,10 +399,11 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
     if (alive.expired() || !mounted() || !format) co_return;
     if (format->find_first_not_of(" \t") == std::string::npos) co_return;
     Document& document = editor().document();
-    std::vector<std::string> types(1, formatExtentsion(*format));
-    std::optional<std::string> path =
-        co_await window->showSavePanel(std::move(types), std::nullopt, document.fileNameWithoutExtentsion());
+    const std::string extension = formatExtentsion(*format);
+    std::optional<std::string> path = co_await window->showSavePanel(std::vector<std::string>(1, extension), std::nullopt,
+                                                                     document.fileNameWithoutExtentsion());
     if (alive.expired() || !mounted() || !path || path->empty()) co_return;
+    path = withExtension(*path, extension);
     auto io = std::make_shared<AnnotationIO>(document);
     std::shared_ptr<std::function<void()>> close = showProgress();
     // The dialog is the window's: it goes also when this page went meanwhile,

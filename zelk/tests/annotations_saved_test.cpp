@@ -1,0 +1,418 @@
+// Annotations as readers other than MuPDF draw them from saved files: each
+// kind the application moves, on pages turned every way; keys other
+// software wrote; text in scripts the named face lacks.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "engine_harness.h"
+#include "font_faces.h"
+#include "second_reader.h"
+#include "test_pdfs.h"
+
+namespace zelk::testing {
+namespace {
+
+// A rectangle in points from the top-left corner of the page as shown.
+struct Box {
+  double l, t, r, b;
+  double width() const { return r - l; }
+  double height() const { return b - t; }
+  // The part between the fractions `x0`..`x1` of the width and `y0`..`y1`
+  // of the height (from the top).
+  Box part(double x0, double y0, double x1, double y1) const {
+    return {l + x0 * width(), t + y0 * height(), l + x1 * width(), t + y1 * height()};
+  }
+  Box moved(double dx, double dy) const { return {l + dx, t + dy, r + dx, b + dy}; }
+  Box inset(double by) const { return {l + by, t + by, r - by, b - by}; }
+};
+
+// Page space (document units) of a point given in points from the shown
+// page's top-left: every page's slot has the same insets.
+double unitsX(double x) { return 5 + x * 4 / 3; }
+double unitsY(double y) { return 3 + y * 4 / 3; }
+Json rectOf(const Box& box) { return {unitsX(box.l), unitsY(box.t), unitsX(box.r), unitsY(box.b)}; }
+Json pointOf(double x, double y) { return {unitsX(x), unitsY(y)}; }
+
+int inkIn(const second_reader::Picture& picture, const Box& box) { return picture.inkIn(box.l, box.t, box.r, box.b); }
+
+// The annotation dictionaries of a saved file's first page, as qpdf reads
+// them (its JSON form: names "/N", strings "u:text").
+std::vector<Json> savedAnnotations(const std::string& pdf) {
+  const second_reader::Output out = second_reader::run({"qpdf", "--json", "--json-key=qpdf", pdf});
+  const Json parsed = Json::parse(out.out, nullptr, false);
+  if (parsed.is_discarded()) return {};
+  const Json& objects = parsed["qpdf"][1];
+  auto value = [&](const Json& ref) -> Json {
+    if (!ref.is_string()) return ref;
+    const auto found = objects.find("obj:" + ref.get<std::string>());
+    return found == objects.end() ? Json() : found->value("value", Json());
+  };
+  const Json root = value(objects["trailer"]["value"]["/Root"]);
+  const Json page = value(value(root["/Pages"])["/Kids"][0]);
+  std::vector<Json> annots;
+  for (const Json& ref : value(page["/Annots"])) annots.push_back(value(ref));
+  return annots;
+}
+
+const Json* withKey(const std::vector<Json>& annots, const std::string& key, const std::string& value) {
+  for (const Json& annot : annots) {
+    if (annot.value(key, Json()) == value) return &annot;
+  }
+  return nullptr;
+}
+
+// A picture file: its left half black, its right half white.
+std::filesystem::path writeHalfBlackPicture(const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary);
+  out << "P6\n20 10\n255\n";
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 20; ++x) out << std::string(3, x < 10 ? '\0' : '\xff');
+  }
+  return file;
+}
+
+class SavedAnnotations : public ::testing::Test {
+ protected:
+  void SetUp() override { ZELK_SetTesting(1); }
+  void TearDown() override {
+    if (!connection_.handle()) return;
+    connection_.waitForReply(connection_.post({{"_name", "/Close"}}));
+    connection_.close();
+    runUntil([&] { return connection_.closedCalls() > 0; });
+  }
+
+  void open(const std::vector<TestPage>& pages, const TestPdfOptions& options = {}) {
+    writeTestPdf(file_, pages, options);
+    ASSERT_TRUE(connection_.openDocument(file_));
+    const Json dimensions = connection_.waitForLoad();
+    ASSERT_EQ(dimensions.value("_name", ""), "documentDimensions");
+    for (const Json& page : dimensions["pageDimensions"]) pageIds_.push_back(page["id"]);
+  }
+
+  Json request(int page, Json message) {
+    message["_handler"] = "ANNOTATION";
+    message["pageId"] = pageIds_.at(page);
+    return connection_.waitForReply(connection_.post(std::move(message)));
+  }
+  Json insert(int page, Json props) {
+    const std::string type = props.contains("@type") ? "FVSignature" : props["type"].get<std::string>();
+    return request(page, {{"_name", "/Insert"}, {"_activeType", type}, {"props", std::move(props)}});
+  }
+  Json update(int page, int64_t id, Json props) {
+    return request(page, {{"_name", "/Update"}, {"_activeType", "Any"}, {"id", id}, {"props", std::move(props)}});
+  }
+  Json load(int page) { return request(page, {{"_name", "/Load"}})["data"]; }
+  std::filesystem::path save(const std::string& name) {
+    const std::filesystem::path saved = temp_ / name;
+    const Json reply = connection_.waitForReply(connection_.post({{"_name", "/Document.Save"}, {"url", saved.string()}}));
+    EXPECT_EQ(reply["_success"], true) << reply;
+    EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+    return saved;
+  }
+
+  TempFolder temp_;
+  std::filesystem::path file_ = temp_ / "annotations.pdf";
+  HostConnection connection_;
+  std::vector<int64_t> pageIds_;
+};
+
+// One kind as the application sends it: its insertion at a box, what it
+// sends when the box changes, and the parts of the box (fractions) its
+// picture must cover or leave empty, which tell a turned or squashed
+// picture from an upright one.
+struct Kind {
+  const char* name;
+  std::function<Json(const Box&)> insert;
+  std::function<Json(const Box&)> rectChange;
+  std::vector<Box> inked;  // fractions of the box: each shows ink
+  std::vector<Box> clear;  // fractions of the box: each shows none
+  bool derivesRect = false;  // from its points and width (ink)
+  bool iconRect = false;     // MuPDF sizes the icon (a note)
+};
+
+// A horizontal line through the middle of the box, as the application
+// draws it: points relative to the box's lower-left corner.
+Json lineChange(const Box& box) {
+  const double mid = (box.t + box.b) / 2;
+  char data[160];
+  std::snprintf(data, sizeof data, "0 0 1 RG 3 w 2 %.2f m %.2f %.2f l S", box.height() / 2, box.width() - 2,
+                box.height() / 2);
+  return {{"rect", rectOf(box)},
+          {"L", {pointOf(box.l + 2, mid), pointOf(box.r - 2, mid)}},
+          {"AP", {{"N", {{"@type", "stream"}, {"@data", data}, {"@usingFormSpace", true}}}}}};
+}
+
+// A built-in stamp whose picture fills the left half of its icon.
+Json stampChange(const Box& box) {
+  return {{"rect", rectOf(box)},
+          {"AP",
+           {{"N",
+             {{"@type", "stream"}, {"@data", "1 0 0 rg 0 0 50 40 re f"}, {"@usingFormSpace", true}, {"@bbox", {0, 0, 100, 40}}}}}}};
+}
+
+// "Hello" in Helvetica 14 pt as the application lays it out, baselines 4
+// points above the box's bottom.
+Json helloParagraph() {
+  const double x[] = {2, 12.1, 19.9, 23, 26.1};
+  Json rects = Json::array();
+  for (double left : x) rects.push_back({left, 4, 7, 10});
+  return {{"unicodes", {72, 101, 108, 108, 111}}, {"rects", rects}, {"faceName", "Helvetica"}, {"fontSize", 14},
+          {"color", 0xff0000ffu}};
+}
+
+Json inkAcross(const Box& box) {
+  const double mid = (box.t + box.b) / 2;
+  return {{pointOf(box.l + 4, mid), pointOf((box.l + box.r) / 2, box.t + 4), pointOf(box.r - 4, mid)}};
+}
+
+std::vector<Kind> kinds(const std::filesystem::path& picture) {
+  auto rectOnly = [](const Box& box) { return Json{{"rect", rectOf(box)}}; };
+  const Box left{0, 0, 0.45, 1}, right{0.55, 0, 1, 1}, middle{0.3, 0, 0.7, 1};
+  return {
+      {"square", [](const Box& b) { return Json{{"type", "Square"}, {"rect", rectOf(b)}, {"C", 0xffff0000u}, {"@thickness", 2}}; },
+       rectOnly, {{0, 0, 0.1, 1}, {0.9, 0, 1, 1}}, {{0.2, 0.2, 0.8, 0.8}}},
+      {"circle", [](const Box& b) { return Json{{"type", "Circle"}, {"rect", rectOf(b)}, {"C", 0xff0000ffu}, {"@thickness", 2}}; },
+       rectOnly, {{0, 0.3, 0.1, 0.7}, {0.9, 0.3, 1, 0.7}}, {{0, 0, 0.1, 0.1}}},
+      {"line",
+       [](const Box& b) {
+         Json props = lineChange(b);
+         props.update({{"type", "Line"}, {"C", 0xff0000ffu}, {"@thickness", 3}, {"@ending", {"None", "None"}}});
+         return props;
+       },
+       lineChange, {{0, 0.3, 0.2, 0.7}, {0.8, 0.3, 1, 0.7}}, {{0, 0, 1, 0.2}, {0, 0.8, 1, 1}}},
+      {"ink", [](const Box& b) { return Json{{"type", "Ink"}, {"rect", rectOf(b.part(0, 0, 0.01, 0.01))}, {"C", 0xff008000u}, {"@thickness", 2}}; },
+       rectOnly, {{0, 0.3, 0.2, 0.7}, {0.8, 0.3, 1, 0.7}}, {{0.2, 0.8, 0.8, 1}}, true},
+      {"signature",
+       [](const Box& b) {
+         return Json{{"type", "Ink"}, {"@type", "FVSignature"}, {"rect", rectOf(b)}, {"InkList", inkAcross(b)},
+                     {"C", 0xff000000u}, {"@thickness", 2}};
+       },
+       rectOnly, {{0, 0.3, 0.2, 0.7}, {0.8, 0.3, 1, 0.7}}, {{0.2, 0.8, 0.8, 1}}},
+      {"free text", [](const Box& b) { return Json{{"type", "FreeText"}, {"rect", rectOf(b)}, {"Contents", "Hello"}}; },
+       rectOnly, {{0, 0, 0.2, 1}, {0.45, 0, 0.55, 1}}, {{0.7, 0, 1, 1}}},
+      {"note", [](const Box& b) { return Json{{"type", "Text"}, {"rect", rectOf(b)}, {"C", 0xffffff00u}, {"Name", "Comment"}}; },
+       rectOnly, {middle}, {}, false, true},
+      {"stamp",
+       [](const Box& b) {
+         Json props = stampChange(b);
+         props.update({{"type", "Stamp"}, {"C", 0xffff0000u}, {"Name", "SBDraft"}});
+         return props;
+       },
+       stampChange, {left}, {right}},
+      {"image stamp",
+       [picture](const Box& b) {
+         return Json{{"type", "Stamp"}, {"rect", rectOf(b)}, {"@image", picture.string()}, {"Name", "/FVImageStamp"},
+                     {"@setupEmptyAP", true}};
+       },
+       rectOnly, {left}, {right}},
+  };
+}
+
+// Every kind the application moves, on a page as it is and turned each
+// way: inserted, moved, resized, nudged, recoloured, thickened, deleted
+// and undeleted, then saved. Poppler draws each in its last rectangle,
+// upright and unsquashed, and nothing in its first.
+TEST_F(SavedAnnotations, EveryKindDrawsWhereItWasMovedOnPagesTurnedEveryWay) {
+  ASSERT_EQ(second_reader::missingTools(), "");
+  const int turns[] = {0, 90, 180, 270};
+  std::vector<TestPage> pages;
+  for (int rotate : turns) pages.push_back(TestPage{.rotate = rotate});
+  open(pages);
+  const std::vector<Kind> table = kinds(writeHalfBlackPicture(temp_ / "half.ppm"));
+  // Each kind in a cell of its own: inserted at `first`, ends at `last`.
+  auto cell = [](size_t k) { return Box{10.0 + 200 * (k % 3), 10.0 + 200 * (k / 3), 0, 0}; };
+  std::vector<std::pair<Box, Box>> places;
+  for (int page = 0; page < 4; ++page) {
+    for (size_t k = 0; k < table.size(); ++k) {
+      const Kind& kind = table[k];
+      SCOPED_TRACE(std::string(kind.name) + " on a page turned " + std::to_string(turns[page]));
+      const Box c = cell(k);
+      const Box first{c.l, c.t, c.l + 60, c.t + 40};
+      const Box moved{c.l + 90, c.t + 100, c.l + 150, c.t + 140};
+      const Box resized{moved.l, moved.t, moved.l + 90, moved.t + 60};
+      const Box nudged = resized.moved(0.75, 0.75);  // one unit
+      const Json inserted = insert(page, kind.insert(first));
+      ASSERT_EQ(inserted["_success"], true) << inserted;
+      const int64_t id = inserted["data"]["props"]["id"];
+      if (std::string(kind.name) == "ink") ASSERT_EQ(update(page, id, {{"InkList", inkAcross(first)}})["_success"], true);
+      if (std::string(kind.name) == "free text") {
+        ASSERT_EQ(update(page, id, {{"DA", "/Helvetica 14 Tf 0 0 1 rg"}, {"@paragraph", helloParagraph()}})["_success"], true);
+      }
+      for (const Box& to : {moved, resized, nudged}) {
+        const Json reply = update(page, id, kind.rectChange(to));
+        ASSERT_EQ(reply["_success"], true) << reply;
+        if (kind.iconRect) continue;
+        const Json want = rectOf(to);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(reply["data"]["props"]["rect"][i].get<double>(), want[i].get<double>(), 0.01);
+      }
+      ASSERT_EQ(update(page, id, {{"C", 0xff800080u}})["_success"], true);
+      ASSERT_EQ(update(page, id, {{"@thickness", 3}})["_success"], true);
+      const Json rect = load(page).back()["rect"];
+      // A new colour or width keeps the rectangle, a signature's too.
+      if (!kind.derivesRect && !kind.iconRect) {
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(rect[i].get<double>(), rectOf(nudged)[i].get<double>(), 0.01);
+      }
+      ASSERT_EQ(request(page, {{"_name", "/Delete"}, {"_activeType", "Any"}, {"id", id}})["_success"], true);
+      ASSERT_EQ(request(page, {{"_name", "/Undelete"}, {"_activeType", "Any"}, {"id", id}, {"invalidRect", rect}})["_success"], true);
+      places.emplace_back(first, nudged);
+    }
+  }
+  const std::string saved = save("turned.pdf").string();
+  for (int page = 0; page < 4; ++page) {
+    const second_reader::Picture picture = second_reader::popplerPicture(saved, page + 1, 72);
+    ASSERT_FALSE(picture.empty());
+    for (size_t k = 0; k < table.size(); ++k) {
+      const Kind& kind = table[k];
+      SCOPED_TRACE(std::string(kind.name) + " on a page turned " + std::to_string(turns[page]));
+      const auto& [first, last] = places[page * table.size() + k];
+      EXPECT_EQ(inkIn(picture, first.inset(-1)), 0);
+      EXPECT_GT(inkIn(picture, last), 20);
+      EXPECT_EQ(inkIn(picture, last.inset(-4)) , inkIn(picture, Box{last.l - 30, last.t - 30, last.r + 30, last.b + 30}));
+      for (const Box& part : kind.inked) {
+        const Box p = last.part(part.l, part.t, part.r, part.b);
+        EXPECT_GT(inkIn(picture, p), 0) << "ink missing in " << p.l << " " << p.t << " " << p.r << " " << p.b;
+      }
+      for (const Box& part : kind.clear) {
+        const Box p = last.inset(3).part(part.l, part.t, part.r, part.b);
+        EXPECT_EQ(inkIn(picture, p), 0) << "ink in " << p.l << " " << p.t << " " << p.r << " " << p.b;
+      }
+    }
+  }
+}
+
+// A page as other software writes it: a square dashed through /BS, a
+// circle dashed through /Border, a stamp whose appearance turns its picture
+// (filling the left half of its form) upright, and two notes with popups,
+// one of them known only by its /Parent.
+TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
+  const std::string form = "1 0 0 rg 0 0 50 40 re f";
+  TestPdfOptions options;
+  options.extraObjects = {
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 100 40] /Matrix [0 1 -1 0 0 0] /Resources << >> /Length " +
+          std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream",
+      "<< /Type /Annot /Subtype /Text /Rect [400 700 424 724] /C [1 1 0] /Contents (gone remark) /Popup 7 0 R >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [430 600 580 700] /Parent 6 0 R /Open true >>",
+      "<< /Type /Annot /Subtype /Text /Rect [400 500 424 524] /C [1 1 0] /Contents (kept remark) >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [430 400 580 500] /Parent 8 0 R >>"};
+  open({TestPage{.annots = {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /C [1 0 0] /BS << /W 2 /S /D /D [3 2] >> >>",
+                            "<< /Type /Annot /Subtype /Circle /Rect [100 400 200 500] /C [0 0 1] /Border [0 0 3 [4 2]] >>",
+                            "<< /Type /Annot /Subtype /Stamp /Rect [300 600 340 700] /Name /Foreign /AP << /N 5 0 R >> >>",
+                            "6 0 R", "7 0 R", "8 0 R", "9 0 R"}}},
+       options);
+  std::map<std::string, int64_t> ids;
+  for (const Json& record : load(0)) {
+    ids[record.value("Contents", record["type"].get<std::string>())] = record["id"];
+  }
+  ASSERT_EQ(ids.size(), 5u) << "popups are no records";
+  EXPECT_EQ(update(0, ids["Square"], {{"@thickness", 4}})["_success"], true);
+  EXPECT_EQ(update(0, ids["Circle"], {{"@thickness", 5}})["_success"], true);
+  const Box stamp{300, 200, 340, 300};
+  EXPECT_EQ(update(0, ids["Stamp"], {{"rect", rectOf(stamp)}})["_success"], true);
+  auto remove = [&](const std::string& note) {
+    return request(0, {{"_name", "/Delete"}, {"_activeType", "Text"}, {"id", ids[note]}})["_success"];
+  };
+  EXPECT_EQ(remove("gone remark"), true);
+  EXPECT_EQ(remove("kept remark"), true);
+  EXPECT_EQ(request(0, {{"_name", "/Undelete"}, {"_activeType", "Text"}, {"id", ids["kept remark"]},
+                        {"invalidRect", rectOf({400, 268, 424, 292})}})["_success"],
+            true);
+  const std::string saved = save("foreign.pdf").string();
+
+  const std::vector<Json> annots = savedAnnotations(saved);
+  const Json* square = withKey(annots, "/Subtype", "/Square");
+  const Json* circle = withKey(annots, "/Subtype", "/Circle");
+  ASSERT_TRUE(square && circle);
+  EXPECT_EQ((*square)["/BS"], (Json{{"/W", 4}, {"/S", "/D"}, {"/D", {3, 2}}})) << *square;
+  EXPECT_FALSE(circle->contains("/BS") && (*circle)["/BS"].contains("/S")) << *circle;
+  EXPECT_EQ((*circle)["/Border"], (Json{0, 0, 5, {4, 2}})) << *circle;
+  // The deleted note and its popup are gone; the undeleted one is back with its own.
+  EXPECT_EQ(withKey(annots, "/Contents", "u:gone remark"), nullptr);
+  ASSERT_NE(withKey(annots, "/Contents", "u:kept remark"), nullptr);
+  size_t popups = 0;
+  for (const Json& annot : annots) popups += annot.value("/Subtype", "") == "/Popup" ? 1 : 0;
+  EXPECT_EQ(popups, 1u);
+
+  // Poppler draws the stamp turned as its matrix says, in the new
+  // rectangle: the form's left half is the rectangle's lower half.
+  const second_reader::Picture picture = second_reader::popplerPicture(saved, 1, 72);
+  EXPECT_GT(inkIn(picture, stamp.inset(2).part(0, 0.55, 1, 1)), 0);
+  EXPECT_EQ(inkIn(picture, stamp.inset(2).part(0, 0, 1, 0.45)), 0);
+  EXPECT_EQ(inkIn(picture, {300, 92, 340, 192}), 0);
+  // The borders stay dashed: gaps along the square's left edge.
+  const double squareInk = picture.inkFractionIn(99, 95, 103, 190);
+  EXPECT_GT(squareInk, 0.1);
+  EXPECT_LT(squareInk, 0.85);
+}
+
+// Free text in scripts the named face lacks: every character is in the
+// saved file, drawn and readable, in a face found for it.
+TEST_F(SavedAnnotations, FreeTextDrawsEveryCharacterWhateverItsScript) {
+  ASSERT_EQ(second_reader::missingTools(), "");
+  const std::string cjkFace = "Noto Sans CJK SC";
+  FontRegistry::instance().init({cjkFace});
+  struct Case {
+    const char* face;
+    std::u16string text;
+  } cases[] = {
+      {"Helvetica", u"中文 Ωé"},
+      {"Times New Roman", u"Ελληνικά"},
+      {"Helvetica", u"مرحبا"},
+      {"Courier", u"àçéîõü"},
+      {"Noto Sans CJK SC", u"汉字"},
+  };
+  open({TestPage{}});
+  std::vector<Box> boxes;
+  for (const Case& c : cases) {
+    const Box box{100, 60.0 + 50 * boxes.size(), 400, 90.0 + 50 * boxes.size()};
+    Json unicodes = Json::array(), rects = Json::array();
+    double x = 4;
+    for (char16_t unit : c.text) {
+      const double advance = unit < 0x3000 ? 10 : 16;
+      unicodes.push_back(static_cast<int>(unit));
+      rects.push_back({x, 8, advance, 16});
+      x += advance;
+    }
+    const Json inserted = insert(0, {{"type", "FreeText"}, {"rect", rectOf(box)}});
+    ASSERT_EQ(inserted["_success"], true) << inserted;
+    const Json reply = update(0, inserted["data"]["props"]["id"],
+                              {{"Contents", "x"},
+                               {"DA", "/Helvetica 14 Tf 0 g"},
+                               {"@paragraph", {{"unicodes", unicodes}, {"rects", rects}, {"faceName", c.face},
+                                               {"fontSize", 14}, {"color", 0xff000000u}}}});
+    ASSERT_EQ(reply["_success"], true) << reply;
+    boxes.push_back(box);
+  }
+  const std::string saved = save("scripts.pdf").string();
+  const std::string text = second_reader::popplerText(saved, 1);
+  std::u16string read;
+  for (const Case& c : cases) {
+    for (char16_t unit : c.text) {
+      if (unit == u' ') continue;
+      std::string utf8;
+      if (unit < 0x80) utf8 = std::string(1, static_cast<char>(unit));
+      else if (unit < 0x800) utf8 = {static_cast<char>(0xc0 | unit >> 6), static_cast<char>(0x80 | (unit & 0x3f))};
+      else utf8 = {static_cast<char>(0xe0 | unit >> 12), static_cast<char>(0x80 | ((unit >> 6) & 0x3f)),
+                   static_cast<char>(0x80 | (unit & 0x3f))};
+      EXPECT_NE(text.find(utf8), std::string::npos) << c.face << ": U+" << std::hex << int(unit) << " missing in " << text;
+    }
+  }
+  // Ghostscript draws each, in its box and glyph by glyph.
+  const second_reader::Picture picture = second_reader::ghostscriptPicture(saved, 1, 72);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const size_t length = std::u16string(cases[i].text).size();
+    for (size_t k = 0; k < length; ++k) {
+      if (cases[i].text[k] == u' ') continue;
+      double x = boxes[i].l + 4;
+      for (size_t j = 0; j < k; ++j) x += cases[i].text[j] < 0x3000 ? 10 : 16;
+      EXPECT_GT(inkIn(picture, {x, boxes[i].t, x + (cases[i].text[k] < 0x3000 ? 10 : 16), boxes[i].b}), 0)
+          << cases[i].face << " character " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelk::testing
