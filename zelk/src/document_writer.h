@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,11 @@ struct WriteOutcome {
 // password is written as AES-256 with user and owner password both equal
 // to it and everything permitted. The caller holds the file's lock.
 WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request);
+
+// A separate, unprotected copy in memory of the document as it is now, for
+// work that must leave the document itself alone; null (with `error`) when
+// MuPDF fails. The caller holds the file's lock.
+std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, std::string& error);
 
 // The save time as a PDF date text, fixed in testing mode.
 std::string saveDate(bool testing);
