@@ -298,5 +298,25 @@ TEST_F(ReorganisedFile, ExtractedPagesComeFromTheOpenDocumentAsItIsNow) {
   EXPECT_NE(qpdfRewrite(saved).find("/Square"), std::string::npos);
 }
 
+// A value still being typed into a field is part of the copy, as of a save.
+TEST_F(ReorganisedFile, AValueBeingTypedReachesTheExtractedPage) {
+  connection_.send(viewMessage(700, 600, 1, 1, 0, 0));
+  ASSERT_TRUE(connection_.waitForFrame());
+  // Field "one", near the first page's top; page space is points × 4/3
+  // after the page's inset.
+  for (int type : {0, 1}) {
+    connection_.send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"timeStamp", 1.0}, {"modifiers", 0},
+                      {"button", 0}, {"positionX", 5 + 150 * 4 / 3.0}, {"positionY", 3 + 45 * 4 / 3.0},
+                      {"movementX", 0}, {"movementY", 0}, {"clickCount", 1}});
+  }
+  for (const char* key : {"t", "y", "p", "e", "d"}) {
+    connection_.send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 9}, {"timeStamp", 1e9}, {"modifiers", 0},
+                      {"keyCode", 0}, {"character", key}});
+  }
+  const auto output = folder_ / "extracted.pdf";
+  ASSERT_EQ(extract({0}, output)["_success"], true);
+  EXPECT_NE(second_reader::popplerText(output.string(), 1).find("typed"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zelk::testing
