@@ -140,6 +140,21 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
     });
   }
 
+  // The real engine behind the host, with the shared processor on it.
+  std::unique_ptr<testing::EngineRelay> startEngineWithProcessor() {
+    testing::startEngineOnce();
+    auto relay = std::make_unique<testing::EngineRelay>(messengers, host, &textures);
+    Processor::resetForTesting();
+    ui::Future<void> starting = Processor::instance().init();
+    EXPECT_TRUE(waitFor([&] { return starting.isCompleted(); }));
+    return relay;
+  }
+  void closeProcessor(testing::EngineRelay& relay) {
+    tester->pumpWidget(ui::SizedBox::expand());
+    ui::Future<void> closing = Processor::instance().close();
+    ASSERT_TRUE(waitFor([&] { return closing.isCompleted() && relay.allClosed(); }));
+  }
+
   // Like waitFor, for work that also ends on the program's own worker
   // threads, whose results do not wake the wait for the engine: the loop
   // turns until `done`, the limit only ending a hang.
@@ -381,12 +396,8 @@ std::map<int, std::vector<std::string>> hitsByPage(const FindManager& find) {
 TEST_F(WorkspaceEndToEndTest, TheOrganizersArrangementIsSavedAndReopened) {
   // The organizer's thumbnails and its pasted files live in the temporary folder.
   testing::TemporaryFolderScope temporaryFolderScope{folder.path()};
-  testing::startEngineOnce();
-  testing::EngineRelay relay(messengers, host, &textures);
   // The shared processor reads the appended file's pages from the real engine.
-  Processor::resetForTesting();
-  ui::Future<void> starting = Processor::instance().init();
-  ASSERT_TRUE(waitFor([&] { return starting.isCompleted(); }));
+  std::unique_ptr<testing::EngineRelay> relay = startEngineWithProcessor();
   const std::filesystem::path form = folder.path() / "form.pdf";
   std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "libreoffice-form.pdf", form);
   ui::Future<std::int64_t> counting = Processor::instance().getPages(URI{form.string(), ""});
@@ -455,9 +466,7 @@ TEST_F(WorkspaceEndToEndTest, TheOrganizersArrangementIsSavedAndReopened) {
   }
   close(*reopened);
 
-  tester->pumpWidget(ui::SizedBox::expand());
-  ui::Future<void> closing = Processor::instance().close();
-  ASSERT_TRUE(waitFor([&] { return closing.isCompleted() && relay.allClosed(); }));
+  closeProcessor(*relay);
 }
 
 // Copies, cuts and extracts take the page the organizer shows, from the open
@@ -465,11 +474,7 @@ TEST_F(WorkspaceEndToEndTest, TheOrganizersArrangementIsSavedAndReopened) {
 // the file on disk.
 TEST_F(WorkspaceEndToEndTest, TheOrganizerCopiesPagesOfTheDocumentAsArrangedNotAsSaved) {
   testing::TemporaryFolderScope temporaryFolderScope{folder.path()};
-  testing::startEngineOnce();
-  testing::EngineRelay relay(messengers, host, &textures);
-  Processor::resetForTesting();
-  ui::Future<void> starting = Processor::instance().init();
-  ASSERT_TRUE(waitFor([&] { return starting.isCompleted(); }));
+  std::unique_ptr<testing::EngineRelay> relay = startEngineWithProcessor();
   // Five pages reading "Page ONE" to "Page FIVE", made by the engine.
   const std::vector<std::string> numbers = {"ONE", "TWO", "THREE", "FOUR", "FIVE"};
   std::vector<json> texts;
@@ -551,9 +556,7 @@ TEST_F(WorkspaceEndToEndTest, TheOrganizerCopiesPagesOfTheDocumentAsArrangedNotA
 
   close(*document);
 
-  tester->pumpWidget(ui::SizedBox::expand());
-  ui::Future<void> closing = Processor::instance().close();
-  ASSERT_TRUE(waitFor([&] { return closing.isCompleted() && relay.allClosed(); }));
+  closeProcessor(*relay);
 }
 
 TEST_F(WorkspaceEndToEndTest, TheAnnotationsPageListsCardsByPageAndExportsMarkdown) {
