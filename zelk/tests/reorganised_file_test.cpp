@@ -298,6 +298,40 @@ TEST_F(ReorganisedFile, ExtractedPagesComeFromTheOpenDocumentAsItIsNow) {
   EXPECT_NE(qpdfRewrite(saved).find("/Square"), std::string::npos);
 }
 
+// Files of the older form name their destinations in the catalog's /Dests,
+// by name: those to a removed page go, also where an outline item names one.
+TEST_F(ReorganisedFile, NamedDestinationsOfTheCatalogToARemovedPageGo) {
+  const auto older = folder_ / "older.pdf";
+  TestPdfOptions options;
+  options.catalogEntries = "/Dests << /kept [3 0 R /Fit] /gone [5 0 R /Fit] >> /Outlines 7 0 R ";
+  options.extraObjects = {"<< /Type /Outlines /First 8 0 R /Last 9 0 R /Count 2 >>",
+                          "<< /Title (kept) /Parent 7 0 R /Next 9 0 R /Dest /kept >>",
+                          "<< /Title (gone) /Parent 7 0 R /Prev 8 0 R /Dest /gone >>"};
+  writeTestPdf(older, {{.content = "BT /F1 24 Tf 72 650 Td (Page ONE) Tj ET", .resources = kHelveticaResources},
+                       {.content = "BT /F1 24 Tf 72 650 Td (Page TWO) Tj ET", .resources = kHelveticaResources}},
+               options);
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(older));
+  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  auto post = [&](Json message) { return connection.waitForReply(connection.post(std::move(message))); };
+  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"}, {"entries", {0}}})["_success"], true);
+  const auto saved = folder_ / "saved.pdf";
+  ASSERT_EQ(post({{"_name", "/Document.Save"}, {"url", saved.string()}})["_success"], true);
+  post({{"_name", "/Close"}});
+  connection.close();
+  runUntil([&] { return connection.closedCalls() > 0; });
+
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  const auto dests = second_reader::run({"pdfinfo", "-dests", saved.string()});
+  EXPECT_NE(dests.out.find("\"kept\""), std::string::npos) << dests.out;
+  EXPECT_EQ(dests.out.find("gone"), std::string::npos) << dests.out;
+  const auto shown = second_reader::run({"mutool", "show", saved.string(), "outline"});
+  EXPECT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_NE(shown.out.find("\"kept\"\t#page=1"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\"gone\"\t(null)"), std::string::npos) << shown.out;
+  EXPECT_EQ(qpdfRewrite(saved).find("Page TWO"), std::string::npos);
+}
+
 // A value still being typed into a field is part of the copy, as of a save.
 TEST_F(ReorganisedFile, AValueBeingTypedReachesTheExtractedPage) {
   connection_.send(viewMessage(700, 600, 1, 1, 0, 0));
