@@ -25,6 +25,7 @@
 #include "pdf/src/page.h"
 #include "pdf/src/processor.h"
 #include "pdf/src/viewport.h"
+#include "second_reader.h"
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/editor_fixture.h"
 #include "tests/support/real_engine.h"
@@ -137,6 +138,35 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
       tester->pump();
       return done();
     });
+  }
+
+  // The real engine behind the host, with the shared processor on it.
+  std::unique_ptr<testing::EngineRelay> startEngineWithProcessor() {
+    testing::startEngineOnce();
+    auto relay = std::make_unique<testing::EngineRelay>(messengers, host, &textures);
+    Processor::resetForTesting();
+    ui::Future<void> starting = Processor::instance().init();
+    EXPECT_TRUE(waitFor([&] { return starting.isCompleted(); }));
+    return relay;
+  }
+  void closeProcessor(testing::EngineRelay& relay) {
+    tester->pumpWidget(ui::SizedBox::expand());
+    ui::Future<void> closing = Processor::instance().close();
+    ASSERT_TRUE(waitFor([&] { return closing.isCompleted() && relay.allClosed(); }));
+  }
+
+  // Like waitFor, for work that also ends on the program's own worker
+  // threads, whose results do not wake the wait for the engine: the loop
+  // turns until `done`, the limit only ending a hang.
+  bool waitWithWorkers(const std::function<bool()>& done) {
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > hang) return false;
+      tester->loop().runUntilIdle();
+      tester->loop().advance(std::chrono::milliseconds(1));
+      tester->pump();
+    }
+    return true;
   }
 
   bool shown(const EditorWorkspace& workspace) {
@@ -366,12 +396,8 @@ std::map<int, std::vector<std::string>> hitsByPage(const FindManager& find) {
 TEST_F(WorkspaceEndToEndTest, TheOrganizersArrangementIsSavedAndReopened) {
   // The organizer's thumbnails and its pasted files live in the temporary folder.
   testing::TemporaryFolderScope temporaryFolderScope{folder.path()};
-  testing::startEngineOnce();
-  testing::EngineRelay relay(messengers, host, &textures);
   // The shared processor reads the appended file's pages from the real engine.
-  Processor::resetForTesting();
-  ui::Future<void> starting = Processor::instance().init();
-  ASSERT_TRUE(waitFor([&] { return starting.isCompleted(); }));
+  std::unique_ptr<testing::EngineRelay> relay = startEngineWithProcessor();
   const std::filesystem::path form = folder.path() / "form.pdf";
   std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "libreoffice-form.pdf", form);
   ui::Future<std::int64_t> counting = Processor::instance().getPages(URI{form.string(), ""});
@@ -440,9 +466,97 @@ TEST_F(WorkspaceEndToEndTest, TheOrganizersArrangementIsSavedAndReopened) {
   }
   close(*reopened);
 
-  tester->pumpWidget(ui::SizedBox::expand());
-  ui::Future<void> closing = Processor::instance().close();
-  ASSERT_TRUE(waitFor([&] { return closing.isCompleted() && relay.allClosed(); }));
+  closeProcessor(*relay);
+}
+
+// Copies, cuts and extracts take the page the organizer shows, from the open
+// document as arranged by an unsaved Done, not the page at that index of
+// the file on disk.
+TEST_F(WorkspaceEndToEndTest, TheOrganizerCopiesPagesOfTheDocumentAsArrangedNotAsSaved) {
+  testing::TemporaryFolderScope temporaryFolderScope{folder.path()};
+  std::unique_ptr<testing::EngineRelay> relay = startEngineWithProcessor();
+  // Five pages reading "Page ONE" to "Page FIVE", made by the engine.
+  const std::vector<std::string> numbers = {"ONE", "TWO", "THREE", "FOUR", "FIVE"};
+  std::vector<json> texts;
+  for (const std::string& number : numbers) texts.push_back(json{{"format", "text"}, {"data", "Page " + number}});
+  ui::Future<std::optional<std::string>> making = Processor::instance().newDocumentFromClipboard(texts);
+  ASSERT_TRUE(waitFor([&] { return making.isCompleted(); }));
+  ASSERT_TRUE(making.value());
+  const std::filesystem::path file = folder.path() / "five.pdf";
+  std::filesystem::copy_file(*making.value(), file);
+  // The clipboard gives back what was last written to it.
+  host.reply("/Clipboard.Read", [this](const json&) {
+    const auto writes = host.receivedNamed("/Clipboard.Write");
+    return json{{"data", writes.empty() ? json::array() : writes.back()["data"]}};
+  });
+
+  auto document = show(std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{file.string(), ""}),
+                                                         json::object(), environment));
+  ASSERT_TRUE(waitFor([&] { return shown(*document); }));
+  auto openOrganizer = [&]() -> PageOrganizerState& {
+    document->isEditingPages().setValue(true);
+    tester->pumpAndSettle();
+    EXPECT_TRUE(waitFor([&] { return tester->any(ui::find::byType<PageOrganizer>()); }));
+    return tester->state<PageOrganizerState>(ui::find::byType<PageOrganizer>());
+  };
+  auto submit = [&](PageOrganizerState& organizer) {
+    ui::Future<void> done = organizer.done();
+    ASSERT_TRUE(waitFor([&] { return done.isCompleted() && !document->isEditingPages().value(); }));
+    ASSERT_FALSE(done.hasError());
+    // The arena again: the next showing starts a new arrangement.
+    ASSERT_TRUE(waitFor([&] {
+      tester->pumpAndSettle();
+      return !tester->any(ui::find::byType<PageOrganizer>());
+    }));
+  };
+  auto firstLine = [](const std::filesystem::path& pdf, int pageNumber) {
+    std::istringstream text(second_reader::popplerText(pdf.string(), pageNumber));
+    std::string line;
+    std::getline(text, line);
+    return line;
+  };
+
+  // FOUR to the front, not saved.
+  {
+    PageOrganizerState& organizer = openOrganizer();
+    std::vector<PageItemPtr> items = organizer.collection().items();
+    ASSERT_EQ(items.size(), 5u);
+    organizer.collection().reorderInternal(TheatrePosition<PageItemPtr>{items[0], Affinity::start},
+                                           organizer.collection().itemsLoaderForData({items[3]}));
+    tester->pump();
+    submit(organizer);
+  }
+  PageOrganizerState& organizer = openOrganizer();
+  organizer.setSelected(organizer.collection().items().at(0));
+  const std::filesystem::path extracted = folder.path() / "extracted.pdf";
+  ui::Future<bool> extracting = organizer.doExtract(extracted.string());
+  ASSERT_TRUE(waitWithWorkers([&] { return extracting.isCompleted(); }));
+  ASSERT_TRUE(extracting.value());
+  EXPECT_EQ(second_reader::popplerPageCount(extracted.string()), 1);
+  EXPECT_EQ(firstLine(extracted, 1), "Page FOUR");
+
+  // Cut FOUR, paste it after FIVE, Done, save.
+  ui::Future<void> cutting = organizer.cut();
+  ASSERT_TRUE(waitWithWorkers([&] { return cutting.isCompleted(); }));
+  ASSERT_EQ(organizer.collection().items().size(), 4u);
+  organizer.setSelected(organizer.collection().items().back());
+  ui::Future<void> pasting = organizer.paste();
+  ASSERT_TRUE(waitWithWorkers([&] { return pasting.isCompleted(); }));
+  tester->pumpAndSettle();
+  ASSERT_EQ(organizer.collection().items().size(), 5u);
+  submit(organizer);
+  ui::Future<bool> saving = document->editor().save();
+  ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
+  ASSERT_TRUE(saving.value());
+
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  ASSERT_EQ(second_reader::popplerPageCount(file.string()), 5);
+  const std::vector<std::string> order = {"ONE", "TWO", "THREE", "FIVE", "FOUR"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(firstLine(file, i + 1), "Page " + order[i]) << i;
+
+  close(*document);
+
+  closeProcessor(*relay);
 }
 
 TEST_F(WorkspaceEndToEndTest, TheAnnotationsPageListsCardsByPageAndExportsMarkdown) {

@@ -125,26 +125,20 @@ class PageOrganizerTest : public testing::DocumentDialogFixture {
   // The next extracts write their output with `contents` ("" leaves it
   // empty, none writes nothing) and end as `succeeds` says.
   void scriptExtracts(std::optional<std::string> contents, bool succeeds) {
-    processorEngine.replyLater("/Task.Start", [contents](const json& request) {
+    engine.replyLater("/Document.ExtractPages", [contents, succeeds](const json& request) {
       if (contents) std::ofstream(request["output"].get<std::string>(), std::ios::binary) << *contents;
-      return json{{"taskId", 5}};
+      return json{{"_success", succeeds}};
     });
-    extractSucceeds = succeeds;
   }
-  // Runs a command that may extract, ending its extract as scripted.
+  // Runs a command that may extract until it ends.
   template <class T>
   void runExtracting(ui::Future<T> command) {
-    const std::size_t started = processorEngine.receivedNamed("/Task.Start").size();
-    settleUntil([&] { return command.isCompleted() || processorEngine.receivedNamed("/Task.Start").size() > started; });
-    if (!command.isCompleted()) {
-      processorEngine.send(json{{"_name", "/Task.OnFinished"}, {"taskId", 5}, {"_success", extractSucceeds}});
-      settleUntil([&] { return command.isCompleted(); });
-    }
+    settleUntil([&] { return command.isCompleted(); });
   }
+  std::vector<json> extracts() { return sentNamed("/Document.ExtractPages"); }
 
   std::string documentPath;
   std::shared_ptr<EditorWorkspace> shown;
-  bool extractSucceeds = true;
 };
 
 TEST_F(PageOrganizerTest, DoneSendsTheArrangementOnceAndReturnsToTheArena) {
@@ -221,11 +215,11 @@ TEST_F(PageOrganizerTest, CopyCutAndExtractTrustOnlyAWrittenPage) {
       {"nothing written", std::nullopt, true, false},
       {"left empty", "", true, false},
   };
+  // One tab for all: the engine answers its connection only.
+  PageOrganizerState& shownOrganizer = openOrganizer({kPortrait, kPortrait});
   for (const Case& c : cases) {
-    PageOrganizerState& shownOrganizer = openOrganizer({kPortrait, kPortrait});
     select(0);
     insertFiles(1, 3);
-    ASSERT_EQ(items().size(), 5u);
     PageItemPtr page = *shownOrganizer.selected();
     ASSERT_TRUE(page->uri) << "the last page of the other file";
     const std::size_t writes = host.receivedNamed("/Clipboard.Write").size();
@@ -233,8 +227,9 @@ TEST_F(PageOrganizerTest, CopyCutAndExtractTrustOnlyAWrittenPage) {
 
     scriptExtracts(c.contents, c.succeeds);
     runExtracting(shownOrganizer.copy());
-    json start = processorEngine.receivedNamed("/Task.Start").back();
-    EXPECT_EQ(start["entries"], json::parse(R"([{"url": "/other/file0.pdf", "password": "pw", "indexes": [2]}])"));
+    json start = extracts().back();
+    EXPECT_EQ(start["entries"], json::array({(1u << 31) + 2}));
+    EXPECT_EQ(start["uris"], json::parse(R"([{"url": "/other/file0.pdf", "password": "pw"}])"));
     ASSERT_EQ(host.receivedNamed("/Clipboard.Write").size(), writes + (c.written ? 1 : 0)) << c.what;
     EXPECT_EQ(host.receivedNamed("/Clipboard.Clear").size(), clears + (c.written ? 1 : 0)) << c.what;
     if (c.written) {
@@ -254,7 +249,10 @@ TEST_F(PageOrganizerTest, CopyCutAndExtractTrustOnlyAWrittenPage) {
     select(0);
     scriptExtracts(c.contents, c.succeeds);
     runExtracting(shownOrganizer.extract());
-    EXPECT_EQ(processorEngine.receivedNamed("/Task.Start").back()["output"], chosen);
+    EXPECT_EQ(extracts().back()["output"], chosen);
+    // A page of this document: its current place in the open document.
+    EXPECT_EQ(extracts().back()["entries"], json::array({0}));
+    EXPECT_EQ(extracts().back()["uris"], json::array());
     auto viewers = host.receivedNamed("/FileViewer.Open");
     EXPECT_EQ(viewers.size(), c.written ? 1u : 0u) << c.what;
     if (c.written && !viewers.empty()) EXPECT_EQ(viewers.back()["url"], chosen);
@@ -275,7 +273,7 @@ TEST_F(PageOrganizerTest, ABlankPageIsNeitherCopiedNorExtracted) {
   settle();
   EXPECT_FALSE(copied.value());
   EXPECT_TRUE(extracted.isCompleted());
-  EXPECT_TRUE(processorEngine.receivedNamed("/Task.Start").empty());
+  EXPECT_TRUE(extracts().empty());
   EXPECT_TRUE(host.receivedNamed("/Clipboard.Clear").empty()) << "the clipboard keeps what it holds";
   EXPECT_TRUE(host.receivedNamed("/Clipboard.Write").empty());
   EXPECT_TRUE(host.receivedNamed("/SavePanel.Open").empty());

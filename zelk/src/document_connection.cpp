@@ -294,6 +294,7 @@ void DocumentConnection::handle(const Message& message) {
   if (name == "/Document.GetMetaEntries") return getMetaEntries(message);
   if (name == "/Document.SetMetaEntries") return setMetaEntries(message);
   if (name == "/Document.ReorganizePages") return reorganizePages(message);
+  if (name == "/Document.ExtractPages") return extractPages(message);
   if (name == "/Find.Start") return findStart(message);
   if (name == "/Find.Stop") return findStop();
   if (name == "/Find.Select") return findSelect(message);

@@ -230,6 +230,10 @@ class DocumentConnection : public Connection, private FormSessionHost {
   void setMetaEntries(const Message& message);
   void pagesWithAnnotationsRequest(const Message& message);
   void reorganizePages(const Message& message);
+  void extractPages(const Message& message);
+  // Writes the edits still held outside the document into it, as a save
+  // does first; false when an edited text block cannot be written.
+  bool commitPendingEdits();
   // The page list changed: `keptFrom` gives, for each new page, the old
   // index of the page whose object and id it keeps, or -1 for a new page.
   void pagesReplaced(const std::vector<int>& keptFrom);

@@ -7,6 +7,7 @@
 #include "document_info.h"
 #include "document_writer.h"
 #include "engine.h"
+#include "outline.h"
 #include "page_reorganizer.h"
 #include "render_loop.h"
 
@@ -22,24 +23,57 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// A page arrangement as "/Document.ReorganizePages" and
+// "/Document.ExtractPages" give it, checked, with its other files open.
+struct CheckedArrangement {
+  std::vector<PagePlan> plan;
+  std::vector<std::shared_ptr<PdfFile>> others;
+  int code = 0;  // a failure code when the request is refused
+  std::string error;
+};
+
+CheckedArrangement checkedArrangement(const Json& body, int ownPages) {
+  CheckedArrangement result;
+  auto refuse = [&](int code, std::string error) {
+    result.code = code;
+    result.error = std::move(error);
+    return std::move(result);
+  };
+  const auto uris = body.find("uris");
+  const Json noUris = Json::array();
+  const Json& files = uris == body.end() ? noUris : *uris;
+  if (!files.is_array()) return refuse(kMalformed, "\"uris\" must be a list");
+  std::string error;
+  auto plan = parsePagePlan(body.value("entries", Json()), files.size(), error);
+  if (!plan) return refuse(kMalformed, error);
+  // Every other file must open before anything changes.
+  std::vector<int> otherPages;
+  for (const Json& uri : files) {
+    const auto url = uri.is_object() ? textField(uri, "url") : std::nullopt;
+    if (!url) return refuse(kMalformed, "each of \"uris\" needs a \"url\"");
+    OpenError openError;
+    auto other = openWithPassword(pathFromUrl(*url), textField(uri, "password").value_or(""), openError);
+    if (!other) return refuse(static_cast<int>(openError.code), openError.text);
+    int pages;
+    {
+      auto lock = other->lock();
+      pages = static_cast<int>(std::min(static_cast<size_t>(std::max(other->claimedPageCount(), 0)), other->pagesInTree()));
+    }
+    result.others.push_back(std::move(other));
+    otherPages.push_back(pages);
+  }
+  if (!checkPagePlan(*plan, ownPages, otherPages, error)) return refuse(kMalformed, error);
+  result.plan = std::move(*plan);
+  return result;
+}
+
 }  // namespace
 
 void DocumentConnection::save(const Message& message) {
   const std::string url = trimmed(textField(message.body, "url").value_or(""));
   const std::string target = url.empty() ? url_ : url;
   if (target.empty()) return fail(message, kUnreadable, "the document has no file to save to");
-  {
-    // Edited text blocks not yet in their pages' content go in first: a
-    // saved file must not silently lack them.
-    auto lock = file_->lock();
-    for (int i = 0; i < static_cast<int>(pageIds_.size()); ++i) {
-      if (hasUnwrittenParagraphs(i) && !writeParagraphs(i)) {
-        return fail(message, kFailed, "an edited text block cannot be written into its page");
-      }
-    }
-  }
-  for (const auto& step : commitSteps_) step();
-  if (forms_) forms_->commitFocused();
+  if (!commitPendingEdits()) return fail(message, kFailed, "an edited text block cannot be written into its page");
 
   WriteRequest request;
   request.target = pathFromUrl(target);
@@ -65,6 +99,20 @@ void DocumentConnection::save(const Message& message) {
   }
   setDirty(false);
   reply(message);
+}
+
+bool DocumentConnection::commitPendingEdits() {
+  {
+    // Edited text blocks not yet in their pages' content go in first: a
+    // written file must not silently lack them.
+    auto lock = file_->lock();
+    for (int i = 0; i < static_cast<int>(pageIds_.size()); ++i) {
+      if (hasUnwrittenParagraphs(i) && !writeParagraphs(i)) return false;
+    }
+  }
+  for (const auto& step : commitSteps_) step();
+  if (forms_) forms_->commitFocused();
+  return true;
 }
 
 void DocumentConnection::setPassword(const Message& message) {
@@ -128,52 +176,70 @@ void DocumentConnection::pagesWithAnnotationsRequest(const Message& message) {
 }
 
 void DocumentConnection::reorganizePages(const Message& message) {
-  const Json& body = message.body;
-  const auto uris = body.find("uris");
-  const Json noUris = Json::array();
-  const Json& files = uris == body.end() ? noUris : *uris;
-  if (!files.is_array()) return fail(message, kMalformed, "\"uris\" must be a list");
-  std::string error;
-  const auto plan = parsePagePlan(body.value("entries", Json()), files.size(), error);
-  if (!plan) return fail(message, kMalformed, error);
-
-  // Every other file must open before anything changes.
-  std::vector<std::shared_ptr<PdfFile>> others;
-  std::vector<int> otherPages;
-  for (const Json& uri : files) {
-    const auto url = uri.is_object() ? textField(uri, "url") : std::nullopt;
-    if (!url) return fail(message, kMalformed, "each of \"uris\" needs a \"url\"");
-    OpenError openError;
-    auto other = openWithPassword(pathFromUrl(*url), textField(uri, "password").value_or(""), openError);
-    if (!other) return fail(message, static_cast<int>(openError.code), openError.text);
-    int pages;
-    {
-      auto lock = other->lock();
-      pages = static_cast<int>(std::min(static_cast<size_t>(std::max(other->claimedPageCount(), 0)), other->pagesInTree()));
-    }
-    others.push_back(std::move(other));
-    otherPages.push_back(pages);
-  }
-  if (!checkPagePlan(*plan, static_cast<int>(pageIds_.size()), otherPages, error)) {
-    return fail(message, kMalformed, error);
-  }
+  CheckedArrangement arrangement = checkedArrangement(message.body, static_cast<int>(pageIds_.size()));
+  if (arrangement.code != 0) return fail(message, arrangement.code, arrangement.error);
+  const std::vector<PagePlan>& plan = arrangement.plan;
 
   std::optional<std::vector<int>> keptFrom;
   {
     auto lock = file_->lock();
     std::vector<PdfFile::Lock> otherLocks;
-    for (auto& other : others) otherLocks.push_back(other->lock());
-    keptFrom = zelk::reorganizePages(*file_, *plan, others);
+    for (auto& other : arrangement.others) otherLocks.push_back(other->lock());
+    keptFrom = zelk::reorganizePages(*file_, plan, arrangement.others);
   }
   if (!keptFrom) return fail(message, kFailed, "the pages could not be rearranged");
+  // The bytes the document was opened from hold the removed pages: a save
+  // that appended to them would keep what the user removed.
+  std::vector<bool> kept(pageIds_.size(), false);
+  for (const PagePlan& page : plan) {
+    if (page.source == PagePlan::Source::own) kept[page.index] = true;
+  }
+  if (std::find(kept.begin(), kept.end(), false) != kept.end()) rewritten_ = true;
   // A page whose rotation changed is new to the application: its loaded
   // elements and thumbnail show the old orientation.
-  for (size_t i = 0; i < plan->size(); ++i) {
-    if ((*plan)[i].quarterTurns != 0) (*keptFrom)[i] = -1;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    if (plan[i].quarterTurns != 0) (*keptFrom)[i] = -1;
   }
   pagesReplaced(*keptFrom);
   setDirty(true);
   sendDimensions();
+  reply(message);
+}
+
+// Writes the arrangement's pages, taken from the document as it is now
+// (edits not yet saved included), into a file of their own; the document
+// itself does not change. The copy keeps the pages' annotations and form
+// fields, and drops the outline, which describes the whole document.
+void DocumentConnection::extractPages(const Message& message) {
+  const auto output = textField(message.body, "output");
+  if (!output || trimmed(*output).empty()) return fail(message, kMalformed, "\"output\" must name a file");
+  CheckedArrangement arrangement = checkedArrangement(message.body, static_cast<int>(pageIds_.size()));
+  if (arrangement.code != 0) return fail(message, arrangement.code, arrangement.error);
+  if (!commitPendingEdits()) return fail(message, kFailed, "an edited text block cannot be written into its page");
+  std::string error;
+  std::shared_ptr<PdfFile> copy;
+  {
+    auto lock = file_->lock();
+    copy = copyInMemory(*file_, error);
+  }
+  if (!copy) return fail(message, kFailed, error);
+  WriteOutcome outcome;
+  {
+    auto lock = copy->lock();
+    std::vector<PdfFile::Lock> otherLocks;
+    for (auto& other : arrangement.others) otherLocks.push_back(other->lock());
+    std::string outlineError;
+    if (!zelk::reorganizePages(*copy, arrangement.plan, arrangement.others) ||
+        !writeOutline(*copy, Json::array(), outlineError)) {
+      return fail(message, kFailed, "the pages could not be copied");
+    }
+    WriteRequest request;
+    request.target = pathFromUrl(trimmed(*output));
+    request.fullRewrite = true;
+    request.modDate = saveDate(Engine::instance().testing());
+    outcome = writeDocument(*copy, request);
+  }
+  if (!outcome.ok()) return fail(message, outcome.code, outcome.error);
   reply(message);
 }
 

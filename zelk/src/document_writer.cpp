@@ -158,6 +158,38 @@ std::string writtenFileFault(const std::string& path, int pages, const std::stri
   return {};
 }
 
+std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, std::string& error) {
+  fz_context* ctx = threadContext();
+  fz_buffer* bytes = nullptr;
+  fz_output* out = nullptr;
+  fz_stream* in = nullptr;
+  pdf_document* copy = nullptr;
+  fz_var(bytes);
+  fz_var(out);
+  fz_var(in);
+  fz_var(copy);
+  fz_try(ctx) {
+    bytes = fz_new_buffer(ctx, 1 << 16);
+    out = fz_new_output_with_buffer(ctx, bytes);
+    pdf_write_options options = pdf_default_write_options;
+    options.do_encrypt = PDF_ENCRYPT_NONE;
+    pdf_write_document(ctx, file.document(), out, &options);
+    fz_close_output(ctx, out);
+    in = fz_open_buffer(ctx, bytes);
+    copy = pdf_open_document_with_stream(ctx, in);
+  }
+  fz_always(ctx) {
+    fz_drop_stream(ctx, in);
+    fz_drop_output(ctx, out);
+    fz_drop_buffer(ctx, bytes);
+  }
+  fz_catch(ctx) {
+    error = std::string("the document could not be copied: ") + fz_caught_message(ctx);
+    return nullptr;
+  }
+  return PdfFile::adopt(copy);
+}
+
 std::string saveDate(bool testing) {
   if (testing) return kTestingDate;
   const std::time_t now = std::time(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,11 @@ WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request);
 // telling (a full disk met while closing), so every file is read back
 // before it replaces anything.
 std::string writtenFileFault(const std::string& path, int pages, const std::string& password);
+
+// A separate, unprotected copy in memory of the document as it is now, for
+// work that must leave the document itself alone; null (with `error`) when
+// MuPDF fails. The caller holds the file's lock.
+std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, std::string& error);
 
 // The save time as a PDF date text, fixed in testing mode.
 std::string saveDate(bool testing);

@@ -6,6 +6,7 @@
 #include "annotation_records.h"
 #include "mupdf_context.h"
 #include "pdf_file.h"
+#include "removed_pages.h"
 
 namespace zelk {
 namespace {
@@ -182,6 +183,7 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
   std::vector<int> rotations;
   std::vector<int> keptFrom(plan.size(), -1);
   std::vector<pdf_graft_map*> maps(others.size(), nullptr);
+  std::vector<bool> placed;
   bool changedTree = false;
   bool ok = true;
   fz_var(changedTree);
@@ -193,7 +195,7 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
       pdf_flatten_inheritable_page_items(ctx, old.objects.back());
       rotations.push_back(rotationOf(ctx, old.objects.back()));
     }
-    std::vector<bool> placed(old.objects.size(), false);
+    placed.assign(old.objects.size(), false);
     made.objects.assign(plan.size(), nullptr);
     for (size_t i = 0; i < plan.size(); ++i) {
       const PagePlan& page = plan[i];
@@ -239,7 +241,17 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
     for (pdf_graft_map* map : maps) pdf_drop_graft_map(ctx, map);
   }
   fz_catch(ctx) { ok = false; }
-  if (ok) return keptFrom;
+  if (ok) {
+    std::vector<pdf_obj*> removed;
+    for (size_t i = 0; i < old.objects.size(); ++i) {
+      if (!placed[i]) removed.push_back(old.objects[i]);
+    }
+    // The new page list stands even where a tie to a removed page could
+    // not be cut: the file then keeps that page's objects, as before.
+    fz_try(ctx) { dropRemovedPageReferences(ctx, doc, removed); }
+    fz_catch(ctx) {}
+    return keptFrom;
+  }
   // Back to the old page list, as far as MuPDF lets us.
   fz_try(ctx) {
     for (size_t i = 0; i < old.objects.size() && i < rotations.size(); ++i) {

@@ -45,6 +45,10 @@ bool checkPagePlan(const std::vector<PagePlan>& plan, int ownPages, const std::v
 // locks of `file` and of every other file, which are changed (their form
 // fields dropped) and must not be used afterwards.
 //
+// The pages not placed leave no tie behind: destinations to them, their
+// form fields and references to their annotations go (see
+// dropRemovedPageReferences()), so that a save leaves them out.
+//
 // Gives, for each new page, the index of the page of this document whose
 // object it is, or -1 for a page new to the document; none when MuPDF
 // failed, in which case the old page list is back.

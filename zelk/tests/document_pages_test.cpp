@@ -174,8 +174,9 @@ TEST_F(DocumentPages, APageOfAnotherFileBringsNoOtherPageOfIt) {
                   {"uris", {{{"url", other_.string()}, {"password", ""}}}}})["_success"], true);
   const auto saved = folder_ / "saved.pdf";
   EXPECT_EQ(post({{"_name", "/Document.Save"}, {"url", saved.string()}})["_success"], true);
-  // The three of the saved bytes this appends to, and the grafted one.
-  EXPECT_EQ(pageObjects(saved), 4);
+  // The kept page and the grafted one: the removed pages of this document
+  // are not written either.
+  EXPECT_EQ(pageObjects(saved), 2);
 }
 
 TEST_F(DocumentPages, AReorganisationThatFailsAnyCheckChangesNothing) {

@@ -39,10 +39,11 @@ json setPasswordRequest(const std::string& password) {
 }
 json shallowSaveRequest(std::int64_t pageId) { return json{{"_name", "/ShallowSave"}, {"pageId", pageId}}; }
 json namedRequest(const char* name) { return json{{"_name", name}}; }
-json reorganizeRequest(const std::vector<std::uint32_t>& entries, const std::vector<URI>& uris) {
+json reorganizeRequest(const std::vector<std::uint32_t>& entries, const std::vector<URI>& uris,
+                       const char* name = "/Document.ReorganizePages") {
   json list = json::array();
   for (const URI& uri : uris) list.push_back(json{{"url", uri.url}, {"password", uri.password}});
-  return json{{"_name", "/Document.ReorganizePages"}, {"entries", entries}, {"uris", std::move(list)}};
+  return json{{"_name", name}, {"entries", entries}, {"uris", std::move(list)}};
 }
 json metaEntriesRequest() { return json{{"_name", "/Document.GetMetaEntries"}, {"keys", Document::metaKeys()}}; }
 
@@ -303,6 +304,15 @@ ui::Future<bool> Document::reorganizePages(ReorganizePayload payload) {
   PDFChannel* channel = editor_.channel();
   if (!channel) co_return false;
   NativeMessagePtr reply = co_await channel->post(reorganizeRequest(payload.entries, payload.uris));
+  co_return reply->success();
+}
+
+ui::Future<bool> Document::extractPages(ReorganizePayload payload, std::string output) {
+  PDFChannel* channel = editor_.channel();
+  if (!channel) co_return false;
+  json request = reorganizeRequest(payload.entries, payload.uris, "/Document.ExtractPages");
+  request["output"] = std::move(output);
+  NativeMessagePtr reply = co_await channel->post(std::move(request));
   co_return reply->success();
 }
 

@@ -105,6 +105,10 @@ class Document {
   ui::Future<std::vector<std::shared_ptr<PDFPage>>> getPagesWithAnnotations();
   // The new page list; the engine sends it before answering.
   ui::Future<bool> reorganizePages(ReorganizePayload payload);
+  // Writes the pages the payload arranges, taken from the document as it is
+  // now (unsaved changes included), to the file `output`; the document does
+  // not change. True when the engine wrote it.
+  ui::Future<bool> extractPages(ReorganizePayload payload, std::string output);
   // The eight information entries; every key present, "" when unknown or failed.
   ui::Future<std::map<std::string, std::string>> getMetaEntries();
   // Changed entries only; not awaited.

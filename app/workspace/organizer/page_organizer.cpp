@@ -319,11 +319,19 @@ ui::Future<bool> PageOrganizerState::doExtract(std::string output) {
   co_return co_await extractPage(*page, std::move(output));
 }
 
+// The page as the grid shows it (turned as arranged), taken from the open
+// document as it is now, with its unsaved changes; a page of another file
+// from that file.
 ui::Future<bool> PageOrganizerState::extractPage(PageItemPtr page, std::string output) {
   if (page->isBlank()) co_return false;
-  const URI source = page->uri ? *page->uri : document().uri();
-  std::vector<int> indexes = {page->pageIndex};
-  if (!co_await Processor::instance().extract(source.url, source.password, std::move(indexes), output)) co_return false;
+  ReorganizePayload payload;
+  try {
+    payload = encodeReorganize(reorganizePagesOf({page}));
+  } catch (const ReorganizeTooComplex& error) {
+    Logger::warn(std::string("the page cannot be named to the engine: ") + error.what(), kTag);
+    co_return false;
+  }
+  if (!co_await document().extractPages(std::move(payload), output)) co_return false;
   std::function<bool()> check = [output] { return holdsWrittenFile(output); };
   co_return co_await diskWorker().run(std::move(check));
 }
