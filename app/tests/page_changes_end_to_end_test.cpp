@@ -29,6 +29,7 @@
 #include "second_reader.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
+#include "tests/support/detached_workspace.h"
 #include "tests/support/pdf_objects.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
@@ -121,13 +122,7 @@ class PageChangesEndToEndTest : public testing::EditorFixture {
   PageChangesEndToEndTest() {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
     services.makeViewport = [](Editor& editor, const std::string& state) { return PDFViewport::make(editor, state); };
-    environment.editorServices = services;
-    environment.readAttribute = [](std::string, std::string) {
-      return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
-    };
-    environment.writeViewportAttribute = [](std::string, std::string) { return ui::Future<void>::fromValue(); };
-    environment.preferredViewport = [] { return json{{"fit", "fitWidth"}}; };
-    environment.hasRootContext = [] { return false; };
+    environment = testing::detachedWorkspaceEnvironment(services, json{{"fit", "fitWidth"}});
     host.replyLater("/Thumb.Load", testing::renderThumbnail);
     writeFivePages(file);
   }
