@@ -32,6 +32,7 @@
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/editor_fixture.h"
 #include "tests/support/free_text_fields.h"
+#include "tests/support/pdf_objects.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "theme.h"
@@ -56,8 +57,7 @@ namespace {
 using nlohmann::json;
 using Key = ui::LogicalKeyboardKey;
 
-// One US Letter page with one line of Helvetica text, the file's offsets
-// counted as it is written.
+// One US Letter page with one line of Helvetica text.
 void writeOneParagraphPdf(const std::filesystem::path& file) {
   const std::string content = "BT /F1 24 Tf 72 700 Td (Hello world) Tj ET";
   const std::vector<std::string> objects = {
@@ -67,22 +67,7 @@ void writeOneParagraphPdf(const std::filesystem::path& file) {
       "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
   };
-  std::ostringstream pdf;
-  pdf << "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(std::size_t(pdf.tellp()));
-    pdf << i + 1 << " 0 obj\n" << objects[i] << "\nendobj\n";
-  }
-  const std::size_t xref = std::size_t(pdf.tellp());
-  pdf << "xref\n0 " << objects.size() + 1 << "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[21];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf << line;
-  }
-  pdf << "trailer\n<< /Size " << objects.size() + 1 << " /Root 1 0 R >>\nstartxref\n" << xref << "\n%%EOF\n";
-  std::ofstream(file, std::ios::binary) << pdf.str();
+  testing::writePdfObjects(file, objects);
 }
 
 // A page-space rectangle (document units from the page slot's corner) in

@@ -134,11 +134,52 @@ TEST_F(FindTest, ANewSearchForgetsTheSelectionAndProgressOfTheLast) {
   EXPECT_FALSE(find().canForward());
 }
 
-TEST_F(FindTest, SelectionMovesOnlyWhenTheEngineSaysSo) {
+// The engine renumbers and drops hits when pages move or go: kept rows
+// would select hits on other pages. A new layout of the same pages, or a
+// search the user ended, starts nothing.
+TEST_F(FindTest, ASearchStartsOverWhenThePagesChange) {
   find().find("a");
   deliverResults({"a0", "a1", "a2"});
-  EXPECT_FALSE(find().canForward());
+  selectByEngine(1);
+  struct Case { const char* name; std::vector<std::int64_t> pages; bool startsOver; };
+  for (const Case& c : {Case{"two-up: same pages", {1, 2, 3}, false}, Case{"page 1 removed", {2, 3}, true},
+                        Case{"pages swapped", {3, 2}, true}}) {
+    if (!find().selected()) selectByEngine(0);
+    loop.runUntilIdle();
+    engine.clearReceived();
+    deliver(dimensions(c.pages));
+    loop.runUntilIdle();
+    if (c.startsOver) {
+      EXPECT_EQ(sentFindNames(), (std::vector<std::string>{"/Find.Stop", "/Find.Start"})) << c.name;
+      EXPECT_EQ(engine.receivedNamed("/Find.Start")[0]["text"], "a") << c.name;
+      EXPECT_TRUE(find().results().empty()) << c.name;
+      EXPECT_EQ(find().selected(), std::nullopt) << c.name;
+      deliverResults({"b0", "b1"});
+    } else {
+      EXPECT_TRUE(sentFindNames().empty()) << c.name;
+      EXPECT_EQ(find().results().size(), 3u) << c.name;
+      EXPECT_TRUE(find().selected()) << c.name;
+    }
+  }
+  find().stop();
+  loop.runUntilIdle();
+  engine.clearReceived();
+  deliver(dimensions({2, 3}));
+  loop.runUntilIdle();
+  EXPECT_TRUE(sentFindNames().empty()) << "an ended search stays ended";
+}
+
+TEST_F(FindTest, SelectionMovesOnlyWhenTheEngineSaysSo) {
+  find().find("a");
+  EXPECT_FALSE(find().canForward()) << "no hit yet";
+  deliverResults({"a0", "a1", "a2"});
+  // With none selected, forward goes to the first hit; backward nowhere.
   EXPECT_FALSE(find().canBackward());
+  find().forward();
+  loop.runUntilIdle();
+  ASSERT_EQ(engine.receivedNamed("/Find.Select").size(), 1u);
+  EXPECT_EQ(engine.receivedNamed("/Find.Select")[0]["index"], 0);
+  engine.clearReceived();
 
   find().setSelected(find().results()[1]);
   loop.runUntilIdle();

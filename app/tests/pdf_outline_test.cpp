@@ -203,5 +203,69 @@ TEST_F(OutlineTest, OnlyTheUsersEditsMarkTheOutlineChanged) {
   EXPECT_EQ(engine.receivedNamed("/Document.Save").size(), 1u);
 }
 
+// Destinations name pages by index. When the pages move or go the engine's
+// outline follows them and is read again; edits not yet written follow
+// their pages here, and a reorganising writes them to the engine first.
+TEST_F(OutlineTest, ThePagesChangingMovesTheDestinationsWithTheirPages) {
+  auto entry = [](const char* title, int page) {
+    return json{{"title", title}, {"page", page}, {"x", 0}, {"y", 0}, {"children", json::array()}};
+  };
+  loadedOutline(json::array({entry("A", 1), entry("B", 3)}));
+  int heard = 0;
+  outline().addListener([&] { ++heard; });
+  auto pages = [&] {
+    std::string text;
+    for (const OutlineItem& item : outline().root().children)
+      text += item.title + "@" + (item.destination ? std::to_string(item.destination->page) : "-") + " ";
+    return text;
+  };
+
+  // The same pages laid out anew: nothing to read.
+  deliver(dimensions({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  loop.runUntilIdle();
+  EXPECT_EQ(engine.receivedNamed("/Load").size(), 1u);
+  EXPECT_EQ(outline().revision(), 0);
+
+  // Page 1 removed: the engine's outline, read again, is the tree now.
+  engine.replyLater("/Load", json{{"data", json::array({entry("A", 0), entry("B", 2)})}});
+  deliver(dimensions({2, 3, 4, 5, 6, 7, 8, 9}));
+  loop.runUntilIdle();
+  EXPECT_EQ(engine.receivedNamed("/Load").size(), 2u);
+  EXPECT_EQ(pages(), "A@0 B@2 ");
+  EXPECT_EQ(outline().revision(), 1);
+  EXPECT_EQ(heard, 1);
+
+  // An edit not yet written when the pages change: each destination goes
+  // with its page (ids 2 and 4), one to a page that went loses its place.
+  edit([](FakeOutlineNode& root) { root.children[1]->data.title = "B2"; });
+  deliver(dimensions({4, 3, 5, 6, 7, 8, 9}));
+  loop.runUntilIdle();
+  EXPECT_EQ(engine.receivedNamed("/Load").size(), 2u) << "the edits are the truth";
+  EXPECT_EQ(pages(), "A@- B2@0 ");
+  EXPECT_EQ(outline().revision(), 2);
+  EXPECT_TRUE(outline().dirty());
+
+  // Reorganising writes the edits while their indexes are right, then
+  // reads the outline back.
+  engine.replyLater("/Set");
+  engine.replyLater("/Document.ReorganizePages");
+  engine.replyLater("/Load", json{{"data", json::array({entry("A", -1), entry("B2", 1)})}});
+  ui::Future<bool> reorganized = editor->document().reorganizePages(encodeReorganize(
+      {{.pageIndex = 1}, {.pageIndex = 0}, {.pageIndex = 2}, {.pageIndex = 3}, {.pageIndex = 4}, {.pageIndex = 5},
+       {.pageIndex = 6}}));
+  loop.runUntilIdle();
+  std::vector<std::string> order;
+  for (const json& sent : engine.received())
+    if (sent["_name"] == "/Set" || sent["_name"] == "/Document.ReorganizePages") order.push_back(sent["_name"]);
+  EXPECT_EQ(order, (std::vector<std::string>{"/Set", "/Document.ReorganizePages"}));
+  EXPECT_EQ(engine.receivedNamed("/Set")[0]["data"][1]["page"], 0);
+  EXPECT_FALSE(outline().dirty());
+  deliver(dimensions({3, 4, 5, 6, 7, 8, 9}));
+  loop.runUntilIdle();
+  EXPECT_TRUE(reorganized.value());
+  EXPECT_EQ(engine.receivedNamed("/Load").size(), 3u);
+  EXPECT_EQ(pages(), "A@- B2@1 ");
+}
+
 }  // namespace
 }  // namespace folivra

@@ -251,28 +251,12 @@ TEST_F(WorkspaceEndToEndTest, ShowsPagesKeysZoomAndUnlocksRealDocuments) {
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
 }
 
-// What the host does for file thumbnails: the engine's raster entry draws
-// the asked page into the asked PNG file.
-nlohmann::json renderThumbnail(const nlohmann::json& request) {
-  ZELKRaster* raster = ZELK_RasterOpen(request["url"].get<std::string>().c_str(),
-                                       request["password"].get<std::string>().c_str(), nullptr);
-  if (!raster) return {{"_success", false}, {"_error", "cannot open"}};
-  const int width = request["width"], height = request["height"];
-  std::vector<std::uint8_t> rows(std::size_t(width) * height * 4);
-  const bool drawn =
-      ZELK_RasterRenderPage(raster, request["pageIndex"], width, height, -1, rows.data(), width * 4) == 0;
-  ZELK_RasterClose(raster);
-  if (!drawn) return {{"_success", false}, {"_error", "cannot draw"}};
-  ui::Image::fromPixels(width, height, rows.data(), width * 4).savePng(request["output"]);
-  return json::object();
-}
-
 TEST_F(WorkspaceEndToEndTest, TheSidebarShowsRenderedThumbnailsAndGoesToTheClickedPage) {
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host, &textures);
   // Thumbnails are written to the temporary folder.
   testing::TemporaryFolderScope temporaryFolderScope{folder.path()};
-  host.replyLater("/Thumb.Load", renderThumbnail);
+  host.replyLater("/Thumb.Load", testing::renderThumbnail);
   // Tall enough for the four rows under the tab bar.
   tester->setSurfaceSize({800, 1200});
 

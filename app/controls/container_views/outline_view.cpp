@@ -142,14 +142,8 @@ UIOutlineViewController::UIOutlineViewController(std::unique_ptr<OutlineViewSour
       }) {
   root_ = std::make_shared<UIOutlineNode>(*this, source_->root().clone());
   reload();
-  std::vector<UIOutlineNodePtr> rows;
-  for (const UIOutlineNodePtr& child : root_->children()) {
-    rows.push_back(child);
-    std::vector<UIOutlineNodePtr> below = collectWillExposeDescendants(*child);
-    rows.insert(rows.end(), below.begin(), below.end());
-  }
   theatre_ = std::make_unique<Theatre>(
-      [this](const TheatreIntent& intent) { return handleIntent(intent); }, std::move(rows), Axis::vertical,
+      [this](const TheatreIntent& intent) { return handleIntent(intent); }, shownRows(), Axis::vertical,
       Axis::vertical, &undoManager_,
       TheatreOptions<UIOutlineNodePtr>{
           .focusNode = focusNode,
@@ -195,6 +189,31 @@ void UIOutlineViewController::reload() {
   };
   build(*root_, source_->root());
   reloading_ = false;
+}
+
+std::vector<UIOutlineNodePtr> UIOutlineViewController::shownRows() const {
+  std::vector<UIOutlineNodePtr> rows;
+  for (const UIOutlineNodePtr& child : root_->children()) {
+    rows.push_back(child);
+    std::vector<UIOutlineNodePtr> below = collectWillExposeDescendants(*child);
+    rows.insert(rows.end(), below.begin(), below.end());
+  }
+  return rows;
+}
+
+ui::Future<void> UIOutlineViewController::reloadFromSource() {
+  return whenSettled([this] {
+    lifetime_ = std::make_shared<char>();
+    editingNode_ = nullptr;
+    renameController_ = nullptr;
+    renameHadFocus_ = false;
+    pendingNewNode_ = nullptr;
+    expandedForDrop_ = nullptr;
+    const std::vector<UIOutlineNodePtr> old = root_->children();
+    for (const UIOutlineNodePtr& node : old) node->remove();
+    reload();
+    theatre_->reload(shownRows());
+  });
 }
 
 UIOutlineNodePtr UIOutlineViewController::selected() const { return theatre_->selectedItem().value_or(nullptr); }

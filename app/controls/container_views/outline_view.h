@@ -167,6 +167,10 @@ class UIOutlineViewController {
   void endEditing(bool cancel = false);
   // The rename field, for the owner's row of the node under rename.
   ui::WidgetRef buildEditor(ui::BuildContext& context);
+  // Builds the tree again from the source's items, every node collapsed
+  // and none selected, once the rows have settled. Steps recorded on the
+  // old nodes do nothing from then on.
+  ui::Future<void> reloadFromSource();
   // Records `step` under "Update Outline"; it does nothing once the
   // controller is gone.
   void registerUndo(std::function<void()> step);
@@ -185,6 +189,8 @@ class UIOutlineViewController {
   friend class UIOutlineNode;
 
   void reload();
+  // The rows of the nodes shown: each top-level node and what it exposes.
+  std::vector<UIOutlineNodePtr> shownRows() const;
   void createInternal(std::optional<std::string> title, const OutlineItem* source,
                       std::optional<Destination> destination);
   void insertNode(const UIOutlineNodePtr& node, const UIOutlineNodePtr& parent, int index);

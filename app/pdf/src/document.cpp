@@ -146,6 +146,9 @@ void Document::onDimensionsChanged(const DocumentDimensions& dimensions) {
   width_ = dimensions.width;
   height_ = dimensions.height;
   bool first = pagesVersion_.value() == 0;
+  bool sameOrder = pages_.size() == dimensions.pageDimensions.size();
+  for (std::size_t i = 0; sameOrder && i < pages_.size(); ++i)
+    sameOrder = pages_[i]->pageId() == dimensions.pageDimensions[i].id;
   std::map<std::int64_t, std::pair<std::shared_ptr<PDFPage>, std::size_t>> previous;
   for (std::size_t i = 0; i < pages_.size(); ++i) previous[pages_[i]->pageId()] = {pages_[i], i};
   pages_.clear();
@@ -168,6 +171,7 @@ void Document::onDimensionsChanged(const DocumentDimensions& dimensions) {
     return std::find(pages_.begin(), pages_.end(), page) == pages_.end();
   });
   pagesVersion_.setValue(pagesVersion_.value() + 1);
+  if (!sameOrder) pageOrderVersion_.setValue(pageOrderVersion_.value() + 1);
   if (first) {
     ui::unawaited(updateLockedStatus(), "document locked status");
     if (onLoaded_) onLoaded_();
@@ -202,17 +206,13 @@ ui::Future<bool> Document::save(std::optional<std::string> url) {
     if (answer == true) editor_.services().workspace->saveAs(editor_);
     co_return false;
   }
-  // Hooks may add hooks; each added one runs too.
-  for (std::size_t i = 0; i < saveHooks_.size(); ++i) {
-    SaveHook hook = saveHooks_[i];
-    bool ready = co_await hook();
-    if (alive.expired()) co_return false;
-    if (!ready) {
-      // What the hook had to write first is not in the engine: writing the
-      // file now would lose it behind a reported success.
-      co_await failSave();
-      co_return false;
-    }
+  bool ready = co_await runSaveHooks();
+  if (alive.expired()) co_return false;
+  if (!ready) {
+    // What a hook had to write first is not in the engine: writing the
+    // file now would lose it behind a reported success.
+    co_await failSave();
+    co_return false;
   }
   PDFChannel* channel = editor_.channel();
   if (!channel) co_return false;
@@ -227,6 +227,17 @@ ui::Future<bool> Document::save(std::optional<std::string> url) {
   }
   co_await failSave();
   co_return false;
+}
+
+ui::Future<bool> Document::runSaveHooks() {
+  std::weak_ptr<int> alive = lifetime_;
+  // Hooks may add hooks; each added one runs too.
+  for (std::size_t i = 0; i < saveHooks_.size(); ++i) {
+    SaveHook hook = saveHooks_[i];
+    bool ready = co_await hook();
+    if (alive.expired() || !ready) co_return false;
+  }
+  co_return true;
 }
 
 ui::Future<void> Document::failSave() {
@@ -301,6 +312,12 @@ ui::Future<std::vector<std::shared_ptr<PDFPage>>> Document::getPagesWithAnnotati
 }
 
 ui::Future<bool> Document::reorganizePages(ReorganizePayload payload) {
+  std::weak_ptr<int> alive = lifetime_;
+  if (!co_await runSaveHooks()) {
+    Logger::warn("[document] the pages are not reorganised: a save hook failed", kTag);
+    co_return false;
+  }
+  if (alive.expired()) co_return false;
   PDFChannel* channel = editor_.channel();
   if (!channel) co_return false;
   NativeMessagePtr reply = co_await channel->post(reorganizeRequest(payload.entries, payload.uris));

@@ -74,11 +74,16 @@ class Document {
   const PageList& shallowDirtyPages() const { return shallowDirtyPages_; }
   // Raised after every page-list rebuild; 0 until the first.
   ui::ValueNotifier<int>& pagesVersion() { return pagesVersion_; }
+  // Raised when a rebuild changed which pages there are or their order
+  // (not on a mere layout change): page indexes kept from before name
+  // other pages now. 0 until the first page list.
+  ui::ValueNotifier<int>& pageOrderVersion() { return pageOrderVersion_; }
   // Raised whenever an annotation store of any page changed.
   ui::ValueNotifier<int>& annotationsVersion() { return annotationsVersion_; }
 
-  // Run in order, each awaited, before every save; the first that fails
-  // ends the save.
+  // Run in order, each awaited, before every save and before the pages are
+  // reorganised (what they hand the engine names pages by their current
+  // indexes); the first that fails ends the save or the reorganising.
   void addSaveHook(SaveHook hook) { saveHooks_.push_back(std::move(hook)); }
 
   // The base name of the current URL, with and without its extension.
@@ -103,7 +108,8 @@ class Document {
   ui::Future<void> saveShallowDirtyPages();
   // Asks the engine once; later calls answer from what is known.
   ui::Future<std::vector<std::shared_ptr<PDFPage>>> getPagesWithAnnotations();
-  // The new page list; the engine sends it before answering.
+  // The new page list; the engine sends it before answering. The save
+  // hooks run first; nothing is sent when one fails.
   ui::Future<bool> reorganizePages(ReorganizePayload payload);
   // Writes the pages the payload arranges, taken from the document as it is
   // now (unsaved changes included), to the file `output`; the document does
@@ -127,6 +133,8 @@ class Document {
   ui::Future<void> updateLockedStatus();
   // Records and shows a save that did not happen.
   ui::Future<void> failSave();
+  // False when a hook failed or the document went meanwhile.
+  ui::Future<bool> runSaveHooks();
 
   Editor& editor_;
   DocumentInitialParams initialParams_;
@@ -141,6 +149,7 @@ class Document {
   PageList pages_;
   PageList shallowDirtyPages_;
   ui::ValueNotifier<int> pagesVersion_{0};
+  ui::ValueNotifier<int> pageOrderVersion_{0};
   ui::ValueNotifier<int> annotationsVersion_{0};
   bool annotationPagesQueried_ = false;
   // Expires with the document: coroutines check it after resuming.

@@ -7,6 +7,7 @@
 
 #include "base/src/logger.h"
 #include "pdf/src/channel.h"
+#include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 
 namespace folivra {
@@ -30,9 +31,12 @@ bool isPageIndex(const json& value) {
 
 }  // namespace
 
-FindManager::FindManager(Editor& editor) : EditorPart(editor) {}
+FindManager::FindManager(Editor& editor) : EditorPart(editor) {
+  pagesListener_ = editor.document().pageOrderVersion().addListener([this] { onPagesChanged(); });
+}
 
 FindManager::~FindManager() {
+  editor().document().pageOrderVersion().removeListener(pagesListener_);
   if (listening_ && editor().channel()) editor().channel()->removeListener(channelListener_);
 }
 
@@ -56,7 +60,8 @@ void FindManager::find(std::string text) {
   selected_.setValue(std::nullopt);
   subscribe();
   send(json{{"_name", "/Find.Stop"}});
-  if (!text_.empty()) {
+  live_ = !text_.empty();
+  if (live_) {
     searching_ = true;
     send(json{{"_name", "/Find.Start"}, {"text", text_}, {"caseSensitive", false}, {"contextLength", kContextLength}});
   }
@@ -66,7 +71,14 @@ void FindManager::find(std::string text) {
 void FindManager::stop() {
   send(json{{"_name", "/Find.Stop"}});
   searching_ = false;
+  live_ = false;
   notifyListeners();
+}
+
+// The engine renumbers and drops hits when pages move or go; rows and a
+// selection kept from before would name other hits on other pages.
+void FindManager::onPagesChanged() {
+  if (live_) find(text_);
 }
 
 void FindManager::setSelected(const FindResultItem& item) {
@@ -81,13 +93,14 @@ void FindManager::setSelected(const FindResultItem& item) {
 }
 
 bool FindManager::canForward() const {
-  if (!selected()) return false;
+  if (!selected()) return !results_.empty();
   int index = selected()->index;
   return index >= 0 && index < static_cast<int>(results_.size()) - 1;
 }
 
 void FindManager::forward() {
-  if (canForward()) setSelected(results_[static_cast<std::size_t>(selected()->index + 1)]);
+  if (!canForward()) return;
+  setSelected(results_[selected() ? static_cast<std::size_t>(selected()->index + 1) : 0]);
 }
 
 bool FindManager::canBackward() const {

@@ -44,13 +44,16 @@ class FindManager : public EditorPart, public ui::ChangeNotifier {
   const std::optional<FindResultItem>& selected() const { return selected_.value(); }
 
   // Starts over with `text`: the hits are emptied and any running search
-  // ends; an empty text searches nothing.
+  // ends; an empty text searches nothing. Until stopped, the search starts
+  // over whenever the document's pages change, since its hits name pages
+  // by their old indexes.
   void find(std::string text);
   void stop();
   // Asks the engine to select `item`; the selection changes when the
   // engine says it did.
   void setSelected(const FindResultItem& item);
 
+  // With no hit selected, forward selects the first.
   bool canForward() const;
   void forward();
   bool canBackward() const;
@@ -63,6 +66,7 @@ class FindManager : public EditorPart, public ui::ChangeNotifier {
   void onProgress(const NativeMessage& message);
   void onResult(const NativeMessage& message);
   void onSelectionChanged(const NativeMessage& message);
+  void onPagesChanged();
 
   std::string text_;
   std::vector<FindResultItem> results_;
@@ -70,7 +74,10 @@ class FindManager : public EditorPart, public ui::ChangeNotifier {
   bool searching_ = false;
   ui::ValueNotifier<std::optional<FindResultItem>> selected_;
   bool listening_ = false;
+  // A search was started and not stopped since.
+  bool live_ = false;
   ui::ListenerId channelListener_{};
+  ui::ListenerId pagesListener_{};
 };
 
 }  // namespace folivra

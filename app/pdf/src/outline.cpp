@@ -1,5 +1,7 @@
 #include "pdf/src/outline.h"
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "base/src/json_util.h"
@@ -7,6 +9,7 @@
 #include "pdf/src/channel.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/page.h"
 
 namespace folivra {
 
@@ -22,8 +25,13 @@ json setRequest(json data) { return json{{"_name", "/Set"}, {"data", std::move(d
 
 // The tree the user sees is the truth after an edit, not the items'
 // own children.
-json encodeNode(const OutlineViewNode& node) {
-  const OutlineItem& item = node.item();
+OutlineItem outlineTreeOfView(const OutlineViewNode& node) {
+  OutlineItem item = node.item().clone();
+  for (std::size_t i = 0; i < node.childCount(); ++i) item.children.push_back(outlineTreeOfView(node.childAt(i)));
+  return item;
+}
+
+json encodeOutlineItem(const OutlineItem& item) {
   json entry = {{"title", item.title}};
   if (item.destination) {
     entry["page"] = item.destination->page;
@@ -31,9 +39,34 @@ json encodeNode(const OutlineViewNode& node) {
     entry["y"] = item.destination->offset.dy;
   }
   json children = json::array();
-  for (std::size_t i = 0; i < node.childCount(); ++i) children.push_back(encodeNode(node.childAt(i)));
+  for (const OutlineItem& child : item.children) children.push_back(encodeOutlineItem(child));
   entry["children"] = std::move(children);
   return entry;
+}
+
+std::vector<std::int64_t> pageIdsOf(const Document& document) {
+  std::vector<std::int64_t> ids;
+  for (const auto& page : document.pages()) ids.push_back(page->pageId());
+  return ids;
+}
+
+// Each destination to the page it named before; none when that page went.
+void followOutlinePages(std::vector<OutlineItem>& items, const std::vector<std::int64_t>& before,
+                        const std::map<std::int64_t, int>& indexNow) {
+  for (OutlineItem& item : items) {
+    if (item.destination) {
+      const int page = item.destination->page;
+      auto found = page >= 0 && static_cast<std::size_t>(page) < before.size()
+                       ? indexNow.find(before[static_cast<std::size_t>(page)])
+                       : indexNow.end();
+      if (found == indexNow.end()) {
+        item.destination.reset();
+      } else {
+        item.destination->page = found->second;
+      }
+    }
+    followOutlinePages(item.children, before, indexNow);
+  }
 }
 
 }  // namespace
@@ -45,9 +78,13 @@ std::string OutlineItem::toString() const {
 
 OutlineManager::OutlineManager(Editor& editor) : EditorPart(editor) {
   phaseListener_ = editor.loadPhase().addListener([this] { onLoadPhaseChanged(); });
+  pagesListener_ = editor.document().pageOrderVersion().addListener([this] { onPagesChanged(); });
 }
 
-OutlineManager::~OutlineManager() { editor().loadPhase().removeListener(phaseListener_); }
+OutlineManager::~OutlineManager() {
+  editor().loadPhase().removeListener(phaseListener_);
+  editor().document().pageOrderVersion().removeListener(pagesListener_);
+}
 
 void OutlineManager::onLoadPhaseChanged() {
   if (!loadRequested_ || !editor().loaded()) return;
@@ -66,6 +103,34 @@ ui::Future<void> OutlineManager::ensureLoaded() {
   return loadFuture_;
 }
 
+// The engine's outline follows its pages; only the page indexes here are
+// old. Edits are written before the app reorganises the pages, so
+// normally the outline is read again; edits still unwritten follow their
+// pages here.
+void OutlineManager::onPagesChanged() {
+  if (loading_) {
+    reloadWanted_ = true;
+  } else if (dirty_) {
+    followPagesWithEdits();
+  } else if (loaded_) {
+    loadFuture_ = load();
+  }
+}
+
+void OutlineManager::followPagesWithEdits() {
+  std::vector<std::int64_t> now = pageIdsOf(editor().document());
+  std::map<std::int64_t, int> indexNow;
+  for (std::size_t i = 0; i < now.size(); ++i) indexNow.emplace(now[i], static_cast<int>(i));
+  if (viewRoot_) root_.children = outlineTreeOfView(*viewRoot_).children;
+  followOutlinePages(root_.children, pageIds_, indexNow);
+  // The view builds its tree from `root` again and reports only new edits.
+  viewRoot_.reset();
+  ++edits_;
+  pageIds_ = std::move(now);
+  ++revision_;
+  notifyListeners();
+}
+
 ui::Future<void> OutlineManager::load() {
   loading_ = true;
   std::weak_ptr<int> alive = lifetime_;
@@ -77,18 +142,23 @@ ui::Future<void> OutlineManager::load() {
     });
   }
   NativeMessagePtr reply = NativeMessage::empty();
-  if (PDFChannel* channel = editor().channel()) {
-    ui::Future<NativeMessagePtr> posted = channel->post(loadRequest(), outlineHandler());
-    reply = co_await posted;
-    if (alive.expired()) co_return;
-  }
+  do {
+    reloadWanted_ = false;
+    if (PDFChannel* channel = editor().channel()) {
+      ui::Future<NativeMessagePtr> posted = channel->post(loadRequest(), outlineHandler());
+      reply = co_await posted;
+      if (alive.expired()) co_return;
+    }
+  } while (reloadWanted_);
   // A failed or dropped load gives an empty outline, which counts as loaded.
   unpack((*reply)["data"]);
   loading_ = false;
 }
 
 void OutlineManager::unpack(const json& data) {
+  if (loaded_) ++revision_;
   loaded_ = true;
+  pageIds_ = pageIdsOf(editor().document());
   root_.children.clear();
   if (data.is_array()) {
     for (const json& entry : data)
@@ -154,9 +224,9 @@ ui::Future<bool> OutlineManager::willSave() {
 
 std::optional<json> OutlineManager::encodeViewTree() const {
   json data = json::array();
-  if (viewRoot_) {
-    for (std::size_t i = 0; i < viewRoot_->childCount(); ++i) data.push_back(encodeNode(viewRoot_->childAt(i)));
-  }
+  // Without a view tree (the pages changed since the last edit) the edits are in `root`.
+  const std::vector<OutlineItem> items = viewRoot_ ? outlineTreeOfView(*viewRoot_).children : root_.children;
+  for (const OutlineItem& item : items) data.push_back(encodeOutlineItem(item));
   try {
     Logger::warn(jsonEncode(data), kTag);
   } catch (const std::exception& error) {

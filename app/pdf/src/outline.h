@@ -40,9 +40,11 @@ class OutlineViewNode {
 
 // The outline of one open document: read from the engine once asked for
 // (and the document loaded), kept as a tree under `root`, and written back
-// before each save when the user edited it in the outline view. Listeners
-// hear when the outline has been loaded. Owned by the editor. Loop thread
-// only.
+// before each save and each reorganising of the pages when the user edited
+// it in the outline view. Destinations name pages by index, so when the
+// pages change the outline is read again; edits not written by then follow
+// their pages. Listeners hear each time `root` is replaced. Owned by the
+// editor. Loop thread only.
 class OutlineManager : public EditorPart, public ui::ChangeNotifier {
  public:
   explicit OutlineManager(Editor& editor);
@@ -51,6 +53,9 @@ class OutlineManager : public EditorPart, public ui::ChangeNotifier {
   // "<ROOT>": the loaded entries are its children.
   const OutlineItem& root() const { return root_; }
   bool isLoaded() const { return loaded_; }
+  // Raised each time `root` is replaced after the first load: a view built
+  // from an older tree builds again.
+  int revision() const { return revision_; }
   bool isLoading() const { return loading_; }
   bool dirty() const { return dirty_; }
 
@@ -69,6 +74,9 @@ class OutlineManager : public EditorPart, public ui::ChangeNotifier {
 
  private:
   void onLoadPhaseChanged();
+  void onPagesChanged();
+  // The edits not yet written, their destinations moved with their pages.
+  void followPagesWithEdits();
   ui::Future<void> load();
   void unpack(const nlohmann::json& data);
   OutlineItem decodeItem(const nlohmann::json& entry) const;
@@ -82,13 +90,19 @@ class OutlineManager : public EditorPart, public ui::ChangeNotifier {
   bool loaded_ = false;
   bool loading_ = false;
   bool loadRequested_ = false;
+  // The pages changed while a load was under way: its answer may be old.
+  bool reloadWanted_ = false;
   bool dirty_ = false;
+  int revision_ = 0;
+  // The page ids in the order that the tree's page indexes refer to.
+  std::vector<std::int64_t> pageIds_;
   // Counts the view's reports, so that a write clears only what it wrote.
   int edits_ = 0;
   bool hookAdded_ = false;
   // The load under way, which every caller of ensureLoaded shares.
   ui::Future<void> loadFuture_;
   ui::ListenerId phaseListener_{};
+  ui::ListenerId pagesListener_{};
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
 

@@ -1,5 +1,7 @@
 #include "pdf/src/thumb.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -63,8 +65,12 @@ void discardFile(const std::string& path) {
 
 // --- ThumbData ---
 
-ThumbData::ThumbData(bool isDark, int pageIndex, URI uri)
-    : uri_(std::move(uri)), pageIndex_(pageIndex), size_(kThumbWidth, kThumbHeight), isDark_(isDark) {
+ThumbData::ThumbData(bool isDark, int pageIndex, URI uri, std::string fileVersion)
+    : uri_(std::move(uri)),
+      pageIndex_(pageIndex),
+      fileVersion_(std::move(fileVersion)),
+      size_(kThumbWidth, kThumbHeight),
+      isDark_(isDark) {
   takeFreshOutput();
 }
 
@@ -215,9 +221,25 @@ std::string ThumbService::ramKey(std::int64_t documentId, std::int64_t pageId, i
          ":" + sizeText(size);
 }
 
+std::string ThumbService::fileVersion(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return "";
+  const auto nanoseconds =
+      static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + static_cast<long long>(info.st_mtim.tv_nsec);
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+         std::to_string(nanoseconds);
+}
+
 std::shared_ptr<ThumbData> ThumbService::get(bool isDark, const URI& uri, int pageIndex, bool loadNow) {
+  std::string version = fileVersion(uri.url);
   std::shared_ptr<ThumbData>& thumb = cache_[fileKey(uri, pageIndex)];
-  if (!thumb) thumb = std::make_shared<ThumbData>(isDark, pageIndex, uri);
+  if (thumb && thumb->fileVersion() != version) {
+    // Another file now, or the same one saved since: its picture would show
+    // a page that is no longer there. A load under way finishes unseen.
+    std::erase(queue_, thumb);
+    thumb = nullptr;
+  }
+  if (!thumb) thumb = std::make_shared<ThumbData>(isDark, pageIndex, uri, std::move(version));
   std::shared_ptr<ThumbData> result = thumb;
   if (loadNow) request({result});
   return result;

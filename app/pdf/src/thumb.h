@@ -33,13 +33,17 @@ class ThumbData : public ui::ChangeNotifier, public std::enable_shared_from_this
  public:
   // A page of a file as stored, rendered by the host into a fresh file. It
   // loads only through the service's queue or a change of the dark flag.
-  ThumbData(bool isDark, int pageIndex, URI uri);
+  // `fileVersion` tells which contents of the file it shows.
+  ThumbData(bool isDark, int pageIndex, URI uri, std::string fileVersion = {});
   // The placeholder of a page that does not exist yet: loaded from the
   // start, never rendered.
   static std::shared_ptr<ThumbData> blank(bool isDark);
 
   const URI& uri() const { return uri_; }
   int pageIndex() const { return pageIndex_; }
+  // The stored file's identity and version when the thumbnail was made;
+  // "" when the file could not be looked at.
+  const std::string& fileVersion() const { return fileVersion_; }
   const std::string& output() const { return output_; }
   ui::Size size() const { return size_; }
   int generation() const { return generation_; }
@@ -86,6 +90,7 @@ class ThumbData : public ui::ChangeNotifier, public std::enable_shared_from_this
   std::weak_ptr<const void> engineChannelAlive_;
   URI uri_;
   int pageIndex_;
+  std::string fileVersion_;
   std::string output_;
   ui::Size size_;
   int generation_ = 0;
@@ -114,8 +119,11 @@ class ThumbService {
   ThumbService(const ThumbService&) = delete;
   ThumbService& operator=(const ThumbService&) = delete;
 
-  // The file thumbnail of that page, made when absent; with loadNow it is
-  // requested too.
+  // The file thumbnail of that page of the file as it is stored now, made
+  // when absent; with loadNow it is requested too. The file's identity and
+  // version (device, inode, size and modification time: a save writes a
+  // new file) decide whether the cached one still shows it; one of older
+  // contents is dropped from the cache and the queue and replaced.
   std::shared_ptr<ThumbData> get(bool isDark, const URI& uri, int pageIndex, bool loadNow = false);
   // The thumbnail of an open page as edited, made when absent; a new one
   // starts loading at once and is never queued.
@@ -131,6 +139,10 @@ class ThumbService {
 
   // "/docs/a.pdf#3:200x258".
   static std::string fileKey(const URI& uri, int pageIndex);
+  // "2049:1234:5210:1700000000123456789" (device, inode, size, modification
+  // time in nanoseconds); "" when the file cannot be looked at. One look
+  // at the file's metadata.
+  static std::string fileVersion(const std::string& path);
   // "5/17/2:258x200": page ids are unique only within a document, so the
   // engine's document id (never reused in the process) comes first.
   static std::string ramKey(std::int64_t documentId, std::int64_t pageId, int thumbVersion, ui::Size size);
@@ -142,7 +154,8 @@ class ThumbService {
   bool isQueued(const ThumbData& thumb) const;
   bool isLoading(const ThumbData& thumb) const;
 
-  // Never pruned: a shown thumbnail's file must stay in place.
+  // Only a file thumbnail of older contents is dropped; its picture stays
+  // in place for whoever still shows it.
   std::map<std::string, std::shared_ptr<ThumbData>> cache_;
   // A place in the queue, valid while the thumbnail's generation is the
   // one it was queued with.

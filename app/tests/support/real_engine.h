@@ -16,7 +16,9 @@
 #include "pdf/src/channel.h"
 #include "tests/support/editor_fixture.h"
 #include "ui/embedding/texture_registrar.h"
+#include "ui/painting/image.h"
 #include "ui/foundation/virtual_event_loop.h"
+#include "zelk.h"
 #include "zelk_posted_task.h"
 
 // The engine running in the test process behind the fake host: tests that
@@ -204,6 +206,30 @@ class EngineRelay {
   std::map<std::int64_t, std::unique_ptr<Connection>> connections_;
   std::int64_t nextId_ = 1;
 };
+
+// A page of a PDF file as the engine's raster entry draws it at that pixel
+// size; a null image when the file or page cannot be drawn.
+inline ui::Image rasterPage(const std::string& path, const std::string& password, int pageIndex, int width,
+                            int height) {
+  ZELKRaster* raster = ZELK_RasterOpen(path.c_str(), password.c_str(), nullptr);
+  if (!raster) return {};
+  std::vector<std::uint8_t> rows(std::size_t(width) * std::size_t(height) * 4);
+  const bool drawn = ZELK_RasterRenderPage(raster, pageIndex, width, height, -1, rows.data(), width * 4) == 0;
+  ZELK_RasterClose(raster);
+  if (!drawn) return {};
+  return ui::Image::fromPixels(width, height, rows.data(), width * 4);
+}
+
+// What the host does for file thumbnails: the engine's raster entry draws
+// the asked page into the asked PNG file.
+inline nlohmann::json renderThumbnail(const nlohmann::json& request) {
+  const ui::Image picture =
+      rasterPage(request["url"].get<std::string>(), request["password"].get<std::string>(),
+                 request["pageIndex"].get<int>(), request["width"].get<int>(), request["height"].get<int>());
+  if (picture.isNull()) return {{"_success", false}, {"_error", "cannot draw"}};
+  picture.savePng(request["output"].get<std::string>());
+  return nlohmann::json::object();
+}
 
 class RealEngineFixture : public EditorFixture {
  protected:

@@ -144,12 +144,28 @@ void OutlineContentsState::dispose() {
 
 void OutlineContentsState::onOutlineManagerUpdated() {
   OutlineManager* manager = editor().outlineManager();
-  if (initialized_ || !manager || !manager->isLoaded()) return;
-  init();
+  if (!manager || !manager->isLoaded()) return;
+  if (!initialized_) {
+    init();
+  } else if (controller_ && manager->revision() != builtRevision_) {
+    // The outline was read again after the pages changed: the items go to
+    // their pages' new places.
+    builtRevision_ = manager->revision();
+    ui::unawaited(reloadTree(), "OutlineContents.reload");
+  }
+}
+
+ui::Future<void> OutlineContentsState::reloadTree() {
+  std::weak_ptr<int> alive = lifetime_;
+  co_await controller_->reloadFromSource();
+  if (alive.expired() || !controller_) co_return;
+  onDataChanged();
+  selectProperItemReflectViewportPosition();
 }
 
 void OutlineContentsState::init() {
   initialized_ = true;
+  builtRevision_ = editor().outlineManager()->revision();
   std::weak_ptr<int> alive = lifetime_;
   auto source = std::make_unique<Source>(outlineViewSourceOf(*editor().outlineManager()), [this, alive] {
     if (alive.expired() || !controller_) return;

@@ -72,6 +72,7 @@ class OutlineContentsState : public SidebarState<OutlineContents> {
 
   void onOutlineManagerUpdated();
   void init();
+  ui::Future<void> reloadTree();
   void indexItems();
   void selectProperItemForPositionY(double y);
   void selectProperItemReflectViewportPosition();
@@ -98,6 +99,8 @@ class OutlineContentsState : public SidebarState<OutlineContents> {
   void renameSelectedLater();
 
   bool initialized_ = false;
+  // The outline manager's tree the controller was built from.
+  int builtRevision_ = 0;
   std::unique_ptr<UIOutlineViewController> controller_;
   std::vector<OutlineIndexedEntry> index_;
   UIOutlineNodePtr menuTarget_;

@@ -28,7 +28,11 @@ class ThumbContentsState : public SidebarState<ThumbContents> {
   void initState() override {
     SidebarState::initState();
     positionsListener_ = positions_->positions.addListener([this] { requestThumbsInView(); });
-    pagesListener_ = document().pagesVersion().addListener([this] { rebuild(); });
+    pagesListener_ = document().pagesVersion().addListener([this] {
+      rebuild();
+      // A row in view may show a new thumbnail now (of a file saved since).
+      requestThumbsInView();
+    });
     if (PDFViewport* viewport = workspace().viewport()) {
       // Held back while the page does not show; its own moves are skipped.
       follower_ = std::make_unique<PDFViewportPositionListener>(
