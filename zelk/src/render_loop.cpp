@@ -1,6 +1,7 @@
 #include "render_loop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
