@@ -235,8 +235,9 @@ std::shared_ptr<ThumbData> ThumbService::get(bool isDark, const URI& uri, int pa
   std::shared_ptr<ThumbData>& thumb = cache_[fileKey(uri, pageIndex)];
   if (thumb && thumb->fileVersion() != version) {
     // Another file now, or the same one saved since: its picture would show
-    // a page that is no longer there. A load under way finishes unseen.
-    std::erase(queue_, thumb);
+    // a page that is no longer there. A load under way finishes unseen, and
+    // its place in the queue is skipped.
+    queued_.erase(thumb.get());
     thumb = nullptr;
   }
   if (!thumb) thumb = std::make_shared<ThumbData>(isDark, pageIndex, uri, std::move(version));
