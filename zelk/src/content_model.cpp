@@ -438,23 +438,6 @@ int filterText(fz_context*, void* opaque, int*, int, fz_matrix trm, fz_matrix ct
   return 0;
 }
 
-// Another page than `pageObject` draws `stream` as (part of) its content,
-// as a page copied with its content does.
-bool drawnByOtherPage(fz_context* ctx, pdf_document* doc, pdf_obj* stream, pdf_obj* pageObject) {
-  const int target = pdf_to_num(ctx, stream), own = pdf_to_num(ctx, pageObject);
-  const int pages = pdf_count_pages(ctx, doc);
-  for (int i = 0; i < pages; ++i) {
-    pdf_obj* other = pdf_lookup_page_obj(ctx, doc, i);
-    if (pdf_to_num(ctx, other) == own) continue;
-    pdf_obj* contents = pdf_dict_get(ctx, other, PDF_NAME(Contents));
-    if (pdf_to_num(ctx, contents) == target) return true;
-    for (int k = 0; k < pdf_array_len(ctx, contents); ++k) {
-      if (pdf_to_num(ctx, pdf_array_get(ctx, contents, k)) == target) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 std::shared_ptr<fz_image> shareImage(fz_context*, fz_image* image) {
@@ -593,14 +576,8 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
     else pdf_dict_del(ctx, pageObject, PDF_NAME(Contents));
     if (resources_) pdf_dict_put(ctx, pageObject, PDF_NAME(Resources), resources_);
     else pdf_dict_del(ctx, pageObject, PDF_NAME(Resources));
-    // What the last rebuild wrote is the page's no longer: its objects go,
-    // unless a copy of the page took them over.
-    if (rebuiltContents_ && drawnByOtherPage(ctx, doc, rebuiltContents_, pageObject)) {
-      pdf_drop_obj(ctx, rebuiltContents_);
-      rebuiltContents_ = nullptr;
-    } else {
-      for (int object : instancedForms_) pdf_delete_object(ctx, doc, object);
-    }
+    // What the last rebuild wrote is the page's no longer: its forms' copies go.
+    for (int object : instancedForms_) pdf_delete_object(ctx, doc, object);
     instancedForms_.clear();
     if (anyChange) {
       for (ContentElement& element : elements_) {
@@ -658,6 +635,12 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
   }
   fz_catch(ctx) { ok = false; }
   return ok;
+}
+
+void PageContent::leaveRebuiltToCopy() {
+  pdf_drop_obj(threadContext(), rebuiltContents_);
+  rebuiltContents_ = nullptr;
+  instancedForms_.clear();
 }
 
 void PageContent::followPageTransform(fz_matrix ctm) {

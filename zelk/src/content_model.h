@@ -116,6 +116,10 @@ class PageContent {
   // content stream. False when MuPDF fails; the page then keeps its
   // previous content.
   bool rebuild(fz_context* ctx, pdf_document* doc, int pageIndex);
+  // A copy of the page now draws what the last rebuild wrote: the stream
+  // and the forms' copies are the copy's from here on, and the next
+  // rebuild of this page writes objects of its own.
+  void leaveRebuiltToCopy();
 
  private:
   PageContent() = default;
@@ -125,6 +129,8 @@ class PageContent {
   pdf_obj* resources_ = nullptr;  // and its /Resources
   // The stream every rebuild writes the page's content into, made by the
   // first: edits replace its data rather than leave a copy per edit behind.
+  // No other page draws it: reorganising takes it away when it copies the
+  // page.
   pdf_obj* rebuiltContents_ = nullptr;
   // The copies of the page's forms that the last rebuild drew, each made
   // anew by every rebuild.
@@ -141,6 +147,10 @@ class ContentStore {
   PageContent* known(int pageObject) const {
     const auto found = pages_.find(pageObject);
     return found == pages_.end() ? nullptr : found->second.get();
+  }
+  // The page object was copied with its content (see leaveRebuiltToCopy).
+  void pageCopied(int pageObject) {
+    if (PageContent* content = known(pageObject)) content->leaveRebuiltToCopy();
   }
   // A key for an element the application adds.
   int newKey() { return nextKey_++; }

@@ -163,7 +163,9 @@ void DocumentConnection::reorganizePages(const Message& message) {
     auto lock = file_->lock();
     std::vector<PdfFile::Lock> otherLocks;
     for (auto& other : others) otherLocks.push_back(other->lock());
-    keptFrom = zelk::reorganizePages(*file_, *plan, others);
+    std::vector<int> copied;
+    keptFrom = zelk::reorganizePages(*file_, *plan, others, copied);
+    contentPagesCopied(copied);
   }
   if (!keptFrom) return fail(message, kFailed, "the pages could not be rearranged");
   // A page whose rotation changed is new to the application: its loaded

@@ -653,14 +653,25 @@ TEST_F(Content, ACopyOfAnEditedPageKeepsItsPictureWhenTheOriginalChangesAgain) {
   const auto file = temp_ / "tall.pdf";
   writeTestPdf(file, {kTallImageAndFormPage}, {.extraObjects = {kRedOverBlue, squaresForm()}});
   open(file);
-  const int64_t image = ofType(load(), "Image")[0]["id"];
-  ASSERT_EQ(update(image, {{"rect", {401, 195, 497, 387}}})["_success"], true);
+  auto moveImage = [&](int64_t page, double left) {
+    pageId_ = page;
+    const Json image = ofType(load(), "Image")[0];
+    EXPECT_EQ(update(image["id"], {{"rect", {left, 195, left + 96, 387}}})["_success"], true) << left;
+  };
+  moveImage(pageId_, 401);
   const Json reorganised = connection_->waitForReply(
       connection_->post({{"_name", "/Document.ReorganizePages"}, {"entries", {0, 0}}, {"uris", Json::array()}}));
   ASSERT_EQ(reorganised["_success"], true) << reorganised;
-  pageId_ = connection_->waitForMessage("documentDimensions")["pageDimensions"][0]["id"];
-  const Json moved = ofType(load(), "Image")[0];
-  ASSERT_EQ(update(moved["id"], {{"rect", {101, 195, 197, 387}}})["_success"], true);
+  const Json pages = connection_->waitForMessage("documentDimensions")["pageDimensions"];
+  const int64_t original = pages[0]["id"], copy = pages[1]["id"];
+  // Each page edited while the other holds edits of its own; the copy's
+  // last step is the application's undo, its earlier rect sent back.
+  moveImage(copy, 251);
+  moveImage(original, 101);
+  moveImage(copy, 401);
+  moveImage(original, 101);
+  pageId_ = copy;
+  EXPECT_EQ(ofType(load(), "Image")[0]["rect"][0], 401);
   const auto saved = temp_ / "saved.pdf";
   ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
             true);
@@ -671,11 +682,14 @@ TEST_F(Content, ACopyOfAnEditedPageKeepsItsPictureWhenTheOriginalChangesAgain) {
     double x;  // page space, the image's middle
   };
   for (const auto& [page, x] : {Expected{1, 149}, Expected{2, 449}}) {
-    const auto picture = second_reader::popplerPicture(saved.string(), page);
+    std::string messages;
+    const auto picture = second_reader::popplerPicture(saved.string(), page, 72, &messages);
+    EXPECT_EQ(messages, "") << page;
     EXPECT_EQ(colourName(picture.meanInkIn(drawnX(x) - 2, drawnY(240) - 2, drawnX(x) + 2, drawnY(240) + 2)), "red") << page;
     EXPECT_EQ(colourName(picture.meanInkIn(drawnX(x) - 2, drawnY(340) - 2, drawnX(x) + 2, drawnY(340) + 2)), "blue") << page;
-    const double other = x == 149 ? 449 : 149;
-    EXPECT_EQ(picture.inkIn(drawnX(other) - 20, drawnY(200), drawnX(other) + 20, drawnY(380)), 0) << page;
+    for (double other : {149.0, 299.0, 449.0}) {
+      if (other != x) EXPECT_EQ(picture.inkIn(drawnX(other) - 20, drawnY(200), drawnX(other) + 20, drawnY(380)), 0) << page;
+    }
     // The form's squares, drawn through the page's own copy of the form.
     EXPECT_GT(picture.inkIn(300, 400, 550, 680), 1000) << page;
   }
