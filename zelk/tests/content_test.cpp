@@ -496,10 +496,6 @@ const std::string kRedOverBlue =
     "<< /Type /XObject /Subtype /Image /Width 1 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
     "/Filter /ASCIIHexDecode /Length 13 >>\nstream\nFF00000000FF>\nendstream";
 
-// Where a page-space point of the first page lies on a drawn page, in points.
-double drawnX(double x) { return (x - 5) * 3 / 4; }
-double drawnY(double y) { return (y - 3) * 3 / 4; }
-
 std::string colourName(const std::vector<double>& rgb) {
   if (rgb[0] < 0) return "white";
   if (rgb[0] > 200 && rgb[1] < 60 && rgb[2] < 60) return "red";

@@ -1220,9 +1220,6 @@ std::string chineseToUnicode() {
   return "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream";
 }
 
-// Where a page-space x of the first page lies on a drawn page, in points.
-double drawnX(double x) { return (x - 5) * 3 / 4; }
-
 // The lines poppler finds on page 1, left and right edges in points.
 struct ReadLine {
   double left = 0, right = 0;
