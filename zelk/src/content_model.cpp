@@ -225,6 +225,7 @@ constexpr double kEdgeTolerance = 0.2;
 
 // Reads the alignment and first-line indent of a paragraph from where
 // its lines start and end; a block of one line reads as left-aligned.
+// The first line may start left of the others as well as right of them.
 void readLineLayout(ContentElement& element) {
   const auto& lines = element.lines;
   if (lines.size() < 2) return;
@@ -259,7 +260,7 @@ void readLineLayout(ContentElement& element) {
     }
   }
   if (!bodyAligned) return;
-  if (lines.front().x0 - bodyLow > tolerance) element.firstIndent = lines.front().x0 - bodyLow;
+  if (std::fabs(lines.front().x0 - bodyLow) > tolerance) element.firstIndent = lines.front().x0 - bodyLow;
   // Spread lines all end at one edge; only the last may end short.
   if (lines.size() >= 3) {
     const auto [low, high] = spread(lines.begin(), lines.end() - 1, right);

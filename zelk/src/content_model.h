@@ -68,7 +68,8 @@ struct ContentElement {
   std::vector<SourceChar> chars;
   // How the lines stand in the block: "left", "center" or "right", the
   // lines but the last spread to the full width, and how far (points) the
-  // first line starts right of the others.
+  // first line starts right of the others; less than 0 when the others
+  // start right of it (a hanging indent).
   std::string alignment = "left";
   bool justified = false;
   double firstIndent = 0;

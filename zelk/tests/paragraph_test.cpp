@@ -1348,6 +1348,13 @@ TEST_F(Paragraph, BlocksKeepTheirAlignmentAndFirstLineIndentThroughAnEdit) {
          EXPECT_NEAR(lines[0].left, 100.8, 1);
          for (size_t i = 1; i < lines.size(); ++i) EXPECT_NEAR(lines[i].left, 72, 1) << i;
        }},
+      {"hanging indent",
+       {{72, "one two three four"}, {79.2, "five six seven eight"}, {79.2, "nine ten"}},
+       "left",
+       [](const std::vector<ReadLine>& lines) {
+         EXPECT_NEAR(lines[0].left, 72, 1);
+         for (size_t i = 1; i < lines.size(); ++i) EXPECT_NEAR(lines[i].left, 79.2, 1) << i;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
