@@ -352,10 +352,6 @@ struct Rebuild {
   pdf_document* doc = nullptr;
   pdf_obj* fonts = nullptr;  // the fonts of the written text blocks, by resource name
   int ordinal = 0;  // the next image placement the filter meets
-  // The objects the filter made of the page's forms, numbered from the
-  // first to the last before the redrawn elements are appended; -1 until
-  // they are appended.
-  int formsFrom = 0, formsTo = -1;
 };
 
 // A text block whose text the page's own glyphs no longer show: deleted,
@@ -387,8 +383,6 @@ void appendPolygon(fz_context* ctx, fz_buffer* buffer, fz_rect box, fz_matrix to
 // content, in a state of their own.
 void appendRedrawn(fz_context* ctx, fz_buffer* buffer, void* opaque) {
   auto* rebuild = static_cast<Rebuild*>(opaque);
-  // The forms' copies are all made before the first call; fonts may follow.
-  if (rebuild->formsTo < 0) rebuild->formsTo = pdf_xref_len(ctx, rebuild->doc);
   const fz_matrix toUser = rebuild->space.inverse;
   // One set of font subsets serves every block of the page.
   writeBlocksText(ctx, rebuild->doc, rebuild->fonts, [&](GlyphTextWriter& text) {
@@ -577,9 +571,10 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
     else pdf_dict_del(ctx, pageObject, PDF_NAME(Contents));
     if (resources_) pdf_dict_put(ctx, pageObject, PDF_NAME(Resources), resources_);
     else pdf_dict_del(ctx, pageObject, PDF_NAME(Resources));
-    // What the last rebuild wrote is the page's no longer: its forms' copies go.
-    for (int object : instancedForms_) pdf_delete_object(ctx, doc, object);
-    instancedForms_.clear();
+    // What the last rebuild wrote is the page's no longer: its objects go,
+    // or every edit would leave a set of forms and fonts behind in the file.
+    for (int object : rebuiltObjects_) pdf_delete_object(ctx, doc, object);
+    rebuiltObjects_.clear();
     if (anyChange) {
       for (ContentElement& element : elements_) {
         if (!isRedrawn(element) || element.imageObject != 0 || !element.image) continue;
@@ -603,10 +598,11 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       options.recurse = 1;
       options.instance_forms = 1;
       options.sanitize = 1;
-      state.formsFrom = pdf_xref_len(ctx, doc);
+      // Every object made from here on (the forms' copies, the written
+      // text's fonts) belongs to this rebuild alone.
+      const int madeFrom = pdf_xref_len(ctx, doc);
       pdf_filter_page_contents(ctx, doc, page, &options);
-      if (state.formsTo < 0) state.formsTo = pdf_xref_len(ctx, doc);
-      for (int object = state.formsFrom; object < state.formsTo; ++object) instancedForms_.push_back(object);
+      for (int object = madeFrom; object < pdf_xref_len(ctx, doc); ++object) rebuiltObjects_.push_back(object);
       pdf_obj* resources = pdf_dict_get(ctx, pageObject, PDF_NAME(Resources));
       if (!resources) resources = pdf_dict_put_dict(ctx, pageObject, PDF_NAME(Resources), 1);
       pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
@@ -641,7 +637,7 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
 void PageContent::leaveRebuiltToCopy() {
   pdf_drop_obj(threadContext(), rebuiltContents_);
   rebuiltContents_ = nullptr;
-  instancedForms_.clear();
+  rebuiltObjects_.clear();
 }
 
 void PageContent::followPageTransform(fz_matrix ctm) {

@@ -118,7 +118,7 @@ class PageContent {
   // previous content.
   bool rebuild(fz_context* ctx, pdf_document* doc, int pageIndex);
   // A copy of the page now draws what the last rebuild wrote: the stream
-  // and the forms' copies are the copy's from here on, and the next
+  // and the objects it drew are the copy's from here on, and the next
   // rebuild of this page writes objects of its own.
   void leaveRebuiltToCopy();
 
@@ -133,9 +133,10 @@ class PageContent {
   // No other page draws it: reorganising takes it away when it copies the
   // page.
   pdf_obj* rebuiltContents_ = nullptr;
-  // The copies of the page's forms that the last rebuild drew, each made
-  // anew by every rebuild.
-  std::vector<int> instancedForms_;
+  // The objects the last rebuild made for the page's resources: the copies
+  // of its forms and the fonts of its written text, made anew by every
+  // rebuild.
+  std::vector<int> rebuiltObjects_;
 };
 
 // The content models of a document's pages, by page object number, so that

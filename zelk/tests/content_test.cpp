@@ -619,21 +619,29 @@ std::string squaresForm() {
 const TestPage kTallImageAndFormPage{.content = kTallImagePage.content + " /Fm1 Do",
                                      .resources = "<< /XObject << /Im1 5 0 R /Fm1 6 0 R >> >>"};
 
-TEST_F(Content, DragStepsOfAnImageDoNotGrowTheSavedFile) {
+TEST_F(Content, DragStepsOfAnImageOrATextBlockDoNotGrowTheSavedFile) {
   const auto withForm = temp_ / "form.pdf";
   writeTestPdf(withForm, {kTallImageAndFormPage}, {.extraObjects = {kRedOverBlue, squaresForm()}});
-  for (const auto& source : {kSamples / "google-doc-document.pdf", withForm}) {
-    SCOPED_TRACE(source.filename().string());
+  struct Case {
+    std::filesystem::path source;
+    std::string type;
+  };
+  for (const Case& c : {Case{kSamples / "google-doc-document.pdf", "Image"}, Case{withForm, "Image"},
+                        Case{kSamples / "pdflatex-4-pages.pdf", "Text"}}) {
+    SCOPED_TRACE(c.source.filename().string());
     // Saved in place, so that the save appends to the file what changed.
     auto savedAfter = [&](int steps) {
       const auto copy = temp_ / ("drag-" + std::to_string(steps) + ".pdf");
-      std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(c.source, copy, std::filesystem::copy_options::overwrite_existing);
       open(copy);
-      const Json image = ofType(load(), "Image")[0];
-      Json rect = image["rect"];
+      const Json element = ofType(load(), c.type)[0];
+      Json rect = element["rect"];
       for (int i = 0; i < steps; ++i) {
         for (int k : {0, 2}) rect[k] = rect[k].get<double>() + 2;
-        EXPECT_EQ(update(image["id"], {{"rect", rect}})["_success"], true);
+        EXPECT_EQ(request({{"_name", "/Update"}, {"_activeType", c.type}, {"id", element["id"]}, {"props", {{"rect", rect}}}})["_success"],
+                  true);
+        // A text block goes into the page's content at a shallow save.
+        EXPECT_EQ(request({{"_name", "/ShallowSave"}})["_success"], true);
       }
       EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
       close();
