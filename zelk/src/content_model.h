@@ -73,6 +73,9 @@ struct ContentElement {
   std::string alignment = "left";
   bool justified = false;
   double firstIndent = 0;
+  // The box (page coordinates) the block was written in when the page's
+  // content records it with the block: its lines' extent may be narrower.
+  std::optional<fz_rect> writtenFrame;
   std::shared_ptr<ParagraphState> paragraph;  // once loaded
   std::optional<fz_rect> laidOut;             // the block's box once its layout replaces the page's
 
