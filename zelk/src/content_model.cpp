@@ -225,6 +225,7 @@ constexpr double kEdgeTolerance = 0.2;
 
 // Reads the alignment and first-line indent of a paragraph from where
 // its lines start and end; a block of one line reads as left-aligned.
+// The first line may start left of the others as well as right of them.
 void readLineLayout(ContentElement& element) {
   const auto& lines = element.lines;
   if (lines.size() < 2) return;
@@ -259,7 +260,7 @@ void readLineLayout(ContentElement& element) {
     }
   }
   if (!bodyAligned) return;
-  if (lines.front().x0 - bodyLow > tolerance) element.firstIndent = lines.front().x0 - bodyLow;
+  if (std::fabs(lines.front().x0 - bodyLow) > tolerance) element.firstIndent = lines.front().x0 - bodyLow;
   // Spread lines all end at one edge; only the last may end short.
   if (lines.size() >= 3) {
     const auto [low, high] = spread(lines.begin(), lines.end() - 1, right);
@@ -312,6 +313,141 @@ void addParagraphs(fz_context* ctx, const fz_stext_block* block, std::vector<Con
   if (current) readLineLayout(*current);
 }
 
+// ---- Text blocks as written ----
+
+// A written text block stands in a marked-content sequence of this tag,
+// whose properties tell how it was laid out, which its glyphs alone do
+// not: /Align (left, center, right or justify), /Box (the block's box in
+// the page's user space) and /Indent (the first line's, in points, as
+// ContentElement has it). Other readers ignore the tag.
+constexpr const char* kWrittenBlockTag = "FVTextBlock";
+
+struct WrittenBlockMark {
+  fz_rect box;  // user space
+  std::string alignment;
+  bool justified = false;
+  double firstIndent = 0;
+  bool shown = false;  // text is drawn inside it
+};
+
+struct WrittenBlockMarks {
+  std::vector<WrittenBlockMark> marks;
+  std::vector<int> open;  // per open marked-content sequence: its mark, or -1
+};
+
+// The mark the properties describe; none for properties it cannot read.
+std::optional<WrittenBlockMark> readWrittenBlockMark(fz_context* ctx, pdf_obj* properties) {
+  WrittenBlockMark mark;
+  pdf_obj* align = pdf_dict_gets(ctx, properties, "Align");
+  pdf_obj* box = pdf_dict_gets(ctx, properties, "Box");
+  pdf_obj* indent = pdf_dict_gets(ctx, properties, "Indent");
+  if (!pdf_is_name(ctx, align) || !pdf_is_array(ctx, box) || pdf_array_len(ctx, box) != 4) return std::nullopt;
+  mark.alignment = pdf_to_name(ctx, align);
+  mark.justified = mark.alignment == "justify";
+  if (mark.justified) mark.alignment = "left";
+  if (mark.alignment != "left" && mark.alignment != "center" && mark.alignment != "right") return std::nullopt;
+  for (int i = 0; i < 4; ++i) {
+    pdf_obj* number = pdf_array_get(ctx, box, i);
+    if (!pdf_is_number(ctx, number) || !(std::fabs(pdf_to_real(ctx, number)) <= kMaxPageCoordinate)) return std::nullopt;
+  }
+  mark.box = fz_make_rect(pdf_array_get_real(ctx, box, 0), pdf_array_get_real(ctx, box, 1),
+                          pdf_array_get_real(ctx, box, 2), pdf_array_get_real(ctx, box, 3));
+  mark.firstIndent = pdf_is_number(ctx, indent) ? pdf_to_real(ctx, indent) : 0;
+  if (fz_is_empty_rect(mark.box) || fz_is_infinite_rect(mark.box) || !std::isfinite(mark.firstIndent)) {
+    return std::nullopt;
+  }
+  return mark;
+}
+
+struct WrittenBlockReader {
+  pdf_processor super;
+  WrittenBlockMarks* marks;
+};
+
+WrittenBlockMarks& writtenBlockMarks(pdf_processor* proc) { return *reinterpret_cast<WrittenBlockReader*>(proc)->marks; }
+
+void noteShownText(pdf_processor* proc, size_t length) {
+  WrittenBlockMarks& marks = writtenBlockMarks(proc);
+  if (length == 0) return;
+  for (int open : marks.open) {
+    if (open >= 0) marks.marks[open].shown = true;
+  }
+}
+
+// The marks of the written blocks in the page's content, in content order.
+std::vector<WrittenBlockMark> readWrittenBlockMarks(fz_context* ctx, pdf_document* doc, pdf_page* page) {
+  WrittenBlockMarks marks;
+  auto* reader = static_cast<WrittenBlockReader*>(pdf_new_processor(ctx, sizeof(WrittenBlockReader)));
+  reader->marks = &marks;
+  pdf_processor* proc = &reader->super;
+  proc->op_BMC = [](fz_context*, pdf_processor* p, const char*) { writtenBlockMarks(p).open.push_back(-1); };
+  proc->op_BDC = [](fz_context* c, pdf_processor* p, const char* tag, pdf_obj* raw, pdf_obj* cooked) {
+    WrittenBlockMarks& m = writtenBlockMarks(p);
+    std::optional<WrittenBlockMark> mark;
+    if (tag && std::string(tag) == kWrittenBlockTag) mark = readWrittenBlockMark(c, pdf_is_dict(c, cooked) ? cooked : raw);
+    if (mark) m.marks.push_back(*mark);
+    m.open.push_back(mark ? static_cast<int>(m.marks.size()) - 1 : -1);
+  };
+  proc->op_EMC = [](fz_context*, pdf_processor* p) {
+    WrittenBlockMarks& m = writtenBlockMarks(p);
+    if (!m.open.empty()) m.open.pop_back();
+  };
+  proc->op_Tj = [](fz_context*, pdf_processor* p, char*, size_t length) { noteShownText(p, length); };
+  proc->op_squote = [](fz_context*, pdf_processor* p, char*, size_t length) { noteShownText(p, length); };
+  proc->op_dquote = [](fz_context*, pdf_processor* p, float, float, char*, size_t length) { noteShownText(p, length); };
+  proc->op_TJ = [](fz_context* c, pdf_processor* p, pdf_obj* array) {
+    for (int i = 0; i < pdf_array_len(c, array); ++i) {
+      pdf_obj* item = pdf_array_get(c, array, i);
+      if (pdf_is_string(c, item)) noteShownText(p, pdf_to_str_len(c, item));
+    }
+  };
+  fz_try(ctx) {
+    // MuPDF takes the resources before the stream, whatever its header calls them.
+    pdf_process_contents(ctx, proc, doc, pdf_page_resources(ctx, page), pdf_page_contents(ctx, page), nullptr);
+    pdf_close_processor(ctx, proc);
+  }
+  fz_always(ctx) { pdf_drop_processor(ctx, proc); }
+  fz_catch(ctx) {
+    // The blocks then read from their glyphs alone.
+    marks.marks.clear();
+  }
+  std::erase_if(marks.marks, [](const WrittenBlockMark& mark) { return !mark.shown; });
+  return std::move(marks.marks);
+}
+
+// A text block that lies whole in the box of a written block's mark, and
+// alone there, takes its layout from the mark: the last such mark in
+// content order, as the content draws it last.
+void applyWrittenBlockMarks(const std::vector<WrittenBlockMark>& marks, fz_matrix ctm,
+                            std::vector<ContentElement>& elements) {
+  constexpr float kSlack = 1;  // points
+  std::vector<int> markOf(elements.size(), -1);
+  std::vector<int> blocksIn(marks.size(), 0);
+  for (size_t e = 0; e < elements.size(); ++e) {
+    const ContentElement& element = elements[e];
+    if (element.kind != ContentElement::Kind::text || element.lines.empty()) continue;
+    for (size_t m = marks.size(); m-- > 0;) {
+      const fz_rect box = fz_expand_rect(fz_transform_rect(marks[m].box, ctm), kSlack);
+      const bool inside = std::all_of(element.lines.begin(), element.lines.end(), [&](const fz_rect& line) {
+        return fz_is_point_inside_rect({(line.x0 + line.x1) / 2, (line.y0 + line.y1) / 2}, box);
+      });
+      if (!inside) continue;
+      markOf[e] = static_cast<int>(m);
+      ++blocksIn[m];
+      break;
+    }
+  }
+  for (size_t e = 0; e < elements.size(); ++e) {
+    if (markOf[e] < 0 || blocksIn[markOf[e]] != 1) continue;
+    const WrittenBlockMark& mark = marks[markOf[e]];
+    ContentElement& element = elements[e];
+    element.alignment = mark.alignment;
+    element.justified = mark.justified;
+    element.firstIndent = mark.firstIndent;
+    element.writtenFrame = fz_transform_rect(mark.box, ctm);
+  }
+}
+
 // ---- Rebuilding ----
 
 // MuPDF's filter keeps the text position of a text object whose glyphs it
@@ -351,10 +487,6 @@ struct Rebuild {
   pdf_document* doc = nullptr;
   pdf_obj* fonts = nullptr;  // the fonts of the written text blocks, by resource name
   int ordinal = 0;  // the next image placement the filter meets
-  // The objects the filter made of the page's forms, numbered from the
-  // first to the last before the redrawn elements are appended; -1 until
-  // they are appended.
-  int formsFrom = 0, formsTo = -1;
 };
 
 // A text block whose text the page's own glyphs no longer show: deleted,
@@ -386,8 +518,6 @@ void appendPolygon(fz_context* ctx, fz_buffer* buffer, fz_rect box, fz_matrix to
 // content, in a state of their own.
 void appendRedrawn(fz_context* ctx, fz_buffer* buffer, void* opaque) {
   auto* rebuild = static_cast<Rebuild*>(opaque);
-  // The forms' copies are all made before the first call; fonts may follow.
-  if (rebuild->formsTo < 0) rebuild->formsTo = pdf_xref_len(ctx, rebuild->doc);
   const fz_matrix toUser = rebuild->space.inverse;
   // One set of font subsets serves every block of the page.
   writeBlocksText(ctx, rebuild->doc, rebuild->fonts, [&](GlyphTextWriter& text) {
@@ -396,9 +526,13 @@ void appendRedrawn(fz_context* ctx, fz_buffer* buffer, void* opaque) {
           !element.paragraph->written) {
         continue;
       }
-      fz_append_string(ctx, buffer, "q\n");
+      const ParagraphText& written = *element.paragraph->written;
+      const fz_rect box = fz_transform_rect(element.paragraph->writtenBox, toUser);
+      const std::string align = written.justified && written.alignment == "left" ? "justify" : written.alignment;
+      fz_append_printf(ctx, buffer, "/%s <</Align /%s /Box [%g %g %g %g] /Indent %g>> BDC\nq\n", kWrittenBlockTag,
+                       align.c_str(), box.x0, box.y0, box.x1, box.y1, written.firstIndent / kUnitsPerPoint);
       text.write(element.paragraph->writtenRuns, toUser, true, buffer);
-      fz_append_string(ctx, buffer, "Q\n");
+      fz_append_string(ctx, buffer, "Q\nEMC\n");
     }
   });
   for (const ContentElement& element : *rebuild->elements) {
@@ -438,23 +572,6 @@ int filterText(fz_context*, void* opaque, int*, int, fz_matrix trm, fz_matrix ct
   return 0;
 }
 
-// Another page than `pageObject` draws `stream` as (part of) its content,
-// as a page copied with its content does.
-bool drawnByOtherPage(fz_context* ctx, pdf_document* doc, pdf_obj* stream, pdf_obj* pageObject) {
-  const int target = pdf_to_num(ctx, stream), own = pdf_to_num(ctx, pageObject);
-  const int pages = pdf_count_pages(ctx, doc);
-  for (int i = 0; i < pages; ++i) {
-    pdf_obj* other = pdf_lookup_page_obj(ctx, doc, i);
-    if (pdf_to_num(ctx, other) == own) continue;
-    pdf_obj* contents = pdf_dict_get(ctx, other, PDF_NAME(Contents));
-    if (pdf_to_num(ctx, contents) == target) return true;
-    for (int k = 0; k < pdf_array_len(ctx, contents); ++k) {
-      if (pdf_to_num(ctx, pdf_array_get(ctx, contents, k)) == target) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 std::shared_ptr<fz_image> shareImage(fz_context*, fz_image* image) {
@@ -469,6 +586,7 @@ bool ContentElement::edited() const {
 
 fz_rect ContentElement::bounds() const {
   if (kind == Kind::text && laidOut) return *laidOut;
+  if (kind == Kind::text && writtenFrame) return *writtenFrame;
   if (kind == Kind::text) {
     fz_rect r = fz_empty_rect;
     for (const fz_rect& line : lines) r = fz_union_rect(r, line);
@@ -557,6 +675,7 @@ std::unique_ptr<PageContent> PageContent::read(fz_context* ctx, pdf_document* do
     for (size_t i = 0; i < placements.size(); ++i) {
       if (!taken[i]) addImage(i);
     }
+    applyWrittenBlockMarks(readWrittenBlockMarks(ctx, doc, page), content->ctm_, content->elements_);
     paints = TextPaints::read(ctx, &page->super);
     for (ContentElement& element : content->elements_) {
       for (ContentElement::SourceChar& c : element.chars) c.paint = paints.at(c.origin);
@@ -594,14 +713,9 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
     if (resources_) pdf_dict_put(ctx, pageObject, PDF_NAME(Resources), resources_);
     else pdf_dict_del(ctx, pageObject, PDF_NAME(Resources));
     // What the last rebuild wrote is the page's no longer: its objects go,
-    // unless a copy of the page took them over.
-    if (rebuiltContents_ && drawnByOtherPage(ctx, doc, rebuiltContents_, pageObject)) {
-      pdf_drop_obj(ctx, rebuiltContents_);
-      rebuiltContents_ = nullptr;
-    } else {
-      for (int object : instancedForms_) pdf_delete_object(ctx, doc, object);
-    }
-    instancedForms_.clear();
+    // or every edit would leave a set of forms and fonts behind in the file.
+    for (int object : rebuiltObjects_) pdf_delete_object(ctx, doc, object);
+    rebuiltObjects_.clear();
     if (anyChange) {
       for (ContentElement& element : elements_) {
         if (!isRedrawn(element) || element.imageObject != 0 || !element.image) continue;
@@ -625,10 +739,11 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       options.recurse = 1;
       options.instance_forms = 1;
       options.sanitize = 1;
-      state.formsFrom = pdf_xref_len(ctx, doc);
+      // Every object made from here on (the forms' copies, the written
+      // text's fonts) belongs to this rebuild alone.
+      const int madeFrom = pdf_xref_len(ctx, doc);
       pdf_filter_page_contents(ctx, doc, page, &options);
-      if (state.formsTo < 0) state.formsTo = pdf_xref_len(ctx, doc);
-      for (int object = state.formsFrom; object < state.formsTo; ++object) instancedForms_.push_back(object);
+      for (int object = madeFrom; object < pdf_xref_len(ctx, doc); ++object) rebuiltObjects_.push_back(object);
       pdf_obj* resources = pdf_dict_get(ctx, pageObject, PDF_NAME(Resources));
       if (!resources) resources = pdf_dict_put_dict(ctx, pageObject, PDF_NAME(Resources), 1);
       pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
@@ -660,6 +775,12 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
   return ok;
 }
 
+void PageContent::leaveRebuiltToCopy() {
+  pdf_drop_obj(threadContext(), rebuiltContents_);
+  rebuiltContents_ = nullptr;
+  rebuiltObjects_.clear();
+}
+
 void PageContent::followPageTransform(fz_matrix ctm) {
   if (sameMatrix(ctm, ctm_)) return;
   // Old page coordinates to new ones, through user space.
@@ -672,6 +793,7 @@ void PageContent::followPageTransform(fz_matrix ctm) {
     e.edit = fz_concat(fz_concat(back, e.edit), m);
     if (e.crop) e.crop = fz_transform_rect(*e.crop, m);
     if (e.frame) e.frame = fz_transform_rect(*e.frame, m);
+    if (e.writtenFrame) e.writtenFrame = fz_transform_rect(*e.writtenFrame, m);
   }
   ctm_ = ctm;
 }

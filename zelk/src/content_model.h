@@ -68,10 +68,14 @@ struct ContentElement {
   std::vector<SourceChar> chars;
   // How the lines stand in the block: "left", "center" or "right", the
   // lines but the last spread to the full width, and how far (points) the
-  // first line starts right of the others.
+  // first line starts right of the others; less than 0 when the others
+  // start right of it (a hanging indent).
   std::string alignment = "left";
   bool justified = false;
   double firstIndent = 0;
+  // The box (page coordinates) the block was written in when the page's
+  // content records it with the block: its lines' extent may be narrower.
+  std::optional<fz_rect> writtenFrame;
   std::shared_ptr<ParagraphState> paragraph;  // once loaded
   std::optional<fz_rect> laidOut;             // the block's box once its layout replaces the page's
 
@@ -116,6 +120,10 @@ class PageContent {
   // content stream. False when MuPDF fails; the page then keeps its
   // previous content.
   bool rebuild(fz_context* ctx, pdf_document* doc, int pageIndex);
+  // A copy of the page now draws what the last rebuild wrote: the stream
+  // and the objects it drew are the copy's from here on, and the next
+  // rebuild of this page writes objects of its own.
+  void leaveRebuiltToCopy();
 
  private:
   PageContent() = default;
@@ -125,10 +133,13 @@ class PageContent {
   pdf_obj* resources_ = nullptr;  // and its /Resources
   // The stream every rebuild writes the page's content into, made by the
   // first: edits replace its data rather than leave a copy per edit behind.
+  // No other page draws it: reorganising takes it away when it copies the
+  // page.
   pdf_obj* rebuiltContents_ = nullptr;
-  // The copies of the page's forms that the last rebuild drew, each made
-  // anew by every rebuild.
-  std::vector<int> instancedForms_;
+  // The objects the last rebuild made for the page's resources: the copies
+  // of its forms and the fonts of its written text, made anew by every
+  // rebuild.
+  std::vector<int> rebuiltObjects_;
 };
 
 // The content models of a document's pages, by page object number, so that
@@ -141,6 +152,10 @@ class ContentStore {
   PageContent* known(int pageObject) const {
     const auto found = pages_.find(pageObject);
     return found == pages_.end() ? nullptr : found->second.get();
+  }
+  // The page object was copied with its content (see leaveRebuiltToCopy).
+  void pageCopied(int pageObject) {
+    if (PageContent* content = known(pageObject)) content->leaveRebuiltToCopy();
   }
   // A key for an element the application adds.
   int newKey() { return nextKey_++; }

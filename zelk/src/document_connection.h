@@ -170,6 +170,9 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // The page's content model and space; null when the page cannot be
   // read. Caller holds the file's lock.
   PageContent* pageContent(int pageIndex, PageSpace& space);
+  // Reorganising copied these pages (their objects) with their content.
+  // Caller holds the file's lock.
+  void contentPagesCopied(const std::vector<int>& pageObjects);
   // Reads the page's content into the store: its live elements, in content order.
   std::vector<ElementStore::Element*> contentRecords(int pageIndex);
   void contentLoad(const Message& message, int pageIndex);

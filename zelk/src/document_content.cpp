@@ -86,6 +86,10 @@ PageContent* DocumentConnection::pageContent(int pageIndex, PageSpace& space) {
   return content_->page(ctx, file_->document(), pageIndex);
 }
 
+void DocumentConnection::contentPagesCopied(const std::vector<int>& pageObjects) {
+  for (int pageObject : pageObjects) content_->pageCopied(pageObject);
+}
+
 void DocumentConnection::contentMessage(const Message& message) {
   const std::string& name = message.name;
   if (!message.body.contains("pageId") || !numberField(message.body, "pageId")) {

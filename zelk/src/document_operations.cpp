@@ -185,7 +185,9 @@ void DocumentConnection::reorganizePages(const Message& message) {
     auto lock = file_->lock();
     std::vector<PdfFile::Lock> otherLocks;
     for (auto& other : arrangement.others) otherLocks.push_back(other->lock());
-    keptFrom = zelk::reorganizePages(*file_, plan, arrangement.others);
+    std::vector<int> copied;
+    keptFrom = zelk::reorganizePages(*file_, plan, arrangement.others, copied);
+    contentPagesCopied(copied);
   }
   if (!keptFrom) return fail(message, kFailed, "the pages could not be rearranged");
   // The bytes the document was opened from hold the removed pages: a save
@@ -229,7 +231,8 @@ void DocumentConnection::extractPages(const Message& message) {
     std::vector<PdfFile::Lock> otherLocks;
     for (auto& other : arrangement.others) otherLocks.push_back(other->lock());
     std::string outlineError;
-    if (!zelk::reorganizePages(*copy, arrangement.plan, arrangement.others) ||
+    std::vector<int> copied;  // the copy has no content models to tell
+    if (!zelk::reorganizePages(*copy, arrangement.plan, arrangement.others, copied) ||
         !writeOutline(*copy, Json::array(), outlineError)) {
       return fail(message, kFailed, "the pages could not be copied");
     }

@@ -192,7 +192,8 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
   ParagraphText& text = state->original;
   text.left = box.x0;
   text.top = box.y0;
-  text.width = std::max(0.0, (box.x1 - box.x0) * kUnitsPerPoint + kWidthSlack);
+  // A block written with its box was laid out in exactly that width.
+  text.width = std::max(0.0, (box.x1 - box.x0) * kUnitsPerPoint + (part.writtenFrame ? 0 : kWidthSlack));
   text.alignment = part.alignment;
   text.justified = part.justified;
   text.firstIndent = part.firstIndent * kUnitsPerPoint;
@@ -651,8 +652,12 @@ std::optional<int> DocumentConnection::insertParagraph(const Message& message, i
   const auto beginning = props.contains("beginningStyle") ? intField(props, "beginningStyle", 0, INT32_MAX)
                                                           : std::optional<int>(0);
   if (!beginning || !styles_.at(*beginning)) return fail(message, kNotFound, "no such style"), std::nullopt;
+  // "justify", as the records tell a justified block, is the application's
+  // name for one too.
   const std::string alignment = textField(props, "alignment").value_or("left");
-  if (!isAlignment(alignment)) return fail(message, kMalformed, "\"alignment\" must be left, center or right"), std::nullopt;
+  if (!isAlignment(alignment) && alignment != "justify") {
+    return fail(message, kMalformed, "\"alignment\" must be left, center, right or justify"), std::nullopt;
+  }
 
   auto lock = file_->lock();
   PageSpace space;
@@ -672,7 +677,8 @@ std::optional<int> DocumentConnection::insertParagraph(const Message& message, i
   state->text.left = corner.x;
   state->text.top = corner.y;
   state->text.width = rect->width;
-  state->text.alignment = alignment;
+  state->text.justified = alignment == "justify";
+  state->text.alignment = state->text.justified ? "left" : alignment;
   state->text.beginningStyle = *beginning;
   for (char16_t code : codes) state->text.chars.push_back({code, *beginning, 0});
   measure(state->text, 0, codes.size());

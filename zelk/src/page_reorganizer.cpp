@@ -175,7 +175,8 @@ bool checkPagePlan(const std::vector<PagePlan>& plan, int ownPages, const std::v
 }
 
 std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector<PagePlan>& plan,
-                                                const std::vector<std::shared_ptr<PdfFile>>& others) {
+                                                const std::vector<std::shared_ptr<PdfFile>>& others,
+                                                std::vector<int>& copied) {
   fz_context* ctx = threadContext();
   pdf_document* doc = file.document();
   OwnedObjects old{ctx, {}};
@@ -207,6 +208,7 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
           made.objects[i] = pdf_keep_obj(ctx, object);
         } else {
           made.objects[i] = copyPage(ctx, doc, object);
+          copied.push_back(pdf_to_num(ctx, object));
         }
       } else if (page.source == PagePlan::Source::other) {
         if (!maps[page.file]) maps[page.file] = pdf_new_graft_map(ctx, doc);
@@ -252,6 +254,7 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
     fz_catch(ctx) {}
     return keptFrom;
   }
+  copied.clear();
   // Back to the old page list, as far as MuPDF lets us.
   fz_try(ctx) {
     for (size_t i = 0; i < old.objects.size() && i < rotations.size(); ++i) {

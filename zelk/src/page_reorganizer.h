@@ -51,9 +51,12 @@ bool checkPagePlan(const std::vector<PagePlan>& plan, int ownPages, const std::v
 //
 // Gives, for each new page, the index of the page of this document whose
 // object it is, or -1 for a page new to the document; none when MuPDF
-// failed, in which case the old page list is back.
+// failed, in which case the old page list is back. `copied` gets the
+// object numbers of the pages copied to later places, whose content their
+// copies now share.
 std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector<PagePlan>& plan,
-                                                const std::vector<std::shared_ptr<PdfFile>>& others);
+                                                const std::vector<std::shared_ptr<PdfFile>>& others,
+                                                std::vector<int>& copied);
 
 // Grafts page `index` of `source` at the end of `doc`'s page tree through
 // `map` (one map per source and target) and gives its object, kept: the

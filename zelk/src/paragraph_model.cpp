@@ -97,8 +97,12 @@ class LineBreaker {
     while (b > a && hangs(chars_[b - 1].code)) --b;
     return prefix_[b] - prefix_[a];
   }
-  // The first line starts after the paragraph's indent.
-  double indentAt(int a) const { return a == 0 ? std::clamp(text_.firstIndent, 0.0, width_) : 0.0; }
+  // The first line starts after the paragraph's indent; under a hanging
+  // indent the lines after it do.
+  double indentAt(int a) const {
+    const double indent = a == 0 ? text_.firstIndent : -text_.firstIndent;
+    return std::clamp(indent, 0.0, width_);
+  }
   bool fits(int a, int b) const { return visibleWidth(a, b) <= width_ - indentAt(a) + kFitTolerance; }
 
   // Emits lines of whole code points while [a, b) is too wide; gives the

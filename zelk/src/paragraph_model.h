@@ -27,7 +27,9 @@ struct ParagraphText {
   // A left-aligned block whose lines but the last and those ending in a
   // break are spread to the full width when drawn and written.
   bool justified = false;
-  double firstIndent = 0;          // page units the first line starts further right
+  // Page units the first line starts right of the others; less than 0 when
+  // the others start right of it (a hanging indent).
+  double firstIndent = 0;
   int beginningStyle = 0;          // the style of an empty block
   // Where the block stands: its top-left corner in MuPDF page coordinates
   // (points, y down) and its width in page units. Moves and resizes are

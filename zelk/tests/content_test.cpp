@@ -496,10 +496,6 @@ const std::string kRedOverBlue =
     "<< /Type /XObject /Subtype /Image /Width 1 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
     "/Filter /ASCIIHexDecode /Length 13 >>\nstream\nFF00000000FF>\nendstream";
 
-// Where a page-space point of the first page lies on a drawn page, in points.
-double drawnX(double x) { return (x - 5) * 3 / 4; }
-double drawnY(double y) { return (y - 3) * 3 / 4; }
-
 std::string colourName(const std::vector<double>& rgb) {
   if (rgb[0] < 0) return "white";
   if (rgb[0] > 200 && rgb[1] < 60 && rgb[2] < 60) return "red";
@@ -623,21 +619,29 @@ std::string squaresForm() {
 const TestPage kTallImageAndFormPage{.content = kTallImagePage.content + " /Fm1 Do",
                                      .resources = "<< /XObject << /Im1 5 0 R /Fm1 6 0 R >> >>"};
 
-TEST_F(Content, DragStepsOfAnImageDoNotGrowTheSavedFile) {
+TEST_F(Content, DragStepsOfAnImageOrATextBlockDoNotGrowTheSavedFile) {
   const auto withForm = temp_ / "form.pdf";
   writeTestPdf(withForm, {kTallImageAndFormPage}, {.extraObjects = {kRedOverBlue, squaresForm()}});
-  for (const auto& source : {kSamples / "google-doc-document.pdf", withForm}) {
-    SCOPED_TRACE(source.filename().string());
+  struct Case {
+    std::filesystem::path source;
+    std::string type;
+  };
+  for (const Case& c : {Case{kSamples / "google-doc-document.pdf", "Image"}, Case{withForm, "Image"},
+                        Case{kSamples / "pdflatex-4-pages.pdf", "Text"}}) {
+    SCOPED_TRACE(c.source.filename().string());
     // Saved in place, so that the save appends to the file what changed.
     auto savedAfter = [&](int steps) {
       const auto copy = temp_ / ("drag-" + std::to_string(steps) + ".pdf");
-      std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(c.source, copy, std::filesystem::copy_options::overwrite_existing);
       open(copy);
-      const Json image = ofType(load(), "Image")[0];
-      Json rect = image["rect"];
+      const Json element = ofType(load(), c.type)[0];
+      Json rect = element["rect"];
       for (int i = 0; i < steps; ++i) {
         for (int k : {0, 2}) rect[k] = rect[k].get<double>() + 2;
-        EXPECT_EQ(update(image["id"], {{"rect", rect}})["_success"], true);
+        EXPECT_EQ(request({{"_name", "/Update"}, {"_activeType", c.type}, {"id", element["id"]}, {"props", {{"rect", rect}}}})["_success"],
+                  true);
+        // A text block goes into the page's content at a shallow save.
+        EXPECT_EQ(request({{"_name", "/ShallowSave"}})["_success"], true);
       }
       EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
       close();
@@ -653,14 +657,25 @@ TEST_F(Content, ACopyOfAnEditedPageKeepsItsPictureWhenTheOriginalChangesAgain) {
   const auto file = temp_ / "tall.pdf";
   writeTestPdf(file, {kTallImageAndFormPage}, {.extraObjects = {kRedOverBlue, squaresForm()}});
   open(file);
-  const int64_t image = ofType(load(), "Image")[0]["id"];
-  ASSERT_EQ(update(image, {{"rect", {401, 195, 497, 387}}})["_success"], true);
+  auto moveImage = [&](int64_t page, double left) {
+    pageId_ = page;
+    const Json image = ofType(load(), "Image")[0];
+    EXPECT_EQ(update(image["id"], {{"rect", {left, 195, left + 96, 387}}})["_success"], true) << left;
+  };
+  moveImage(pageId_, 401);
   const Json reorganised = connection_->waitForReply(
       connection_->post({{"_name", "/Document.ReorganizePages"}, {"entries", {0, 0}}, {"uris", Json::array()}}));
   ASSERT_EQ(reorganised["_success"], true) << reorganised;
-  pageId_ = connection_->waitForMessage("documentDimensions")["pageDimensions"][0]["id"];
-  const Json moved = ofType(load(), "Image")[0];
-  ASSERT_EQ(update(moved["id"], {{"rect", {101, 195, 197, 387}}})["_success"], true);
+  const Json pages = connection_->waitForMessage("documentDimensions")["pageDimensions"];
+  const int64_t original = pages[0]["id"], copy = pages[1]["id"];
+  // Each page edited while the other holds edits of its own; the copy's
+  // last step is the application's undo, its earlier rect sent back.
+  moveImage(copy, 251);
+  moveImage(original, 101);
+  moveImage(copy, 401);
+  moveImage(original, 101);
+  pageId_ = copy;
+  EXPECT_EQ(ofType(load(), "Image")[0]["rect"][0], 401);
   const auto saved = temp_ / "saved.pdf";
   ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
             true);
@@ -671,11 +686,14 @@ TEST_F(Content, ACopyOfAnEditedPageKeepsItsPictureWhenTheOriginalChangesAgain) {
     double x;  // page space, the image's middle
   };
   for (const auto& [page, x] : {Expected{1, 149}, Expected{2, 449}}) {
-    const auto picture = second_reader::popplerPicture(saved.string(), page);
+    std::string messages;
+    const auto picture = second_reader::popplerPicture(saved.string(), page, 72, &messages);
+    EXPECT_EQ(messages, "") << page;
     EXPECT_EQ(colourName(picture.meanInkIn(drawnX(x) - 2, drawnY(240) - 2, drawnX(x) + 2, drawnY(240) + 2)), "red") << page;
     EXPECT_EQ(colourName(picture.meanInkIn(drawnX(x) - 2, drawnY(340) - 2, drawnX(x) + 2, drawnY(340) + 2)), "blue") << page;
-    const double other = x == 149 ? 449 : 149;
-    EXPECT_EQ(picture.inkIn(drawnX(other) - 20, drawnY(200), drawnX(other) + 20, drawnY(380)), 0) << page;
+    for (double other : {149.0, 299.0, 449.0}) {
+      if (other != x) EXPECT_EQ(picture.inkIn(drawnX(other) - 20, drawnY(200), drawnX(other) + 20, drawnY(380)), 0) << page;
+    }
     // The form's squares, drawn through the page's own copy of the form.
     EXPECT_GT(picture.inkIn(300, 400, 550, 680), 1000) << page;
   }

@@ -112,6 +112,10 @@ Json viewMessage(double width, double height, double pixelRatio, double zoom, do
 // an unrotated US Letter first page.
 inline double pageX(double points) { return 5 + points * 4 / 3; }
 inline double pageY(double points) { return 3 + (792 - points) * 4 / 3; }
+// Where a page-space point of the first page lies on the page as another
+// reader draws it, in points from its top-left corner.
+inline double drawnX(double x) { return (x - 5) * 3 / 4; }
+inline double drawnY(double y) { return (y - 3) * 3 / 4; }
 
 // A fresh folder under the system's temporary folder, removed at the end.
 class TempFolder {

@@ -757,19 +757,21 @@ TEST_F(Paragraph, SavedPagesHoldTheEditedBlockInPlaceOfItsText) {
     texts_ = Json::array();
     open(copy);
     Json again;
-    // The block's first line keeps the paragraph's indent.
-    const double firstLeft = model.rect[0].get<double>() + model.lines[0]["left"].get<double>();
+    // In the box it was written in.
     for (const Json& record : texts_) {
-      // The glyphs' boxes reach from the fonts' ascent, not from the top of the line.
-      if (std::abs(record["rect"][0].get<double>() - firstLeft) < 2 &&
-          std::abs(record["rect"][1].get<double>() - model.rect[1].get<double>()) < 8) {
+      if (std::abs(record["rect"][0].get<double>() - model.rect[0].get<double>()) < 0.05 &&
+          std::abs(record["rect"][1].get<double>() - model.rect[1].get<double>()) < 0.05) {
         again = record;
       }
     }
     ASSERT_FALSE(again.is_null()) << model.rect << texts_;
+    EXPECT_NEAR(again["rect"][2].get<double>(), model.rect[2].get<double>(), 0.05);
     blockId_ = again["id"];
     const Mirror reopened = loaded();
     EXPECT_EQ(reopened.text(), model.text());
+    // The first line keeps the paragraph's indent.
+    ASSERT_FALSE(reopened.lines.empty());
+    EXPECT_NEAR(reopened.lines[0]["left"].get<double>(), model.lines[0]["left"].get<double>(), 0.05);
     ASSERT_EQ(reopened.advances.size(), model.advances.size());
     for (size_t i = 0; i < model.advances.size(); ++i) EXPECT_NEAR(reopened.advances[i], model.advances[i], 0.05) << i;
     // Faces may differ: a glyph a document's subset font lacks is written
@@ -1220,12 +1222,9 @@ std::string chineseToUnicode() {
   return "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream";
 }
 
-// Where a page-space x of the first page lies on a drawn page, in points.
-double drawnX(double x) { return (x - 5) * 3 / 4; }
-
-// The lines poppler finds on page 1, left and right edges in points.
+// The lines poppler finds on page 1, their edges in points.
 struct ReadLine {
-  double left = 0, right = 0;
+  double left = 0, right = 0, top = 0;
 };
 std::vector<ReadLine> popplerLines(const std::filesystem::path& file) {
   const auto out = second_reader::run({"pdftotext", "-f", "1", "-l", "1", "-bbox-layout", file.string(), "-"}).out;
@@ -1235,7 +1234,7 @@ std::vector<ReadLine> popplerLines(const std::filesystem::path& file) {
     return k == std::string::npos ? 0.0 : std::stod(out.substr(k + key.size() + 2));
   };
   for (size_t at = out.find("<line "); at != std::string::npos; at = out.find("<line ", at + 1)) {
-    lines.push_back({number(at, "xMin"), number(at, "xMax")});
+    lines.push_back({number(at, "xMin"), number(at, "xMax"), number(at, "yMin")});
   }
   return lines;
 }
@@ -1278,7 +1277,9 @@ TEST_F(Paragraph, PageLinesJoinIntoOneTextAsTheyRead) {
       EXPECT_NE(read.find("X" + std::string(t.begin(), t.end())), std::string::npos) << read;
     }
   }
+}
 
+TEST_F(Paragraph, ALatexParagraphJoinsAtItsHyphenAndReadsAsJustified) {
   // A LaTeX paragraph, justified, with "taki-" ending a line.
   if (!std::filesystem::exists(kSamples / "minimal-document.pdf")) GTEST_SKIP() << "no sample PDFs";
   close();
@@ -1351,6 +1352,13 @@ TEST_F(Paragraph, BlocksKeepTheirAlignmentAndFirstLineIndentThroughAnEdit) {
          EXPECT_NEAR(lines[0].left, 100.8, 1);
          for (size_t i = 1; i < lines.size(); ++i) EXPECT_NEAR(lines[i].left, 72, 1) << i;
        }},
+      {"hanging indent",
+       {{72, "one two three four"}, {79.2, "five six seven eight"}, {79.2, "nine ten"}},
+       "left",
+       [](const std::vector<ReadLine>& lines) {
+         EXPECT_NEAR(lines[0].left, 72, 1);
+         for (size_t i = 1; i < lines.size(); ++i) EXPECT_NEAR(lines[i].left, 79.2, 1) << i;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1393,6 +1401,76 @@ TEST_F(Paragraph, BlocksKeepTheirAlignmentAndFirstLineIndentThroughAnEdit) {
   ASSERT_EQ(inserted["_success"], true) << inserted;
   EXPECT_EQ(inserted["data"]["props"]["textMetrics"]["align"], "right");
   EXPECT_EQ(request({{"_name", "/Load"}})["data"].back()["textMetrics"]["align"], "right");
+}
+
+TEST_F(Paragraph, InsertedBlocksKeepTheirAlignmentAndBoxThroughAReload) {
+  struct Case {
+    const char* align;
+    double x;  // page space: the edge or middle the line keeps
+    double (*edge)(const ReadLine&);
+  };
+  const std::vector<Case> cases = {
+      {"left", 100, [](const ReadLine& l) { return l.left; }},
+      {"center", 300, [](const ReadLine& l) { return (l.left + l.right) / 2; }},
+      {"right", 500, [](const ReadLine& l) { return l.right; }},
+      // The records' name for a justified block, which the application may send back.
+      {"justify", 100, [](const ReadLine& l) { return l.left; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    close();
+    texts_ = Json::array();
+    open(file_);
+    const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                                   {"props", {{"type", "Text"}, {"rect", {100, 400, 500, 400}},
+                                              {"codes", codesOf(u"Aligned")}, {"alignment", c.align}}}});
+    ASSERT_EQ(inserted["_success"], true) << inserted;
+    const Json& rect = inserted["data"]["props"]["rect"];
+    auto path = temp_ / "inserted.pdf";
+    ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", path.string()}}))["_success"],
+              true);
+    // Reopened: first the page's own block is edited, then the inserted one.
+    for (const char* step : {"the page's block", "the inserted block", "reopened"}) {
+      SCOPED_TRACE(step);
+      close();
+      texts_ = Json::array();
+      open(path);
+      ASSERT_EQ(texts_.size(), 2u) << texts_;
+      const size_t at = texts_[0]["rect"][1].get<double>() > 300 ? 0 : 1;
+      const Json& block = texts_[at];
+      EXPECT_EQ(block["textMetrics"]["align"], c.align);
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(block["rect"][i].get<double>(), rect[i].get<double>(), 0.05) << i;
+      if (std::string(step) == "reopened") break;
+      const bool own = std::string(step) == "the page's block";
+      blockId_ = texts_[own ? 1 - at : at]["id"];
+      Mirror mirror = loaded();
+      path = insertAndSaveAs(mirror, 0, own ? u"Also " : u"So ", own ? "own-edited.pdf" : "inserted-edited.pdf");
+    }
+    // The edited line stays at the block's edge.
+    std::vector<ReadLine> lines;
+    for (const ReadLine& line : popplerLines(path)) {
+      if (line.top > drawnY(300)) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(c.edge(lines[0]), drawnX(c.x), 1.5);
+  }
+
+  // Text in such a block whose properties cannot hold it reads from its glyphs.
+  for (const std::string properties : {"<< /Align /sideways /Box [0 0 612 792] >>", "<< /Align /right /Box [0 0 1] >>",
+                                       "<< /Align /right /Box [300 300 400 400] >>"}) {
+    SCOPED_TRACE(properties);
+    const auto file = temp_ / "marked.pdf";
+    writeTestPdf(file, {TestPage{.content = "/FVTextBlock " + properties +
+                                            " BDC BT /F1 12 Tf 72 720 Td (Plain) Tj ET EMC",
+                                 .resources = kHelveticaResources}});
+    close();
+    texts_ = Json::array();
+    open(file);
+    ASSERT_EQ(texts_.size(), 1u) << texts_;
+    EXPECT_EQ(texts_[0]["textMetrics"]["align"], "left");
+    EXPECT_NEAR(texts_[0]["rect"][0].get<double>(), pageX(72), 1);
+    EXPECT_LT(texts_[0]["rect"][2].get<double>(), pageX(120));
+  }
 }
 
 }  // namespace
