@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -155,9 +156,12 @@ TEST_F(WindowServicesTest, ConnectionsAreMadeFromParameterText) {
 class SnapshotTest : public WindowServicesTest {
  protected:
   // The snapshot is read off the loop thread; the loop takes its result.
+  // The limit only ends a hang: a loaded machine may take long to run the
+  // worker, and a count of turns ran out there.
   std::optional<std::vector<std::uint8_t>> take() {
     auto snapshot = window->takeSnapshot();
-    for (int turn = 0; turn < 100000 && !snapshot.isCompleted(); ++turn) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!snapshot.isCompleted() && std::chrono::steady_clock::now() < deadline) {
       loop.runUntilIdle();
       std::this_thread::yield();
     }
