@@ -197,6 +197,12 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
   text.alignment = part.alignment;
   text.justified = part.justified;
   text.firstIndent = part.firstIndent * kUnitsPerPoint;
+  for (const ContentElement::SourceChar& c : part.chars) {
+    if (c.c == ' ') continue;
+    state->paint = c.paint;
+    text.horizontalScale = c.paint.horizontalScale;
+    break;
+  }
   std::vector<char16_t> units;
   std::vector<ContentElement::SourceChar> chars = part.chars;
   spreadLigatureWidths(threadContext(), chars);
@@ -223,11 +229,6 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
       measure(text, i, i + 1);
     }
   }
-  for (const ContentElement::SourceChar& c : part.chars) {
-    if (c.c == ' ') continue;
-    state->paint = c.paint;
-    break;
-  }
   state->text = text;
   part.paragraph = std::move(state);
   return *part.paragraph;
@@ -248,7 +249,8 @@ ParagraphLayout DocumentConnection::layOut(const ParagraphState& state) {
 void DocumentConnection::measure(ParagraphText& text, size_t from, size_t to) {
   fz_context* ctx = threadContext();
   measureRange(text.chars, from, to, [&](int style, uint32_t cp) {
-    return paragraphFonts_.advance(ctx, styles_.at(style).value_or(TextStyle{"Helvetica", 12, 0xff000000u}), cp);
+    return text.horizontalScale *
+           paragraphFonts_.advance(ctx, styles_.at(style).value_or(TextStyle{"Helvetica", 12, 0xff000000u}), cp);
   });
 }
 
@@ -305,6 +307,7 @@ void DocumentConnection::addParagraphRuns(const ParagraphState& state, const Par
         PageOverlay::Run run;
         run.font = glyph.font;
         run.size = size;
+        run.horizontalScale = static_cast<float>(state.text.horizontalScale);
         std::copy(rgb, rgb + 3, run.rgb);
         run.alpha = alpha;
         run.renderMode = state.paint.renderMode;

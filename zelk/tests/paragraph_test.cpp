@@ -943,16 +943,40 @@ TEST_F(Paragraph, StandardFacesAreEmbeddedOnlyWherePdfAWantsIt) {
   }
 }
 
+// The words poppler finds on page 1 and their boxes (points), in reading order.
+struct ReadWord {
+  std::string text;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+std::vector<ReadWord> popplerWords(const std::filesystem::path& file) {
+  const auto out = second_reader::run({"pdftotext", "-f", "1", "-l", "1", "-bbox", file.string(), "-"}).out;
+  std::vector<ReadWord> words;
+  auto number = [&](size_t at, const std::string& key) {
+    const size_t k = out.find(key + "=\"", at);
+    return k == std::string::npos ? 0.0 : std::stod(out.substr(k + key.size() + 2));
+  };
+  for (size_t at = out.find("<word "); at != std::string::npos; at = out.find("<word ", at + 1)) {
+    const size_t open = out.find('>', at), close = out.find("</word>", at);
+    if (open == std::string::npos || close == std::string::npos) break;
+    words.push_back({out.substr(open + 1, close - open - 1), number(at, "xMin"), number(at, "yMin"),
+                     number(at, "xMax"), number(at, "yMax")});
+  }
+  return words;
+}
+
 // A block keeps the way the page paints its text: an OCR layer drawn
-// invisibly over a scan stays invisible (and searchable), outlined text
-// keeps its outline's colour.
+// invisibly over a scan (or only as a clip) stays invisible and searchable,
+// with its words over the scan's at their horizontal scaling; outlined
+// text keeps its outline's colour.
 TEST_F(Paragraph, EditedBlocksKeepTheirRenderMode) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   struct Row {
     const char* paint;  // before the text object
     bool visible;
+    bool outlined;
   };
-  for (const Row& row : {Row{"3 Tr", false}, Row{"1 Tr 1 0 0 RG 0 0 1 rg", true}}) {
+  for (const Row& row : {Row{"3 Tr", false, false}, Row{"7 Tr", false, false}, Row{"3 Tr 50 Tz", false, false},
+                         Row{"60 Tz 0 g", true, false}, Row{"1 Tr 1 0 0 RG 0 0 1 rg", true, true}}) {
     SCOPED_TRACE(row.paint);
     // A grey "scan" under the text.
     const TestPage scan{.content = std::string("0.8 g 60 600 400 150 re f BT /F1 24 Tf ") + row.paint +
@@ -982,12 +1006,24 @@ TEST_F(Paragraph, EditedBlocksKeepTheirRenderMode) {
     std::string messages;
     EXPECT_NE(second_reader::popplerText(file, 1, &messages).find("Invoice 4321 paid"), std::string::npos);
     EXPECT_EQ(messages, "");
+    // Each word where the page had it, at its size and width, on one line
+    // (digits are all as wide in Helvetica).
+    const std::vector<ReadWord> was = popplerWords(original), is = popplerWords(file);
+    ASSERT_EQ(is.size(), was.size());
+    for (size_t i = 0; i < is.size(); ++i) {
+      SCOPED_TRACE(is[i].text);
+      EXPECT_NEAR(is[i].x0, was[i].x0, 0.5);
+      EXPECT_NEAR(is[i].x1, was[i].x1, 0.5);
+      EXPECT_NEAR(is[i].y0, was[i].y0, 0.5);
+      EXPECT_NEAR(is[i].y1, was[i].y1, 0.5);
+    }
     const second_reader::Picture before = second_reader::popplerPicture(original, 1);
     const second_reader::Picture after = second_reader::popplerPicture(file, 1);
     if (!row.visible) {
       EXPECT_TRUE(second_reader::differingBounds(before, after).none());
       continue;
     }
+    if (!row.outlined) continue;
     // Outlined in red, not filled in blue.
     const std::vector<double> ink = after.meanInkIn(72, 60, 400, 100);
     EXPECT_GT(ink[0], 150) << ink[0] << " " << ink[1] << " " << ink[2];
