@@ -1187,6 +1187,42 @@ TEST_F(Paragraph, RightToLeftTextKeepsItsLettersAndOrder) {
   EXPECT_EQ(messages, "");
 }
 
+// A line that mixes directions draws its Arabic one blank after the Latin
+// before it, and ends where the widths the application places its caret
+// by end: joined letters are measured as drawn, not one by one.
+TEST_F(Paragraph, MixedDirectionLinesAreDrawnAsMeasured) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  open(file_);
+  const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
+                                                                    {"faceName", "Helvetica"}, {"fontSize", 20},
+                                                                    {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
+  ASSERT_EQ(ensured["_success"], true) << ensured;
+  const std::u16string text = u"中文字体 Ab مرحبا بكم xy";
+  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                                 {"props", {{"type", "Text"}, {"rect", {100, 400, 700, 400}}, {"codes", codesOf(text)},
+                                            {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  blockId_ = inserted["data"]["props"]["id"];
+  const Mirror mirror = loaded();
+  ASSERT_EQ(mirror.text(), text);
+  ASSERT_EQ(mirror.lines.size(), 1u) << mirror.lines;
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+  const std::vector<ReadWord> words = popplerWords(file_);
+  const auto named = [&](const std::string& word) {
+    return std::find_if(words.begin(), words.end(), [&](const ReadWord& w) { return w.text == word; }) - words.begin();
+  };
+  const size_t ab = named("Ab"), xy = named("xy");
+  ASSERT_LT(ab + 1, xy) << words.size();
+  ASSERT_LT(xy, words.size());
+  const double blank = 0.278 * 20;  // Helvetica's space
+  EXPECT_NEAR(words[ab + 1].x0 - words[ab].x1, blank, 1.5);
+  EXPECT_NEAR(words[xy].x0 - words[xy - 1].x1, blank, 1.5);
+  double right = mirror.rect[0].get<double>() + mirror.lines[0]["left"].get<double>();
+  for (double advance : mirror.advances) right += advance;
+  EXPECT_NEAR(drawnX(right), words[xy].x1, 1.5);
+}
+
 TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
   startEngine();
   const std::string face = "Noto Sans CJK SC";
