@@ -120,6 +120,17 @@ class Paragraph : public ::testing::Test {
     message["pageId"] = pageId_;
     return connection_->waitForReply(connection_->post(std::move(message)));
   }
+  // Inserts a left-aligned block of `text` in a style of `face` and `size`;
+  // the insertion's reply, or the style's when that fails.
+  Json insertBlock(const std::string& face, double size, const std::u16string& text, Json rect) {
+    const Json ensured = connection_->waitForReply(
+        connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"}, {"faceName", face}, {"fontSize", size},
+                           {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
+    if (ensured["_success"] != true) return ensured;
+    return request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                    {"props", {{"type", "Text"}, {"rect", std::move(rect)}, {"codes", codesOf(text)},
+                               {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  }
   Json para(const std::string& name, Json fields = Json::object()) {
     fields["_name"] = name;
     fields["_activeType"] = "Text";
@@ -943,6 +954,13 @@ TEST_F(Paragraph, StandardFacesAreEmbeddedOnlyWherePdfAWantsIt) {
   }
 }
 
+// The number of attribute `key` of the element of pdftotext's -bbox output
+// that starts at `at`.
+double bboxNumber(const std::string& out, size_t at, const std::string& key) {
+  const size_t k = out.find(key + "=\"", at);
+  return k == std::string::npos ? 0.0 : std::stod(out.substr(k + key.size() + 2));
+}
+
 // The words poppler finds on page 1 and their boxes (points), in reading order.
 struct ReadWord {
   std::string text;
@@ -951,17 +969,26 @@ struct ReadWord {
 std::vector<ReadWord> popplerWords(const std::filesystem::path& file) {
   const auto out = second_reader::run({"pdftotext", "-f", "1", "-l", "1", "-bbox", file.string(), "-"}).out;
   std::vector<ReadWord> words;
-  auto number = [&](size_t at, const std::string& key) {
-    const size_t k = out.find(key + "=\"", at);
-    return k == std::string::npos ? 0.0 : std::stod(out.substr(k + key.size() + 2));
-  };
   for (size_t at = out.find("<word "); at != std::string::npos; at = out.find("<word ", at + 1)) {
     const size_t open = out.find('>', at), close = out.find("</word>", at);
     if (open == std::string::npos || close == std::string::npos) break;
-    words.push_back({out.substr(open + 1, close - open - 1), number(at, "xMin"), number(at, "yMin"),
-                     number(at, "xMax"), number(at, "yMax")});
+    words.push_back({out.substr(open + 1, close - open - 1), bboxNumber(out, at, "xMin"), bboxNumber(out, at, "yMin"),
+                     bboxNumber(out, at, "xMax"), bboxNumber(out, at, "yMax")});
   }
   return words;
+}
+
+// The lines poppler finds on page 1, their edges in points.
+struct ReadLine {
+  double left = 0, right = 0, top = 0;
+};
+std::vector<ReadLine> popplerLines(const std::filesystem::path& file) {
+  const auto out = second_reader::run({"pdftotext", "-f", "1", "-l", "1", "-bbox-layout", file.string(), "-"}).out;
+  std::vector<ReadLine> lines;
+  for (size_t at = out.find("<line "); at != std::string::npos; at = out.find("<line ", at + 1)) {
+    lines.push_back({bboxNumber(out, at, "xMin"), bboxNumber(out, at, "xMax"), bboxNumber(out, at, "yMin")});
+  }
+  return lines;
 }
 
 // A block keeps the way the page paints its text: an OCR layer drawn
@@ -1193,14 +1220,8 @@ TEST_F(Paragraph, RightToLeftTextKeepsItsLettersAndOrder) {
 TEST_F(Paragraph, MixedDirectionLinesAreDrawnAsMeasured) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   open(file_);
-  const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
-                                                                    {"faceName", "Helvetica"}, {"fontSize", 20},
-                                                                    {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
-  ASSERT_EQ(ensured["_success"], true) << ensured;
   const std::u16string text = u"中文字体 Ab مرحبا بكم xy";
-  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
-                                 {"props", {{"type", "Text"}, {"rect", {100, 400, 700, 400}}, {"codes", codesOf(text)},
-                                            {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  const Json inserted = insertBlock("Helvetica", 20, text, {100, 400, 700, 400});
   ASSERT_EQ(inserted["_success"], true) << inserted;
   blockId_ = inserted["data"]["props"]["id"];
   const Mirror mirror = loaded();
@@ -1230,13 +1251,8 @@ TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
   if (std::find(faces.begin(), faces.end(), face) == faces.end()) GTEST_SKIP() << "no " << face;
 
   open(file_);
-  const Json ensured = connection_->waitForReply(connection_->post(
-      {{"_name", "/Style.Ensure"}, {"_handler", "STYLE"}, {"faceName", face}, {"fontSize", 14}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
-  ASSERT_EQ(ensured["_success"], true) << ensured;
   const std::u16string text = u"Αλφα βητα 中文字 mixed";
-  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
-                                 {"props", {{"type", "Text"}, {"rect", {100, 300, 400, 300}}, {"codes", codesOf(text)},
-                                            {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  const Json inserted = insertBlock(face, 14, text, {100, 300, 400, 300});
   ASSERT_EQ(inserted["_success"], true) << inserted;
   EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
   EXPECT_EQ(muPdfBlockText(file_, inserted["data"]["props"]["rect"]), text);
@@ -1292,23 +1308,6 @@ std::string chineseToUnicode() {
       "1 begincodespacerange <0000> <FFFF> endcodespacerange 4 beginbfchar <0BB8> <5185> <0BB9> <5BB9> "
       "<0BBA> <8FD9> <0BBB> <662F> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
   return "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream";
-}
-
-// The lines poppler finds on page 1, their edges in points.
-struct ReadLine {
-  double left = 0, right = 0, top = 0;
-};
-std::vector<ReadLine> popplerLines(const std::filesystem::path& file) {
-  const auto out = second_reader::run({"pdftotext", "-f", "1", "-l", "1", "-bbox-layout", file.string(), "-"}).out;
-  std::vector<ReadLine> lines;
-  auto number = [&](size_t at, const std::string& key) {
-    const size_t k = out.find(key + "=\"", at);
-    return k == std::string::npos ? 0.0 : std::stod(out.substr(k + key.size() + 2));
-  };
-  for (size_t at = out.find("<line "); at != std::string::npos; at = out.find("<line ", at + 1)) {
-    lines.push_back({number(at, "xMin"), number(at, "xMax"), number(at, "yMin")});
-  }
-  return lines;
 }
 
 TEST_F(Paragraph, PageLinesJoinIntoOneTextAsTheyRead) {
