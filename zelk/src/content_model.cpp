@@ -678,7 +678,17 @@ std::unique_ptr<PageContent> PageContent::read(fz_context* ctx, pdf_document* do
     applyWrittenBlockMarks(readWrittenBlockMarks(ctx, doc, page), content->ctm_, content->elements_);
     paints = TextPaints::read(ctx, &page->super);
     for (ContentElement& element : content->elements_) {
-      for (ContentElement::SourceChar& c : element.chars) c.paint = paints.at(c.origin);
+      bool sized = false;
+      for (ContentElement::SourceChar& c : element.chars) {
+        c.paint = paints.at(c.origin);
+        // The structured text's size is the glyph's mean scale; a glyph
+        // drawn narrower (Tz) keeps its font size, the height it stands.
+        c.size /= std::sqrt(c.paint.horizontalScale);
+        if (!sized && c.c != ' ' && c.c != '\t') {
+          element.fontSize = c.size;
+          sized = true;
+        }
+      }
     }
     for (ContentElement& element : content->elements_) element.key = nextKey++;
   }

@@ -199,7 +199,9 @@ class DocumentConnection : public Connection, private FormSessionHost {
   ParagraphState& paragraphOf(ContentElement& part);
   ParagraphLayout layOut(const ParagraphState& state);
   // Sets the advances of [from, to) in the characters' fonts.
-  void measure(ParagraphText& text, size_t from, size_t to);
+  // Sets the advances of [from, to), and those of every right-to-left
+  // run as shaped unless `shaped` is false.
+  void measure(ParagraphText& text, size_t from, size_t to, bool shaped = true);
   // "/Update" of a text block: moves and re-flows it at a new "rect",
   // restyles it with "color" or "textMetrics".
   void paragraphUpdate(const Message& message, ElementStore::Element& element, const Json& props);

@@ -197,6 +197,12 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
   text.alignment = part.alignment;
   text.justified = part.justified;
   text.firstIndent = part.firstIndent * kUnitsPerPoint;
+  for (const ContentElement::SourceChar& c : part.chars) {
+    if (c.c == ' ') continue;
+    state->paint = c.paint;
+    text.horizontalScale = c.paint.horizontalScale;
+    break;
+  }
   std::vector<char16_t> units;
   std::vector<ContentElement::SourceChar> chars = part.chars;
   spreadLigatureWidths(threadContext(), chars);
@@ -220,14 +226,10 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
     const char16_t code = text.chars[i].code;
     const bool surrogateTail = code >= 0xdc00 && code <= 0xdfff;
     if (isRightToLeftCharacter(code) || (text.chars[i].advance == 0 && !surrogateTail && takesWidth(code))) {
-      measure(text, i, i + 1);
+      measure(text, i, i + 1, false);
     }
   }
-  for (const ContentElement::SourceChar& c : part.chars) {
-    if (c.c == ' ') continue;
-    state->paint = c.paint;
-    break;
-  }
+  measure(text, 0, 0);
   state->text = text;
   part.paragraph = std::move(state);
   return *part.paragraph;
@@ -245,11 +247,15 @@ ParagraphLayout DocumentConnection::layOut(const ParagraphState& state) {
   });
 }
 
-void DocumentConnection::measure(ParagraphText& text, size_t from, size_t to) {
+void DocumentConnection::measure(ParagraphText& text, size_t from, size_t to, bool shaped) {
   fz_context* ctx = threadContext();
+  const auto styleOf = [&](int style) { return styles_.at(style).value_or(TextStyle{"Helvetica", 12, 0xff000000u}); };
   measureRange(text.chars, from, to, [&](int style, uint32_t cp) {
-    return paragraphFonts_.advance(ctx, styles_.at(style).value_or(TextStyle{"Helvetica", 12, 0xff000000u}), cp);
+    return text.horizontalScale * paragraphFonts_.advance(ctx, styleOf(style), cp);
   });
+  // Right-to-left letters join with their neighbours, on either side of
+  // the range: their runs are measured whole, as drawn.
+  if (shaped) shapeRightToLeftAdvances(ctx, paragraphFonts_, styleOf, text.chars, text.horizontalScale);
 }
 
 Json DocumentConnection::paragraphData(ContentElement& part, const PageSpace& space, Json delta, bool loading) {
@@ -305,6 +311,7 @@ void DocumentConnection::addParagraphRuns(const ParagraphState& state, const Par
         PageOverlay::Run run;
         run.font = glyph.font;
         run.size = size;
+        run.horizontalScale = static_cast<float>(state.text.horizontalScale);
         std::copy(rgb, rgb + 3, run.rgb);
         run.alpha = alpha;
         run.renderMode = state.paint.renderMode;

@@ -32,6 +32,13 @@ std::vector<LineGlyph> lineGlyphs(fz_context* ctx, ParagraphFonts& fonts,
                                   const std::function<TextStyle(int)>& styleOf, const std::vector<ParaChar>& chars,
                                   const ParaLine& line, double left, float baseline, bool rightToLeft);
 
+// Gives the characters of the text's right-to-left runs the widths of
+// their glyphs as lineGlyphs shapes and draws them (joined letters are
+// narrower than the letters alone), so that line breaks, the caret and the
+// page agree. Other characters keep the advances they have.
+void shapeRightToLeftAdvances(fz_context* ctx, ParagraphFonts& fonts, const std::function<TextStyle(int)>& styleOf,
+                              std::vector<ParaChar>& chars, double horizontalScale);
+
 // A character of a right-to-left script (or a mark that rides on one).
 bool isRightToLeftCharacter(uint32_t c);
 

@@ -140,8 +140,8 @@ void drawOverlayText(fz_context* ctx, fz_device* device, const PageOverlay& over
     fz_try(ctx) {
       for (const PageOverlay::Glyph& g : run.glyphs) {
         // Page coordinates run downwards; glyphs stand upright.
-        fz_show_glyph(ctx, text, run.font.get(), fz_make_matrix(run.size, 0, 0, -run.size, g.x, g.y), g.id,
-                      g.unicode, 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
+        const fz_matrix trm = fz_make_matrix(run.size * run.horizontalScale, 0, 0, -run.size, g.x, g.y);
+        fz_show_glyph(ctx, text, run.font.get(), trm, g.id, g.unicode, 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
       }
       // Painted as the page paints the block: invisible text (a scan's
       // OCR layer) stays invisible, outlined text outlined.

@@ -23,6 +23,7 @@ struct PageOverlay {
   struct Run {
     SharedFont font;
     float size = 0;  // points
+    float horizontalScale = 1;  // as the Tz operator, over 100
     float rgb[3] = {0, 0, 0};
     float alpha = 1;
     int renderMode = 0;  // as the Tr operator: 0 fill, 1 stroke, 2 both, 3 invisible

@@ -35,6 +35,9 @@ struct ParagraphText {
   // (points, y down) and its width in page units. Moves and resizes are
   // steps of the block's history like edits.
   double left = 0, top = 0, width = 0;
+  // The glyphs' width against their font's (Tz / 100): an OCR layer sets
+  // it per word so its words cover the scan's. Advances are measured with it.
+  double horizontalScale = 1;
   bool operator==(const ParagraphText&) const = default;
 };
 

@@ -25,9 +25,14 @@ void noteText(fz_device* dev, const fz_text* text, fz_matrix ctm, bool filled, b
               uint32_t strokeColour) {
   TextPaints* paints = reinterpret_cast<PaintDevice*>(dev)->paints;
   for (const fz_text_span* span = text->head; span; span = span->next) {
+    // The glyphs' width against their height as drawn: the horizontal
+    // scaling, whatever the text is turned by.
+    const fz_matrix trm = fz_concat(span->trm, ctm);
+    const float height = std::hypot(trm.c, trm.d);
+    const float scale = height > 0 ? std::hypot(trm.a, trm.b) / height : 1;
     for (int i = 0; i < span->len; ++i) {
       const fz_point origin = fz_transform_point_xy(span->items[i].x, span->items[i].y, ctm);
-      paints->note(origin, filled, stroked, hidden, strokeColour);
+      paints->note(origin, filled, stroked, hidden, strokeColour, scale > 0 ? scale : 1);
     }
   }
 }
@@ -39,8 +44,10 @@ std::pair<long, long> TextPaints::keyOf(fz_point origin) {
   return {std::lround(origin.x * 100), std::lround(origin.y * 100)};
 }
 
-void TextPaints::note(fz_point origin, bool filled, bool stroked, bool hidden, uint32_t strokeColour) {
+void TextPaints::note(fz_point origin, bool filled, bool stroked, bool hidden, uint32_t strokeColour,
+                      float horizontalScale) {
   Seen& seen = glyphs_[keyOf(origin)];
+  seen.horizontalScale = horizontalScale;
   seen.filled = seen.filled || filled;
   seen.hidden = seen.hidden || hidden;
   if (stroked) {
@@ -53,10 +60,10 @@ TextPaint TextPaints::at(fz_point origin) const {
   const auto found = glyphs_.find(keyOf(origin));
   if (found == glyphs_.end()) return {};
   const Seen& seen = found->second;
-  if (seen.filled && seen.stroked) return {2, seen.strokeColour};
-  if (seen.stroked) return {1, seen.strokeColour};
-  if (seen.filled) return {};
-  return {seen.hidden ? 3 : 0, 0xff000000};
+  if (seen.filled && seen.stroked) return {2, seen.strokeColour, seen.horizontalScale};
+  if (seen.stroked) return {1, seen.strokeColour, seen.horizontalScale};
+  if (seen.filled) return {0, 0xff000000, seen.horizontalScale};
+  return {seen.hidden ? 3 : 0, 0xff000000, seen.horizontalScale};
 }
 
 TextPaints TextPaints::read(fz_context* ctx, fz_page* page) {
@@ -72,6 +79,13 @@ TextPaints TextPaints::read(fz_context* ctx, fz_page* page) {
   dev->super.ignore_text = [](fz_context*, fz_device* d, const fz_text* text, fz_matrix ctm) {
     noteText(d, text, ctm, false, false, true, 0);
   };
+  // Text that only clips (mode 7) paints nothing; written again it stays
+  // unpainted. Modes 4 to 6 fill or stroke as well, which counts first.
+  dev->super.clip_text = [](fz_context*, fz_device* d, const fz_text* text, fz_matrix ctm, fz_rect) {
+    noteText(d, text, ctm, false, false, true, 0);
+  };
+  dev->super.clip_stroke_text = [](fz_context*, fz_device* d, const fz_text* text, const fz_stroke_state*,
+                                   fz_matrix ctm, fz_rect) { noteText(d, text, ctm, false, false, true, 0); };
   fz_try(ctx) {
     fz_run_page_contents(ctx, page, &dev->super, fz_identity, nullptr);
     fz_close_device(ctx, &dev->super);

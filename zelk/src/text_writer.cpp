@@ -88,7 +88,10 @@ void GlyphTextWriter::write(const std::vector<PageOverlay::Run>& runs, fz_matrix
   fz_append_string(ctx_, content, "BT\n");
   const PageOverlay::Run* state = nullptr;  // the run whose mode and colours are set
   for (const PageOverlay::Run& run : runs) {
-    if (!run.font || !(run.size > 0)) continue;
+    if (!run.font || !(run.size > 0) || !(run.horizontalScale > 0)) continue;
+    if (!state ? run.horizontalScale != 1 : state->horizontalScale != run.horizontalScale) {
+      fz_append_printf(ctx_, content, "%g Tz\n", run.horizontalScale * 100);
+    }
     if (!state || state->renderMode != run.renderMode || !std::equal(run.rgb, run.rgb + 3, state->rgb)) {
       fz_append_printf(ctx_, content, "%d Tr %g %g %g rg\n", run.renderMode, run.rgb[0], run.rgb[1], run.rgb[2]);
     }
@@ -143,14 +146,16 @@ void GlyphTextWriter::write(const std::vector<PageOverlay::Run>& runs, fz_matrix
         lineY = g.y;
         pen = 0;
       } else {
-        const double adjust = std::round(-((g.x - lineX) - pen) * 10000 / run.size) / 10;
+        // An adjustment is in the text's own units, which Tz scales.
+        const double unit = run.size * run.horizontalScale;
+        const double adjust = std::round(-((g.x - lineX) - pen) * 10000 / unit) / 10;
         if (adjust != 0) {
           fz_append_printf(ctx_, content, "%g", adjust);
-          pen -= adjust * run.size / 1000;
+          pen -= adjust * unit / 1000;
         }
       }
       fz_append_printf(ctx_, content, isSimpleProgram(slot->program) ? "<%02x>" : "<%04x>", known->second);
-      pen += glyphWidthOf(ctx_, font, glyph) * run.size / 1000.0;
+      pen += glyphWidthOf(ctx_, font, glyph) * run.size * run.horizontalScale / 1000.0;
     }
     if (open) fz_append_string(ctx_, content, "] TJ\n");
   }

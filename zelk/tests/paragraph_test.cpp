@@ -120,6 +120,17 @@ class Paragraph : public ::testing::Test {
     message["pageId"] = pageId_;
     return connection_->waitForReply(connection_->post(std::move(message)));
   }
+  // Inserts a left-aligned block of `text` in a style of `face` and `size`;
+  // the insertion's reply, or the style's when that fails.
+  Json insertBlock(const std::string& face, double size, const std::u16string& text, Json rect) {
+    const Json ensured = connection_->waitForReply(
+        connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"}, {"faceName", face}, {"fontSize", size},
+                           {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
+    if (ensured["_success"] != true) return ensured;
+    return request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                    {"props", {{"type", "Text"}, {"rect", std::move(rect)}, {"codes", codesOf(text)},
+                               {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  }
   Json para(const std::string& name, Json fields = Json::object()) {
     fields["_name"] = name;
     fields["_activeType"] = "Text";
@@ -943,16 +954,56 @@ TEST_F(Paragraph, StandardFacesAreEmbeddedOnlyWherePdfAWantsIt) {
   }
 }
 
+// The number of attribute `key` of the element of pdftotext's -bbox output
+// that starts at `at`.
+double bboxNumber(const std::string& out, size_t at, const std::string& key) {
+  const size_t k = out.find(key + "=\"", at);
+  return k == std::string::npos ? 0.0 : std::stod(out.substr(k + key.size() + 2));
+}
+
+// The words poppler finds on page 1 and their boxes (points), in reading order.
+struct ReadWord {
+  std::string text;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+std::vector<ReadWord> popplerWords(const std::filesystem::path& file) {
+  const auto out = second_reader::run({"pdftotext", "-f", "1", "-l", "1", "-bbox", file.string(), "-"}).out;
+  std::vector<ReadWord> words;
+  for (size_t at = out.find("<word "); at != std::string::npos; at = out.find("<word ", at + 1)) {
+    const size_t open = out.find('>', at), close = out.find("</word>", at);
+    if (open == std::string::npos || close == std::string::npos) break;
+    words.push_back({out.substr(open + 1, close - open - 1), bboxNumber(out, at, "xMin"), bboxNumber(out, at, "yMin"),
+                     bboxNumber(out, at, "xMax"), bboxNumber(out, at, "yMax")});
+  }
+  return words;
+}
+
+// The lines poppler finds on page 1, their edges in points.
+struct ReadLine {
+  double left = 0, right = 0, top = 0;
+};
+std::vector<ReadLine> popplerLines(const std::filesystem::path& file) {
+  const auto out = second_reader::run({"pdftotext", "-f", "1", "-l", "1", "-bbox-layout", file.string(), "-"}).out;
+  std::vector<ReadLine> lines;
+  for (size_t at = out.find("<line "); at != std::string::npos; at = out.find("<line ", at + 1)) {
+    lines.push_back({bboxNumber(out, at, "xMin"), bboxNumber(out, at, "xMax"), bboxNumber(out, at, "yMin")});
+  }
+  return lines;
+}
+
 // A block keeps the way the page paints its text: an OCR layer drawn
-// invisibly over a scan stays invisible (and searchable), outlined text
-// keeps its outline's colour.
+// invisibly over a scan (or only as a clip) stays invisible and searchable,
+// with its words over the scan's at their horizontal scaling; outlined
+// text keeps its outline's colour.
 TEST_F(Paragraph, EditedBlocksKeepTheirRenderMode) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   struct Row {
     const char* paint;  // before the text object
     bool visible;
+    bool outlined;
   };
-  for (const Row& row : {Row{"3 Tr", false}, Row{"1 Tr 1 0 0 RG 0 0 1 rg", true}}) {
+  for (const Row& row : {Row{"3 Tr", false, false}, Row{"7 Tr", false, false}, Row{"3 Tr 50 Tz", false, false},
+                         Row{"60 Tz 0 g", true, false}, Row{"1 Tr 1 0 0 RG 0 0 1 rg", true, true}}) {
     SCOPED_TRACE(row.paint);
     // A grey "scan" under the text.
     const TestPage scan{.content = std::string("0.8 g 60 600 400 150 re f BT /F1 24 Tf ") + row.paint +
@@ -982,12 +1033,24 @@ TEST_F(Paragraph, EditedBlocksKeepTheirRenderMode) {
     std::string messages;
     EXPECT_NE(second_reader::popplerText(file, 1, &messages).find("Invoice 4321 paid"), std::string::npos);
     EXPECT_EQ(messages, "");
+    // Each word where the page had it, at its size and width, on one line
+    // (digits are all as wide in Helvetica).
+    const std::vector<ReadWord> was = popplerWords(original), is = popplerWords(file);
+    ASSERT_EQ(is.size(), was.size());
+    for (size_t i = 0; i < is.size(); ++i) {
+      SCOPED_TRACE(is[i].text);
+      EXPECT_NEAR(is[i].x0, was[i].x0, 0.5);
+      EXPECT_NEAR(is[i].x1, was[i].x1, 0.5);
+      EXPECT_NEAR(is[i].y0, was[i].y0, 0.5);
+      EXPECT_NEAR(is[i].y1, was[i].y1, 0.5);
+    }
     const second_reader::Picture before = second_reader::popplerPicture(original, 1);
     const second_reader::Picture after = second_reader::popplerPicture(file, 1);
     if (!row.visible) {
       EXPECT_TRUE(second_reader::differingBounds(before, after).none());
       continue;
     }
+    if (!row.outlined) continue;
     // Outlined in red, not filled in blue.
     const std::vector<double> ink = after.meanInkIn(72, 60, 400, 100);
     EXPECT_GT(ink[0], 150) << ink[0] << " " << ink[1] << " " << ink[2];
@@ -1151,6 +1214,36 @@ TEST_F(Paragraph, RightToLeftTextKeepsItsLettersAndOrder) {
   EXPECT_EQ(messages, "");
 }
 
+// A line that mixes directions draws its Arabic one blank after the Latin
+// before it, and ends where the widths the application places its caret
+// by end: joined letters are measured as drawn, not one by one.
+TEST_F(Paragraph, MixedDirectionLinesAreDrawnAsMeasured) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  open(file_);
+  const std::u16string text = u"中文字体 Ab مرحبا بكم xy";
+  const Json inserted = insertBlock("Helvetica", 20, text, {100, 400, 700, 400});
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  blockId_ = inserted["data"]["props"]["id"];
+  const Mirror mirror = loaded();
+  ASSERT_EQ(mirror.text(), text);
+  ASSERT_EQ(mirror.lines.size(), 1u) << mirror.lines;
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+  const std::vector<ReadWord> words = popplerWords(file_);
+  const auto named = [&](const std::string& word) {
+    return std::find_if(words.begin(), words.end(), [&](const ReadWord& w) { return w.text == word; }) - words.begin();
+  };
+  const size_t ab = named("Ab"), xy = named("xy");
+  ASSERT_LT(ab + 1, xy) << words.size();
+  ASSERT_LT(xy, words.size());
+  const double blank = 0.278 * 20;  // Helvetica's space
+  EXPECT_NEAR(words[ab + 1].x0 - words[ab].x1, blank, 1.5);
+  EXPECT_NEAR(words[xy].x0 - words[xy - 1].x1, blank, 1.5);
+  double right = mirror.rect[0].get<double>() + mirror.lines[0]["left"].get<double>();
+  for (double advance : mirror.advances) right += advance;
+  EXPECT_NEAR(drawnX(right), words[xy].x1, 1.5);
+}
+
 TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
   startEngine();
   const std::string face = "Noto Sans CJK SC";
@@ -1158,13 +1251,8 @@ TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
   if (std::find(faces.begin(), faces.end(), face) == faces.end()) GTEST_SKIP() << "no " << face;
 
   open(file_);
-  const Json ensured = connection_->waitForReply(connection_->post(
-      {{"_name", "/Style.Ensure"}, {"_handler", "STYLE"}, {"faceName", face}, {"fontSize", 14}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
-  ASSERT_EQ(ensured["_success"], true) << ensured;
   const std::u16string text = u"Αλφα βητα 中文字 mixed";
-  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
-                                 {"props", {{"type", "Text"}, {"rect", {100, 300, 400, 300}}, {"codes", codesOf(text)},
-                                            {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  const Json inserted = insertBlock(face, 14, text, {100, 300, 400, 300});
   ASSERT_EQ(inserted["_success"], true) << inserted;
   EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
   EXPECT_EQ(muPdfBlockText(file_, inserted["data"]["props"]["rect"]), text);
@@ -1220,23 +1308,6 @@ std::string chineseToUnicode() {
       "1 begincodespacerange <0000> <FFFF> endcodespacerange 4 beginbfchar <0BB8> <5185> <0BB9> <5BB9> "
       "<0BBA> <8FD9> <0BBB> <662F> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
   return "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream";
-}
-
-// The lines poppler finds on page 1, their edges in points.
-struct ReadLine {
-  double left = 0, right = 0, top = 0;
-};
-std::vector<ReadLine> popplerLines(const std::filesystem::path& file) {
-  const auto out = second_reader::run({"pdftotext", "-f", "1", "-l", "1", "-bbox-layout", file.string(), "-"}).out;
-  std::vector<ReadLine> lines;
-  auto number = [&](size_t at, const std::string& key) {
-    const size_t k = out.find(key + "=\"", at);
-    return k == std::string::npos ? 0.0 : std::stod(out.substr(k + key.size() + 2));
-  };
-  for (size_t at = out.find("<line "); at != std::string::npos; at = out.find("<line ", at + 1)) {
-    lines.push_back({number(at, "xMin"), number(at, "xMax"), number(at, "yMin")});
-  }
-  return lines;
 }
 
 TEST_F(Paragraph, PageLinesJoinIntoOneTextAsTheyRead) {
