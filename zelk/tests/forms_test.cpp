@@ -95,6 +95,19 @@ class Forms : public ::testing::Test {
       if (holds(frame.get())) return true;
     }
   }
+  // The frame of a view change sent now, one pixel taller or shorter than
+  // the last: the engine handles messages in order and renders in request
+  // order, so every frame that the messages before it asked for comes
+  // first, and the next frame is the next state's.
+  FramePtr frameAfterEverythingSent() {
+    viewHeight_ = viewHeight_ == 600 ? 601 : 600;
+    connection_.send(viewMessage(700, viewHeight_, 1, 1, 0, 0));
+    first_.reset();
+    for (;;) {
+      FramePtr frame = connection_.waitForFrame();
+      if (!frame || ZELKFrame_GetHeight(frame.get()) == viewHeight_) return frame;
+    }
+  }
   // Dark pixels inside a rectangle given in points.
   static int darkPixels(const ZELKFrame* frame, double left, double top, double right, double bottom) {
     int count = 0;
@@ -109,6 +122,7 @@ class Forms : public ::testing::Test {
 
   HostConnection connection_;
   FramePtr first_;  // the document as loaded
+  int viewHeight_ = 600;
 };
 
 TEST_F(Forms, TypingBackspaceTheUndoKeyAndFormUndoInATextField) {
@@ -200,12 +214,18 @@ TEST_F(Forms, CaretShowsOverTheTextAndBlinksEveryHalfSecond) {
 
   const int textOnly = ink(first_.get());
   click(140, 127);
-  int withCaret = 0;
-  ASSERT_TRUE(frameWhere([&](const ZELKFrame* f) { return (withCaret = ink(f)) > textOnly; }));
+  // Once the click is handled its caret shows, and its blink timer runs
+  // before the clock is moved on.
+  FramePtr clicked = frameAfterEverythingSent();
+  ASSERT_TRUE(clicked);
+  const int withCaret = ink(clicked.get());
+  ASSERT_GT(withCaret, textOnly);
   for (int blink = 0; blink < 4; ++blink) {
     FormBlinkClock::instance().advance(FormSession::kBlinkPeriod);
-    const int expected = blink % 2 == 0 ? textOnly : withCaret;
-    EXPECT_TRUE(frameWhere([&](const ZELKFrame* f) { return ink(f) == expected; })) << blink;
+    // Nothing else renders: the next frame is the blink's.
+    FramePtr frame = connection_.waitForFrame();
+    ASSERT_TRUE(frame) << blink;
+    EXPECT_EQ(ink(frame.get()), blink % 2 == 0 ? textOnly : withCaret) << blink;
   }
 }
 
