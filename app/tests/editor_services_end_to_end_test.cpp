@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "actions/intent_dispatch.h"
 #include "actions/intents.h"
-#include "actions/widget_action_lookup.h"
 #include "app.h"
 #include "base/src/svg_icon.h"
 #include "base/src/text_util.h"
@@ -30,6 +28,8 @@
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
+#include "window_actions/intent_dispatch.h"
+#include "window_actions/widget_action_lookup.h"
 #include "workspace/window_editor_services.h"
 #include "workspace/workspace.h"
 #include "test_paths.h"
