@@ -187,6 +187,23 @@ TEST_F(EditorServicesEndToEndTest, AProtectedTabPrintsWithItsPassword) {
   for (const std::string& line : log.lines()) EXPECT_EQ(line.find("openpassword"), std::string::npos) << line;
 }
 
+// An editor that asks for a signature sample gets the add-signature dialog
+// of its tab; the request ends when the dialog closes.
+TEST_F(EditorServicesEndToEndTest, ASignatureRequestOpensTheDialogOverTheTab) {
+  start(kOneDocument);
+  Editor& editor = openChangedDocument();
+  ui::Future<void> asked = editor.services().workspace->addSignatureSample(editor);
+  settle();
+  const std::string cancel = upperCase(texts->cancel());
+  ASSERT_TRUE(shows(cancel));
+  EXPECT_TRUE(tester.any(ui::find::byKey(ui::ValueKey("SigningPad"))));
+  EXPECT_FALSE(asked.isCompleted()) << "until the dialog closes";
+  tester.tap(ui::find::text(cancel));
+  settle();
+  EXPECT_TRUE(asked.isCompleted());
+  EXPECT_FALSE(shows(cancel));
+}
+
 // Saving a new document asks for a place through the Save As command; a host
 // that cannot show the save panel gets an alert rather than nothing.
 TEST_F(EditorServicesEndToEndTest, ANewDocumentsSaveAsksForAPlaceAndAMissingPanelIsShown) {
