@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,17 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
       tester->pump();
       return done();
     });
+  }
+
+  // The same, for work whose last steps run on a worker thread: waits for
+  // any task posted to the loop, not only the engine's.
+  bool waitForPosted(const std::function<bool()>& done) {
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      tester->pump();
+      if (done()) return true;
+      if (!tester->loop().waitForDueTask(hang)) return false;
+    }
   }
 
   bool shown(const EditorWorkspace& workspace) {
@@ -549,7 +561,8 @@ TEST_F(WorkspaceEndToEndTest, TheAnnotationsPageListsCardsByPageAndExportsMarkdo
   host.reply("/SavePanel.Open", json{{"items", {path}}});
   tester->tap(exportButton);
   tester->pump(AnnotationContents::kExportDelay);
-  ASSERT_TRUE(waitFor([&] { return !host.receivedNamed("/File.Open").empty(); }));
+  // The file is written on a worker thread.
+  ASSERT_TRUE(waitForPosted([&] { return !host.receivedNamed("/File.Open").empty(); }));
   std::ostringstream text;
   text << std::ifstream(path).rdbuf();
   const std::string summary = text.str();
