@@ -1,6 +1,6 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -157,10 +157,8 @@ class SnapshotTest : public WindowServicesTest {
   // The snapshot is read off the loop thread; the loop takes its result.
   std::optional<std::vector<std::uint8_t>> take() {
     auto snapshot = window->takeSnapshot();
-    for (int turn = 0; turn < 100000 && !snapshot.isCompleted(); ++turn) {
-      loop.runUntilIdle();
-      std::this_thread::yield();
-    }
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (loop.runUntilIdle(); !snapshot.isCompleted() && loop.waitForDueTask(hang);) loop.runUntilIdle();
     return snapshot.value();
   }
 
