@@ -1,6 +1,5 @@
 #include "app.h"
 
-#include "actions/application_actions.h"
 #include "actions/application_shortcuts.h"
 #include "dragging_urls_overlay.h"
 #include "l10n/app_localizations.h"
@@ -33,6 +32,7 @@
 #include "ui/widgets/stack_widgets.h"
 #include "ui/widgets/text.h"
 #include "window.h"
+#include "window_actions/application_actions.h"
 
 namespace folivra {
 

@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "actions/intent_dispatch.h"
-#include "actions/widget_action_lookup.h"
 #include "app.h"
 #include "base/src/crash_report_client.h"
 #include "base/src/logger.h"
@@ -30,6 +28,8 @@
 #include "ui/embedding/engine_context.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
+#include "window_actions/intent_dispatch.h"
+#include "window_actions/widget_action_lookup.h"
 #include "workspace/window_editor_services.h"
 #include "workspace/workspace.h"
 

@@ -30,10 +30,14 @@ folivra_register_suites(\"$<TARGET_FILE:${target}>\" \"${module}\" \"${suites_fi
                ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
 endfunction()
 
+find_program(FOLIVRA_PYTHON3 python3 REQUIRED)
+
+# The application library's folders include only the layers below them.
+add_test(NAME build.layers COMMAND ${FOLIVRA_PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR})
+
 # Files compiled in one unit see each other's private helpers; a second
 # helper of the same name may silently take over the first one's calls.
 if(FOLIVRA_UNITY_BUILD)
-  find_program(FOLIVRA_PYTHON3 python3 REQUIRED)
   add_test(NAME build.unit_names
            COMMAND ${FOLIVRA_PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/check-unit-names ${CMAKE_BINARY_DIR})
 endif()

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "about_dialog.h"
-#include "actions/application_actions.h"
 #include "actions/intents.h"
 #include "l10n/app_localizations.h"
 #include "menu/app_menu.h"
@@ -26,6 +25,7 @@
 #include "ui/widgets/flex_widgets.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/text.h"
+#include "window_actions/application_actions.h"
 
 namespace folivra {
 namespace {

@@ -2,7 +2,9 @@
 // tab model on the root screen, the fake host, the fake engine behind the
 // one real document tab, and fake tabs for the documents commands open.
 
-#include "actions/application_actions.h"
+#include "window_actions/application_actions.h"
+#include "window_actions/intent_dispatch.h"
+#include "window_actions/widget_action_lookup.h"
 
 #include <cstdlib>
 #include <memory>
@@ -13,9 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "about_dialog.h"
-#include "actions/intent_dispatch.h"
 #include "actions/intents.h"
-#include "actions/widget_action_lookup.h"
 #include "app.h"
 #include "base/src/open_url.h"
 #include "base/src/svg_icon.h"

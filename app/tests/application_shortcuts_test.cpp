@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "actions/application_actions.h"
 #include "actions/intents.h"
+#include "window_actions/application_actions.h"
 
 namespace folivra {
 namespace {

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pdf/src/element_type.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/log_capture.h"
 #include "ui/foundation/virtual_event_loop.h"
@@ -120,9 +119,9 @@ TEST_F(ChannelTest, ARequestNamingAnElementKindIsAddressedToItsDomain) {
     const char* activeType;
   };
   const std::vector<Case> cases = {
-      {{.type = ContentTypes::image()}, "CONTENT", "Image"},
-      {{.type = AnnotationTypes::highlight()}, "ANNOTATION", "Highlight"},
-      {{.handler = "OUTLINE", .type = AnnotationTypes::ink()}, "ANNOTATION", "Ink"},
+      {{.element = ElementTag{"Image", "CONTENT"}}, "CONTENT", "Image"},
+      {{.element = ElementTag{"Highlight", "ANNOTATION"}}, "ANNOTATION", "Highlight"},
+      {{.handler = "OUTLINE", .element = ElementTag{"Ink", "ANNOTATION"}}, "ANNOTATION", "Ink"},
   };
   for (const Case& c : cases) {
     host.clearReceived();

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "actions/intent_actions.h"
-#include "actions/intent_dispatch.h"
 #include "actions/intents.h"
-#include "actions/widget_action_lookup.h"
 #include "base/src/svg_icon.h"
 #include "controls/popup_menu.h"
 #include "tests/support/app_fixture.h"
@@ -13,6 +10,9 @@
 #include "ui/widgets/actions.h"
 #include "ui/widgets/basic.h"
 #include "test_paths.h"
+#include "window_actions/intent_actions.h"
+#include "window_actions/intent_dispatch.h"
+#include "window_actions/widget_action_lookup.h"
 
 namespace folivra {
 namespace {

@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "actions/intent_dispatch.h"
 #include "actions/intents.h"
-#include "actions/widget_action_lookup.h"
 #include "app.h"
 #include "base/src/svg_icon.h"
 #include "base/src/text_util.h"
@@ -30,6 +28,8 @@
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
+#include "window_actions/intent_dispatch.h"
+#include "window_actions/widget_action_lookup.h"
 #include "workspace/window_editor_services.h"
 #include "workspace/workspace.h"
 #include "test_paths.h"
@@ -185,6 +185,23 @@ TEST_F(EditorServicesEndToEndTest, AProtectedTabPrintsWithItsPassword) {
   EXPECT_EQ(printed[0]["url"], "/docs/report.pdf");
   EXPECT_EQ(printed[0]["password"], "openpassword");
   for (const std::string& line : log.lines()) EXPECT_EQ(line.find("openpassword"), std::string::npos) << line;
+}
+
+// An editor that asks for a signature sample gets the add-signature dialog
+// of its tab; the request ends when the dialog closes.
+TEST_F(EditorServicesEndToEndTest, ASignatureRequestOpensTheDialogOverTheTab) {
+  start(kOneDocument);
+  Editor& editor = openChangedDocument();
+  ui::Future<void> asked = editor.services().workspace->addSignatureSample(editor);
+  settle();
+  const std::string cancel = upperCase(texts->cancel());
+  ASSERT_TRUE(shows(cancel));
+  EXPECT_TRUE(tester.any(ui::find::byKey(ui::ValueKey("SigningPad"))));
+  EXPECT_FALSE(asked.isCompleted()) << "until the dialog closes";
+  tester.tap(ui::find::text(cancel));
+  settle();
+  EXPECT_TRUE(asked.isCompleted());
+  EXPECT_FALSE(shows(cancel));
 }
 
 // Saving a new document asks for a place through the Save As command; a host

@@ -111,6 +111,9 @@ TEST_F(FindRealEngineTest, SearchesGroupsByPageAndStepsWithTheKeys) {
   searcher.textController().setText("the");
   EXPECT_TRUE(tester->sendKey(Key::enter));
   ASSERT_TRUE(waitFor([&] { return !searcher.inProgress() && searcher.resultCount() > 1; }));
+  // The pad starts to open in a frame of the wait, maybe its last one; its
+  // animation counts from the frame after that one.
+  tester->pump();
   tester->pump(Findpad::kOpenTime);
 
   // Every hit under its page's header, the first header first.

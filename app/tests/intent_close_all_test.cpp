@@ -1,4 +1,4 @@
-#include "actions/close_all_windows.h"
+#include "window_actions/close_all_windows.h"
 
 #include <gtest/gtest.h>
 

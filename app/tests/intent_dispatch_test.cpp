@@ -1,4 +1,4 @@
-#include "actions/intent_dispatch.h"
+#include "window_actions/intent_dispatch.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "actions/intent_dispatch.h"
 #include "actions/intents.h"
 #include "tests/support/log_capture.h"
+#include "window_actions/intent_dispatch.h"
 
 namespace folivra {
 namespace {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "actions/intents.h"
-#include "actions/widget_action_lookup.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/actions.h"
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/focus_scope.h"
+#include "window_actions/widget_action_lookup.h"
 
 namespace folivra {
 namespace {

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "actions/intent_dispatch.h"
-#include "actions/widget_action_lookup.h"
 #include "pdf/src/channel.h"
 #include "pdf/src/para/para.h"
 #include "tests/support/app_texts_scope.h"
@@ -31,6 +29,8 @@
 #include "ui/widgets/overlay.h"
 #include "ui/widgets/stack_widgets.h"
 #include "window.h"
+#include "window_actions/intent_dispatch.h"
+#include "window_actions/widget_action_lookup.h"
 #include "workspace/arena/para/para_editable_text.h"
 #include "workspace/arena/para/para_editing_view.h"
 

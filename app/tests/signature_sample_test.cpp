@@ -20,7 +20,6 @@
 #include "ui/painting/image.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
-#include "workspace/arena/add_signature_hook.h"
 
 namespace folivra::testing {
 namespace {
@@ -105,7 +104,7 @@ TEST_F(SignatureSampleTest, TheSignatureToolWithoutSamplesAsksForOneThenPlacesIt
   loop.runUntilIdle();
   std::vector<ui::Duration> asked;
   Editor* askedFor = nullptr;
-  addSignatureDialogHook() = [&](Editor& asking) {
+  workspace->addSignature = [&](Editor& asking) {
     askedFor = &asking;
     asked.push_back(loop.now());
     ui::unawaited(manager().add(sampleOf({{{0, 0}, {100, 50}}})));
@@ -139,14 +138,13 @@ TEST_F(SignatureSampleTest, TheSignatureToolWithoutSamplesAsksForOneThenPlacesIt
   const json inserted = engine.receivedNamed("/Insert").at(0)["props"];
   EXPECT_EQ(inserted["type"], "Ink");
   EXPECT_EQ(inserted["@type"], "FVSignature");
-  addSignatureDialogHook() = nullptr;
 }
 
 TEST_F(SignatureSampleTest, ASignaturePressWhosePageGoesBeforeTheDialogAsksNothing) {
   setMode(editor->annotationMode());
   auto& second = static_cast<AnnotationBucket&>(loaded(page(1).annotations()));
   int asked = 0;
-  addSignatureDialogHook() = [&](Editor&) {
+  workspace->addSignature = [&](Editor&) {
     ++asked;
     return ui::Future<void>::fromValue();
   };
@@ -166,7 +164,6 @@ TEST_F(SignatureSampleTest, ASignaturePressWhosePageGoesBeforeTheDialogAsksNothi
   loop.runUntilIdle();
   EXPECT_EQ(asked, 0);
   EXPECT_TRUE(engine.receivedNamed("/Insert").empty());
-  addSignatureDialogHook() = nullptr;
 }
 
 TEST(SignaturePainter, ASampleFillsTheWidthCentredOrTheHeightAtTheLeft) {

@@ -1,7 +1,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -156,15 +155,10 @@ TEST_F(WindowServicesTest, ConnectionsAreMadeFromParameterText) {
 class SnapshotTest : public WindowServicesTest {
  protected:
   // The snapshot is read off the loop thread; the loop takes its result.
-  // The limit only ends a hang: a loaded machine may take long to run the
-  // worker, and a count of turns ran out there.
   std::optional<std::vector<std::uint8_t>> take() {
     auto snapshot = window->takeSnapshot();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!snapshot.isCompleted() && std::chrono::steady_clock::now() < deadline) {
-      loop.runUntilIdle();
-      std::this_thread::yield();
-    }
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (loop.runUntilIdle(); !snapshot.isCompleted() && loop.waitForDueTask(hang);) loop.runUntilIdle();
     return snapshot.value();
   }
 

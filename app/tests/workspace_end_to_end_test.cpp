@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -155,18 +156,15 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
     ASSERT_TRUE(waitFor([&] { return closing.isCompleted() && relay.allClosed(); }));
   }
 
-  // Like waitFor, for work that also ends on the program's own worker
-  // threads, whose results do not wake the wait for the engine: the loop
-  // turns until `done`, the limit only ending a hang.
-  bool waitWithWorkers(const std::function<bool()>& done) {
+  // The same, for work whose last steps run on a worker thread: waits for
+  // any task posted to the loop, not only the engine's.
+  bool waitForPosted(const std::function<bool()>& done) {
     const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > hang) return false;
-      tester->loop().runUntilIdle();
-      tester->loop().advance(std::chrono::milliseconds(1));
+    for (;;) {
       tester->pump();
+      if (done()) return true;
+      if (!tester->loop().waitForDueTask(hang)) return false;
     }
-    return true;
   }
 
   bool shown(const EditorWorkspace& workspace) {
@@ -514,18 +512,18 @@ TEST_F(WorkspaceEndToEndTest, TheOrganizerCopiesPagesOfTheDocumentAsArrangedNotA
   organizer.setSelected(organizer.collection().items().at(0));
   const std::filesystem::path extracted = folder.path() / "extracted.pdf";
   ui::Future<bool> extracting = organizer.doExtract(extracted.string());
-  ASSERT_TRUE(waitWithWorkers([&] { return extracting.isCompleted(); }));
+  ASSERT_TRUE(waitForPosted([&] { return extracting.isCompleted(); }));
   ASSERT_TRUE(extracting.value());
   EXPECT_EQ(second_reader::popplerPageCount(extracted.string()), 1);
   EXPECT_EQ(firstLine(extracted, 1), "Page FOUR");
 
   // Cut FOUR, paste it after FIVE, Done, save.
   ui::Future<void> cutting = organizer.cut();
-  ASSERT_TRUE(waitWithWorkers([&] { return cutting.isCompleted(); }));
+  ASSERT_TRUE(waitForPosted([&] { return cutting.isCompleted(); }));
   ASSERT_EQ(organizer.collection().items().size(), 4u);
   organizer.setSelected(organizer.collection().items().back());
   ui::Future<void> pasting = organizer.paste();
-  ASSERT_TRUE(waitWithWorkers([&] { return pasting.isCompleted(); }));
+  ASSERT_TRUE(waitForPosted([&] { return pasting.isCompleted(); }));
   tester->pumpAndSettle();
   ASSERT_EQ(organizer.collection().items().size(), 5u);
   submit(organizer);
@@ -647,7 +645,8 @@ TEST_F(WorkspaceEndToEndTest, TheAnnotationsPageListsCardsByPageAndExportsMarkdo
   host.reply("/SavePanel.Open", json{{"items", {path}}});
   tester->tap(exportButton);
   tester->pump(AnnotationContents::kExportDelay);
-  ASSERT_TRUE(waitFor([&] { return !host.receivedNamed("/File.Open").empty(); }));
+  // The file is written on a worker thread.
+  ASSERT_TRUE(waitForPosted([&] { return !host.receivedNamed("/File.Open").empty(); }));
   std::ostringstream text;
   text << std::ifstream(path).rdbuf();
   const std::string summary = text.str();

@@ -12,6 +12,7 @@
 #include "ui/widgets/basic.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
+#include "workspace/arena/add_signature_hook.h"
 #include "workspace/workspace.h"
 
 namespace folivra {
@@ -38,6 +39,13 @@ class WindowWorkspaceHooks : public WorkspaceHooks {
   void print(Editor& editor) override {
     if (!isSelectedTabEditor(editor)) return;
     selectedEditorWorkspace()->print();
+  }
+
+  // The dialog of the arena that shows `editor`; the arena answers only for
+  // its own editor.
+  ui::Future<void> addSignatureSample(Editor& editor) override {
+    if (const AddSignatureDialogHook& showDialog = addSignatureDialogHook()) return showDialog(editor);
+    return ui::Future<void>::fromValue();
   }
 
   // The Save As command of the window, as if chosen from its menu.

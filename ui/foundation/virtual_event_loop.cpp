@@ -28,6 +28,22 @@ bool VirtualEventLoop::runUntilEmpty(Duration limit) {
   return pendingTaskCount() == 0;
 }
 
+bool VirtualEventLoop::hasDueTask() const {
+  Duration due;
+  return nextDueTime(due) && due <= now();
+}
+
+void VirtualEventLoop::wake() {
+  // Taken so that a waiter between its check and its wait is not missed.
+  std::lock_guard lock(wakeMutex_);
+  woken_.notify_all();
+}
+
+bool VirtualEventLoop::waitForDueTask(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(wakeMutex_);
+  return woken_.wait_until(lock, deadline, [this] { return hasDueTask(); });
+}
+
 void VirtualEventLoop::run() {
   quitRequested_ = false;
   runMicrotasks();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "ui/foundation/event_loop.h"
 
@@ -34,9 +36,17 @@ class VirtualEventLoop final : public EventLoop {
   void run() override;
   void quit() override { quitRequested_ = true; }
 
+  // Blocks, the clock standing still, until a task is due now: one that
+  // another thread (an engine, a worker) posted. False when `deadline`, a
+  // generous limit against hangs, passes first.
+  bool waitForDueTask(std::chrono::steady_clock::time_point deadline);
+
  private:
-  void wake() override {}
+  void wake() override;
+  bool hasDueTask() const;
   bool quitRequested_ = false;
+  std::mutex wakeMutex_;
+  std::condition_variable woken_;
 };
 
 }  // namespace ui

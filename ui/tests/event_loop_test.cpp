@@ -110,6 +110,21 @@ TEST(VirtualEventLoop, PostsFromOtherThreadsRunOnTheLoopThread) {
   for (auto id : ranOn) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
+// A test waits for what another thread posts, the clock standing still: a
+// timer due later does not end the wait, a post does.
+TEST(VirtualEventLoop, WaitsForATaskThatAnotherThreadPosts) {
+  VirtualEventLoop loop;
+  Timer later(milliseconds(100), [] {});
+  EXPECT_FALSE(loop.waitForDueTask(std::chrono::steady_clock::now()));
+  bool ran = false;
+  std::thread poster([&] { loop.post([&] { ran = true; }); });
+  EXPECT_TRUE(loop.waitForDueTask(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  poster.join();
+  loop.runUntilIdle();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(loop.now(), Duration::zero());
+}
+
 TEST(VirtualEventLoop, RunEndsOnQuitOrWhenNothingIsLeft) {
   VirtualEventLoop loop;
   int ticks = 0;

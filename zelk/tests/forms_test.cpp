@@ -98,6 +98,19 @@ class Forms : public ::testing::Test {
       if (holds(frame.get())) return true;
     }
   }
+  // The frame of a view change sent now, one pixel taller or shorter than
+  // the last: the engine handles messages in order and renders in request
+  // order, so every frame that the messages before it asked for comes
+  // first, and the next frame is the next state's.
+  FramePtr frameAfterEverythingSent() {
+    viewHeight_ = viewHeight_ == 600 ? 601 : 600;
+    connection_.send(viewMessage(700, viewHeight_, 1, 1, 0, 0));
+    first_.reset();
+    for (;;) {
+      FramePtr frame = connection_.waitForFrame();
+      if (!frame || ZELKFrame_GetHeight(frame.get()) == viewHeight_) return frame;
+    }
+  }
   // Dark pixels inside a rectangle given in points.
   static int darkPixels(const ZELKFrame* frame, double left, double top, double right, double bottom) {
     int count = 0;
@@ -112,6 +125,7 @@ class Forms : public ::testing::Test {
 
   HostConnection connection_;
   FramePtr first_;  // the document as loaded
+  int viewHeight_ = 600;
 };
 
 TEST_F(Forms, TypingBackspaceTheUndoKeyAndFormUndoInATextField) {
@@ -204,14 +218,21 @@ TEST_F(Forms, CaretShowsOverTheTextAndBlinksEveryHalfSecond) {
   const int textOnly = ink(first_.get());
   click(140, 127);
   ASSERT_GT(textOnly, 0) << "the field's value is drawn";
-  ASSERT_TRUE(frameWhere([&](const ZELKFrame* f) { return ink(f) > textOnly; }));
-  // The caret lies over the text, which its first frame may cover a little
-  // differently: shown is more ink than the text alone.
+  // Once the click is handled its caret shows, and its blink timer runs
+  // before the clock is moved on.
+  FramePtr clicked = frameAfterEverythingSent();
+  ASSERT_TRUE(clicked);
+  ASSERT_GT(ink(clicked.get()), textOnly);
   for (int blink = 0; blink < 4; ++blink) {
     FormBlinkClock::instance().advance(FormSession::kBlinkPeriod);
+    // Nothing else renders: the next frame is the blink's. The caret lies
+    // over the text, which each caret frame may cover a little differently:
+    // shown is more ink than the text alone.
+    FramePtr frame = connection_.waitForFrame();
+    ASSERT_TRUE(frame) << blink;
     const bool shown = blink % 2 != 0;
-    EXPECT_TRUE(frameWhere([&](const ZELKFrame* f) { return shown ? ink(f) > textOnly : ink(f) == textOnly; }))
-        << blink;
+    if (shown) EXPECT_GT(ink(frame.get()), textOnly) << blink;
+    else EXPECT_EQ(ink(frame.get()), textOnly) << blink;
   }
 }
 

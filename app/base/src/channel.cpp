@@ -5,7 +5,6 @@
 #include "base/src/message_text.h"
 #include "base/src/message_trace.h"
 #include "base/src/stack_trace.h"
-#include "pdf/src/element_type.h"
 
 namespace folivra {
 namespace {
@@ -112,9 +111,9 @@ ui::Future<NativeMessagePtr> Channel::send(json map, bool mute) {
 
 ui::Future<NativeMessagePtr> Channel::post(json map, PostOptions options) {
   if (!shouldSend(map)) co_return NativeMessage::empty();
-  if (options.type) {
-    map["_activeType"] = options.type->type;
-    map["_handler"] = options.type->domain;
+  if (options.element) {
+    map["_activeType"] = options.element->type;
+    map["_handler"] = options.element->domain;
   } else if (options.handler) {
     map["_handler"] = *options.handler;
   }

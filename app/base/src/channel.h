@@ -21,15 +21,20 @@
 
 namespace folivra {
 
-struct ElementType;
+// An element kind as the engine routes requests about it: its engine type
+// ("Highlight") and the domain that handles it ("ANNOTATION").
+struct ElementTag {
+  std::string type;
+  std::string domain;
+};
 
 // Where inside the engine a posted request goes.
 struct PostOptions {
   std::optional<std::string> handler = std::nullopt;  // "_handler": "OUTLINE", "STYLE", "PASTE", ...
-  // The element kind a request concerns: "_activeType" is its engine type
-  // and "_handler" its domain, in place of `handler`. The engine routes an
+  // The element kind a request concerns: "_activeType" is its type and
+  // "_handler" its domain, in place of `handler`. The engine routes an
   // element request by both, so they come from the kind together.
-  std::shared_ptr<const ElementType> type = nullptr;
+  std::optional<ElementTag> element = std::nullopt;
   // Log and report a reply whose "_success" is false.
   bool reportFailure = true;
 };

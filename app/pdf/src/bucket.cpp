@@ -56,7 +56,8 @@ ui::Future<std::vector<BucketBase::ElementPtr>> BucketBase::elements() {
 ui::Future<NativeMessagePtr> BucketBase::postMessage(json message, ElementTypePtr kind) {
   PDFChannel* channel = editor().channel();
   if (!channel) return ui::Future<NativeMessagePtr>::fromValue(NativeMessage::empty());
-  PostOptions options{.handler = domain_, .type = std::move(kind), .reportFailure = false};
+  PostOptions options{.handler = domain_, .reportFailure = false};
+  if (kind) options.element = ElementTag{kind->type, kind->domain};
   return channel->post(std::move(message), std::move(options));
 }
 

@@ -31,6 +31,10 @@ class WorkspaceHooks {
   virtual void print(Editor&) {}
   // Asks for a place to save the document to (the Save As command).
   virtual void saveAs(Editor&) {}
+  // Lets the user add a signature sample for `editor` (the add-signature
+  // dialog over its tab); completes once that is over, at once when there
+  // is nothing to show it on.
+  virtual ui::Future<void> addSignatureSample(Editor&) { return ui::Future<void>::fromValue(); }
 };
 
 // One button of an alert: it closes the alert with `value`.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +21,12 @@ struct RecordingWorkspace : WorkspaceHooks {
   bool isSelectedTabEditor(const Editor& editor) const override { return &editor == selected; }
   void print(Editor&) override { ++prints; }
   void saveAs(Editor&) override { ++saveAsRequests; }
+  ui::Future<void> addSignatureSample(Editor& editor) override {
+    return addSignature ? addSignature(editor) : ui::Future<void>::fromValue();
+  }
   const Editor* selected = nullptr;
+  // Stands for the add-signature dialog.
+  std::function<ui::Future<void>(Editor&)> addSignature;
   int prints = 0;
   int saveAsRequests = 0;
 };

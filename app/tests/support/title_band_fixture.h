@@ -8,8 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "actions/intent_dispatch.h"
-#include "actions/widget_action_lookup.h"
 #include "app.h"
 #include "base/src/svg_icon.h"
 #include "home/home_tab.h"
@@ -25,6 +23,8 @@
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
+#include "window_actions/intent_dispatch.h"
+#include "window_actions/widget_action_lookup.h"
 
 namespace folivra::testing {
 

@@ -12,11 +12,12 @@ namespace folivra {
 
 class Editor;
 
-// What inserting a signature awaits when the editor has no signature sample
-// yet: it opens the add-signature dialog for the asking editor and completes
-// when the dialog closes. One slot for the whole program, filled by the arena
-// of the selected document tab, which opens the dialog only for its own
-// editor: a request from any other editor completes at once.
+// How the window asks for a signature sample (the editor's services, when a
+// signature is inserted without one, and the signature panel's Add): it
+// opens the add-signature dialog for the asking editor and completes when the
+// dialog closes. One slot for the whole program, filled by the arena of the
+// selected document tab, which opens the dialog only for its own editor: a
+// request from any other editor completes at once.
 using AddSignatureDialogHook = std::function<ui::Future<void>(Editor& asking)>;
 AddSignatureDialogHook& addSignatureDialogHook();
 

@@ -8,7 +8,6 @@
 #include "pdf/src/annotation/signature_sample.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/page.h"
-#include "workspace/arena/add_signature_hook.h"
 
 namespace folivra {
 
@@ -47,7 +46,7 @@ ui::Future<bool> AnnotationInsertSession::onStart() {
 
 ui::Future<void> AnnotationInsertSession::addSignatureAndPlace(std::weak_ptr<int> storeAlive) {
   std::shared_ptr<InsertSession> self = shared_from_this();
-  if (const AddSignatureDialogHook& showDialog = addSignatureDialogHook()) co_await showDialog(editor());
+  co_await editor().services().workspace->addSignatureSample(editor());
   if (storeAlive.expired() || !editor().annotationMode().activeSignature()) co_return;
   // The history was never paused: the store's own step is this insertion's.
   if (!reachInsertThreshold()) takeDefaultSizeAtCurrentPosition();

@@ -1,4 +1,4 @@
-#include "actions/widget_action_lookup.h"
+#include "window_actions/widget_action_lookup.h"
 
 #include "ui/widgets/actions.h"
 #include "ui/widgets/binding.h"

@@ -1,11 +1,10 @@
-#include "actions/application_actions.h"
+#include "window_actions/application_actions.h"
 
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
 
 #include "about_dialog.h"
-#include "actions/close_all_windows.h"
 #include "actions/intents.h"
 #include "base/src/logger.h"
 #include "base/src/open_url.h"
@@ -18,6 +17,7 @@
 #include "review_prompt.h"
 #include "tabs/tab_model.h"
 #include "window.h"
+#include "window_actions/close_all_windows.h"
 #include "workspace/arena/find/searcher.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
 #include "workspace/workspace.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/intent_dispatch.h"
+#include "window_actions/intent_dispatch.h"
 
 namespace folivra {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "actions/intent_actions.h"
+#include "window_actions/intent_actions.h"
 #include "window_commands.h"
 
 namespace folivra {

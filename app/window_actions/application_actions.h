@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "actions/intent_actions.h"
+#include "window_actions/intent_actions.h"
 
 namespace folivra {
 

@@ -1,4 +1,4 @@
-#include "actions/intent_actions.h"
+#include "window_actions/intent_actions.h"
 
 #include "base/src/logger.h"
 #include "tabs/workspace.h"
