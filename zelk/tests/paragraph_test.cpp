@@ -1069,6 +1069,32 @@ TEST_F(Paragraph, WrittenFacesDrawTheSameGlyphsInOtherReaders) {
   expectReadersAgree(file_, {}, "Quixotic zebras", {});
 }
 
+// A CID-keyed face of a collection is written cut down to the glyphs used,
+// not with every glyph of the face kept at its index: a few characters of a
+// Chinese face cost a few kilobytes, and other readers still draw them.
+TEST_F(Paragraph, CidKeyedFacesAreWrittenSmall) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  const std::string face = "Noto Sans CJK SC";
+  const std::vector<std::string> faces = availableFaces({face});
+  if (std::find(faces.begin(), faces.end(), face) == faces.end()) GTEST_SKIP() << "no " << face;
+  const auto before = std::filesystem::file_size(file_);
+  open(file_);
+  const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
+      {"faceName", face}, {"fontSize", 24}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
+  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                                 {"props", {{"type", "Text"}, {"rect", {100, 300, 700, 300}}, {"codes", codesOf(u"中文字体 Abxy")},
+                                            {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  EXPECT_LT(std::filesystem::file_size(file_), before + 12000);
+  const second_reader::Picture drawn = second_reader::popplerPicture(file_, 1, 72);
+  const Json& rect = inserted["data"]["props"]["rect"];
+  // Page units are 4/3 of a point.
+  EXPECT_GT(drawn.inkIn(rect[0].get<double>() * 0.75, rect[1].get<double>() * 0.75, rect[2].get<double>() * 0.75,
+                        rect[3].get<double>() * 0.75), 200);
+  expectReadersAgree(file_, {}, "中文字体 Abxy", {});
+}
+
 // Letters typed into a block whose font is a subset without them come from
 // the system's face of the same family, not from another typeface.
 TEST_F(Paragraph, LettersASubsetLacksComeFromItsFamily) {
