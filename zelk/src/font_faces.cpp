@@ -114,14 +114,21 @@ std::vector<std::string> familiesOfFontName(const std::string& name, bool& bold,
 
 }  // namespace
 
-std::optional<FontFace> FontRegistry::nearestFaceWith(const std::string& face, uint32_t codePoint) {
+std::optional<FontFace> FontRegistry::nearestFaceWith(const std::string& face, uint32_t codePoint,
+                                                      const std::string& generic, bool bold, bool italic) {
   if (!FcInit()) return std::nullopt;
-  bool bold = false, italic = false;
+  bool namedBold = false, namedItalic = false;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return std::nullopt;
-  for (const std::string& family : familiesOfFontName(face, bold, italic)) {
+  const std::vector<std::string> families = familiesOfFontName(face, namedBold, namedItalic);
+  bold = bold || namedBold;
+  italic = italic || namedItalic;
+  for (const std::string& family : families) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   }
+  // Without it fontconfig follows an unknown family with its default
+  // (sans-serif) faces, whatever the kind of the font.
+  if (!generic.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);

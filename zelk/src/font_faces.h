@@ -38,8 +38,13 @@ class FontRegistry {
   std::optional<FontFace> face(const std::string& name) const;
   // The system face most like `face` (a family, or a font name such as
   // "Calibri-Bold") that draws `codePoint`, in fontconfig's order of
-  // likeness; none when no face draws it. For a glyph a font lacks.
-  static std::optional<FontFace> nearestFaceWith(const std::string& face, uint32_t codePoint);
+  // likeness; none when no face draws it. For a glyph a font lacks. When
+  // the system has no face of the family, `generic` ("serif",
+  // "sans-serif", "monospace") says which kind of face comes next, and
+  // `bold` and `italic` add to what the name tells.
+  static std::optional<FontFace> nearestFaceWith(const std::string& face, uint32_t codePoint,
+                                                 const std::string& generic = {}, bool bold = false,
+                                                 bool italic = false);
   // The MuPDF font of a face name, a new reference; an unknown face, or
   // one whose file cannot be read, gives Helvetica. Null only when MuPDF
   // fails altogether.

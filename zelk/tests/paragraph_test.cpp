@@ -909,6 +909,43 @@ TEST_F(Paragraph, EditedBlocksReadAsTypedInOtherReaders) {
   }
 }
 
+// TeX's fonts have no space glyph and their subsets lack most letters: a
+// space is left as a gap, as the document's own text leaves it, and a
+// missing letter comes from a serif face, never from the system's default
+// sans face; the page's content does not switch fonts at every space.
+TEST_F(Paragraph, LettersATexSubsetLacksKeepItsKindOfFace) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  for (const char* sample : {"pdflatex-4-pages.pdf", "minimal-document.pdf"}) {
+    SCOPED_TRACE(sample);
+    if (!std::filesystem::exists(kSamples / sample)) GTEST_SKIP() << "no sample PDFs";
+    const auto copy = temp_ / sample;
+    Json oldRect;
+    Mirror mirror = openSampleBlock(sample, copy, 10, u" ", oldRect);
+    ASSERT_FALSE(oldRect.is_null());
+    const size_t spaces = std::count(mirror.codes.begin(), mirror.codes.end(), ' ');
+    ASSERT_GE(spaces, 1u);
+    para("/StartEdit");
+    edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", mirror.text().find(u' ')}, {"codes", codesOf(u"Quixotic zebras")}});
+    para("/EndEdit");
+    const Mirror model = loaded();
+    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+    const std::string fonts = second_reader::run({"pdffonts", copy.string()}).out;
+    EXPECT_EQ(fonts.find("Sans"), std::string::npos) << fonts;
+    fz_context* ctx = threadContext();
+    pdf_document* doc = pdf_open_document(ctx, copy.c_str());
+    fz_buffer* content = pdf_load_stream(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Contents)));
+    unsigned char* data = nullptr;
+    const std::string_view text(reinterpret_cast<const char*>(data), fz_buffer_storage(ctx, content, &data));
+    size_t switches = 0;
+    for (size_t at = text.find(" Tf"); at != std::string_view::npos; at = text.find(" Tf", at + 3)) ++switches;
+    EXPECT_LT(switches, spaces) << switches << " font switches for " << spaces << " spaces";
+    fz_drop_buffer(ctx, content);
+    pdf_drop_document(ctx, doc);
+    expectReadersAgree(copy, kSamples / sample, utf8Of(model.text()), pointsOf(unionRect(oldRect, model.rect)));
+  }
+}
+
 // The standard faces go by name, which every reader knows, except in a
 // file that claims PDF/A conformance, where every font is embedded.
 TEST_F(Paragraph, StandardFacesAreEmbeddedOnlyWherePdfAWantsIt) {
