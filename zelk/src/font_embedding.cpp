@@ -194,19 +194,29 @@ void fitCffFontBBox(unsigned char* cff, size_t size, int descent, int ascent) {
   }
 }
 
+// Where the 'CFF ' table of an OpenType file lies in it; false when the
+// file has none.
+bool openTypeCffTable(const unsigned char* data, size_t size, size_t& offset, size_t& length) {
+  if (size < 12 || std::memcmp(data, "OTTO", 4) != 0) return false;
+  const uint32_t tables = bigEndian(data + 4, 2);
+  for (uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
+    const unsigned char* entry = data + 12 + 16 * i;
+    if (std::memcmp(entry, "CFF ", 4) != 0) continue;
+    offset = bigEndian(entry + 8, 4);
+    length = bigEndian(entry + 12, 4);
+    return offset <= size && length <= size - offset && length > 0;
+  }
+  return false;
+}
+
 // Fits the FontBBox of the 'CFF ' table of an OpenType file to the face's
 // vertical metrics (font units).
 void fitOpenTypeCffMetrics(fz_context* ctx, fz_buffer* file, int descent, int ascent) {
   unsigned char* data = nullptr;
   const size_t size = fz_buffer_storage(ctx, file, &data);
-  if (size < 12 || std::memcmp(data, "OTTO", 4) != 0 || ascent <= descent) return;
-  const uint32_t tables = bigEndian(data + 4, 2);
-  for (uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
-    const unsigned char* entry = data + 12 + 16 * i;
-    if (std::memcmp(entry, "CFF ", 4) != 0) continue;
-    const size_t offset = bigEndian(entry + 8, 4), length = bigEndian(entry + 12, 4);
-    if (offset <= size && length <= size - offset) fitCffFontBBox(data + offset, length, descent, ascent);
-    return;
+  size_t offset = 0, length = 0;
+  if (ascent > descent && openTypeCffTable(data, size, offset, length)) {
+    fitCffFontBBox(data + offset, length, descent, ascent);
   }
 }
 
@@ -215,16 +225,9 @@ void fitOpenTypeCffMetrics(fz_context* ctx, fz_buffer* file, int descent, int as
 fz_buffer* bareCffOfOpenType(fz_context* ctx, fz_buffer* file) {
   unsigned char* data = nullptr;
   const size_t size = fz_buffer_storage(ctx, file, &data);
-  if (size < 12 || std::memcmp(data, "OTTO", 4) != 0) return nullptr;
-  const uint32_t tables = bigEndian(data + 4, 2);
-  for (uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
-    const unsigned char* entry = data + 12 + 16 * i;
-    if (std::memcmp(entry, "CFF ", 4) != 0) continue;
-    const size_t offset = bigEndian(entry + 8, 4), length = bigEndian(entry + 12, 4);
-    if (offset > size || length > size - offset || length == 0) return nullptr;
-    return fz_new_buffer_from_copied_data(ctx, data + offset, length);
-  }
-  return nullptr;
+  size_t offset = 0, length = 0;
+  if (!openTypeCffTable(data, size, offset, length)) return nullptr;
+  return fz_new_buffer_from_copied_data(ctx, data + offset, length);
 }
 
 // The lengths PDF asks of an embedded Type 1 program: its clear part, its
@@ -433,7 +436,12 @@ void putProgram(fz_context* ctx, pdf_document* doc, pdf_obj* descriptor, pdf_obj
 
 void fillSimpleFont(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* font, FontProgram program,
                     const std::vector<EmbeddedGlyph>& glyphs) {
-  const std::string name = baseNameOf(ctx, font);
+  // A document's subset goes back in as it came, and keeps the tag that
+  // tells readers it is one.
+  const std::string tagged = fz_font_name(ctx, font);
+  const bool subset = program != FontProgram::standard && tagged.size() > 7 && tagged[6] == '+' &&
+                      std::all_of(tagged.begin(), tagged.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+  const std::string name = subset ? tagged : baseNameOf(ctx, font);
   fz_buffer* file = nullptr;
   pdf_obj* descriptor = nullptr;
   pdf_obj* toUnicode = nullptr;

@@ -932,6 +932,15 @@ TEST_F(Paragraph, LettersATexSubsetLacksKeepItsKindOfFace) {
 
     const std::string fonts = second_reader::run({"pdffonts", copy.string()}).out;
     EXPECT_EQ(fonts.find("Sans"), std::string::npos) << fonts;
+    // Every embedded font is a subset, the document's own reused too, and
+    // says so: the columns end "emb sub uni object generation".
+    std::istringstream lines(fonts);
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> columns;
+      std::istringstream words(line);
+      for (std::string word; words >> word;) columns.push_back(word);
+      if (columns.size() >= 5 && columns[columns.size() - 5] == "yes") EXPECT_EQ(columns[columns.size() - 4], "yes") << line;
+    }
     fz_context* ctx = threadContext();
     pdf_document* doc = pdf_open_document(ctx, copy.c_str());
     fz_buffer* content = pdf_load_stream(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Contents)));
