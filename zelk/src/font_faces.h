@@ -57,13 +57,8 @@ class FontRegistry {
   std::vector<FontFace> faces_;
 };
 
-// Whether a font file is a collection of faces (.ttc, .otc). Embedded in a
-// PDF, such a file brings every face of it, and readers take its first.
-bool isFontCollection(const std::string& file);
-
-// An installed font that has `character`, as close to the face `near`
-// as fontconfig can tell, a new reference; null when none has it. Font
-// collections are passed over.
-fz_font* systemFontWithCharacter(fz_context* ctx, int character, const std::string& near);
+// The MuPDF font of a system face, named by the face as the written text
+// names it, a new reference; null when its file cannot be read.
+fz_font* fontOfFace(fz_context* ctx, const FontFace& face);
 
 }  // namespace zelk

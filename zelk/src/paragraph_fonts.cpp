@@ -105,11 +105,7 @@ ParagraphFonts::Glyph ParagraphFonts::fallbackGlyph(fz_context* ctx, const std::
     const std::string key = nearest->file + "#" + std::to_string(nearest->index);
     auto loaded = systemFaces_.find(key);
     if (loaded == systemFaces_.end()) {
-      fz_font* font = nullptr;
-      fz_try(ctx) { font = fz_new_font_from_file(ctx, nullptr, nearest->file.c_str(), nearest->index, 0); }
-      fz_catch(ctx) { font = nullptr; }
-      // Named by its face, which is how the written text names it.
-      if (font) fz_strlcpy(font->name, nearest->name.c_str(), sizeof font->name);
+      fz_font* font = fontOfFace(ctx, *nearest);
       loaded = systemFaces_.emplace(key, font ? shareFont(font) : SharedFont()).first;
     }
     if (const int id = unicodeGlyphOf(ctx, loaded->second.get(), static_cast<int>(codePoint))) {
