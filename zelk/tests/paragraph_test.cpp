@@ -175,6 +175,15 @@ class Paragraph : public ::testing::Test {
     }
     return mirror;
   }
+  // Inserts a left-aligned block of `text` in `face` whose top left is
+  // (x, y); the reply to the insertion.
+  Json insertBlock(const std::string& face, double size, const std::u16string& text, double x, double y, double right) {
+    const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
+        {"faceName", face}, {"fontSize", size}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
+    return request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                    {"props", {{"type", "Text"}, {"rect", {x, y, right, y}}, {"codes", codesOf(text)},
+                               {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  }
   Json style(int index) {
     return connection_->waitForReply(connection_->post({{"_name", "/Style.Load"}, {"_handler", "STYLE"}, {"styleIndex", index}}));
   }
@@ -1081,11 +1090,7 @@ TEST_F(Paragraph, WrittenFacesDrawTheSameGlyphsInOtherReaders) {
   double y = 150;
   for (const std::string& face : wanted) {
     if (std::find(faces.begin(), faces.end(), face) == faces.end()) continue;
-    const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
-        {"faceName", face}, {"fontSize", 24}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
-    const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
-                                   {"props", {{"type", "Text"}, {"rect", {100, y, 700, y}}, {"codes", codesOf(u"Quixotic zebras")},
-                                              {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+    const Json inserted = insertBlock(face, 24, u"Quixotic zebras", 100, y, 700);
     ASSERT_EQ(inserted["_success"], true) << inserted;
     blocks.emplace_back(face, inserted["data"]["props"]["rect"]);
     y += 70;
@@ -1125,11 +1130,7 @@ TEST_F(Paragraph, CidKeyedFacesAreWrittenSmall) {
   if (std::find(faces.begin(), faces.end(), face) == faces.end()) GTEST_SKIP() << "no " << face;
   const auto before = std::filesystem::file_size(file_);
   open(file_);
-  const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
-      {"faceName", face}, {"fontSize", 24}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
-  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
-                                 {"props", {{"type", "Text"}, {"rect", {100, 300, 700, 300}}, {"codes", codesOf(u"中文字体 Abxy")},
-                                            {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  const Json inserted = insertBlock(face, 24, u"中文字体 Abxy", 100, 300, 700);
   ASSERT_EQ(inserted["_success"], true) << inserted;
   EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
   EXPECT_LT(std::filesystem::file_size(file_), before + 12000);
@@ -1148,11 +1149,7 @@ TEST_F(Paragraph, LettersASubsetLacksComeFromItsFamily) {
   std::vector<std::string> faces = availableFaces({face});
   if (std::find(faces.begin(), faces.end(), face) == faces.end()) GTEST_SKIP() << "no " << face;
   open(file_);
-  const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
-      {"faceName", face}, {"fontSize", 20}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
-  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
-                                 {"props", {{"type", "Text"}, {"rect", {100, 300, 600, 300}}, {"codes", codesOf(u"abc")},
-                                            {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  const Json inserted = insertBlock(face, 20, u"abc", 100, 300, 600);
   ASSERT_EQ(inserted["_success"], true) << inserted;
   EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
 
