@@ -420,12 +420,9 @@ bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, 
   FontRegistry& registry = FontRegistry::instance();
   const auto known = registry.face(faceName);
   const std::string faceFamily = known ? known->family : faceName;
-  // A face the registry lacks is drawn in its standard stand-in; one from
-  // a collection file leaves every character to the stand-ins, since
-  // readers would take another face of its file.
-  const SharedFont face = known && isFontCollection(known->file)
-                              ? nullptr
-                              : shareFont(registry.font(ctx, known ? faceName : baseFontFor(faceName)));
+  // A face the registry lacks is drawn in its standard stand-in. A face
+  // of a collection file is written as a subset of that one face.
+  const SharedFont face = shareFont(registry.font(ctx, known ? faceName : baseFontFor(faceName)));
   std::vector<SharedFont> standIns;  // Helvetica first, then those found
   PageOverlay glyphs;
   auto runOf = [&](const SharedFont& font) -> PageOverlay::Run& {
@@ -472,7 +469,7 @@ bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, 
       }
     }
     if (!standIn) {
-      standIn = shareFont(systemFontWithCharacter(ctx, static_cast<int>(cp), faceFamily));
+      if (const auto nearest = FontRegistry::nearestFaceWith(faceFamily, cp)) standIn = shareFont(fontOfFace(ctx, *nearest));
       if (!standIn && standIns[0]) standIn = builtInFontWithCharacter(ctx, standIns[0].get(), static_cast<int>(cp));
       if (standIn && (id = glyphOf(standIn.get(), cp)) > 0) standIns.push_back(standIn);
       else standIn = nullptr;

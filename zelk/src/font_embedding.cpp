@@ -194,20 +194,40 @@ void fitCffFontBBox(unsigned char* cff, size_t size, int descent, int ascent) {
   }
 }
 
+// Where the 'CFF ' table of an OpenType file lies in it; false when the
+// file has none.
+bool openTypeCffTable(const unsigned char* data, size_t size, size_t& offset, size_t& length) {
+  if (size < 12 || std::memcmp(data, "OTTO", 4) != 0) return false;
+  const uint32_t tables = bigEndian(data + 4, 2);
+  for (uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
+    const unsigned char* entry = data + 12 + 16 * i;
+    if (std::memcmp(entry, "CFF ", 4) != 0) continue;
+    offset = bigEndian(entry + 8, 4);
+    length = bigEndian(entry + 12, 4);
+    return offset <= size && length <= size - offset && length > 0;
+  }
+  return false;
+}
+
 // Fits the FontBBox of the 'CFF ' table of an OpenType file to the face's
 // vertical metrics (font units).
 void fitOpenTypeCffMetrics(fz_context* ctx, fz_buffer* file, int descent, int ascent) {
   unsigned char* data = nullptr;
   const size_t size = fz_buffer_storage(ctx, file, &data);
-  if (size < 12 || std::memcmp(data, "OTTO", 4) != 0 || ascent <= descent) return;
-  const uint32_t tables = bigEndian(data + 4, 2);
-  for (uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
-    const unsigned char* entry = data + 12 + 16 * i;
-    if (std::memcmp(entry, "CFF ", 4) != 0) continue;
-    const size_t offset = bigEndian(entry + 8, 4), length = bigEndian(entry + 12, 4);
-    if (offset <= size && length <= size - offset) fitCffFontBBox(data + offset, length, descent, ascent);
-    return;
+  size_t offset = 0, length = 0;
+  if (ascent > descent && openTypeCffTable(data, size, offset, length)) {
+    fitCffFontBBox(data + offset, length, descent, ascent);
   }
+}
+
+// The 'CFF ' table of an OpenType file as a program of its own; null when
+// the file has none.
+fz_buffer* bareCffOfOpenType(fz_context* ctx, fz_buffer* file) {
+  unsigned char* data = nullptr;
+  const size_t size = fz_buffer_storage(ctx, file, &data);
+  size_t offset = 0, length = 0;
+  if (!openTypeCffTable(data, size, offset, length)) return nullptr;
+  return fz_new_buffer_from_copied_data(ctx, data + offset, length);
 }
 
 // The lengths PDF asks of an embedded Type 1 program: its clear part, its
@@ -416,7 +436,12 @@ void putProgram(fz_context* ctx, pdf_document* doc, pdf_obj* descriptor, pdf_obj
 
 void fillSimpleFont(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* font, FontProgram program,
                     const std::vector<EmbeddedGlyph>& glyphs) {
-  const std::string name = baseNameOf(ctx, font);
+  // A document's subset goes back in as it came, and keeps the tag that
+  // tells readers it is one.
+  const std::string tagged = fz_font_name(ctx, font);
+  const bool subset = program != FontProgram::standard && tagged.size() > 7 && tagged[6] == '+' &&
+                      std::all_of(tagged.begin(), tagged.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+  const std::string name = subset ? tagged : baseNameOf(ctx, font);
   fz_buffer* file = nullptr;
   pdf_obj* descriptor = nullptr;
   pdf_obj* toUnicode = nullptr;
@@ -487,15 +512,16 @@ void fillCidFont(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* fon
     std::map<int, int> newGlyph;
     bool subset = false;
     if (program == FontProgram::trueType || program == FontProgram::openTypeCff) {
-      // A CID-keyed CFF program finds its glyphs by CID, which subsetting
-      // keeps; one keyed by names is read with CID = glyph index.
+      // A CID-keyed CFF program finds its glyphs by CID, which its charset
+      // keeps through subsetting; one keyed by names is read with CID =
+      // glyph index, so its glyphs must keep their indices.
       bool cidKeyed = false;
       if (program == FontProgram::openTypeCff) {
         FreeTypeLock lock(ctx);
         FT_Bool keyed = 0;
         cidKeyed = FT_Get_CID_Is_Internally_CID_Keyed(faceOf(font), &keyed) == 0 && keyed;
       }
-      file = sfntSubset(ctx, font, glyphs, program == FontProgram::openTypeCff, newGlyph);
+      file = sfntSubset(ctx, font, glyphs, program == FontProgram::openTypeCff && !cidKeyed, newGlyph);
       subset = file != nullptr;
       if (subset && program == FontProgram::openTypeCff) {
         int ascent = 0, descent = 0;
@@ -505,6 +531,17 @@ void fillCidFont(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* fon
           descent = faceOf(font)->descender;
         }
         fitOpenTypeCffMetrics(ctx, file, descent, ascent);
+        // The subset's glyphs have new indices, its charset their CIDs.
+        // Some readers take the codes of an OpenType program for glyph
+        // indices; every reader looks a bare CID-keyed program's glyphs up
+        // by CID.
+        if (cidKeyed) {
+          if (fz_buffer* bare = bareCffOfOpenType(ctx, file)) {
+            fz_drop_buffer(ctx, file);
+            file = bare;
+            program = FontProgram::cidCff;
+          }
+        }
       }
       if (!file) {
         // Only a whole file can go in unchanged, never one face of a collection.

@@ -114,14 +114,21 @@ std::vector<std::string> familiesOfFontName(const std::string& name, bool& bold,
 
 }  // namespace
 
-std::optional<FontFace> FontRegistry::nearestFaceWith(const std::string& face, uint32_t codePoint) {
+std::optional<FontFace> FontRegistry::nearestFaceWith(const std::string& face, uint32_t codePoint,
+                                                      const std::string& generic, bool bold, bool italic) {
   if (!FcInit()) return std::nullopt;
-  bool bold = false, italic = false;
+  bool namedBold = false, namedItalic = false;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return std::nullopt;
-  for (const std::string& family : familiesOfFontName(face, bold, italic)) {
+  const std::vector<std::string> families = familiesOfFontName(face, namedBold, namedItalic);
+  bold = bold || namedBold;
+  italic = italic || namedItalic;
+  for (const std::string& family : families) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   }
+  // Without it fontconfig follows an unknown family with its default
+  // (sans-serif) faces, whatever the kind of the font.
+  if (!generic.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -222,39 +229,12 @@ fz_font* FontRegistry::font(fz_context* ctx, const std::string& name) const {
   return font;
 }
 
-bool isFontCollection(const std::string& file) {
-  std::string extension = file.size() > 4 ? file.substr(file.size() - 4) : "";
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-  return extension == ".ttc" || extension == ".otc";
-}
-
-fz_font* systemFontWithCharacter(fz_context* ctx, int character, const std::string& near) {
-  if (character <= 0 || !FcInit()) return nullptr;
-  std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
-  std::unique_ptr<FcCharSet, decltype(&FcCharSetDestroy)> wanted(FcCharSetCreate(), FcCharSetDestroy);
-  if (!pattern || !wanted) return nullptr;
-  FcCharSetAddChar(wanted.get(), static_cast<FcChar32>(character));
-  if (!near.empty()) FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(near.c_str()));
-  FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted.get());
-  FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-  FcDefaultSubstitute(pattern.get());
-  FcResult result = FcResultNoMatch;
-  std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> sorted(FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result),
-                                                                FcFontSetDestroy);
-  if (!sorted) return nullptr;
-  for (int i = 0; i < sorted->nfont; ++i) {
-    FcPattern* candidate = sorted->fonts[i];
-    FcCharSet* has = nullptr;
-    if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, character)) continue;
-    const std::string file = fcString(candidate, FC_FILE);
-    if (file.empty() || isFontCollection(file) || fcInt(candidate, FC_INDEX, 0) != 0) continue;
-    fz_font* font = nullptr;
-    fz_try(ctx) { font = fz_new_font_from_file(ctx, nullptr, file.c_str(), 0, 0); }
-    fz_catch(ctx) { font = nullptr; }
-    if (font) return font;
-  }
-  return nullptr;
+fz_font* fontOfFace(fz_context* ctx, const FontFace& face) {
+  fz_font* font = nullptr;
+  fz_try(ctx) { font = fz_new_font_from_file(ctx, nullptr, face.file.c_str(), face.index, 0); }
+  fz_catch(ctx) { font = nullptr; }
+  if (font) fz_strlcpy(font->name, face.name.c_str(), sizeof font->name);
+  return font;
 }
 
 }  // namespace zelk

@@ -38,8 +38,13 @@ class FontRegistry {
   std::optional<FontFace> face(const std::string& name) const;
   // The system face most like `face` (a family, or a font name such as
   // "Calibri-Bold") that draws `codePoint`, in fontconfig's order of
-  // likeness; none when no face draws it. For a glyph a font lacks.
-  static std::optional<FontFace> nearestFaceWith(const std::string& face, uint32_t codePoint);
+  // likeness; none when no face draws it. For a glyph a font lacks. When
+  // the system has no face of the family, `generic` ("serif",
+  // "sans-serif", "monospace") says which kind of face comes next, and
+  // `bold` and `italic` add to what the name tells.
+  static std::optional<FontFace> nearestFaceWith(const std::string& face, uint32_t codePoint,
+                                                 const std::string& generic = {}, bool bold = false,
+                                                 bool italic = false);
   // The MuPDF font of a face name, a new reference; an unknown face, or
   // one whose file cannot be read, gives Helvetica. Null only when MuPDF
   // fails altogether.
@@ -52,13 +57,8 @@ class FontRegistry {
   std::vector<FontFace> faces_;
 };
 
-// Whether a font file is a collection of faces (.ttc, .otc). Embedded in a
-// PDF, such a file brings every face of it, and readers take its first.
-bool isFontCollection(const std::string& file);
-
-// An installed font that has `character`, as close to the face `near`
-// as fontconfig can tell, a new reference; null when none has it. Font
-// collections are passed over.
-fz_font* systemFontWithCharacter(fz_context* ctx, int character, const std::string& near);
+// The MuPDF font of a system face, named by the face as the written text
+// names it, a new reference; null when its file cannot be read.
+fz_font* fontOfFace(fz_context* ctx, const FontFace& face);
 
 }  // namespace zelk

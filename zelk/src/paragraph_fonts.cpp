@@ -16,6 +16,35 @@ namespace {
 // ascent and descent leave less.
 constexpr double kLinePitch = 1.2;
 
+// A typed space the font has no glyph for (TeX's fonts have none) is left
+// as a gap of a usual word space, as the font's own text leaves it, rather
+// than drawn in another face.
+constexpr double kGapSpace = 1.0 / 3;
+bool isGapSpace(uint32_t codePoint) { return codePoint == 0x20 || codePoint == 0xa0; }
+
+bool fontNameHasAnyOf(const std::string& name, std::initializer_list<const char*> parts) {
+  for (const char* part : parts) {
+    if (name.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The kind of face a font is, for fontconfig, when the system lacks its
+// family: by the program's own flags, else by its name.
+std::string genericKindOf(fz_context* ctx, fz_font* font, const std::string& face) {
+  if ((font && fz_font_is_monospaced(ctx, font)) ||
+      fontNameHasAnyOf(face, {"Mono", "Courier", "CMTT", "SFTT", "Typewriter"})) {
+    return "monospace";
+  }
+  if (fontNameHasAnyOf(face, {"Sans", "sans", "Helvetica", "Arial", "Grotesk", "Gothic", "CMSS", "SFSS", "Verdana", "Calibri"})) {
+    return "sans-serif";
+  }
+  if (fontNameHasAnyOf(face, {"Serif", "Roman", "Times", "Georgia", "Garamond", "CMR", "SFRM", "CMBX", "CMTI", "SFBX", "SFTI"})) {
+    return "serif";
+  }
+  return font && fz_font_is_serif(ctx, font) ? "serif" : "sans-serif";
+}
+
 }  // namespace
 
 SharedFont shareFont(fz_font* font) {
@@ -54,6 +83,7 @@ ParagraphFonts::Glyph ParagraphFonts::glyph(fz_context* ctx, const std::string& 
       }
     }
   }
+  if (isGapSpace(codePoint)) return glyph;
   const auto key = std::make_pair(face, codePoint);
   auto known = fallbacks_.find(key);
   if (known == fallbacks_.end()) known = fallbacks_.emplace(key, fallbackGlyph(ctx, face, codePoint)).first;
@@ -61,15 +91,21 @@ ParagraphFonts::Glyph ParagraphFonts::glyph(fz_context* ctx, const std::string& 
 }
 
 ParagraphFonts::Glyph ParagraphFonts::fallbackGlyph(fz_context* ctx, const std::string& face, uint32_t codePoint) {
-  if (const auto nearest = FontRegistry::nearestFaceWith(face, codePoint)) {
+  const SharedFont own = fontFor(ctx, face);
+  const bool bold = own && fz_font_is_bold(ctx, own.get()), italic = own && fz_font_is_italic(ctx, own.get());
+  if (const auto nearest =
+          FontRegistry::nearestFaceWith(face, codePoint, genericKindOf(ctx, own.get(), face), bold, italic)) {
+    // A face the registry offers is the registry's font, so that text
+    // typed in it and letters lent by it share one embedded font.
+    if (const auto offered = FontRegistry::instance().face(nearest->name);
+        offered && offered->file == nearest->file && offered->index == nearest->index) {
+      const SharedFont font = fontFor(ctx, nearest->name);
+      if (const int id = font ? unicodeGlyphOf(ctx, font.get(), static_cast<int>(codePoint)) : 0) return {font, id};
+    }
     const std::string key = nearest->file + "#" + std::to_string(nearest->index);
     auto loaded = systemFaces_.find(key);
     if (loaded == systemFaces_.end()) {
-      fz_font* font = nullptr;
-      fz_try(ctx) { font = fz_new_font_from_file(ctx, nullptr, nearest->file.c_str(), nearest->index, 0); }
-      fz_catch(ctx) { font = nullptr; }
-      // Named by its face, which is how the written text names it.
-      if (font) fz_strlcpy(font->name, nearest->name.c_str(), sizeof font->name);
+      fz_font* font = fontOfFace(ctx, *nearest);
       loaded = systemFaces_.emplace(key, font ? shareFont(font) : SharedFont()).first;
     }
     if (const int id = unicodeGlyphOf(ctx, loaded->second.get(), static_cast<int>(codePoint))) {
@@ -83,6 +119,7 @@ ParagraphFonts::Glyph ParagraphFonts::fallbackGlyph(fz_context* ctx, const std::
 double ParagraphFonts::advance(fz_context* ctx, const TextStyle& style, uint32_t codePoint) {
   const Glyph g = glyph(ctx, style.faceName, codePoint);
   if (!g.font) return 0;
+  if (g.id == 0 && isGapSpace(codePoint)) return kGapSpace * style.fontSize * kUnitsPerPoint;
   double width = 0;
   fz_try(ctx) { width = fz_advance_glyph(ctx, g.font.get(), g.id, 0); }
   fz_catch(ctx) { width = 0; }

@@ -186,6 +186,15 @@ class Paragraph : public ::testing::Test {
     }
     return mirror;
   }
+  // Inserts a left-aligned block of `text` in `face` whose top left is
+  // (x, y); the reply to the insertion.
+  Json insertBlock(const std::string& face, double size, const std::u16string& text, double x, double y, double right) {
+    const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
+        {"faceName", face}, {"fontSize", size}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
+    return request({{"_name", "/Insert"}, {"_activeType", "Text"},
+                    {"props", {{"type", "Text"}, {"rect", {x, y, right, y}}, {"codes", codesOf(text)},
+                               {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  }
   Json style(int index) {
     return connection_->waitForReply(connection_->post({{"_name", "/Style.Load"}, {"_handler", "STYLE"}, {"styleIndex", index}}));
   }
@@ -920,6 +929,52 @@ TEST_F(Paragraph, EditedBlocksReadAsTypedInOtherReaders) {
   }
 }
 
+// TeX's fonts have no space glyph and their subsets lack most letters: a
+// space is left as a gap, as the document's own text leaves it, and a
+// missing letter comes from a serif face, never from the system's default
+// sans face; the page's content does not switch fonts at every space.
+TEST_F(Paragraph, LettersATexSubsetLacksKeepItsKindOfFace) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  for (const char* sample : {"pdflatex-4-pages.pdf", "minimal-document.pdf"}) {
+    SCOPED_TRACE(sample);
+    if (!std::filesystem::exists(kSamples / sample)) GTEST_SKIP() << "no sample PDFs";
+    const auto copy = temp_ / sample;
+    Json oldRect;
+    Mirror mirror = openSampleBlock(sample, copy, 10, u" ", oldRect);
+    ASSERT_FALSE(oldRect.is_null());
+    const size_t spaces = std::count(mirror.codes.begin(), mirror.codes.end(), ' ');
+    ASSERT_GE(spaces, 1u);
+    para("/StartEdit");
+    edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", mirror.text().find(u' ')}, {"codes", codesOf(u"Quixotic zebras")}});
+    para("/EndEdit");
+    const Mirror model = loaded();
+    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+    const std::string fonts = second_reader::run({"pdffonts", copy.string()}).out;
+    EXPECT_EQ(fonts.find("Sans"), std::string::npos) << fonts;
+    // Every embedded font is a subset, the document's own reused too, and
+    // says so: the columns end "emb sub uni object generation".
+    std::istringstream lines(fonts);
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> columns;
+      std::istringstream words(line);
+      for (std::string word; words >> word;) columns.push_back(word);
+      if (columns.size() >= 5 && columns[columns.size() - 5] == "yes") EXPECT_EQ(columns[columns.size() - 4], "yes") << line;
+    }
+    fz_context* ctx = threadContext();
+    pdf_document* doc = pdf_open_document(ctx, copy.c_str());
+    fz_buffer* content = pdf_load_stream(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Contents)));
+    unsigned char* data = nullptr;
+    const std::string_view text(reinterpret_cast<const char*>(data), fz_buffer_storage(ctx, content, &data));
+    size_t switches = 0;
+    for (size_t at = text.find(" Tf"); at != std::string_view::npos; at = text.find(" Tf", at + 3)) ++switches;
+    EXPECT_LT(switches, spaces) << switches << " font switches for " << spaces << " spaces";
+    fz_drop_buffer(ctx, content);
+    pdf_drop_document(ctx, doc);
+    expectReadersAgree(copy, kSamples / sample, utf8Of(model.text()), pointsOf(unionRect(oldRect, model.rect)));
+  }
+}
+
 // The standard faces go by name, which every reader knows, except in a
 // file that claims PDF/A conformance, where every font is embedded.
 TEST_F(Paragraph, StandardFacesAreEmbeddedOnlyWherePdfAWantsIt) {
@@ -1098,11 +1153,7 @@ TEST_F(Paragraph, WrittenFacesDrawTheSameGlyphsInOtherReaders) {
   double y = 150;
   for (const std::string& face : wanted) {
     if (std::find(faces.begin(), faces.end(), face) == faces.end()) continue;
-    const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
-        {"faceName", face}, {"fontSize", 24}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
-    const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
-                                   {"props", {{"type", "Text"}, {"rect", {100, y, 700, y}}, {"codes", codesOf(u"Quixotic zebras")},
-                                              {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+    const Json inserted = insertBlock(face, 24, u"Quixotic zebras", 100, y, 700);
     ASSERT_EQ(inserted["_success"], true) << inserted;
     blocks.emplace_back(face, inserted["data"]["props"]["rect"]);
     y += 70;
@@ -1132,6 +1183,28 @@ TEST_F(Paragraph, WrittenFacesDrawTheSameGlyphsInOtherReaders) {
   expectReadersAgree(file_, {}, "Quixotic zebras", {});
 }
 
+// A CID-keyed face of a collection is written cut down to the glyphs used,
+// not with every glyph of the face kept at its index: a few characters of a
+// Chinese face cost a few kilobytes, and other readers still draw them.
+TEST_F(Paragraph, CidKeyedFacesAreWrittenSmall) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  const std::string face = "Noto Sans CJK SC";
+  const std::vector<std::string> faces = availableFaces({face});
+  if (std::find(faces.begin(), faces.end(), face) == faces.end()) GTEST_SKIP() << "no " << face;
+  const auto before = std::filesystem::file_size(file_);
+  open(file_);
+  const Json inserted = insertBlock(face, 24, u"中文字体 Abxy", 100, 300, 700);
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  EXPECT_LT(std::filesystem::file_size(file_), before + 12000);
+  const second_reader::Picture drawn = second_reader::popplerPicture(file_, 1, 72);
+  const Json& rect = inserted["data"]["props"]["rect"];
+  // Page units are 4/3 of a point.
+  EXPECT_GT(drawn.inkIn(rect[0].get<double>() * 0.75, rect[1].get<double>() * 0.75, rect[2].get<double>() * 0.75,
+                        rect[3].get<double>() * 0.75), 200);
+  expectReadersAgree(file_, {}, "中文字体 Abxy", {});
+}
+
 // Letters typed into a block whose font is a subset without them come from
 // the system's face of the same family, not from another typeface.
 TEST_F(Paragraph, LettersASubsetLacksComeFromItsFamily) {
@@ -1139,11 +1212,7 @@ TEST_F(Paragraph, LettersASubsetLacksComeFromItsFamily) {
   std::vector<std::string> faces = availableFaces({face});
   if (std::find(faces.begin(), faces.end(), face) == faces.end()) GTEST_SKIP() << "no " << face;
   open(file_);
-  const Json ensured = connection_->waitForReply(connection_->post({{"_name", "/Style.Ensure"}, {"_handler", "STYLE"},
-      {"faceName", face}, {"fontSize", 20}, {"fillColor", 0xff000000u}, {"strokeColor", 0}}));
-  const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
-                                 {"props", {{"type", "Text"}, {"rect", {100, 300, 600, 300}}, {"codes", codesOf(u"abc")},
-                                            {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
+  const Json inserted = insertBlock(face, 20, u"abc", 100, 300, 600);
   ASSERT_EQ(inserted["_success"], true) << inserted;
   EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
 
