@@ -128,6 +128,23 @@ TEST_F(ClaimedPageCounts, TheDocumentFindsItsAnnotatedPagesAndStillCloses) {
     ASSERT_EQ(loaded["pageDimensions"].size(), static_cast<size_t>(claiming.pages));
     const Json annotated = ask(document, {{"_name", "/GetPagesWithAnnotations"}});
     EXPECT_EQ(annotated["pages"], Json::array({0}));
+
+    // The organizer inserts every page the file holds, and no other.
+    constexpr int64_t kOtherFile = int64_t{1} << 31;
+    const Json uris = {{{"url", file_.string()}, {"password", ""}}};
+    const Json outside = ask(document, {{"_name", "/Document.ReorganizePages"},
+                                        {"entries", {0, kOtherFile + claiming.pages}}, {"uris", uris}});
+    EXPECT_EQ(outside["_errorCode"], 6);
+    Json entries = Json::array({0});
+    for (int i = 0; i < claiming.pages; ++i) entries.push_back(kOtherFile + i);
+    const size_t before = document.messages().size();
+    EXPECT_EQ(ask(document, {{"_name", "/Document.ReorganizePages"}, {"entries", entries}, {"uris", uris}})["_success"],
+              true);
+    size_t shown = 0;
+    for (size_t i = before; i < document.messages().size(); ++i) {
+      if (document.messages()[i]["_name"] == "documentDimensions") shown = document.messages()[i]["pageDimensions"].size();
+    }
+    EXPECT_EQ(shown, static_cast<size_t>(claiming.pages) + 1);
     EXPECT_EQ(ask(document, {{"_name", "/Close"}})["_success"], true);
     document.close();
     runUntil([&] { return document.closedCalls() > 0; });
