@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "base/src/background_worker.h"
 #include "base/src/logger.h"
@@ -128,6 +129,11 @@ void BatchResultState::discardLateResult(std::string path) {
     return fs::remove(path, ignored);
   };
   ui::unawaited(worker().run(std::move(remove)));
+}
+
+void BatchResultState::failItem(BatchResultItem& item) {
+  item.failed = true;
+  if (!item.tempOutputURL.empty()) discardTemporaryResult(std::exchange(item.tempOutputURL, {}));
 }
 
 ui::Future<void> BatchResultState::endRun(std::string message) {

@@ -57,6 +57,8 @@ class BatchResultState : public HomeModeState {
   // Deletes a result written after the page went, when its run's results
   // were already deleted.
   void discardLateResult(std::string path);
+  // Marks the item failed and deletes the result its run reserved or wrote.
+  void failItem(BatchResultItem& item);
   // After the last file of a run still under way: the finished dialog with
   // `message` when every file is done, else the end of the run with the
   // alert that names the failed files.

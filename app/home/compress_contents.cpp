@@ -134,7 +134,7 @@ ui::Future<void> CompressContentsState::compressItem(std::shared_ptr<CompressIte
     // A refused task sends no end: waiting would never end.
     task->stopListening();
     setState([&] {
-      item->failed = true;
+      failItem(*item);
       current_.reset();
     });
     co_return;
@@ -158,7 +158,7 @@ ui::Future<void> CompressContentsState::compressItem(std::shared_ptr<CompressIte
       item->done = true;
     } else if (result || running()) {
       // A cancel the user asked for leaves the file untouched.
-      item->failed = true;
+      failItem(*item);
     }
   });
 }

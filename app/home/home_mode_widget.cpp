@@ -201,6 +201,16 @@ void HomeModeState::keepTemporaryResult(std::filesystem::path path) {
   if (!mounted()) deleteTemporaryResults();
 }
 
+void HomeModeState::discardTemporaryResult(const std::filesystem::path& path) {
+  const auto kept = std::ranges::find(temporaryResults_, path);
+  if (kept == temporaryResults_.end()) return;
+  temporaryResults_.erase(kept);
+  ui::unawaited(worker().run<bool>([path] {
+    std::error_code ignored;
+    return std::filesystem::remove(path, ignored);
+  }));
+}
+
 void HomeModeState::deleteTemporaryResults() {
   if (temporaryResults_.empty()) return;
   ui::unawaited(worker().run<bool>([paths = std::exchange(temporaryResults_, {})] {

@@ -115,6 +115,10 @@ class HomeModeState : public ui::State<HomeModeWidget> {
 
   // The run's result files in the temporary folder, deleted with the run.
   void keepTemporaryResult(std::filesystem::path path);
+  // Deletes one of them at once, off the loop thread: a result known to be
+  // failed or rejected does not wait for the run to go, taking room in the
+  // small temporary folder.
+  void discardTemporaryResult(const std::filesystem::path& path);
   const std::vector<std::filesystem::path>& temporaryResults() const { return temporaryResults_; }
   // Moves each result to its place off the loop thread, making `folder`
   // first when given; true only when every move succeeded. The moved files

@@ -118,7 +118,7 @@ ui::Future<void> SecurityContentsState::encryptItem(std::shared_ptr<ProtectItem>
       item->done = true;
       item->encrypted = !newPassword_.empty();
     } else {
-      item->failed = true;
+      failItem(*item);
     }
   });
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,13 @@ class BatchToolTest : public testing::HomeFixture {
     show(std::make_shared<Page>(std::type_index(typeid(Intent))), {900, 700}, dark);
   }
   HomeModeState& page() { return *pageStates().at(0); }
+  // The results the temporary folder holds.
+  static std::size_t temporaryFiles() {
+    std::error_code error;
+    auto files = fs::recursive_directory_iterator(temporaryFolder(), error);
+    return static_cast<std::size_t>(
+        std::ranges::count_if(files, [](const fs::directory_entry& entry) { return entry.is_regular_file(); }));
+  }
 
   static constexpr const char* kLostPages = "lost pages";
 
@@ -287,6 +295,10 @@ TEST_F(CompressToolTest, AFileWithoutAGoodResultFailsAndTheRunEndsWithTheAlert) 
     EXPECT_TRUE(item(1).done);
     EXPECT_EQ(page().phase(), ModulePhase::none);
     EXPECT_EQ(testing::readTextFile(first), std::string(50, 'f'));
+    // The failed file's result is gone at once, the done one's kept.
+    settleUntil([&] { return temporaryFiles() == 1; });
+    EXPECT_EQ(temporaryFiles(), 1u);
+    EXPECT_TRUE(fs::exists(item(1).tempOutputURL));
     press("OK");
     EXPECT_FALSE(alertShown());
   }
@@ -608,6 +620,9 @@ TEST_F(ProtectToolTest, AFileThatWasNotWrittenFailsAndTheRunEndsWithTheAlert) {
     EXPECT_NE(alertMessage().find(first), std::string::npos);
     EXPECT_TRUE(item(0).failed && !item(0).done);
     EXPECT_EQ(page().phase(), ModulePhase::none);
+    // Its reserved or rejected result is gone at once.
+    settleUntil([&] { return temporaryFiles() == 0; });
+    EXPECT_EQ(temporaryFiles(), 0u);
     press("OK");
   }
 }

@@ -115,17 +115,13 @@ void DocumentConnection::passwordAnswered(const Message& message) {
 }
 
 void DocumentConnection::startReadingPages() {
-  int claimed;
-  size_t held;
+  int pages;
   {
     auto lock = file_->lock();
-    claimed = file_->claimedPageCount();
-    held = file_->pagesInTree();
+    pages = file_->pageCount();
   }
-  if (claimed < 0) return failLoading({OpenFailure::notPdf, "the page tree cannot be read"});
-  // MuPDF loads no page past the claimed count, and a tree that repeats
-  // parts of itself shows each of its pages once.
-  pagesToRead_ = std::min(static_cast<size_t>(claimed), held);
+  if (pages < 0) return failLoading({OpenFailure::notPdf, "the page tree cannot be read"});
+  pagesToRead_ = static_cast<size_t>(pages);
   readPages();
 }
 

@@ -57,7 +57,7 @@ CheckedArrangement checkedArrangement(const Json& body, int ownPages) {
     int pages;
     {
       auto lock = other->lock();
-      pages = static_cast<int>(std::min(static_cast<size_t>(std::max(other->claimedPageCount(), 0)), other->pagesInTree()));
+      pages = std::max(other->pageCount(), 0);
     }
     result.others.push_back(std::move(other));
     otherPages.push_back(pages);

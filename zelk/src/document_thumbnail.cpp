@@ -48,7 +48,7 @@ void DocumentConnection::thumbnail(const Message& message) {
   int pageCount;
   {
     auto lock = file->lock();
-    pageCount = url.empty() ? static_cast<int>(pageIds_.size()) : std::max(file->claimedPageCount(), 0);
+    pageCount = url.empty() ? static_cast<int>(pageIds_.size()) : std::max(file->pageCount(), 0);
   }
   if (*pageIndex < 0 || *pageIndex >= pageCount) return fail(message, kNotFound, "no page at \"pageIndex\"");
 

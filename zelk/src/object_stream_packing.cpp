@@ -43,11 +43,18 @@ class CheckedOutput {
   // "" once every byte reached the disk, else why not.
   std::string close() {
     std::FILE* file = std::exchange(file_, nullptr);
-    const bool flushed = std::fflush(file) == 0 && !std::ferror(file) && ::fsync(fileno(file)) == 0;
-    const int error = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (flushed && closed) return {};
-    return std::string("the packed file could not be written: ") + std::strerror(flushed ? errno : error);
+    std::string cause;
+    if (std::fflush(file) != 0) {
+      cause = std::strerror(errno);
+    } else if (std::ferror(file)) {
+      // An earlier write failed; the reason it gave is gone by now.
+      cause = "a write failed";
+    } else if (::fsync(fileno(file)) != 0) {
+      cause = std::strerror(errno);
+    }
+    if (std::fclose(file) != 0 && cause.empty()) cause = std::strerror(errno);
+    if (cause.empty()) return {};
+    return "the packed file could not be written: " + cause;
   }
 
  private:

@@ -163,9 +163,8 @@ Json readOutline(PdfFile& file) {
 bool writeOutline(PdfFile& file, const Json& entries, std::string& error) {
   fz_context* ctx = threadContext();
   pdf_document* doc = file.document();
-  int pageCount = 0;
-  fz_try(ctx) { pageCount = pdf_count_pages(ctx, doc); }
-  fz_catch(ctx) { return error = "the page tree cannot be read", false; }
+  const int pageCount = realPageCount(doc);
+  if (pageCount < 0) return error = "the page tree cannot be read", false;
   std::vector<Entry> tree;
   size_t items = kMaxItems;
   if (!parseLevel(entries, 0, pageCount, items, tree, error)) return false;

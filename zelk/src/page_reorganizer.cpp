@@ -189,7 +189,7 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
   bool ok = true;
   fz_var(changedTree);
   fz_try(ctx) {
-    const int count = pdf_count_pages(ctx, doc);
+    const int count = realPageCount(doc);
     for (int i = 0; i < count; ++i) {
       old.objects.push_back(pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, doc, i)));
       // A page may leave the node it inherited its boxes and resources from.

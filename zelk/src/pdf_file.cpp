@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -153,13 +155,121 @@ size_t PdfFile::pagesInTree() { return pagesInTreeOf(doc_); }
 
 int PdfFile::pageCount() { return realPageCount(doc_); }
 
+namespace {
+
+// Whether MuPDF's page lookup takes `kid` for a node of the page tree.
+bool isPageTreeNode(fz_context* ctx, pdf_obj* kid) {
+  pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+  return type ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
+              : pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+}
+
+// MuPDF finds a page by its index through the /Count of every node on the
+// way, so a node that claims more pages than it holds hides each page
+// after it. Sets every node's /Count, in memory, to the pages a lookup
+// reaches through it; the root's never above what it states, and a tree
+// whose root states no page at all is left as it is. Gives false when the
+// tree loops back into itself: a lookup into such a loop fails whatever
+// the counts say.
+bool settlePageTreeCounts(fz_context* ctx, pdf_document* doc) {
+  pdf_obj* root = nullptr;
+  int64_t rootStates = 0;
+  fz_try(ctx) {
+    root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+    rootStates = pdf_dict_get_int(ctx, root, PDF_NAME(Count));
+  }
+  fz_catch(ctx) { return true; }
+  if (!root || rootStates <= 0) return true;
+  struct Frame {
+    KeptObject node;
+    KeptObject kids;
+    int length = 0;
+    int next = 0;
+    int64_t pages = 0;
+  };
+  // Per object number: 0 not met, -1 on the way down, else 1 + its pages.
+  std::vector<int64_t> state;
+  auto numberOf = [&](pdf_obj* object) {
+    const int number = pdf_is_indirect(ctx, object) ? pdf_to_num(ctx, object) : 0;
+    if (number > 0 && static_cast<size_t>(number) >= state.size()) state.resize(static_cast<size_t>(number) + 1);
+    return number;
+  };
+  bool loops = false;
+  std::vector<Frame> path;
+  auto enter = [&](pdf_obj* node) {
+    Frame frame{KeptObject(pdf_keep_obj(ctx, node), {ctx}), KeptObject(nullptr, {ctx})};
+    fz_try(ctx) {
+      frame.kids.reset(pdf_keep_obj(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids))));
+      frame.length = pdf_array_len(ctx, frame.kids.get());
+    }
+    fz_catch(ctx) { frame.length = 0; }
+    if (const int number = numberOf(node)) state[number] = -1;
+    path.push_back(std::move(frame));
+  };
+  enter(root);
+  while (!path.empty()) {
+    Frame& frame = path.back();
+    if (frame.next < frame.length) {
+      pdf_obj* kid = nullptr;
+      bool isNode = false;
+      fz_var(kid);
+      fz_var(isNode);
+      fz_try(ctx) {
+        kid = pdf_array_get(ctx, frame.kids.get(), frame.next);
+        isNode = isPageTreeNode(ctx, kid);
+      }
+      fz_catch(ctx) { isNode = false; }
+      ++frame.next;
+      if (!isNode) {
+        ++frame.pages;
+        continue;
+      }
+      const int number = numberOf(kid);
+      if (number > 0 && state[number] == -1) {
+        loops = true;
+      } else if (number > 0 && state[number] > 0) {
+        frame.pages += state[number] - 1;
+      } else {
+        enter(kid);
+      }
+      continue;
+    }
+    const int64_t pages = std::min<int64_t>(path.size() == 1 ? std::min(frame.pages, rootStates) : frame.pages,
+                                            std::numeric_limits<int>::max());
+    fz_try(ctx) {
+      if (pdf_dict_get_int(ctx, frame.node.get(), PDF_NAME(Count)) != pages ||
+          !pdf_is_int(ctx, pdf_dict_get(ctx, frame.node.get(), PDF_NAME(Count)))) {
+        pdf_dict_put_int(ctx, frame.node.get(), PDF_NAME(Count), pages);
+      }
+    }
+    fz_catch(ctx) {}
+    if (const int number = numberOf(frame.node.get())) state[number] = pages + 1;
+    path.pop_back();
+    if (!path.empty()) path.back().pages += pages;
+  }
+  return !loops;
+}
+
+}  // namespace
+
 int realPageCount(pdf_document* doc) {
   fz_context* ctx = threadContext();
-  int claimed = -1;
-  fz_try(ctx) { claimed = pdf_count_pages(ctx, doc); }
-  fz_catch(ctx) { claimed = -1; }
-  if (claimed <= 0) return claimed;
-  return static_cast<int>(std::min(static_cast<size_t>(claimed), pagesInTreeOf(doc)));
+  const bool lookupsReachAll = settlePageTreeCounts(ctx, doc);
+  int stated = -1;
+  fz_try(ctx) { stated = pdf_count_pages(ctx, doc); }
+  fz_catch(ctx) { stated = -1; }
+  if (stated <= 0) return stated;
+  int count = static_cast<int>(std::min(static_cast<size_t>(stated), pagesInTreeOf(doc)));
+  if (lookupsReachAll) return count;
+  // Past a loop, the pages are those found by index before the first that
+  // cannot be.
+  for (int index = 0; index < count; ++index) {
+    pdf_obj* page = nullptr;
+    fz_try(ctx) { page = pdf_lookup_page_obj(ctx, doc, index); }
+    fz_catch(ctx) { page = nullptr; }
+    if (!page) return index;
+  }
+  return count;
 }
 
 size_t pagesInTreeOf(pdf_document* doc) {

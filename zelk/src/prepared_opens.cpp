@@ -48,11 +48,9 @@ std::shared_ptr<PdfFile> openAndReadPages(const std::string& path) {
   if (!file) return nullptr;
   auto lock = file->lock();
   if (file->needsPassword()) return file;
-  const int claimed = file->claimedPageCount();
-  if (claimed < 0) return file;
-  const size_t pages = std::min(static_cast<size_t>(claimed), file->pagesInTree());
-  for (size_t i = 0; i < pages; ++i) {
-    if (!file->paperPoints(static_cast<int>(i))) break;
+  const int pages = file->pageCount();
+  for (int i = 0; i < pages; ++i) {
+    if (!file->paperPoints(i)) break;
   }
   return file;
 }

@@ -14,14 +14,12 @@ std::unique_ptr<ZELKRaster> openRaster(const std::string& path, const std::strin
   auto raster = std::make_unique<ZELKRaster>();
   {
     auto lock = file->lock();
-    // Pages as the document connection counts them: the page tree's claim,
-    // but never more than it really holds.
-    const int claimed = file->claimedPageCount();
-    if (claimed < 0) {
+    // Pages as the document connection counts them.
+    raster->pageCount = file->pageCount();
+    if (raster->pageCount < 0) {
       errorCode = static_cast<int>(OpenFailure::notPdf);
       return nullptr;
     }
-    raster->pageCount = static_cast<int>(std::min(static_cast<size_t>(claimed), file->pagesInTree()));
   }
   raster->file = std::move(file);
   return raster;

@@ -8,28 +8,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/file_creation_mask.h"
+
 namespace zelk {
 namespace {
 
 // File names are at most 255 bytes; the temporary name adds 8 to the stem.
 constexpr size_t kMaxStemBytes = 200;
-
-// The process's file creation mask, read without changing it: umask()
-// only reads it by setting it, which would briefly change the mode of
-// files other threads create meanwhile.
-mode_t creationMask() {
-  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    unsigned int mask = 0;
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, status)) {
-      found = std::sscanf(line, "Umask: %o", &mask) == 1;
-    }
-    std::fclose(status);
-    if (found) return static_cast<mode_t>(mask & 0777);
-  }
-  return 022;  // the common default, where the kernel does not tell
-}
 
 }  // namespace
 
@@ -60,7 +45,7 @@ bool TemporaryFile::replace(const std::filesystem::path& target) {
   // A new one is as readable as any new file, not as private as the
   // temporary file is while it is written.
   struct stat existing {};
-  const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~creationMask();
+  const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~folivra::fileCreationMask();
   if (::fchmod(fd, mode) != 0) {
     ::close(fd);
     return false;

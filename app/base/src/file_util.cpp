@@ -14,6 +14,7 @@
 
 #include "base/src/logger.h"
 #include "base/src/text_util.h"
+#include "common/file_creation_mask.h"
 
 namespace folivra {
 namespace {
@@ -158,26 +159,11 @@ std::string fileExtension(std::string_view name) {
   return extension;
 }
 
-// The process's file creation mask, read without changing it: umask()
-// reads it only by setting it, which would briefly change the mode of
-// files other threads create meanwhile.
-mode_t fileCreationMask() {
-  if (FILE* status = fopen("/proc/self/status", "re")) {
-    char line[256];
-    unsigned int mask = 0;
-    bool found = false;
-    while (!found && fgets(line, sizeof line, status)) found = sscanf(line, "Umask: %o", &mask) == 1;
-    fclose(status);
-    if (found) return static_cast<mode_t>(mask & 0777);
-  }
-  return 022;  // the common default, where the kernel does not tell
-}
-
 }  // namespace
 
 void moveResultFile(const fs::path& file, const fs::path& target) {
   struct stat existing {};
-  const mode_t mode = stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~fileCreationMask();
+  const mode_t mode = stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~folivra::fileCreationMask();
   if (chmod(file.c_str(), mode) != 0) throwError("cannot set the file's permissions", file, errno);
   moveFile(file, target);
 }
