@@ -210,6 +210,9 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
     const int style = styles_.ensure({c.face.empty() ? "Helvetica" : c.face,
                                       std::clamp<double>(c.size, 1, kMaxFontSize), c.colour});
     paragraphFonts_.addDocumentFont(c.face, c.font);
+    if (c.paint.font == c.font.get() && c.paint.unicode == c.c) {
+      paragraphFonts_.addDrawnGlyph(c.font, static_cast<uint32_t>(c.c), c.paint.glyph);
+    }
     units.clear();
     appendUtf16(units, static_cast<uint32_t>(c.c));
     for (size_t i = 0; i < units.size(); ++i) {

@@ -57,6 +57,17 @@ void ParagraphFonts::addDocumentFont(const std::string& face, SharedFont font) {
   if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(std::move(font));
 }
 
+void ParagraphFonts::addDrawnGlyph(const SharedFont& font, uint32_t codePoint, int glyph) {
+  if (glyph <= 0 || !font) return;
+  drawn_.emplace(std::make_pair(font.get(), codePoint), glyph);
+}
+
+int ParagraphFonts::documentGlyphOf(fz_context* ctx, fz_font* font, uint32_t codePoint) const {
+  if (const int id = unicodeGlyphOf(ctx, font, static_cast<int>(codePoint))) return id;
+  const auto drawn = drawn_.find(std::make_pair(font, codePoint));
+  return drawn != drawn_.end() ? drawn->second : 0;
+}
+
 SharedFont ParagraphFonts::fontFor(fz_context* ctx, const std::string& face) {
   FontRegistry& registry = FontRegistry::instance();
   const bool known = registry.face(face).has_value();
@@ -73,13 +84,13 @@ SharedFont ParagraphFonts::fontFor(fz_context* ctx, const std::string& face) {
 
 ParagraphFonts::Glyph ParagraphFonts::glyph(fz_context* ctx, const std::string& face, uint32_t codePoint) {
   Glyph glyph{fontFor(ctx, face), 0};
-  glyph.id = unicodeGlyphOf(ctx, glyph.font.get(), static_cast<int>(codePoint));
+  glyph.id = documentGlyphOf(ctx, glyph.font.get(), codePoint);
   if (glyph.id != 0) return glyph;
   if (!FontRegistry::instance().face(face)) {
     // The document may hold the whole font beside the subset.
     if (auto found = document_.find(face); found != document_.end()) {
       for (const SharedFont& font : found->second) {
-        if (const int id = unicodeGlyphOf(ctx, font.get(), static_cast<int>(codePoint))) return {font, id};
+        if (const int id = documentGlyphOf(ctx, font.get(), codePoint)) return {font, id};
       }
     }
   }

@@ -37,6 +37,9 @@ class ParagraphFonts {
   // A face met in the document's text; the first font of a name is the
   // face's, the others lend it their glyphs.
   void addDocumentFont(const std::string& face, SharedFont font);
+  // A glyph the page drew in a document font for a character: a font
+  // whose program maps no Unicode is reached through these.
+  void addDrawnGlyph(const SharedFont& font, uint32_t codePoint, int glyph);
   Glyph glyph(fz_context* ctx, const std::string& face, uint32_t codePoint);
   // Page units.
   double advance(fz_context* ctx, const TextStyle& style, uint32_t codePoint);
@@ -45,10 +48,12 @@ class ParagraphFonts {
  private:
   SharedFont fontFor(fz_context* ctx, const std::string& face);
   Glyph fallbackGlyph(fz_context* ctx, const std::string& face, uint32_t codePoint);
+  int documentGlyphOf(fz_context* ctx, fz_font* font, uint32_t codePoint) const;
   std::map<std::string, SharedFont> registry_;
   std::map<std::string, std::vector<SharedFont>> document_;
   std::map<std::string, SharedFont> systemFaces_;  // by file and index
   std::map<std::pair<std::string, uint32_t>, Glyph> fallbacks_;
+  std::map<std::pair<const fz_font*, uint32_t>, int> drawn_;  // fonts kept by document_
 };
 
 }  // namespace zelk

@@ -33,6 +33,10 @@ void noteText(fz_device* dev, const fz_text* text, fz_matrix ctm, bool filled, b
     for (int i = 0; i < span->len; ++i) {
       const fz_point origin = fz_transform_point_xy(span->items[i].x, span->items[i].y, ctm);
       paints->note(origin, filled, stroked, hidden, strokeColour, scale > 0 ? scale : 1);
+      // A ligature's glyph is followed by its further characters, which
+      // have none of their own: it stands for no one character.
+      const bool ligature = i + 1 < span->len && span->items[i + 1].gid < 0;
+      paints->noteGlyph(origin, span->font, span->items[i].gid, ligature ? -1 : span->items[i].ucs);
     }
   }
 }
@@ -56,14 +60,29 @@ void TextPaints::note(fz_point origin, bool filled, bool stroked, bool hidden, u
   }
 }
 
+void TextPaints::noteGlyph(fz_point origin, const fz_font* font, int glyph, int unicode) {
+  if (glyph < 0) return;
+  Seen& seen = glyphs_[keyOf(origin)];
+  seen.font = font;
+  seen.glyph = glyph;
+  seen.unicode = unicode;
+}
+
 TextPaint TextPaints::at(fz_point origin) const {
   const auto found = glyphs_.find(keyOf(origin));
   if (found == glyphs_.end()) return {};
   const Seen& seen = found->second;
-  if (seen.filled && seen.stroked) return {2, seen.strokeColour, seen.horizontalScale};
-  if (seen.stroked) return {1, seen.strokeColour, seen.horizontalScale};
-  if (seen.filled) return {0, 0xff000000, seen.horizontalScale};
-  return {seen.hidden ? 3 : 0, 0xff000000, seen.horizontalScale};
+  TextPaint paint{seen.hidden ? 3 : 0, 0xff000000, seen.horizontalScale, seen.font, seen.glyph, seen.unicode};
+  if (seen.filled && seen.stroked) {
+    paint.renderMode = 2;
+    paint.strokeColour = seen.strokeColour;
+  } else if (seen.stroked) {
+    paint.renderMode = 1;
+    paint.strokeColour = seen.strokeColour;
+  } else if (seen.filled) {
+    paint.renderMode = 0;
+  }
+  return paint;
 }
 
 TextPaints TextPaints::read(fz_context* ctx, fz_page* page) {

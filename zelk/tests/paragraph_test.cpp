@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "engine_harness.h"
@@ -972,6 +973,56 @@ TEST_F(Paragraph, LettersATexSubsetLacksKeepItsKindOfFace) {
     fz_drop_buffer(ctx, content);
     pdf_drop_document(ctx, doc);
     expectReadersAgree(copy, kSamples / sample, utf8Of(model.text()), pointsOf(unionRect(oldRect, model.rect)));
+  }
+}
+
+// Office suites' TrueType subsets map no Unicode in their programs: the
+// words of a block restyled keep the document's own font, reached through
+// the glyphs the page drew, and no system face is embedded for them.
+TEST_F(Paragraph, RestyledWordsKeepASubsetWithoutUnicodeMap) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  struct Row {
+    const char* sample;
+    std::u16string needs;
+    bool fields;
+  };
+  for (const Row& row : {Row{"libreoffice-form.pdf", u"Example for a Form", true}, Row{"libre-office-link.pdf", u"", false}}) {
+    SCOPED_TRACE(row.sample);
+    if (!std::filesystem::exists(kSamples / row.sample)) GTEST_SKIP() << "no sample PDFs";
+    const auto copy = temp_ / row.sample;
+    Json oldRect;
+    Mirror mirror = openSampleBlock(row.sample, copy, 10, row.needs, oldRect);
+    ASSERT_FALSE(oldRect.is_null());
+    const std::u16string text = mirror.text();
+    const size_t secondSpace = text.find(u' ', text.find(u' ') + 1);
+    ASSERT_NE(secondSpace, std::u16string::npos);
+    para("/StartEdit");
+    edit(mirror, {{"name", "UPDATE"}, {"start", 0}, {"end", secondSpace}, {"fillColor", 0xffff0000u}});
+    para("/EndEdit");
+    const Mirror model = loaded();
+    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+    // The embedded fonts' names without their subset tags: the columns
+    // end "emb sub uni object generation".
+    auto embeddedFamilies = [](const std::filesystem::path& file) {
+      std::set<std::string> names;
+      std::istringstream lines(second_reader::run({"pdffonts", file.string()}).out);
+      for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> columns;
+        std::istringstream words(line);
+        for (std::string word; words >> word;) columns.push_back(word);
+        if (columns.size() < 6 || columns[columns.size() - 5] != "yes") continue;
+        const size_t tag = columns[0].find('+');
+        names.insert(tag == 6 ? columns[0].substr(tag + 1) : columns[0]);
+      }
+      return names;
+    };
+    const std::set<std::string> before = embeddedFamilies(kSamples / row.sample);
+    for (const std::string& family : embeddedFamilies(copy)) EXPECT_TRUE(before.count(family)) << family << " added";
+    // Saving gives the form's fields new appearances: the page's picture
+    // changes beyond the block there.
+    expectReadersAgree(copy, row.fields ? std::filesystem::path() : kSamples / row.sample, utf8Of(model.text()),
+                       pointsOf(unionRect(oldRect, model.rect)));
   }
 }
 
