@@ -4,6 +4,7 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <string>
@@ -80,15 +81,27 @@ bool appearanceToBuild(fz_context* ctx, pdf_obj* widget, enum pdf_widget_type ty
          !appearanceRicherThanValue(ctx, widget);
 }
 
-// Text for a simple font: Latin-1 bytes, "?" for any other character.
-std::string latinText(const char* utf8) {
+// Text for a simple font: Latin-1 bytes; none when a character has no
+// such byte.
+std::optional<std::string> latinText(const char* utf8) {
   std::string out;
   for (const char* p = utf8; p && *p;) {
     int rune = 0;
     p += fz_chartorune(&rune, p);
-    out += rune > 0 && rune < 256 ? static_cast<char>(rune) : '?';
+    if (rune <= 0 || rune >= 256) return std::nullopt;
+    out += static_cast<char>(rune);
   }
   return out;
+}
+
+// Whether the form's font of that name, if it has one, is a simple font
+// (one byte a character); Helvetica stands in for a missing one.
+bool listFontIsSimple(fz_context* ctx, pdf_document* doc, const char* fontName) {
+  pdf_obj* formFont = pdf_dict_gets(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/DR/Font"), fontName);
+  if (!formFont) return true;
+  pdf_obj* subtype = pdf_dict_get(ctx, formFont, PDF_NAME(Subtype));
+  return pdf_name_eq(ctx, subtype, PDF_NAME(Type1)) || pdf_name_eq(ctx, subtype, PDF_NAME(TrueType)) ||
+         pdf_name_eq(ctx, subtype, PDF_NAME(MMType1));
 }
 
 void appendPdfString(fz_context* ctx, fz_buffer* out, const std::string& bytes) {
@@ -113,6 +126,25 @@ void appendColour(fz_context* ctx, fz_buffer* out, int n, const float* colour, b
                        colour[3]);
       break;
     default: fz_append_string(ctx, out, stroke ? "0 G\n" : "0 g\n");
+  }
+}
+
+// The widget's box filled with its background colour, or stroked one point
+// wide in its border colour; nothing when the widget has no such colour.
+void appendWidgetBox(fz_context* ctx, fz_buffer* out, pdf_annot* widget, float width, float height, bool border) {
+  int count = 0;
+  float colour[4];
+  if (border) {
+    pdf_annot_MK_BC(ctx, widget, &count, colour);
+  } else {
+    pdf_annot_MK_BG(ctx, widget, &count, colour);
+  }
+  if (count <= 0) return;
+  appendColour(ctx, out, count, colour, border);
+  if (border) {
+    fz_append_printf(ctx, out, "1 w 0.5 0.5 %g %g re S\n", width - 1, height - 1);
+  } else {
+    fz_append_printf(ctx, out, "0 0 %g %g re f\n", width, height);
   }
 }
 
@@ -208,6 +240,12 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
   if (!(size > 0)) size = kAutomaticSize;
   const std::string font = fontName && *fontName ? fontName : "Helv";
   const std::vector<ListOption> options = listOptions(ctx, field);
+  // The rows are written as single bytes in a simple font: options that
+  // need more, or a form font of another kind, keep MuPDF's appearance.
+  if (!listFontIsSimple(ctx, pdf_annot_page(ctx, widget)->doc, font.c_str())) return;
+  for (const ListOption& option : options) {
+    if (!latinText(option.shown.c_str())) return;
+  }
   const std::vector<bool> chosen = chosenRows(ctx, field, options);
   const float rowHeight = size * kRowHeightPerSize;
   // The rows that show, from the top row (/TI) down while they fit: each
@@ -225,13 +263,7 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
   fz_var(resources);
   fz_try(ctx) {
     fz_append_string(ctx, content, "/Tx BMC\nq\n");
-    int backgroundCount = 0;
-    float background[4];
-    pdf_annot_MK_BG(ctx, widget, &backgroundCount, background);
-    if (backgroundCount > 0) {
-      appendColour(ctx, content, backgroundCount, background, false);
-      fz_append_printf(ctx, content, "0 0 %g %g re f\n", width, height);
-    }
+    appendWidgetBox(ctx, content, widget, width, height, false);
     fz_append_printf(ctx, content, "%g %g %g %g re W n\n", kListPadding / 2, kListPadding / 2,
                      width - kListPadding, height - kListPadding);
     fz_append_printf(ctx, content, "%g %g %g rg\n", kChosenRowRgb[0], kChosenRowRgb[1], kChosenRowRgb[2]);
@@ -249,17 +281,11 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
     for (const auto& [row, rowTop] : visibleRows) {
       // The baseline leaves room for the font's ascent and descent alike.
       fz_append_printf(ctx, content, "1 0 0 1 %g %g Tm ", kListPadding, rowTop - rowHeight + size * 0.3f);
-      appendPdfString(ctx, content, latinText(options[row].shown.c_str()));
+      appendPdfString(ctx, content, *latinText(options[row].shown.c_str()));
       fz_append_string(ctx, content, " Tj\n");
     }
     fz_append_string(ctx, content, "ET\nQ\n");
-    int borderCount = 0;
-    float border[4];
-    pdf_annot_MK_BC(ctx, widget, &borderCount, border);
-    if (borderCount > 0) {
-      appendColour(ctx, content, borderCount, border, true);
-      fz_append_printf(ctx, content, "1 w 0.5 0.5 %g %g re S\n", width - 1, height - 1);
-    }
+    appendWidgetBox(ctx, content, widget, width, height, true);
     fz_append_string(ctx, content, "EMC\n");
     resources = listFontResources(ctx, pdf_annot_page(ctx, widget)->doc, font.c_str());
     pdf_set_annot_appearance(ctx, widget, "N", nullptr, fz_identity, fz_make_rect(0, 0, width, height), resources,

@@ -364,5 +364,33 @@ TEST_F(FormAppearances, TheFilesOwnAppearancesStayAndWhatIsLeftUnbuiltStaysAsked
   connection.waitForReply(close);
 }
 
+// A list box whose options a single-byte font cannot show is not written
+// with stand-ins for them.
+TEST_F(FormAppearances, AListBoxOfOptionsBeyondLatinOneShowsNoStandIns) {
+  TempFolder temp;
+  TestPdfOptions options;
+  options.catalogEntries =
+      "/AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) "
+      "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
+  options.extraObjects = {
+      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) /FT /Ch /Ff 0 /T (list) "
+      "/Opt [(One) <FEFF03A903A9>] /V (One) /Rect [72 480 272 580] >>",
+  };
+  TestPage page;
+  page.annots = {"5 0 R"};
+  writeTestPdf(temp / "form.pdf", {page}, options);
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(temp / "form.pdf"));
+  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  const auto saved = temp / "saved.pdf";
+  ASSERT_EQ(connection.waitForReply(connection.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))
+                .value("_success", false),
+            true);
+  const std::string text = second_reader::ghostscriptText(saved.string(), 1);
+  EXPECT_NE(text.find("One"), std::string::npos) << text;
+  EXPECT_EQ(text.find("??"), std::string::npos) << text;
+  EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
+}
+
 }  // namespace
 }  // namespace zelk::testing
