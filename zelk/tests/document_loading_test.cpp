@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -12,6 +10,7 @@
 
 #include "engine_harness.h"
 #include "second_reader.h"
+#include "socket_name.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -20,19 +19,6 @@ namespace {
 constexpr const char* kPasswordFileName = "libreoffice-writer-password.pdf";
 
 bool haveSamples() { return std::filesystem::exists(kSamples / "minimal-document.pdf"); }
-
-// Leaves a socket's name at `path`; the name stays after the socket closes,
-// and the name is all the engine meets.
-void bindSocket(const std::filesystem::path& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.string().size(), sizeof(address.sun_path));
-  std::strcpy(address.sun_path, path.c_str());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ::close(fd);
-}
 
 struct FailureCase {
   const char* what;
@@ -58,7 +44,7 @@ TEST(DocumentLoading, ReportsEachFailureWithItsCode) {
          return t / "zero.pdf";
        }, 2},
       {"a socket", [](TempFolder& t) {
-         bindSocket(t / "socket.pdf");
+         EXPECT_TRUE(test_files::leaveSocketName(t / "socket.pdf"));
          return t / "socket.pdf";
        }, 2},
       {"not a PDF", [](TempFolder& t) {
