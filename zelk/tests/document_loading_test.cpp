@@ -200,9 +200,7 @@ TEST(DocumentLoading, CloseIsAnsweredWhilePagesAreReadAndTheirFieldsDrawn) {
   ASSERT_TRUE(connection.openDocument(temp / "form.pdf"));
   ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
   const auto saved = temp / "saved.pdf";
-  ASSERT_EQ(connection.waitForReply(connection.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))
-                .value("_success", false),
-            true);
+  ASSERT_TRUE(connection.saveAs(saved));
   EXPECT_NE(second_reader::ghostscriptText(saved.string(), 60).find("Value " + std::to_string(3 + 2 * 60 + 59 * 20)),
             std::string::npos);
   EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);

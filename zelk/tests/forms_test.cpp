@@ -281,8 +281,7 @@ TEST_F(FormAppearances, ValuesAndTheChosenRowShowInFramesAndInTheSavedFile) {
   EXPECT_EQ(framePixels(frame.get(), kFirstRow, isTinted), 0);
 
   const auto saved = temp / "saved.pdf";
-  const int64_t id = connection.post({{"_name", "/Document.Save"}, {"url", saved.string()}});
-  ASSERT_EQ(connection.waitForReply(id).value("_success", false), true);
+  ASSERT_TRUE(connection.saveAs(saved));
   EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
   const second_reader::Picture picture = second_reader::popplerPicture(saved.string(), 1, 144);
   ASSERT_FALSE(picture.empty());
@@ -341,8 +340,7 @@ TEST_F(FormAppearances, TheFilesOwnAppearancesStayAndWhatIsLeftUnbuiltStaysAsked
   EXPECT_GT(framePixels(frame.get(), kAmount, isBlue), 5000);
 
   const auto saved = temp / "saved.pdf";
-  const int64_t id = connection.post({{"_name", "/Document.Save"}, {"url", saved.string()}});
-  ASSERT_EQ(connection.waitForReply(id).value("_success", false), true);
+  ASSERT_TRUE(connection.saveAs(saved));
   EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
   // The form still asks, so poppler builds the check mark itself.
   const second_reader::Picture poppler = second_reader::popplerPicture(saved.string(), 1, 144);
@@ -383,9 +381,7 @@ TEST_F(FormAppearances, AListBoxOfOptionsBeyondLatinOneShowsNoStandIns) {
   ASSERT_TRUE(connection.openDocument(temp / "form.pdf"));
   ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
   const auto saved = temp / "saved.pdf";
-  ASSERT_EQ(connection.waitForReply(connection.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))
-                .value("_success", false),
-            true);
+  ASSERT_TRUE(connection.saveAs(saved));
   const std::string text = second_reader::ghostscriptText(saved.string(), 1);
   EXPECT_NE(text.find("One"), std::string::npos) << text;
   EXPECT_EQ(text.find("??"), std::string::npos) << text;
