@@ -75,8 +75,10 @@ ui::Future<const HistoryManager::Items*> HistoryManager::all() {
 }
 
 void HistoryManager::remove(const std::string& url) {
-  std::erase_if(items_, [&](const HistoryItem& item) { return item.url() == url; });
+  const bool removed = std::erase_if(items_, [&](const HistoryItem& item) { return item.url() == url; }) > 0;
   ui::unawaited(channel_.send(json{{"_name", "/History.Remove"}, {"url", url}}), "/History.Remove");
+  // A shown list drops the document now, not when it is next built.
+  if (removed) notifyListeners();
 }
 
 void HistoryManager::clear() {

@@ -53,7 +53,8 @@ class HistoryManager : public ui::ChangeNotifier, public Logging {
   // first time; callers read it and do not change it.
   ui::Future<const Items*> all();
   void clear();
-  // Takes the url out of the list, here and in the host's store.
+  // Takes the url out of the list, here and in the host's store; the
+  // listeners hear of it when the list held it.
   void remove(const std::string& url);
   bool loaded() const { return loaded_; }
 

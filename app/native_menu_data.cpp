@@ -51,8 +51,8 @@ NativeMenuData::NativeMenuData(std::string id, std::vector<NativeMenuItemData> i
 nlohmann::json NativeMenuData::packMenu(bool isContextMenu) const {
   nlohmann::json items = nlohmann::json::array();
   for (const NativeMenuItemData& item : items_) items.push_back(packItem(item));
-  // A context menu's id is empty: its label is empty, and the lookup warns each time.
-  std::string label(currentAppLocalizations()->getString(id_));
+  // The app and context menus have no id and so no label: no lookup.
+  std::string label = id_.empty() ? std::string() : std::string(currentAppLocalizations()->getString(id_));
   return {{"strId", id_}, {"label", label}, {"items", std::move(items)}, {"isContextMenu", isContextMenu}};
 }
 

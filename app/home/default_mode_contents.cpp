@@ -44,6 +44,12 @@ class DefaultModeContentsState : public HomeModeState {
       brightnessListener_ = window->brightnessNotifier().addListener([this] {
         if (mounted()) setState();
       });
+      // A document taken out of the history leaves the shown list at once.
+      if (HistoryManager* history = window->historyManager()) {
+        historyListener_ = history->addListener([this] {
+          if (mounted()) ui::unawaited(updateRecents());
+        });
+      }
     }
     ui::unawaited(updateRecents());
   }
@@ -52,6 +58,12 @@ class DefaultModeContentsState : public HomeModeState {
     if (brightnessListener_) {
       if (ApplicationWindow* window = ApplicationWindow::instanceOrNull()) {
         window->brightnessNotifier().removeListener(*brightnessListener_);
+      }
+    }
+    if (historyListener_) {
+      ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+      if (HistoryManager* history = window ? window->historyManager() : nullptr) {
+        history->removeListener(*historyListener_);
       }
     }
     releaseThumbs();
@@ -269,6 +281,7 @@ class DefaultModeContentsState : public HomeModeState {
   std::map<std::string, std::optional<ui::Image>> covers_;
   ui::ScrollController gridController_;
   std::optional<ui::ListenerId> brightnessListener_;
+  std::optional<ui::ListenerId> historyListener_;
 };
 
 }  // namespace

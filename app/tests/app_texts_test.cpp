@@ -63,7 +63,7 @@ TEST_F(AppTextsTest, AnUnsupportedStoredLanguageStillNamesTheHomeTab) {
   EXPECT_EQ(HomeTab().title(), "Home");
 }
 
-TEST_F(AppTextsTest, AContextMenusEmptyIdWarnsEachTimeItIsPacked) {
+TEST_F(AppTextsTest, AMenuWithAnEmptyIdHasNoLabelAndLogsNothing) {
   ui::SystemLocales::instance().setLocales({});
   startWindow();
   const NativeMenuData contextMenu("", {});
@@ -72,7 +72,7 @@ TEST_F(AppTextsTest, AContextMenusEmptyIdWarnsEachTimeItIsPacked) {
                                   [](const std::string& line) {
                                     return line.find("[Localization] Not found: ") != std::string::npos;
                                   }),
-            2);
+            0);
   EXPECT_EQ(NativeMenuData("file", {}).packMenu(false)["label"], "File");
 }
 

@@ -99,13 +99,18 @@ TEST_F(HistoryManagerTest, ClearEmptiesTheListAndTellsTheHost) {
   EXPECT_TRUE(all().empty());
 }
 
-TEST_F(HistoryManagerTest, RemoveTakesOneDocumentOutAndTellsTheHost) {
+TEST_F(HistoryManagerTest, RemoveTakesOneDocumentOutAndTellsTheHostAndTheListeners) {
   history.add("a.pdf");
   history.add("gone.pdf");
+  int notified = 0;
+  history.addListener([&] { ++notified; });
   history.remove("gone.pdf");
+  EXPECT_EQ(notified, 1);
+  history.remove("never.pdf");
+  EXPECT_EQ(notified, 1) << "nothing changed";
   loop.runUntilIdle();
   const auto removed = host.receivedNamed("/History.Remove");
-  ASSERT_EQ(removed.size(), 1u);
+  ASSERT_EQ(removed.size(), 2u);
   EXPECT_EQ(removed[0]["url"], "gone.pdf");
   EXPECT_EQ(all(), (std::vector<std::string>{"a.pdf"}));
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/src/path_util.h"
 #include "pdf/src/thumb.h"
 #include "tests/support/editor_fixture.h"
@@ -135,7 +137,9 @@ TEST_F(ThumbTest, OnlyAWrittenFileCountsAsLoaded) {
   for (const Case& c : {Case{"success and file", json{{"_success", true}, {"seconds", 0.1}}, true, true},
                         Case{"no _success", json{{"seconds", 0.1}}, true, false},
                         Case{"success, file missing", json{{"_success", true}}, false, false},
-                        Case{"failure", json{{"_success", false}, {"_error", "bad page"}}, false, false}}) {
+                        Case{"failure", json{{"_success", false}, {"_error", "bad page"}}, false, false},
+                        Case{"no file", json{{"_success", false}, {"_error", "bad page"}, {"_notFound", true}}, false,
+                             false}}) {
     std::shared_ptr<ThumbData> thumb = thumbService().get(false, file, page++, /*loadNow=*/true);
     const size_t linesBefore = log.lines().size();
     int heard = 0;
@@ -151,7 +155,15 @@ TEST_F(ThumbTest, OnlyAWrittenFileCountsAsLoaded) {
     if (c.loaded) EXPECT_EQ(*thumb->image(), thumb->output()) << c.name;
     // A file that does not render (moved, damaged) is expected: one line,
     // without the channel's report and stack.
-    if (c.reply.contains("_error")) {
+    // A file that is gone is not even that: no warning.
+    const auto warnings = [&] {
+      return std::count_if(log.lines().begin() + static_cast<std::ptrdiff_t>(linesBefore), log.lines().end(),
+                           [](const std::string& line) { return line.find("[WARN]") != std::string::npos; });
+    };
+    if (c.reply.contains("_notFound")) {
+      EXPECT_EQ(warnings(), 0) << c.name;
+    } else if (c.reply.contains("_error")) {
+      EXPECT_EQ(warnings(), 1) << c.name;
       ASSERT_EQ(log.lines().size(), linesBefore + 1) << c.name;
       EXPECT_NE(log.lines().back().find("failed with: bad page"), std::string::npos) << log.lines().back();
       EXPECT_EQ(log.lines().back().find('\n'), std::string::npos) << log.lines().back();

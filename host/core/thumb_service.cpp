@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include "host/core/json_text.h"
 #include "host/core/main_thread_dispatcher.h"
@@ -28,6 +29,7 @@ std::string LateReply(const ThumbTask& task) {
   json reply = {{"_name", "RE:/Thumb.Load"}, {"_to", task.id}, {"seconds", task.seconds}};
   reply["_success"] = task.written;
   if (!task.written) reply["_error"] = task.error;
+  if (task.notFound) reply["_notFound"] = true;
   return CompactText(reply);
 }
 
@@ -112,7 +114,11 @@ std::optional<std::string> ThumbService::Render(ThumbTask& task) {
     return "\"width\" and \"height\" must be from 1 to 2048 pixels";
   if (task.output.empty()) return "no \"output\" file was named";
   RasterDocument* document = task.document ? task.document->Open(ports_.rasterizer) : nullptr;
-  if (!document) return "the document does not open";
+  if (!document) {
+    std::error_code unknown;
+    task.notFound = !std::filesystem::exists(task.document->url(), unknown) && !unknown;
+    return task.notFound ? "there is no file at the url" : "the document does not open";
+  }
   if (task.pageIndex < 0 || task.pageIndex >= document->pageCount())
     return "the document has no page " + std::to_string(task.pageIndex);
   const int width = static_cast<int>(task.width);

@@ -52,6 +52,7 @@ struct ThumbTask {
   // Results.
   double seconds = 0;
   bool written = false;
+  bool notFound = false;  // no file at the url
   std::string error;
 };
 

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/core/config_store.h"
+#include "socket_name.h"
 #include "temporary_folder.h"
 
 namespace gui {
@@ -83,16 +82,7 @@ TEST_F(LinuxFileSystemTest, ReadsOnlyRegularFiles) {
       {"a link to /dev/zero", [](const std::string& at) { fs::create_symlink("/dev/zero", at); }, false},
       {"a folder", [](const std::string& at) { fs::create_directory(at); }, false},
       {"a socket",
-       [](const std::string& at) {
-         const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         ASSERT_GE(socket, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         ASSERT_LT(at.size(), sizeof(address.sun_path));
-         std::strcpy(address.sun_path, at.c_str());
-         EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-         ::close(socket);
-       },
+       [](const std::string& at) { ASSERT_TRUE(test_files::leaveSocketName(at)); },
        true},
   };
   const auto settings = folder.path() / "settings";

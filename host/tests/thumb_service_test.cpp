@@ -123,6 +123,9 @@ TEST_F(ThumbServiceTest, WritesThePictureOnlyForSizesAndPagesItHas) {
     EXPECT_GE(reply["seconds"].get<double>(), 0);
     EXPECT_EQ(reply["_success"], c.written) << c.members << reply;
     EXPECT_EQ(reply.contains("_error"), !c.written) << c.members;
+    // Only a document that is not there is told apart: the application
+    // expects such files in its history.
+    EXPECT_EQ(reply.value("_notFound", false), c.members.contains("url")) << c.members;
     EXPECT_EQ(std::filesystem::exists(folder / "t.png"), c.written) << c.members;
   }
   // Only the picture is left behind, never a temporary file.

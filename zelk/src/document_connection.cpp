@@ -35,6 +35,8 @@ constexpr double kProgressStep = 0.1;
 // Pages are read in slices of this many, so that "/Close" and the view's
 // messages are handled between them however long the page tree is.
 constexpr size_t kPagesPerSlice = 64;
+// Form fields' appearances are built in slices of this many pages.
+constexpr int kFormPagesPerSlice = 4;
 
 }  // namespace
 
@@ -150,16 +152,25 @@ void DocumentConnection::readPages() {
     return;
   }
   if (papers_.empty()) return failLoading({OpenFailure::notPdf, "the document has no pages"});
+  buildAppearances();
+}
+
+void DocumentConnection::buildAppearances() {
+  // Fields whose appearances the file leaves to its readers are drawn,
+  // and saved, with their values.
+  bool done;
+  {
+    auto lock = file_->lock();
+    done = buildMissingWidgetAppearances(threadContext(), file_->document(), appearanceBuild_, kFormPagesPerSlice);
+  }
+  if (!done) {
+    worker().post([this] { loadStep([this] { buildAppearances(); }); });
+    return;
+  }
   finishLoading();
 }
 
 void DocumentConnection::finishLoading() {
-  {
-    // Fields whose appearances the file leaves to its readers are drawn,
-    // and saved, with their values.
-    auto lock = file_->lock();
-    buildMissingWidgetAppearances(threadContext(), file_->document());
-  }
   std::vector<int64_t> ids(papers_.size());
   for (int64_t& id : ids) id = nextPageId_++;
   publishPages(std::move(ids));

@@ -24,6 +24,7 @@
 #include "text_selection.h"
 #include "theme.h"
 #include "view_state.h"
+#include "widget_appearances.h"
 
 namespace zelk {
 
@@ -90,6 +91,7 @@ class DocumentConnection : public Connection, private FormSessionHost {
   void loadStep(const std::function<void()>& step);
   void startReadingPages();
   void readPages();
+  void buildAppearances();
   void finishLoading();
   void failLoading(const OpenError& error);
   void sendDimensions();
@@ -279,6 +281,7 @@ class DocumentConnection : public Connection, private FormSessionHost {
   std::vector<int64_t> pageIds_;
   std::vector<Size> papers_;  // document units, after rotation
   size_t pagesToRead_ = 0;    // while loading: the most the page tree can hold
+  AppearanceBuild appearanceBuild_;  // while loading: the fields' appearances built so far
   double reportedProgress_ = 0;
   Layout layout_;
   ViewState view_;

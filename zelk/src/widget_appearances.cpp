@@ -4,6 +4,9 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <optional>
+#include <sstream>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,24 +34,74 @@ bool hasNormalAppearance(fz_context* ctx, pdf_obj* widget) {
   return pdf_is_stream(ctx, normal) || pdf_is_dict(ctx, normal);
 }
 
-// Whether the file leaves this widget's appearance to its readers.
-bool appearanceLeftToReaders(fz_context* ctx, pdf_obj* widget, enum pdf_widget_type type, bool formAsks) {
-  if (type == PDF_WIDGET_TYPE_SIGNATURE) return false;
-  if (!hasNormalAppearance(ctx, widget)) return true;
-  // What the form asks readers to build is the variable text of its fields.
-  return formAsks && (type == PDF_WIDGET_TYPE_TEXT || type == PDF_WIDGET_TYPE_COMBOBOX ||
-                      type == PDF_WIDGET_TYPE_LISTBOX);
+// Whether a text or choice widget draws nothing: its normal appearance is
+// missing, not a stream (such fields have no states to choose from), or a
+// stream that only marks its variable text, or saves and restores the
+// graphics state, around nothing.
+bool appearanceMissingOrEmpty(fz_context* ctx, pdf_obj* widget) {
+  pdf_obj* normal = pdf_dict_getp(ctx, widget, "AP/N");
+  if (!pdf_is_stream(ctx, normal)) return true;
+  fz_buffer* content = pdf_load_stream(ctx, normal);
+  unsigned char* data = nullptr;
+  const size_t length = fz_buffer_storage(ctx, content, &data);
+  std::istringstream words(std::string(reinterpret_cast<const char*>(data), length));
+  fz_drop_buffer(ctx, content);
+  static constexpr std::string_view kDrawingNothing[] = {"/Tx", "BMC", "EMC", "q", "Q"};
+  for (std::string word; words >> word;) {
+    if (std::ranges::find(kDrawingNothing, word) == std::end(kDrawingNothing)) return false;
+  }
+  return true;
 }
 
-// Text for a simple font: Latin-1 bytes, "?" for any other character.
-std::string latinText(const char* utf8) {
+// A field whose own appearance holds more than its value shows: rich text,
+// or text shaped by a format or keystroke action. MuPDF would draw the
+// plain value instead.
+bool appearanceRicherThanValue(fz_context* ctx, pdf_obj* widget) {
+  constexpr int kRichTextFlag = 1 << 25;
+  // A bounded walk: a malformed field tree may loop.
+  pdf_obj* field = widget;
+  for (int depth = 0; field && depth < 32; ++depth, field = pdf_dict_get(ctx, field, PDF_NAME(Parent))) {
+    if (pdf_dict_gets(ctx, field, "RV")) return true;
+  }
+  if (pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, widget, PDF_NAME(Ff))) & kRichTextFlag) return true;
+  pdf_obj* actions = pdf_dict_get(ctx, widget, PDF_NAME(AA));
+  if (!actions) actions = pdf_dict_get(ctx, pdf_dict_get(ctx, widget, PDF_NAME(Parent)), PDF_NAME(AA));
+  return pdf_dict_get(ctx, actions, PDF_NAME(F)) || pdf_dict_get(ctx, actions, PDF_NAME(K));
+}
+
+bool isVariableTextWidget(enum pdf_widget_type type) {
+  return type == PDF_WIDGET_TYPE_TEXT || type == PDF_WIDGET_TYPE_COMBOBOX || type == PDF_WIDGET_TYPE_LISTBOX;
+}
+
+// Whether this program builds the widget's appearance: a text or choice
+// field that draws nothing and whose value alone says what to show. The
+// file's own appearances, and those of buttons and signatures, stay.
+bool appearanceToBuild(fz_context* ctx, pdf_obj* widget, enum pdf_widget_type type) {
+  return isVariableTextWidget(type) && appearanceMissingOrEmpty(ctx, widget) &&
+         !appearanceRicherThanValue(ctx, widget);
+}
+
+// Text for a simple font: Latin-1 bytes; none when a character has no
+// such byte.
+std::optional<std::string> latinText(const char* utf8) {
   std::string out;
   for (const char* p = utf8; p && *p;) {
     int rune = 0;
     p += fz_chartorune(&rune, p);
-    out += rune > 0 && rune < 256 ? static_cast<char>(rune) : '?';
+    if (rune <= 0 || rune >= 256) return std::nullopt;
+    out += static_cast<char>(rune);
   }
   return out;
+}
+
+// Whether the form's font of that name, if it has one, is a simple font
+// (one byte a character); Helvetica stands in for a missing one.
+bool listFontIsSimple(fz_context* ctx, pdf_document* doc, const char* fontName) {
+  pdf_obj* formFont = pdf_dict_gets(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/DR/Font"), fontName);
+  if (!formFont) return true;
+  pdf_obj* subtype = pdf_dict_get(ctx, formFont, PDF_NAME(Subtype));
+  return pdf_name_eq(ctx, subtype, PDF_NAME(Type1)) || pdf_name_eq(ctx, subtype, PDF_NAME(TrueType)) ||
+         pdf_name_eq(ctx, subtype, PDF_NAME(MMType1));
 }
 
 void appendPdfString(fz_context* ctx, fz_buffer* out, const std::string& bytes) {
@@ -73,6 +126,25 @@ void appendColour(fz_context* ctx, fz_buffer* out, int n, const float* colour, b
                        colour[3]);
       break;
     default: fz_append_string(ctx, out, stroke ? "0 G\n" : "0 g\n");
+  }
+}
+
+// The widget's box filled with its background colour, or stroked one point
+// wide in its border colour; nothing when the widget has no such colour.
+void appendWidgetBox(fz_context* ctx, fz_buffer* out, pdf_annot* widget, float width, float height, bool border) {
+  int count = 0;
+  float colour[4];
+  if (border) {
+    pdf_annot_MK_BC(ctx, widget, &count, colour);
+  } else {
+    pdf_annot_MK_BG(ctx, widget, &count, colour);
+  }
+  if (count <= 0) return;
+  appendColour(ctx, out, count, colour, border);
+  if (border) {
+    fz_append_printf(ctx, out, "1 w 0.5 0.5 %g %g re S\n", width - 1, height - 1);
+  } else {
+    fz_append_printf(ctx, out, "0 0 %g %g re f\n", width, height);
   }
 }
 
@@ -168,6 +240,12 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
   if (!(size > 0)) size = kAutomaticSize;
   const std::string font = fontName && *fontName ? fontName : "Helv";
   const std::vector<ListOption> options = listOptions(ctx, field);
+  // The rows are written as single bytes in a simple font: options that
+  // need more, or a form font of another kind, keep MuPDF's appearance.
+  if (!listFontIsSimple(ctx, pdf_annot_page(ctx, widget)->doc, font.c_str())) return;
+  for (const ListOption& option : options) {
+    if (!latinText(option.shown.c_str())) return;
+  }
   const std::vector<bool> chosen = chosenRows(ctx, field, options);
   const float rowHeight = size * kRowHeightPerSize;
   // The rows that show, from the top row (/TI) down while they fit: each
@@ -185,13 +263,7 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
   fz_var(resources);
   fz_try(ctx) {
     fz_append_string(ctx, content, "/Tx BMC\nq\n");
-    int backgroundCount = 0;
-    float background[4];
-    pdf_annot_MK_BG(ctx, widget, &backgroundCount, background);
-    if (backgroundCount > 0) {
-      appendColour(ctx, content, backgroundCount, background, false);
-      fz_append_printf(ctx, content, "0 0 %g %g re f\n", width, height);
-    }
+    appendWidgetBox(ctx, content, widget, width, height, false);
     fz_append_printf(ctx, content, "%g %g %g %g re W n\n", kListPadding / 2, kListPadding / 2,
                      width - kListPadding, height - kListPadding);
     fz_append_printf(ctx, content, "%g %g %g rg\n", kChosenRowRgb[0], kChosenRowRgb[1], kChosenRowRgb[2]);
@@ -209,17 +281,11 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
     for (const auto& [row, rowTop] : visibleRows) {
       // The baseline leaves room for the font's ascent and descent alike.
       fz_append_printf(ctx, content, "1 0 0 1 %g %g Tm ", kListPadding, rowTop - rowHeight + size * 0.3f);
-      appendPdfString(ctx, content, latinText(options[row].shown.c_str()));
+      appendPdfString(ctx, content, *latinText(options[row].shown.c_str()));
       fz_append_string(ctx, content, " Tj\n");
     }
     fz_append_string(ctx, content, "ET\nQ\n");
-    int borderCount = 0;
-    float border[4];
-    pdf_annot_MK_BC(ctx, widget, &borderCount, border);
-    if (borderCount > 0) {
-      appendColour(ctx, content, borderCount, border, true);
-      fz_append_printf(ctx, content, "1 w 0.5 0.5 %g %g re S\n", width - 1, height - 1);
-    }
+    appendWidgetBox(ctx, content, widget, width, height, true);
     fz_append_string(ctx, content, "EMC\n");
     resources = listFontResources(ctx, pdf_annot_page(ctx, widget)->doc, font.c_str());
     pdf_set_annot_appearance(ctx, widget, "N", nullptr, fz_identity, fz_make_rect(0, 0, width, height), resources,
@@ -235,73 +301,86 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-bool pageHasWidgetLeftToReaders(fz_context* ctx, pdf_obj* page, bool formAsks) {
+bool pageHasWidget(fz_context* ctx, pdf_obj* page) {
   pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
   for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
-    pdf_obj* annot = pdf_array_get(ctx, annots, i);
-    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget))) continue;
-    if (formAsks || !hasNormalAppearance(ctx, annot)) return true;
+    if (pdf_name_eq(ctx, pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype)), PDF_NAME(Widget))) {
+      return true;
+    }
   }
   return false;
 }
 
 }  // namespace
 
-void updateWidgetAppearances(fz_context* ctx, pdf_page* page) {
-  bool formAsks = false;
-  fz_try(ctx) { formAsks = formAsksForAppearances(ctx, page->doc); }
-  fz_catch(ctx) { formAsks = false; }
+bool updateWidgetAppearances(fz_context* ctx, pdf_page* page) {
+  bool allBuilt = true;
   pdf_annot* widget = nullptr;
   fz_try(ctx) { widget = pdf_first_widget(ctx, page); }
-  fz_catch(ctx) { widget = nullptr; }
+  fz_catch(ctx) {
+    widget = nullptr;
+    allBuilt = false;
+  }
   for (; widget; widget = pdf_next_widget(ctx, widget)) {
     // One broken field leaves the others drawn.
     fz_try(ctx) {
+      pdf_obj* object = pdf_annot_obj(ctx, widget);
       const enum pdf_widget_type type = pdf_widget_type(ctx, widget);
-      const bool build = appearanceLeftToReaders(ctx, pdf_annot_obj(ctx, widget), type, formAsks);
+      const bool build = appearanceToBuild(ctx, object, type);
       if (build) {
         // MuPDF keeps an appearance that it did not make itself: the
-        // untrusted one goes first.
-        pdf_dict_del(ctx, pdf_annot_obj(ctx, widget), PDF_NAME(AP));
+        // empty one goes first.
+        pdf_dict_del(ctx, object, PDF_NAME(AP));
         pdf_annot_request_resynthesis(ctx, widget);
+      } else if (isVariableTextWidget(type) || !hasNormalAppearance(ctx, object)) {
+        // Left as the file has it, for its readers to build if they must.
+        allBuilt = false;
       }
       const bool changed = pdf_update_annot(ctx, widget) != 0;
       if (type == PDF_WIDGET_TYPE_LISTBOX && (build || changed)) writeListBoxAppearance(ctx, widget);
     }
-    fz_catch(ctx) {}
+    fz_catch(ctx) { allBuilt = false; }
   }
   // The page's other annotations.
   fz_try(ctx) { pdf_update_page(ctx, page); }
   fz_catch(ctx) {}
+  return allBuilt;
 }
 
-void buildMissingWidgetAppearances(fz_context* ctx, pdf_document* doc) {
-  pdf_obj* form = nullptr;
-  bool formAsks = false;
-  int pages = 0;
-  fz_try(ctx) {
-    form = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm");
-    formAsks = formAsksForAppearances(ctx, doc);
-    pages = pdf_array_len(ctx, pdf_dict_get(ctx, form, PDF_NAME(Fields))) > 0 ? pdf_count_pages(ctx, doc) : 0;
+bool buildMissingWidgetAppearances(fz_context* ctx, pdf_document* doc, AppearanceBuild& build, int pages) {
+  if (build.nextPage < 0) {
+    int count = 0;
+    fz_try(ctx) {
+      pdf_obj* form = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm");
+      build.formAsks = formAsksForAppearances(ctx, doc);
+      count = pdf_array_len(ctx, pdf_dict_get(ctx, form, PDF_NAME(Fields))) > 0 ? pdf_count_pages(ctx, doc) : 0;
+    }
+    fz_catch(ctx) { count = 0; }
+    build.pageCount = count;
+    build.nextPage = 0;
   }
-  fz_catch(ctx) { return; }
-  for (int index = 0; index < pages; ++index) {
+  const int end = std::min(build.pageCount, build.nextPage + std::max(1, pages));
+  for (; build.nextPage < end; ++build.nextPage) {
     pdf_page* page = nullptr;
     fz_var(page);
     fz_try(ctx) {
-      if (pageHasWidgetLeftToReaders(ctx, pdf_lookup_page_obj(ctx, doc, index), formAsks)) {
-        page = loadPage(ctx, doc, index);
-        updateWidgetAppearances(ctx, page);
+      if (pageHasWidget(ctx, pdf_lookup_page_obj(ctx, doc, build.nextPage))) {
+        page = loadPage(ctx, doc, build.nextPage);
+        if (!updateWidgetAppearances(ctx, page)) build.allBuilt = false;
       }
     }
     fz_always(ctx) { fz_drop_page(ctx, reinterpret_cast<fz_page*>(page)); }
+    fz_catch(ctx) { build.allBuilt = false; }
+  }
+  if (build.nextPage < build.pageCount) return false;
+  // Every field's appearance is this program's now, list boxes with their
+  // chosen rows, and readers may show them as they are. Anything left as
+  // the file has it keeps the request, so that readers still build it.
+  if (build.formAsks && build.allBuilt) {
+    fz_try(ctx) { pdf_dict_putp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/NeedAppearances", PDF_FALSE); }
     fz_catch(ctx) {}
   }
-  // Every appearance is built now; readers may show them as they are.
-  if (formAsks) {
-    fz_try(ctx) { pdf_dict_puts(ctx, form, "NeedAppearances", PDF_FALSE); }
-    fz_catch(ctx) {}
-  }
+  return true;
 }
 
 }  // namespace zelk

@@ -6,16 +6,28 @@ typedef struct pdf_page pdf_page;
 
 namespace zelk {
 
-// Gives the form fields of the page the appearances the file leaves to its
-// readers: every text and choice field when the form asks readers to build
-// them (/NeedAppearances), and any field without one. The appearances
-// become part of the document, so that a saved copy shows the values to
-// every reader. Then brings the page's changed widgets up to date, list
-// boxes with their chosen rows highlighted. Caller holds the file's lock.
-void updateWidgetAppearances(fz_context* ctx, pdf_page* page);
+// Gives the page's text and choice fields that draw nothing (no appearance,
+// or an empty one) appearances built from their values, list boxes with
+// their chosen rows highlighted; the appearances become part of the
+// document, so that a saved copy shows the values to every reader. The
+// file's own appearances stay, as do those of rich-text and formatted
+// fields and of buttons. Then brings the page's changed widgets up to date.
+// True when every widget of the page has an appearance this program built
+// or a button's own. Caller holds the file's lock.
+bool updateWidgetAppearances(fz_context* ctx, pdf_page* page);
 
-// The same for every page that holds a widget; afterwards the form no
-// longer asks readers to build its appearances. Caller holds the file's lock.
-void buildMissingWidgetAppearances(fz_context* ctx, pdf_document* doc);
+// How far a pass over the document's pages has come.
+struct AppearanceBuild {
+  int nextPage = -1;  // -1: not started
+  int pageCount = 0;
+  bool formAsks = false;
+  bool allBuilt = true;
+};
+
+// The same for the next `pages` pages of the document; true when the pass
+// is over. A form that asks readers to build its appearances
+// (/NeedAppearances) stops asking only when every widget's appearance was
+// built. Caller holds the file's lock.
+bool buildMissingWidgetAppearances(fz_context* ctx, pdf_document* doc, AppearanceBuild& build, int pages);
 
 }  // namespace zelk

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +9,8 @@
 #include <set>
 
 #include "engine_harness.h"
+#include "second_reader.h"
+#include "socket_name.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -19,19 +19,6 @@ namespace {
 constexpr const char* kPasswordFileName = "libreoffice-writer-password.pdf";
 
 bool haveSamples() { return std::filesystem::exists(kSamples / "minimal-document.pdf"); }
-
-// Leaves a socket's name at `path`; the name stays after the socket closes,
-// and the name is all the engine meets.
-void bindSocket(const std::filesystem::path& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.string().size(), sizeof(address.sun_path));
-  std::strcpy(address.sun_path, path.c_str());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ::close(fd);
-}
 
 struct FailureCase {
   const char* what;
@@ -57,7 +44,7 @@ TEST(DocumentLoading, ReportsEachFailureWithItsCode) {
          return t / "zero.pdf";
        }, 2},
       {"a socket", [](TempFolder& t) {
-         bindSocket(t / "socket.pdf");
+         EXPECT_TRUE(test_files::leaveSocketName(t / "socket.pdf"));
          return t / "socket.pdf";
        }, 2},
       {"not a PDF", [](TempFolder& t) {
@@ -161,20 +148,62 @@ TEST(DocumentLoading, PageTreesThatClaimWhatTheyDoNotHoldLoadTheRealPagesOrFail)
   }
 }
 
-TEST(DocumentLoading, CloseIsAnsweredWhilePagesAreRead) {
+// A form of `pages` pages with `fieldsPerPage` text fields each, their
+// values without appearances, that asks readers to build them.
+void writeLargeForm(const std::filesystem::path& file, int pages, int fieldsPerPage) {
+  TestPdfOptions options;
+  std::vector<TestPage> testPages(static_cast<size_t>(pages));
+  std::string fields;
+  const int firstField = 3 + 2 * pages;
+  for (int p = 0; p < pages; ++p) {
+    for (int f = 0; f < fieldsPerPage; ++f) {
+      const int number = firstField + p * fieldsPerPage + f;
+      const std::string ref = std::to_string(number) + " 0 R";
+      fields += ref + " ";
+      testPages[static_cast<size_t>(p)].annots.push_back(ref);
+      const int top = 760 - f * 36;
+      options.extraObjects.push_back("<< /Type /Annot /Subtype /Widget /F 4 /FT /Tx /DA (/Helv 12 Tf 0 g) /T (f" +
+                                     std::to_string(number) + ") /V (Value " + std::to_string(number) +
+                                     ") /Rect [72 " + std::to_string(top - 30) + " 272 " + std::to_string(top) +
+                                     "] >>");
+    }
+  }
+  options.catalogEntries = "/AcroForm << /Fields [" + fields +
+                           "] /NeedAppearances true /DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
+                           "/BaseFont /Helvetica >> >> >> >> ";
+  writeTestPdf(file, testPages, options);
+}
+
+TEST(DocumentLoading, CloseIsAnsweredWhilePagesAreReadAndTheirFieldsDrawn) {
   TempFolder temp;
   writeTestPdf(temp / "long.pdf", std::vector<TestPage>(3000));
+  // Few enough pages for one slice of reading: building the appearances
+  // is what takes long.
+  writeLargeForm(temp / "form.pdf", 60, 20);
+  for (const char* name : {"long.pdf", "form.pdf"}) {
+    SCOPED_TRACE(name);
+    HostConnection connection;
+    ASSERT_TRUE(connection.openDocument(temp / name));
+    const int64_t id = connection.post({{"_name", "/Close"}});
+    EXPECT_EQ(connection.waitForReply(id)["_success"], true);
+    ASSERT_TRUE(runUntil([&] { return connection.closeRequests() == 1; }));
+    connection.close();
+    ASSERT_TRUE(runUntil([&] { return connection.closedCalls() == 1; }));
+    // Loading stopped at "/Close": the pages were never reported, and
+    // nothing came after the reply.
+    for (const Json& m : connection.messages()) EXPECT_NE(m["_name"], "documentDimensions");
+    EXPECT_EQ(connection.messages().back()["_name"], "RE:/Close");
+  }
+
+  // Left to load, the form is built to its last page.
   HostConnection connection;
-  ASSERT_TRUE(connection.openDocument(temp / "long.pdf"));
-  const int64_t id = connection.post({{"_name", "/Close"}});
-  EXPECT_EQ(connection.waitForReply(id)["_success"], true);
-  ASSERT_TRUE(runUntil([&] { return connection.closeRequests() == 1; }));
-  connection.close();
-  ASSERT_TRUE(runUntil([&] { return connection.closedCalls() == 1; }));
-  // Reading stopped at "/Close": the pages were never reported, and nothing
-  // came after the reply.
-  for (const Json& m : connection.messages()) EXPECT_NE(m["_name"], "documentDimensions");
-  EXPECT_EQ(connection.messages().back()["_name"], "RE:/Close");
+  ASSERT_TRUE(connection.openDocument(temp / "form.pdf"));
+  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  EXPECT_NE(second_reader::ghostscriptText(saved.string(), 60).find("Value " + std::to_string(3 + 2 * 60 + 59 * 20)),
+            std::string::npos);
+  EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
 }
 
 TEST(DocumentLoading, UnreadableFileIsCodeTwo) {

@@ -214,6 +214,10 @@ FramePtr HostConnection::waitForFrame() {
 
 Json HostConnection::waitForLoad() { return waitForAny({"documentDimensions", "/DidFinishLoading", "getPassword"}); }
 
+bool HostConnection::saveAs(const std::filesystem::path& file) {
+  return waitForReply(post({{"_name", "/Document.Save"}, {"url", file.string()}})).value("_success", false);
+}
+
 Json documentParams(const std::filesystem::path& file, const std::string& password) {
   return {{"isDark", false},          {"backgroundColor", "ffe0e0e0"}, {"pageBorderColor", "ffbdbdbd"},
           {"grayScaleShift", "14"},   {"url", file.string()},          {"password", password}};

@@ -71,6 +71,8 @@ class HostConnection {
 
   // The load's outcome: "documentDimensions", "/DidFinishLoading" or "getPassword".
   Json waitForLoad();
+  // Saves the document to `file`; whether the engine reported success.
+  bool saveAs(const std::filesystem::path& file);
 
   const std::vector<Json>& messages() const { return messages_; }
   std::vector<FramePtr>& frames() { return frames_; }

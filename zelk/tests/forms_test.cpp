@@ -302,8 +302,7 @@ TEST_F(FormAppearances, ValuesAndTheChosenRowShowInFramesAndInTheSavedFile) {
   EXPECT_EQ(framePixels(frame.get(), kFirstRow, isTinted), 0);
 
   const auto saved = temp / "saved.pdf";
-  const int64_t id = connection.post({{"_name", "/Document.Save"}, {"url", saved.string()}});
-  ASSERT_EQ(connection.waitForReply(id).value("_success", false), true);
+  ASSERT_TRUE(connection.saveAs(saved));
   EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
   const second_reader::Picture picture = second_reader::popplerPicture(saved.string(), 1, 144);
   ASSERT_FALSE(picture.empty());
@@ -318,6 +317,96 @@ TEST_F(FormAppearances, ValuesAndTheChosenRowShowInFramesAndInTheSavedFile) {
 
   const int64_t close = connection.post({{"_name", "/Close"}});
   connection.waitForReply(close);
+}
+
+// Appearances the file draws better than a value alone: rich text and a
+// formatted number keep theirs (red and blue here), and a check box without
+// one is left to the readers, so the form keeps asking them to build it.
+TEST_F(FormAppearances, TheFilesOwnAppearancesStayAndWhatIsLeftUnbuiltStaysAskedFor) {
+  TempFolder temp;
+  TestPdfOptions options;
+  options.catalogEntries =
+      "/AcroForm << /Fields [5 0 R 6 0 R 7 0 R 8 0 R] /NeedAppearances true /DA (/Helv 0 Tf 0 g) "
+      "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+      "/ZaDb << /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >> >> >> >> ";
+  const std::string widget = "/Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) ";
+  const std::string filled = "<< /Type /XObject /Subtype /Form /BBox [0 0 200 30] /Length 24 >>\nstream\n";
+  options.extraObjects = {
+      "<< " + widget + "/FT /Tx /T (plain) /V (Carol) /Rect [72 672 272 702] >>",
+      "<< " + widget + "/FT /Tx /T (rich) /V (Rich) /RV (<p><b>Rich</b></p>) /Ff 33554432 "
+                       "/Rect [72 612 272 642] /AP << /N 9 0 R >> >>",
+      "<< " + widget + "/FT /Tx /T (amount) /V (1234.5) /Rect [72 552 272 582] /AP << /N 10 0 R >> "
+                       "/AA << /F << /S /JavaScript /JS (AFNumber_Format\\(2, 0, 0, 0, \"$ \", true\\);) >> >> >>",
+      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /FT /Btn /T (check) /V /Yes /AS /Yes "
+      "/MK << /CA (4) >> /Rect [72 492 92 512] >>",
+      filled + "1 0 0 rg 0 0 200 30 re f\nendstream",
+      filled + "0 0 1 rg 0 0 200 30 re f\nendstream",
+  };
+  TestPage page;
+  page.annots = {"5 0 R", "6 0 R", "7 0 R", "8 0 R"};
+  writeTestPdf(temp / "form.pdf", {page}, options);
+  constexpr Box kPlain{72, 90, 272, 120}, kRich{72, 150, 272, 180}, kAmount{72, 210, 272, 240},
+      kCheck{72, 280, 92, 300};
+  const auto isRed = [](const uint8_t* bgr) { return bgr[2] > 200 && bgr[1] < 60 && bgr[0] < 60; };
+  const auto isBlue = [](const uint8_t* bgr) { return bgr[0] > 200 && bgr[1] < 60 && bgr[2] < 60; };
+
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(temp / "form.pdf"));
+  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  connection.send(viewMessage(700, 600, 1, 1, 0, 0));
+  FramePtr frame = connection.waitForFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_GT(framePixels(frame.get(), kPlain, isDark), 40);
+  EXPECT_GT(framePixels(frame.get(), kRich, isRed), 5000);
+  EXPECT_GT(framePixels(frame.get(), kAmount, isBlue), 5000);
+
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  // The form still asks, so poppler builds the check mark itself.
+  const second_reader::Picture poppler = second_reader::popplerPicture(saved.string(), 1, 144);
+  ASSERT_FALSE(poppler.empty());
+  EXPECT_GT(poppler.inkIn(kCheck.left, kCheck.top, kCheck.right, kCheck.bottom), 20);
+  EXPECT_GT(poppler.inkIn(kPlain.left, kPlain.top, kPlain.right, kPlain.bottom), 40);
+  // Ghostscript draws the appearances as the file has them.
+  const second_reader::Picture ghostscript = second_reader::ghostscriptPicture(saved.string(), 1, 144);
+  ASSERT_FALSE(ghostscript.empty());
+  const auto red = ghostscript.meanInkIn(kRich.left + 2, kRich.top + 2, kRich.right - 2, kRich.bottom - 2);
+  const auto blue = ghostscript.meanInkIn(kAmount.left + 2, kAmount.top + 2, kAmount.right - 2, kAmount.bottom - 2);
+  EXPECT_GT(red[0], 200);
+  EXPECT_LT(red[2], 60);
+  EXPECT_GT(blue[2], 200);
+  EXPECT_LT(blue[0], 60);
+  EXPECT_GT(ghostscript.inkFractionIn(kRich.left + 2, kRich.top + 2, kRich.right - 2, kRich.bottom - 2), 0.9);
+
+  const int64_t close = connection.post({{"_name", "/Close"}});
+  connection.waitForReply(close);
+}
+
+// A list box whose options a single-byte font cannot show is not written
+// with stand-ins for them.
+TEST_F(FormAppearances, AListBoxOfOptionsBeyondLatinOneShowsNoStandIns) {
+  TempFolder temp;
+  TestPdfOptions options;
+  options.catalogEntries =
+      "/AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) "
+      "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
+  options.extraObjects = {
+      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) /FT /Ch /Ff 0 /T (list) "
+      "/Opt [(One) <FEFF03A903A9>] /V (One) /Rect [72 480 272 580] >>",
+  };
+  TestPage page;
+  page.annots = {"5 0 R"};
+  writeTestPdf(temp / "form.pdf", {page}, options);
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(temp / "form.pdf"));
+  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  const std::string text = second_reader::ghostscriptText(saved.string(), 1);
+  EXPECT_NE(text.find("One"), std::string::npos) << text;
+  EXPECT_EQ(text.find("??"), std::string::npos) << text;
+  EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
 }
 
 }  // namespace

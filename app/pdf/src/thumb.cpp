@@ -160,8 +160,9 @@ ui::Future<void> ThumbData::load(std::shared_ptr<ThumbData> self) {
     const json& error = (*reply)["_error"];
     const std::string line = "Load thumbnail " + self->toString() +
                              " failed with: " + (error.is_string() ? error.get<std::string>() : "unknown error");
-    // A request dropped with its channel (the window closing) is no failure.
-    if (reply->isEmpty()) {
+    // A request dropped with its channel (the window closing) is no failure,
+    // nor a document of the history that is gone.
+    if (reply->isEmpty() || (*reply)["_notFound"] == true) {
       Logger::debug(line, kTag);
     } else {
       Logger::warn(line, kTag);
