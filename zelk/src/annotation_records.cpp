@@ -563,14 +563,32 @@ bool writePlan(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Plan& p
       for (int i = 0; i < 3; ++i) pdf_array_push_int(ctx, border, 0);
     } else if (plan.thickness) {
       // Only the width changes: the style and dash other software wrote
-      // into /BS or /Border stay.
+      // into /BS or /Border stay. Another writer may share one /BS or
+      // /Border object between annotations, so a shared one is copied
+      // before it changes.
       pdf_obj* bs = pdf_dict_get(ctx, annot, PDF_NAME(BS));
+      if (pdf_is_indirect(ctx, bs) && pdf_is_dict(ctx, bs)) {
+        bs = pdf_copy_dict(ctx, bs);
+        pdf_dict_put_drop(ctx, annot, PDF_NAME(BS), bs);
+      }
       pdf_obj* border = pdf_dict_get(ctx, annot, PDF_NAME(Border));
+      if (pdf_is_indirect(ctx, border) && pdf_is_array(ctx, border)) {
+        border = pdf_copy_array(ctx, border);
+        pdf_dict_put_drop(ctx, annot, PDF_NAME(Border), border);
+      }
       const bool oldBorder = pdf_is_array(ctx, border) && pdf_array_len(ctx, border) >= 3;
       if (oldBorder) pdf_array_put_drop(ctx, border, 2, pdf_new_real(ctx, *plan.thickness));
-      if (pdf_is_dict(ctx, bs) || !oldBorder) {
-        if (!pdf_is_dict(ctx, bs)) bs = pdf_dict_put_dict(ctx, annot, PDF_NAME(BS), 2);
+      // The appearance is drawn from /BS alone: a dash given only in
+      // /Border goes into a new /BS too, or the redrawn border is solid.
+      pdf_obj* borderDash = oldBorder ? pdf_array_get(ctx, border, 3) : nullptr;
+      const bool dashOnlyInBorder = !pdf_is_dict(ctx, bs) && pdf_is_array(ctx, borderDash) && pdf_array_len(ctx, borderDash) > 0;
+      if (pdf_is_dict(ctx, bs) || !oldBorder || dashOnlyInBorder) {
+        if (!pdf_is_dict(ctx, bs)) bs = pdf_dict_put_dict(ctx, annot, PDF_NAME(BS), 3);
         pdf_dict_put_real(ctx, bs, PDF_NAME(W), *plan.thickness);
+        if (dashOnlyInBorder) {
+          pdf_dict_put(ctx, bs, PDF_NAME(S), PDF_NAME(D));
+          pdf_dict_put_drop(ctx, bs, PDF_NAME(D), pdf_copy_array(ctx, borderDash));
+        }
       }
     }
     if (plan.endings) {
@@ -816,6 +834,59 @@ Plan makePlan(fz_context* ctx, pdf_document* doc, const std::string& type, const
   return plan;
 }
 
+// The dash an annotation's border asks for, as a content-stream operator:
+// /BS with style /D (its /D, or the default [3]), else the dash array of
+// /Border; empty when the border is solid.
+std::string borderDashOperator(fz_context* ctx, pdf_obj* annot) {
+  pdf_obj* dash = nullptr;
+  pdf_obj* bs = pdf_dict_get(ctx, annot, PDF_NAME(BS));
+  if (pdf_is_dict(ctx, bs)) {
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, bs, PDF_NAME(S)), PDF_NAME(D))) return {};
+    dash = pdf_dict_get(ctx, bs, PDF_NAME(D));
+    if (!pdf_is_array(ctx, dash)) return "[3] 0 d\n";
+  } else {
+    pdf_obj* border = pdf_dict_get(ctx, annot, PDF_NAME(Border));
+    if (pdf_is_array(ctx, border)) dash = pdf_array_get(ctx, border, 3);
+  }
+  const int count = pdf_array_len(ctx, dash);
+  if (count == 0) return {};
+  std::string op = "[";
+  for (int i = 0; i < count; ++i) {
+    const float length = pdf_to_real(ctx, pdf_array_get(ctx, dash, i));
+    if (!(length >= 0 && length < 1e4f)) return {};
+    char number[32];
+    std::snprintf(number, sizeof number, i ? " %g" : "%g", length);
+    op += number;
+  }
+  return op + "] 0 d\n";
+}
+
+// MuPDF's drawing of a border ignores its dash: the dash goes in front of
+// the drawing it made.
+void dashSynthesisedBorder(fz_context* ctx, pdf_document* doc, pdf_annot* annot) {
+  pdf_obj* obj = pdf_annot_obj(ctx, annot);
+  const std::string dash = borderDashOperator(ctx, obj);
+  if (dash.empty()) return;
+  pdf_obj* form = pdf_dict_get(ctx, pdf_dict_get(ctx, obj, PDF_NAME(AP)), PDF_NAME(N));
+  if (!pdf_is_stream(ctx, form)) return;
+  fz_buffer* old = nullptr;
+  fz_buffer* dashed = nullptr;
+  fz_var(old);
+  fz_var(dashed);
+  fz_try(ctx) {
+    old = pdf_load_stream(ctx, form);
+    dashed = fz_new_buffer(ctx, dash.size() + old->len);
+    fz_append_string(ctx, dashed, dash.c_str());
+    fz_append_buffer(ctx, dashed, old);
+    pdf_update_stream(ctx, doc, form, dashed, 0);
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, old);
+    fz_drop_buffer(ctx, dashed);
+  }
+  fz_catch(ctx) {}
+}
+
 // MuPDF draws the kinds it can from the entries just written.
 void synthesise(fz_context* ctx, pdf_document* doc, int pageIndex, int object) {
   pdf_page* page = nullptr;
@@ -826,6 +897,7 @@ void synthesise(fz_context* ctx, pdf_document* doc, int pageIndex, int object) {
       if (pdf_to_num(ctx, pdf_annot_obj(ctx, annot)) != object) continue;
       pdf_dirty_annot(ctx, annot);
       pdf_update_annot(ctx, annot);
+      dashSynthesisedBorder(ctx, doc, annot);
       break;
     }
   }
