@@ -983,14 +983,49 @@ AnnotationOutcome apply(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_o
 
 // Every number of `value` (nested lists and objects too) is a coordinate
 // a page can hold: beyond it a float written into the file overflows.
-bool coordinatesInRange(const Json& value, int depth = 0) {
-  constexpr double kLargestCoordinate = 1e6;
-  if (value.is_number()) return std::fabs(value.get<double>()) <= kLargestCoordinate;
+bool numbersWithin(const Json& value, double largest, int depth = 0) {
+  if (value.is_number()) return std::fabs(value.get<double>()) <= largest;
   if (depth > 4 || !value.is_structured()) return true;
   for (const Json& item : value) {
-    if (!coordinatesInRange(item, depth + 1)) return false;
+    if (!numbersWithin(item, largest, depth + 1)) return false;
   }
   return true;
+}
+
+// Every number of the props that is written into the file, with the
+// largest magnitude it may have: beyond it a float overflows or the
+// drawing is lost, and the request is refused rather than saved wrong.
+struct AnnotationNumberLimit {
+  std::array<const char*, 3> path;  // object keys, unused ones null
+  double largest;
+  const char* refusal;
+};
+constexpr double kLargestAnnotationCoordinate = 1e6;
+constexpr AnnotationNumberLimit kAnnotationNumberLimits[] = {
+    {{"rect"}, kLargestAnnotationCoordinate, "rect lies outside any page"},
+    {{"L"}, kLargestAnnotationCoordinate, "L lies outside any page"},
+    {{"InkList"}, kLargestAnnotationCoordinate, "InkList lies outside any page"},
+    {{"@selection"}, kLargestAnnotationCoordinate, "@selection lies outside any page"},
+    {{"@paragraph", "rects"}, kLargestAnnotationCoordinate, "@paragraph lies outside any page"},
+    {{"@paragraph", "fontSize"}, 1000, "@paragraph has a font size out of range"},
+    {{"AP", "N", "@bbox"}, kLargestAnnotationCoordinate, "the appearance box lies outside any page"},
+    {{"A", "dest", "x"}, kLargestAnnotationCoordinate, "the link's target lies outside any page"},
+    {{"A", "dest", "y"}, kLargestAnnotationCoordinate, "the link's target lies outside any page"},
+    {{"A", "dest", "zoom"}, 100, "the link's zoom is out of range"},
+};
+
+std::optional<std::string> numberOutOfRange(const Json& props) {
+  for (const AnnotationNumberLimit& limit : kAnnotationNumberLimits) {
+    const Json* value = &props;
+    for (const char* key : limit.path) {
+      if (!key) break;
+      const auto found = value->is_object() ? value->find(key) : value->end();
+      value = found == value->end() ? nullptr : &*found;
+      if (!value) break;
+    }
+    if (value && !numbersWithin(*value, limit.largest)) return limit.refusal;
+  }
+  return std::nullopt;
 }
 
 bool isNumberList(const Json& value, size_t size) {
@@ -1055,13 +1090,7 @@ AnnotationOutcome checkAnnotationProps(const std::string& type, const Json& prop
   if (!isAnnotationKind(type)) return {kMalformed, "unsupported annotation type: " + type};
   if (inserting && !props.contains("rect") && !isMarkup(type)) return malformed("rect");
   if (props.contains("rect") && !rectFromJson(props["rect"])) return malformed("rect");
-  for (const char* key : {"rect", "L", "InkList", "@selection"}) {
-    if (props.contains(key) && !coordinatesInRange(props[key])) return {kMalformed, std::string(key) + " lies outside any page"};
-  }
-  if (auto p = props.find("@paragraph"); p != props.end() && p->is_object() && p->contains("rects") &&
-                                          !coordinatesInRange((*p)["rects"])) {
-    return {kMalformed, "@paragraph lies outside any page"};
-  }
+  if (auto refusal = numberOutOfRange(props)) return {kMalformed, *refusal};
   if (props.contains("C")) {
     const Json& c = props["C"];
     if (!c.is_number_integer() || c.get<int64_t>() < 0 || c.get<int64_t>() > 0xffffffffLL) return malformed("C");
