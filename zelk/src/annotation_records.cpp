@@ -129,14 +129,29 @@ Json linkAction(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
             {"zoom", target.zoom.value_or(1.0)}}}};
 }
 
+// The /DA written for the application's "DA": the same text when its face
+// can be written as a name, else one naming the font resource standing in
+// for the face.
+std::string pdfDefaultAppearanceFor(const std::string& da) {
+  const auto style = parseDefaultAppearance(da);
+  if (!style || isPlainPdfName(style->face)) return da;
+  FreeTextStyle alias = *style;
+  alias.face = kAliasFont;
+  return defaultAppearanceText(alias);
+}
+
 // The free text's "DA" as the application reads it: its own text when it
 // wrote one, else the PDF's with the face's escapes decoded, else one made
-// from /DS.
+// from /DS. The application's own copies of DA, DS and RC are used only while
+// the PDF's entries are still what was written from them: another editor
+// changing the entry since wins.
 void readFreeTextStyle(fz_context* ctx, pdf_obj* annot, Json& record) {
   const std::string pdfDa = textOf(ctx, pdf_dict_get(ctx, annot, PDF_NAME(DA)));
-  const std::string ownDa = textOf(ctx, pdf_dict_gets(ctx, annot, kPrivateDa));
+  const std::string pdfDs = textOf(ctx, pdf_dict_get(ctx, annot, PDF_NAME(DS)));
+  std::string ownDa = textOf(ctx, pdf_dict_gets(ctx, annot, kPrivateDa));
+  if (pdfDefaultAppearanceFor(ownDa) != pdfDa) ownDa.clear();
   const std::string ownDs = textOf(ctx, pdf_dict_gets(ctx, annot, kPrivateDs));
-  const std::string ds = !ownDs.empty() ? ownDs : textOf(ctx, pdf_dict_get(ctx, annot, PDF_NAME(DS)));
+  const std::string ds = !ownDs.empty() && portableStyleText(ownDs) == pdfDs ? ownDs : pdfDs;
   const auto parsed = parseDefaultAppearance(pdfDa);
   if (!ownDa.empty()) {
     record["DA"] = ownDa;
@@ -146,9 +161,11 @@ void readFreeTextStyle(fz_context* ctx, pdf_obj* annot, Json& record) {
     record["DA"] = defaultAppearanceText(*style);
   }
   if (!ds.empty()) record["DS"] = ds;
-  if (pdf_obj* own = pdf_dict_gets(ctx, annot, kPrivateRc); pdf_is_string(ctx, own)) {
+  pdf_obj* rc = pdf_dict_get(ctx, annot, PDF_NAME(RC));
+  if (pdf_obj* own = pdf_dict_gets(ctx, annot, kPrivateRc);
+      pdf_is_string(ctx, own) && pdf_is_string(ctx, rc) && portableStyleText(textOf(ctx, own)) == textOf(ctx, rc)) {
     record["RC"] = textOf(ctx, own);
-  } else if (pdf_obj* rc = pdf_dict_get(ctx, annot, PDF_NAME(RC)); pdf_is_string(ctx, rc)) {
+  } else if (pdf_is_string(ctx, rc)) {
     record["RC"] = textOf(ctx, rc);
   }
   if (pdf_obj* q = pdf_dict_get(ctx, annot, PDF_NAME(Q)); pdf_is_int(ctx, q)) record["Q"] = pdf_to_int(ctx, q);
@@ -816,17 +833,12 @@ Plan makePlan(fz_context* ctx, pdf_document* doc, const std::string& type, const
   if (type == "FreeText") {
     if (auto q = intField(props, "Q", 0, 2)) plan.quadding = *q;
     if (auto da = textField(props, "DA")) {
-      const auto style = parseDefaultAppearance(*da);
-      if (style && !isPlainPdfName(style->face)) {
+      plan.pdfDa = pdfDefaultAppearanceFor(*da);
+      if (*plan.pdfDa != *da) {
         // The face cannot be written as a name: the PDF names a font
         // resource standing in for it, and the application's text is kept.
-        FreeTextStyle alias = *style;
-        alias.face = kAliasFont;
-        plan.pdfDa = defaultAppearanceText(alias);
         plan.aliasFont = true;
-        plan.aliasBaseFont = baseFontFor(style->face);
-      } else {
-        plan.pdfDa = *da;
+        plan.aliasBaseFont = baseFontFor(parseDefaultAppearance(*da)->face);
       }
       plan.texts.emplace_back(kPrivateDa, *da);
     }
