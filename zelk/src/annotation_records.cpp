@@ -1252,38 +1252,94 @@ AnnotationOutcome updateAnnotation(PdfFile& file, int pageIndex, int object, con
   return apply(ctx, doc, pageIndex, annot, (*current)["type"].get<std::string>(), props, *current, space, marked);
 }
 
-bool removeAnnotation(PdfFile& file, int pageIndex, int object) {
+namespace {
+
+constexpr const char* kPrivateReplies = "FVReplies";
+
+// Takes `object` out of the page's /Annots with its popup and its replies
+// (annotations whose /IRT names it), theirs in turn; `removed` gets every
+// reply taken. The replies are named in the annotation, so that an undelete
+// brings them back.
+void takeOutWithReplies(fz_context* ctx, pdf_obj* page, int object, std::set<int>& seen, std::vector<int>& removed) {
+  if (!seen.insert(object).second) return;
+  pdf_obj* annot = findAnnotation(ctx, page, object);
+  if (!annot) return;
+  // The dictionary itself: the reference in /Annots goes in the loop.
+  pdf_obj* dict = pdf_resolve_indirect(ctx, annot);
+  pdf_obj* popup = pdf_dict_get(ctx, dict, PDF_NAME(Popup));
+  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  std::vector<int> replies;
+  for (int i = pdf_array_len(ctx, annots) - 1; i >= 0; --i) {
+    pdf_obj* item = pdf_array_get(ctx, annots, i);
+    const bool itself = pdf_to_num(ctx, item) == object;
+    const bool named = popup && pdf_objcmp(ctx, item, popup) == 0;
+    const bool isPopup = pdf_name_eq(ctx, pdf_dict_get(ctx, item, PDF_NAME(Subtype)), PDF_NAME(Popup));
+    const bool child = isPopup && pdf_to_num(ctx, pdf_dict_get(ctx, item, PDF_NAME(Parent))) == object;
+    // Its popup goes with it: left behind, it would keep the annotation in
+    // the file through its /Parent, and show its text. A popup known only
+    // by its /Parent is named in the annotation, so that an undelete
+    // brings it back.
+    if (child && !popup && pdf_is_indirect(ctx, item)) pdf_dict_put(ctx, dict, PDF_NAME(Popup), item);
+    if (itself || named || child) pdf_array_delete(ctx, annots, i);
+    else if (!isPopup && pdf_is_indirect(ctx, item) && pdf_to_num(ctx, pdf_dict_get(ctx, item, PDF_NAME(IRT))) == object) {
+      replies.push_back(pdf_to_num(ctx, item));
+    }
+  }
+  if (replies.empty()) return;
+  pdf_dict_puts_drop(ctx, dict, kPrivateReplies, pdf_new_array(ctx, pdf_get_bound_document(ctx, dict), 1));
+  pdf_obj* list = pdf_dict_gets(ctx, dict, kPrivateReplies);
+  for (int reply : replies) {
+    if (seen.count(reply)) continue;
+    pdf_array_push_drop(ctx, list, pdf_new_indirect(ctx, pdf_get_bound_document(ctx, dict), reply, 0));
+    removed.push_back(reply);
+    takeOutWithReplies(ctx, page, reply, seen, removed);
+  }
+}
+
+// Puts `object` back on top of the page's /Annots with its popup and the
+// replies taken out with it; `restored` gets every reply put back.
+void putBackWithReplies(fz_context* ctx, pdf_document* doc, pdf_obj* page, int object, std::set<int>& seen,
+                        std::vector<int>& restored) {
+  if (!seen.insert(object).second || findAnnotation(ctx, page, object)) return;
+  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  if (!pdf_is_array(ctx, annots)) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
+  pdf_array_push_drop(ctx, annots, pdf_new_indirect(ctx, doc, object, 0));
+  pdf_obj* ref = pdf_array_get(ctx, annots, pdf_array_len(ctx, annots) - 1);
+  pdf_obj* popup = pdf_dict_get(ctx, ref, PDF_NAME(Popup));
+  if (pdf_is_indirect(ctx, popup) && pdf_to_num(ctx, pdf_dict_get(ctx, popup, PDF_NAME(Parent))) == object &&
+      !findAnnotation(ctx, page, pdf_to_num(ctx, popup))) {
+    pdf_array_push(ctx, annots, popup);
+  }
+  pdf_obj* replies = pdf_dict_gets(ctx, ref, kPrivateReplies);
+  for (int i = 0; i < pdf_array_len(ctx, replies); ++i) {
+    const int reply = pdf_to_num(ctx, pdf_array_get(ctx, replies, i));
+    if (reply <= 0 || seen.count(reply)) continue;
+    restored.push_back(reply);
+    putBackWithReplies(ctx, doc, page, reply, seen, restored);
+  }
+  pdf_dict_dels(ctx, ref, kPrivateReplies);
+}
+
+}  // namespace
+
+bool removeAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies) {
   fz_context* ctx = threadContext();
   pdf_obj* page = nullptr;
   PageSpace space;
   if (!pageAt(ctx, file.document(), pageIndex, page, space)) return false;
-  pdf_obj* annot = findAnnotation(ctx, page, object);
-  if (!annot) return false;
+  if (!findAnnotation(ctx, page, object)) return false;
   bool ok = true;
+  std::vector<int> removed;
   fz_try(ctx) {
-    // Its popup goes with it: left behind, it would keep the annotation
-    // in the file through its /Parent, and show its text.
-    // The dictionary itself: the reference in /Annots goes in the loop.
-    pdf_obj* dict = pdf_resolve_indirect(ctx, annot);
-    pdf_obj* popup = pdf_dict_get(ctx, dict, PDF_NAME(Popup));
-    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-    for (int i = pdf_array_len(ctx, annots) - 1; i >= 0; --i) {
-      pdf_obj* item = pdf_array_get(ctx, annots, i);
-      const bool itself = pdf_to_num(ctx, item) == object;
-      const bool named = popup && pdf_objcmp(ctx, item, popup) == 0;
-      const bool child = pdf_name_eq(ctx, pdf_dict_get(ctx, item, PDF_NAME(Subtype)), PDF_NAME(Popup)) &&
-                         pdf_to_num(ctx, pdf_dict_get(ctx, item, PDF_NAME(Parent))) == object;
-      // A popup known only by its /Parent is named in the annotation, so
-      // that an undelete brings it back.
-      if (child && !popup && pdf_is_indirect(ctx, item)) pdf_dict_put(ctx, dict, PDF_NAME(Popup), item);
-      if (itself || named || child) pdf_array_delete(ctx, annots, i);
-    }
+    std::set<int> seen;
+    takeOutWithReplies(ctx, page, object, seen, removed);
   }
   fz_catch(ctx) { ok = false; }
+  if (replies) *replies = std::move(removed);
   return ok;
 }
 
-bool restoreAnnotation(PdfFile& file, int pageIndex, int object) {
+bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies) {
   fz_context* ctx = threadContext();
   pdf_document* doc = file.document();
   pdf_obj* page = nullptr;
@@ -1291,22 +1347,13 @@ bool restoreAnnotation(PdfFile& file, int pageIndex, int object) {
   if (!pageAt(ctx, doc, pageIndex, page, space)) return false;
   if (findAnnotation(ctx, page, object)) return true;
   bool ok = true;
-  pdf_obj* ref = nullptr;
-  fz_var(ref);
+  std::vector<int> restored;
   fz_try(ctx) {
-    ref = pdf_new_indirect(ctx, doc, object, 0);
-    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-    if (!pdf_is_array(ctx, annots)) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
-    pdf_array_push(ctx, annots, ref);
-    // Its popup comes back with it.
-    pdf_obj* popup = pdf_dict_get(ctx, ref, PDF_NAME(Popup));
-    if (pdf_is_indirect(ctx, popup) && pdf_to_num(ctx, pdf_dict_get(ctx, popup, PDF_NAME(Parent))) == object &&
-        !findAnnotation(ctx, page, pdf_to_num(ctx, popup))) {
-      pdf_array_push(ctx, annots, popup);
-    }
+    std::set<int> seen;
+    putBackWithReplies(ctx, doc, page, object, seen, restored);
   }
-  fz_always(ctx) { pdf_drop_obj(ctx, ref); }
   fz_catch(ctx) { ok = false; }
+  if (replies) *replies = std::move(restored);
   return ok;
 }
 

@@ -289,7 +289,7 @@ TEST_F(SavedAnnotations, EveryKindDrawsWhereItWasMovedOnPagesTurnedEveryWay) {
 // circle dashed through /Border only, two squares sharing one /BS object, a
 // stamp whose appearance turns its picture (filling the left half of its
 // form) upright, and two notes with popups, one of them known only by its
-// /Parent.
+// /Parent, and replies to both, one a reply to a reply.
 TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
   const std::string form = "1 0 0 rg 0 0 50 40 re f";
   TestPdfOptions options;
@@ -300,19 +300,22 @@ TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
       "<< /Type /Annot /Subtype /Popup /Rect [430 600 580 700] /Parent 6 0 R /Open true >>",
       "<< /Type /Annot /Subtype /Text /Rect [400 500 424 524] /C [1 1 0] /Contents (kept remark) >>",
       "<< /Type /Annot /Subtype /Popup /Rect [430 400 580 500] /Parent 8 0 R >>",
-      "<< /W 1 /S /D /D [3 2] >>"};
+      "<< /W 1 /S /D /D [3 2] >>",
+      "<< /Type /Annot /Subtype /Text /Rect [450 700 474 724] /IRT 6 0 R /Contents (gone reply) >>",
+      "<< /Type /Annot /Subtype /Text /Rect [480 700 504 724] /IRT 11 0 R /Contents (gone reply's reply) >>",
+      "<< /Type /Annot /Subtype /Text /Rect [450 500 474 524] /IRT 8 0 R /Contents (kept reply) >>"};
   open({TestPage{.annots = {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /C [1 0 0] /BS << /W 2 /S /D /D [3 2] >> >>",
                             "<< /Type /Annot /Subtype /Circle /Rect [100 400 200 500] /C [0 0 1] /Border [0 0 3 [6 6]] >>",
                             "<< /Type /Annot /Subtype /Square /Rect [250 100 300 150] /Contents (shared a) /BS 10 0 R >>",
                             "<< /Type /Annot /Subtype /Square /Rect [350 100 400 150] /Contents (shared b) /BS 10 0 R >>",
                             "<< /Type /Annot /Subtype /Stamp /Rect [300 600 340 700] /Name /Foreign /AP << /N 5 0 R >> >>",
-                            "6 0 R", "7 0 R", "8 0 R", "9 0 R"}}},
+                            "6 0 R", "7 0 R", "8 0 R", "9 0 R", "11 0 R", "12 0 R", "13 0 R"}}},
        options);
   std::map<std::string, int64_t> ids;
   for (const Json& record : load(0)) {
     ids[record.value("Contents", record["type"].get<std::string>())] = record["id"];
   }
-  ASSERT_EQ(ids.size(), 7u) << "popups are no records";
+  ASSERT_EQ(ids.size(), 10u) << "popups are no records";
   EXPECT_EQ(update(0, ids["Square"], {{"@thickness", 4}})["_success"], true);
   EXPECT_EQ(update(0, ids["Circle"], {{"@thickness", 5}})["_success"], true);
   EXPECT_EQ(update(0, ids["shared a"], {{"@thickness", 6}})["_success"], true);
@@ -325,6 +328,7 @@ TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
     return request(0, {{"_name", "/Delete"}, {"_activeType", "Text"}, {"id", ids[note]}})["_success"];
   };
   EXPECT_EQ(remove("gone remark"), true);
+  EXPECT_EQ(update(0, ids["gone reply's reply"], {{"C", 0xff000000u}})["_errorCode"], 7) << "deleted with the note";
   EXPECT_EQ(remove("kept remark"), true);
   EXPECT_EQ(request(0, {{"_name", "/Undelete"}, {"_activeType", "Text"}, {"id", ids["kept remark"]},
                         {"invalidRect", rectOf({400, 268, 424, 292})}})["_success"],
@@ -343,9 +347,17 @@ TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
   const Json* sharedA = withKey(annots, "/Contents", "u:shared a");
   ASSERT_NE(sharedA, nullptr);
   EXPECT_EQ((*sharedA)["/BS"], (Json{{"/W", 6}, {"/S", "/D"}, {"/D", {3, 2}}})) << *sharedA;
-  // The deleted note and its popup are gone; the undeleted one is back with its own.
-  EXPECT_EQ(withKey(annots, "/Contents", "u:gone remark"), nullptr);
+  // The deleted note, its popup and its replies are gone from the page, and
+  // nothing on it leads to them; the undeleted one is back with its own.
+  // (What reaches a reader through the page; an incremental save keeps the
+  // bytes it started from, as any does.)
+  for (const Json& annot : annots) {
+    const std::string text = annot.dump();
+    EXPECT_EQ(text.find("gone"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"6 0 R\""), std::string::npos) << text;
+  }
   ASSERT_NE(withKey(annots, "/Contents", "u:kept remark"), nullptr);
+  ASSERT_NE(withKey(annots, "/Contents", "u:kept reply"), nullptr);
   size_t popups = 0;
   for (const Json& annot : annots) popups += annot.value("/Subtype", "") == "/Popup" ? 1 : 0;
   EXPECT_EQ(popups, 1u);
