@@ -109,6 +109,24 @@ class EditorViewRealEngineTest : public testing::EditorFixture {
     return workspace;
   }
 
+  // A copy of the sample `sample` named `name` in the test's folder.
+  std::filesystem::path copyOfSample(const std::string& sample, const std::string& name) {
+    const std::filesystem::path file = folder.path() / name;
+    std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / sample, file);
+    return file;
+  }
+
+  // `file` shown, once its first frame came; null when it never did.
+  std::shared_ptr<EditorWorkspace> showUntilFirstFrame(const std::filesystem::path& file) {
+    auto workspace = show(file);
+    const bool drawn = waitFor([&] {
+      PDFViewport* viewport = workspace->viewport();
+      return workspace->success() && viewport && viewport->didReceiveFirstFrame();
+    });
+    EXPECT_TRUE(drawn) << file;
+    return drawn ? workspace : nullptr;
+  }
+
   bool waitFor(const std::function<bool()>& done) {
     return testing::runUntilEngine(tester->loop(), [&] {
       tester->pump();
@@ -196,11 +214,8 @@ TEST_F(EditorViewRealEngineTest, TypingBackspaceAndUndoInTheViewReachTheSavedFil
   const std::filesystem::path file = folder.path() / "paragraph.pdf";
   writeOneParagraphPdf(file);
 
-  auto document = show(file);
-  ASSERT_TRUE(waitFor([&] {
-    PDFViewport* viewport = document->viewport();
-    return document->success() && viewport && viewport->didReceiveFirstFrame();
-  }));
+  auto document = showUntilFirstFrame(file);
+  ASSERT_TRUE(document);
   Editor& editor = document->editor();
   editor.setMode(editor.contentMode());
   tester->pump(Editor::kModeSwitchDelay);
@@ -280,8 +295,8 @@ TEST_F(EditorViewRealEngineTest, TypingBackspaceAndUndoInTheViewReachTheSavedFil
   document.reset();
 
   // Reopened, the page's text block holds the edited text.
-  auto reopened = show(file);
-  ASSERT_TRUE(waitFor([&] { return reopened->success() && reopened->viewport() && reopened->viewport()->didReceiveFirstFrame(); }));
+  auto reopened = showUntilFirstFrame(file);
+  ASSERT_TRUE(reopened);
   reopened->editor().setMode(reopened->editor().contentMode());
   tester->pump(Editor::kModeSwitchDelay);
   std::shared_ptr<ContentText> saved = firstTextBlock(reopened->editor());
@@ -299,14 +314,9 @@ TEST_F(EditorViewRealEngineTest, AStrokeDraggedWithThePointerIsWhereItWasDragged
   ASSERT_EQ(second_reader::missingTools(), "");
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host, &textures);
-  const std::filesystem::path file = folder.path() / "inked.pdf";
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
-
-  auto document = show(file);
-  ASSERT_TRUE(waitFor([&] {
-    PDFViewport* viewport = document->viewport();
-    return document->success() && viewport && viewport->didReceiveFirstFrame();
-  }));
+  const std::filesystem::path file = copyOfSample("minimal-document.pdf", "inked.pdf");
+  auto document = showUntilFirstFrame(file);
+  ASSERT_TRUE(document);
   Editor& editor = document->editor();
   PDFViewport& viewport = *document->viewport();
   PDFPage& page = *editor.getPageAtIndex(0);
@@ -390,14 +400,9 @@ TEST_F(EditorViewRealEngineTest, AStrokeDraggedWithThePointerIsWhereItWasDragged
 void EditorViewRealEngineTest::typeIntoTheSampleAndReopen(bool withFreeText) {
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host, &textures);
-  const std::filesystem::path file = folder.path() / "pdflatex-4-pages.pdf";
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-4-pages.pdf", file);
-
-  auto document = show(file);
-  ASSERT_TRUE(waitFor([&] {
-    PDFViewport* viewport = document->viewport();
-    return document->success() && viewport && viewport->didReceiveFirstFrame();
-  }));
+  const std::filesystem::path file = copyOfSample("pdflatex-4-pages.pdf", "pdflatex-4-pages.pdf");
+  auto document = showUntilFirstFrame(file);
+  ASSERT_TRUE(document);
   Editor& editor = document->editor();
   PDFViewport& viewport = *document->viewport();
   const ui::Offset origin = viewport.viewportToGlobal({});
@@ -466,8 +471,8 @@ void EditorViewRealEngineTest::typeIntoTheSampleAndReopen(bool withFreeText) {
   close(document, relay);
 
   // Reopened: the word is in the page's text, the free text drawn by its field.
-  auto reopened = show(file);
-  ASSERT_TRUE(waitFor([&] { return reopened->success() && reopened->viewport() && reopened->viewport()->didReceiveFirstFrame(); }));
+  auto reopened = showUntilFirstFrame(file);
+  ASSERT_TRUE(reopened);
   Editor& again = reopened->editor();
   if (withFreeText) {
     std::shared_ptr<AnnotationText> savedText;

@@ -40,10 +40,12 @@ TEST(FormatExtension, KnownNamesOnlyExactly) {
   for (const auto& [name, extension] : table) EXPECT_EQ(formatExtentsion(name), extension) << name;
 }
 
-TEST(FormatExtension, AddedOnlyToANameWithoutOne) {
+TEST(FormatExtension, AddedUnlessTheNameEndsWithIt) {
   const std::tuple<std::string, std::string, std::string> table[] = {
       {"/out/export1", "md", "/out/export1.md"},    {"/out/notes.md", "md", "/out/notes.md"},
-      {"/out/notes.txt", "html", "/out/notes.txt"}, {"/out.d/export1", "txt", "/out.d/export1.txt"},
+      {"/out/notes.txt", "html", "/out/notes.txt.html"}, {"/out.d/export1", "txt", "/out.d/export1.txt"},
+      {"/out/notes v1.2", "html", "/out/notes v1.2.html"}, {"/out/export1.", "html", "/out/export1.html"},
+      {"/out/Notes.HTML", "html", "/out/Notes.HTML"},
       {"/out/export1", "", "/out/export1"},         {"", "md", ""}};
   for (const auto& [path, extension, want] : table) EXPECT_EQ(withExtension(path, extension), want) << path;
 }

@@ -129,14 +129,29 @@ Json linkAction(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
             {"zoom", target.zoom.value_or(1.0)}}}};
 }
 
+// The /DA written for the application's "DA": the same text when its face
+// can be written as a name, else one naming the font resource standing in
+// for the face.
+std::string pdfDefaultAppearanceFor(const std::string& da) {
+  const auto style = parseDefaultAppearance(da);
+  if (!style || isPlainPdfName(style->face)) return da;
+  FreeTextStyle alias = *style;
+  alias.face = kAliasFont;
+  return defaultAppearanceText(alias);
+}
+
 // The free text's "DA" as the application reads it: its own text when it
 // wrote one, else the PDF's with the face's escapes decoded, else one made
-// from /DS.
+// from /DS. The application's own copies of DA, DS and RC are used only while
+// the PDF's entries are still what was written from them: another editor
+// changing the entry since wins.
 void readFreeTextStyle(fz_context* ctx, pdf_obj* annot, Json& record) {
   const std::string pdfDa = textOf(ctx, pdf_dict_get(ctx, annot, PDF_NAME(DA)));
-  const std::string ownDa = textOf(ctx, pdf_dict_gets(ctx, annot, kPrivateDa));
+  const std::string pdfDs = textOf(ctx, pdf_dict_get(ctx, annot, PDF_NAME(DS)));
+  std::string ownDa = textOf(ctx, pdf_dict_gets(ctx, annot, kPrivateDa));
+  if (pdfDefaultAppearanceFor(ownDa) != pdfDa) ownDa.clear();
   const std::string ownDs = textOf(ctx, pdf_dict_gets(ctx, annot, kPrivateDs));
-  const std::string ds = !ownDs.empty() ? ownDs : textOf(ctx, pdf_dict_get(ctx, annot, PDF_NAME(DS)));
+  const std::string ds = !ownDs.empty() && portableStyleText(ownDs) == pdfDs ? ownDs : pdfDs;
   const auto parsed = parseDefaultAppearance(pdfDa);
   if (!ownDa.empty()) {
     record["DA"] = ownDa;
@@ -146,9 +161,11 @@ void readFreeTextStyle(fz_context* ctx, pdf_obj* annot, Json& record) {
     record["DA"] = defaultAppearanceText(*style);
   }
   if (!ds.empty()) record["DS"] = ds;
-  if (pdf_obj* own = pdf_dict_gets(ctx, annot, kPrivateRc); pdf_is_string(ctx, own)) {
+  pdf_obj* rc = pdf_dict_get(ctx, annot, PDF_NAME(RC));
+  if (pdf_obj* own = pdf_dict_gets(ctx, annot, kPrivateRc);
+      pdf_is_string(ctx, own) && pdf_is_string(ctx, rc) && portableStyleText(textOf(ctx, own)) == textOf(ctx, rc)) {
     record["RC"] = textOf(ctx, own);
-  } else if (pdf_obj* rc = pdf_dict_get(ctx, annot, PDF_NAME(RC)); pdf_is_string(ctx, rc)) {
+  } else if (pdf_is_string(ctx, rc)) {
     record["RC"] = textOf(ctx, rc);
   }
   if (pdf_obj* q = pdf_dict_get(ctx, annot, PDF_NAME(Q)); pdf_is_int(ctx, q)) record["Q"] = pdf_to_int(ctx, q);
@@ -560,14 +577,32 @@ bool writePlan(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Plan& p
       for (int i = 0; i < 3; ++i) pdf_array_push_int(ctx, border, 0);
     } else if (plan.thickness) {
       // Only the width changes: the style and dash other software wrote
-      // into /BS or /Border stay.
+      // into /BS or /Border stay. Another writer may share one /BS or
+      // /Border object between annotations, so a shared one is copied
+      // before it changes.
       pdf_obj* bs = pdf_dict_get(ctx, annot, PDF_NAME(BS));
+      if (pdf_is_indirect(ctx, bs) && pdf_is_dict(ctx, bs)) {
+        bs = pdf_copy_dict(ctx, bs);
+        pdf_dict_put_drop(ctx, annot, PDF_NAME(BS), bs);
+      }
       pdf_obj* border = pdf_dict_get(ctx, annot, PDF_NAME(Border));
+      if (pdf_is_indirect(ctx, border) && pdf_is_array(ctx, border)) {
+        border = pdf_copy_array(ctx, border);
+        pdf_dict_put_drop(ctx, annot, PDF_NAME(Border), border);
+      }
       const bool oldBorder = pdf_is_array(ctx, border) && pdf_array_len(ctx, border) >= 3;
       if (oldBorder) pdf_array_put_drop(ctx, border, 2, pdf_new_real(ctx, *plan.thickness));
-      if (pdf_is_dict(ctx, bs) || !oldBorder) {
-        if (!pdf_is_dict(ctx, bs)) bs = pdf_dict_put_dict(ctx, annot, PDF_NAME(BS), 2);
+      // The appearance is drawn from /BS alone: a dash given only in
+      // /Border goes into a new /BS too, or the redrawn border is solid.
+      pdf_obj* borderDash = oldBorder ? pdf_array_get(ctx, border, 3) : nullptr;
+      const bool dashOnlyInBorder = !pdf_is_dict(ctx, bs) && pdf_is_array(ctx, borderDash) && pdf_array_len(ctx, borderDash) > 0;
+      if (pdf_is_dict(ctx, bs) || !oldBorder || dashOnlyInBorder) {
+        if (!pdf_is_dict(ctx, bs)) bs = pdf_dict_put_dict(ctx, annot, PDF_NAME(BS), 3);
         pdf_dict_put_real(ctx, bs, PDF_NAME(W), *plan.thickness);
+        if (dashOnlyInBorder) {
+          pdf_dict_put(ctx, bs, PDF_NAME(S), PDF_NAME(D));
+          pdf_dict_put_drop(ctx, bs, PDF_NAME(D), pdf_copy_array(ctx, borderDash));
+        }
       }
     }
     if (plan.endings) {
@@ -795,22 +830,70 @@ Plan makePlan(fz_context* ctx, pdf_document* doc, const std::string& type, const
   if (type == "FreeText") {
     if (auto q = intField(props, "Q", 0, 2)) plan.quadding = *q;
     if (auto da = textField(props, "DA")) {
-      const auto style = parseDefaultAppearance(*da);
-      if (style && !isPlainPdfName(style->face)) {
+      plan.pdfDa = pdfDefaultAppearanceFor(*da);
+      if (*plan.pdfDa != *da) {
         // The face cannot be written as a name: the PDF names a font
         // resource standing in for it, and the application's text is kept.
-        FreeTextStyle alias = *style;
-        alias.face = kAliasFont;
-        plan.pdfDa = defaultAppearanceText(alias);
         plan.aliasFont = true;
-        plan.aliasBaseFont = baseFontFor(style->face);
-      } else {
-        plan.pdfDa = *da;
+        plan.aliasBaseFont = baseFontFor(parseDefaultAppearance(*da)->face);
       }
       plan.texts.emplace_back(kPrivateDa, *da);
     }
   }
   return plan;
+}
+
+// The dash an annotation's border asks for, as a content-stream operator:
+// /BS with style /D (its /D, or the default [3]), else the dash array of
+// /Border; empty when the border is solid.
+std::string borderDashOperator(fz_context* ctx, pdf_obj* annot) {
+  pdf_obj* dash = nullptr;
+  pdf_obj* bs = pdf_dict_get(ctx, annot, PDF_NAME(BS));
+  if (pdf_is_dict(ctx, bs)) {
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, bs, PDF_NAME(S)), PDF_NAME(D))) return {};
+    dash = pdf_dict_get(ctx, bs, PDF_NAME(D));
+    if (!pdf_is_array(ctx, dash)) return "[3] 0 d\n";
+  } else {
+    pdf_obj* border = pdf_dict_get(ctx, annot, PDF_NAME(Border));
+    if (pdf_is_array(ctx, border)) dash = pdf_array_get(ctx, border, 3);
+  }
+  const int count = pdf_array_len(ctx, dash);
+  if (count == 0) return {};
+  std::string op = "[";
+  for (int i = 0; i < count; ++i) {
+    const float length = pdf_to_real(ctx, pdf_array_get(ctx, dash, i));
+    if (!(length >= 0 && length < 1e4f)) return {};
+    char number[32];
+    std::snprintf(number, sizeof number, i ? " %g" : "%g", length);
+    op += number;
+  }
+  return op + "] 0 d\n";
+}
+
+// MuPDF's drawing of a border ignores its dash: the dash goes in front of
+// the drawing it made.
+void dashSynthesisedBorder(fz_context* ctx, pdf_document* doc, pdf_annot* annot) {
+  pdf_obj* obj = pdf_annot_obj(ctx, annot);
+  const std::string dash = borderDashOperator(ctx, obj);
+  if (dash.empty()) return;
+  pdf_obj* form = pdf_dict_get(ctx, pdf_dict_get(ctx, obj, PDF_NAME(AP)), PDF_NAME(N));
+  if (!pdf_is_stream(ctx, form)) return;
+  fz_buffer* old = nullptr;
+  fz_buffer* dashed = nullptr;
+  fz_var(old);
+  fz_var(dashed);
+  fz_try(ctx) {
+    old = pdf_load_stream(ctx, form);
+    dashed = fz_new_buffer(ctx, dash.size() + old->len);
+    fz_append_string(ctx, dashed, dash.c_str());
+    fz_append_buffer(ctx, dashed, old);
+    pdf_update_stream(ctx, doc, form, dashed, 0);
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, old);
+    fz_drop_buffer(ctx, dashed);
+  }
+  fz_catch(ctx) {}
 }
 
 // MuPDF draws the kinds it can from the entries just written.
@@ -823,6 +906,7 @@ void synthesise(fz_context* ctx, pdf_document* doc, int pageIndex, int object) {
       if (pdf_to_num(ctx, pdf_annot_obj(ctx, annot)) != object) continue;
       pdf_dirty_annot(ctx, annot);
       pdf_update_annot(ctx, annot);
+      dashSynthesisedBorder(ctx, doc, annot);
       break;
     }
   }
@@ -908,14 +992,49 @@ AnnotationOutcome apply(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_o
 
 // Every number of `value` (nested lists and objects too) is a coordinate
 // a page can hold: beyond it a float written into the file overflows.
-bool coordinatesInRange(const Json& value, int depth = 0) {
-  constexpr double kLargestCoordinate = 1e6;
-  if (value.is_number()) return std::fabs(value.get<double>()) <= kLargestCoordinate;
+bool numbersWithin(const Json& value, double largest, int depth = 0) {
+  if (value.is_number()) return std::fabs(value.get<double>()) <= largest;
   if (depth > 4 || !value.is_structured()) return true;
   for (const Json& item : value) {
-    if (!coordinatesInRange(item, depth + 1)) return false;
+    if (!numbersWithin(item, largest, depth + 1)) return false;
   }
   return true;
+}
+
+// Every number of the props that is written into the file, with the
+// largest magnitude it may have: beyond it a float overflows or the
+// drawing is lost, and the request is refused rather than saved wrong.
+struct AnnotationNumberLimit {
+  std::array<const char*, 3> path;  // object keys, unused ones null
+  double largest;
+  const char* refusal;
+};
+constexpr double kLargestAnnotationCoordinate = 1e6;
+constexpr AnnotationNumberLimit kAnnotationNumberLimits[] = {
+    {{"rect"}, kLargestAnnotationCoordinate, "rect lies outside any page"},
+    {{"L"}, kLargestAnnotationCoordinate, "L lies outside any page"},
+    {{"InkList"}, kLargestAnnotationCoordinate, "InkList lies outside any page"},
+    {{"@selection"}, kLargestAnnotationCoordinate, "@selection lies outside any page"},
+    {{"@paragraph", "rects"}, kLargestAnnotationCoordinate, "@paragraph lies outside any page"},
+    {{"@paragraph", "fontSize"}, 1000, "@paragraph has a font size out of range"},
+    {{"AP", "N", "@bbox"}, kLargestAnnotationCoordinate, "the appearance box lies outside any page"},
+    {{"A", "dest", "x"}, kLargestAnnotationCoordinate, "the link's target lies outside any page"},
+    {{"A", "dest", "y"}, kLargestAnnotationCoordinate, "the link's target lies outside any page"},
+    {{"A", "dest", "zoom"}, 100, "the link's zoom is out of range"},
+};
+
+std::optional<std::string> numberOutOfRange(const Json& props) {
+  for (const AnnotationNumberLimit& limit : kAnnotationNumberLimits) {
+    const Json* value = &props;
+    for (const char* key : limit.path) {
+      if (!key) break;
+      const auto found = value->is_object() ? value->find(key) : value->end();
+      value = found == value->end() ? nullptr : &*found;
+      if (!value) break;
+    }
+    if (value && !numbersWithin(*value, limit.largest)) return limit.refusal;
+  }
+  return std::nullopt;
 }
 
 bool isNumberList(const Json& value, size_t size) {
@@ -980,13 +1099,7 @@ AnnotationOutcome checkAnnotationProps(const std::string& type, const Json& prop
   if (!isAnnotationKind(type)) return {kMalformed, "unsupported annotation type: " + type};
   if (inserting && !props.contains("rect") && !isMarkup(type)) return malformed("rect");
   if (props.contains("rect") && !rectFromJson(props["rect"])) return malformed("rect");
-  for (const char* key : {"rect", "L", "InkList", "@selection"}) {
-    if (props.contains(key) && !coordinatesInRange(props[key])) return {kMalformed, std::string(key) + " lies outside any page"};
-  }
-  if (auto p = props.find("@paragraph"); p != props.end() && p->is_object() && p->contains("rects") &&
-                                          !coordinatesInRange((*p)["rects"])) {
-    return {kMalformed, "@paragraph lies outside any page"};
-  }
+  if (auto refusal = numberOutOfRange(props)) return {kMalformed, *refusal};
   if (props.contains("C")) {
     const Json& c = props["C"];
     if (!c.is_number_integer() || c.get<int64_t>() < 0 || c.get<int64_t>() > 0xffffffffLL) return malformed("C");
@@ -1136,38 +1249,94 @@ AnnotationOutcome updateAnnotation(PdfFile& file, int pageIndex, int object, con
   return apply(ctx, doc, pageIndex, annot, (*current)["type"].get<std::string>(), props, *current, space, marked);
 }
 
-bool removeAnnotation(PdfFile& file, int pageIndex, int object) {
+namespace {
+
+constexpr const char* kPrivateReplies = "FVReplies";
+
+// Takes `object` out of the page's /Annots with its popup and its replies
+// (annotations whose /IRT names it), theirs in turn; `removed` gets every
+// reply taken. The replies are named in the annotation, so that an undelete
+// brings them back.
+void takeOutWithReplies(fz_context* ctx, pdf_obj* page, int object, std::set<int>& seen, std::vector<int>& removed) {
+  if (!seen.insert(object).second) return;
+  pdf_obj* annot = findAnnotation(ctx, page, object);
+  if (!annot) return;
+  // The dictionary itself: the reference in /Annots goes in the loop.
+  pdf_obj* dict = pdf_resolve_indirect(ctx, annot);
+  pdf_obj* popup = pdf_dict_get(ctx, dict, PDF_NAME(Popup));
+  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  std::vector<int> replies;
+  for (int i = pdf_array_len(ctx, annots) - 1; i >= 0; --i) {
+    pdf_obj* item = pdf_array_get(ctx, annots, i);
+    const bool itself = pdf_to_num(ctx, item) == object;
+    const bool named = popup && pdf_objcmp(ctx, item, popup) == 0;
+    const bool isPopup = pdf_name_eq(ctx, pdf_dict_get(ctx, item, PDF_NAME(Subtype)), PDF_NAME(Popup));
+    const bool child = isPopup && pdf_to_num(ctx, pdf_dict_get(ctx, item, PDF_NAME(Parent))) == object;
+    // Its popup goes with it: left behind, it would keep the annotation in
+    // the file through its /Parent, and show its text. A popup known only
+    // by its /Parent is named in the annotation, so that an undelete
+    // brings it back.
+    if (child && !popup && pdf_is_indirect(ctx, item)) pdf_dict_put(ctx, dict, PDF_NAME(Popup), item);
+    if (itself || named || child) pdf_array_delete(ctx, annots, i);
+    else if (!isPopup && pdf_is_indirect(ctx, item) && pdf_to_num(ctx, pdf_dict_get(ctx, item, PDF_NAME(IRT))) == object) {
+      replies.push_back(pdf_to_num(ctx, item));
+    }
+  }
+  if (replies.empty()) return;
+  pdf_dict_puts_drop(ctx, dict, kPrivateReplies, pdf_new_array(ctx, pdf_get_bound_document(ctx, dict), 1));
+  pdf_obj* list = pdf_dict_gets(ctx, dict, kPrivateReplies);
+  for (int reply : replies) {
+    if (seen.count(reply)) continue;
+    pdf_array_push_drop(ctx, list, pdf_new_indirect(ctx, pdf_get_bound_document(ctx, dict), reply, 0));
+    removed.push_back(reply);
+    takeOutWithReplies(ctx, page, reply, seen, removed);
+  }
+}
+
+// Puts `object` back on top of the page's /Annots with its popup and the
+// replies taken out with it; `restored` gets every reply put back.
+void putBackWithReplies(fz_context* ctx, pdf_document* doc, pdf_obj* page, int object, std::set<int>& seen,
+                        std::vector<int>& restored) {
+  if (!seen.insert(object).second || findAnnotation(ctx, page, object)) return;
+  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  if (!pdf_is_array(ctx, annots)) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
+  pdf_array_push_drop(ctx, annots, pdf_new_indirect(ctx, doc, object, 0));
+  pdf_obj* ref = pdf_array_get(ctx, annots, pdf_array_len(ctx, annots) - 1);
+  pdf_obj* popup = pdf_dict_get(ctx, ref, PDF_NAME(Popup));
+  if (pdf_is_indirect(ctx, popup) && pdf_to_num(ctx, pdf_dict_get(ctx, popup, PDF_NAME(Parent))) == object &&
+      !findAnnotation(ctx, page, pdf_to_num(ctx, popup))) {
+    pdf_array_push(ctx, annots, popup);
+  }
+  pdf_obj* replies = pdf_dict_gets(ctx, ref, kPrivateReplies);
+  for (int i = 0; i < pdf_array_len(ctx, replies); ++i) {
+    const int reply = pdf_to_num(ctx, pdf_array_get(ctx, replies, i));
+    if (reply <= 0 || seen.count(reply)) continue;
+    restored.push_back(reply);
+    putBackWithReplies(ctx, doc, page, reply, seen, restored);
+  }
+  pdf_dict_dels(ctx, ref, kPrivateReplies);
+}
+
+}  // namespace
+
+bool removeAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies) {
   fz_context* ctx = threadContext();
   pdf_obj* page = nullptr;
   PageSpace space;
   if (!pageAt(ctx, file.document(), pageIndex, page, space)) return false;
-  pdf_obj* annot = findAnnotation(ctx, page, object);
-  if (!annot) return false;
+  if (!findAnnotation(ctx, page, object)) return false;
   bool ok = true;
+  std::vector<int> removed;
   fz_try(ctx) {
-    // Its popup goes with it: left behind, it would keep the annotation
-    // in the file through its /Parent, and show its text.
-    // The dictionary itself: the reference in /Annots goes in the loop.
-    pdf_obj* dict = pdf_resolve_indirect(ctx, annot);
-    pdf_obj* popup = pdf_dict_get(ctx, dict, PDF_NAME(Popup));
-    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-    for (int i = pdf_array_len(ctx, annots) - 1; i >= 0; --i) {
-      pdf_obj* item = pdf_array_get(ctx, annots, i);
-      const bool itself = pdf_to_num(ctx, item) == object;
-      const bool named = popup && pdf_objcmp(ctx, item, popup) == 0;
-      const bool child = pdf_name_eq(ctx, pdf_dict_get(ctx, item, PDF_NAME(Subtype)), PDF_NAME(Popup)) &&
-                         pdf_to_num(ctx, pdf_dict_get(ctx, item, PDF_NAME(Parent))) == object;
-      // A popup known only by its /Parent is named in the annotation, so
-      // that an undelete brings it back.
-      if (child && !popup && pdf_is_indirect(ctx, item)) pdf_dict_put(ctx, dict, PDF_NAME(Popup), item);
-      if (itself || named || child) pdf_array_delete(ctx, annots, i);
-    }
+    std::set<int> seen;
+    takeOutWithReplies(ctx, page, object, seen, removed);
   }
   fz_catch(ctx) { ok = false; }
+  if (replies) *replies = std::move(removed);
   return ok;
 }
 
-bool restoreAnnotation(PdfFile& file, int pageIndex, int object) {
+bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies) {
   fz_context* ctx = threadContext();
   pdf_document* doc = file.document();
   pdf_obj* page = nullptr;
@@ -1175,22 +1344,13 @@ bool restoreAnnotation(PdfFile& file, int pageIndex, int object) {
   if (!pageAt(ctx, doc, pageIndex, page, space)) return false;
   if (findAnnotation(ctx, page, object)) return true;
   bool ok = true;
-  pdf_obj* ref = nullptr;
-  fz_var(ref);
+  std::vector<int> restored;
   fz_try(ctx) {
-    ref = pdf_new_indirect(ctx, doc, object, 0);
-    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-    if (!pdf_is_array(ctx, annots)) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
-    pdf_array_push(ctx, annots, ref);
-    // Its popup comes back with it.
-    pdf_obj* popup = pdf_dict_get(ctx, ref, PDF_NAME(Popup));
-    if (pdf_is_indirect(ctx, popup) && pdf_to_num(ctx, pdf_dict_get(ctx, popup, PDF_NAME(Parent))) == object &&
-        !findAnnotation(ctx, page, pdf_to_num(ctx, popup))) {
-      pdf_array_push(ctx, annots, popup);
-    }
+    std::set<int> seen;
+    putBackWithReplies(ctx, doc, page, object, seen, restored);
   }
-  fz_always(ctx) { pdf_drop_obj(ctx, ref); }
   fz_catch(ctx) { ok = false; }
+  if (replies) *replies = std::move(restored);
   return ok;
 }
 

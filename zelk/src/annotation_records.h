@@ -66,9 +66,11 @@ int insertAnnotation(PdfFile& file, int pageIndex, const std::string& type, cons
 AnnotationOutcome updateAnnotation(PdfFile& file, int pageIndex, int object, const Json& props,
                                    const std::optional<MarkedText>& marked);
 // Takes the annotation out of the page's /Annots (its object stays, for
-// restoreAnnotation) or puts it back on top.
-bool removeAnnotation(PdfFile& file, int pageIndex, int object);
-bool restoreAnnotation(PdfFile& file, int pageIndex, int object);
+// restoreAnnotation) or puts it back on top, with its popup and its replies
+// (annotations "in reply to" it, theirs in turn): `replies` gets the reply
+// objects taken out or put back.
+bool removeAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies = nullptr);
+bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies = nullptr);
 
 // Copies the annotation `object` of the source page onto the target page,
 // moved so that its rectangle's top-left corner is `topLeft` (target page

@@ -213,12 +213,14 @@ void DocumentConnection::annotationUpdate(const Message& message, ElementStore::
 
 void DocumentConnection::annotationDelete(const Message& message, ElementStore::Element& element) {
   bool removed;
+  std::vector<int> replies;
   {
     auto lock = file_->lock();
-    removed = removeAnnotation(*file_, element.pageIndex, element.object);
+    removed = removeAnnotation(*file_, element.pageIndex, element.object, &replies);
   }
   if (!removed) return fail(message, kNotFound, "no such annotation");
   elements_.setDeleted(element, true);
+  for (int reply : replies) elements_.setDeleted(elements_.elementFor(element.domain, reply, element.pageIndex), true);
   setDirty(true);
   invalidatePage(element.pageIndex);
   reply(message);
@@ -227,12 +229,14 @@ void DocumentConnection::annotationDelete(const Message& message, ElementStore::
 void DocumentConnection::annotationUndelete(const Message& message, ElementStore::Element& element) {
   if (!element.deleted) return fail(message, kWrongState, "the annotation is not deleted");
   bool restored;
+  std::vector<int> replies;
   {
     auto lock = file_->lock();
-    restored = restoreAnnotation(*file_, element.pageIndex, element.object);
+    restored = restoreAnnotation(*file_, element.pageIndex, element.object, &replies);
   }
   if (!restored) return fail(message, kFailed, "the annotation could not be restored");
   elements_.setDeleted(element, false);
+  for (int reply : replies) elements_.setDeleted(elements_.elementFor(element.domain, reply, element.pageIndex), false);
   annotationChanged(element);
   reply(message);
 }

@@ -24,7 +24,8 @@ std::string withDecodedFace(std::string_view da);
 // "font-family: Face; font-size: 12pt; color: #rrggbb" (or #aarrggbb):
 // six digits are an opaque colour. None without a font size.
 std::optional<FreeTextStyle> parseDefaultStyle(std::string_view ds);
-// The "DA" text of a style, the face written as given.
+// The "DA" text of a style, the face written as a PDF name (blanks and
+// delimiters escaped as #xx).
 std::string defaultAppearanceText(const FreeTextStyle& style);
 // A free text's "DS" or "RC" as other readers take it: colours
 // "#aarrggbb" become "#rrggbb" (eight digits read as RGBA there), and every

@@ -248,13 +248,22 @@ TEST_F(AnnotationObjects, FreeTextDefaultAppearancesRoundTripAndStayReadable) {
               "<< /Type /Annot /Subtype /FreeText /Rect [10 10 100 40] /DA (/Times#20New#20Roman 9 Tf 0 g) >>",
               "<< /Type /Annot /Subtype /FreeText /Rect [10 50 100 80] /DS (font-family: Arial; font-size: 10pt; color: #ff0000) >>",
               "<< /Type /Annot /Subtype /FreeText /Rect [10 90 100 120] /DA (/Helv\t11 Tf 0 g) >>",
-              "<< /Type /Annot /Subtype /FreeText /Rect [10 130 100 160] /DA (/A#42c  7  Tf) >>"}}});
+              "<< /Type /Annot /Subtype /FreeText /Rect [10 130 100 160] /DA (/A#42c  7  Tf) >>",
+              // Another editor changed our text's style since we wrote it:
+              // our own copies no longer match the PDF's entries.
+              "<< /Type /Annot /Subtype /FreeText /Rect [10 170 100 200] /DA (/Helv 20 Tf 0 1 0 rg) "
+              "/FVDA (/Times New Roman 12 Tf 1 0 0 rg) /DS (font-family: Arial; font-size: 20pt; color: #00ff00) "
+              "/FVDS (font-family: Arial; font-size: 12pt; color: #ffff0000) /RC (<body>new</body>) "
+              "/FVRC (<body>old</body>) >>"}}});
   std::vector<AnnotationRecord> records;
   {
     auto lock = file_->lock();
     records = readAnnotations(*file_, 0);
   }
-  ASSERT_EQ(records.size(), 4u);
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[4].props["DA"], "/Helv 20 Tf 0 1 0 rg");
+  EXPECT_EQ(records[4].props["DS"], "font-family: Arial; font-size: 20pt; color: #00ff00");
+  EXPECT_EQ(records[4].props["RC"], "<body>new</body>");
   EXPECT_EQ(records[0].props["DA"], "/Times New Roman 9 Tf 0 g");
   EXPECT_EQ(records[2].props["DA"], "/Helv\t11 Tf 0 g");
   EXPECT_EQ(records[3].props["DA"], "/ABc  7  Tf");

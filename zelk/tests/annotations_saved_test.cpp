@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -285,9 +286,10 @@ TEST_F(SavedAnnotations, EveryKindDrawsWhereItWasMovedOnPagesTurnedEveryWay) {
 }
 
 // A page as other software writes it: a square dashed through /BS, a
-// circle dashed through /Border, a stamp whose appearance turns its picture
-// (filling the left half of its form) upright, and two notes with popups,
-// one of them known only by its /Parent.
+// circle dashed through /Border only, two squares sharing one /BS object, a
+// stamp whose appearance turns its picture (filling the left half of its
+// form) upright, and two notes with popups, one of them known only by its
+// /Parent, and replies to both, one a reply to a reply.
 TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
   const std::string form = "1 0 0 rg 0 0 50 40 re f";
   TestPdfOptions options;
@@ -297,25 +299,36 @@ TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
       "<< /Type /Annot /Subtype /Text /Rect [400 700 424 724] /C [1 1 0] /Contents (gone remark) /Popup 7 0 R >>",
       "<< /Type /Annot /Subtype /Popup /Rect [430 600 580 700] /Parent 6 0 R /Open true >>",
       "<< /Type /Annot /Subtype /Text /Rect [400 500 424 524] /C [1 1 0] /Contents (kept remark) >>",
-      "<< /Type /Annot /Subtype /Popup /Rect [430 400 580 500] /Parent 8 0 R >>"};
+      "<< /Type /Annot /Subtype /Popup /Rect [430 400 580 500] /Parent 8 0 R >>",
+      "<< /W 1 /S /D /D [3 2] >>",
+      "<< /Type /Annot /Subtype /Text /Rect [450 700 474 724] /IRT 6 0 R /Contents (gone reply) >>",
+      "<< /Type /Annot /Subtype /Text /Rect [480 700 504 724] /IRT 11 0 R /Contents (gone reply's reply) >>",
+      "<< /Type /Annot /Subtype /Text /Rect [450 500 474 524] /IRT 8 0 R /Contents (kept reply) >>"};
   open({TestPage{.annots = {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /C [1 0 0] /BS << /W 2 /S /D /D [3 2] >> >>",
-                            "<< /Type /Annot /Subtype /Circle /Rect [100 400 200 500] /C [0 0 1] /Border [0 0 3 [4 2]] >>",
+                            "<< /Type /Annot /Subtype /Circle /Rect [100 400 200 500] /C [0 0 1] /Border [0 0 3 [6 6]] >>",
+                            "<< /Type /Annot /Subtype /Square /Rect [250 100 300 150] /Contents (shared a) /BS 10 0 R >>",
+                            "<< /Type /Annot /Subtype /Square /Rect [350 100 400 150] /Contents (shared b) /BS 10 0 R >>",
                             "<< /Type /Annot /Subtype /Stamp /Rect [300 600 340 700] /Name /Foreign /AP << /N 5 0 R >> >>",
-                            "6 0 R", "7 0 R", "8 0 R", "9 0 R"}}},
+                            "6 0 R", "7 0 R", "8 0 R", "9 0 R", "11 0 R", "12 0 R", "13 0 R"}}},
        options);
   std::map<std::string, int64_t> ids;
   for (const Json& record : load(0)) {
     ids[record.value("Contents", record["type"].get<std::string>())] = record["id"];
   }
-  ASSERT_EQ(ids.size(), 5u) << "popups are no records";
+  ASSERT_EQ(ids.size(), 10u) << "popups are no records";
   EXPECT_EQ(update(0, ids["Square"], {{"@thickness", 4}})["_success"], true);
   EXPECT_EQ(update(0, ids["Circle"], {{"@thickness", 5}})["_success"], true);
+  EXPECT_EQ(update(0, ids["shared a"], {{"@thickness", 6}})["_success"], true);
+  for (const Json& record : load(0)) {
+    if (record.value("Contents", "") == "shared b") EXPECT_EQ(record["@thickness"], 1) << record;
+  }
   const Box stamp{300, 200, 340, 300};
   EXPECT_EQ(update(0, ids["Stamp"], {{"rect", rectOf(stamp)}})["_success"], true);
   auto remove = [&](const std::string& note) {
     return request(0, {{"_name", "/Delete"}, {"_activeType", "Text"}, {"id", ids[note]}})["_success"];
   };
   EXPECT_EQ(remove("gone remark"), true);
+  EXPECT_EQ(update(0, ids["gone reply's reply"], {{"C", 0xff000000u}})["_errorCode"], 7) << "deleted with the note";
   EXPECT_EQ(remove("kept remark"), true);
   EXPECT_EQ(request(0, {{"_name", "/Undelete"}, {"_activeType", "Text"}, {"id", ids["kept remark"]},
                         {"invalidRect", rectOf({400, 268, 424, 292})}})["_success"],
@@ -327,11 +340,24 @@ TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
   const Json* circle = withKey(annots, "/Subtype", "/Circle");
   ASSERT_TRUE(square && circle);
   EXPECT_EQ((*square)["/BS"], (Json{{"/W", 4}, {"/S", "/D"}, {"/D", {3, 2}}})) << *square;
-  EXPECT_FALSE(circle->contains("/BS") && (*circle)["/BS"].contains("/S")) << *circle;
-  EXPECT_EQ((*circle)["/Border"], (Json{0, 0, 5, {4, 2}})) << *circle;
-  // The deleted note and its popup are gone; the undeleted one is back with its own.
-  EXPECT_EQ(withKey(annots, "/Contents", "u:gone remark"), nullptr);
+  EXPECT_EQ((*circle)["/Border"], (Json{0, 0, 5, {6, 6}})) << *circle;
+  // The circle's dash also goes into /BS, which readers draw the border from.
+  EXPECT_EQ((*circle)["/BS"], (Json{{"/W", 5}, {"/S", "/D"}, {"/D", {6, 6}}})) << *circle;
+  // The thickened square has a /BS of its own; its neighbour keeps the shared one.
+  const Json* sharedA = withKey(annots, "/Contents", "u:shared a");
+  ASSERT_NE(sharedA, nullptr);
+  EXPECT_EQ((*sharedA)["/BS"], (Json{{"/W", 6}, {"/S", "/D"}, {"/D", {3, 2}}})) << *sharedA;
+  // The deleted note, its popup and its replies are gone from the page, and
+  // nothing on it leads to them; the undeleted one is back with its own.
+  // (What reaches a reader through the page; an incremental save keeps the
+  // bytes it started from, as any does.)
+  for (const Json& annot : annots) {
+    const std::string text = annot.dump();
+    EXPECT_EQ(text.find("gone"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"6 0 R\""), std::string::npos) << text;
+  }
   ASSERT_NE(withKey(annots, "/Contents", "u:kept remark"), nullptr);
+  ASSERT_NE(withKey(annots, "/Contents", "u:kept reply"), nullptr);
   size_t popups = 0;
   for (const Json& annot : annots) popups += annot.value("/Subtype", "") == "/Popup" ? 1 : 0;
   EXPECT_EQ(popups, 1u);
@@ -342,10 +368,25 @@ TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
   EXPECT_GT(inkIn(picture, stamp.inset(2).part(0, 0.55, 1, 1)), 0);
   EXPECT_EQ(inkIn(picture, stamp.inset(2).part(0, 0, 1, 0.45)), 0);
   EXPECT_EQ(inkIn(picture, {300, 92, 340, 192}), 0);
-  // The borders stay dashed: gaps along the square's left edge.
-  const double squareInk = picture.inkFractionIn(99, 95, 103, 190);
-  EXPECT_GT(squareInk, 0.1);
-  EXPECT_LT(squareInk, 0.85);
+  // The borders stay dashed: of points along the middle of a border
+  // (the square's left edge at x 102; the circle, centre 150,342 from the
+  // top, radius 47.5) only some are inked, where a solid border inks all.
+  auto inkedShare = [&](const std::function<std::pair<double, double>(double)>& along) {
+    int inked = 0;
+    const int samples = 90;
+    for (int i = 0; i < samples; ++i) {
+      const auto [x, y] = along(double(i) / samples);
+      inked += picture.inkIn(x - 0.5, y - 0.5, x + 0.5, y + 0.5) > 0 ? 1 : 0;
+    }
+    return double(inked) / samples;
+  };
+  const double squareShare = inkedShare([](double f) { return std::pair{102.0, 96 + 92 * f}; });
+  const double circleShare =
+      inkedShare([](double f) { return std::pair{150 + 47.5 * std::cos(2 * M_PI * f), 342 + 47.5 * std::sin(2 * M_PI * f)}; });
+  for (double share : {squareShare, circleShare}) {
+    EXPECT_GT(share, 0.2);
+    EXPECT_LT(share, 0.8);
+  }
 }
 
 // Free text in scripts the named face lacks: every character is in the

@@ -1,5 +1,6 @@
 #include "pdf/src/uri.h"
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -37,9 +38,16 @@ std::string formatExtentsion(std::string_view formatName) {
 }
 
 std::string withExtension(const std::string& path, std::string_view extension) {
-  const std::filesystem::path name = std::filesystem::path(path).filename();
-  if (extension.empty() || name.empty() || name.has_extension()) return path;
-  return path + "." + std::string(extension);
+  const std::string name = std::filesystem::path(path).filename().string();
+  if (extension.empty() || name.empty()) return path;
+  const std::string ending = "." + std::string(extension);
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  if (name.size() > ending.size() && lower(name.substr(name.size() - ending.size())) == lower(ending)) return path;
+  // A name ending in a dot ("export1.") takes the extension after it.
+  return path + (name.back() == '.' ? ending.substr(1) : ending);
 }
 
 }  // namespace folivra

@@ -47,10 +47,10 @@ std::string toString(EndingStyle style);
 // The file extension, without a dot, of an export or clipboard format name
 // ("markdown" gives "md"); "" for names it does not know (compared exactly).
 std::string formatExtentsion(std::string_view formatName);
-// `path` with "." and `extension` added when its file name has no
-// extension of its own, as save panels give back what the user typed
-// ("export1" becomes "export1.md"); unchanged otherwise, or when
-// `extension` is empty.
+// `path` with "." and `extension` added unless its file name already ends
+// with them (in any case), as save panels give back what the user typed
+// ("export1" and "notes v1.2" become "export1.md" and "notes v1.2.md");
+// unchanged when `extension` is empty.
 std::string withExtension(const std::string& path, std::string_view extension);
 
 }  // namespace folivra

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -403,7 +404,20 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
     std::optional<std::string> path = co_await window->showSavePanel(std::vector<std::string>(1, extension), std::nullopt,
                                                                      document.fileNameWithoutExtentsion());
     if (alive.expired() || !mounted() || !path || path->empty()) co_return;
-    path = withExtension(*path, extension);
+    // The panel asked before replacing the name typed there, not the one
+    // the extension makes of it: that one is never replaced unasked.
+    const std::string typed = *path;
+    path = withExtension(typed, extension);
+    if (*path != typed) {
+      std::error_code error;
+      if (std::filesystem::exists(*path, error)) {
+        ui::unawaited(showAlertDialog<bool>(context(), "export_annotations_exists", "Error",
+                                            *path + " already exists. Choose another name to export the annotations.",
+                                            {}),
+                      "AnnotationContents.exists");
+        co_return;
+      }
+    }
     auto io = std::make_shared<AnnotationIO>(document);
     std::shared_ptr<std::function<void()>> close = showProgress();
     // The dialog is the window's: it goes also when this page went meanwhile,
