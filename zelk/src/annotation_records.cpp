@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "font_faces.h"
 #include "free_text_style.h"
+#include "layout.h"
+#include "line_glyphs.h"
 #include "mupdf_context.h"
 #include "page_links.h"
 #include "page_loading.h"
@@ -422,11 +425,67 @@ SharedFont builtInFontWithCharacter(fz_context* ctx, fz_font* font, int characte
   return found ? shareFont(found) : nullptr;
 }
 
+// Draws the lines of a free text's layout that hold right-to-left text
+// as the page text draws its lines: in visual order, shaped, so that
+// Arabic letters join as the application shows them. The layout gives
+// each code unit its box (x, baseline, width, height in points); a line is
+// a stretch of units on one baseline. True for each unit drawn here; a
+// line some of whose characters find no font is left to the caller whole.
+std::vector<bool> drawShapedFreeTextLines(fz_context* ctx, const Json& paragraph, const std::string& faceName,
+                                          const SharedFont& documentFace,
+                                          const std::function<void(LineGlyph&)>& draw) {
+  const Json& unicodes = paragraph["unicodes"];
+  const Json& rects = paragraph["rects"];
+  const size_t n = std::min(unicodes.size(), rects.size());
+  std::vector<bool> drawn(n, false);
+  std::vector<ParaChar> all;
+  for (size_t i = 0; i < n; ++i) all.push_back({static_cast<char16_t>(unicodes[i].get<int64_t>()), 0, 0});
+  if (std::none_of(all.begin(), all.end(),
+                   [](const ParaChar& c) { return isRightToLeftCharacter(c.code); })) {
+    return drawn;
+  }
+  const bool rightToLeft = startsRightToLeft(all);
+  ParagraphFonts fonts;
+  if (documentFace) fonts.addDocumentFont(faceName, documentFace);
+  const TextStyle style{faceName, paragraph.value("fontSize", 12.0),
+                        paragraph.value("color", uint32_t{0xff000000})};
+  const std::function<TextStyle(int)> styleOf = [&](int) { return style; };
+  for (size_t start = 0; start < n;) {
+    const double baseline = rects[start][1].get<double>();
+    size_t end = start;
+    double left = rects[start][0].get<double>();
+    while (end < n && rects[end][1].get<double>() == baseline)
+      left = std::min(left, rects[end++][0].get<double>());
+    std::vector<ParaChar> chars(all.begin() + start, all.begin() + end);
+    if (std::any_of(chars.begin(), chars.end(),
+                    [](const ParaChar& c) { return isRightToLeftCharacter(c.code); })) {
+      for (size_t i = start; i < end; ++i)
+        chars[i - start].advance = rects[i][2].get<double>() * kUnitsPerPoint;
+      const ParaLine line{0, static_cast<int>(chars.size())};
+      std::vector<LineGlyph> glyphs =
+          lineGlyphs(ctx, fonts, styleOf, chars, line, left, static_cast<float>(baseline), rightToLeft);
+      // Spaces draw nothing, as in the rest of the free text.
+      std::erase_if(glyphs, [](const LineGlyph& g) { return g.text.empty() || g.text[0] <= U' '; });
+      size_t covered = 0, visible = 0;
+      for (const LineGlyph& g : glyphs) covered += g.text.size();
+      for (const ParaChar& c : chars)
+        visible += c.code > ' ' && !(c.code >= 0xdc00 && c.code <= 0xdfff) ? 1 : 0;
+      if (covered >= visible) {
+        for (LineGlyph& g : glyphs) draw(g);
+        std::fill(drawn.begin() + start, drawn.begin() + end, true);
+      }
+    }
+    start = end;
+  }
+  return drawn;
+}
+
 // A free text drawn from the application's glyph layout: each code unit at
-// its baseline point, in the face's font embedded in the file. A
-// character the face lacks comes from Helvetica, else from an installed
-// font that has it, else from MuPDF's own fallback fonts, so that every
-// character the application shows is in the file.
+// its baseline point (lines with right-to-left text shaped, as above), in
+// the face's font embedded in the file. A character the face lacks comes
+// from Helvetica, else from an installed font that has it, else from
+// MuPDF's own fallback fonts, so that every character the application
+// shows is in the file.
 bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Json& paragraph,
                             const UprightBox& box) {
   const Json& unicodes = paragraph["unicodes"];
@@ -462,7 +521,13 @@ bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, 
     return id;
   };
   const size_t n = std::min(unicodes.size(), rects.size());
+  const std::vector<bool> shaped =
+      drawShapedFreeTextLines(ctx, paragraph, faceName, known ? nullptr : face, [&](LineGlyph& glyph) {
+        const int unicode = static_cast<int>(glyph.text[0]);
+        runOf(glyph.font).glyphs.push_back({glyph.id, unicode, glyph.x, glyph.y, glyph.text.substr(1)});
+      });
   for (size_t i = 0; i < n; ++i) {
+    if (shaped[i]) continue;
     uint32_t cp = static_cast<uint32_t>(unicodes[i].get<int64_t>());
     // A surrogate pair is one character, drawn at its first unit's place.
     if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < n) {
@@ -474,7 +539,7 @@ bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, 
     if (cp <= ' ') continue;
     int id = face ? glyphOf(face.get(), cp) : 0;
     if (id > 0) {
-      runOf(face).glyphs.push_back({id, static_cast<int>(cp), x, y});
+      runOf(face).glyphs.push_back({id, static_cast<int>(cp), x, y, {}});
       continue;
     }
     if (standIns.empty()) standIns.push_back(shareFont(registry.font(ctx, "Helvetica")));
@@ -491,7 +556,7 @@ bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, 
       if (standIn && (id = glyphOf(standIn.get(), cp)) > 0) standIns.push_back(standIn);
       else standIn = nullptr;
     }
-    if (standIn) runOf(standIn).glyphs.push_back({id, static_cast<int>(cp), x, y});
+    if (standIn) runOf(standIn).glyphs.push_back({id, static_cast<int>(cp), x, y, {}});
   }
   pdf_obj* resources = nullptr;
   fz_buffer* content = nullptr;

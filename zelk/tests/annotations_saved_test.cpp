@@ -401,9 +401,17 @@ TEST_F(SavedAnnotations, FreeTextDrawsEveryCharacterWhateverItsScript) {
   } cases[] = {
       {"Helvetica", u"中文 Ωé"},
       {"Times New Roman", u"Ελληνικά"},
-      {"Helvetica", u"مرحبا"},
+      {"Helvetica", u"مرحبا بكم"},
       {"Courier", u"àçéîõü"},
       {"Noto Sans CJK SC", u"汉字"},
+      // Beh joins on both sides: five joined are far less ink than five
+      // alone, each with its wide bowl.
+      {"Helvetica", u"ببببب"},
+      {"Helvetica", u"ب"},
+  };
+  // Each code unit's box: Arabic as narrow as its joined letters are.
+  auto advanceOf = [](char16_t unit) {
+    return unit >= 0x600 && unit < 0x700 ? 6.0 : unit < 0x3000 ? 10.0 : 16.0;
   };
   open({TestPage{}});
   std::vector<Box> boxes;
@@ -412,7 +420,7 @@ TEST_F(SavedAnnotations, FreeTextDrawsEveryCharacterWhateverItsScript) {
     Json unicodes = Json::array(), rects = Json::array();
     double x = 4;
     for (char16_t unit : c.text) {
-      const double advance = unit < 0x3000 ? 10 : 16;
+      const double advance = advanceOf(unit);
       unicodes.push_back(static_cast<int>(unit));
       rects.push_back({x, 8, advance, 16});
       x += advance;
@@ -441,18 +449,28 @@ TEST_F(SavedAnnotations, FreeTextDrawsEveryCharacterWhateverItsScript) {
       EXPECT_NE(text.find(utf8), std::string::npos) << c.face << ": U+" << std::hex << int(unit) << " missing in " << text;
     }
   }
-  // Ghostscript draws each, in its box and glyph by glyph.
+  // Right-to-left text reads in its typed order.
+  EXPECT_NE(text.find("مرحبا بكم"), std::string::npos) << text;
+  // Ghostscript draws each, in its box and glyph by glyph; right-to-left
+  // text from the right.
   const second_reader::Picture picture = second_reader::ghostscriptPicture(saved, 1, 72);
   for (size_t i = 0; i < boxes.size(); ++i) {
-    const size_t length = std::u16string(cases[i].text).size();
-    for (size_t k = 0; k < length; ++k) {
-      if (cases[i].text[k] == u' ') continue;
+    const std::u16string typed = cases[i].text;
+    const bool rightToLeft = typed[0] >= 0x590 && typed[0] < 0x900;
+    const std::u16string shown = rightToLeft ? std::u16string(typed.rbegin(), typed.rend()) : typed;
+    for (size_t k = 0; k < shown.size(); ++k) {
+      if (shown[k] == u' ') continue;
       double x = boxes[i].l + 4;
-      for (size_t j = 0; j < k; ++j) x += cases[i].text[j] < 0x3000 ? 10 : 16;
-      EXPECT_GT(inkIn(picture, {x, boxes[i].t, x + (cases[i].text[k] < 0x3000 ? 10 : 16), boxes[i].b}), 0)
+      for (size_t j = 0; j < k; ++j) x += advanceOf(shown[j]);
+      EXPECT_GT(inkIn(picture, {x, boxes[i].t, x + advanceOf(shown[k]), boxes[i].b}), 0)
           << cases[i].face << " character " << k;
     }
   }
+  // Arabic letters join as the application shows them, not each alone.
+  const second_reader::Picture fine = second_reader::popplerPicture(saved, 1, 300);
+  const int joined = inkIn(fine, boxes[5]), alone = inkIn(fine, boxes[6]);
+  ASSERT_GT(alone, 0);
+  EXPECT_LT(joined, 3.75 * alone) << "five letters, " << joined << " pixels against " << alone << " for one";
 }
 
 }  // namespace
