@@ -72,8 +72,10 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$folder/no-bus"
 fail() { echo "$1"; cat "$folder/log"; exit 1; }
 
 # Waits until the command succeeds (about 20 s at most), while the program runs.
+# The limits below only end a hang: a loaded machine running the sanitizer
+# build can take tens of seconds for one step.
 wait_until() {
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 1200); do
     "$@" && return 0
     kill -0 "$pid" 2>/dev/null || fail "program ended early"
     sleep 0.1
@@ -82,9 +84,9 @@ wait_until() {
   fail "timed out waiting for: $*"
 }
 
-# Asks for snapshots until `checker $1` accepts one (about 30 s at most).
+# Asks for snapshots until `checker $1` accepts one (a few minutes at most).
 wait_for_snapshot() {
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 600); do
     kill -0 "$pid" 2>/dev/null || fail "program ended early"
     rm -f "$FOLIVRA_SNAPSHOT_PATH"
     kill -USR1 "$pid"
@@ -123,7 +125,7 @@ close_window() {
 # window or the menu may not be up yet).
 input_step() {
   printf '%s\n' "$1" >"$FOLIVRA_TEST_INPUT_PATH"
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 600); do
     kill -0 "$pid" 2>/dev/null || fail "program ended early"
     kill -USR2 "$pid"
     sleep 0.1
@@ -303,7 +305,7 @@ export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
 mkfifo "$folder/portal-input"
 "$portal" 1 <"$folder/portal-input" >"$folder/portal-log" 2>&1 &
 exec 5>"$folder/portal-input"
-for _ in $(seq 1 100); do grep -q ready "$folder/portal-log" && break; sleep 0.1; done
+for _ in $(seq 1 600); do grep -q ready "$folder/portal-log" && break; sleep 0.1; done
 grep -q ready "$folder/portal-log" || fail "the settings portal did not start: $(cat "$folder/portal-log")"
 start "$folder/document.pdf"
 wait_for_snapshot dark-theme
