@@ -313,6 +313,13 @@ TEST_F(PageChangesEndToEndTest, AfterDoneFindAndTheOutlineNameThePagesWhereTheyA
            "Chapter ONE@-, Chapter TWO@0, Chapter THREE@1, Chapter FOUR@2";
   })) << describe(*outlinePage().controller()->root());
   tester->pumpAndSettle();
+  // The outline follows the view a moment later: until then the row for the
+  // place the view left may still be selected, and a tap on the selected
+  // row renames it instead of going there.
+  ASSERT_TRUE(waitFor([&] {
+    UIOutlineNodePtr selected = outlinePage().controller()->selected();
+    return !selected || selected->data().title != "Chapter FOUR";
+  }));
   tester->tap(ui::find::byKey(ui::ValueKey("OutlineTitle/Chapter FOUR")));
   PDFViewport& view = *document->viewport();
   EXPECT_TRUE(waitFor([&] { return view.getPageAtY(view.documentPosition().dy) == 2; }));

@@ -260,22 +260,39 @@ TEST_F(PageOrganizerTest, CopyCutAndExtractTrustOnlyAWrittenPage) {
   }
 }
 
-TEST_F(PageOrganizerTest, ABlankPageIsNeitherCopiedNorExtracted) {
+// A blank page is copied and cut like any other, the engine making it;
+// extracting it to a file of its own is still refused.
+TEST_F(PageOrganizerTest, ABlankPageIsCopiedAndCutButNotExtracted) {
   PageOrganizerState& shownOrganizer = openOrganizer({kPortrait});
   shownOrganizer.addBlankPage();
   settle();
   ASSERT_EQ(items().size(), 2u);
-  EXPECT_TRUE((*shownOrganizer.selected())->isBlank());
+  PageItemPtr blank = *shownOrganizer.selected();
+  ASSERT_TRUE(blank->isBlank());
   host.clearReceived();
 
-  ui::Future<bool> copied = shownOrganizer.copy();
+  scriptExtracts("%PDF-1.7", true);
+  runExtracting(shownOrganizer.copy());
+  ASSERT_FALSE(extracts().empty());
+  EXPECT_EQ(extracts().back()["entries"], json::array({0xFFFF}));
+  EXPECT_EQ(extracts().back()["uris"], json::array());
+  ASSERT_EQ(host.receivedNamed("/Clipboard.Write").size(), 1u);
+  EXPECT_EQ(host.receivedNamed("/Clipboard.Write").back()["data"].at(0)["url"], extracts().back()["output"]);
+
+  scriptExtracts("%PDF-1.7", true);
+  runExtracting(shownOrganizer.cut());
+  settle();
+  EXPECT_FALSE(organizer().collection().contains(blank));
+  EXPECT_EQ(host.receivedNamed("/Clipboard.Write").size(), 2u);
+
+  shownOrganizer.addBlankPage();
+  settle();
+  ASSERT_TRUE((*shownOrganizer.selected())->isBlank());
+  const std::size_t extractCount = extracts().size();
   ui::Future<void> extracted = shownOrganizer.extract();
   settle();
-  EXPECT_FALSE(copied.value());
   EXPECT_TRUE(extracted.isCompleted());
-  EXPECT_TRUE(extracts().empty());
-  EXPECT_TRUE(host.receivedNamed("/Clipboard.Clear").empty()) << "the clipboard keeps what it holds";
-  EXPECT_TRUE(host.receivedNamed("/Clipboard.Write").empty());
+  EXPECT_EQ(extracts().size(), extractCount);
   EXPECT_TRUE(host.receivedNamed("/SavePanel.Open").empty());
 }
 

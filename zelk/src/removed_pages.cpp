@@ -3,6 +3,7 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <cstring>
 #include <set>
 
 namespace zelk {
@@ -40,6 +41,10 @@ class RemovedPageSweep {
     if (pdf_is_array(ctx_, open) ? leadsToGonePage(open) : goesToGonePage(open)) pdf_dict_dels(ctx_, root, "OpenAction");
     sweepDestinationDict(pdf_dict_get(ctx_, root, PDF_NAME(Dests)));
     sweepNameTree(pdf_dict_getp(ctx_, root, "Names/Dests"), 0);
+    pdf_obj* structure = pdf_dict_gets(ctx_, root, "StructTreeRoot");
+    if (sweepStructureKids(pdf_dict_get(ctx_, structure, PDF_NAME(K)), false, 0)) {
+      pdf_dict_del(ctx_, structure, PDF_NAME(K));
+    }
     pdf_obj* form = pdf_dict_get(ctx_, root, PDF_NAME(AcroForm));
     if (removedPages_.empty() || !pdf_is_dict(ctx_, form)) return;
     sweepFields(pdf_dict_get(ctx_, form, PDF_NAME(Fields)), 0);
@@ -157,6 +162,52 @@ class RemovedPageSweep {
     pdf_obj* limits = pdf_dict_put_array(ctx_, node, PDF_NAME(Limits), 2);
     pdf_array_push(ctx_, limits, pdf_array_get(ctx_, names, 0));
     pdf_array_push(ctx_, limits, pdf_array_get(ctx_, names, (length / 2 - 1) * 2));
+  }
+
+  // A marked-content or object reference of the structure tree that
+  // names a gone page, or a removed annotation.
+  bool isGoneStructureReference(pdf_obj* kid) {
+    if (!pdf_is_dict(ctx_, kid)) return false;
+    pdf_obj* type = pdf_dict_get(ctx_, kid, PDF_NAME(Type));
+    const char* name = pdf_to_name(ctx_, type);
+    if (std::strcmp(name, "MCR") != 0 && std::strcmp(name, "OBJR") != 0) return false;
+    if (isGonePage(pdf_dict_gets(ctx_, kid, "Pg"))) return true;
+    pdf_obj* object = pdf_dict_gets(ctx_, kid, "Obj");
+    return pdf_is_indirect(ctx_, object) && removedAnnots_.count(pdf_to_num(ctx_, object));
+  }
+
+  // Walks a structure element's /K (an element, a reference, a marked
+  // content number or an array of them). A /Pg to a gone page goes, and
+  // with it the marked content numbers that meant that page (an element
+  // without /Pg means its parent's); references to gone pages go; an
+  // element left with nothing after losing its page goes from its parent.
+  // Returns whether the whole /K value goes.
+  bool sweepStructureKids(pdf_obj* kids, bool pageGone, int depth) {
+    if (depth >= kMaxSweepDepth) return false;
+    auto goes = [&](pdf_obj* kid) {
+      if (pdf_is_int(ctx_, kid)) return pageGone;
+      if (isGoneStructureReference(kid)) return true;
+      return pdf_is_dict(ctx_, kid) && firstVisit(kid) && sweepStructureElement(kid, pageGone, depth + 1);
+    };
+    if (!pdf_is_array(ctx_, kids)) return kids && goes(kids);
+    for (int i = pdf_array_len(ctx_, kids) - 1; i >= 0; --i) {
+      if (goes(pdf_array_get(ctx_, kids, i))) pdf_array_delete(ctx_, kids, i);
+    }
+    return false;
+  }
+
+  // Returns whether the element goes: it lost its page and has nothing left.
+  bool sweepStructureElement(pdf_obj* element, bool parentPageGone, int depth) {
+    pdf_obj* page = pdf_dict_gets(ctx_, element, "Pg");
+    const bool lostPage = page ? isGonePage(page) : parentPageGone;
+    if (page && lostPage) pdf_dict_dels(ctx_, element, "Pg");
+    pdf_obj* kids = pdf_dict_get(ctx_, element, PDF_NAME(K));
+    if (sweepStructureKids(kids, lostPage, depth)) {
+      pdf_dict_del(ctx_, element, PDF_NAME(K));
+      kids = nullptr;
+    }
+    const bool empty = !kids || (pdf_is_array(ctx_, kids) && pdf_array_len(ctx_, kids) == 0);
+    return lostPage && empty;
   }
 
   bool isRemovedWidget(pdf_obj* field) {

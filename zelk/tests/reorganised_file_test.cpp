@@ -21,8 +21,10 @@ const char* const kNumbers[] = {"ONE", "TWO", "THREE", "FOUR", "FIVE"};
 // with an outline of destination arrays, a GoTo action, a named
 // destination and a nested item; named destinations; links on the first page; an open action; and
 // form fields: "one" on the first page, "two" on the second, "four" on the
-// fourth, and "shared" with a widget on each of those two pages. What only
-// the fourth page holds is marked "FOUR".
+// fourth, and "shared" with a widget on each of those two pages; and a
+// structure tree with an element on the second page (one of its marked
+// contents on the fourth) and one on the fourth. What only the fourth page
+// holds is marked "FOUR".
 void writeFivePages(const std::filesystem::path& file) {
   std::vector<TestPage> pages;
   for (const char* number : kNumbers) {
@@ -38,7 +40,7 @@ void writeFivePages(const std::filesystem::path& file) {
   const std::string item = "/Parent 13 0 R ";
   TestPdfOptions options;
   options.catalogEntries =
-      "/Outlines 13 0 R /OpenAction [9 0 R /Fit] /Names << /Dests << /Kids [25 0 R] >> >> "
+      "/Outlines 13 0 R /StructTreeRoot 27 0 R /MarkInfo << /Marked true >> /OpenAction [9 0 R /Fit] /Names << /Dests << /Kids [25 0 R] >> >> "
       "/AcroForm << /Fields [26 0 R 20 0 R 21 0 R 22 0 R] /CO [21 0 R 20 0 R] /DA (/Helv 12 Tf 0 g) "
       "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
   options.extraObjects = {
@@ -57,6 +59,10 @@ void writeFivePages(const std::filesystem::path& file) {
       "<< /Type /Annot /Subtype /Widget /Parent 22 0 R /Rect [72 400 300 420] /P 9 0 R >>",
       "<< /Limits [(five) (two)] /Names [(five) [11 0 R /Fit] (four) [9 0 R /Fit] (two) [5 0 R /Fit]] >>",
       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (one) /Rect [72 730 300 760] /P 3 0 R >>",
+      "<< /Type /StructTreeRoot /K 28 0 R >>",
+      "<< /Type /StructElem /S /Document /P 27 0 R /K [29 0 R 30 0 R] >>",
+      "<< /Type /StructElem /S /P /T (TWO part) /P 28 0 R /Pg 5 0 R /K [0 << /Type /MCR /Pg 9 0 R /MCID 1 >>] >>",
+      "<< /Type /StructElem /S /P /T (FOUR part) /P 28 0 R /Pg 9 0 R /K [0 << /Type /MCR /MCID 2 >>] >>",
   };
   writeTestPdf(file, pages, options);
 }
@@ -171,10 +177,10 @@ TEST_F(ReorganisedFile, ARemovedPageLeavesNothingBehindAndTheRestFollowTheirPage
   // Nothing reaches the removed page: its text, note and field values are
   // gone from the file, while the other pages' fields stay.
   const std::string qdf = qpdfRewrite(saved);
-  for (const char* gone : {"Page FOUR", "FOUR note", "FOUR value", "(four)", "/OpenAction"}) {
+  for (const char* gone : {"Page FOUR", "FOUR note", "FOUR value", "FOUR part", "(four)", "/OpenAction"}) {
     EXPECT_EQ(qdf.find(gone), std::string::npos) << gone;
   }
-  for (const char* kept : {"Page TWO", "TWO value", "shared value", "(one)"}) {
+  for (const char* kept : {"Page TWO", "TWO value", "shared value", "(one)", "TWO part", "/StructTreeRoot"}) {
     EXPECT_NE(qdf.find(kept), std::string::npos) << kept;
   }
   // Nor are they left in the bytes of the file itself.

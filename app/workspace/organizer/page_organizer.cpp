@@ -245,8 +245,7 @@ ui::Future<void> PageOrganizerState::paste() {
 
 ui::Future<bool> PageOrganizerState::copy() {
   std::optional<PageItemPtr> page = selected();
-  // A blank page has no file to copy from: the clipboard keeps what it holds.
-  if (!page || (*page)->isBlank()) co_return false;
+  if (!page) co_return false;
   // Named first: a lambda made inside the awaited call would be destroyed twice.
   std::function<std::string()> reserve = [] { return generateUniqueTemporaryPath() + ".pdf"; };
   std::string path = co_await diskWorker().run(std::move(reserve));
@@ -321,9 +320,8 @@ ui::Future<bool> PageOrganizerState::doExtract(std::string output) {
 
 // The page as the grid shows it (turned as arranged), taken from the open
 // document as it is now, with its unsaved changes; a page of another file
-// from that file.
+// from that file; a blank page made blank by the engine.
 ui::Future<bool> PageOrganizerState::extractPage(PageItemPtr page, std::string output) {
-  if (page->isBlank()) co_return false;
   ReorganizePayload payload;
   try {
     payload = encodeReorganize(reorganizePagesOf({page}));
