@@ -116,14 +116,15 @@ int main(int argc, char** argv) {
   if (snapshotPath && *snapshotPath) signalHandlers.emplace_back(SIGUSR1, writeSnapshot);
   // A test aid: with FOLIVRA_TEST_INPUT_PATH set, SIGUSR2 runs the steps of
   // that file (clicks, choices in the open popup menu) and says on standard
-  // error what it did.
+  // error what it did, one line for every signal, so that a test can wait
+  // for the answer before it signals again.
   const char* inputPath = std::getenv("FOLIVRA_TEST_INPUT_PATH");
   QWindow* inputWindow = nullptr;
   const auto runTestInput = [&inputWindow, path = std::string(inputPath ? inputPath : "")] {
     std::ifstream file(path);
     const std::string steps((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!inputWindow) return;
-    std::fprintf(stderr, "test input: %s\n", gui::RunTestInput(*inputWindow, steps).c_str());
+    const std::string done = inputWindow ? gui::RunTestInput(*inputWindow, steps) : "no window yet";
+    std::fprintf(stderr, "test input: %s\n", done.c_str());
     std::fflush(stderr);
   };
   if (inputPath && *inputPath) signalHandlers.emplace_back(SIGUSR2, runTestInput);

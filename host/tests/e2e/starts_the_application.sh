@@ -122,14 +122,21 @@ close_window() {
 }
 
 # Runs one step of test input until the program says it was done (the
-# window or the menu may not be up yet).
+# window or the menu may not be up yet). Each signal is answered by one line
+# before the next is sent: a second signal while the first is still being
+# handled would run the step twice (a second click opens a second menu).
 input_step() {
   printf '%s\n' "$1" >"$FOLIVRA_TEST_INPUT_PATH"
   for _ in $(seq 1 600); do
-    kill -0 "$pid" 2>/dev/null || fail "program ended early"
+    answers=$(grep -c '^test input:' "$folder/log")
     kill -USR2 "$pid"
-    sleep 0.1
+    for _ in $(seq 1 1200); do
+      kill -0 "$pid" 2>/dev/null || fail "program ended early"
+      [ "$(grep -c '^test input:' "$folder/log")" -gt "$answers" ] && break
+      sleep 0.1
+    done
     grep -qF "did: $1" "$folder/log" && return 0
+    sleep 0.1
   done
   kill -KILL "$pid"
   fail "the program did not do: $1"
