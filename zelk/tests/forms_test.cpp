@@ -262,6 +262,16 @@ class FormAppearances : public ::testing::Test {
     page.annots = {"5 0 R", "6 0 R", "7 0 R"};
     writeTestPdf(file, {page}, options);
   }
+  // Opens `file` and shows its first page; the first frame, null when the
+  // document did not load or no frame came.
+  static FramePtr firstFrame(HostConnection& connection, const std::filesystem::path& file) {
+    if (!connection.openDocument(file)) return nullptr;
+    const std::string loaded = connection.waitForLoad().value("_name", "");
+    EXPECT_EQ(loaded, "documentDimensions");
+    if (loaded != "documentDimensions") return nullptr;
+    connection.send(viewMessage(700, 600, 1, 1, 0, 0));
+    return connection.waitForFrame();
+  }
   // In points from the page's top-left: each field's box, and the list
   // box's rows.
   static constexpr Box kAlice{72, 90, 272, 120}, kBob{72, 150, 272, 180};
@@ -291,10 +301,7 @@ TEST_F(FormAppearances, ValuesAndTheChosenRowShowInFramesAndInTheSavedFile) {
   TempFolder temp;
   writeForm(temp / "form.pdf");
   HostConnection connection;
-  ASSERT_TRUE(connection.openDocument(temp / "form.pdf"));
-  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
-  connection.send(viewMessage(700, 600, 1, 1, 0, 0));
-  FramePtr frame = connection.waitForFrame();
+  FramePtr frame = firstFrame(connection, temp / "form.pdf");
   ASSERT_TRUE(frame);
   EXPECT_GT(framePixels(frame.get(), kAlice, isDark), 40);
   EXPECT_GT(framePixels(frame.get(), kBob, isDark), 40);
@@ -351,10 +358,7 @@ TEST_F(FormAppearances, TheFilesOwnAppearancesStayAndWhatIsLeftUnbuiltStaysAsked
   const auto isBlue = [](const uint8_t* bgr) { return bgr[0] > 200 && bgr[1] < 60 && bgr[2] < 60; };
 
   HostConnection connection;
-  ASSERT_TRUE(connection.openDocument(temp / "form.pdf"));
-  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
-  connection.send(viewMessage(700, 600, 1, 1, 0, 0));
-  FramePtr frame = connection.waitForFrame();
+  FramePtr frame = firstFrame(connection, temp / "form.pdf");
   ASSERT_TRUE(frame);
   EXPECT_GT(framePixels(frame.get(), kPlain, isDark), 40);
   EXPECT_GT(framePixels(frame.get(), kRich, isRed), 5000);
