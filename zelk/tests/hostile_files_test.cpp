@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine_harness.h"
+#include "mupdf_budget.h"
+#include "record_limits.h"
+#include "test_pdfs.h"
+
+namespace zelk::testing {
+namespace {
+
+// Small files that make a naive reader copy one string thousands of times,
+// or nest without end: each loads or fails with a code, every request on
+// it is answered, and the process's memory stays bounded.
+
+constexpr int kReferrers = 3000;
+constexpr size_t kSharedTextBytes = 1u << 20;
+// What the whole process may add to its resident memory while one file is
+// worked on (the sanitizers' own bookkeeping included).
+constexpr size_t kPeakResidentBound = size_t{1} << 30;
+// MuPDF's share of it in these tests, on top of what it held before.
+constexpr size_t kTestMuPdfBudget = 160u << 20;
+
+// The most the process has held resident since the last reset, in bytes.
+size_t peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+size_t residentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// Measures what one piece of work adds to the process's peak memory, by the
+// kernel's high-water mark (reset at the start) and MuPDF's own.
+class MemoryWatch {
+ public:
+  MemoryWatch() : oldLimit_(MuPdfBudget::limit()) {
+    MuPdfBudget::setLimit(MuPdfBudget::inUse() + kTestMuPdfBudget);
+    MuPdfBudget::resetPeak();
+    mupdfBefore_ = MuPdfBudget::inUse();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    residentBefore_ = residentBytes();
+  }
+  ~MemoryWatch() { MuPdfBudget::setLimit(oldLimit_); }
+
+  size_t residentGrowth() const {
+    const size_t peak = peakResidentBytes();
+    return peak > residentBefore_ ? peak - residentBefore_ : 0;
+  }
+  size_t mupdfGrowth() const { return MuPdfBudget::peak() - mupdfBefore_; }
+
+ private:
+  size_t oldLimit_;
+  size_t mupdfBefore_ = 0;
+  size_t residentBefore_ = 0;
+};
+
+std::string sharedText() { return "(" + std::string(kSharedTextBytes, 'a') + ")"; }
+
+std::string times(int count, const std::string& item) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += item;
+  return all;
+}
+
+// One page whose annotations all carry `annot`; object 5 is the long text.
+void writeAnnotatedPage(const std::filesystem::path& file, const std::string& annot, std::vector<std::string> extra) {
+  TestPage page;
+  page.annots.assign(kReferrers, annot);
+  TestPdfOptions options;
+  options.extraObjects = {sharedText()};
+  options.extraObjects.insert(options.extraObjects.end(), extra.begin(), extra.end());
+  writeTestPdf(file, {page}, options);
+}
+
+// An outline of kReferrers entries (objects 7 on) that all show object 5.
+void writeOutlinedFile(const std::filesystem::path& file) {
+  TestPdfOptions options;
+  options.catalogEntries = "/Outlines 6 0 R";
+  options.extraObjects = {sharedText(), "<< /Type /Outlines /First 7 0 R /Last " + std::to_string(6 + kReferrers) +
+                                            " 0 R /Count " + std::to_string(kReferrers) + " >>"};
+  for (int i = 0; i < kReferrers; ++i) {
+    const int number = 7 + i;
+    std::string item = "<< /Title 5 0 R /Parent 6 0 R /Dest [3 0 R /XYZ 0 792 0]";
+    if (i + 1 < kReferrers) item += " /Next " + std::to_string(number + 1) + " 0 R";
+    options.extraObjects.push_back(item + " >>");
+  }
+  writeTestPdf(file, {TestPage{}}, options);
+}
+
+struct HostileFile {
+  const char* name;
+  std::function<void(const std::filesystem::path&)> write;
+  int pages;  // what the load finds
+};
+
+void expectAnswered(HostConnection& connection, Json request) {
+  const Json reply = connection.waitForReply(connection.post(std::move(request)));
+  ASSERT_TRUE(reply.contains("_success")) << reply.dump().substr(0, 200);
+  if (!reply["_success"].get<bool>()) {
+    EXPECT_TRUE(reply.value("_errorCode", 0) == kNotPdf || reply.value("_errorCode", 0) == kFailed)
+        << reply.dump().substr(0, 200);
+  }
+  // Whatever the file holds, no reply carries much more than its budget.
+  EXPECT_LT(reply.dump(-1, ' ', false, Json::error_handler_t::replace).size(), kMaxReplyTextBytes + (1u << 20));
+}
+
+TEST(HostileFiles, EachIsAnsweredWithinBoundedMemory) {
+  const std::vector<HostileFile> files = {
+      {"links sharing one long address",
+       [](const auto& file) {
+         writeAnnotatedPage(file, "<< /Type /Annot /Subtype /Link /Rect [10 10 50 50] /A 6 0 R >>",
+                            {"<< /S /URI /URI 5 0 R >>"});
+       },
+       1},
+      {"notes sharing one long text",
+       [](const auto& file) {
+         writeAnnotatedPage(file, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /T 5 0 R /Contents 5 0 R >>",
+                            {});
+       },
+       1},
+      {"outline entries sharing one long title", writeOutlinedFile, 1},
+      {"graphics states nested two million deep",
+       [](const auto& file) { writeTestPdf(file, {TestPage{.content = times(2'000'000, "q\n")}}); }, 1},
+  };
+  TempFolder temp;
+  for (const HostileFile& hostile : files) {
+    SCOPED_TRACE(hostile.name);
+    const std::filesystem::path file = temp / "hostile.pdf";
+    hostile.write(file);
+    MemoryWatch watch;
+    {
+      HostConnection connection;
+      ASSERT_TRUE(connection.openDocument(file));
+      const Json outcome = connection.waitForLoad();
+      ASSERT_EQ(outcome.value("_name", ""), "documentDimensions") << outcome.dump().substr(0, 200);
+      ASSERT_EQ(outcome["pageDimensions"].size(), static_cast<size_t>(hostile.pages));
+      const Json pageId = outcome["pageDimensions"][0]["id"];
+      connection.send(viewMessage(400, 600, 1, 0.5, 0, 0));
+      ASSERT_TRUE(connection.waitForFrame());
+      // Searching reads the page's text and links.
+      connection.send({{"_name", "/Find.Start"}, {"text", "a"}, {"caseSensitive", false}, {"contextLength", 48}});
+      for (;;) {
+        const Json progress = connection.waitForMessage("/Find.Progress");
+        ASSERT_TRUE(progress.is_object());
+        if (progress.value("finded", -1) == progress.value("total", -2)) break;
+      }
+      expectAnswered(connection, {{"_name", "/Load"}, {"_handler", "ANNOTATION"}, {"pageId", pageId}});
+      expectAnswered(connection, {{"_name", "/Load"}, {"_handler", "CONTENT"}, {"pageId", pageId}});
+      expectAnswered(connection, {{"_name", "/Load"}, {"_handler", "OUTLINE"}});
+      connection.waitForReply(connection.post({{"_name", "/Close"}}));
+      connection.close();
+      ASSERT_TRUE(runUntil([&] { return connection.closedCalls() > 0; }));
+    }
+    EXPECT_LE(watch.mupdfGrowth(), kTestMuPdfBudget);
+    EXPECT_LT(watch.residentGrowth(), kPeakResidentBound);
+  }
+}
+
+// Texts are cut between characters, with a visible mark; short ones stay
+// whole.
+TEST(HostileFiles, RecordTextsAreCutBetweenCharacters) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string euro = "\xE2\x82\xAC";
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::string longAscii(kMaxRecordTextBytes + 10, 'x');
+  std::string longEuros;
+  while (longEuros.size() <= kMaxRecordTextBytes) longEuros += euro;
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"short", "short"},
+      {std::string(kMaxRecordTextBytes, 'y'), std::string(kMaxRecordTextBytes, 'y')},
+      {longAscii, std::string(kMaxRecordTextBytes - ellipsis.size(), 'x') + ellipsis},
+  };
+  for (const Case& c : cases) EXPECT_EQ(boundedRecordText(c.text), c.expected);
+  const std::string cut = boundedRecordText(longEuros);
+  EXPECT_LE(cut.size(), kMaxRecordTextBytes);
+  ASSERT_TRUE(cut.ends_with(ellipsis));
+  // Whole euro signs before the mark.
+  EXPECT_EQ((cut.size() - ellipsis.size()) % euro.size(), 0u);
+  EXPECT_EQ(cut.substr(0, euro.size()), euro);
+}
+
+// MuPDF's page map makes reading every page of a flat tree linear: a
+// tree this large would take minutes page by page from the root.
+TEST(HostileFiles, LargeFlatPageTreeLoadsAndCloses) {
+  TempFolder temp;
+  const std::filesystem::path file = temp / "pages.pdf";
+  constexpr int kPages = 200'000;
+  writeTestPdf(file, std::vector<TestPage>(kPages));
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(file));
+  const Json outcome = connection.waitForLoad();
+  ASSERT_EQ(outcome.value("_name", ""), "documentDimensions");
+  EXPECT_EQ(outcome["pageDimensions"].size(), static_cast<size_t>(kPages));
+  // The last page is reached through the tree as the first one is.
+  const Json lastId = outcome["pageDimensions"][kPages - 1]["id"];
+  expectAnswered(connection, {{"_name", "/Load"}, {"_handler", "ANNOTATION"}, {"pageId", lastId}});
+  connection.waitForReply(connection.post({{"_name", "/Close"}}));
+  connection.close();
+  ASSERT_TRUE(runUntil([&] { return connection.closedCalls() > 0; }));
+}
+
+}  // namespace
+}  // namespace zelk::testing
