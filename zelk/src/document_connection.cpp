@@ -166,7 +166,7 @@ void DocumentConnection::buildAppearances() {
   bool done;
   {
     auto lock = file_->lock();
-    done = buildMissingWidgetAppearances(threadContext(), file_->document(), appearanceBuild_, kFormPagesPerSlice);
+    done = buildMissingWidgetAppearances(threadContext(), *file_, appearanceBuild_, kFormPagesPerSlice);
   }
   if (!done) {
     worker().post([this] { loadStep([this] { buildAppearances(); }); });

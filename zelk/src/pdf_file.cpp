@@ -165,6 +165,21 @@ bool isPageTreeNode(fz_context* ctx, pdf_obj* kid) {
               : pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
 }
 
+// The kid at `next` of a node's /Kids, moving `next` on, and whether page
+// lookups take it for a node; a kid that cannot be read counts as a page.
+pdf_obj* takeNextKid(fz_context* ctx, pdf_obj* kids, int& next, bool& isNode) {
+  pdf_obj* kid = nullptr;
+  isNode = false;
+  fz_var(kid);
+  fz_try(ctx) {
+    kid = pdf_array_get(ctx, kids, next);
+    isNode = isPageTreeNode(ctx, kid);
+  }
+  fz_catch(ctx) { isNode = false; }
+  ++next;
+  return kid;
+}
+
 // MuPDF finds a page by its index through the /Count of every node on the
 // way, so a node that claims more pages than it holds hides each page
 // after it. Sets every node's /Count, in memory, to the pages a lookup
@@ -211,16 +226,8 @@ bool settlePageTreeCounts(fz_context* ctx, pdf_document* doc) {
   while (!path.empty()) {
     Frame& frame = path.back();
     if (frame.next < frame.length) {
-      pdf_obj* kid = nullptr;
       bool isNode = false;
-      fz_var(kid);
-      fz_var(isNode);
-      fz_try(ctx) {
-        kid = pdf_array_get(ctx, frame.kids.get(), frame.next);
-        isNode = isPageTreeNode(ctx, kid);
-      }
-      fz_catch(ctx) { isNode = false; }
-      ++frame.next;
+      pdf_obj* kid = takeNextKid(ctx, frame.kids.get(), frame.next, isNode);
       if (!isNode) {
         ++frame.pages;
         continue;
@@ -308,16 +315,8 @@ std::vector<pdf_obj*> pageObjectsInOrder(fz_context* ctx, pdf_document* doc, int
       path.pop_back();
       continue;
     }
-    pdf_obj* kid = nullptr;
     bool isNode = false;
-    fz_var(kid);
-    fz_var(isNode);
-    fz_try(ctx) {
-      kid = pdf_array_get(ctx, frame.kids.get(), frame.next);
-      isNode = isPageTreeNode(ctx, kid);
-    }
-    fz_catch(ctx) { isNode = false; }
-    ++frame.next;
+    pdf_obj* kid = takeNextKid(ctx, frame.kids.get(), frame.next, isNode);
     if (isNode) {
       if (!enter(kid)) break;
       continue;
@@ -445,15 +444,18 @@ void PdfFile::setOverlay(int pageObject, std::shared_ptr<const PageOverlay> over
   else overlays_.erase(pageObject);
 }
 
-std::optional<Size> PdfFile::paperPoints(int index) {
+pdf_obj* PdfFile::pageObject(int index) {
+  if (index >= 0 && static_cast<size_t>(index) < pageMap_.size()) return pageMap_[static_cast<size_t>(index)];
   fz_context* ctx = threadContext();
   pdf_obj* page = nullptr;
-  if (index >= 0 && static_cast<size_t>(index) < pageMap_.size()) {
-    page = pageMap_[static_cast<size_t>(index)];
-  } else {
-    fz_try(ctx) { page = pdf_lookup_page_obj(ctx, doc_, index); }
-    fz_catch(ctx) { page = nullptr; }
-  }
+  fz_try(ctx) { page = pdf_lookup_page_obj(ctx, doc_, index); }
+  fz_catch(ctx) { page = nullptr; }
+  return page;
+}
+
+std::optional<Size> PdfFile::paperPoints(int index) {
+  fz_context* ctx = threadContext();
+  pdf_obj* page = pageObject(index);
   if (!page) return std::nullopt;
   Size size{612, 792};
   fz_try(ctx) {

@@ -103,6 +103,9 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // tree that cannot be mapped is walked as before.
   void holdPageMap();
   void releasePageMap();
+  // The page object at `index`, through the map while it is held; null
+  // when the tree holds none there. Borrowed from the document.
+  pdf_obj* pageObject(int index);
   // The page's crop box after its /Rotate, in points; US Letter for a page
   // whose box is missing, broken or absurd. None when the page tree holds
   // no page at `index`.

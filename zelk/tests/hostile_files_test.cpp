@@ -5,8 +5,15 @@
 #include <string>
 #include <vector>
 
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
 #include "engine_harness.h"
 #include "mupdf_budget.h"
+#include "mupdf_context.h"
+#include "page_loading.h"
+#include "page_links.h"
+#include "pdf_file.h"
 #include "record_limits.h"
 #include "test_pdfs.h"
 
@@ -100,21 +107,36 @@ void writeOutlinedFile(const std::filesystem::path& file) {
   writeTestPdf(file, {TestPage{}}, options);
 }
 
+const std::string kCutMark = "\xE2\x80\xA6";
+
+// The first text under `key` of a reply's records cut to its bound, with
+// the mark; none of the records is the whole shared text.
+void expectFirstCut(const Json& reply, const char* key) {
+  const Json& data = reply["data"];
+  ASSERT_TRUE(data.is_array() && !data.empty()) << reply.dump().substr(0, 200);
+  ASSERT_LT(data.size(), static_cast<size_t>(kReferrers));
+  const std::string text = data[0].value(key, "");
+  EXPECT_LE(text.size(), kMaxRecordTextBytes);
+  EXPECT_TRUE(text.ends_with(kCutMark));
+}
+
 struct HostileFile {
   const char* name;
   std::function<void(const std::filesystem::path&)> write;
-  int pages;  // what the load finds
+  // Checks the replies to the page's annotations and the outline.
+  std::function<void(const Json& annotations, const Json& outline)> check = [](const Json&, const Json&) {};
 };
 
-void expectAnswered(HostConnection& connection, Json request) {
-  const Json reply = connection.waitForReply(connection.post(std::move(request)));
-  ASSERT_TRUE(reply.contains("_success")) << reply.dump().substr(0, 200);
-  if (!reply["_success"].get<bool>()) {
+Json expectAnswered(HostConnection& connection, Json request) {
+  Json reply = connection.waitForReply(connection.post(std::move(request)));
+  EXPECT_TRUE(reply.contains("_success")) << reply.dump().substr(0, 200);
+  if (!reply.value("_success", false)) {
     EXPECT_TRUE(reply.value("_errorCode", 0) == kNotPdf || reply.value("_errorCode", 0) == kFailed)
         << reply.dump().substr(0, 200);
   }
   // Whatever the file holds, no reply carries much more than its budget.
   EXPECT_LT(reply.dump(-1, ' ', false, Json::error_handler_t::replace).size(), kMaxReplyTextBytes + (1u << 20));
+  return reply;
 }
 
 TEST(HostileFiles, EachIsAnsweredWithinBoundedMemory) {
@@ -123,17 +145,20 @@ TEST(HostileFiles, EachIsAnsweredWithinBoundedMemory) {
        [](const auto& file) {
          writeAnnotatedPage(file, "<< /Type /Annot /Subtype /Link /Rect [10 10 50 50] /A 6 0 R >>",
                             {"<< /S /URI /URI 5 0 R >>"});
-       },
-       1},
+       }},
       {"notes sharing one long text",
        [](const auto& file) {
          writeAnnotatedPage(file, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /T 5 0 R /Contents 5 0 R >>",
                             {});
        },
-       1},
-      {"outline entries sharing one long title", writeOutlinedFile, 1},
+       [](const Json& annotations, const Json&) {
+         expectFirstCut(annotations, "Contents");
+         expectFirstCut(annotations, "T");
+       }},
+      {"outline entries sharing one long title", writeOutlinedFile,
+       [](const Json&, const Json& outline) { expectFirstCut(outline, "title"); }},
       {"graphics states nested two million deep",
-       [](const auto& file) { writeTestPdf(file, {TestPage{.content = times(2'000'000, "q\n")}}); }, 1},
+       [](const auto& file) { writeTestPdf(file, {TestPage{.content = times(2'000'000, "q\n")}}); }},
   };
   TempFolder temp;
   for (const HostileFile& hostile : files) {
@@ -146,7 +171,7 @@ TEST(HostileFiles, EachIsAnsweredWithinBoundedMemory) {
       ASSERT_TRUE(connection.openDocument(file));
       const Json outcome = connection.waitForLoad();
       ASSERT_EQ(outcome.value("_name", ""), "documentDimensions") << outcome.dump().substr(0, 200);
-      ASSERT_EQ(outcome["pageDimensions"].size(), static_cast<size_t>(hostile.pages));
+      ASSERT_EQ(outcome["pageDimensions"].size(), 1u);
       const Json pageId = outcome["pageDimensions"][0]["id"];
       connection.send(viewMessage(400, 600, 1, 0.5, 0, 0));
       ASSERT_TRUE(connection.waitForFrame());
@@ -157,9 +182,11 @@ TEST(HostileFiles, EachIsAnsweredWithinBoundedMemory) {
         ASSERT_TRUE(progress.is_object());
         if (progress.value("finded", -1) == progress.value("total", -2)) break;
       }
-      expectAnswered(connection, {{"_name", "/Load"}, {"_handler", "ANNOTATION"}, {"pageId", pageId}});
+      const Json annotations =
+          expectAnswered(connection, {{"_name", "/Load"}, {"_handler", "ANNOTATION"}, {"pageId", pageId}});
       expectAnswered(connection, {{"_name", "/Load"}, {"_handler", "CONTENT"}, {"pageId", pageId}});
-      expectAnswered(connection, {{"_name", "/Load"}, {"_handler", "OUTLINE"}});
+      const Json outline = expectAnswered(connection, {{"_name", "/Load"}, {"_handler", "OUTLINE"}});
+      hostile.check(annotations, outline);
       connection.waitForReply(connection.post({{"_name", "/Close"}}));
       connection.close();
       ASSERT_TRUE(runUntil([&] { return connection.closedCalls() > 0; }));
@@ -196,13 +223,70 @@ TEST(HostileFiles, RecordTextsAreCutBetweenCharacters) {
   EXPECT_EQ(cut.substr(0, euro.size()), euro);
 }
 
-// MuPDF's page map makes reading every page of a flat tree linear: a
-// tree this large would take minutes page by page from the root.
+// An address the opener can take is followed; one byte more and the link
+// leads nowhere.
+TEST(HostileFiles, LinkAddressesPastTheOpenersLimitLeadNowhere) {
+  TempFolder temp;
+  const std::filesystem::path file = temp / "addresses.pdf";
+  auto link = [](size_t length) {
+    return "<< /Type /Annot /Subtype /Link /Rect [10 10 50 50] /A << /S /URI /URI (https://" +
+           std::string(length - 8, 'x') + ") >> >>";
+  };
+  TestPage page;
+  page.annots = {link(kMaxAddressBytes), link(kMaxAddressBytes + 1)};
+  writeTestPdf(file, {page});
+  OpenError error;
+  const std::shared_ptr<PdfFile> pdf = PdfFile::open(file.string(), error);
+  ASSERT_TRUE(pdf);
+  auto lock = pdf->lock();
+  fz_context* ctx = threadContext();
+  pdf_page* loaded = loadPage(ctx, pdf->document(), 0);
+  const std::vector<PageLink> links = readPageLinks(ctx, pdf->document(), loaded);
+  fz_drop_page(ctx, &loaded->super);
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].target.kind, LinkTarget::Kind::uri);
+  EXPECT_EQ(links[0].target.uri.size(), kMaxAddressBytes);
+  EXPECT_EQ(links[1].target.kind, LinkTarget::Kind::none);
+}
+
+// Past the budget MuPDF's allocations fail with its out-of-memory error,
+// and what it frees is available again.
+TEST(HostileFiles, MuPdfAllocationsStayWithinTheBudget) {
+  fz_context* ctx = threadContext();
+  // Nothing cached that MuPDF could drop to make room.
+  fz_empty_store(ctx);
+  const size_t oldLimit = MuPdfBudget::limit();
+  MuPdfBudget::setLimit(MuPdfBudget::inUse() + (4u << 20));
+  int refused = 0;
+  void* block = nullptr;
+  fz_try(ctx) { block = fz_malloc(ctx, 8u << 20); }
+  fz_catch(ctx) { refused = fz_caught(ctx); }
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(refused, FZ_ERROR_MEMORY);
+  // Each round fits only when the last one's block was given back.
+  for (int round = 0; round < 3; ++round) {
+    void* fits = fz_malloc_no_throw(ctx, 3u << 20);
+    ASSERT_NE(fits, nullptr) << round;
+    EXPECT_EQ(fz_realloc_no_throw(ctx, fits, 5u << 20), nullptr) << round;  // the block stays as it was
+    fz_free(ctx, fits);
+  }
+  MuPdfBudget::setLimit(oldLimit);
+}
+
+// Loading reads a flat tree's pages once, in order, and so does the pass
+// over a form's pages: this many pages would take many minutes if each
+// were looked up from the tree's root.
 TEST(HostileFiles, LargeFlatPageTreeLoadsAndCloses) {
   TempFolder temp;
   const std::filesystem::path file = temp / "pages.pdf";
   constexpr int kPages = 200'000;
-  writeTestPdf(file, std::vector<TestPage>(kPages));
+  std::vector<TestPage> pages(kPages);
+  const std::string field = std::to_string(3 + 2 * kPages) + " 0 R";
+  pages.back().annots = {field};
+  TestPdfOptions options;
+  options.catalogEntries = "/AcroForm << /Fields [" + field + "] >>";
+  options.extraObjects = {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (value) /Rect [10 10 200 30] >>"};
+  writeTestPdf(file, pages, options);
   HostConnection connection;
   ASSERT_TRUE(connection.openDocument(file));
   const Json outcome = connection.waitForLoad();
