@@ -287,6 +287,15 @@ TEST(HostileFiles, LargeFlatPageTreeLoadsAndCloses) {
   options.catalogEntries = "/AcroForm << /Fields [" + field + "] >>";
   options.extraObjects = {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (value) /Rect [10 10 200 30] >>"};
   writeTestPdf(file, pages, options);
+  {
+    // Closed while it loads: the close is answered at once.
+    HostConnection closing;
+    ASSERT_TRUE(closing.openDocument(file));
+    ASSERT_TRUE(closing.waitForMessage("loadProgress").is_object());
+    EXPECT_EQ(closing.waitForReply(closing.post({{"_name", "/Close"}})).value("_success", false), true);
+    closing.close();
+    ASSERT_TRUE(runUntil([&] { return closing.closedCalls() > 0; }));
+  }
   HostConnection connection;
   ASSERT_TRUE(connection.openDocument(file));
   const Json outcome = connection.waitForLoad();
