@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,19 +33,11 @@ constexpr size_t kPeakResidentBound = size_t{1} << 30;
 // MuPDF's share of it in these tests, on top of what it held before.
 constexpr size_t kTestMuPdfBudget = 160u << 20;
 
-// The most the process has held resident since the last reset, in bytes.
-size_t peakResidentBytes() {
+// A size line of /proc/self/status ("VmRSS", "VmHWM"), in bytes.
+size_t statusBytes(const std::string& key) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
-size_t residentBytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    if (line.rfind(key + ":", 0) == 0) return std::stoul(line.substr(key.size() + 1)) * 1024;
   }
   return 0;
 }
@@ -57,13 +50,16 @@ class MemoryWatch {
     MuPdfBudget::setLimit(MuPdfBudget::inUse() + kTestMuPdfBudget);
     MuPdfBudget::resetPeak();
     mupdfBefore_ = MuPdfBudget::inUse();
-    std::ofstream("/proc/self/clear_refs") << "5";
-    residentBefore_ = residentBytes();
+    // Resets the kernel's high-water mark to what is resident now.
+    peakReset_ = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush);
+    residentBefore_ = statusBytes("VmRSS");
   }
   ~MemoryWatch() { MuPdfBudget::setLimit(oldLimit_); }
 
-  size_t residentGrowth() const {
-    const size_t peak = peakResidentBytes();
+  // None when the high-water mark could not be reset.
+  std::optional<size_t> residentGrowth() const {
+    if (!peakReset_) return std::nullopt;
+    const size_t peak = statusBytes("VmHWM");
     return peak > residentBefore_ ? peak - residentBefore_ : 0;
   }
   size_t mupdfGrowth() const { return MuPdfBudget::peak() - mupdfBefore_; }
@@ -72,6 +68,7 @@ class MemoryWatch {
   size_t oldLimit_;
   size_t mupdfBefore_ = 0;
   size_t residentBefore_ = 0;
+  bool peakReset_ = false;
 };
 
 std::string sharedText() { return "(" + std::string(kSharedTextBytes, 'a') + ")"; }
@@ -192,7 +189,12 @@ TEST(HostileFiles, EachIsAnsweredWithinBoundedMemory) {
       ASSERT_TRUE(runUntil([&] { return connection.closedCalls() > 0; }));
     }
     EXPECT_LE(watch.mupdfGrowth(), kTestMuPdfBudget);
-    EXPECT_LT(watch.residentGrowth(), kPeakResidentBound);
+    const auto growth = watch.residentGrowth();
+    if (growth) {
+      EXPECT_LT(*growth, kPeakResidentBound);
+    } else {
+      ADD_FAILURE() << "the kernel's peak memory cannot be reset here";
+    }
   }
 }
 
