@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
-#include <cstring>
 
 namespace zelk {
 namespace {
