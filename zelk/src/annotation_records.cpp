@@ -20,6 +20,7 @@
 #include "page_loading.h"
 #include "page_space.h"
 #include "pdf_file.h"
+#include "record_limits.h"
 #include "text_writer.h"
 
 namespace zelk {
@@ -63,6 +64,15 @@ void makeAnnotationsIndirect(fz_context* ctx, pdf_document* doc, pdf_obj* page) 
     }
   }
   fz_catch(ctx) { pdf_drop_obj(ctx, added); }
+}
+
+// A text string as a record shows it, read no further than its bound.
+std::string boundedTextOf(fz_context* ctx, pdf_obj* value) {
+  if (!pdf_is_string(ctx, value)) return {};
+  const char* text = nullptr;
+  fz_try(ctx) { text = pdf_to_text_string(ctx, value); }
+  fz_catch(ctx) { text = nullptr; }
+  return boundedRecordText(text);
 }
 
 std::string textOf(fz_context* ctx, pdf_obj* value) {
@@ -194,10 +204,16 @@ std::optional<Json> readRecord(fz_context* ctx, pdf_document* doc, pdf_obj* anno
   if (auto colour = colourOf(ctx, annot)) record["C"] = *colour;
   const double thickness = thicknessOf(ctx, annot);
   record["@thickness"] = thickness;
-  if (pdf_obj* t = pdf_dict_get(ctx, annot, PDF_NAME(T)); pdf_is_string(ctx, t)) record["T"] = textOf(ctx, t);
-  if (pdf_obj* m = pdf_dict_get(ctx, annot, PDF_NAME(M)); pdf_is_string(ctx, m)) record["M"] = textOf(ctx, m);
+  // Plain texts are cut to a record's bound; the rich text is kept whole,
+  // since a cut would break its markup: the reply's budget bounds it.
+  if (pdf_obj* t = pdf_dict_get(ctx, annot, PDF_NAME(T)); pdf_is_string(ctx, t)) {
+    record["T"] = boundedTextOf(ctx, t);
+  }
+  if (pdf_obj* m = pdf_dict_get(ctx, annot, PDF_NAME(M)); pdf_is_string(ctx, m)) {
+    record["M"] = boundedTextOf(ctx, m);
+  }
   if (pdf_obj* c = pdf_dict_get(ctx, annot, PDF_NAME(Contents)); pdf_is_string(ctx, c)) {
-    record["Contents"] = textOf(ctx, c);
+    record["Contents"] = boundedTextOf(ctx, c);
   }
 
   if (isMarkup(type)) {
@@ -1140,11 +1156,15 @@ std::vector<AnnotationRecord> readAnnotations(PdfFile& file, int pageIndex) {
   makeAnnotationsIndirect(ctx, doc, page);
   pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
   std::set<int> seen;
+  ReplyTextBudget texts;
   for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
     pdf_obj* item = pdf_array_get(ctx, annots, i);
     const int object = pdf_to_num(ctx, item);
     if (object <= 0 || !seen.insert(object).second) continue;
-    if (auto record = readRecord(ctx, doc, item, space)) records.push_back({object, std::move(*record)});
+    auto record = readRecord(ctx, doc, item, space);
+    if (!record) continue;
+    if (!texts.take(record->dump(-1, ' ', false, Json::error_handler_t::replace).size())) break;
+    records.push_back({object, std::move(*record)});
   }
   return records;
 }

@@ -123,6 +123,11 @@ void DocumentConnection::startReadingPages() {
     pages = file_->pageCount();
   }
   if (pages < 0) return failLoading({OpenFailure::notPdf, "the page tree cannot be read"});
+  {
+    // Nothing changes the page tree until the document has loaded.
+    auto lock = file_->lock();
+    file_->holdPageMap();
+  }
   pagesToRead_ = static_cast<size_t>(pages);
   readPages();
 }
@@ -161,7 +166,7 @@ void DocumentConnection::buildAppearances() {
   bool done;
   {
     auto lock = file_->lock();
-    done = buildMissingWidgetAppearances(threadContext(), file_->document(), appearanceBuild_, kFormPagesPerSlice);
+    done = buildMissingWidgetAppearances(threadContext(), *file_, appearanceBuild_, kFormPagesPerSlice);
   }
   if (!done) {
     worker().post([this] { loadStep([this] { buildAppearances(); }); });
@@ -171,6 +176,10 @@ void DocumentConnection::buildAppearances() {
 }
 
 void DocumentConnection::finishLoading() {
+  {
+    auto lock = file_->lock();
+    file_->releasePageMap();
+  }
   std::vector<int64_t> ids(papers_.size());
   for (int64_t& id : ids) id = nextPageId_++;
   publishPages(std::move(ids));

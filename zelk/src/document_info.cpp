@@ -73,15 +73,15 @@ bool writeInfoEntries(PdfFile& file, const std::vector<std::pair<std::string, st
 
 std::vector<int> pagesWithAnnotations(PdfFile& file) {
   fz_context* ctx = threadContext();
-  pdf_document* doc = file.document();
   std::vector<int> pages;
   // The pages the tree holds, not the count it claims: a loop over a
   // claimed count would hold the connection.
   const int count = file.pageCount();
+  file.holdPageMap();
   for (int i = 0; i < count; ++i) {
     bool found = false;
     fz_try(ctx) {
-      pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots));
+      pdf_obj* annots = pdf_dict_get(ctx, file.pageObject(i), PDF_NAME(Annots));
       for (int k = 0; k < pdf_array_len(ctx, annots) && !found; ++k) {
         pdf_obj* subtype = pdf_dict_get(ctx, pdf_array_get(ctx, annots, k), PDF_NAME(Subtype));
         found = pdf_is_name(ctx, subtype) && isAnnotationKind(pdf_to_name(ctx, subtype));
@@ -90,6 +90,7 @@ std::vector<int> pagesWithAnnotations(PdfFile& file) {
     fz_catch(ctx) { found = false; }
     if (found) pages.push_back(i);
   }
+  file.releasePageMap();
   return pages;
 }
 

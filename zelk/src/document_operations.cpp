@@ -252,10 +252,12 @@ void DocumentConnection::pagesReplaced(const std::vector<int>& keptFrom) {
   papers_.clear();
   {
     auto lock = file_->lock();
+    file_->holdPageMap();
     for (size_t i = 0; i < keptFrom.size(); ++i) {
       const auto points = file_->paperPoints(static_cast<int>(i)).value_or(Size{612, 792});
       papers_.push_back({points.width * kUnitsPerPoint, points.height * kUnitsPerPoint});
     }
+    file_->releasePageMap();
   }
   for (size_t i = 0; i < keptFrom.size(); ++i) {
     const int from = keptFrom[i];

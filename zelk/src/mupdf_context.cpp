@@ -5,6 +5,8 @@
 #include <array>
 #include <mutex>
 
+#include "mupdf_budget.h"
+
 namespace zelk {
 namespace {
 
@@ -20,7 +22,7 @@ fz_context* processContext() {
   // Lives for the whole process: every thread's clone refers to its store.
   static fz_context* const context = [] {
     static const fz_locks_context locks{nullptr, lockMuPdf, unlockMuPdf};
-    fz_context* ctx = fz_new_context(nullptr, &locks, kStoreBytes);
+    fz_context* ctx = fz_new_context(budgetedAllocator(), &locks, kStoreBytes);
     if (ctx) {
       fz_try(ctx) { fz_register_document_handlers(ctx); }
       fz_catch(ctx) {}

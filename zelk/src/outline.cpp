@@ -12,6 +12,7 @@
 #include "mupdf_context.h"
 #include "page_links.h"
 #include "pdf_file.h"
+#include "record_limits.h"
 
 namespace zelk {
 namespace {
@@ -28,6 +29,7 @@ constexpr double kMaxCoordinate = 1e6;
 struct ReadBudget {
   std::set<int> seen;  // object numbers: a /Next or /First chain that loops ends
   size_t items = kMaxItems;
+  ReplyTextBudget titles;
 };
 
 Json readLevel(fz_context* ctx, pdf_document* doc, pdf_obj* first, int depth, ReadBudget& budget) {
@@ -46,8 +48,10 @@ Json readLevel(fz_context* ctx, pdf_document* doc, pdf_obj* first, int depth, Re
     }
     fz_catch(ctx) { ok = false; }
     if (!ok || !pdf_is_dict(ctx, item) || (number > 0 && !budget.seen.insert(number).second)) break;
+    std::string shownTitle = boundedRecordText(title);
+    if (!budget.titles.take(shownTitle.size())) break;
     --budget.items;
-    Json entry = {{"title", title ? title : ""}};
+    Json entry = {{"title", std::move(shownTitle)}};
     const LinkTarget target = readTarget(ctx, doc, item);
     if (target.kind == LinkTarget::Kind::destination) {
       entry["page"] = target.page;

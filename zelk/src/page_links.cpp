@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
+
+#include "record_limits.h"
 
 namespace zelk {
 namespace {
@@ -93,9 +96,11 @@ RawTarget readAction(fz_context* ctx, pdf_document* doc, pdf_obj* action) {
   RawTarget target;
   pdf_obj* type = pdf_dict_get(ctx, action, PDF_NAME(S));
   if (pdf_name_eq(ctx, type, PDF_NAME(URI))) {
-    // A URI is ASCII by definition; its bytes are taken as they stand.
-    const char* uri = pdf_to_str_buf(ctx, pdf_dict_get(ctx, action, PDF_NAME(URI)));
-    if (uri && *uri) {
+    // A URI is ASCII by definition; its bytes are taken as they stand. One
+    // too long for the opener to take leads nowhere.
+    pdf_obj* uriObject = pdf_dict_get(ctx, action, PDF_NAME(URI));
+    const char* uri = pdf_to_str_buf(ctx, uriObject);
+    if (uri && *uri && pdf_to_str_len(ctx, uriObject) <= kMaxAddressBytes) {
       target.kind = LinkTarget::Kind::uri;
       target.text = uri;
     }
@@ -149,6 +154,9 @@ std::vector<PageLink> readPageLinks(fz_context* ctx, pdf_document* doc, pdf_page
     count = pdf_array_len(ctx, annots);
   }
   fz_catch(ctx) { return links; }
+  // Many links may share one long address: past the budget, links that
+  // carry a text are left out rather than copying it again.
+  ReplyTextBudget texts;
   for (int i = 0; i < count; ++i) {
     bool isLink = false;
     fz_rect area{};
@@ -169,6 +177,7 @@ std::vector<PageLink> readPageLinks(fz_context* ctx, pdf_document* doc, pdf_page
         !std::isfinite(area.y1)) {
       continue;
     }
+    if (raw.text && !texts.take(std::strlen(raw.text))) continue;
     links.push_back({{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0}, fromRaw(raw)});
   }
   return links;

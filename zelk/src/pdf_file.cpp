@@ -122,6 +122,7 @@ std::shared_ptr<PdfFile> PdfFile::blank(Size points, OpenError& error) {
 }
 
 PdfFile::~PdfFile() {
+  releasePageMap();
   pdf_drop_document(threadContext(), doc_);
   // The document read through this file until now.
   if (source_) std::fclose(source_);
@@ -162,6 +163,21 @@ bool isPageTreeNode(fz_context* ctx, pdf_obj* kid) {
   pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
   return type ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
               : pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+}
+
+// The kid at `next` of a node's /Kids, moving `next` on, and whether page
+// lookups take it for a node; a kid that cannot be read counts as a page.
+pdf_obj* takeNextKid(fz_context* ctx, pdf_obj* kids, int& next, bool& isNode) {
+  pdf_obj* kid = nullptr;
+  isNode = false;
+  fz_var(kid);
+  fz_try(ctx) {
+    kid = pdf_array_get(ctx, kids, next);
+    isNode = isPageTreeNode(ctx, kid);
+  }
+  fz_catch(ctx) { isNode = false; }
+  ++next;
+  return kid;
 }
 
 // MuPDF finds a page by its index through the /Count of every node on the
@@ -210,16 +226,8 @@ bool settlePageTreeCounts(fz_context* ctx, pdf_document* doc) {
   while (!path.empty()) {
     Frame& frame = path.back();
     if (frame.next < frame.length) {
-      pdf_obj* kid = nullptr;
       bool isNode = false;
-      fz_var(kid);
-      fz_var(isNode);
-      fz_try(ctx) {
-        kid = pdf_array_get(ctx, frame.kids.get(), frame.next);
-        isNode = isPageTreeNode(ctx, kid);
-      }
-      fz_catch(ctx) { isNode = false; }
-      ++frame.next;
+      pdf_obj* kid = takeNextKid(ctx, frame.kids.get(), frame.next, isNode);
       if (!isNode) {
         ++frame.pages;
         continue;
@@ -250,7 +258,88 @@ bool settlePageTreeCounts(fz_context* ctx, pdf_document* doc) {
   return !loops;
 }
 
+void dropMappedPages(fz_context* ctx, std::vector<pdf_obj*>& pages) {
+  for (pdf_obj* page : pages) pdf_drop_obj(ctx, page);
+  pages.clear();
+}
+
+// The first `count` pages, kept, as page lookups find them: the tree's
+// leaves from left to right, which is their order once
+// settlePageTreeCounts has set every node's /Count. Empty when the tree
+// loops, or walking it costs far more than its pages (a tree that repeats
+// its parts many times over).
+std::vector<pdf_obj*> pageObjectsInOrder(fz_context* ctx, pdf_document* doc, int count) {
+  std::vector<pdf_obj*> pages;
+  if (count <= 0) return pages;
+  pdf_obj* root = nullptr;
+  int objects = 0;
+  fz_try(ctx) {
+    root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+    objects = pdf_xref_len(ctx, doc);
+  }
+  fz_catch(ctx) { return pages; }
+  struct Frame {
+    KeptObject kids;
+    int length = 0;
+    int next = 0;
+    int number = 0;
+  };
+  std::vector<char> onPath(static_cast<size_t>(std::max(objects, 0)) + 1, 0);
+  size_t stepsLeft = 4 * (static_cast<size_t>(count) + static_cast<size_t>(std::max(objects, 0)));
+  std::vector<Frame> path;
+  auto enter = [&](pdf_obj* node) {
+    const int number = pdf_is_indirect(ctx, node) ? pdf_to_num(ctx, node) : 0;
+    if (number > 0 && static_cast<size_t>(number) < onPath.size()) {
+      if (onPath[number]) return false;
+      onPath[number] = 1;
+    }
+    Frame frame{KeptObject(nullptr, {ctx})};
+    frame.number = number;
+    fz_try(ctx) {
+      frame.kids.reset(pdf_keep_obj(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids))));
+      frame.length = pdf_array_len(ctx, frame.kids.get());
+    }
+    fz_catch(ctx) { frame.length = 0; }
+    path.push_back(std::move(frame));
+    return true;
+  };
+  if (!root) return pages;
+  // Room for every page first: pushing one then cannot fail with it kept.
+  pages.reserve(static_cast<size_t>(count));
+  enter(root);
+  while (!path.empty() && pages.size() < static_cast<size_t>(count)) {
+    if (stepsLeft-- == 0) break;
+    Frame& frame = path.back();
+    if (frame.next >= frame.length) {
+      if (frame.number > 0 && static_cast<size_t>(frame.number) < onPath.size()) onPath[frame.number] = 0;
+      path.pop_back();
+      continue;
+    }
+    bool isNode = false;
+    pdf_obj* kid = takeNextKid(ctx, frame.kids.get(), frame.next, isNode);
+    if (isNode) {
+      if (!enter(kid)) break;
+      continue;
+    }
+    pages.push_back(pdf_keep_obj(ctx, kid));
+  }
+  if (pages.size() < static_cast<size_t>(count)) dropMappedPages(ctx, pages);
+  return pages;
+}
+
 }  // namespace
+
+void PdfFile::holdPageMap() {
+  if (!pageMap_.empty() || !doc_) return;
+  fz_context* ctx = threadContext();
+  // Page lookups follow the nodes' counts: they are set to what the tree
+  // holds first, as every page count does.
+  pageMap_ = pageObjectsInOrder(ctx, doc_, realPageCount(doc_));
+}
+
+void PdfFile::releasePageMap() {
+  if (!pageMap_.empty()) dropMappedPages(threadContext(), pageMap_);
+}
 
 int realPageCount(pdf_document* doc) {
   fz_context* ctx = threadContext();
@@ -355,11 +444,18 @@ void PdfFile::setOverlay(int pageObject, std::shared_ptr<const PageOverlay> over
   else overlays_.erase(pageObject);
 }
 
-std::optional<Size> PdfFile::paperPoints(int index) {
+pdf_obj* PdfFile::pageObject(int index) {
+  if (index >= 0 && static_cast<size_t>(index) < pageMap_.size()) return pageMap_[static_cast<size_t>(index)];
   fz_context* ctx = threadContext();
   pdf_obj* page = nullptr;
   fz_try(ctx) { page = pdf_lookup_page_obj(ctx, doc_, index); }
   fz_catch(ctx) { page = nullptr; }
+  return page;
+}
+
+std::optional<Size> PdfFile::paperPoints(int index) {
+  fz_context* ctx = threadContext();
+  pdf_obj* page = pageObject(index);
   if (!page) return std::nullopt;
   Size size{612, 792};
   fz_try(ctx) {

@@ -6,10 +6,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "layout.h"
 
 typedef struct pdf_document pdf_document;
+typedef struct pdf_obj pdf_obj;
 
 namespace zelk {
 
@@ -94,6 +96,16 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // The pages to work with: those the tree holds, never more than it
   // states; -1 when the tree cannot be read.
   int pageCount();
+  // While held, paperPoints() finds pages through a map of the page tree
+  // read once, in order, instead of walking the tree from its root for
+  // every page: reading every page of a large flat tree takes linear time,
+  // not quadratic. Nothing may change the page tree while it is held. A
+  // tree that cannot be mapped is walked as before.
+  void holdPageMap();
+  void releasePageMap();
+  // The page object at `index`, through the map while it is held; null
+  // when the tree holds none there. Borrowed from the document.
+  pdf_obj* pageObject(int index);
   // The page's crop box after its /Rotate, in points; US Letter for a page
   // whose box is missing, broken or absurd. None when the page tree holds
   // no page at `index`.
@@ -108,6 +120,7 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   pdf_document* doc_;
   // The opened file the document reads from; none for one made in memory.
   std::FILE* source_ = nullptr;
+  std::vector<pdf_obj*> pageMap_;  // the pages in order, kept, while held
   std::mutex mutex_;
   std::map<int, std::shared_ptr<const PageOverlay>> overlays_;
 };

@@ -49,9 +49,11 @@ std::shared_ptr<PdfFile> openAndReadPages(const std::string& path) {
   auto lock = file->lock();
   if (file->needsPassword()) return file;
   const int pages = file->pageCount();
+  file->holdPageMap();
   for (int i = 0; i < pages; ++i) {
     if (!file->paperPoints(i)) break;
   }
+  file->releasePageMap();
   return file;
 }
 

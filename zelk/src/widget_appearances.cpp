@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "page_loading.h"
+#include "pdf_file.h"
 
 namespace zelk {
 namespace {
@@ -347,7 +348,8 @@ bool updateWidgetAppearances(fz_context* ctx, pdf_page* page) {
   return allBuilt;
 }
 
-bool buildMissingWidgetAppearances(fz_context* ctx, pdf_document* doc, AppearanceBuild& build, int pages) {
+bool buildMissingWidgetAppearances(fz_context* ctx, PdfFile& file, AppearanceBuild& build, int pages) {
+  pdf_document* doc = file.document();
   if (build.nextPage < 0) {
     int count = 0;
     fz_try(ctx) {
@@ -364,7 +366,7 @@ bool buildMissingWidgetAppearances(fz_context* ctx, pdf_document* doc, Appearanc
     pdf_page* page = nullptr;
     fz_var(page);
     fz_try(ctx) {
-      if (pageHasWidget(ctx, pdf_lookup_page_obj(ctx, doc, build.nextPage))) {
+      if (pageHasWidget(ctx, file.pageObject(build.nextPage))) {
         page = loadPage(ctx, doc, build.nextPage);
         if (!updateWidgetAppearances(ctx, page)) build.allBuilt = false;
       }

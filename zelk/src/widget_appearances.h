@@ -6,6 +6,8 @@ typedef struct pdf_page pdf_page;
 
 namespace zelk {
 
+class PdfFile;
+
 // Gives the page's text and choice fields that draw nothing (no appearance,
 // or an empty one) appearances built from their values, list boxes with
 // their chosen rows highlighted; the appearances become part of the
@@ -28,6 +30,6 @@ struct AppearanceBuild {
 // is over. A form that asks readers to build its appearances
 // (/NeedAppearances) stops asking only when every widget's appearance was
 // built. Caller holds the file's lock.
-bool buildMissingWidgetAppearances(fz_context* ctx, pdf_document* doc, AppearanceBuild& build, int pages);
+bool buildMissingWidgetAppearances(fz_context* ctx, PdfFile& file, AppearanceBuild& build, int pages);
 
 }  // namespace zelk
