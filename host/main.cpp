@@ -44,6 +44,7 @@
 #include "host/os/linux/qt_native_window.h"
 #include "host/os/linux/qt_printing.h"
 #include "host/os/linux/qt_system_clipboard.h"
+#include "host/os/linux/refused_names_notice.h"
 #include "host/os/linux/signal_handlers.h"
 #include "host/os/linux/test_input.h"
 #include "host/os/linux/toolkit_event_loop.h"
@@ -133,7 +134,9 @@ int main(int argc, char** argv) {
   gui::LinuxFileSystem files;
   const auto arguments = gui::ReadArguments(argc, argv);
   std::error_code noFolder;  // a removed working folder leaves relative paths unopened
-  const auto openList = gui::OpenList(arguments, files, std::filesystem::current_path(noFolder).string());
+  std::vector<std::string> refusedNames;
+  const auto openList =
+      gui::OpenList(arguments, files, std::filesystem::current_path(noFolder).string(), &refusedNames);
   const std::string executableFolder = files.executableDir();
 
   // The PDF engine outlives the toolkit's engine: textures still held there
@@ -154,6 +157,9 @@ int main(int argc, char** argv) {
   engine->platformSettings().setPlatformBrightness(colorScheme.brightness());
   gui::QtNativeWindow nativeWindow(engine->window(), [&engine] { return engine->renderImage(); });
   if (!nativeWindow.create(kTitle, {10, 10}, {1280, 720})) return fail("the window cannot be created");
+  std::vector<std::string> refusals;
+  for (const std::string& name : refusedNames) refusals.push_back(gui::RefusedNameMessage(name));
+  gui::TellRefusedNames(refusals);
 
   gui::MainThreadDispatcher& mainThread = gui::MainThreadDispatcher::Shared();
   mainThread.Init(loop);

@@ -1,0 +1,25 @@
+#include "host/os/linux/refused_names_notice.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <cstdio>
+
+namespace gui {
+
+void TellRefusedNames(const std::vector<std::string>& messages) {
+  if (messages.empty()) return;
+  QStringList lines;
+  for (const std::string& message : messages) {
+    std::fprintf(stderr, "Folivra: %s\n", message.c_str());
+    lines << QString::fromStdString(message);
+  }
+  std::fflush(stderr);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationName(), lines.join("\n\n"),
+                              QMessageBox::Ok);
+  box->setObjectName("refusedNames");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+}  // namespace gui
