@@ -188,5 +188,21 @@ TEST_F(TabStripTest, ARightToLeftStripRunsFromTheRightAndClosesTheTabsOnTheLeft)
   EXPECT_EQ(urls(), (std::vector<std::string>{"a.pdf", "b.pdf"}));
 }
 
+// A tab dragged a tab and a quarter towards the tabs after it lands after
+// the next one, whichever way the strip runs.
+class TabDragTest : public TabStripTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TabDragTest, ADraggedTabLandsAfterTheNextOne) {
+  const std::string language = GetParam();
+  start(documents({"a.pdf", "b.pdf", "c.pdf"}), json{{"locale", {{"language", language}}}});
+  const double width = tester.getSize(tabView(0)).width;
+  const double towardsLater = language == "ar" ? -1 : 1;
+  tester.drag(tabView(0), {towardsLater * 1.25 * width, 0});
+  settle();
+  EXPECT_EQ(urls(), (std::vector<std::string>{"b.pdf", "a.pdf", "c.pdf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, TabDragTest, ::testing::Values("en", "ar"));
+
 }  // namespace
 }  // namespace folivra
