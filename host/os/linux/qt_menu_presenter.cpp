@@ -17,11 +17,12 @@ QString toQString(const std::string& text) { return QString::fromStdString(text)
 
 // Qt's keys for the shortcut codes of keys without a character.
 constexpr Qt::Key kSpecialKeys[] = {
-    Qt::Key_unknown, Qt::Key_F1,     Qt::Key_F2,        Qt::Key_F3,      Qt::Key_F4,       Qt::Key_F5,
-    Qt::Key_F6,      Qt::Key_F7,     Qt::Key_F8,        Qt::Key_F9,      Qt::Key_F10,      Qt::Key_F11,
-    Qt::Key_F12,     Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Up,      Qt::Key_Down,     Qt::Key_Left,
-    Qt::Key_Right,   Qt::Key_Insert, Qt::Key_unknown,   Qt::Key_Home,    Qt::Key_unknown,  Qt::Key_End,
-    Qt::Key_PageUp,  Qt::Key_PageDown,
+    Qt::Key_unknown,                                                                  // no code 0
+    Qt::Key_F1,      Qt::Key_F2,     Qt::Key_F3,      Qt::Key_F4,   Qt::Key_F5,     Qt::Key_F6,
+    Qt::Key_F7,      Qt::Key_F8,     Qt::Key_F9,      Qt::Key_F10,  Qt::Key_F11,    Qt::Key_F12,
+    Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Up,    Qt::Key_Down, Qt::Key_Left,   Qt::Key_Right,
+    Qt::Key_Insert,  Qt::Key_unknown, Qt::Key_Home,   Qt::Key_unknown, Qt::Key_End, Qt::Key_PageUp,
+    Qt::Key_PageDown,
 };
 
 // The command's shortcut as Qt names keys; empty without one.
