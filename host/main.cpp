@@ -157,9 +157,6 @@ int main(int argc, char** argv) {
   engine->platformSettings().setPlatformBrightness(colorScheme.brightness());
   gui::QtNativeWindow nativeWindow(engine->window(), [&engine] { return engine->renderImage(); });
   if (!nativeWindow.create(kTitle, {10, 10}, {1280, 720})) return fail("the window cannot be created");
-  std::vector<std::string> refusals;
-  for (const std::string& name : refusedNames) refusals.push_back(gui::RefusedNameMessage(name));
-  gui::TellRefusedNames(refusals);
 
   gui::MainThreadDispatcher& mainThread = gui::MainThreadDispatcher::Shared();
   mainThread.Init(loop);
@@ -229,6 +226,10 @@ int main(int argc, char** argv) {
   inputWindow = engine->window();
 
   manager.RestoreWindows(openList);
+  // Told once the window shows, above it.
+  std::vector<std::string> refusals;
+  for (const std::string& name : refusedNames) refusals.push_back(gui::RefusedNameMessage(name));
+  gui::TellRefusedNames(refusals, engine->window());
   gui::UpdateHandOff updates({files, process, updater, mainThread, manager});
   updates.SetUpUpdates();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
@@ -22,10 +23,13 @@ TEST(RefusedNames, TheUserIsToldInOneMessageBox) {
   };
   TellRefusedNames({});
   EXPECT_EQ(shownBox(), nullptr);
-  TellRefusedNames({"Cannot open A", "Cannot open B"});
+  QWindow window;
+  TellRefusedNames({"Cannot open A", "Cannot open B"}, &window);
   QMessageBox* box = shownBox();
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->isVisible());
+  ASSERT_NE(box->windowHandle(), nullptr);
+  EXPECT_EQ(box->windowHandle()->transientParent(), &window) << "kept above the program's window";
   EXPECT_EQ(box->text(), "Cannot open A\n\nCannot open B");
   box->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

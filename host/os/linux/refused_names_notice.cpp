@@ -1,12 +1,13 @@
 #include "host/os/linux/refused_names_notice.h"
 
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <cstdio>
 
 namespace gui {
 
-void TellRefusedNames(const std::vector<std::string>& messages) {
+void TellRefusedNames(const std::vector<std::string>& messages, QWindow* window) {
   if (messages.empty()) return;
   QStringList lines;
   for (const std::string& message : messages) {
@@ -19,6 +20,8 @@ void TellRefusedNames(const std::vector<std::string>& messages) {
                               QMessageBox::Ok);
   box->setObjectName("refusedNames");
   box->setAttribute(Qt::WA_DeleteOnClose);
+  box->winId();
+  if (window && box->windowHandle()) box->windowHandle()->setTransientParent(window);
   box->open();
 }
 
