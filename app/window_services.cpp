@@ -10,6 +10,8 @@
 #include "base/src/json_util.h"
 #include "base/src/logger.h"
 #include "base/src/path_util.h"
+#include "l10n/text_direction.h"
+#include "pdf/src/app_texts.h"
 #include "window.h"
 
 namespace folivra {
@@ -40,9 +42,12 @@ SnapshotBytes readAndRemove(const std::string& path) {
 json snapshotParams(const std::string& path, double quality) { return {{"path", path}, {"quality", quality}}; }
 
 // The menu opens below the anchor; the host converts the logical position
-// to its own pixels.
+// to its own pixels. A menu in a right-to-left language is laid out from the
+// right, as the window is.
 json popupMenuParams(const NativeMenu& menu, ui::Offset anchor) {
-  return {{"menu", menu.packMenu(true)}, {"position", offsetToJson(anchor + ui::Offset{0, kPopupMenuDrop})}};
+  json packed = menu.packMenu(true);
+  if (textDirectionOf(resolvedAppLocale()) == ui::TextDirection::rtl) packed["rightToLeft"] = true;
+  return {{"menu", std::move(packed)}, {"position", offsetToJson(anchor + ui::Offset{0, kPopupMenuDrop})}};
 }
 
 // Whether the packed menu the host was shown holds an enabled item, at any

@@ -44,6 +44,7 @@
 #include "host/os/linux/qt_native_window.h"
 #include "host/os/linux/qt_printing.h"
 #include "host/os/linux/qt_system_clipboard.h"
+#include "host/os/linux/refused_names_notice.h"
 #include "host/os/linux/signal_handlers.h"
 #include "host/os/linux/test_input.h"
 #include "host/os/linux/toolkit_event_loop.h"
@@ -133,7 +134,9 @@ int main(int argc, char** argv) {
   gui::LinuxFileSystem files;
   const auto arguments = gui::ReadArguments(argc, argv);
   std::error_code noFolder;  // a removed working folder leaves relative paths unopened
-  const auto openList = gui::OpenList(arguments, files, std::filesystem::current_path(noFolder).string());
+  std::vector<std::string> refusedNames;
+  const auto openList =
+      gui::OpenList(arguments, files, std::filesystem::current_path(noFolder).string(), &refusedNames);
   const std::string executableFolder = files.executableDir();
 
   // The PDF engine outlives the toolkit's engine: textures still held there
@@ -223,6 +226,10 @@ int main(int argc, char** argv) {
   inputWindow = engine->window();
 
   manager.RestoreWindows(openList);
+  // Told once the window shows, above it.
+  std::vector<std::string> refusals;
+  for (const std::string& name : refusedNames) refusals.push_back(gui::RefusedNameMessage(name));
+  gui::TellRefusedNames(refusals, engine->window());
   gui::UpdateHandOff updates({files, process, updater, mainThread, manager});
   updates.SetUpUpdates();
 

@@ -72,14 +72,29 @@ WidgetRef MyButton::build(ui::BuildContext& context) const {
                     .mainAxisSize = ui::MainAxisSize::min,
                     .children = std::move(content)};
   WidgetRef face = args.vertical ? WidgetRef(ui::Column(std::move(line))) : WidgetRef(ui::Row(std::move(line)));
-  WidgetRef box = ui::SizedBox({
-      .width = args.width,
-      .height = args.height,
-      .child = ui::Center({.widthFactor = args.width ? std::nullopt : std::optional(1.0),
-                           .heightFactor = args.height ? std::nullopt : std::optional(1.0),
-                           .child = face}),
-  });
-  if (!args.width) box = ui::Padding({.padding = args.innerPadding, .child = box});
+  WidgetRef box;
+  if (args.width) {
+    // The width is the least the button takes: a label that needs more, as
+    // in languages with long words, makes it wider rather than cut.
+    box = ui::ConstrainedBox({
+        .constraints = {.minWidth = *args.width},
+        .child = ui::SizedBox({
+            .height = args.height,
+            .child = ui::Center({.widthFactor = 1.0,
+                                 .heightFactor = args.height ? std::nullopt : std::optional(1.0),
+                                 .child = ui::Padding({.padding = ui::EdgeInsets::symmetric(kFixedWidthLabelMargin, 0),
+                                                       .child = face})}),
+        }),
+    });
+  } else {
+    box = ui::SizedBox({
+        .height = args.height,
+        .child = ui::Center({.widthFactor = 1.0,
+                             .heightFactor = args.height ? std::nullopt : std::optional(1.0),
+                             .child = face}),
+    });
+    box = ui::Padding({.padding = args.innerPadding, .child = box});
+  }
 
   const ui::Color background = !enabled ? ex.disabledButtonColor : args.active ? kAccent : ex.buttonColor;
   WidgetRef card = ui::AnimatedPhysicalModel({

@@ -25,6 +25,7 @@ class MyButton : public ui::StatelessWidget {
     std::optional<double> elevation;  // unset: 1
     std::optional<double> fontSize;   // unset: the theme's large label size
     std::optional<double> height;
+    // The least width: a label that does not fit grows the button.
     std::optional<double> width;
     std::optional<std::string> icon;  // an icon name of the application's set
     double iconSize = 16;
@@ -40,6 +41,8 @@ class MyButton : public ui::StatelessWidget {
   Args args;
 
   static constexpr ui::Color kAccent{0xFF3069FE};
+  // Kept on each side of the label of a button given a width.
+  static constexpr double kFixedWidthLabelMargin = 8;
 };
 
 // A compact icon-only button of bars: no card, no background, and never the

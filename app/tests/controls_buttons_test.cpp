@@ -3,10 +3,14 @@
 #include "base/src/crash_report_client.h"
 #include "base/src/logger.h"
 #include "base/src/svg_icon.h"
+#include "base/src/text_util.h"
 #include "controls/buttons.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
 #include "theme.h"
 #include "trace/tracer.h"
 #include "ui/material/theme.h"
+#include "ui/painting/text_painter.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/implicit_animations.h"
@@ -95,6 +99,39 @@ TEST_F(ButtonsTest, SizeIsTheContentPlusPaddingUnlessAWidthIsGiven) {
 
   show(MyButton({.onPressed = [] {}, .height = 30, .width = 100, .label = "OK"}));
   EXPECT_EQ(tester.getSize(ui::find::byType<MyButton>()), (ui::Size{108, 38}));
+}
+
+// The fixed-size buttons of the preferences, in every language: a label
+// that needs more than the given width widens its button, on one line.
+TEST_F(ButtonsTest, AGivenWidthIsTheLeastALongLabelGrowsPast) {
+  struct Sized {
+    double width, height;
+  };
+  bool someGrew = false;
+  for (const ui::Locale& locale : supportedLocales()) {
+    const std::unique_ptr<AppLocalizations> texts = lookupAppLocalizations(locale);
+    const std::pair<std::string, Sized> buttons[] = {
+        {std::string(texts->checkUpdates()), {120, 28}},
+        {upperCase(texts->done(), texts->localeName()), {68, 34}},
+    };
+    for (const auto& [label, size] : buttons) {
+      show(MyButton({.onPressed = [] {}, .fontSize = 13, .height = size.height, .width = size.width, .label = label,
+                     .outerMargin = ui::EdgeInsets::zero()}));
+      ui::TextPainter natural(ui::TextSpan{label, {.fontSize = 13}});
+      natural.layout();
+      const ui::Rect text = tester.getRect(ui::find::text(label));
+      const ui::Rect button = tester.getRect(ui::find::byType<MyButton>());
+      const std::string what = locale.toLanguageTag() + " " + label;
+      EXPECT_EQ(text.height(), natural.height()) << what;
+      EXPECT_GE(text.width(), natural.width()) << what;
+      EXPECT_GE(text.left - button.left, MyButton::kFixedWidthLabelMargin) << what;
+      EXPECT_GE(button.right - text.right, MyButton::kFixedWidthLabelMargin) << what;
+      EXPECT_EQ(button.height(), size.height) << what;
+      EXPECT_GE(button.width(), size.width) << what;
+      someGrew = someGrew || button.width() > size.width;
+    }
+  }
+  EXPECT_TRUE(someGrew);
 }
 
 TEST_F(ButtonsTest, EachPressOfALabelledButtonLeavesOneBreadcrumbFirst) {

@@ -167,5 +167,42 @@ TEST_F(TabStripTest, TheMenuActsOnTheClickedTab) {
   EXPECT_EQ(urls(), std::vector<std::string>{"c.pdf"});
 }
 
+// In a right-to-left language the strip runs from the right edge, so the
+// tabs after one are on its left, where the menu's item says it closes them.
+TEST_F(TabStripTest, ARightToLeftStripRunsFromTheRightAndClosesTheTabsOnTheLeft) {
+  start(documents({"a.pdf", "b.pdf", "c.pdf"}), json{{"locale", {{"language", "ar"}}}});
+  const ui::Rect first = tester.getRect(tabView(0)), second = tester.getRect(tabView(1)),
+                 third = tester.getRect(tabView(2));
+  EXPECT_EQ(first.right, tester.getRect(ui::find::byType<Tabbar>()).right) << "the first tab at the right edge";
+  EXPECT_EQ(second.right, first.left);
+  EXPECT_EQ(third.right, second.left);
+
+  // A click lands on the tab drawn there.
+  tester.tap(tabView(2));
+  settle();
+  EXPECT_EQ(tabs().selectedIndex(), 2);
+
+  const json menu = contextMenu(1, {{"intent", "TabCloseRightTabsIntent"}});
+  EXPECT_EQ(menu["items"][4]["label"], "إغلاق علامات التبويب على اليسار");
+  EXPECT_EQ(menu.value("rightToLeft", false), true);
+  EXPECT_EQ(urls(), (std::vector<std::string>{"a.pdf", "b.pdf"}));
+}
+
+// A tab dragged a tab and a quarter towards the tabs after it lands after
+// the next one, whichever way the strip runs.
+class TabDragTest : public TabStripTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TabDragTest, ADraggedTabLandsAfterTheNextOne) {
+  const std::string language = GetParam();
+  start(documents({"a.pdf", "b.pdf", "c.pdf"}), json{{"locale", {{"language", language}}}});
+  const double width = tester.getSize(tabView(0)).width;
+  const double towardsLater = language == "ar" ? -1 : 1;
+  tester.drag(tabView(0), {towardsLater * 1.25 * width, 0});
+  settle();
+  EXPECT_EQ(urls(), (std::vector<std::string>{"b.pdf", "a.pdf", "c.pdf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, TabDragTest, ::testing::Values("en", "ar"));
+
 }  // namespace
 }  // namespace folivra

@@ -237,6 +237,26 @@ TEST_F(WindowServicesTest, PopupMenuSendsTheAnchorBelowAndRunsTheChoice) {
   EXPECT_THROW(await(window->popupNativeMenu(context, {}, menu)), TypeError);
 }
 
+TEST_F(WindowServicesTest, AMenuInARightToLeftLanguageIsLaidOutFromTheRight) {
+  auto menu = std::make_shared<PrefsMenu>();
+  const struct {
+    const char* language;
+    bool rightToLeft;
+  } cases[] = {{"ar", true}, {"he", true}, {"de", false}};
+  for (const auto& [language, rightToLeft] : cases) {
+    window->localeNotifier().setValue(ui::Locale(language));
+    host.clearReceived();
+    host.reply("/PopupMenu", json::object());
+    await(window->popupNativeMenu(nullptr, {0, 0}, menu));
+    const json shown = request("/PopupMenu")["menu"];
+    EXPECT_EQ(shown.value("rightToLeft", false), rightToLeft) << language;
+    json withoutDirection = shown;
+    withoutDirection.erase("rightToLeft");
+    EXPECT_EQ(withoutDirection, menu->packMenu(true)) << language;
+  }
+  window->localeNotifier().setValue(std::nullopt);
+}
+
 TEST_F(WindowServicesTest, PopupMenuRunsOnlyAnEnabledItemOfTheMenu) {
   auto intent = [](const char* name) { return std::make_shared<testing::NamedIntent>(name); };
   const IntentPtr disabledSave = intent("SaveIntent"), enabledSave = intent("SaveIntent");

@@ -66,6 +66,7 @@ NativeMenu ParseNativeMenu(const json& menu) {
     return {.id = RequiredString(menu, "strId"),
             .label = RequiredString(menu, "label"),
             .isContextMenu = BoolOr(menu, "isContextMenu", false),
+            .rightToLeft = BoolOr(menu, "rightToLeft", false),
             .items = ReadItems(menu, 0)};
   } catch (const json::exception& error) {
     throw std::invalid_argument(std::string("malformed menu: ") + error.what());

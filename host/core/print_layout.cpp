@@ -12,7 +12,7 @@ std::optional<PageRange> ClampPageRange(int firstChosen, int lastChosen, int pag
   return range;
 }
 
-std::vector<int> PrintOrder(const PageRange& range, int copies, bool collate) {
+std::vector<int> PrintOrder(const PageRange& range, int copies, bool collate, bool reverse) {
   copies = std::max(copies, 1);
   std::vector<int> sheets;
   const int sets = collate ? copies : 1;
@@ -20,6 +20,9 @@ std::vector<int> PrintOrder(const PageRange& range, int copies, bool collate) {
   for (int set = 0; set < sets; ++set) {
     for (int page = range.from; page <= range.to; ++page) sheets.insert(sheets.end(), repeats, page);
   }
+  // Every set is the same run of pages, so the whole order reversed is each
+  // set reversed, in the same number of sets.
+  if (reverse) std::reverse(sheets.begin(), sheets.end());
   return sheets;
 }
 

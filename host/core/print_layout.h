@@ -24,7 +24,8 @@ std::optional<PageRange> ClampPageRange(int firstChosen, int lastChosen, int pag
 
 // The sheets in printing order, as page indexes: collated, the whole range
 // once per copy; else each page `copies` times in a row. At least one copy.
-std::vector<int> PrintOrder(const PageRange& range, int copies, bool collate);
+// Reversed, each copy of the range runs from its last page to its first.
+std::vector<int> PrintOrder(const PageRange& range, int copies, bool collate, bool reverse = false);
 
 // The picture a page of `pageWidth` x `pageHeight` units is drawn into for a
 // printable area of `areaWidth` x `areaHeight` pixels: as large as fits,

@@ -89,7 +89,7 @@ void PrintJobs::PrintJob(Job& job) {
   if (!range) return;
   PrintDevice& device = *choice->device;
   if (!device.begin(PrintDocumentName(job.url))) return;
-  for (const int page : PrintOrder(*range, choice->copies, choice->collate)) {
+  for (const int page : PrintOrder(*range, choice->copies, choice->collate, choice->reverse)) {
     // A sheet the printer cannot start is left out.
     if (device.startPage()) PrintPage(*document, page, device);
   }

@@ -74,6 +74,15 @@ bool TopBandReachable(const Rect& rect, const PlacementRequest& request) {
   return screens.empty() ? reachable(request.workArea) : std::any_of(screens.begin(), screens.end(), reachable);
 }
 
+// Moves and shrinks the rectangle just enough to lie wholly in the work area.
+Rect FitIntoWorkArea(Rect rect, const Rect& area) {
+  rect.width = std::min(rect.width, area.width);
+  rect.height = std::min(rect.height, area.height);
+  rect.x = std::max(area.x, std::min(rect.x, area.x + area.width - rect.width));
+  rect.y = std::max(area.y, std::min(rect.y, area.y + area.height - rect.height));
+  return rect;
+}
+
 // A saved rectangle may come from another set of screens or be damaged: it
 // keeps its place while its top band can be grabbed, is never larger than the
 // work area of its screen (nor smaller than the minimum), and otherwise moves
@@ -122,16 +131,25 @@ Rect PlaceWindowRect(const PlacementRequest& request, Random& random) {
     if (!centre) origin = Cascade(*request.frontOrigin, size, area, random);
     rect.width = std::min(area.width * kLargestShare, std::max(kMinimumSize.width, size.width));
     rect.height = std::min(area.height * kLargestShare, std::max(kMinimumSize.height, size.height));
+    // On a small screen the share left for the window is below the smallest
+    // usable size: take that size, as far as the work area holds it, rather
+    // than a window larger than the screen.
+    rect.width = std::max(rect.width, std::min(kMinimumSize.width, area.width));
+    rect.height = std::max(rect.height, std::min(kMinimumSize.height, area.height));
     if (centre)
       origin = {area.x + (area.width - rect.width) * 0.5, area.y + (area.height - rect.height) * 0.5};
     rect.x = origin.x;
     rect.y = origin.y;
+    if (std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height))
+      return FitIntoWorkArea(rect, area);
   }
   if (!(rect.width >= kMinimumSize.width && rect.height >= kMinimumSize.height) || !std::isfinite(rect.x) ||
       !std::isfinite(rect.y) || !std::isfinite(rect.width) || !std::isfinite(rect.height)) {
-    return {area.x + kFallbackOffset.x, area.y + kFallbackOffset.y, kDefaultSize.width, kDefaultSize.height};
+    const Rect fallback{area.x + kFallbackOffset.x, area.y + kFallbackOffset.y, kDefaultSize.width,
+                        kDefaultSize.height};
+    return FitIntoWorkArea(fallback, area);
   }
-  return request.savedRect ? IntoView(rect, request) : rect;
+  return IntoView(rect, request);
 }
 
 }  // namespace gui

@@ -19,7 +19,7 @@ struct NativeMenuItem {
   std::string intent;
   bool enabled = true;
   bool checked = false;
-  // The command's keyboard shortcut, carried but not shown: a key's label
+  // The command's keyboard shortcut, shown beside the label: a key's label
   // ("s"), or a code for a key without one (F1..F12, arrows, ...), with the
   // modifiers as a sum (1 Meta, 2 Shift, 4 Alt, 8 Control).
   std::string keyEquivalent;
@@ -34,6 +34,8 @@ struct NativeMenu {
   std::string id;
   std::string label;
   bool isContextMenu = false;
+  // Laid out from the right, submenus included, for a right-to-left language.
+  bool rightToLeft = false;
   std::vector<NativeMenuItem> items;
 };
 

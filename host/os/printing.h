@@ -40,6 +40,8 @@ struct PrintChoice {
   int lastPage = 0;
   int copies = 1;
   bool collate = false;
+  // Last page first.
+  bool reverse = false;
 };
 
 // The system's print dialog.

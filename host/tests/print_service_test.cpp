@@ -3,6 +3,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtPrintSupport/QPrinter>
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 #include <thread>
 
@@ -29,14 +31,41 @@ TEST(PrintLayout, RangesAndOrder) {
   struct Case {
     int copies;
     bool collate;
+    bool reverse;
     std::vector<int> sheets;
   } cases[] = {
-      {3, true, {0, 1, 2, 0, 1, 2, 0, 1, 2}},
-      {3, false, {0, 0, 0, 1, 1, 1, 2, 2, 2}},
-      {1, true, {0, 1, 2}},
-      {0, false, {0, 1, 2}},
+      {3, true, false, {0, 1, 2, 0, 1, 2, 0, 1, 2}},
+      {3, false, false, {0, 0, 0, 1, 1, 1, 2, 2, 2}},
+      {1, true, false, {0, 1, 2}},
+      {0, false, false, {0, 1, 2}},
+      {2, true, true, {2, 1, 0, 2, 1, 0}},
+      {2, false, true, {2, 2, 1, 1, 0, 0}},
+      {1, false, true, {2, 1, 0}},
   };
-  for (const Case& c : cases) EXPECT_EQ(PrintOrder({0, 2}, c.copies, c.collate), c.sheets) << c.copies << c.collate;
+  for (const Case& c : cases)
+    EXPECT_EQ(PrintOrder({0, 2}, c.copies, c.collate, c.reverse), c.sheets) << c.copies << c.collate << c.reverse;
+}
+
+TEST(QtPrinting, TheDialogsChoicesReachTheJob) {
+  int argc = 1;
+  char name[11] = "host_tests";
+  char* argv[2] = {name, nullptr};
+  QGuiApplication application{argc, argv};
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPrintRange(QPrinter::PageRange);
+  printer.setFromTo(2, 5);
+  printer.setCopyCount(3);
+  printer.setCollateCopies(true);
+  printer.setPageOrder(QPrinter::LastPageFirst);
+  const PrintChoice reversed = ChoiceOfPrinter(printer);
+  EXPECT_TRUE(reversed.pageRange);
+  EXPECT_EQ(reversed.firstPage, 2);
+  EXPECT_EQ(reversed.lastPage, 5);
+  EXPECT_EQ(reversed.copies, 3);
+  EXPECT_TRUE(reversed.collate);
+  EXPECT_TRUE(reversed.reverse);
+  printer.setPageOrder(QPrinter::FirstPageFirst);
+  EXPECT_FALSE(ChoiceOfPrinter(printer).reverse);
 }
 
 TEST(PrintLayout, PicturesFitTurnAndCentre) {
@@ -194,6 +223,55 @@ TEST_F(PrintServiceTest, AProtectedDocumentPrintsAllItsPagesWithItsPassword) {
   ASSERT_NE(source, nullptr);
   ASSERT_NE(printed, nullptr);
   EXPECT_EQ(printed->pageCount(), 2 * source->pageCount());
+}
+
+// A PDF of three pages, each of its own shape.
+std::string WritePagesOfThreeShapes(const std::string& path) {
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 400] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
+  };
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj " + objects[i] + " endobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    char entry[21];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    pdf += entry;
+  }
+  pdf += "trailer << /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
+  return path;
+}
+
+TEST_F(PrintServiceTest, AReversedJobPrintsTheLastPageFirst) {
+  TemporaryFolder folder;
+  const std::string shapes = WritePagesOfThreeShapes(folder / "shapes.pdf");
+  std::vector<std::pair<int, int>> printed[2];
+  for (const bool reverse : {false, true}) {
+    record = std::make_shared<RecordingDevice::Record>();
+    printing.shown = 0;
+    printing.choose = [&](int) {
+      PrintChoice choice = recordingChoice(3000, 3000);
+      choice.reverse = reverse;
+      return std::optional(std::move(choice));
+    };
+    printThroughTheDialog(shapes);
+    printed[reverse] = record->pictures;
+  }
+  // The pages' shapes tell them apart in the pictures printed.
+  ASSERT_EQ(printed[false].size(), 3u);
+  EXPECT_NE(printed[false].front(), printed[false].back());
+  EXPECT_EQ(printed[true], std::vector(printed[false].rbegin(), printed[false].rend()));
 }
 
 TEST_F(PrintServiceTest, ThePrintRequestIsAnsweredAtOnce) {

@@ -26,6 +26,36 @@ TEST(StartArgumentsTest, EveryArgumentGoesToTheApplicationAndExistingOnesAreOpen
   EXPECT_TRUE(ReadArguments(1, argv).empty());
 }
 
+// A name the application's messages cannot hold unchanged is refused, told
+// as it was given, rather than opened and kept under a changed name.
+TEST(StartArgumentsTest, NamesThatAreNotUtf8AreRefusedAndTold) {
+  FakeFileSystem files;
+  files.files["/home/caf\xe9.pdf"] = "%PDF";
+  files.files["/home/caf\xc3\xa9.pdf"] = "%PDF";
+  files.files["/home/\xef\xbf\xbd.pdf"] = "%PDF";  // U+FFFD in a name of its own is well formed
+  files.files["/home/\xc0\xaf.pdf"] = "%PDF";       // an overlong "/"
+  std::vector<std::string> refused;
+  EXPECT_EQ(OpenList({"/home/caf\xe9.pdf", "/home/caf\xc3\xa9.pdf", "/home/\xef\xbf\xbd.pdf", "/home/\xc0\xaf.pdf",
+                      "missing\xe9.pdf"},
+                     files, "/tmp", &refused),
+            (std::vector<std::string>{"/home/caf\xc3\xa9.pdf", "/home/\xef\xbf\xbd.pdf"}));
+  EXPECT_EQ(refused, (std::vector<std::string>{"/home/caf\xe9.pdf", "/home/\xc0\xaf.pdf"}));
+
+  const struct {
+    std::string_view path;
+    std::string_view shown;
+  } cases[] = {
+      {"/home/caf\xe9.pdf", "\u201C/home/caf\\xE9.pdf\u201D"},
+      {"/home/\xc3\xa9t\xc3.pdf", "\u201C/home/\xc3\xa9t\\xC3.pdf\u201D"},  // a sequence cut short
+      {"/home/\xc0\xaf", "\u201C/home/\\xC0\\xAF\u201D"},
+  };
+  for (const auto& [path, shown] : cases) {
+    const std::string message = RefusedNameMessage(path);
+    EXPECT_NE(message.find(shown), std::string::npos) << message;
+    EXPECT_NE(message.find("not valid UTF-8"), std::string::npos) << message;
+  }
+}
+
 TEST(FrameHitTest, BordersAndCornersOfANormalWindowOnly) {
   const Rect window{100, 50, 800, 600};  // right edge 900, bottom edge 650
   const struct {

@@ -2,6 +2,8 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
+#include <QtGui/QFontInfo>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
@@ -14,6 +16,7 @@
 #include "host/os/linux/qt_menu_presenter.h"
 #include "host/os/linux/test_input.h"
 #include "test_paths.h"
+#include "ui/painting/text_painter.h"
 
 namespace gui {
 namespace {
@@ -87,6 +90,79 @@ TEST_F(QtMenuPresenterTest, BuildsTheMenuAtThePoint) {
   ASSERT_NE(actions[5]->menu(), nullptr);
   EXPECT_EQ(actions[5]->text(), "Recent");
   EXPECT_FALSE(actions[5]->isEnabled());
+}
+
+// Text the toolkit laid out at the pixel size of the menu's font leaves the
+// menu its own point size: a menu drawn at the toolkit's would cut its labels
+// short, in every language.
+TEST_F(QtMenuPresenterTest, LabelsKeepTheirSizeAfterTheToolkitLaidOutText) {
+  const QFont applicationFont = QApplication::font();
+  QFont menuFont = applicationFont;
+  menuFont.setPointSizeF(17);
+  QApplication::setFont(menuFont);
+  const int pixels = QFontInfo(menuFont).pixelSize();
+  ASSERT_NE(pixels, 17) << "the screen counts points as more than a pixel";
+  ui::TextPainter toolkitText(ui::TextSpan{"Preferences Check for Updates", {.fontSize = double(pixels)}});
+  toolkitText.layout();
+
+  const std::vector<std::string> labels = {"Preferences…", "Nach Updates suchen", "Проверить наличие обновлений",
+                                           "التحقق من وجود تحديثات", "检查更新", "Vérifier les mises à jour"};
+  NativeMenu described;
+  for (const std::string& label : labels) described.items.push_back({.label = label, .intent = label});
+  presenter.show(described, {30, 40}, [](std::string) {});
+  QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(menu);
+  for (QAction* action : menu->actions()) {
+    const QFont font = action->font().resolve(menu->font());
+    // Within the rounding of its pixel size.
+    EXPECT_NEAR(QFontInfo(font).pointSizeF(), 17, 0.5) << action->text().toStdString();
+    // Styles draw a label at the point size the font tells.
+    QFont drawn = font;
+    drawn.setPointSizeF(QFontInfo(font).pointSizeF());
+    EXPECT_LT(QFontMetricsF(drawn).horizontalAdvance(action->text()), menu->actionGeometry(action).width())
+        << action->text().toStdString();
+  }
+  menu->hide();
+  settle();
+  QApplication::setFont(applicationFont);
+}
+
+TEST_F(QtMenuPresenterTest, CommandsShowTheirShortcuts) {
+  presenter.show(ParseNativeMenu(nlohmann::json::parse(R"({"strId": "", "label": "", "items": [
+    {"label": "Copy", "intent": "A", "keyEquivalent": "c", "keyModifiers": 8},
+    {"label": "Compress", "intent": "B", "keyEquivalent": "c", "keyModifiers": 10},
+    {"label": "Zoom In", "intent": "C", "keyEquivalent": "numpad add", "keyModifiers": 8},
+    {"label": "Next Page", "intent": "D", "specialKey": 25, "keyModifiers": 0},
+    {"label": "Preferences", "intent": "E", "keyEquivalent": ",", "keyModifiers": 8},
+    {"label": "Home", "intent": "F", "specialKey": 21, "keyModifiers": 4},
+    {"label": "Plain", "intent": "G"},
+    {"label": "Unknown code", "intent": "H", "specialKey": 20, "keyModifiers": 8}]})")),
+                 {30, 40}, [this](std::string intent) { answers.push_back(std::move(intent)); });
+  QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  const std::vector<QString> shortcuts = {"Ctrl+C", "Ctrl+Shift+C", "Ctrl+Num++", "PgDown", "Ctrl+,", "Alt+Home", "", ""};
+  ASSERT_EQ(menu->actions().size(), static_cast<qsizetype>(shortcuts.size()));
+  for (std::size_t i = 0; i < shortcuts.size(); ++i) {
+    QAction* action = menu->actions()[static_cast<qsizetype>(i)];
+    EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), shortcuts[i]) << action->text().toStdString();
+    EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
+  }
+  menu->hide();
+  settle();
+}
+
+TEST_F(QtMenuPresenterTest, ARightToLeftMenuIsLaidOutFromTheRight) {
+  for (const bool rightToLeft : {false, true}) {
+    nlohmann::json packed = nlohmann::json::parse(kMenu);
+    if (rightToLeft) packed["rightToLeft"] = true;
+    presenter.show(ParseNativeMenu(packed), {300, 40}, [](std::string) {});
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->isRightToLeft(), rightToLeft);
+    EXPECT_EQ(menu->actions()[4]->menu()->isRightToLeft(), rightToLeft) << "submenus too";
+    menu->hide();
+    settle();
+  }
 }
 
 TEST_F(QtMenuPresenterTest, AChoiceAnswersItsIntentOnce) {

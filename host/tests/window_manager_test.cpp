@@ -39,11 +39,19 @@ TEST(WindowPlacement, PlacesSavedAndNewWindows) {
       {"first start", On({screen}), {460, 120, 1000, 800}},
       {"size of the last window", WithDefaultSize(On({screen}), {1400, 900}), {260, 104, 1400, 832}},
       {"a default size that is not positive", WithDefaultSize(On({screen}), {0, 900}), {460, 120, 1000, 800}},
-      {"a small work area", On({{0, 0, 1280, 680}}), {200, 100, 1000, 800}},
+      // Small screens: the share of the work area is below 800 by 600, and
+      // the window takes that size, never one larger than the screen.
+      {"a small work area", On({{0, 0, 1280, 680}}), {140, 40, 1000, 600}},
+      {"a 1280 by 720 screen", On({{0, 0, 1280, 720}}), {140, 60, 1000, 600}},
+      {"a 1366 by 768 screen with a panel", On({{0, 28, 1366, 740}}), {183, 98, 1000, 600}},
+      {"a screen smaller than 800 by 600", On({{0, 0, 640, 480}}), {0, 0, 640, 480}},
+      {"a saved rectangle too small on a small screen",
+       WithSaved(On({{0, 0, 1280, 720}}), {0, 0, 640, 480}),
+       {200, 0, 1000, 720}},
       {"a saved rectangle", WithSaved(On({screen}), {100, 50, 1200, 900}), {100, 50, 1200, 900}},
       {"a saved rectangle too small", WithSaved(On({screen}), {0, 0, 640, 480}), {200, 100, 1000, 800}},
       {"a work area beside a panel", On({{64, 27, 1856, 1013}}), {492, 133.5, 1000, 800}},
-      {"a fallback inside a moved work area", On({{64, 27, 1280, 680}}), {264, 127, 1000, 800}},
+      {"a small work area beside a panel", On({{64, 27, 1280, 680}}), {204, 67, 1000, 600}},
       {"a saved rectangle on another screen",
        WithSaved(On({screen, rightScreen}), {2000, 100, 1200, 900}),
        {2000, 100, 1200, 900}},
@@ -66,6 +74,22 @@ TEST(WindowPlacement, PlacesSavedAndNewWindows) {
   Random random(7);
   for (const auto& [what, request, placed] : cases)
     EXPECT_EQ(PlaceWindowRect(request, random), placed) << what;
+}
+
+TEST(WindowPlacement, ACascadedWindowOnASmallScreenStaysOnIt) {
+  const Rect area{0, 0, 1280, 720};
+  for (std::uint32_t seed = 1; seed <= 50; ++seed) {
+    Random random(seed);
+    PlacementRequest request = On({area});
+    request.onlyWindow = false;
+    request.frontOrigin = Point{140, 60};
+    const Rect placed = PlaceWindowRect(request, random);
+    EXPECT_GE(placed.x, 0) << seed;
+    EXPECT_GE(placed.y, 0) << seed;
+    EXPECT_LE(placed.x + placed.width, 1280) << seed;
+    EXPECT_LE(placed.y + placed.height, 720) << seed;
+    EXPECT_EQ(placed.height, 600) << seed;
+  }
 }
 
 TEST(WindowPlacement, CascadesARandomStepFromTheFrontWindow) {

@@ -34,6 +34,13 @@ const QPaintDevice* layoutDevice() {
 
 QFont fontFor(const TextStyle& style) {
   QFont font;
+  // Qt shares a loaded face between fonts of the same pixel size whatever
+  // their resolution, and tells the point size of the font that loaded it
+  // first. Ours count points at 72 dpi, so a widget's font on the screen
+  // (a popup menu's) would be told our point size and drawn that large. A
+  // style strategy of our own, which changes no outline face, keeps our faces
+  // apart from the widgets'.
+  font.setStyleStrategy(QFont::PreferQuality);
   if (style.fontFamily) {
     QStringList families{QString::fromStdString(*style.fontFamily)};
     for (const std::string& f : style.fontFamilyFallback) families << QString::fromStdString(f);

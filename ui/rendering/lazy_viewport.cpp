@@ -29,6 +29,12 @@ void RenderLazyViewport::setCacheExtent(double extent) {
   markNeedsLayout();
 }
 
+void RenderLazyViewport::setReverse(bool reverse) {
+  if (reverse_ == reverse) return;
+  reverse_ = reverse;
+  markNeedsLayout();
+}
+
 void RenderLazyViewport::setAnchor(double anchor) {
   anchor = std::isfinite(anchor) ? std::clamp(anchor, 0.0, 1.0) : 0;
   if (anchor_ == anchor) return;
@@ -74,6 +80,7 @@ void RenderLazyViewport::placeChild(RenderBox& child, double mainOffset, double 
   auto& data = child.parentDataAs<ChildData>();
   data.mainOffset = mainOffset;
   double shown = mainOffset - leadingEdge();
+  if (reverse_) shown = mainExtent() - shown - childMainSize(child);
   data.offset = axis_ == Axis::vertical ? Offset{crossOffset, shown} : Offset{shown, crossOffset};
 }
 

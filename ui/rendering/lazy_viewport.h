@@ -65,6 +65,11 @@ class RenderLazyViewport : public RenderBox {
   // Where the origin shows: 0 at the leading edge, 1 at the trailing edge.
   double anchor() const { return anchor_; }
   void setAnchor(double anchor);
+  // Children run from the far edge: right to left across (a row in a
+  // right-to-left language), bottom to top down. Offsets still count from
+  // the first child.
+  bool reverse() const { return reverse_; }
+  void setReverse(bool reverse);
 
   // Called by the child manager.
   void insertChild(RenderBox& child, int index);
@@ -123,6 +128,7 @@ class RenderLazyViewport : public RenderBox {
   ViewportOffsetHolder offset_;
   double cacheExtent_ = kDefaultCacheExtent;
   double anchor_ = 0;
+  bool reverse_ = false;
   std::map<int, RenderBox*> children_;
   int first_ = -1;
   int last_ = -1;

@@ -16,9 +16,11 @@ std::optional<ViewportReveal> findViewportReveal(const RenderBox& target) {
   for (RenderObject* node = target.parent(); node; node = node->parent()) {
     Axis axis;
     std::shared_ptr<ViewportOffset> offset;
+    bool reverse = false;
     if (auto* lazy = dynamic_cast<RenderLazyViewport*>(node)) {
       axis = lazy->axis();
       offset = lazy->offset();
+      reverse = lazy->reverse();
     } else if (auto* single = dynamic_cast<RenderSingleChildViewport*>(node)) {
       axis = single->axis();
       offset = single->offset();
@@ -31,6 +33,8 @@ std::optional<ViewportReveal> findViewportReveal(const RenderBox& target) {
     double leading = vertical ? rect.top : rect.left;
     double extent = vertical ? rect.height() : rect.width();
     double mainExtent = vertical ? viewport.size().height : viewport.size().width;
+    // Counted from the edge where the first child is.
+    if (reverse) leading = mainExtent - leading - extent;
     double pixels = offset ? offset->pixels() : 0;
     return ViewportReveal{.viewport = &viewport,
                           .offset = std::move(offset),

@@ -5,8 +5,10 @@
 
 #include "ui/rendering/grid_viewport.h"
 #include "ui/rendering/measured_extents.h"
+#include "ui/rendering/viewport_reveal.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/scroll_view.h"
 
 namespace ui {
@@ -125,6 +127,37 @@ TEST(ListViewTest, HorizontalListsAndFixedChildren) {
   EXPECT_EQ(tester.getRect(find::text("b")).left, 300);
   EXPECT_EQ(tester.getSize(find::text("b")).height, 600);
   EXPECT_TRUE(tester.any(find::text("d")));  // 900 is within the cache
+}
+
+// A reversed row (a strip in a right-to-left language) starts at the right
+// edge; scrolling on moves it right, and revealing a row counts from the
+// right edge too.
+TEST(ListViewTest, AReversedRowRunsFromTheRightEdge) {
+  ScrollController controller;
+  WidgetTester tester;
+  int tapped = -1;
+  Widgets cells;
+  for (int i = 0; i < 4; ++i) {
+    cells.push_back(GestureDetector({.onTap = [&tapped, i] { tapped = i; }, .child = Text(std::to_string(i))}));
+  }
+  tester.pumpWidget(ListView({.scrollDirection = Axis::horizontal,
+                              .controller = &controller,
+                              .itemExtent = 300,
+                              .children = std::move(cells),
+                              .reverse = true}));
+  const struct {
+    double pixels;
+    double leftOf[3];
+  } cases[] = {{0, {500, 200, -100}}, {100, {600, 300, 0}}};
+  for (const auto& [pixels, leftOf] : cases) {
+    controller.jumpTo(pixels);
+    tester.pump();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(tester.getRect(find::text(std::to_string(i))).left, leftOf[i]) << pixels;
+  }
+  tester.tap(find::text("1"));
+  EXPECT_EQ(tapped, 1);
+  EXPECT_EQ(getOffsetToReveal(tester.renderBox(find::text("3")), 0), 900);
+  EXPECT_EQ(getOffsetToReveal(tester.renderBox(find::text("0")), 0), 0);
 }
 
 // A list that opens at a far row exactly, whether rows are measured or not,

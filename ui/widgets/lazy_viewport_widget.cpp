@@ -15,6 +15,7 @@ void LazyViewportWidget::updateCommon(RenderLazyViewport& viewport) const {
   viewport.setOffset(common.offset);
   viewport.setCacheExtent(common.cacheExtent.value_or(RenderLazyViewport::kDefaultCacheExtent));
   viewport.setAnchor(common.anchor);
+  viewport.setReverse(common.reverse);
 }
 
 // --- LazyViewportElement ---

@@ -28,6 +28,8 @@ class LazyViewportWidget : public RenderObjectWidget {
     std::optional<double> cacheExtent;
     // Where the content's origin shows (see RenderLazyViewport::anchor).
     double anchor = 0;
+    // Children from the far edge (see RenderLazyViewport::reverse).
+    bool reverse = false;
     // Called after each layout with the first and last built index (-1, -1
     // when none); it must not change the tree.
     std::function<void(int first, int last)> onDidFinishLayout;

@@ -45,6 +45,7 @@ ListView::ListView(Args a) : StatelessWidget(a.key), args(std::move(a)) {}
 WidgetRef ListView::build(BuildContext&) const {
   return lazyScrollView(args, [](const Args& args, LazyViewportWidget::Common common) -> WidgetRef {
     common.anchor = args.anchor;
+    common.reverse = args.reverse;
     return ListViewport(
         {.common = std::move(common), .itemExtent = args.itemExtent, .centerIndex = args.centerIndex});
   });

@@ -33,6 +33,8 @@ class ListView : public StatelessWidget {
     std::function<void(int first, int last)> onDidFinishLayout;
     int centerIndex = 0;
     double anchor = 0;
+    // Rows from the far edge: right to left across, bottom to top down.
+    bool reverse = false;
   };
   explicit ListView(Args args);
   WidgetRef build(BuildContext& context) const override;

@@ -6,6 +6,7 @@
 #include "base/src/logger.h"
 #include "base/src/message_text.h"
 #include "base/src/stack_trace.h"
+#include "common/utf8_check.h"
 
 namespace folivra {
 namespace {
@@ -13,40 +14,6 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t kFrameHeaderSize = 8;
-
-bool isValidUtf8(std::span<const std::uint8_t> bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::uint8_t lead = bytes[i];
-    std::size_t length;
-    std::uint32_t minimum;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + length > bytes.size()) return false;
-    std::uint32_t code = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) return false;
-      code = (code << 6) | (bytes[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond Unicode are malformed.
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
 
 void report(const std::string& text) { Logger::captureException(GenericError(text), currentStackTrace()); }
 
@@ -72,7 +39,7 @@ NativeMessagePtr decodeFramed(std::span<const std::uint8_t> bytes) {
     return NativeMessage::empty();
   }
   auto jsonBytes = bytes.subspan(kFrameHeaderSize, length);
-  if (!isValidUtf8(jsonBytes)) {
+  if (!isValidUtf8(std::string_view(reinterpret_cast<const char*>(jsonBytes.data()), jsonBytes.size()))) {
     report("framed message: malformed UTF-8");
     return NativeMessage::empty();
   }
@@ -137,7 +104,7 @@ MessageBytes NativeMessageCodec::encodeMessage(const NativeMessage& message) {
 NativeMessagePtr NativeMessageCodec::decodeMessage(std::optional<std::span<const std::uint8_t>> bytes) {
   if (!bytes) return NativeMessage::empty();
   if (bytes->size() > kFrameHeaderSize && (*bytes)[0] == 0xFA && (*bytes)[1] == 0xFB) return decodeFramed(*bytes);
-  if (!isValidUtf8(*bytes)) {
+  if (!isValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))) {
     report("message: malformed UTF-8");
     return NativeMessage::empty();
   }

@@ -138,7 +138,10 @@ class RowDragSession : public TheatreDragSession<X>, public std::enable_shared_f
   std::optional<ui::Offset> insertLineOrigin() const {
     std::optional<ui::Rect> row = dropItemRect();
     if (!row || dropPosition_->affinity == Affinity::center) return std::nullopt;
-    return placeholderOrigin(controller_->dropAxis, *row, controller_->itemSpacing, dropPosition_->affinity);
+    Affinity side = dropPosition_->affinity;
+    // Before a row is right of it in a row that runs from the right.
+    if (runsRightToLeft()) side = side == Affinity::start ? Affinity::end : Affinity::start;
+    return placeholderOrigin(controller_->dropAxis, *row, controller_->itemSpacing, side);
   }
   std::optional<InsertArrowPlacement> arrowPlacement() const {
     std::optional<ui::Rect> row = dropItemRect();
@@ -171,6 +174,11 @@ class RowDragSession : public TheatreDragSession<X>, public std::enable_shared_f
   Theatre<X>* liveTheatre() const {
     auto theatre = theatre_.lock();
     return theatre && theatre->mounted() && !controllerLifetime_.expired() ? theatre.get() : nullptr;
+  }
+
+  bool runsRightToLeft() const {
+    Theatre<X>* theatre = liveTheatre();
+    return theatre && theatre->runsRightToLeft();
   }
 
   static ui::Size windowSize() {
@@ -243,8 +251,10 @@ class RowDragSession : public TheatreDragSession<X>, public std::enable_shared_f
     std::optional<ui::Rect> slotRect = slot ? slot->globalRect() : std::nullopt;
     if (!row || !slotRect) return;
     theatre->scrollTo(row);
-    Affinity affinity =
-        computeDropAffinity(controller_->tree, controller_->dropAxis, g - slotRect->topLeft(), slotRect->size());
+    ui::Offset inRow = g - slotRect->topLeft();
+    // The half nearer the row's start is its right one in a row that runs from the right.
+    if (theatre->runsRightToLeft()) inRow = {slotRect->width() - inRow.dx, inRow.dy};
+    Affinity affinity = computeDropAffinity(controller_->tree, controller_->dropAxis, inRow, slotRect->size());
     Position proposal{row->data(), affinity};
     Stage<X>* stage = theatre->stageState();
     std::optional<Position> answer = stage ? stage->onDragUpdate(g, proposal, draggingItems_) : proposal;

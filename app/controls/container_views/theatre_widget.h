@@ -21,6 +21,7 @@
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/scroll_view.h"
+#include "ui/widgets/text.h"
 #include "ui/widgets/shortcuts.h"
 
 namespace folivra {
@@ -115,7 +116,11 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
     if (controller_ && !controllerLifetime_.expired()) controller_->detach(*this);
   }
 
-  ui::WidgetRef build(ui::BuildContext&) override {
+  ui::WidgetRef build(ui::BuildContext& context) override {
+    // A row of items follows the language's direction: the first item at
+    // the right edge in a right-to-left language.
+    rightToLeft_ = controller_->layoutType == TheatreLayoutType::list && controller_->scrollAxis == Axis::horizontal &&
+                   ui::Directionality::of(context) == ui::TextDirection::rtl;
     ui::WidgetRef content = controller_->layoutType == TheatreLayoutType::list ? buildList() : buildGrid();
     ui::WidgetRef result = ui::Stack({
         .fit = ui::StackFit::expand,
@@ -283,6 +288,8 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
     if (found != slots_.end() && found->second == &slot) slots_.erase(found);
   }
   TheatreSlotState* getSlotAt(ui::Offset globalPosition) const { return findTheatreSlotAt(*this, globalPosition); }
+  // The items run from the right edge, as a row does in a right-to-left language.
+  bool runsRightToLeft() const { return rightToLeft_; }
   ItemPtr slotToItem(const TheatreSlotState& slot) const {
     for (const ItemPtr& record : controller_->records()) {
       if (record->key() == slot.itemKey()) return record;
@@ -392,6 +399,18 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
     std::optional<ui::Rect> viewport = stageGlobalRect();
     if (!position || !row || !viewport) return std::nullopt;
     bool vertical = controller_->layoutType == TheatreLayoutType::grid || controller_->scrollAxis == Axis::vertical;
+    if (rightToLeft_) {
+      // Offsets grow leftwards: measured from the right, mirrored.
+      return RowInViewport{
+          .pixels = position->pixels(),
+          .minScrollExtent = position->minScrollExtent(),
+          .maxScrollExtent = position->maxScrollExtent(),
+          .rowStart = -row->right,
+          .rowEnd = -row->left,
+          .viewportStart = -viewport->right,
+          .viewportEnd = -viewport->left,
+      };
+    }
     return RowInViewport{
         .pixels = position->pixels(),
         .minScrollExtent = position->minScrollExtent(),
@@ -411,6 +430,7 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
         .cacheExtent = cacheExtent_,
         .itemCount = static_cast<int>(controller_->records().size()),
         .itemBuilder = [this](ui::BuildContext& context, int index) { return buildItem(context, index); },
+        .reverse = rightToLeft_,
     });
   }
 
@@ -440,6 +460,7 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
   std::unique_ptr<ui::ImmediateMultiDragGestureRecognizer> dragRecognizer_;
   ui::GlobalKey stageKey_;
   bool isScrolling_ = false;
+  bool rightToLeft_ = false;
   std::optional<double> cacheExtent_;
   ui::Timer cacheExtentResetTimer_;
   ui::Timer retryTimer_;

@@ -100,7 +100,7 @@ constinit const Catalogue he{
             .ending = "קצה",
             .showFileInFinder = "הצג את הקובץ ב-Finder",
             .closeOtherTabs = "סגור כרטיסיות אחרות",
-            .closeTabsToRight = "סגור כרטיסיות מימין",
+            .closeTabsToRight = "סגור כרטיסיות משמאל",
             .newTab = "כרטיסייה חדשה",
             .color = "צבע",
             .font = "גופן",

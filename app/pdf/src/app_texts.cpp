@@ -14,6 +14,11 @@ ui::Locale currentAppLocale() {
   // they will make, so that texts made early do not come out in English.
   ui::BuildContext* root = window ? window->rootContext() : nullptr;
   if (root && ui::Localizations::of<AppLocalizations>(*root)) return ui::Localizations::localeOf(*root);
+  return resolvedAppLocale();
+}
+
+ui::Locale resolvedAppLocale() {
+  ApplicationWindow* window = ApplicationWindow::instanceOrNull();
   const std::optional<ui::Locale> chosen = window ? window->localeNotifier().value() : std::nullopt;
   const std::vector<ui::Locale> preferred = chosen ? std::vector{*chosen} : ui::SystemLocales::instance().locales();
   return resolveAppLocale(preferred, supportedLocales());

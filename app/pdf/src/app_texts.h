@@ -14,6 +14,10 @@ class AppLocalizations;
 // English without a window or a match.
 ui::Locale currentAppLocale();
 
+// The same resolution without asking the screens: the chosen language, else
+// the system's preferred ones; English without a window or a match.
+ui::Locale resolvedAppLocale();
+
 // The texts of that language, for the code outside the screens (menus,
 // prompts, labels held by models). Always one of the supported languages.
 std::unique_ptr<AppLocalizations> currentAppLocalizations();

@@ -3,7 +3,9 @@
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtGui/QFont>
+#include <QtGui/QKeySequence>
 #include <QtWidgets/QMenu>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,8 +15,49 @@ namespace {
 
 QString toQString(const std::string& text) { return QString::fromStdString(text); }
 
+// Qt's keys for the shortcut codes of keys without a character.
+constexpr Qt::Key kSpecialKeys[] = {
+    Qt::Key_unknown,                                                                  // no code 0
+    Qt::Key_F1,      Qt::Key_F2,     Qt::Key_F3,      Qt::Key_F4,   Qt::Key_F5,     Qt::Key_F6,
+    Qt::Key_F7,      Qt::Key_F8,     Qt::Key_F9,      Qt::Key_F10,  Qt::Key_F11,    Qt::Key_F12,
+    Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Up,    Qt::Key_Down, Qt::Key_Left,   Qt::Key_Right,
+    Qt::Key_Insert,  Qt::Key_unknown, Qt::Key_Home,   Qt::Key_unknown, Qt::Key_End, Qt::Key_PageUp,
+    Qt::Key_PageDown,
+};
+
+// The command's shortcut as Qt names keys; empty without one.
+QKeySequence MenuShortcut(const NativeMenuItem& item) {
+  QKeyCombination key(Qt::Key_unknown);
+  const QString label = toQString(item.keyEquivalent);
+  if (item.specialKey > 0 && item.specialKey < static_cast<int>(std::size(kSpecialKeys))) {
+    key = QKeyCombination(kSpecialKeys[item.specialKey]);
+  } else if (label == "numpad add") {
+    key = QKeyCombination(Qt::KeypadModifier, Qt::Key_Plus);
+  } else if (label == "numpad subtract") {
+    key = QKeyCombination(Qt::KeypadModifier, Qt::Key_Minus);
+  } else if (label.size() == 1) {
+    // Qt's code of a character key is its character, letters in upper case.
+    key = QKeyCombination(static_cast<Qt::Key>(label.front().toUpper().unicode()));
+  } else if (!label.isEmpty()) {
+    const QKeySequence named = QKeySequence::fromString(label, QKeySequence::PortableText);
+    if (named.count() == 1) key = named[0];
+  }
+  if (key.key() == Qt::Key_unknown) return {};
+  Qt::KeyboardModifiers modifiers = key.keyboardModifiers();
+  if (item.keyModifiers & 1) modifiers |= Qt::MetaModifier;
+  if (item.keyModifiers & 2) modifiers |= Qt::ShiftModifier;
+  if (item.keyModifiers & 4) modifiers |= Qt::AltModifier;
+  if (item.keyModifiers & 8) modifiers |= Qt::ControlModifier;
+  return QKeySequence(QKeyCombination(modifiers, key.key()));
+}
+
 void AddCommand(QMenu& menu, const NativeMenuItem& item) {
   QAction* action = menu.addAction(toQString(item.label));
+  // Shown in the menu's shortcut column, popup menus included; pressed while
+  // the menu is open it chooses the command, as a click does.
+  action->setShortcut(MenuShortcut(item));
+  action->setShortcutContext(Qt::WidgetShortcut);
+  action->setShortcutVisibleInContextMenu(true);
   action->setData(toQString(item.intent));
   action->setEnabled(item.enabled);
   // Styles draw an empty box beside every checkable action: only checked ones are.
@@ -27,7 +70,8 @@ void AddCommand(QMenu& menu, const NativeMenuItem& item) {
   }
 }
 
-void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items) {
+void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items, Qt::LayoutDirection direction) {
+  menu.setLayoutDirection(direction);
   for (const NativeMenuItem& item : items) {
     switch (item.kind) {
       case NativeMenuItem::Kind::divider:
@@ -35,7 +79,7 @@ void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items) {
         break;
       case NativeMenuItem::Kind::submenu: {
         QMenu* submenu = menu.addMenu(toQString(item.label));
-        AddItems(*submenu, item.items);
+        AddItems(*submenu, item.items, direction);
         // A submenu without entries would open onto nothing.
         submenu->menuAction()->setEnabled(!item.items.empty());
         break;
@@ -75,7 +119,7 @@ QtMenuPresenter::~QtMenuPresenter() = default;
 void QtMenuPresenter::show(const NativeMenu& menu, Point screenPosition,
                            std::function<void(std::string intent)> done) {
   auto* popup = new QMenu;
-  AddItems(*popup, menu.items);
+  AddItems(*popup, menu.items, menu.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
   open_->add(popup);
 
   auto answer = std::make_shared<std::function<void(std::string)>>(std::move(done));

@@ -50,6 +50,18 @@ void QtPrintDevice::end() {
   if (painting_) painting_->painter.end();
 }
 
+PrintChoice ChoiceOfPrinter(const QPrinter& chosen) {
+  PrintChoice made;
+  made.pageRange = chosen.printRange() == QPrinter::PageRange;
+  made.firstPage = chosen.fromPage();
+  made.lastPage = chosen.toPage();
+  made.copies = std::max(chosen.copyCount(), 1);
+  made.collate = chosen.collateCopies();
+  // The dialog's Reverse leaves the order to the program that prints.
+  made.reverse = chosen.pageOrder() == QPrinter::LastPageFirst;
+  return made;
+}
+
 QtPrinting::~QtPrinting() { cancelDialogs(); }
 
 void QtPrinting::showPrintDialog(int pageCount, std::function<void(std::optional<PrintChoice>)> done) {
@@ -64,15 +76,7 @@ void QtPrinting::showPrintDialog(int pageCount, std::function<void(std::optional
   auto choice = std::make_shared<std::optional<PrintChoice>>();
   QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog, choice, &chosen = **printer](int result) {
     std::erase(dialogs_, dialog);
-    if (result == QDialog::Accepted) {
-      PrintChoice made;
-      made.pageRange = chosen.printRange() == QPrinter::PageRange;
-      made.firstPage = chosen.fromPage();
-      made.lastPage = chosen.toPage();
-      made.copies = std::max(chosen.copyCount(), 1);
-      made.collate = chosen.collateCopies();
-      *choice = std::move(made);
-    }
+    if (result == QDialog::Accepted) *choice = ChoiceOfPrinter(chosen);
     dialog->deleteLater();
   });
   QObject::connect(dialog, &QObject::destroyed,

@@ -32,6 +32,9 @@ class QtPrintDevice final : public PrintDevice {
   bool firstPage_ = true;
 };
 
+// The choices a print dialog left on its printer, without the device.
+PrintChoice ChoiceOfPrinter(const QPrinter& chosen);
+
 // The print dialog of Qt, shown without a nested event loop.
 class QtPrinting final : public Printing {
  public:

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QWindow;
+
+namespace gui {
+
+// Tells the user of files that were not opened: each message on standard
+// error, and all of them in one message box that does not wait for an answer,
+// kept above `window` when one is given.
+void TellRefusedNames(const std::vector<std::string>& messages, QWindow* window = nullptr);
+
+}  // namespace gui
