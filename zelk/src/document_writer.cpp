@@ -21,6 +21,7 @@
 #include "mupdf_context.h"
 #include "pdf_file.h"
 #include "temporary_file.h"
+#include "widget_appearances.h"
 #include "wire.h"
 
 namespace zelk {
@@ -165,12 +166,15 @@ WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
     // from, whose cross-reference it must go on pointing back to; MuPDF
     // would point later saves at the section it has just written.
     const int64_t startxref = doc->startxref;
+    // Put back once written, also when the writing failed.
+    auto withheld = std::make_unique<WithheldPasswords>(ctx, doc);
     fz_try(ctx) {
       // Only the changes follow the original bytes; with none, nothing does.
       if (!outcome.incremental || doc->num_incremental_sections > 0) pdf_write_document(ctx, doc, out, &options);
       fz_close_output(ctx, out);
     }
     fz_always(ctx) {
+      withheld.reset();
       if (outcome.incremental) doc->startxref = startxref;
     }
     fz_catch(ctx) { fz_rethrow(ctx); }
