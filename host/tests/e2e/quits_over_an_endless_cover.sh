@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs the program with the real application library, headless, over a
-# history whose one document is a page of 3 KB that asks for 10^12
+# history of a sample document and a page of 3 KB that asks for 10^12
 # rectangles (form XObjects nested twelve deep, each drawing the next ten
-# times). Once the thumbnail worker has the file open for the start page's
-# cover, one SIGTERM ends the program with 0. The limits below only end a
+# times). The start removes the page pictures of a run that is over. Once
+# the sample's cover is a picture in the run's pictures folder and the
+# thumbnail worker has the endless file open, one SIGTERM ends the program
+# with 0, and the run's pictures are gone. The limits below only end a
 # hang: a loaded machine running the sanitizer build can be slow.
 set -u
 program=$1
 application=$2
+sample=$3
 folder=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$folder"' EXIT
@@ -40,21 +43,33 @@ pdf += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n" + "".join(f"{o:010d}
 pdf += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{start}\n%%EOF\n"
 open(sys.argv[1], "w").write(pdf)
 PY
-echo "{\"items\": [{\"url\": \"$folder/endless.pdf\", \"visitedAt\": 1765000000000000}]}" \
-  >"$folder/config/Folivra/history.json"
+cp "$sample" "$folder/sample.pdf"
+echo "{\"items\": [{\"url\": \"$folder/sample.pdf\", \"visitedAt\": 1766000000000000},
+  {\"url\": \"$folder/endless.pdf\", \"visitedAt\": 1765000000000000}]}" >"$folder/config/Folivra/history.json"
+
+# What a run that is over left: a process number no process has now.
+temporary="$folder/run/folivra-$(id -u)/tmp"
+ended=4194000
+while [ -e "/proc/$ended" ]; do ended=$((ended - 1)); done
+mkdir -p "$temporary/pictures-$ended"
+chmod 700 "$folder/run/folivra-$(id -u)" "$temporary"
+echo png >"$temporary/pictures-$ended/1"
 
 "$folder/Folivra" >"$folder/log" 2>&1 &
 pid=$!
-opened=
+pictures="$temporary/pictures-$pid"
+found=
 for _ in $(seq 1 1200); do
   kill -0 "$pid" 2>/dev/null || fail "program ended early"
-  if ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "$folder/endless.pdf"; then
-    opened=1
+  if [ -n "$(find "$pictures" -type f -size +0 2>/dev/null)" ] &&
+     ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "$folder/endless.pdf"; then
+    found=1
     break
   fi
   sleep 0.1
 done
-[ -n "$opened" ] || fail "the cover's file was never opened"
+[ -n "$found" ] || fail "no cover picture was written, or the endless file was never opened"
+[ -e "$temporary/pictures-$ended" ] && fail "the pictures of a run that is over were left"
 
 kill -TERM "$pid"
 for _ in $(seq 1 1200); do
@@ -66,4 +81,5 @@ wait "$pid"
 status=$?
 pid=
 [ "$status" -eq 0 ] || fail "exit status $status"
+[ -e "$pictures" ] && fail "the run's page pictures were left: $(ls "$pictures")"
 exit 0
