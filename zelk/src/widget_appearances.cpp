@@ -430,13 +430,13 @@ bool isPasswordField(fz_context* ctx, pdf_obj* field) {
 
 fz_layout_block* layOutMaskedValue(fz_context* ctx, pdf_annot* widget, std::vector<size_t>& valueOffsets) {
   fz_layout_block* block = nullptr;
-  if (withMaskedValue(ctx, widget, valueOffsets, [&] { block = pdf_layout_text_widget(ctx, widget); }) !=
-      Masking::done) {
-    fz_drop_layout(ctx, block);
-    valueOffsets.clear();
-    return nullptr;
-  }
-  return block;
+  const Masking masking =
+      withMaskedValue(ctx, widget, valueOffsets, [&] { block = pdf_layout_text_widget(ctx, widget); });
+  if (masking == Masking::done) return block;
+  fz_drop_layout(ctx, block);
+  valueOffsets.clear();
+  // Nothing to hide: the empty field is laid out as it is.
+  return masking == Masking::noValue ? pdf_layout_text_widget(ctx, widget) : nullptr;
 }
 
 namespace {

@@ -46,8 +46,9 @@ bool isPasswordField(fz_context* ctx, pdf_obj* field);
 
 // The password field's value laid out as it is drawn, one mask character
 // for each of the value's characters; `valueOffsets` gets, for each byte
-// of the masked text and its end, the byte offset in the value. Null when
-// the field shows nothing. Throws MuPDF's errors.
+// of the masked text and its end, the byte offset in the value (none for an
+// empty field, laid out as it is). Null when the layout failed. Throws
+// MuPDF's errors.
 fz_layout_block* layOutMaskedValue(fz_context* ctx, pdf_annot* widget, std::vector<size_t>& valueOffsets);
 
 // The values of the document's password fields, and the appearances of
