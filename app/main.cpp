@@ -116,6 +116,8 @@ class StartupRootState : public ui::State<StartupRoot> {
     Prefs::resetForTesting();
     System::resetForTesting();
     window_.reset();
+    // The run's page pictures go with it, those of protected documents too.
+    removeRunPictures();
   }
 
   ui::WidgetRef build(ui::BuildContext& /*context*/) override {

@@ -56,9 +56,13 @@ TEST_F(MessageTraceTest, RecordsNothingUnlessDecidedOn) {
 }
 
 TEST_F(MessageTraceTest, WritesEachChannelsTrafficReplacingThenAppending) {
+  // As an earlier run left them, open to others.
+  std::filesystem::create_directory(temporaryFolder() / "messages");
+  std::filesystem::permissions(temporaryFolder() / "messages", std::filesystem::perms(0755));
   MessageTrace::instance().decide(true);
   std::filesystem::path file = MessageTrace::instance().folder() / "window.log";
   std::ofstream(file) << "from the previous run\n";
+  std::filesystem::permissions(file, std::filesystem::perms(0644));
 
   host.reply("/Config.Load", json{{"values", json::object()}});
   channel.send(json{{"_name", "/Config.Load"}, {"name", "prefs"}});
@@ -68,6 +72,9 @@ TEST_F(MessageTraceTest, WritesEachChannelsTrafficReplacingThenAppending) {
   EXPECT_TRUE(first.starts_with("[SEND]\t{\"_id\":1,\"_name\":\"/Config.Load\",\"name\":\"prefs\"}\n")) << first;
   EXPECT_NE(first.find("[RECV]\t{\"_name\":\"/Window.OnResized\",\"maximized\":false}\n"), std::string::npos);
   EXPECT_NE(first.find("[SEND/RESP] {\"values\":{}}\n"), std::string::npos);
+  // The trace tells what the user did: the folder and its files are the user's alone.
+  EXPECT_EQ(std::filesystem::status(MessageTrace::instance().folder()).permissions(), std::filesystem::perms(0700));
+  EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0600));
 
   host.send(json{{"_name", "/Window.OnEnterFullScreen"}});
   std::string second = traceAfterFlush("window.log");

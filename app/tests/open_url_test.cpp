@@ -24,6 +24,15 @@ TEST(OpenURL, OpensWebAndMailAddressesAndTagsTheProductsSite) {
       {"https://folivra.app.example.org/", "https://folivra.app.example.org/"},
       {"https://notfolivra.app/", "https://notfolivra.app/"},
       {"mailto:help@folivra.app", "mailto:help@folivra.app"},
+      // Parameters that would make a mail program take in a local file go;
+      // the others stay in their order.
+      {"mailto:a@example.org?attach=/etc/passwd", "mailto:a@example.org"},
+      {"mailto:a@example.org?subject=Hi&ATTACHMENT=%2Fetc%2Fpasswd&body=x", "mailto:a@example.org?subject=Hi&body=x"},
+      {"mailto:a@example.org?att%61ch=/etc/passwd&cc=b@example.org", "mailto:a@example.org?cc=b@example.org"},
+      {"mailto:a@example.org?attachments=a&attach&insert=/etc/passwd&to=c@example.org",
+       "mailto:a@example.org?to=c@example.org"},
+      {"mailto:a@example.org?%zz=1&subject=attach", "mailto:a@example.org?subject=attach"},
+      {"mailto:a@example.org?subject=x&&body=y", "mailto:a@example.org?subject=x&body=y"},
       {"ftp://example.org/file", ""},
       {"file:///etc/passwd", ""},
       {"example.org/path", ""},

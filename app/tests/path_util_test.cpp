@@ -1,6 +1,8 @@
 #include "base/src/path_util.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -134,6 +136,74 @@ TEST_F(PathUtilTest, GivesNewNamesAndSkipsTakenOnes) {
   EXPECT_EQ(names.size(), 50u);
   EXPECT_TRUE(fs::is_regular_file(second));  // reserved, for the caller to replace
   EXPECT_EQ(permissionsOf(second), 0600);
+}
+
+}  // namespace
+}  // namespace folivra
+
+namespace folivra {
+namespace {
+
+bool inMemoryFolder(const fs::path& folder) {
+  struct statfs facts {};
+  return ::statfs(folder.c_str(), &facts) == 0 && (facts.f_type == TMPFS_MAGIC || facts.f_type == RAMFS_MAGIC);
+}
+
+// A process number no process has now.
+pid_t endedProcess() {
+  for (pid_t pid = 4194000; pid > 1000; --pid) {
+    if (!fs::exists("/proc/" + std::to_string(pid))) return pid;
+  }
+  return 0;
+}
+
+// Page pictures go into a folder of their run, which the run's end removes;
+// a start removes the folders of runs that are over, and nothing else.
+TEST_F(PathUtilTest, PicturesLiveInTheirRunsFolderWhichGoesWithTheRun) {
+  const fs::path tmp = userFolder() / "tmp";
+  const pid_t ended = endedProcess();
+  ASSERT_GT(ended, 0);
+  const std::vector<std::string> kept = {"pictures-1", "pictures-x", "pictures-", "7"};
+  fs::create_directories(tmp / ("pictures-" + std::to_string(ended)));
+  std::ofstream(tmp / ("pictures-" + std::to_string(ended)) / "3") << "png";
+  for (const std::string& name : kept) fs::create_directories(tmp / name);
+  ensureGlobalDirectories();
+  EXPECT_FALSE(fs::exists(tmp / ("pictures-" + std::to_string(ended))));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(tmp / name)) << name;
+
+  const std::optional<std::string> picture = generatePicturePath(false);
+  ASSERT_TRUE(picture);
+  const fs::path run = tmp / ("pictures-" + std::to_string(getpid()));
+  EXPECT_EQ(fs::path(*picture).parent_path(), run);
+  EXPECT_TRUE(fs::exists(*picture));
+  EXPECT_EQ(permissionsOf(run), 0700);
+  EXPECT_NE(generatePicturePath(false), picture);
+  removeRunPictures();
+  EXPECT_FALSE(fs::exists(run));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(tmp / name)) << name;
+}
+
+// A protected document's pictures are made only where files stay in memory.
+TEST_F(PathUtilTest, PicturesOfAProtectedDocumentNeverGoToADisk) {
+  struct Case {
+    fs::path runtime;
+    bool inMemory;
+  } cases[] = {{"/dev/shm", true}, {scratch.path() / "run", false}};
+  for (const Case& c : cases) {
+    if (!fs::is_directory(c.runtime.parent_path()) || inMemoryFolder(c.runtime.parent_path()) != c.inMemory) {
+      continue;  // this machine has no such place
+    }
+    ScratchFolder place;
+    const fs::path runtime = c.inMemory ? fs::path("/dev/shm") / place.path().filename() : c.runtime;
+    fs::create_directories(runtime);
+    resetGlobalDirectoriesForTesting();
+    ScopedVariable runtimeSetting{"XDG_RUNTIME_DIR", runtime};
+    ensureGlobalDirectories();
+    EXPECT_EQ(generatePicturePath(true).has_value(), c.inMemory) << runtime;
+    EXPECT_TRUE(generatePicturePath(false).has_value()) << runtime;
+    removeRunPictures();
+    if (c.inMemory) fs::remove_all(runtime);
+  }
 }
 
 }  // namespace

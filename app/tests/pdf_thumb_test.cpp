@@ -1,3 +1,6 @@
+#include <linux/magic.h>
+#include <sys/statfs.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -45,7 +48,7 @@ class ThumbTest : public EditorFixture {
 
   testing::ScratchFolder scratch;
   testing::TemporaryFolderScope temporaryFolderScope{scratch.path()};
-  URI file{"/docs/a.pdf", "secret"};
+  URI file{"/docs/a.pdf", ""};
 };
 
 TEST_F(ThumbTest, NewestBatchAndTopPageGoFirstFiveAtATime) {
@@ -210,7 +213,26 @@ TEST_F(ThumbTest, RequestsAskForTheShownPixels) {
   EXPECT_EQ(engine.receivedNamed("/Thumb.Load")[0]["url"], "");
   EXPECT_EQ(ThumbService::ramKey(5, 2, 0, {kThumbHeight, kThumbWidth}), "5/2/0:258x200");
   EXPECT_EQ(ThumbService::fileKey(file, 3), "/docs/a.pdf#3:200x258");
-  EXPECT_EQ(thumbService().get(false, file, 3)->toString(), "#3/G0 /docs/a.pdf");
+  EXPECT_EQ(thumbService().get(false, URI{"/docs/a.pdf", "secret"}, 3)->toString(), "#3/G0 /docs/a.pdf");
+}
+
+// A page of a protected document is never drawn into a file on a disk (the
+// test's temporary folder is one): its thumbnail stays empty, and the queue
+// goes on.
+TEST_F(ThumbTest, AProtectedDocumentsPagesAreNotDrawnIntoFilesOnADisk) {
+  struct statfs facts {};
+  ASSERT_EQ(::statfs(temporaryFolder().c_str(), &facts), 0);
+  if (facts.f_type == TMPFS_MAGIC || facts.f_type == RAMFS_MAGIC) GTEST_SKIP() << "the temporary folder is in memory";
+  const URI locked{"/docs/locked.pdf", "secret"};
+  thumbService().request({thumbService().get(false, locked, 0), thumbService().get(false, file, 0)});
+  loop.runUntilIdle();
+  const std::vector<json> loads = host.receivedNamed("/Thumb.Load");
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0]["url"], file.url);
+  const std::shared_ptr<ThumbData> empty = thumbService().get(false, locked, 0);
+  EXPECT_EQ(empty->output(), "");
+  EXPECT_FALSE(empty->loaded());
+  EXPECT_FALSE(empty->loading());
 }
 
 TEST_F(ThumbTest, PagesShowTheFilesThumbnailUntilStale) {

@@ -51,7 +51,13 @@ const std::string& ConfigStore::folder() {
     // Without a settings folder the stores lie beside the program itself.
     folder_ = configDir.empty() ? files_.executableDir()
                                 : (std::filesystem::path(configDir) / ProductIdentifier()).string();
-    files_.createDirectories(folder_);
+    // The stores say what the user read and where: the settings folder is
+    // the user's alone. The program's own folder is left as it is.
+    if (configDir.empty()) {
+      files_.createDirectories(folder_);
+    } else {
+      files_.createPrivateDirectories(folder_);
+    }
     RemoveLeftoverTemporaries();
   });
   return folder_;

@@ -22,6 +22,8 @@ class ThumbDocument {
   // failed, or the file was rewritten since (another modification time or
   // size). Nothing when the file does not open.
   RasterDocument* Open(PdfRasterizer& rasterizer);
+  // Closes the document; the next Open opens it anew.
+  void Close() { document_.reset(); }
 
  private:
   struct Stamp {

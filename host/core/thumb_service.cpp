@@ -45,15 +45,19 @@ void DarkenBitmap(std::vector<std::uint8_t>& bgra, float value) {
   }
 }
 
-ThumbService::ThumbService(const ThumbPorts& ports) : ports_(ports), worker_([this] { WorkerLoop(); }) {}
+ThumbService::ThumbService(const ThumbPorts& ports, std::chrono::milliseconds budget)
+    : ports_(ports), budget_(budget), worker_([this] { WorkerLoop(); }), watch_([this] { WatchLoop(); }) {}
 
 ThumbService::~ThumbService() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
+    // The worker clears this under the lock before the document can go.
+    if (drawing_) drawing_->abort();
   }
   wake_.notify_all();
   worker_.join();
+  watch_.join();
 }
 
 void ThumbService::Enqueue(ThumbTaskProvider& window, std::weak_ptr<const bool> alive, const json& request) {
@@ -101,6 +105,38 @@ void ThumbService::WorkerLoop() {
   }
 }
 
+void ThumbService::WatchLoop() {
+  std::unique_lock lock(mutex_);
+  while (!stop_) {
+    if (!drawing_ || overran_) {
+      wake_.wait(lock);
+    } else if (std::chrono::steady_clock::now() >= deadline_) {
+      drawing_->abort();
+      overran_ = true;
+    } else {
+      wake_.wait_until(lock, deadline_);
+    }
+  }
+}
+
+std::optional<std::vector<std::uint8_t>> ThumbService::DrawWithinBudget(RasterDocument& document, int pageIndex,
+                                                                         int width, int height, bool& overran) {
+  {
+    std::lock_guard lock(mutex_);
+    drawing_ = &document;
+    deadline_ = std::chrono::steady_clock::now() + budget_;
+    overran_ = false;
+    // A stop that came before the drawing began ends it as well.
+    if (stop_) document.abort();
+  }
+  wake_.notify_all();
+  auto pixels = document.renderPage(pageIndex, width, height);
+  std::lock_guard lock(mutex_);
+  drawing_ = nullptr;
+  overran = overran_;
+  return pixels;
+}
+
 void ThumbService::Run(ThumbTask& task) {
   const auto start = std::chrono::steady_clock::now();
   const auto error = Render(task);
@@ -123,7 +159,13 @@ std::optional<std::string> ThumbService::Render(ThumbTask& task) {
     return "the document has no page " + std::to_string(task.pageIndex);
   const int width = static_cast<int>(task.width);
   const int height = static_cast<int>(task.height);
-  auto pixels = document->renderPage(static_cast<int>(task.pageIndex), width, height);
+  bool overran = false;
+  auto pixels = DrawWithinBudget(*document, static_cast<int>(task.pageIndex), width, height, overran);
+  if (overran) {
+    // An ended document draws nothing more.
+    task.document->Close();
+    return "the page took longer than " + std::to_string(budget_.count()) + " ms to draw";
+  }
   if (!pixels) return "the page could not be drawn";
   if (task.dark) DarkenBitmap(*pixels, task.darkExclusionValue);
   return WritePng(*pixels, width, height, task.output);
@@ -153,7 +195,7 @@ void ThumbService::DeliverFinished(const std::shared_ptr<Finished>& finished) {
 
 void ThumbServiceSlot::StartThumbService() {
   if (service_) std::abort();
-  service_ = std::make_unique<ThumbService>(ports_);
+  service_ = std::make_unique<ThumbService>(ports_, budget_);
 }
 
 void ThumbServiceSlot::StopThumbService() {

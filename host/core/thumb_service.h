@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -18,6 +19,7 @@ class FileSystem;
 class ImageCodec;
 class MainThreadDispatcher;
 class PdfRasterizer;
+class RasterDocument;
 class ServiceTable;
 class ThumbDocument;
 struct ThumbTask;
@@ -68,15 +70,21 @@ struct ThumbPorts {
   MainThreadDispatcher& mainThread;
 };
 
+// How long one page may take to draw for a thumbnail: a small file can ask
+// for more drawing than any machine does in a day.
+inline constexpr std::chrono::milliseconds kThumbBudget{10000};
+
 // Renders pages of PDF files into PNG files on one worker thread, one request
 // at a time in the order they arrived, and answers each with "RE:/Thumb.Load"
-// through the main thread while its window exists.
+// through the main thread while its window exists. A page that is still
+// being drawn once its budget is spent is given up, and so is its document,
+// which the next request opens anew.
 class ThumbService {
  public:
-  // Starts the worker.
-  explicit ThumbService(const ThumbPorts& ports);
-  // Lets a page being drawn finish, then ends the worker; requests still
-  // queued or waiting for their reply get none.
+  // Starts the worker and the watch over its budget.
+  explicit ThumbService(const ThumbPorts& ports, std::chrono::milliseconds budget = kThumbBudget);
+  // Ends a page being drawn, then the worker: it never waits for a drawing
+  // to finish. Requests still queued or waiting for their reply get none.
   ~ThumbService();
   ThumbService(const ThumbService&) = delete;
   ThumbService& operator=(const ThumbService&) = delete;
@@ -92,7 +100,12 @@ class ThumbService {
   };
 
   void WorkerLoop();
+  // Ends a drawing that outlasts its budget.
+  void WatchLoop();
   void Run(ThumbTask& task);
+  // The page's pixels, or the error; ended at the budget or the service's stop.
+  std::optional<std::vector<std::uint8_t>> DrawWithinBudget(RasterDocument& document, int pageIndex, int width,
+                                                            int height, bool& overran);
   // Gives the error, or nothing once the picture is written.
   std::optional<std::string> Render(ThumbTask& task);
   std::optional<std::string> WritePng(const std::vector<std::uint8_t>& bgra, int width, int height,
@@ -100,20 +113,28 @@ class ThumbService {
   static void DeliverFinished(const std::shared_ptr<Finished>& finished);
 
   ThumbPorts ports_;
+  std::chrono::milliseconds budget_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
+  // The document being drawn, with when its budget ends and whether the
+  // watch ended it.
+  RasterDocument* drawing_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_;
+  bool overran_ = false;
   std::deque<std::unique_ptr<ThumbTask>> pending_;
   // Shared with the posted deliveries, which find it gone once the service is.
   std::shared_ptr<Finished> finished_ = std::make_shared<Finished>();
   std::thread worker_;
+  std::thread watch_;
 };
 
 // The process's one thumbnail service: it runs from the engine's start to its
 // shutdown. Main thread only.
 class ThumbServiceSlot {
  public:
-  explicit ThumbServiceSlot(const ThumbPorts& ports) : ports_(ports) {}
+  explicit ThumbServiceSlot(const ThumbPorts& ports, std::chrono::milliseconds budget = kThumbBudget)
+      : ports_(ports), budget_(budget) {}
   // A service still running at the program's end stops as at shutdown.
   ~ThumbServiceSlot() = default;
 
@@ -126,6 +147,7 @@ class ThumbServiceSlot {
 
  private:
   ThumbPorts ports_;
+  std::chrono::milliseconds budget_;
   std::unique_ptr<ThumbService> service_;
 };
 

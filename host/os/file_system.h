@@ -69,6 +69,9 @@ class FileSystem {
   virtual void remove(const std::string& path) = 0;
   // Creates the folder and its missing parents; failures show in later writes.
   virtual void createDirectories(const std::string& path) = 0;
+  // As createDirectories, and the folder itself, new or not, is one only
+  // the user may enter (the parents are left as they are).
+  virtual void createPrivateDirectories(const std::string& path) = 0;
   // The regular files directly in the folder, not symbolic links; none when
   // it cannot be read.
   virtual std::vector<FolderEntry> listFiles(const std::string& folder) = 0;

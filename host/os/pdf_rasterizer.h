@@ -27,6 +27,9 @@ class RasterDocument {
   // B, G, R, A bytes (opaque), top row first; nothing when there is no such
   // page, a side is outside 1 to kMaxRasterSide, or drawing failed.
   virtual std::optional<std::vector<std::uint8_t>> renderPage(int pageIndex, int width, int height) = 0;
+  // Any thread, while the document exists: a drawing under way on another
+  // thread ends soon (and gives nothing), and so does every later one.
+  virtual void abort() = 0;
 };
 
 // The largest side, in pixels, that a page is drawn at.

@@ -236,11 +236,13 @@ TEST(ConfigStoreFolder, IsMadeOnceInTheSettingsFolderElseBesideTheProgram) {
   files.configDirectory = "/elsewhere";
   EXPECT_EQ(stores.PathOf("a"), "/home/user/.config/Folivra/a.json");
   EXPECT_EQ(files.directories, std::set<std::string>{"/home/user/.config/Folivra"});
+  EXPECT_EQ(files.privateDirectories, std::set<std::string>{"/home/user/.config/Folivra"});
 
   FakeFileSystem withoutSettings;
   withoutSettings.configDirectory = "";
   ConfigStore besideProgram(withoutSettings);
   EXPECT_EQ(besideProgram.PathOf("a"), "/opt/folivra/a.json");
+  EXPECT_TRUE(withoutSettings.privateDirectories.empty()) << "the program's folder stays as it is";
 }
 
 TEST_F(ConfigStoreTest, ChannelMethods) {

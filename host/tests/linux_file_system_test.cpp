@@ -55,6 +55,23 @@ class FileSizeLimit {
   void (*previousHandler_)(int);
 };
 
+// A private folder is the user's alone, whether it is new or was left open
+// by an earlier run; its parents stay as they are.
+TEST_F(LinuxFileSystemTest, PrivateFoldersAreTheUsersAlone) {
+  const auto mode = [](const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  fs::create_directory(path("old"));
+  fs::permissions(path("old"), fs::perms(0755));
+  for (const std::string folder : {path("new/settings"), path("old")}) {
+    files.createPrivateDirectories(folder);
+    EXPECT_EQ(mode(folder), 0700u) << folder;
+  }
+  EXPECT_TRUE(fs::is_directory(path("new")));
+}
+
 TEST_F(LinuxFileSystemTest, WritesReadsAndRemoves) {
   const auto file = path("a.json");
   EXPECT_FALSE(files.read(file));

@@ -2,6 +2,8 @@
 
 #include <QtGui/QImage>
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "host/core/thumb_document.h"
@@ -19,6 +21,44 @@ namespace {
 using nlohmann::json;
 
 std::string SamplePdf(const std::string& name) { return std::string(test_paths::samplePdfs()) + "/" + name; }
+
+// A page of 3 KB that asks for 10^12 rectangles: twelve levels of form
+// XObjects, each drawing the next ten times.
+void WriteEndlessPage(const std::string& path) {
+  constexpr int kLevels = 12;
+  std::string names;
+  for (int i = 0; i < kLevels; ++i) names += "/F" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
+  const auto tenTimes = [](const std::string& op) {
+    std::string ops;
+    for (int i = 0; i < 10; ++i) ops += op + " ";
+    return ops;
+  };
+  const auto stream = [](const std::string& dictionary, const std::string& body) {
+    return "<< " + dictionary + " /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
+  };
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << " + names +
+          ">> >> >>",
+      stream("", tenTimes("/F0 Do"))};
+  for (int i = 0; i < kLevels; ++i) {
+    objects.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << " + names +
+                                 ">> >>",
+                             i + 1 < kLevels ? tenTimes("/F" + std::to_string(i + 1) + " Do") : "0 0 1 1 re f"));
+  }
+  std::string pdf = "%PDF-1.7\n";
+  std::string table = "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "%010zu 00000 n \n", pdf.size());
+    table += offset;
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t start = pdf.size();
+  pdf += table + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(start) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
+}
 
 // The engine's rasterizer, counting the documents it opened.
 struct CountingRasterizer final : PdfRasterizer {
@@ -183,6 +223,34 @@ TEST_F(ThumbServiceTest, StopDropsTheRequestsNotAnsweredYet) {
   enqueue(requester, 6);
   waitForReplies(1);
   EXPECT_EQ(sent[0]["_to"], 6);
+}
+
+TEST_F(ThumbServiceTest, APageOverItsBudgetIsGivenUpWithItsDocument) {
+  const std::string endless = folder / "endless.pdf";
+  WriteEndlessPage(endless);
+  ThumbServiceSlot budgeted({rasterizer, images, disk, host.mainThread}, std::chrono::milliseconds(100));
+  budgeted.StartThumbService();
+  for (std::int64_t id = 1; id <= 2; ++id) {
+    budgeted.Current()->Enqueue(requester, requester.alive, request(id, {{"url", endless}, {"pageIndex", 0}}));
+    waitForReplies(id);
+    EXPECT_EQ(sent.back()["_success"], false);
+    EXPECT_EQ(sent.back()["_error"], "the page took longer than 100 ms to draw");
+    // The ended document draws nothing more: the next request opens the file anew.
+    EXPECT_EQ(rasterizer.opens, id);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "t.png"));
+}
+
+TEST_F(ThumbServiceTest, StopEndsAPageBeingDrawn) {
+  const std::string endless = folder / "endless.pdf";
+  WriteEndlessPage(endless);
+  enqueue(requester, 1, {{"url", endless}, {"pageIndex", 0}});
+  while (rasterizer.opens == 0) std::this_thread::yield();
+  // Within the default budget: the stop itself ends the drawing, or this
+  // test would not end.
+  slot.StopThumbService();
+  host.runPosted();
+  EXPECT_TRUE(sent.empty());
 }
 
 // Through the window channel: the window holds the document of its last

@@ -163,6 +163,10 @@ ZELK_API int ZELK_RasterPageSize(ZELKRaster *r, int pageIndex, double *width, do
  * (the rows' contents are then unspecified). */
 ZELK_API int ZELK_RasterRenderPage(ZELKRaster *r, int pageIndex, int32_t width, int32_t height, int darkValue,
                                    uint8_t *rows, int32_t stride);
+/* Ends a drawing of `r` under way on another thread soon (it fails), and
+ * makes every later drawing of `r` fail at once: the document is then good
+ * only for closing. Any thread, until ZELK_RasterClose. NULL is allowed. */
+ZELK_API void ZELK_RasterAbort(ZELKRaster *r);
 /* Frees the document. NULL is allowed. */
 ZELK_API void ZELK_RasterClose(ZELKRaster *r);
 

@@ -286,20 +286,20 @@ TaskOutcome compress(const CompressJob& job, TaskControl& control) {
     control.progress(kRewrittenAt + kPackingShare * percent / 100.0);
     return control.cancelled();
   };
-  if (!packObjectStreams(rewritten.path(), job.password, packed.path(), packing, error)) {
+  if (!packObjectStreams(rewritten.path(), job.password, packed.descriptorPath(), packing, error)) {
     return control.cancelled() ? cancelled : TaskOutcome{TaskOutcome::End::failed, error};
   }
   std::error_code failure;
   const auto before = fs::file_size(job.input, failure);
   if (failure) return {TaskOutcome::End::failed, "cannot read the input's size: " + failure.message()};
-  const auto after = fs::file_size(packed.path(), failure);
+  const auto after = fs::file_size(packed.descriptorPath(), failure);
   if (failure || after >= before) {
     // Never a larger file: the input's own bytes instead, all of them.
-    if (!fs::copy_file(job.input, packed.path(), fs::copy_options::overwrite_existing, failure) ||
-        fs::file_size(packed.path(), failure) != before || failure) {
+    if (!fs::copy_file(job.input, packed.descriptorPath(), fs::copy_options::overwrite_existing, failure) ||
+        fs::file_size(packed.descriptorPath(), failure) != before || failure) {
       return {TaskOutcome::End::failed, "cannot copy the input: " + failure.message()};
     }
-  } else if (const std::string fault = writtenFileFault(packed.path(), job.pages, job.password); !fault.empty()) {
+  } else if (const std::string fault = writtenFileFault(packed.descriptorPath(), job.pages, job.password); !fault.empty()) {
     // A packed file cut short is smaller too.
     return {TaskOutcome::End::failed, fault};
   }

@@ -21,6 +21,7 @@
 #include "mupdf_context.h"
 #include "pdf_file.h"
 #include "temporary_file.h"
+#include "widget_appearances.h"
 #include "wire.h"
 
 namespace zelk {
@@ -30,9 +31,57 @@ constexpr const char* kTestingDate = "D:20000101000000+00'00";
 // MuPDF keeps passwords in fixed buffers of this size, terminator included.
 constexpr size_t kPasswordBuffer = 128;
 
-// Copies the bytes the document was opened from into `path`.
-void copyOriginalBytes(fz_context* ctx, pdf_document* doc, const std::string& path) {
-  fz_output* out = fz_new_output_with_path(ctx, path.c_str(), 0);
+int descriptorOfOutput(void* state) { return static_cast<int>(reinterpret_cast<intptr_t>(state)); }
+
+void writeToDescriptor(fz_context* ctx, void* state, const void* data, size_t length) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (length > 0) {
+    const ssize_t written = ::write(descriptorOfOutput(state), bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write: %s", std::strerror(written < 0 ? errno : ENOSPC));
+    bytes += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+void seekDescriptor(fz_context* ctx, void* state, int64_t offset, int whence) {
+  if (::lseek(descriptorOfOutput(state), offset, whence) < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek");
+}
+
+int64_t tellDescriptor(fz_context* ctx, void* state) {
+  const off_t at = ::lseek(descriptorOfOutput(state), 0, SEEK_CUR);
+  if (at < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot tell");
+  return at;
+}
+
+// MuPDF reads back what it wrote (an incremental save's earlier sections):
+// through the process's link to the descriptor, the same file.
+fz_stream* descriptorAsStream(fz_context* ctx, void* state) {
+  const std::string link = "/proc/self/fd/" + std::to_string(descriptorOfOutput(state));
+  return fz_open_file(ctx, link.c_str());
+}
+
+void truncateDescriptor(fz_context* ctx, void* state) {
+  const int fd = descriptorOfOutput(state);
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || ::ftruncate(fd, at) != 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot truncate");
+}
+
+// An output that writes from the start of the open file `fd`, and leaves
+// it open: MuPDF's own file outputs open their file by name.
+fz_output* newDescriptorOutput(fz_context* ctx, int fd) {
+  if (::lseek(fd, 0, SEEK_SET) < 0 || ::ftruncate(fd, 0) != 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot empty the file");
+  fz_output* out =
+      fz_new_output(ctx, 8192, reinterpret_cast<void*>(static_cast<intptr_t>(fd)), writeToDescriptor, nullptr, nullptr);
+  out->seek = seekDescriptor;
+  out->tell = tellDescriptor;
+  out->as_stream = descriptorAsStream;
+  out->truncate = truncateDescriptor;
+  return out;
+}
+
+// Copies the bytes the document was opened from into `out`.
+void copyOriginalBytes(fz_context* ctx, pdf_document* doc, fz_output* out) {
   fz_try(ctx) {
     fz_seek(ctx, doc->file, 0, SEEK_SET);
     unsigned char buffer[1 << 16];
@@ -41,9 +90,7 @@ void copyOriginalBytes(fz_context* ctx, pdf_document* doc, const std::string& pa
       if (n == 0) break;
       fz_write_data(ctx, out, buffer, n);
     }
-    fz_close_output(ctx, out);
   }
-  fz_always(ctx) { fz_drop_output(ctx, out); }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
@@ -89,13 +136,16 @@ WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
   pdf_document* doc = file.document();
   WriteOutcome outcome;
   pdf_write_options options = pdf_default_write_options;
+  fz_output* out = nullptr;
+  fz_var(out);
   fz_try(ctx) {
+    out = newDescriptorOutput(ctx, temporary.descriptor());
     setModDate(ctx, doc, request.modDate);
     outcome.incremental = !request.fullRewrite && !request.newPassword && doc->file &&
                           pdf_can_be_saved_incrementally(ctx, doc);
     if (outcome.incremental) {
       options.do_incremental = 1;
-      copyOriginalBytes(ctx, doc, temporary.path());
+      copyOriginalBytes(ctx, doc, out);
     } else {
       options.do_garbage = 1;  // drops unused objects, keeps the numbers
       options.do_compress = 1;
@@ -116,12 +166,20 @@ WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
     // from, whose cross-reference it must go on pointing back to; MuPDF
     // would point later saves at the section it has just written.
     const int64_t startxref = doc->startxref;
-    fz_try(ctx) { pdf_save_document(ctx, doc, temporary.path().c_str(), &options); }
+    // Put back once written, also when the writing failed.
+    auto withheld = std::make_unique<WithheldPasswords>(ctx, doc);
+    fz_try(ctx) {
+      // Only the changes follow the original bytes; with none, nothing does.
+      if (!outcome.incremental || doc->num_incremental_sections > 0) pdf_write_document(ctx, doc, out, &options);
+      fz_close_output(ctx, out);
+    }
     fz_always(ctx) {
+      withheld.reset();
       if (outcome.incremental) doc->startxref = startxref;
     }
     fz_catch(ctx) { fz_rethrow(ctx); }
   }
+  fz_always(ctx) { fz_drop_output(ctx, out); }
   fz_catch(ctx) {
     outcome = {kFailed, std::string("the document could not be written: ") + fz_caught_message(ctx)};
   }
@@ -132,7 +190,7 @@ WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
   // Counted after the writing, which may have repaired the document and
   // found more of it.
   const std::string fault =
-      writtenFileFault(temporary.path(), realPageCount(doc), request.newPassword.value_or(request.password));
+      writtenFileFault(temporary.descriptorPath(), realPageCount(doc), request.newPassword.value_or(request.password));
   if (!fault.empty()) return {kFailed, fault};
   if (!temporary.replace(target)) {
     return {kUnreadable, std::string("cannot replace the target: ") + std::strerror(errno)};

@@ -539,6 +539,11 @@ void FormSession::focusedRect(const Message& message) {
 }
 
 void FormSession::formCopy(const Message& message, bool cut) {
+  // A password stays where it was typed: the clipboard is open to every
+  // program, and a cut would lose what was not copied.
+  if (isTextFocus() && focus_->widget.password) {
+    return host_.sendToApp(failureReply(message, kWrongState, "a password field's value is not copied"));
+  }
   std::string text;
   if (isTextFocus()) {
     text = focus_->editor->selectedText();

@@ -101,6 +101,7 @@ WidgetInfo infoOf(const RawWidget& raw, const LoadedPage& page, int pageIndex) {
   info.readOnly = (raw.flags & PDF_FIELD_IS_READ_ONLY) != 0;
   info.multiline = info.type == FieldType::text && (raw.flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
   info.editable = info.type == FieldType::comboBox && (raw.flags & PDF_CH_FIELD_IS_EDIT) != 0;
+  info.password = info.type == FieldType::text && (raw.flags & PDF_TX_FIELD_IS_PASSWORD) != 0;
   info.maxLength = raw.maxLength;
   info.rect = page.toPage(raw.rect);
   return info;
@@ -267,9 +268,15 @@ std::vector<FieldLine> textLayout(pdf_document* doc, const WidgetId& id) {
   if (!page.get()) return {};
   fz_layout_block* block = nullptr;
   int lineCount = 0;
+  // A password field is laid out as it is drawn, masked; each masked byte
+  // maps back to its place in the value.
+  std::vector<size_t> valueOffsets;
   fz_var(block);
   fz_try(ctx) {
-    if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) block = pdf_layout_text_widget(ctx, widget);
+    if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) {
+      block = isPasswordField(ctx, pdf_annot_obj(ctx, widget)) ? layOutMaskedValue(ctx, widget, valueOffsets)
+                                                               : pdf_layout_text_widget(ctx, widget);
+    }
   }
   fz_catch(ctx) { block = nullptr; }
   if (!block || !block->head) {
@@ -280,20 +287,25 @@ std::vector<FieldLine> textLayout(pdf_document* doc, const WidgetId& id) {
   // The characters point into the laid-out value, whose first line starts
   // at its first byte.
   const char* base = block->head->p;
+  const auto offsetOf = [&](const char* p) {
+    const size_t at = static_cast<size_t>(p - base);
+    if (valueOffsets.empty()) return at;
+    return valueOffsets[std::min(at, valueOffsets.size() - 1)];
+  };
   std::vector<FieldLine> lines(static_cast<size_t>(lineCount));
   size_t index = 0;
   for (fz_layout_line* line = block->head; line; line = line->next, ++index) {
     FieldLine& out = lines[index];
     const fz_point baseline = fz_transform_point_xy(line->x, line->y, block->matrix);
     // A caret reaches a little above the capitals and below the baseline.
-    out.start = static_cast<size_t>(line->p - base);
+    out.start = offsetOf(line->p);
     out.x = page.toPageX(baseline.x);
     out.top = page.toPageY(baseline.y - line->font_size * 0.9f);
     out.bottom = page.toPageY(baseline.y + line->font_size * 0.25f);
     for (fz_layout_char* c = line->text; c; c = c->next) {
       const fz_point left = fz_transform_point_xy(c->x, line->y, block->matrix);
       const fz_point right = fz_transform_point_xy(c->x + c->advance, line->y, block->matrix);
-      out.glyphs.push_back({static_cast<size_t>(c->p - base), page.toPageX(left.x), page.toPageX(right.x)});
+      out.glyphs.push_back({offsetOf(c->p), page.toPageX(left.x), page.toPageX(right.x)});
     }
   }
   fz_drop_layout(ctx, block);

@@ -42,6 +42,7 @@ struct WidgetInfo {
   bool readOnly = false;
   bool multiline = false;     // text fields
   bool editable = false;      // combo boxes that take typed text
+  bool password = false;      // text fields whose value is a secret: shown masked, never copied
   int maxLength = 0;          // text fields: the most characters, 0 for no limit
   Rect rect;                  // page space
 };

@@ -21,8 +21,22 @@
 
 namespace zelk {
 
+struct StopFlag::Cookie {
+  fz_cookie cookie{};
+};
+
+std::shared_ptr<StopFlag::Cookie> StopFlag::makeCookie() { return std::make_shared<Cookie>(); }
+
+// MuPDF polls this plain int; the atomic accesses keep our side well-defined.
+void StopFlag::raise() { __atomic_store_n(&cookie_->cookie.abort, 1, __ATOMIC_RELAXED); }
+
+bool StopFlag::raised() const { return __atomic_load_n(&cookie_->cookie.abort, __ATOMIC_RELAXED) != 0; }
+
+void* StopFlag::cookie() { return &cookie_->cookie; }
+
 bool drawPage(PdfFile& file, int pageIndex, int width, int height, std::optional<int> darkValue, uint8_t* rows,
-              size_t stride) {
+              size_t stride, StopFlag* stop) {
+  if (stop && stop->raised()) return false;
   if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide || !rows ||
       stride < static_cast<size_t>(width) * 4) {
     return false;
@@ -55,7 +69,8 @@ bool drawPage(PdfFile& file, int pageIndex, int width, int height, std::optional
     // Pictures of the page always show its free texts.
     pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
     if (pdfPage) overlay = file.overlay(pdf_to_num(ctx, pdfPage->obj));
-    runPageForDisplay(ctx, page, device, fz_identity, nullptr, true, overlay.get());
+    runPageForDisplay(ctx, page, device, fz_identity, stop ? static_cast<fz_cookie*>(stop->cookie()) : nullptr, true,
+                      overlay.get());
     fz_close_device(ctx, device);
   }
   fz_always(ctx) {
@@ -64,7 +79,8 @@ bool drawPage(PdfFile& file, int pageIndex, int width, int height, std::optional
     fz_drop_page(ctx, page);
   }
   fz_catch(ctx) { ok = false; }
-  if (!ok) return false;
+  // A stopped drawing is a part of the page only.
+  if (!ok || (stop && stop->raised())) return false;
   for (int y = 0; y < height; ++y) {
     uint8_t* pixel = rows + static_cast<size_t>(y) * stride;
     for (int x = 0; x < width; ++x, pixel += 4) {

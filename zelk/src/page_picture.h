@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 namespace zelk {
 
 class PdfFile;
+struct StopFlag;
 
 // The largest picture side thumbnails and the raster entry draw.
 inline constexpr int kMaxPictureSide = 2048;
@@ -18,9 +20,25 @@ inline constexpr int kMaxPictureSide = 2048;
 // exactly, each axis on its own, into rows of `stride` bytes of B, G, R, A
 // (opaque). With `darkValue` (0 to 255), B, G and R go through the dark
 // mapping. False when the page cannot be drawn, or the size is outside 1 to
-// kMaxPictureSide. Caller holds the file's lock.
+// kMaxPictureSide, or once `stop` (when given) is raised. Caller holds the
+// file's lock.
 bool drawPage(PdfFile& file, int pageIndex, int width, int height, std::optional<int> darkValue, uint8_t* rows,
-              size_t stride);
+              size_t stride, StopFlag* stop = nullptr);
+
+// A flag another thread raises to end a drawing under way: MuPDF polls it
+// between the operators of the page's contents, nested ones included.
+struct StopFlag {
+  // Any thread.
+  void raise();
+  bool raised() const;
+  // The cookie MuPDF polls; its type stays out of this header.
+  void* cookie();
+
+ private:
+  struct Cookie;
+  std::shared_ptr<Cookie> cookie_ = makeCookie();
+  static std::shared_ptr<Cookie> makeCookie();
+};
 
 // Writes a B, G, R, A picture as a PNG file at `path`: into a new file
 // beside it first, then renamed over it, so that `path` is either left as

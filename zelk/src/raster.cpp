@@ -42,7 +42,8 @@ bool rasterRender(ZELKRaster& raster, int pageIndex, int32_t width, int32_t heig
   }
   auto lock = raster.file->lock();
   return drawPage(*raster.file, pageIndex, width, height,
-                  darkValue < 0 ? std::nullopt : std::optional<int>(darkValue), rows, static_cast<size_t>(stride));
+                  darkValue < 0 ? std::nullopt : std::optional<int>(darkValue), rows, static_cast<size_t>(stride),
+                  &raster.stop);
 }
 
 }  // namespace zelk

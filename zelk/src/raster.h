@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "page_picture.h"
 #include "pdf_file.h"
 
 // The raster entry's document: one PDF file whose pages are drawn on
@@ -11,6 +12,8 @@
 struct ZELKRaster {
   std::shared_ptr<zelk::PdfFile> file;
   int pageCount = 0;
+  // Raised by ZELK_RasterAbort, from any thread; never lowered.
+  zelk::StopFlag stop;
 };
 
 namespace zelk {

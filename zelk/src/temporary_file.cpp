@@ -16,6 +16,15 @@ namespace {
 // File names are at most 255 bytes; the temporary name adds 8 to the stem.
 constexpr size_t kMaxStemBytes = 200;
 
+// Whether `name` (followed when `follow`, else taken as it stands) is the
+// open file `fd`.
+bool namesTheOpenFile(int fd, const std::string& name, bool follow) {
+  struct stat open {}, named {};
+  if (::fstat(fd, &open) != 0) return false;
+  if ((follow ? ::stat(name.c_str(), &named) : ::lstat(name.c_str(), &named)) != 0) return false;
+  return S_ISREG(named.st_mode) && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 }  // namespace
 
 TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
@@ -25,34 +34,47 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
   std::string name = (target.parent_path() / ("." + stem + ".XXXXXX")).string();
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
-  const int fd = ::mkstemp(buffer.data());
+  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) {
     error_ = errno;
     return;
   }
-  ::close(fd);
   path_ = buffer.data();
+  // The process's own descriptor link reaches the file itself, never what
+  // stands at its name; without such links the file is not used at all.
+  std::string throughDescriptor = "/proc/self/fd/" + std::to_string(fd);
+  if (!namesTheOpenFile(fd, throughDescriptor, true)) {
+    error_ = ENOENT;
+    ::close(fd);
+    ::unlink(path_.c_str());
+    path_.clear();
+    return;
+  }
+  fd_ = fd;
+  descriptorPath_ = std::move(throughDescriptor);
 }
 
 TemporaryFile::~TemporaryFile() {
+  if (fd_ >= 0) ::close(fd_);
   if (!path_.empty()) ::unlink(path_.c_str());
 }
 
 bool TemporaryFile::replace(const std::filesystem::path& target) {
-  const int fd = ::open(path_.c_str(), O_RDONLY);
-  if (fd < 0) return false;
+  if (fd_ < 0 || path_.empty()) return false;
+  const int fd = fd_;
   // The file replaced keeps who may read it: a private file stays private.
   // A new one is as readable as any new file, not as private as the
   // temporary file is while it is written.
   struct stat existing {};
   const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~folivra::fileCreationMask();
-  if (::fchmod(fd, mode) != 0) {
-    ::close(fd);
+  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return false;
+  // A name swapped for a link or another file would put that in place of
+  // the target.
+  if (!namesTheOpenFile(fd, path_, false)) {
+    errno = ELOOP;
     return false;
   }
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!synced || std::rename(path_.c_str(), target.c_str()) != 0) return false;
+  if (std::rename(path_.c_str(), target.c_str()) != 0) return false;
   path_.clear();
   // The rename itself lasts once the folder is flushed.
   const int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY);

@@ -6,7 +6,9 @@
 namespace zelk {
 
 // A new file beside a target, created exclusively, that is removed unless
-// it was renamed over the target.
+// it was renamed over the target. It is written and read through the
+// descriptor it was created with: in a folder others may write to, its name
+// can be swapped for a link to another file at any time.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& target);
@@ -14,16 +16,26 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  bool made() const { return !path_.empty(); }
+  bool made() const { return fd_ >= 0; }
   int error() const { return error_; }  // errno of a failed creation
+  // The file's name in its folder.
   const std::string& path() const { return path_; }
+  // A name that opens the file made, through its descriptor, whatever was
+  // put at its name since: every reading and writing goes through it.
+  const std::string& descriptorPath() const { return descriptorPath_; }
+  // The descriptor the file was created with, open for reading and writing
+  // while this object lives; -1 when not made.
+  int descriptor() const { return fd_; }
   // Flushes the bytes to the disk and renames the file over `target`,
   // which keeps its permissions; a new target gets those of any new file
-  // (read and write for all, less the process's creation mask).
+  // (read and write for all, less the process's creation mask). Refused
+  // (errno ELOOP) when the name no longer holds the file made.
   bool replace(const std::filesystem::path& target);
 
  private:
   std::string path_;
+  std::string descriptorPath_;
+  int fd_ = -1;
   int error_ = 0;
 };
 

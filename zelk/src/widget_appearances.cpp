@@ -70,6 +70,69 @@ bool appearanceRicherThanValue(fz_context* ctx, pdf_obj* widget) {
   return pdf_dict_get(ctx, actions, PDF_NAME(F)) || pdf_dict_get(ctx, actions, PDF_NAME(K));
 }
 
+// Drawn for each character of a password field's value.
+constexpr char kMaskCharacter = '*';
+
+// The field of the widget that holds its value: the value is inherited.
+// Null when none does. A bounded walk: a malformed field tree may loop.
+pdf_obj* valueHolder(fz_context* ctx, pdf_obj* widget) {
+  pdf_obj* field = widget;
+  for (int depth = 0; field && depth < 32; ++depth, field = pdf_dict_get(ctx, field, PDF_NAME(Parent))) {
+    if (pdf_dict_get(ctx, field, PDF_NAME(V))) return field;
+  }
+  return nullptr;
+}
+
+// One mask character for each character of `utf8`, with the value's byte
+// offset of each (and of the end).
+std::string maskOf(const char* utf8, std::vector<size_t>& valueOffsets) {
+  std::string mask;
+  valueOffsets.clear();
+  const char* p = utf8;
+  while (*p) {
+    valueOffsets.push_back(static_cast<size_t>(p - utf8));
+    int rune = 0;
+    p += fz_chartorune(&rune, p);
+    mask += kMaskCharacter;
+  }
+  valueOffsets.push_back(static_cast<size_t>(p - utf8));
+  return mask;
+}
+
+enum class Masking { noValue, done, failed };
+
+// Runs `work` (which may throw MuPDF's errors) while the password field of
+// `widget` holds the mask in place of its value, then puts the value back.
+// The objects are left clean: the value put back is no change that would
+// have MuPDF draw it. Throws MuPDF's errors only before the mask is made.
+template <typename Work>
+Masking withMaskedValue(fz_context* ctx, pdf_annot* widget, std::vector<size_t>& valueOffsets, const Work& work) {
+  pdf_obj* object = pdf_annot_obj(ctx, widget);
+  pdf_obj* holder = valueHolder(ctx, object);
+  if (!holder) return Masking::noValue;
+  const char* text = pdf_to_text_string(ctx, pdf_dict_get(ctx, holder, PDF_NAME(V)));
+  pdf_obj* value = pdf_keep_obj(ctx, pdf_dict_get(ctx, holder, PDF_NAME(V)));
+  const std::string mask = maskOf(text, valueOffsets);
+  if (mask.empty()) {
+    pdf_drop_obj(ctx, value);
+    return Masking::noValue;
+  }
+  Masking outcome = Masking::done;
+  fz_try(ctx) {
+    pdf_dict_put_text_string(ctx, holder, PDF_NAME(V), mask.c_str());
+    work();
+  }
+  fz_catch(ctx) { outcome = Masking::failed; }
+  fz_try(ctx) {
+    pdf_dict_put(ctx, holder, PDF_NAME(V), value);
+    pdf_clean_obj(ctx, holder);
+    pdf_clean_obj(ctx, object);
+  }
+  fz_catch(ctx) { outcome = Masking::failed; }
+  pdf_drop_obj(ctx, value);
+  return outcome;
+}
+
 bool isVariableTextWidget(enum pdf_widget_type type) {
   return type == PDF_WIDGET_TYPE_TEXT || type == PDF_WIDGET_TYPE_COMBOBOX || type == PDF_WIDGET_TYPE_LISTBOX;
 }
@@ -322,23 +385,36 @@ bool updateWidgetAppearances(fz_context* ctx, pdf_page* page) {
     widget = nullptr;
     allBuilt = false;
   }
+  std::vector<size_t> maskOffsets;
   for (; widget; widget = pdf_next_widget(ctx, widget)) {
     // One broken field leaves the others drawn.
     fz_try(ctx) {
       pdf_obj* object = pdf_annot_obj(ctx, widget);
       const enum pdf_widget_type type = pdf_widget_type(ctx, widget);
-      const bool build = appearanceToBuild(ctx, object, type);
-      if (build) {
-        // MuPDF keeps an appearance that it did not make itself: the
-        // empty one goes first.
-        pdf_dict_del(ctx, object, PDF_NAME(AP));
-        pdf_annot_request_resynthesis(ctx, widget);
-      } else if (isVariableTextWidget(type) || !hasNormalAppearance(ctx, object)) {
-        // Left as the file has it, for its readers to build if they must.
-        allBuilt = false;
+      // A password field's value is drawn masked, whatever appearance the
+      // file gave it: MuPDF would draw it as it is.
+      const Masking masking = type == PDF_WIDGET_TYPE_TEXT && isPasswordField(ctx, object)
+                                  ? withMaskedValue(ctx, widget, maskOffsets, [&] {
+                                      pdf_dict_del(ctx, object, PDF_NAME(AP));
+                                      pdf_annot_request_resynthesis(ctx, widget);
+                                      pdf_update_annot(ctx, widget);
+                                    })
+                                  : Masking::noValue;
+      if (masking == Masking::failed) allBuilt = false;
+      if (masking == Masking::noValue) {
+        const bool build = appearanceToBuild(ctx, object, type);
+        if (build) {
+          // MuPDF keeps an appearance that it did not make itself: the
+          // empty one goes first.
+          pdf_dict_del(ctx, object, PDF_NAME(AP));
+          pdf_annot_request_resynthesis(ctx, widget);
+        } else if (isVariableTextWidget(type) || !hasNormalAppearance(ctx, object)) {
+          // Left as the file has it, for its readers to build if they must.
+          allBuilt = false;
+        }
+        const bool changed = pdf_update_annot(ctx, widget) != 0;
+        if (type == PDF_WIDGET_TYPE_LISTBOX && (build || changed)) writeListBoxAppearance(ctx, widget);
       }
-      const bool changed = pdf_update_annot(ctx, widget) != 0;
-      if (type == PDF_WIDGET_TYPE_LISTBOX && (build || changed)) writeListBoxAppearance(ctx, widget);
     }
     fz_catch(ctx) { allBuilt = false; }
   }
@@ -346,6 +422,86 @@ bool updateWidgetAppearances(fz_context* ctx, pdf_page* page) {
   fz_try(ctx) { pdf_update_page(ctx, page); }
   fz_catch(ctx) {}
   return allBuilt;
+}
+
+bool isPasswordField(fz_context* ctx, pdf_obj* field) {
+  return pdf_name_eq(ctx, pdf_dict_get_inheritable(ctx, field, PDF_NAME(FT)), PDF_NAME(Tx)) &&
+         (pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, field, PDF_NAME(Ff))) & PDF_TX_FIELD_IS_PASSWORD) != 0;
+}
+
+fz_layout_block* layOutMaskedValue(fz_context* ctx, pdf_annot* widget, std::vector<size_t>& valueOffsets) {
+  fz_layout_block* block = nullptr;
+  const Masking masking =
+      withMaskedValue(ctx, widget, valueOffsets, [&] { block = pdf_layout_text_widget(ctx, widget); });
+  if (masking == Masking::done) return block;
+  fz_drop_layout(ctx, block);
+  valueOffsets.clear();
+  // Nothing to hide: the empty field is laid out as it is.
+  return masking == Masking::noValue ? pdf_layout_text_widget(ctx, widget) : nullptr;
+}
+
+namespace {
+
+// The most field tree nodes looked at for password fields, and the deepest.
+constexpr int kMostFieldNodes = 200000;
+constexpr int kDeepestField = 32;
+
+// Collects the values of password fields in the tree below `node` and the
+// appearances of their widgets that show a value. Throws MuPDF's errors.
+void collectPasswordParts(fz_context* ctx, pdf_obj* node, int depth, int& budget,
+                          std::vector<std::pair<pdf_obj*, bool>>& found) {
+  if (!pdf_is_dict(ctx, node) || depth > kDeepestField || --budget < 0) return;
+  if (isPasswordField(ctx, node)) {
+    if (pdf_dict_get(ctx, node, PDF_NAME(V))) found.emplace_back(node, false);
+    pdf_obj* holder = valueHolder(ctx, node);
+    if (pdf_dict_get(ctx, node, PDF_NAME(AP)) && holder &&
+        *pdf_to_text_string(ctx, pdf_dict_get(ctx, holder, PDF_NAME(V)))) {
+      found.emplace_back(node, true);
+    }
+  }
+  pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+  for (int i = 0; i < pdf_array_len(ctx, kids) && budget >= 0; ++i) {
+    collectPasswordParts(ctx, pdf_array_get(ctx, kids, i), depth + 1, budget, found);
+  }
+}
+
+}  // namespace
+
+WithheldPasswords::WithheldPasswords(fz_context* ctx, pdf_document* doc) : ctx_(ctx) {
+  // Every part is found before any is taken: a widget finds its value
+  // through its parents.
+  std::vector<std::pair<pdf_obj*, bool>> found;
+  int budget = kMostFieldNodes;
+  fz_try(ctx) {
+    pdf_obj* fields = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
+    for (int i = 0; i < pdf_array_len(ctx, fields) && budget >= 0; ++i) {
+      collectPasswordParts(ctx, pdf_array_get(ctx, fields, i), 0, budget, found);
+    }
+  }
+  fz_catch(ctx) {}
+  parts_.reserve(found.size());
+  for (const auto& [owner, appearance] : found) {
+    pdf_obj* key = appearance ? PDF_NAME(AP) : PDF_NAME(V);
+    Part part{pdf_keep_obj(ctx, owner), nullptr, appearance};
+    fz_try(ctx) {
+      part.value = pdf_keep_obj(ctx, pdf_dict_get(ctx, owner, key));
+      pdf_dict_del(ctx, owner, key);
+    }
+    fz_catch(ctx) {}
+    parts_.push_back(part);
+  }
+}
+
+WithheldPasswords::~WithheldPasswords() {
+  for (auto part = parts_.rbegin(); part != parts_.rend(); ++part) {
+    fz_try(ctx_) {
+      if (part->value) pdf_dict_put(ctx_, part->owner, part->appearance ? PDF_NAME(AP) : PDF_NAME(V), part->value);
+      pdf_clean_obj(ctx_, part->owner);
+    }
+    fz_catch(ctx_) {}
+    pdf_drop_obj(ctx_, part->value);
+    pdf_drop_obj(ctx_, part->owner);
+  }
 }
 
 bool buildMissingWidgetAppearances(fz_context* ctx, PdfFile& file, AppearanceBuild& build, int pages) {

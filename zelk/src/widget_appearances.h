@@ -3,6 +3,15 @@
 typedef struct fz_context fz_context;
 typedef struct pdf_document pdf_document;
 typedef struct pdf_page pdf_page;
+typedef struct pdf_annot pdf_annot;
+typedef struct pdf_obj pdf_obj;
+// For the layout's type, which has no name to declare; only drawing code
+// includes this header.
+#include <mupdf/fitz.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
 
 namespace zelk {
 
@@ -31,5 +40,40 @@ struct AppearanceBuild {
 // (/NeedAppearances) stops asking only when every widget's appearance was
 // built. Caller holds the file's lock.
 bool buildMissingWidgetAppearances(fz_context* ctx, PdfFile& file, AppearanceBuild& build, int pages);
+
+// Whether the widget or field belongs to a text field flagged as a
+// password field: its value is shown masked, never copied, and never
+// written to a file. Throws MuPDF's errors.
+bool isPasswordField(fz_context* ctx, pdf_obj* field);
+
+// The password field's value laid out as it is drawn, one mask character
+// for each of the value's characters; `valueOffsets` gets, for each byte
+// of the masked text and its end, the byte offset in the value (none for an
+// empty field, laid out as it is). Null when the layout failed. Throws
+// MuPDF's errors.
+fz_layout_block* layOutMaskedValue(fz_context* ctx, pdf_annot* widget, std::vector<size_t>& valueOffsets);
+
+// The values of the document's password fields, and the appearances of
+// their widgets, taken out while the document is written: such values are
+// kept for the session only. Put back by the destructor, which leaves the
+// objects as they were.
+class WithheldPasswords {
+ public:
+  // Never throws: a broken field tree withholds what was found in it.
+  WithheldPasswords(fz_context* ctx, pdf_document* doc);
+  ~WithheldPasswords();
+  WithheldPasswords(const WithheldPasswords&) = delete;
+  WithheldPasswords& operator=(const WithheldPasswords&) = delete;
+
+ private:
+  struct Part {
+    pdf_obj* owner = nullptr;  // kept
+    pdf_obj* value = nullptr;  // kept
+    bool appearance = false;   // /AP, else /V
+  };
+  fz_context* ctx_;
+  std::vector<Part> parts_;
+};
+
 
 }  // namespace zelk

@@ -94,4 +94,8 @@ ZELK_API int ZELK_RasterRenderPage(ZELKRaster* r, int pageIndex, int32_t width, 
   return ok ? 0 : -1;
 }
 
+ZELK_API void ZELK_RasterAbort(ZELKRaster* r) {
+  if (r) r->stop.raise();
+}
+
 ZELK_API void ZELK_RasterClose(ZELKRaster* r) { delete r; }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "engine_harness.h"
 #include "form_blink_clock.h"
@@ -382,6 +384,98 @@ TEST_F(FormAppearances, TheFilesOwnAppearancesStayAndWhatIsLeftUnbuiltStaysAsked
   EXPECT_GT(blue[2], 200);
   EXPECT_LT(blue[0], 60);
   EXPECT_GT(ghostscript.inkFractionIn(kRich.left + 2, kRich.top + 2, kRich.right - 2, kRich.bottom - 2), 0.9);
+
+  const int64_t close = connection.post({{"_name", "/Close"}});
+  connection.waitForReply(close);
+}
+
+// A password field's value is the user's secret: drawn masked (as a plain
+// field of as many stars is), never copied or cut, and never written to a
+// file, while the session keeps it.
+TEST_F(FormAppearances, APasswordFieldIsMaskedNotCopiedAndNotSaved) {
+  TempFolder temp;
+  TestPdfOptions options;
+  options.catalogEntries =
+      "/AcroForm << /Fields [5 0 R 6 0 R] /DA (/Helv 0 Tf 0 g) "
+      "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
+  const std::string widget = "/Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) /FT /Tx ";
+  options.extraObjects = {
+      // The file itself carries a value, with an appearance that shows it.
+      "<< " + widget + "/Ff 8192 /T (secret) /V (Opened42) /Rect [72 672 272 702] /AP << /N 7 0 R >> >>",
+      "<< " + widget + "/T (stars) /V (********) /Rect [72 612 272 642] >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 30] /Resources << /Font << /Helv << /Type /Font /Subtype "
+      "/Type1 /BaseFont /Helvetica >> >> >> /Length 48 >>\nstream\nBT /Helv 18 Tf 2 8 Td (Opened42) Tj ET          "
+      "\nendstream",
+  };
+  TestPage page;
+  page.annots = {"5 0 R", "6 0 R"};
+  writeTestPdf(temp / "form.pdf", {page}, options);
+
+  HostConnection connection;
+  FramePtr frame = firstFrame(connection, temp / "form.pdf");
+  ASSERT_TRUE(frame);
+  const int stars = framePixels(frame.get(), kBob, isDark);
+  EXPECT_GT(stars, 40);
+  EXPECT_EQ(framePixels(frame.get(), kAlice, isDark), stars);
+
+  // Typed over: the field takes the focus and all its text.
+  const auto send = [&](Json message) {
+    message.update({{"timeStamp", 1e9}, {"modifiers", 0}});
+    connection.send(message);
+  };
+  const double x = pageX(100), y = pageY(792 - 105);
+  for (int type : {0, 1}) {
+    send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"button", 0}, {"positionX", x},
+          {"positionY", y}, {"movementX", 0}, {"movementY", 0}, {"clickCount", 1}});
+  }
+  connection.send({{"_name", "selectAll"}});
+  for (char c : std::string("Typed7")) {
+    send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 9}, {"keyCode", 0}, {"character", std::string(1, c)}});
+  }
+  for (const char* name : {"/Form.Copy", "/Form.Cut"}) {
+    const Json reply = connection.waitForReply(connection.post({{"_name", name}}));
+    EXPECT_EQ(reply.value("_success", true), false) << name;
+    EXPECT_FALSE(reply.contains("text")) << name;
+  }
+  connection.send({{"_name", "/Form.KillFocus"}});
+
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  std::ifstream savedFile(saved, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(savedFile)), {}).find("Typed7"), std::string::npos);
+  const auto expanded = temp / "expanded.pdf";
+  ASSERT_EQ(second_reader::run({"qpdf", "--qdf", "--object-streams=disable", saved.string(), expanded.string()})
+                .exitCode,
+            0);
+  std::ifstream file(expanded, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_EQ(bytes.find("Typed7"), std::string::npos);
+  EXPECT_EQ(bytes.find("Opened42"), std::string::npos);
+  EXPECT_NE(bytes.find("/T (secret)"), std::string::npos) << "the field itself stays";
+  const second_reader::Picture picture = second_reader::popplerPicture(saved.string(), 1, 144);
+  ASSERT_FALSE(picture.empty());
+  EXPECT_EQ(picture.inkIn(kAlice.left + 2, kAlice.top + 2, kAlice.right - 2, kAlice.bottom - 2), 0);
+  EXPECT_GT(picture.inkIn(kBob.left, kBob.top, kBob.right, kBob.bottom), 40);
+
+  // The session still has the value: one more character shows seven stars,
+  // where a lost value would show one.
+  for (int type : {0, 1}) {
+    send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"button", 0}, {"positionX", pageX(260)},
+          {"positionY", y}, {"movementX", 0}, {"movementY", 0}, {"clickCount", 1}});
+  }
+  send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 7}, {"keyCode", 35}});
+  send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 9}, {"keyCode", 0}, {"character", "8"}});
+  connection.send({{"_name", "/Form.KillFocus"}});
+  // A view one pixel taller: its frame is the first drawn after all of the above.
+  connection.send(viewMessage(700, 601, 1, 1, 0, 0));
+  for (;;) {
+    frame = connection.waitForFrame();
+    ASSERT_TRUE(frame);
+    if (ZELKFrame_GetHeight(frame.get()) == 601) break;
+  }
+  EXPECT_GT(framePixels(frame.get(), kAlice, isDark), stars * 6 / 8);
+  EXPECT_LT(framePixels(frame.get(), kAlice, isDark), stars);
 
   const int64_t close = connection.post({{"_name", "/Close"}});
   connection.waitForReply(close);

@@ -13,6 +13,7 @@
 
 #include "engine_harness.h"
 #include "object_stream_packing.h"
+#include "temporary_file.h"
 #include "second_reader.h"
 #include "test_pdfs.h"
 
@@ -210,6 +211,48 @@ TEST(FullDiskSaves, ASaveThatMeetsAFullDiskLeavesTheFileAsItWas) {
       EXPECT_EQ(bytesOf(temp / "target.pdf"), original);
       EXPECT_EQ(namesIn(temp / "."), (std::vector<std::string>{"original.pdf", "target.pdf"}));
     }
+  }
+}
+
+}  // namespace
+}  // namespace zelk::testing
+
+namespace zelk::testing {
+namespace {
+
+// The temporary file of a save is written through the descriptor it was
+// made with; its name, which others may swap in a shared folder, is only
+// renamed, and only while it still holds that file.
+TEST(TemporaryFiles, WriteThroughTheirDescriptorAndReplaceOnlyWhileTheirNameHoldsThem) {
+  enum class Swap { none, link, file };
+  for (const Swap swap : {Swap::none, Swap::link, Swap::file}) {
+    TempFolder temp;
+    const auto target = temp / "target.pdf";
+    const auto victim = temp / "victim";
+    std::ofstream(victim) << "victim";
+    std::ofstream(target) << "old";
+    bool replaced = false;
+    {
+      TemporaryFile temporary(target);
+      ASSERT_TRUE(temporary.made());
+      const std::string name = temporary.path();
+      if (swap != Swap::none) std::filesystem::remove(name);
+      if (swap == Swap::link) std::filesystem::create_symlink(victim, name);
+      if (swap == Swap::file) std::ofstream(name) << "planted";
+      std::ofstream(temporary.descriptorPath()) << "new";
+      replaced = temporary.replace(target);
+      if (!replaced) EXPECT_EQ(errno, ELOOP);
+    }
+    const auto text = [](const std::filesystem::path& path) {
+      std::ifstream file(path);
+      return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    EXPECT_EQ(replaced, swap == Swap::none) << int(swap);
+    EXPECT_EQ(text(target), replaced ? "new" : "old") << int(swap);
+    EXPECT_FALSE(std::filesystem::is_symlink(target)) << int(swap);
+    EXPECT_EQ(text(victim), "victim") << int(swap);
+    // Nothing is left at the temporary name, the planted things included.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp / ""), {}), 2) << int(swap);
   }
 }
 

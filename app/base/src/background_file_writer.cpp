@@ -1,8 +1,32 @@
 #include "base/src/background_file_writer.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace folivra {
+namespace {
+
+void writeDiagnosticFile(const std::filesystem::path& path, const std::string& text, bool append) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+  if (fd < 0) return;
+  if (::fchmod(fd, 0600) == 0) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+      const ssize_t written = ::write(fd, data, left);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) break;
+      data += written;
+      left -= static_cast<std::size_t>(written);
+    }
+  }
+  ::close(fd);
+}
+
+}  // namespace
 
 BackgroundFileWriter::BackgroundFileWriter() : thread_([this] { run(); }) {}
 
@@ -37,9 +61,7 @@ void BackgroundFileWriter::run() {
     jobs_.pop_front();
     busy_ = true;
     lock.unlock();
-    std::ofstream file(job.path, job.append ? std::ios::app : std::ios::trunc);
-    file << job.text;
-    file.flush();
+    writeDiagnosticFile(job.path, job.text, job.append);
     lock.lock();
     busy_ = false;
     if (jobs_.empty()) idle_.notify_all();

@@ -11,7 +11,10 @@ namespace folivra {
 
 // Writes texts to files on its own thread, in the order they were queued,
 // so that the loop thread never waits for the disk. Write errors are
-// ignored: what is written is diagnostic output.
+// ignored: what is written is diagnostic output. Diagnostic output tells
+// what the user did: the files are the user's alone (read and write for
+// the owner only), also those an earlier run left open to others, and a
+// link at a file's name is never followed.
 class BackgroundFileWriter {
  public:
   BackgroundFileWriter();

@@ -95,29 +95,6 @@ std::string errorMessage(const fs::filesystem_error& error) {
   return error.code() ? error.code().message() : error.what();
 }
 
-// "%" escapes of a URI path; none when an escape is malformed.
-std::optional<std::string> percentDecode(std::string_view text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      decoded += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int value = 0;
-    for (char c : text.substr(i + 1, 2)) {
-      value <<= 4;
-      if (c >= '0' && c <= '9') value |= c - '0';
-      else if (c >= 'a' && c <= 'f') value |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') value |= c - 'A' + 10;
-      else return std::nullopt;
-    }
-    decoded += static_cast<char>(value);
-    i += 2;
-  }
-  return decoded;
-}
-
 // The file path of a "file:" URI, the text itself for anything else.
 std::string filePathOf(std::string_view text) {
   constexpr std::string_view scheme = "file:";
@@ -160,6 +137,28 @@ std::string fileExtension(std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<std::string> percentDecode(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      decoded += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    int value = 0;
+    for (char c : text.substr(i + 1, 2)) {
+      value <<= 4;
+      if (c >= '0' && c <= '9') value |= c - '0';
+      else if (c >= 'a' && c <= 'f') value |= c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') value |= c - 'A' + 10;
+      else return std::nullopt;
+    }
+    decoded += static_cast<char>(value);
+    i += 2;
+  }
+  return decoded;
+}
 
 void moveResultFile(const fs::path& file, const fs::path& target) {
   struct stat existing {};

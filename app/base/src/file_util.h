@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -55,5 +56,8 @@ std::string bytesToString(std::int64_t count);
 // A path shortened for log lines and error reports: at most its first folder
 // (or the first below the home folder), its extension and no file name.
 std::string redactPath(std::string_view path);
+
+// The text with its "%" escapes decoded; none when an escape is malformed.
+std::optional<std::string> percentDecode(std::string_view text);
 
 }  // namespace folivra

@@ -8,6 +8,7 @@
 #include "base/src/message_text.h"
 #include "base/src/path_util.h"
 #include "base/src/stack_trace.h"
+#include "common/private_folder.h"
 
 namespace folivra {
 namespace {
@@ -59,7 +60,9 @@ void MessageTrace::decide(bool recordMessages) {
   if (!recordMessages) return;
   try {
     folder_ = temporaryFolder() / "messages";
-    std::filesystem::create_directories(folder_);
+    // The trace shows what the user's documents hold: the user's alone,
+    // also when an earlier run left the folder open to others.
+    createPrivateFolder(folder_);
   } catch (const std::exception& error) {
     Logger::captureException(error, currentStackTrace());
     return;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/src/file_util.h"
 #include "base/src/logger.h"
 #include "base/src/text_util.h"
 
@@ -79,6 +80,39 @@ std::string withFromParameter(std::string_view address) {
   return result;
 }
 
+// Whether a mailto parameter asks the mail program to take in a local file:
+// some programs attach or insert the file named, whatever the user meant to
+// send. Its name is compared decoded and in lower case.
+bool mailtoParameterTakesAFile(std::string_view parameter) {
+  const auto name = percentDecode(parameter.substr(0, parameter.find('=')));
+  if (!name) return true;  // a name that cannot be read is not passed on either
+  const std::string lower = lowerCase(trim(*name));
+  return lower.starts_with("attach") || lower == "insert";
+}
+
+// A mailto address without the parameters that would take in local files.
+std::string withoutFileParameters(std::string_view address) {
+  const std::size_t question = address.find('?');
+  if (question == std::string_view::npos) return std::string(address);
+  std::string result(address.substr(0, question));
+  std::string_view query = address.substr(question + 1);
+  char separator = '?';
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view parameter = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (parameter.empty()) continue;
+    if (mailtoParameterTakesAFile(parameter)) {
+      Logger::warn("[openURL] mailto 附件参数已移除");
+      continue;
+    }
+    result += separator;
+    result += parameter;
+    separator = '&';
+  }
+  return result;
+}
+
 // The desktop's opener, started with an argument vector and reaped off the
 // loop thread.
 void launchDesktopOpener(const std::string& address) {
@@ -105,7 +139,7 @@ std::string prepareURLToOpen(std::string_view text) {
     return {};
   }
   std::string lowerScheme = lowerCase(scheme);
-  if (lowerScheme == "mailto") return std::string(address);
+  if (lowerScheme == "mailto") return withoutFileParameters(address);
   if (lowerScheme != "http" && lowerScheme != "https") {
     Logger::warn("[openURL] 不放行的 scheme,忽略: " + escapeControlCharacters(scheme));
     return {};

@@ -1,6 +1,9 @@
 #include "base/src/path_util.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -59,6 +62,47 @@ fs::path freshTemporaryFolder() {
   return tmp;
 }
 
+constexpr std::string_view kPicturesPrefix = "pictures-";
+
+fs::path runPicturesFolder(const fs::path& base) { return base / (std::string(kPicturesPrefix) + std::to_string(::getpid())); }
+
+// Removes the pictures folders of runs that are over: their process is
+// gone. A folder whose number a running process has now stays until a
+// later start.
+void removeEndedRunsPictures(const fs::path& base) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(base, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kPicturesPrefix)) continue;
+    const std::string number = name.substr(kPicturesPrefix.size());
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(number));
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    fs::remove_all(entry.path(), ignored);
+  }
+}
+
+// Whether the files of `folder` are held in memory, not on a disk.
+bool heldInMemory(const fs::path& folder) {
+  struct statfs facts {};
+  if (::statfs(folder.c_str(), &facts) != 0) return false;
+  return facts.f_type == TMPFS_MAGIC || facts.f_type == RAMFS_MAGIC;
+}
+
+// A name in `folder` reserved by an empty file created exclusively.
+std::string reserveNameIn(const fs::path& folder) {
+  for (;;) {
+    fs::path candidate = folder / std::to_string(nameCounter++);
+    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      return candidate.string();
+    }
+    if (errno != EEXIST) throwError("cannot reserve temporary name", candidate, errno);
+  }
+}
+
 }  // namespace
 
 void ensureGlobalDirectories() {
@@ -69,6 +113,7 @@ void ensureGlobalDirectories() {
   for (const fs::path& base : userBaseFolders()) {
     try {
       folder = privateUserFolderIn(base, "tmp");
+      removeEndedRunsPictures(*folder);
       return;
     } catch (const fs::filesystem_error& error) {
       Logger::warn(std::string("Temporary folder not usable, trying the next place: ") + error.what(), "PathUtil");
@@ -83,17 +128,24 @@ const fs::path& temporaryFolder() {
   return *folder;
 }
 
-std::string generateUniqueTemporaryPath() {
-  const fs::path& base = temporaryFolder();
-  for (;;) {
-    fs::path candidate = base / std::to_string(nameCounter++);
-    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      close(fd);
-      return candidate.string();
-    }
-    if (errno != EEXIST) throwError("cannot reserve temporary name", candidate, errno);
+std::string generateUniqueTemporaryPath() { return reserveNameIn(temporaryFolder()); }
+
+std::optional<std::string> generatePicturePath(bool inMemoryOnly) {
+  const fs::path pictures = runPicturesFolder(temporaryFolder());
+  createPrivateFolder(pictures);
+  if (inMemoryOnly && !heldInMemory(pictures)) return std::nullopt;
+  return reserveNameIn(pictures);
+}
+
+void removeRunPictures() {
+  std::optional<fs::path> base;
+  {
+    std::lock_guard lock(folderMutex);
+    base = folder;
   }
+  if (!base) return;
+  std::error_code ignored;
+  fs::remove_all(runPicturesFolder(*base), ignored);
 }
 
 void resetGlobalDirectoriesForTesting() {

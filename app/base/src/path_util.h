@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace folivra {
@@ -20,6 +21,18 @@ const std::filesystem::path& temporaryFolder();
 // created exclusively, so no other caller gets it; a caller may replace that
 // file, or append an extension and create its own file beside it.
 std::string generateUniqueTemporaryPath();
+
+// A new path for a picture of a page, reserved as generateUniqueTemporaryPath
+// does, in this run's pictures folder: "pictures-<process id>" in the
+// temporary folder, made on first use. removeRunPictures removes the folder
+// at the end of the run, and ensureGlobalDirectories removes those of
+// earlier runs that ended without. With `inMemoryOnly` (pictures of a
+// password-protected document), none unless the folder's files are held in
+// memory: such pictures never reach a disk.
+std::optional<std::string> generatePicturePath(bool inMemoryOnly);
+
+// Removes this run's pictures folder with everything in it.
+void removeRunPictures();
 
 // Forgets the temporary folder so that tests can set it up again.
 void resetGlobalDirectoriesForTesting();

@@ -55,7 +55,7 @@ bool hasWrittenFile(const std::string& path) {
   throw std::filesystem::filesystem_error("thumbnail file", path, error);
 }
 
-// A file no thumbnail will show; the temporary folder outlives the run.
+// A file no thumbnail will show; the run's pictures go at its end anyway.
 void discardFile(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
@@ -70,12 +70,18 @@ ThumbData::ThumbData(bool isDark, int pageIndex, URI uri, std::string fileVersio
       pageIndex_(pageIndex),
       fileVersion_(std::move(fileVersion)),
       size_(kThumbWidth, kThumbHeight),
-      isDark_(isDark) {
+      isDark_(isDark),
+      secret_(!uri_.password.empty()) {
   takeFreshOutput();
 }
 
 ThumbData::ThumbData(RAM, bool isDark, const PDFPage& page, ui::Size size)
-    : onEngine_(true), uri_(URI::empty()), pageIndex_(page.index()), size_(size), isDark_(isDark) {
+    : onEngine_(true),
+      uri_(URI::empty()),
+      pageIndex_(page.index()),
+      size_(size),
+      isDark_(isDark),
+      secret_(!page.document().uri().password.empty()) {
   if (PDFChannel* channel = page.document().editor().channel()) {
     engineChannel_ = channel;
     engineChannelAlive_ = channel->lifetimeToken();
@@ -93,7 +99,9 @@ void ThumbData::takeFreshOutput() {
   if (pageIndex_ < 0) return;
   // A load under way still writes the old file; it goes when that load ends.
   if (!inProgress_ && !output_.empty() && output_ != image_) discardFile(output_);
-  output_ = generateUniqueTemporaryPath();
+  // None for a protected document's page when only a disk could hold it:
+  // such a thumbnail stays empty.
+  output_ = generatePicturePath(secret_).value_or("");
 }
 
 void ThumbData::setIsDark(bool isDark) {
@@ -143,7 +151,8 @@ ui::Future<void> ThumbData::load(std::shared_ptr<ThumbData> self) {
   self->inProgress_ = true;
   std::string requested = self->output_;
   NativeMessagePtr reply = NativeMessage::empty();
-  if (Channel* channel = self->channel()) {
+  Channel* channel = self->output_.empty() ? nullptr : self->channel();
+  if (channel) {
     // A file that does not open (moved, deleted, damaged) is an expected
     // failure: one line below, not the channel's report of it.
     ui::Future<NativeMessagePtr> posted = channel->post(self->loadRequest(), {.reportFailure = false});

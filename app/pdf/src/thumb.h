@@ -95,6 +95,9 @@ class ThumbData : public ui::ChangeNotifier, public std::enable_shared_from_this
   ui::Size size_;
   int generation_ = 0;
   bool isDark_;
+  // A page of a password-protected document: its picture is never written
+  // to a disk.
+  bool secret_ = false;
   std::optional<std::string> image_;
   bool inProgress_ = false;
   ui::Timer retry_;

@@ -44,6 +44,11 @@ void FakeFileSystem::remove(const std::string& path) {
 
 void FakeFileSystem::createDirectories(const std::string& path) { directories.insert(path); }
 
+void FakeFileSystem::createPrivateDirectories(const std::string& path) {
+  directories.insert(path);
+  privateDirectories.insert(path);
+}
+
 std::vector<FolderEntry> FakeFileSystem::listFiles(const std::string& folder) {
   std::vector<FolderEntry> entries;
   for (const auto& [path, content] : files) {

@@ -16,6 +16,7 @@ class FakeFileSystem : public FileSystem {
   std::string privateTemporaryDirectory = "/run/user/1000/folivra-1000/host";
   std::map<std::string, std::string> files;
   std::set<std::string> directories;
+  std::set<std::string> privateDirectories;  // also in `directories`
   // Files that exist but may not be written.
   std::set<std::string> readOnly;
   // Files made as programs the user may run.
@@ -37,6 +38,7 @@ class FakeFileSystem : public FileSystem {
   NewFile createNewProgram(const std::string& path, std::string_view bytes) override;
   void remove(const std::string& path) override;
   void createDirectories(const std::string& path) override;
+  void createPrivateDirectories(const std::string& path) override;
   std::vector<FolderEntry> listFiles(const std::string& folder) override;
 };
 

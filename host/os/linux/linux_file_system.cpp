@@ -178,6 +178,17 @@ void LinuxFileSystem::createDirectories(const std::string& path) {
   fs::create_directories(path, error);
 }
 
+void LinuxFileSystem::createPrivateDirectories(const std::string& path) {
+  std::error_code error;
+  const fs::path folder(path);
+  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), error);
+  try {
+    folivra::createPrivateFolder(folder);
+  } catch (const fs::filesystem_error&) {
+    // As with createDirectories: the failure shows in later writes.
+  }
+}
+
 std::vector<FolderEntry> LinuxFileSystem::listFiles(const std::string& folder) {
   std::vector<FolderEntry> entries;
   std::error_code error;

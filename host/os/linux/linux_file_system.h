@@ -18,6 +18,7 @@ class LinuxFileSystem : public FileSystem {
   NewFile createNewProgram(const std::string& path, std::string_view bytes) override;
   void remove(const std::string& path) override;
   void createDirectories(const std::string& path) override;
+  void createPrivateDirectories(const std::string& path) override;
   std::vector<FolderEntry> listFiles(const std::string& folder) override;
 };
 

@@ -28,6 +28,8 @@ class ZelkRasterDocument final : public RasterDocument {
     return rows;
   }
 
+  void abort() override { ZELK_RasterAbort(raster_); }
+
  private:
   ZELKRaster* raster_;
 };
