@@ -367,6 +367,8 @@ class TheatreController {
     if (records.size() >= 2 || skipAnimation) {
       doInsert(position, std::move(records));
       handleAnimationEnd();
+      // No stage runs to redraw the rows.
+      rebuild();
       return;
     }
     ItemPtr record = records.front();
@@ -401,6 +403,7 @@ class TheatreController {
     if (records.size() >= 2) {
       doDelete(std::move(records));
       handleAnimationEnd();
+      rebuild();
       return;
     }
     ItemPtr record = records.front();

@@ -233,30 +233,51 @@ TEST_F(DocumentViewKeysTest, TheElementKeysLeaveAnElementBeingEditedOrWhosePageI
   }
 }
 
-TEST_F(DocumentViewKeysTest, AFocusedFormFieldTakesSpaceEscapeAndEnterAndSharesTheArrows) {
+TEST_F(DocumentViewKeysTest, AFocusedFormFieldTakesTheKeysItActsOnAndLeavesTheOthersToTheView) {
+  constexpr int kCheckBox = 2, kComboBox = 4, kListBox = 5, kText = 6;
   struct FieldCase {
     const char* name;
+    int field;
     Key key;
+    ui::KeyModifiers modifiers;
     std::vector<std::string> input;
-    std::uint64_t keyCode;
     double dy;
+    bool handled;  // the key went no further than the field
   };
+  // The boxes come first: their keys must reach the engine before any text
+  // field had the focus.
   const FieldCase cases[] = {
-      {"Space", Key::space, {"7", " ", "8"}, Key::space.keyId(), 0},
-      {"Enter", Key::enter, {"7", "\r", "8"}, 13, 0},
-      {"Escape", Key::escape, {"7", "8"}, 27, 0},
-      {"Down", Key::arrowDown, {"7", "8"}, 40, 40},
+      {"check box Space", kCheckBox, Key::space, {}, {"7", " ", "8"}, 0, true},
+      {"check box Down", kCheckBox, Key::arrowDown, {}, {"7", "8"}, 40, false},
+      {"combo box Down", kComboBox, Key::arrowDown, {}, {"7", "8"}, 0, true},
+      {"combo box Enter", kComboBox, Key::enter, {}, {"7", "\r", "8"}, 0, true},
+      {"combo box Home", kComboBox, Key::home, {}, {"7", "8"}, 0, false},
+      {"list box Up", kListBox, Key::arrowUp, {}, {"7", "8"}, 0, true},
+      {"list box Shift+Tab", kListBox, Key::tab, {.shift = true}, {"7", "8"}, 0, true},
+      {"text Space", kText, Key::space, {}, {"7", " ", "8"}, 0, true},
+      {"text Enter", kText, Key::enter, {}, {"7", "\r", "8"}, 0, true},
+      {"text Escape", kText, Key::escape, {}, {"7", "8"}, 0, true},
+      {"text Down", kText, Key::arrowDown, {}, {"7", "8"}, 0, true},
+      {"text Home", kText, Key::home, {}, {"7", "8"}, 0, true},
+      {"text Control+End", kText, Key::end, {.control = true}, {"7", "8"}, 0, true},
+      {"text Backspace", kText, Key::backspace, {}, {"7", "8"}, 0, true},
+      {"text Tab", kText, Key::tab, {}, {"7", "8"}, 0, true},
+      {"text Shift+Tab", kText, Key::tab, {.shift = true}, {"7", "8"}, 0, true},
+      {"text Page Down", kText, Key::pageDown, {}, {"7", "8"}, 400, false},
   };
   PDFViewport& viewport = show();
-  focusFormField();
   editor->mode().setActiveType(AnnotationTypes::highlight());
   for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.field == kText) deliver({{"_name", "formFocusChange"}, {"focused", true}});
+    deliver({{"_name", "/Focus.OnChanged"}, {"focusType", 1}, {"focusedFormFieldType", c.field}});
     viewport.setPosition({0, 1000});
     clearSent();
-    tester->sendKey(c.key);
-    EXPECT_EQ(keyInput(), c.input) << c.name;
-    EXPECT_EQ(sentNamed("/Input").at(0)["keyCode"], c.keyCode) << c.name;
-    EXPECT_EQ(viewport.position().dy, 1000 + c.dy) << c.name;
+    const bool handled = tester->sendKey(c.key, c.modifiers);
+    EXPECT_EQ(keyInput(), c.input);
+    EXPECT_EQ(viewport.position().dy, 1000 + c.dy);
+    if (c.dy == 0) EXPECT_EQ(handled, c.handled);
+    EXPECT_TRUE(editor->focusNode().hasFocus()) << "the keyboard stays with the field";
   }
   EXPECT_EQ(editor->mode().activeType(), AnnotationTypes::highlight()) << "Escape stayed with the field";
 

@@ -1,7 +1,9 @@
 // The editor view on the real engine: a text block opened by two clicks and
 // typed into, a key deleted and undone, and a new free text typed into its
 // field, each saved and read back from the reopened file; an ink stroke
-// drawn and dragged with the pointer, saved and drawn by poppler.
+// drawn and dragged with the pointer, saved and drawn by poppler; a form
+// filled in with the keyboard and a click on a list row, read back by
+// poppler.
 
 #include <cmath>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include "pdf/src/editor.h"
 #include "pdf/src/page.h"
 #include "pdf/src/para/para.h"
+#include "pdf/src/server_form_field_type.h"
 #include "pdf/src/viewport.h"
 #include "pdf/src/annotation/annotation_bucket.h"
 #include "second_reader.h"
@@ -503,6 +506,129 @@ void EditorViewRealEngineTest::typeIntoTheSampleAndReopen(bool withFreeText) {
   }
   EXPECT_TRUE(typed) << "the typed word is in the page's text";
   close(reopened, relay);
+}
+
+// One US Letter page whose form has, in the order Tab follows: a combo
+// box, a list box, a check box, two radio buttons of one group and two
+// text fields. Rectangles in points from the page's top-left.
+struct FormBox {
+  double left, top, right, bottom;
+  ui::Rect inPageSpace() const {
+    // The engine's page space: 4/3 units a point, from a corner inset 5 and 3.
+    return ui::Rect::fromLTRB(5 + left * 4 / 3, 3 + top * 4 / 3, 5 + right * 4 / 3, 3 + bottom * 4 / 3);
+  }
+};
+constexpr FormBox kCombo{72, 72, 272, 92}, kList{72, 102, 272, 202}, kCheck{72, 222, 92, 242},
+    kRadioS{72, 252, 92, 272}, kRadioL{102, 252, 122, 272}, kName{72, 282, 272, 302}, kCity{72, 312, 272, 332};
+// The list box's third row ("Blue"): rows 1.15 times its 12-point font
+// tall, from 2 points below its top.
+constexpr FormBox kBlueRow{74, 104 + 2 * 13.8, 270, 104 + 3 * 13.8};
+
+void writeFormPdf(const std::filesystem::path& file) {
+  auto rect = [](const FormBox& b) {
+    return "/Rect [" + std::to_string(b.left) + " " + std::to_string(792 - b.bottom) + " " + std::to_string(b.right) +
+           " " + std::to_string(792 - b.top) + "]";
+  };
+  const std::string widget = "/Type /Annot /Subtype /Widget /P 3 0 R /F 4 /DA (/Helv 12 Tf 0 g) ";
+  const std::string mark = "0 g 3 3 14 14 re f";
+  testing::writePdfObjects(file, {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R 8 0 R 11 0 R 12 0 R] "
+      "/DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 13 0 R >> >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+      "/Annots [5 0 R 6 0 R 7 0 R 9 0 R 10 0 R 11 0 R 12 0 R] >>",
+      "<< /Length 0 >>\nstream\n\nendstream",
+      "<< " + widget + "/FT /Ch /Ff 131072 /T (fruit) /Opt [(Apple) (Banana) (Cherry)] /V (Apple) " + rect(kCombo) + " >>",
+      "<< " + widget + "/FT /Ch /T (colour) /Opt [(Red) (Green) (Blue)] /V (Red) " + rect(kList) + " >>",
+      "<< " + widget + "/FT /Btn /T (agree) /V /Off /AS /Off /AP << /N << /Yes 14 0 R /Off 15 0 R >> >> " +
+          rect(kCheck) + " >>",
+      "<< /FT /Btn /Ff 49152 /T (size) /V /Off /Kids [9 0 R 10 0 R] >>",
+      "<< " + widget + "/Parent 8 0 R /AS /Off /AP << /N << /S 14 0 R /Off 15 0 R >> >> " + rect(kRadioS) + " >>",
+      "<< " + widget + "/Parent 8 0 R /AS /Off /AP << /N << /L 14 0 R /Off 15 0 R >> >> " + rect(kRadioL) + " >>",
+      "<< " + widget + "/FT /Tx /T (name) /V () " + rect(kName) + " >>",
+      "<< " + widget + "/FT /Tx /T (city) /V () " + rect(kCity) + " >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length " + std::to_string(mark.size()) + " >>\nstream\n" +
+          mark + "\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream",
+  });
+}
+
+TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved) {
+  ASSERT_EQ(second_reader::missingTools(), "");
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  const std::filesystem::path file = folder.path() / "form.pdf";
+  writeFormPdf(file);
+  auto document = showUntilFirstFrame(file);
+  ASSERT_TRUE(document);
+  Editor& editor = document->editor();
+  PDFViewport& viewport = *document->viewport();
+  PDFPage& page = *editor.getPageAtIndex(0);
+  const ui::Offset origin = viewport.viewportToGlobal({});
+  auto centreOf = [&](const FormBox& box) { return viewport.pageToViewportRect(box.inPageSpace(), page).center() + origin; };
+  auto focused = [&](ServerFormFieldType type) {
+    return waitFor([&] { return editor.focusedFormFieldType() == type; });
+  };
+  // Keys the fields take never move the document. Each key's effect, a
+  // move of the focus too, is in before the next key: the engine answers
+  // in order.
+  const ui::Offset shown = viewport.position();
+  auto press = [&](const Key& key, ui::KeyModifiers modifiers = {}) {
+    EXPECT_TRUE(tester->sendKey(key, modifiers)) << key.keyLabel() << ": the field takes it";
+    ui::Future<bool> answered = editor.isTextSelectionEmpty();
+    EXPECT_TRUE(waitFor([&] { return answered.isCompleted(); }));
+    EXPECT_EQ(viewport.position(), shown) << key.keyLabel();
+  };
+
+  // No text field has had the focus yet.
+  tester->tapAt(centreOf(kCombo));
+  ASSERT_TRUE(focused(ServerFormFieldType::COMBOBOX));
+  press(Key::arrowDown);  // Banana
+  press(Key::tab);
+  ASSERT_TRUE(focused(ServerFormFieldType::LISTBOX));
+  tester->tapAt(centreOf(kBlueRow));
+  press(Key::tab);
+  ASSERT_TRUE(focused(ServerFormFieldType::CHECKBOX));
+  press(Key::space);
+  press(Key::tab);
+  ASSERT_TRUE(focused(ServerFormFieldType::RADIOBUTTON));
+  press(Key::tab);  // the group's second button
+  press(Key::space);
+  press(Key::tab);
+  ASSERT_TRUE(focused(ServerFormFieldType::TEXTFIELD));
+  commit("Ada");
+  press(Key::tab);
+  commit("Rome");
+  // Shift+Tab goes back to the first text field, and the caret keys stay in it.
+  press(Key::tab, {.shift = true});
+  press(Key::home);
+  press(Key::end);
+  commit(" Lovelace");
+  EXPECT_TRUE(editor.focusNode().hasFocus());
+
+  // The save commits the focused field first and gives the engine a
+  // moment of the virtual clock for it.
+  ui::Future<bool> saving = editor.save();
+  ASSERT_TRUE(waitFor([&] {
+    tester->pump(std::chrono::milliseconds(100));
+    return saving.isCompleted();
+  }));
+  ASSERT_TRUE(saving.value());
+  close(document, relay);
+
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  const std::string text = second_reader::popplerText(file.string(), 1);
+  for (const char* value : {"Banana", "Ada Lovelace", "Rome"}) {
+    EXPECT_NE(text.find(value), std::string::npos) << value << " in " << text;
+  }
+  const second_reader::Picture picture = second_reader::popplerPicture(file.string(), 1, 144);
+  ASSERT_FALSE(picture.empty());
+  EXPECT_GT(picture.inkFractionIn(kBlueRow.left, kBlueRow.top, kBlueRow.right, kBlueRow.bottom), 0.5)
+      << "the clicked row is the chosen one";
+  EXPECT_GT(PointsBox(kCheck.inPageSpace()).inkIn(picture), 30) << "the check box is checked";
+  EXPECT_EQ(PointsBox(kRadioS.inPageSpace()).inkIn(picture), 0);
+  EXPECT_GT(PointsBox(kRadioL.inPageSpace()).inkIn(picture), 30) << "the second radio button is on";
 }
 
 TEST_F(EditorViewRealEngineTest, AWordTypedIntoATextBlockOfATypesetSampleIsInTheReopenedFile) {

@@ -120,6 +120,24 @@ class OutlineContentsTest : public testing::SidebarFixture {
     return text;
   }
   std::string titles() { return treeOf(*tree().root()); }
+  // The titles of the rows, in order, as the controller has them and as
+  // they are drawn.
+  std::string rows() {
+    std::string text;
+    for (const UIOutlineNodePtr& n : tree().theatreController().items()) {
+      text += (text.empty() ? "" : ",") + n->data().title;
+    }
+    std::string drawn;
+    for (const UIOutlineNodePtr& n : tree().root()->descendants()) {
+      if (tester->any(title(n->data().title))) drawn += (drawn.empty() ? "" : ",") + n->data().title;
+    }
+    return text == drawn ? text : text + " drawn as " + drawn;
+  }
+  // A click at the centre of where the control is drawn.
+  void click(const ui::Finder& finder) {
+    tester->tapAt(firstRect(finder).center());
+    settle(300ms);
+  }
 
   double documentY(int pageIndex, double y) {
     return PDFViewport::pageToDocument({0, y}, *tab->editor().document().pages().at(pageIndex)).dy;
@@ -267,6 +285,47 @@ TEST_F(OutlineContentsTest, ClickingATitleSelectsAndMovesThenRenames) {
   tester->tap(title("A"));
   settle(300ms);
   EXPECT_EQ(tree().editingNode(), node("A")) << "the selected title renames";
+}
+
+TEST_F(OutlineContentsTest, TheArrowAndRightExpandAndLeftAndTheArrowCollapse) {
+  open();
+  const ui::Finder arrow = ui::find::byKey(ui::ValueKey("OutlineExpand/B"));
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    const char* rows;
+  };
+  const Step steps[] = {
+      {"the arrow", [&] { click(arrow); }, "A,B,B1,B2,C"},
+      {"the arrow again", [&] { click(arrow); }, "A,B,C"},
+      {"the title", [&] { click(title("B")); }, "A,B,C"},
+      {"Right", [&] { tester->sendKey(LogicalKeyboardKey::arrowRight); }, "A,B,B1,B2,C"},
+      {"the arrow once expanded by key", [&] { click(arrow); }, "A,B,C"},
+      {"Right again", [&] { tester->sendKey(LogicalKeyboardKey::arrowRight); }, "A,B,B1,B2,C"},
+      {"Left", [&] { tester->sendKey(LogicalKeyboardKey::arrowLeft); }, "A,B,C"},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    settle(300ms);
+    EXPECT_EQ(rows(), step.rows) << step.name;
+    EXPECT_TRUE(sidebar().focusNode(SidebarTabs::outline).hasFocus()) << step.name;
+    EXPECT_FALSE(tree().editingNode()) << step.name;
+  }
+  EXPECT_EQ(selected(), "B");
+}
+
+TEST_F(OutlineContentsTest, ADoubleClickOnATitleGoesThereAndExpandsWithoutRenaming) {
+  open();
+  const ui::Offset b = firstRect(title("B")).center();
+  tester->tapAt(b);
+  tester->pump(100ms);
+  tester->tapAt(b);
+  settle(300ms);
+  settle(300ms);
+  EXPECT_EQ(selected(), "B");
+  EXPECT_DOUBLE_EQ(viewport().documentPosition().dy, documentY(3, 0));
+  EXPECT_EQ(rows(), "A,B,B1,B2,C");
+  EXPECT_FALSE(tree().editingNode());
 }
 
 TEST_F(OutlineContentsTest, EscapeAndTabGiveTheKeyboardBackToTheDocument) {

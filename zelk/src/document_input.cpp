@@ -115,9 +115,13 @@ void DocumentConnection::pointerInput(const InputEvent& event) {
       } else if (hit.kind == PageHit::Kind::link) {
         pressedLink_ = PressedLink{hit.pageIndex, hit.linkIndex, event.x, event.y};
         selection_.clear();
-      } else if (hit.kind == PageHit::Kind::text) {
+      } else if (hit.onPage()) {
+        // A press beside the text starts at its nearest character; one
+        // that is dragged nowhere stays an empty selection.
         if (auto facts = pageFacts(hit.pageIndex)) {
-          selection_.begin(*facts, {hit.pageIndex, hit.pagePoint}, unitOfClicks(event.clickCount));
+          const Point start =
+              hit.kind == PageHit::Kind::text ? hit.pagePoint : facts->nearestCharacterEdge(hit.pagePoint).value_or(hit.pagePoint);
+          selection_.begin(*facts, {hit.pageIndex, start}, unitOfClicks(event.clickCount));
           selecting_ = true;
         }
       } else {

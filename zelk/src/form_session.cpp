@@ -212,6 +212,8 @@ bool FormSession::pointer(const InputEvent& event, const std::optional<PagePoint
       caretMoved();
     } else if (hit->type == FieldType::checkBox || hit->type == FieldType::radioButton) {
       pressed_ = hit->id;  // toggles on the up
+    } else if (hit->type == FieldType::listBox) {
+      chooseListRow(*at);
     }
     return true;
   }
@@ -333,6 +335,23 @@ void FormSession::choiceKey(const InputEvent& event) {
   if (event.inputType == InputEvent::keyDown && (event.keyCode == kUp || event.keyCode == kDown)) {
     stepChoice(event.keyCode == kUp ? -1 : 1);
   }
+}
+
+// A click on a list box's row chooses its option, a committed value at
+// once, as a click on a check box is.
+void FormSession::chooseListRow(const PagePoint& at) {
+  bool changed = false;
+  {
+    auto lock = file_->lock();
+    pdf_document* doc = file_->document();
+    const std::optional<std::string> option = form_widgets::listOptionAt(doc, focus_->widget.id, at);
+    if (option && *option != form_widgets::value(doc, focus_->widget.id).value_or("")) {
+      changed = form_widgets::setValue(doc, focus_->widget.id, *option);
+    }
+  }
+  if (!changed) return;
+  fieldRedrawn();
+  commit();
 }
 
 void FormSession::stepChoice(int direction) {

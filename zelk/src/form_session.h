@@ -103,6 +103,7 @@ class FormSession {
   void moveVertically(int direction, bool extend);
   void moveToLineEdge(int direction, bool extend);
   void stepChoice(int direction);
+  void chooseListRow(const PagePoint& at);
   void toggleFocused();
 
   void formCopy(const Message& message, bool cut);

@@ -128,6 +128,17 @@ std::vector<RawWidget> rawWidgets(fz_context* ctx, pdf_page* page) {
   return widgets;
 }
 
+// A list box's /I names its chosen rows by index and readers take it over
+// /V: once the value changes it would keep the old row chosen. Caller
+// inside fz_try.
+void forgetChosenRows(fz_context* ctx, pdf_annot* widget) {
+  // /I is inheritable: it may sit on the widget or on a field above it.
+  pdf_obj* node = pdf_annot_obj(ctx, widget);
+  for (int depth = 0; node && depth < 32; ++depth, node = pdf_dict_get(ctx, node, PDF_NAME(Parent))) {
+    pdf_dict_del(ctx, node, PDF_NAME(I));
+  }
+}
+
 // Redraws the page's widgets whose values changed.
 void updateAppearances(fz_context* ctx, pdf_page* page) { updateWidgetAppearances(ctx, page); }
 
@@ -219,6 +230,7 @@ bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value) {
   fz_try(ctx) {
     if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) {
       ok = pdf_set_field_value(ctx, doc, pdf_annot_obj(ctx, widget), text, 1);
+      if (ok && pdf_widget_type(ctx, widget) == PDF_WIDGET_TYPE_LISTBOX) forgetChosenRows(ctx, widget);
     }
   }
   fz_catch(ctx) { ok = 0; }
@@ -237,6 +249,22 @@ bool toggle(pdf_document* doc, const WidgetId& id) {
   fz_catch(ctx) { changed = 0; }
   updateAppearances(ctx, page.get());
   return changed != 0;
+}
+
+std::optional<std::string> listOptionAt(pdf_document* doc, const WidgetId& id, const PagePoint& point) {
+  fz_context* ctx = threadContext();
+  const LoadedPage page(ctx, doc, id.pageIndex);
+  if (!page.get() || point.pageIndex != id.pageIndex) return std::nullopt;
+  std::optional<std::string> option;
+  fz_try(ctx) {
+    pdf_annot* widget = findWidget(ctx, page.get(), id.object);
+    if (widget && pdf_widget_type(ctx, widget) == PDF_WIDGET_TYPE_LISTBOX) {
+      const fz_rect box = pdf_bound_widget(ctx, widget);
+      option = listBoxOptionAt(ctx, widget, page.fromPage(point.x, point.y).y - box.y0);
+    }
+  }
+  fz_catch(ctx) { option.reset(); }
+  return option;
 }
 
 std::vector<std::string> choiceOptions(pdf_document* doc, const WidgetId& id) {

@@ -87,6 +87,9 @@ bool toggle(pdf_document* doc, const WidgetId& id);
 // The export values of a choice field's options, in list order; entries
 // without text are left out, since they cannot be told apart or shown.
 std::vector<std::string> choiceOptions(pdf_document* doc, const WidgetId& id);
+// The export value of the list box option whose row is drawn under
+// `point`; none elsewhere.
+std::optional<std::string> listOptionAt(pdf_document* doc, const WidgetId& id, const PagePoint& point);
 // The lines of a text field's current value.
 std::vector<FieldLine> textLayout(pdf_document* doc, const WidgetId& id);
 

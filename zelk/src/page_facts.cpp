@@ -141,6 +141,44 @@ bool PageFacts::textAt(Point p) const {
   return false;
 }
 
+std::optional<Point> PageFacts::nearestCharacterEdge(Point p) const {
+  // The line nearest across the lines first, then along it: beside a line
+  // means that line, whatever lies nearer above or below it.
+  const fz_stext_line* nearest = nullptr;
+  double bestAcross = INFINITY, bestAlong = INFINITY;
+  for (const fz_stext_block* block = text_->page->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+      if (!line->first_char) continue;
+      const fz_rect& box = line->bbox;
+      const double across = std::max({box.y0 - p.y, 0.0, p.y - box.y1});
+      const double along = std::max({box.x0 - p.x, 0.0, p.x - box.x1});
+      if (across < bestAcross || (across == bestAcross && along < bestAlong)) {
+        nearest = line;
+        bestAcross = across;
+        bestAlong = along;
+      }
+    }
+  }
+  if (!nearest) return std::nullopt;
+  const fz_stext_char* closest = nullptr;
+  double bestDistance = INFINITY;
+  for (const fz_stext_char* ch = nearest->first_char; ch; ch = ch->next) {
+    const fz_rect box = fz_rect_from_quad(ch->quad);
+    const double distance = std::abs((box.x0 + box.x1) / 2 - p.x);
+    if (distance < bestDistance) {
+      closest = ch;
+      bestDistance = distance;
+    }
+  }
+  const fz_rect box = fz_rect_from_quad(closest->quad);
+  // Just inside the character, on the side the point lies: the selection
+  // takes the character's edge on that side.
+  const double inset = std::min(0.01, (box.x1 - box.x0) / 4.0);
+  const double x = p.x < (box.x0 + box.x1) / 2 ? box.x0 + inset : box.x1 - inset;
+  return Point{x, (box.y0 + box.y1) / 2};
+}
+
 int PageFacts::linkAt(Point p) const {
   // The topmost (last drawn) link wins where links overlap.
   for (size_t i = links_.size(); i-- > 0;) {

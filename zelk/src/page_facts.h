@@ -67,6 +67,9 @@ class PageFacts {
 
   bool textAt(Point p) const;
   int linkAt(Point p) const;              // -1 for none
+  // A point just inside the edge, towards `p`, of the character nearest
+  // to `p` on the nearest line; none without text.
+  std::optional<Point> nearestCharacterEdge(Point p) const;
   std::optional<int> widgetAt(Point p) const;  // its pdf_widget_type
 
   // The ends of the selection from `a` to `b`, widened to whole `unit`s.

@@ -286,6 +286,46 @@ pdf_obj* listFontResources(fz_context* ctx, pdf_document* doc, const char* fontN
   return resources;
 }
 
+}  // namespace
+
+std::vector<ListBoxRow> listBoxRows(fz_context* ctx, pdf_annot* widget, size_t optionCount) {
+  pdf_obj* field = pdf_annot_obj(ctx, widget);
+  const fz_rect rect = pdf_dict_get_rect(ctx, field, PDF_NAME(Rect));
+  const float height = rect.y1 - rect.y0;
+  const char* fontName = nullptr;
+  float size = 0;
+  int colourCount = 0;
+  float colour[4] = {0, 0, 0, 0};
+  pdf_annot_default_appearance(ctx, widget, &fontName, &size, &colourCount, colour);
+  if (!(size > 0)) size = kAutomaticSize;
+  const float rowHeight = size * kRowHeightPerSize;
+  // From the top row (/TI) down while they fit.
+  std::vector<ListBoxRow> rows;
+  for (size_t option = static_cast<size_t>(std::max(0, pdf_dict_get_int(ctx, field, PDF_NAME(TI))));
+       option < optionCount; ++option) {
+    const float top = kListPadding + static_cast<float>(rows.size()) * rowHeight;
+    if (top >= height) break;
+    rows.push_back({option, top, top + rowHeight});
+  }
+  return rows;
+}
+
+std::optional<std::string> listBoxOptionAt(fz_context* ctx, pdf_annot* widget, float fromTop) {
+  pdf_obj* field = pdf_annot_obj(ctx, widget);
+  // A turned box is drawn by MuPDF, whose rows lie elsewhere.
+  if (pdf_dict_get_int(ctx, pdf_dict_get(ctx, field, PDF_NAME(MK)), PDF_NAME(R)) % 360 != 0) return std::nullopt;
+  const std::vector<ListOption> options = listOptions(ctx, field);
+  for (const ListBoxRow& row : listBoxRows(ctx, widget, options.size())) {
+    if (fromTop >= row.top && fromTop < row.bottom) {
+      if (options[row.option].exported.empty()) return std::nullopt;
+      return options[row.option].exported;
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
 // A list box as readers show one: its rows from the top row (/TI) down, the
 // chosen ones highlighted, in the field's font, size and colour.
 void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
@@ -312,14 +352,10 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
   }
   const std::vector<bool> chosen = chosenRows(ctx, field, options);
   const float rowHeight = size * kRowHeightPerSize;
-  // The rows that show, from the top row (/TI) down while they fit: each
-  // option with the top edge of its row.
+  // Each option that shows with the top edge of its row, y up.
   std::vector<std::pair<size_t, float>> visibleRows;
-  for (size_t row = static_cast<size_t>(std::max(0, pdf_dict_get_int(ctx, field, PDF_NAME(TI))));
-       row < options.size(); ++row) {
-    const float rowTop = height - kListPadding - static_cast<float>(visibleRows.size()) * rowHeight;
-    if (rowTop <= 0) break;
-    visibleRows.emplace_back(row, rowTop);
+  for (const ListBoxRow& row : listBoxRows(ctx, widget, options.size())) {
+    visibleRows.emplace_back(row.option, height - row.top);
   }
 
   fz_buffer* content = fz_new_buffer(ctx, 512);

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
 typedef struct fz_context fz_context;
 typedef struct pdf_document pdf_document;
 typedef struct pdf_page pdf_page;
@@ -8,10 +13,6 @@ typedef struct pdf_obj pdf_obj;
 // For the layout's type, which has no name to declare; only drawing code
 // includes this header.
 #include <mupdf/fitz.h>
-
-#include <cstddef>
-#include <string>
-#include <vector>
 
 namespace zelk {
 
@@ -75,5 +76,23 @@ class WithheldPasswords {
   std::vector<Part> parts_;
 };
 
+
+// One row of a list box as this program draws it: the index of its option
+// in /Opt and its top and bottom edges in points down from the box's top.
+// Rows follow the field's font size.
+struct ListBoxRow {
+  size_t option = 0;
+  float top = 0;
+  float bottom = 0;
+};
+
+// The rows that show in a list box of `optionCount` options, from its top
+// row (/TI) down while they fit. Caller inside fz_try.
+std::vector<ListBoxRow> listBoxRows(fz_context* ctx, pdf_annot* widget, size_t optionCount);
+
+// The export value of the list box row drawn `fromTop` points below the
+// box's top; none off the rows and on an option without text. Caller
+// inside fz_try.
+std::optional<std::string> listBoxOptionAt(fz_context* ctx, pdf_annot* widget, float fromTop);
 
 }  // namespace zelk

@@ -487,6 +487,35 @@ TEST(WrittenForms, ChoiceStepsOverOptionsWithoutText) {
   }
 }
 
+TEST(WrittenForms, AClickOnAListRowChoosesItsOptionWithRowsAsTallAsTheFont) {
+  // A list box 100 points tall whose rows start 2 points below its top;
+  // each row is 1.15 times the font size tall, counted from /TI.
+  const struct {
+    std::string entries;
+    double fromTop;  // points below the box's top
+    std::string value;
+  } cases[] = {
+      {"/DA (/Helv 20 Tf 0 g)", 10, "a"},
+      {"/DA (/Helv 20 Tf 0 g)", 30, "b"},
+      {"/DA (/Helv 20 Tf 0 g)", 50, "c"},
+      {"/DA (/Helv 10 Tf 0 g)", 30, "c"},
+      {"/DA (/Helv 10 Tf 0 g) /TI 1", 10, "b"},
+      {"/DA (/Helv 20 Tf 0 g)", 80, "z"},   // below the last row
+      {"/DA (/Helv 20 Tf 0 g)", 1, "z"},    // above the first
+      {"/DA (/Helv 10 Tf 0 g)", 40, "z"},   // an option without text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries + " at " + std::to_string(c.fromTop));
+    WrittenForm form("list.pdf", {{"5 0 R"}},
+                     {"<< /Type /Annot /Subtype /Widget /P 3 0 R /F 4 /FT /Ch /T (l) /Opt [(a) (b) (c) ()] /V (z) "
+                      "/Rect [100 500 300 600] " + c.entries + " >>"});
+    const PagePoint row{0, 5 + 200 * kUnitsPerPoint, 3 + (792 - 600 + c.fromTop) * kUnitsPerPoint};
+    form.click(row);
+    EXPECT_EQ(form.valueAt(row), c.value);
+    EXPECT_EQ(form.host.dirtyReports, c.value == "z" ? 0 : 1) << "a chosen row is committed at once";
+  }
+}
+
 TEST(FormTextEditor, MovesAndDeletesWholeCharactersWithTheirMarks) {
   const std::string eAcute = "e\xCC\x81";                          // e, combining acute
   const std::string family = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // woman, joiner, girl

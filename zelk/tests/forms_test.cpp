@@ -483,6 +483,27 @@ TEST_F(FormAppearances, APasswordFieldIsMaskedNotCopiedAndNotSaved) {
 
 // A list box whose options a single-byte font cannot show is not written
 // with stand-ins for them.
+TEST_F(FormAppearances, AClickedListRowIsChosenInTheFramesAndInTheSavedFile) {
+  TempFolder temp;
+  writeForm(temp / "form.pdf");
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  constexpr Box kThirdRow{74, 258, 270, 274};
+  for (const int type : {0, 1}) {
+    connection.send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"timeStamp", 1.0},
+                     {"modifiers", 0}, {"button", 0}, {"positionX", pageX(150)}, {"positionY", pageY(792 - 266)},
+                     {"movementX", 0}, {"movementY", 0}, {"clickCount", 1}});
+  }
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  const second_reader::Picture picture = second_reader::popplerPicture(saved.string(), 1, 144);
+  ASSERT_FALSE(picture.empty());
+  EXPECT_GT(picture.inkFractionIn(kThirdRow.left, kThirdRow.top, kThirdRow.right, kThirdRow.bottom), 0.5);
+  EXPECT_LT(picture.inkFractionIn(kSecondRow.left, kSecondRow.top, kSecondRow.right, kSecondRow.bottom), 0.3);
+  EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
+}
+
 TEST_F(FormAppearances, AListBoxOfOptionsBeyondLatinOneShowsNoStandIns) {
   TempFolder temp;
   TestPdfOptions options;

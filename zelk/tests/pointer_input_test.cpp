@@ -175,6 +175,30 @@ TEST_F(PointerInput, ShiftExtendsWhateverElseIsHeldAndADownElsewhereClears) {
   EXPECT_EQ(details()["details"], Json::parse(R"({"text": "", "rects": {}})"));
 }
 
+TEST_F(PointerInput, ADragFromBesideALineStartsAtItsNearestCharacter) {
+  open(kSamples / "pdflatex-4-pages.pdf");
+  const fz_quad hello = quadOf(file_, 0, "Hello");
+  const fz_quad here = quadOf(file_, 0, "here");
+  const fz_quad meaning = quadOf(file_, 0, "meaning");
+  const float lineY = middle(hello).y;
+  const struct {
+    const char* name;
+    fz_point from, to;
+    std::string text;
+  } cases[] = {
+      {"left margin, forward", {hello.ul.x - 40, lineY}, {meaning.lr.x, lineY}, "Hello, here is some text without a meaning"},
+      {"right margin, backward", {590, lineY}, {here.ul.x, lineY},
+       "here is some text without a meaning. This text should show what a printed text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pointer(kDown, 0, c.from);
+    pointer(kMove, 0, c.to);
+    pointer(kUp, 0, c.to);
+    EXPECT_EQ(details()["details"]["text"], c.text);
+  }
+}
+
 TEST_F(PointerInput, SelectAllIsEveryPageUntilCleared) {
   open(kSamples / "pdflatex-4-pages.pdf");
   connection.send({{"_name", "selectAll"}});

@@ -259,6 +259,12 @@ void Editor::onFocusChanged(const NativeMessage& message) {
   }
   // Types outside the engine's table (0 to 15) count as no known field.
   focusedFormFieldType_ = serverFormFieldTypeFromEngine(jsonGet<std::int64_t>(message.map(), "focusedFormFieldType", 0));
+  // A check box, radio button, combo or list box takes keys too, whether
+  // or not a text field had the focus before.
+  if (focusedFormFieldType_ != ServerFormFieldType::UNKNOWN) {
+    requestFocus();
+    installFormKeys();
+  }
 }
 
 void Editor::navigateToDestination(const NativeMessage& message) {

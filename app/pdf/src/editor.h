@@ -278,6 +278,7 @@ class Editor : public Logging {
   // --- Keyboard focus, editing commands and the context menu ---
   void onFormFocusChange(bool focused);
   ui::KeyEventResult onKey(const ui::KeyEvent& event);
+  void installFormKeys();
   // Typed or composed text for the focused field, one character message per
   // user-perceived character.
   void onDummyCharInput(const std::string& text);

@@ -58,13 +58,17 @@ void Editor::onFormFocusChange(bool focused) {
   isFormTextFieldFocused_ = focused;
   if (!focused) return;
   requestFocus();
-  // Installed at the first focused field and kept: the handler itself checks
-  // whether a field still has the focus.
+  installFormKeys();
+  dummyTextBox_->openInputConnection();
+  inputRectTimer_ = ui::Timer::periodic(kInputRectInterval, [this] { ui::unawaited(updateInputRect()); });
+}
+
+// Installed when the first field of any kind takes the focus, and kept:
+// the handler itself checks whether a field still has the focus.
+void Editor::installFormKeys() {
   if (!focusNode_->onKeyEvent) {
     focusNode_->onKeyEvent = [this](ui::FocusNode&, const ui::KeyEvent& event) { return onKey(event); };
   }
-  dummyTextBox_->openInputConnection();
-  inputRectTimer_ = ui::Timer::periodic(kInputRectInterval, [this] { ui::unawaited(updateInputRect()); });
 }
 
 void Editor::onDummyCharInput(const std::string& text) {
@@ -98,8 +102,9 @@ ui::Future<void> Editor::updateInputRect() {
   dummyTextBox_->updateTextInputRect(ui::Rect::fromOffsetSize(topLeft, inView.size()));
 }
 
-// Every key reaches a focused field; Space, Escape and Enter stop there (Space
-// and Enter also type), the others still reach the document's shortcuts.
+// Every key reaches a focused field; the keys the field acts on stop there
+// (Space and Enter also type), the others still reach the document's
+// shortcuts and text input.
 ui::KeyEventResult Editor::onKey(const ui::KeyEvent& event) {
   if (focusedFormFieldType_ == ServerFormFieldType::UNKNOWN) return ui::KeyEventResult::ignored;
   const std::int64_t now = wallClockMs();
@@ -108,9 +113,8 @@ ui::KeyEventResult Editor::onKey(const ui::KeyEvent& event) {
   const char* typed = key == ui::LogicalKeyboardKey::space   ? " "
                       : key == ui::LogicalKeyboardKey::enter ? "\r"
                                                              : nullptr;
-  if (!typed && key != ui::LogicalKeyboardKey::escape) return ui::KeyEventResult::ignored;
   if (typed && event.isDownOrRepeat()) sendToEngine(characterInputMessage(typed, now));
-  return ui::KeyEventResult::handled;
+  return formFieldTakesKey(focusedFormFieldType_, event) ? ui::KeyEventResult::handled : ui::KeyEventResult::ignored;
 }
 
 void Editor::undo() {

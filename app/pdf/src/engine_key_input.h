@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "pdf/src/server_form_field_type.h"
 #include "ui/services/key_event.h"
 
 namespace folivra {
@@ -16,6 +17,14 @@ std::uint64_t engineKeyCode(const ui::LogicalKeyboardKey& key);
 // Held modifiers as the engine reads them, a bit set: Shift 1, Control 2,
 // Alt 4, Meta 8.
 int engineKeyModifiers(const ui::KeyModifiers& modifiers);
+
+// Whether the engine's focused field of that type acts on the key (its
+// press, repeat or release alike): Tab and Shift+Tab move between fields
+// and Escape leaves one in every kind; Space and Enter type; a text field
+// moves its caret and deletes, a combo or list box steps with Up and Down.
+// Such a key stops at the field, so that the document does not act on it
+// again (scroll, turn pages, move the keyboard focus away from the field).
+bool formFieldTakesKey(ServerFormFieldType type, const ui::KeyEvent& event);
 
 // The "/Input" message of a key press (a repeat counts as a press) or a
 // release, for a focused form field. `wallClockMs`: milliseconds since 1970.

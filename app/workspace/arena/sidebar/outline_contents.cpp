@@ -17,6 +17,7 @@
 #include "base/src/ui_clipboard.h"
 #include "controls/buttons.h"
 #include "controls/container_views/theatre_slot.h"
+#include "controls/fast_double_tap_detector.h"
 #include "l10n/app_localizations.h"
 #include "native_menu_data.h"
 #include "pdf/src/document.h"
@@ -276,16 +277,22 @@ ui::WidgetRef OutlineContentsState::buildItem(ui::BuildContext& context, const U
   const ui::Color titleColor = isSelected ? ui::Colors::white : ThemeEx::of(context).textColor;
   ui::WidgetRef title =
       isEditing ? controller_->buildEditor(context)
-                : ui::WidgetRef(ui::GestureDetector({
-                      .key = ui::ValueKey("OutlineTitle/" + node->data().title),
-                      .onTap = [this, node] { onSelectNodeByUser(node); },
-                      .behavior = ui::HitTestBehavior::opaque,
-                      .child = ui::Align({
-                          .alignment = ui::Alignment::centerLeft(),
-                          .child = ui::Text(node->data().title, {.style = {.color = titleColor, .fontSize = kTitleSize},
-                                                                 .softWrap = false,
-                                                                 .overflow = ui::TextOverflow::ellipsis,
-                                                                 .maxLines = 1}),
+                : ui::WidgetRef(ui::Listener({
+                      .onPointerUp = [this, node](const ui::PointerEvent& event) {
+                        onTitleReleased(node, event.timeStamp);
+                      },
+                      .child = ui::GestureDetector({
+                          .key = ui::ValueKey("OutlineTitle/" + node->data().title),
+                          .onTap = [this, node] { onSelectNodeByUser(node); },
+                          .behavior = ui::HitTestBehavior::opaque,
+                          .child = ui::Align({
+                              .alignment = ui::Alignment::centerLeft(),
+                              .child = ui::Text(node->data().title,
+                                                {.style = {.color = titleColor, .fontSize = kTitleSize},
+                                                 .softWrap = false,
+                                                 .overflow = ui::TextOverflow::ellipsis,
+                                                 .maxLines = 1}),
+                          }),
                       }),
                   }));
   std::optional<ui::Color> fill;
@@ -343,11 +350,41 @@ ui::WidgetRef OutlineContentsState::overlay(ui::BuildContext& context) {
 }
 
 void OutlineContentsState::onSelectNodeByUser(const UIOutlineNodePtr& node) {
+  if (doubleClicked_ == node) return;
   if (controller_->selected() == node && !controller_->editingNode()) {
     edit(node);
     return;
   }
   controller_->selectItem(node, UISelectionChangedCause::user);
+}
+
+// The rows are built anew as the selection changes, so the releases that
+// make a double click are told apart here rather than in the row.
+void OutlineContentsState::onTitleReleased(const UIOutlineNodePtr& node, ui::Duration at) {
+  const bool second = lastTitleRelease_ && lastTitleRelease_->first == node &&
+                      at - lastTitleRelease_->second < FastDoubleTapDetector::kLimit;
+  if (!second) {
+    lastTitleRelease_ = {node, at};
+    return;
+  }
+  lastTitleRelease_.reset();
+  onDoubleClickTitle(node);
+}
+
+// A double click on a title opens or closes the item; its first click
+// already went there. Neither click renames: a rename the first one
+// started on a selected item is dropped. The release that ends the double
+// click arrives here before its tap does.
+void OutlineContentsState::onDoubleClickTitle(const UIOutlineNodePtr& node) {
+  if (!controller_) return;
+  if (controller_->editingNode() == node) controller_->endEditing(true);
+  doubleClicked_ = node;
+  std::weak_ptr<int> alive = lifetime_;
+  ui::EventLoop::current().post([this, alive] {
+    if (!alive.expired()) doubleClicked_ = nullptr;
+  });
+  controller_->toggleExpanded(node);
+  rebuild();
 }
 
 void OutlineContentsState::onWillSelect(const UIOutlineNodePtr& node, UISelectionChangedCause cause) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/container_views/outline_view.h"
@@ -85,6 +86,8 @@ class OutlineContentsState : public SidebarState<OutlineContents> {
   ui::WidgetRef overlay(ui::BuildContext& context);
 
   void onSelectNodeByUser(const UIOutlineNodePtr& node);
+  void onTitleReleased(const UIOutlineNodePtr& node, ui::Duration at);
+  void onDoubleClickTitle(const UIOutlineNodePtr& node);
   void onWillSelect(const UIOutlineNodePtr& node, UISelectionChangedCause cause);
   bool handleIntentFromCollectionView(const TheatreIntent& intent);
   void onSecondaryTap(const UIOutlineNodePtr& node, ui::Offset globalPosition);
@@ -104,6 +107,11 @@ class OutlineContentsState : public SidebarState<OutlineContents> {
   std::unique_ptr<UIOutlineViewController> controller_;
   std::vector<OutlineIndexedEntry> index_;
   UIOutlineNodePtr menuTarget_;
+  // The title just double-clicked: the tap that ends the double click
+  // must not start its rename. Cleared once that click has been handled.
+  UIOutlineNodePtr doubleClicked_;
+  // The title released last, and when.
+  std::optional<std::pair<UIOutlineNodePtr, ui::Duration>> lastTitleRelease_;
   std::unique_ptr<PDFViewportPositionListener> follower_;
   ui::GlobalKey treeAreaKey_;
   ui::Timer menuTimer_;
