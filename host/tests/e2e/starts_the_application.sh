@@ -31,8 +31,11 @@
 #     properties dialog.
 # 13. With the document restored, the application menu's View/Zoom In
 #     draws the page 1.1 times as wide.
+#     So do Control+"+" and Control+Numpad Add.
 # 14. Started afresh with two documents, it shows the tab strip: the Home
 #     tab of a first start and the two document tabs, the last one selected.
+#     Started with one, a file dropped on the window opens in a third tab,
+#     and Control+T under a Cyrillic layout opens a fourth.
 # 15. A history of twenty thousand entries shows the start page as one of
 #     three does.
 # 16. Stores that are FIFOs, links to /dev/zero, folders or sockets read as
@@ -69,78 +72,7 @@ echo '{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1600, "height": 1
 export QT_QPA_PLATFORM="offscreen:configfile=$folder/screens.json"
 # No desktop session: Qt's palette gives the desktop's brightness, light.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$folder/no-bus"
-fail() { echo "$1"; cat "$folder/log"; exit 1; }
-
-# Waits until the command succeeds (about 20 s at most), while the program runs.
-# The limits below only end a hang: a loaded machine running the sanitizer
-# build can take tens of seconds for one step.
-wait_until() {
-  for _ in $(seq 1 1200); do
-    "$@" && return 0
-    kill -0 "$pid" 2>/dev/null || fail "program ended early"
-    sleep 0.1
-  done
-  kill -KILL "$pid"
-  fail "timed out waiting for: $*"
-}
-
-# Asks for snapshots until `checker $1` accepts one (a few minutes at most).
-wait_for_snapshot() {
-  for _ in $(seq 1 600); do
-    kill -0 "$pid" 2>/dev/null || fail "program ended early"
-    rm -f "$FOLIVRA_SNAPSHOT_PATH"
-    kill -USR1 "$pid"
-    for _ in $(seq 1 10); do
-      [ -f "$FOLIVRA_SNAPSHOT_PATH" ] && break
-      sleep 0.05
-    done
-    [ -f "$FOLIVRA_SNAPSHOT_PATH" ] && "$checker" "$1" "$FOLIVRA_SNAPSHOT_PATH" >"$folder/measures" && return 0
-    sleep 0.15
-  done
-  cat "$folder/measures" 2>/dev/null
-  kill -KILL "$pid"
-  fail "no snapshot shows the $1"
-}
-
-# Starts the program with the given files and waits until it handles
-# signals: the application makes its private folder after that.
-start() {
-  rm -rf "$private_folder"
-  "$folder/Folivra" "$@" >"$folder/log" 2>&1 &
-  pid=$!
-  wait_until test -d "$private_folder/tmp"
-}
-
-# Closes the window the way its close button does (or, with "twice", quits
-# at once) and expects exit 0.
-close_window() {
-  kill -TERM "$pid"
-  [ "${1:-}" = twice ] && kill -TERM "$pid"
-  wait "$pid"
-  status=$?
-  [ "$status" -eq 0 ] || fail "exit status $status after closing the window ${1:-}"
-}
-
-# Runs one step of test input until the program says it was done (the
-# window or the menu may not be up yet). Each signal is answered by one line
-# before the next is sent: a second signal while the first is still being
-# handled would run the step twice (a second click opens a second menu).
-input_step() {
-  printf '%s\n' "$1" >"$FOLIVRA_TEST_INPUT_PATH"
-  for _ in $(seq 1 600); do
-    answers=$(grep -c '^test input:' "$folder/log")
-    kill -USR2 "$pid"
-    for _ in $(seq 1 1200); do
-      kill -0 "$pid" 2>/dev/null || fail "program ended early"
-      [ "$(grep -c '^test input:' "$folder/log")" -gt "$answers" ] && break
-      sleep 0.1
-    done
-    grep -qF "did: $1" "$folder/log" && return 0
-    sleep 0.1
-  done
-  kill -KILL "$pid"
-  fail "the program did not do: $1"
-}
+. "$(dirname "$0")/program_steps.sh"
 
 last_windows="$folder/config/Folivra/lastWindows.json"
 private_folder="$folder/run/folivra-$(id -u)"
@@ -165,24 +97,6 @@ input_step "choose File/Properties..."
 wait_for_snapshot dialog
 close_window
 
-# The page's width in the last snapshot, from the page check's measures.
-page_width() {
-  "$checker" page "$FOLIVRA_SNAPSHOT_PATH" | sed -n 's/.*(\([0-9]*\),[0-9]*)-(\([0-9]*\),[0-9]*).*/\2 \1/p' |
-    awk '{ print $1 - $2 + 1 }'
-}
-# Takes a snapshot and says whether its page is 1.1 times as wide as $1
-# pixels, give or take the snapshot's noise.
-widened_from() {
-  rm -f "$FOLIVRA_SNAPSHOT_PATH"
-  kill -USR1 "$pid"
-  for _ in $(seq 1 10); do
-    [ -f "$FOLIVRA_SNAPSHOT_PATH" ] && break
-    sleep 0.05
-  done
-  width=$(page_width)
-  [ -n "$width" ] && awk -v was="$1" -v now="$width" 'BEGIN { exit !(now >= was * 1.1 - 3 && now <= was * 1.1 + 3) }'
-}
-
 start
 wait_for_snapshot page
 before=$(page_width)
@@ -192,12 +106,36 @@ input_step "choose View/Zoom In"
 wait_until widened_from "$before"
 close_window
 
+# Control with the "+" of the main keyboard (unshifted on German and Nordic
+# layouts) and with the keypad's Add zooms in as the menu does.
+start
+wait_for_snapshot page
+for press in "key ctrl 0x2b +" "key ctrl+keypad 0x2b + 0xffab 86"; do
+  before=$(page_width)
+  [ -n "$before" ] || fail "no page width"
+  input_step "$press"
+  wait_until widened_from "$before"
+done
+close_window
+
 rm -f "$last_windows"
 cp "$sample" "$folder/second.pdf"
 start "$folder/document.pdf" "$folder/second.pdf"
 wait_for_snapshot tabs-3
 close_window
 grep -q "\"url\": \"$folder/second.pdf\"" "$last_windows" || fail "the second tab was not kept: $(cat "$last_windows")"
+
+# A file dropped on the window from another program opens in a tab of its
+# own; under a Cyrillic layout Control with the key of "T" (which types a
+# Cyrillic letter) opens a new tab.
+rm -f "$last_windows"
+start "$folder/document.pdf"
+wait_for_snapshot tabs-2
+input_step "drop 600 400 $folder/second.pdf"
+wait_for_snapshot tabs-3
+input_step "key ctrl 0x415 е 0x6c5 28"
+wait_for_snapshot tabs-4
+close_window
 
 # Stores with more than one record: the last is the window that shows.
 kept=$(cat "$last_windows")
