@@ -1,8 +1,20 @@
 # Steps of the end-to-end tests that run the program, sourced by their
-# scripts. The script sets `folder` (the program's copy is "$folder/Folivra",
-# its log "$folder/log"), `checker` (the snapshot check), `private_folder`
-# (made by the application once it runs), FOLIVRA_SNAPSHOT_PATH and
-# FOLIVRA_TEST_INPUT_PATH; `pid` is the running program's.
+# scripts. The script sets `folder` (a new empty folder), `program` and
+# `application` (what make_program_folder copies there) and `checker` (the
+# snapshot check); `pid` is the running program's.
+
+# The program and its application library copied into the folder, with the
+# folders of its stores and private files and the files of its test aids.
+make_program_folder() {
+  mkdir -p "$folder/data" "$folder/config" "$folder/run"
+  chmod 700 "$folder/run"
+  cp "$program" "$folder/Folivra"
+  cp "$application" "$folder/data/app.so"
+  export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/run" XDG_CACHE_HOME="$folder/cache"
+  export FOLIVRA_SNAPSHOT_PATH="$folder/snapshot.jpg" FOLIVRA_TEST_INPUT_PATH="$folder/input"
+  # Made by the application once it runs.
+  private_folder="$folder/run/folivra-$(id -u)"
+}
 
 fail() { echo "$1"; cat "$folder/log"; exit 1; }
 
@@ -19,16 +31,22 @@ wait_until() {
   fail "timed out waiting for: $*"
 }
 
+# Asks for a snapshot and waits a moment for it; none may come while the
+# program is busy.
+take_snapshot() {
+  rm -f "$FOLIVRA_SNAPSHOT_PATH"
+  kill -USR1 "$pid"
+  for _ in $(seq 1 10); do
+    [ -f "$FOLIVRA_SNAPSHOT_PATH" ] && break
+    sleep 0.05
+  done
+}
+
 # Asks for snapshots until `checker $1` accepts one (a few minutes at most).
 wait_for_snapshot() {
   for _ in $(seq 1 600); do
     kill -0 "$pid" 2>/dev/null || fail "program ended early"
-    rm -f "$FOLIVRA_SNAPSHOT_PATH"
-    kill -USR1 "$pid"
-    for _ in $(seq 1 10); do
-      [ -f "$FOLIVRA_SNAPSHOT_PATH" ] && break
-      sleep 0.05
-    done
+    take_snapshot
     [ -f "$FOLIVRA_SNAPSHOT_PATH" ] && "$checker" "$1" "$FOLIVRA_SNAPSHOT_PATH" >"$folder/measures" && return 0
     sleep 0.15
   done
@@ -85,12 +103,7 @@ page_width() {
 # Takes a snapshot and says whether its page is 1.1 times as wide as $1
 # pixels, give or take the snapshot's noise.
 widened_from() {
-  rm -f "$FOLIVRA_SNAPSHOT_PATH"
-  kill -USR1 "$pid"
-  for _ in $(seq 1 10); do
-    [ -f "$FOLIVRA_SNAPSHOT_PATH" ] && break
-    sleep 0.05
-  done
+  take_snapshot
   width=$(page_width)
   [ -n "$width" ] && awk -v was="$1" -v now="$width" 'BEGIN { exit !(now >= was * 1.1 - 3 && now <= was * 1.1 + 3) }'
 }

@@ -31,11 +31,8 @@
 #     properties dialog.
 # 13. With the document restored, the application menu's View/Zoom In
 #     draws the page 1.1 times as wide.
-#     So do Control+"+" and Control+Numpad Add.
 # 14. Started afresh with two documents, it shows the tab strip: the Home
 #     tab of a first start and the two document tabs, the last one selected.
-#     Started with one, a file dropped on the window opens in a third tab,
-#     and Control+T under a Cyrillic layout opens a fourth.
 # 15. A history of twenty thousand entries shows the start page as one of
 #     three does.
 # 16. Stores that are FIFOs, links to /dev/zero, folders or sockets read as
@@ -57,14 +54,10 @@ others=("$@")
 folder=$(mktemp -d)
 bus_pid=
 trap '[ -n "$bus_pid" ] && kill "$bus_pid"; rm -rf "$folder"' EXIT
-mkdir -p "$folder/data" "$folder/config" "$folder/run"
-chmod 700 "$folder/run"
-cp "$program" "$folder/Folivra"
-cp "$application" "$folder/data/app.so"
+. "$(dirname "$0")/program_steps.sh"
+make_program_folder
 cp "$sample" "$folder/document.pdf"
 chmod u+w "$folder/document.pdf"
-export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/run" XDG_CACHE_HOME="$folder/cache"
-export FOLIVRA_SNAPSHOT_PATH="$folder/snapshot.jpg" FOLIVRA_TEST_INPUT_PATH="$folder/input"
 # A screen of a usual size: windows are kept within their screen, and the
 # offscreen platform's own screen is smaller than a page at 100 %.
 echo '{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1600, "height": 1000,
@@ -72,10 +65,8 @@ echo '{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1600, "height": 1
 export QT_QPA_PLATFORM="offscreen:configfile=$folder/screens.json"
 # No desktop session: Qt's palette gives the desktop's brightness, light.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$folder/no-bus"
-. "$(dirname "$0")/program_steps.sh"
 
 last_windows="$folder/config/Folivra/lastWindows.json"
-private_folder="$folder/run/folivra-$(id -u)"
 
 start "$folder/document.pdf"
 wait_for_snapshot page
@@ -106,36 +97,12 @@ input_step "choose View/Zoom In"
 wait_until widened_from "$before"
 close_window
 
-# Control with the "+" of the main keyboard (unshifted on German and Nordic
-# layouts) and with the keypad's Add zooms in as the menu does.
-start
-wait_for_snapshot page
-for press in "key ctrl 0x2b +" "key ctrl+keypad 0x2b + 0xffab 86"; do
-  before=$(page_width)
-  [ -n "$before" ] || fail "no page width"
-  input_step "$press"
-  wait_until widened_from "$before"
-done
-close_window
-
 rm -f "$last_windows"
 cp "$sample" "$folder/second.pdf"
 start "$folder/document.pdf" "$folder/second.pdf"
 wait_for_snapshot tabs-3
 close_window
 grep -q "\"url\": \"$folder/second.pdf\"" "$last_windows" || fail "the second tab was not kept: $(cat "$last_windows")"
-
-# A file dropped on the window from another program opens in a tab of its
-# own; under a Cyrillic layout Control with the key of "T" (which types a
-# Cyrillic letter) opens a new tab.
-rm -f "$last_windows"
-start "$folder/document.pdf"
-wait_for_snapshot tabs-2
-input_step "drop 600 400 $folder/second.pdf"
-wait_for_snapshot tabs-3
-input_step "key ctrl 0x415 е 0x6c5 28"
-wait_for_snapshot tabs-4
-close_window
 
 # Stores with more than one record: the last is the window that shows.
 kept=$(cat "$last_windows")

@@ -18,18 +18,12 @@ form=$6
 folder=$(mktemp -d)
 holder_pid=
 trap '[ -n "$holder_pid" ] && kill "$holder_pid"; rm -rf "$folder"' EXIT
-mkdir -p "$folder/data" "$folder/config" "$folder/run"
-chmod 700 "$folder/run"
-cp "$program" "$folder/Folivra"
-cp "$application" "$folder/data/app.so"
+. "$(dirname "$0")/program_steps.sh"
+make_program_folder
 cp "$linked" "$folder/linked.pdf"
 cp "$form" "$folder/form.pdf"
 chmod u+w "$folder/"*.pdf
-export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/run" XDG_CACHE_HOME="$folder/cache"
-export FOLIVRA_SNAPSHOT_PATH="$folder/snapshot.jpg" FOLIVRA_TEST_INPUT_PATH="$folder/input"
 export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS="unix:path=$folder/no-bus"
-private_folder="$folder/run/folivra-$(id -u)"
-. "$(dirname "$0")/program_steps.sh"
 
 # Where a point of the first page (in PDF points from its top-left) lies in
 # the window, from the page the last snapshot shows: "X Y".
