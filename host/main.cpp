@@ -54,6 +54,7 @@
 #include "host/os/linux/zelk_pdf_rasterizer.h"
 #include "ui/embedding/engine.h"
 #include "ui/foundation/qt_event_loop.h"
+#include "ui/services/clipboard.h"
 
 namespace {
 
@@ -151,6 +152,9 @@ int main(int argc, char** argv) {
                                     .height = 720},
                                    &error);
   if (!engine) return fail(error);
+  // Text copied in the application (page text, form fields, text fields)
+  // goes to the desktop's clipboard, and text copied elsewhere pastes here.
+  ui::Clipboard::setPlatform(ui::qtClipboardPlatform());
   // The application's "system" theme follows the desktop's.
   gui::DesktopColorScheme colorScheme(
       [&engine](ui::Brightness brightness) { engine->platformSettings().setPlatformBrightness(brightness); });
@@ -245,5 +249,6 @@ int main(int argc, char** argv) {
   // channels and the application's code still exist.
   engine->detachApplication();
   toolkitLoop.shutDown();
+  ui::Clipboard::setPlatform(nullptr);
   return 0;
 }

@@ -11,9 +11,6 @@ namespace {
 
 using Key = ui::LogicalKeyboardKey;
 
-// The "+" key of the main keyboard, which the key list has no name for.
-const Key kAddKey{0x2b, "+"};
-
 // Control is the primary modifier and Alt the secondary one.
 ui::SingleActivator control(const Key& key) { return {key, {.control = true}}; }
 ui::SingleActivator controlShift(const Key& key) { return {key, {.control = true, .shift = true}}; }
@@ -60,7 +57,7 @@ ui::ShortcutMap buildShortcuts() {
   bind(control(Key::digit0), make<ViewZoom100Intent>());
   bind(control(Key::digit9), make<ViewZoomFitWidthIntent>());
   bind(control(Key::digit8), make<ViewZoomFitPageIntent>());
-  bind(control(kAddKey), make<ViewZoomInIntent>());
+  bind(control(Key::add), make<ViewZoomInIntent>());
   bind(control(Key::equal), make<ViewZoomInIntent>());
   bind(control(Key::numpadAdd), make<ViewZoomInIntent>());
   bind(control(Key::minus), make<ViewZoomOutIntent>());

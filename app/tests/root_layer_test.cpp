@@ -434,6 +434,10 @@ TEST_F(RootLayerSceneTest, AHandleResizesSendsItsCursorOncePerNameAndLetsTheWhee
                         ui::Offset{400, 400}}) {
     tester->hoverAt(at);
     settle();
+    // Over the handles and the page the window shows what the engine
+    // chose from these names (and its I-beam and hand), not the toolkit's.
+    EXPECT_EQ(tester->binding().gestureBinding().mouseTracker().currentCursor(), ui::MouseCursor::uncontrolled)
+        << at.dx << "," << at.dy;
   }
   std::vector<std::string> cursors;
   for (const json& message : sentNamed("/Cursor.Update")) cursors.push_back(message["cursor"].get<std::string>());

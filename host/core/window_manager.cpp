@@ -140,4 +140,26 @@ void WindowManager::onSystemMenuKey() {
   if (channelWindow_) channelWindow_->ShowSystemMenu(false);
 }
 
+void WindowManager::onFilesDragEntered(Point position) {
+  InvokeDraggingIntent({{"intent", "DraggingEnteredIntent"}, {"position", {position.x, position.y}}});
+}
+
+void WindowManager::onFilesDragMoved(Point position) {
+  InvokeDraggingIntent({{"intent", "DraggingUpdatedIntent"}, {"position", {position.x, position.y}}});
+}
+
+void WindowManager::onFilesDragExited() { InvokeDraggingIntent({{"intent", "DraggingExitedIntent"}}); }
+
+void WindowManager::onFilesDropped(const std::vector<std::string>& paths) {
+  InvokeDraggingIntent({{"intent", "PerformDragOperationIntent"}, {"urls", paths}});
+}
+
+// Before the application runs there is nobody to show the drag to, and
+// files dropped then are not kept: the user sees nothing happen.
+void WindowManager::InvokeDraggingIntent(json message) {
+  if (!channelWindow_ || !channelWindow_->initialized) return;
+  message["_name"] = "/InvokeAction";
+  channelWindow_->SendMessage(std::move(message));
+}
+
 }  // namespace gui

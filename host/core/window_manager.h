@@ -63,6 +63,12 @@ class WindowManager final : private NativeWindow::Observer {
   void onResized() override;
   void onCloseRequested() override;
   void onSystemMenuKey() override;
+  void onFilesDragEntered(Point position) override;
+  void onFilesDragMoved(Point position) override;
+  void onFilesDragExited() override;
+  void onFilesDropped(const std::vector<std::string>& paths) override;
+  // Hands a drag of files to the application as the intent of that name.
+  void InvokeDraggingIntent(nlohmann::json message);
 
   WindowContext& context_;
   Random random_;

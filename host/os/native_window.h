@@ -23,6 +23,13 @@ class NativeWindow {
     virtual void onCloseRequested() = 0;
     // Alt+Space: the system menu is wanted at the window's corner.
     virtual void onSystemMenuKey() = 0;
+    // Files dragged from another program: over the window at `position`
+    // (the window's logical pixels), moved, gone out again, or dropped with
+    // their paths.
+    virtual void onFilesDragEntered(Point position) = 0;
+    virtual void onFilesDragMoved(Point position) = 0;
+    virtual void onFilesDragExited() = 0;
+    virtual void onFilesDropped(const std::vector<std::string>& paths) = 0;
 
    protected:
     ~Observer() = default;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -38,6 +41,15 @@ struct RecordingObserver : NativeWindow::Observer {
   void onResized() override { ++resized; }
   void onCloseRequested() override { ++closeRequests; }
   void onSystemMenuKey() override { ++systemMenuKeys; }
+  void onFilesDragEntered(Point at) override { drags.push_back("entered " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y))); }
+  void onFilesDragMoved(Point at) override { drags.push_back("moved " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y))); }
+  void onFilesDragExited() override { drags.push_back("exited"); }
+  void onFilesDropped(const std::vector<std::string>& paths) override {
+    std::string line = "dropped";
+    for (const std::string& path : paths) line += " " + path;
+    drags.push_back(line);
+  }
+  std::vector<std::string> drags;
 };
 
 class QtNativeWindowTest : public ::testing::Test {
@@ -124,6 +136,42 @@ TEST_F(QtNativeWindowTest, AbsurdRectanglesAreBoundedBeforeTheyReachQt) {
     EXPECT_LE(std::abs(global.x), 2 * 32767);
     EXPECT_LE(std::abs(global.y), 2 * 32767);
   }
+}
+
+// Files dragged from another program reach the host; other drags (text, web
+// addresses) are refused and tell the host nothing.
+TEST_F(QtNativeWindowTest, FilesDraggedOntoTheWindowGoToTheHost) {
+  ASSERT_TRUE(window.create("Folivra", {10, 10}, {1280, 720}));
+  window.setObserver(&observer);
+  const auto send = [this](QEvent::Type type, const QMimeData& data, QPointF at) {
+    std::unique_ptr<QDropEvent> event;
+    if (type == QEvent::DragEnter) {
+      event = std::make_unique<QDragEnterEvent>(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    } else if (type == QEvent::DragMove) {
+      event = std::make_unique<QDragMoveEvent>(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    } else {
+      event = std::make_unique<QDropEvent>(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    }
+    event->setAccepted(false);
+    QCoreApplication::sendEvent(&content, event.get());
+    return event->isAccepted();
+  };
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile("/docs/a.pdf"), QUrl("https://example.org/b.pdf"),
+                 QUrl::fromLocalFile(QString::fromUtf8("/docs/Größe.pdf"))});
+  QMimeData text;
+  text.setText("/docs/a.pdf");
+  text.setUrls({QUrl("https://example.org/b.pdf")});
+
+  EXPECT_FALSE(send(QEvent::DragEnter, text, {5, 6}));
+  EXPECT_TRUE(send(QEvent::DragEnter, files, {100, 50}));
+  EXPECT_TRUE(send(QEvent::DragMove, files, {120, 60}));
+  QDragLeaveEvent leave;
+  QCoreApplication::sendEvent(&content, &leave);
+  EXPECT_TRUE(send(QEvent::DragEnter, files, {200, 80}));
+  EXPECT_TRUE(send(QEvent::Drop, files, {201, 80}));
+  EXPECT_EQ(observer.drags, (std::vector<std::string>{"entered 100,50", "moved 120,60", "exited", "entered 200,80",
+                                                      "dropped /docs/a.pdf /docs/Größe.pdf"}));
 }
 
 }  // namespace

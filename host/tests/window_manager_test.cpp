@@ -284,5 +284,24 @@ TEST_F(WindowManagerTest, ACloseBeforeTheApplicationRunsEndsTheProgram) {
   EXPECT_FALSE(host.storeFile("lastWindows"));
 }
 
+TEST_F(WindowManagerTest, FilesDraggedOverTheWindowGoToTheApplicationOnceItRuns) {
+  manager->RestoreWindows({});
+  host.messages();
+  host.nativeWindow.dropFiles({"/docs/a.pdf"}, {30, 40});
+  EXPECT_TRUE(host.messages().empty()) << "nobody shows a drag before the application runs";
+
+  host.request({{"_name", "/Window.FlutterInit"}});
+  host.messages();
+  host.nativeWindow.dropFiles({"/docs/a.pdf", "/docs/Größe.pdf"}, {30, 40});
+  EXPECT_EQ(host.messages(),
+            (std::vector<json>{
+                {{"_name", "/InvokeAction"}, {"intent", "DraggingEnteredIntent"}, {"position", {30, 40}}},
+                {{"_name", "/InvokeAction"}, {"intent", "DraggingUpdatedIntent"}, {"position", {31, 40}}},
+                {{"_name", "/InvokeAction"},
+                 {"intent", "PerformDragOperationIntent"},
+                 {"urls", {"/docs/a.pdf", "/docs/Größe.pdf"}}},
+            }));
+}
+
 }  // namespace
 }  // namespace gui

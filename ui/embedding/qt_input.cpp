@@ -103,9 +103,12 @@ bool dispatchPinch(const QNativeGestureEvent& gesture, QtInputState& state, Widg
 }
 
 bool dispatchKey(const QKeyEvent& key, WidgetsBinding& binding, Duration now) {
-  auto logical = logicalKeyFromQt(key.key(), key.nativeScanCode());
-  if (!logical) return false;
   const Qt::KeyboardModifiers m = key.modifiers();
+  auto logical = logicalKeyFromQt({.key = key.key(),
+                                   .nativeScanCode = key.nativeScanCode(),
+                                   .nativeVirtualKey = key.nativeVirtualKey(),
+                                   .keypad = bool(m & Qt::KeypadModifier)});
+  if (!logical) return false;
   KeyEvent e{
       .type = key.type() == QEvent::KeyRelease ? KeyEventType::up
               : key.isAutoRepeat()             ? KeyEventType::repeat

@@ -9,9 +9,22 @@
 
 namespace ui {
 
-// The logical key of a Qt key code; modifier keys get their side from the
-// X11 scan code where there is one. None for keys the toolkit has no name
-// for.
-std::optional<LogicalKeyboardKey> logicalKeyFromQt(int qtKey, std::uint32_t nativeScanCode);
+// What Qt tells of a pressed key.
+struct QtKeyPress {
+  int key = 0;
+  // The X11 key code: the key's place on the keyboard.
+  std::uint32_t nativeScanCode = 0;
+  // The X11 key symbol of the active layout.
+  std::uint32_t nativeVirtualKey = 0;
+  // The key lies on the numeric keypad.
+  bool keypad = false;
+};
+
+// The logical key of a Qt key press; modifier keys get their side from the
+// X11 scan code where there is one. A letter of a layout that is not Latin
+// (Cyrillic, Greek, Hebrew, Arabic) is named by that key's Latin letter, so
+// that Control+letter shortcuts work under any layout. None for keys the
+// toolkit has no name for.
+std::optional<LogicalKeyboardKey> logicalKeyFromQt(const QtKeyPress& press);
 
 }  // namespace ui

@@ -41,6 +41,7 @@ const LogicalKeyboardKey LogicalKeyboardKey::digit8{0x38, "8"};
 const LogicalKeyboardKey LogicalKeyboardKey::digit9{0x39, "9"};
 const LogicalKeyboardKey LogicalKeyboardKey::minus{0x2d, "-"};
 const LogicalKeyboardKey LogicalKeyboardKey::equal{0x3d, "="};
+const LogicalKeyboardKey LogicalKeyboardKey::add{0x2b, "+"};
 const LogicalKeyboardKey LogicalKeyboardKey::bracketLeft{0x5b, "["};
 const LogicalKeyboardKey LogicalKeyboardKey::bracketRight{0x5d, "]"};
 const LogicalKeyboardKey LogicalKeyboardKey::backslash{0x5c, "\\"};

@@ -69,6 +69,7 @@ class LogicalKeyboardKey {
   static const LogicalKeyboardKey digit9;
   static const LogicalKeyboardKey minus;
   static const LogicalKeyboardKey equal;
+  static const LogicalKeyboardKey add;  // the "+" key of the main keyboard
   static const LogicalKeyboardKey bracketLeft;
   static const LogicalKeyboardKey bracketRight;
   static const LogicalKeyboardKey backslash;

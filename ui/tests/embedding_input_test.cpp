@@ -4,6 +4,8 @@
 
 #include <Qt>
 #include <QtGui/QFocusEvent>
+#include <QtGui/QInputDevice>
+#include <QtGui/QKeyEvent>
 
 #include "ui/embedding/qt_input.h"
 #include "ui/embedding/qt_keys.h"
@@ -20,19 +22,47 @@ namespace {
 TEST(QtKeys, NamesKeysLogicallyWithTheSideOfModifiers) {
   using K = LogicalKeyboardKey;
   struct Case {
-    int qtKey;
-    std::uint32_t scanCode;
+    QtKeyPress press;
     std::optional<K> expected;
   };
+  // Key codes and symbols are X11's: Cyrillic, Greek and Hebrew letters
+  // carry their own layout's symbols.
   const Case cases[] = {
-      {Qt::Key_A, 38, K::keyA},           {Qt::Key_Z, 52, K::keyZ},
-      {Qt::Key_5, 14, K::digit5},         {Qt::Key_Return, 36, K::enter},
-      {Qt::Key_Enter, 104, K::numpadEnter}, {Qt::Key_Backtab, 23, K::tab},
-      {Qt::Key_Control, 37, K::controlLeft}, {Qt::Key_Control, 105, K::controlRight},
-      {Qt::Key_Shift, 62, K::shiftRight}, {Qt::Key_AltGr, 108, K::altRight},
-      {Qt::Key_F12, 96, K::f12},          {Qt::Key_Launch0, 0, std::nullopt},
+      {{Qt::Key_A, 38}, K::keyA},
+      {{Qt::Key_Z, 52}, K::keyZ},
+      {{Qt::Key_5, 14}, K::digit5},
+      {{Qt::Key_Return, 36}, K::enter},
+      {{Qt::Key_Enter, 104, 0, true}, K::numpadEnter},
+      {{Qt::Key_Backtab, 23}, K::tab},
+      {{Qt::Key_Control, 37}, K::controlLeft},
+      {{Qt::Key_Control, 105}, K::controlRight},
+      {{Qt::Key_Shift, 62}, K::shiftRight},
+      {{Qt::Key_AltGr, 108}, K::altRight},
+      {{Qt::Key_F12, 96}, K::f12},
+      {{Qt::Key_Launch0, 0}, std::nullopt},
+      // "+" of the main keyboard (unshifted on German and Nordic layouts),
+      // and the keypad's keys, which Qt names as the main keyboard's.
+      {{Qt::Key_Plus, 35}, K::add},
+      {{Qt::Key_Plus, 86, 0xffab, true}, K::numpadAdd},
+      {{Qt::Key_Minus, 82, 0xffad, true}, K::numpadSubtract},
+      {{Qt::Key_Minus, 20}, K::minus},
+      {{Qt::Key_7, 79, 0xffb7, true}, K::numpad7},
+      {{Qt::Key_Home, 79, 0xff95, true}, K::home},
+      {{Qt::Key_Asterisk, 63, 0xffaa, true}, K::numpadMultiply},
+      // Letters of other scripts go by the key's Latin letter: the one the
+      // event carries, else the US key at that place.
+      {{0x415, 28, 0x74}, K::keyT},
+      {{0x415, 28, 0x6c5}, K::keyT},
+      {{0x3a4, 28, 0x7f4}, K::keyT},
+      {{0x5d8, 29, 0xcf4}, K::keyY},
+      {{0x411, 59, 0x6c2}, K::comma},
+      {{0x416, 0, 0x6d6}, std::nullopt},
+      // A Latin letter beyond A to Z is no other script's letter.
+      {{Qt::Key_Odiaeresis, 47}, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(logicalKeyFromQt(c.qtKey, c.scanCode), c.expected) << std::hex << c.qtKey;
+  for (const auto& c : cases) {
+    EXPECT_EQ(logicalKeyFromQt(c.press), c.expected) << std::hex << c.press.key << " at " << std::dec << c.press.nativeScanCode;
+  }
 }
 
 TEST(WindowCursor, TheHostsCursorShowsOnlyWhereTheToolkitLeavesTheCursor) {
@@ -88,6 +118,37 @@ TEST(QtWindowInput, HeldKeysFollowPressesAndReleases) {
   EXPECT_FALSE(keyboard.isShiftPressed());
   tester.sendKeyUpEvent(Key::keyA);
   EXPECT_TRUE(keyboard.logicalKeysPressed().empty());
+}
+
+// What Qt's key events carry reaches the keyboard: the keypad flag names
+// the keypad's keys, and a Cyrillic letter typed with Control is known by its
+// key's Latin letter.
+TEST(QtWindowInput, KeyEventsAreKnownByTheirKeypadAndLatinKeys) {
+  using Key = LogicalKeyboardKey;
+  WidgetTester tester;
+  QtTextInputPlatform textInput;
+  PlatformInputHandlers handlers;
+  QtInputState state;
+  HardwareKeyboard& keyboard = HardwareKeyboard::instance();
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode, symbol;
+    QString text;
+    Key expected;
+  } cases[] = {
+      {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 86, 0xffab, "+", Key::numpadAdd},
+      {Qt::Key_Plus, Qt::ControlModifier, 35, 0x2b, "+", Key::add},
+      {0x415, Qt::ControlModifier, 28, 0x6c5, QString::fromUtf8("е"), Key::keyT},
+  };
+  const QInputDevice device("keyboard", 1, QInputDevice::DeviceType::Keyboard);
+  for (const auto& c : cases) {
+    keyboard.clearState();
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.scanCode, c.symbol, 0, c.text, false, 1, &device);
+    dispatchQtInput(press, state, {tester.binding(), textInput, handlers}, {});
+    EXPECT_EQ(keyboard.logicalKeysPressed(), std::set<Key>{c.expected}) << std::hex << c.key;
+  }
+  keyboard.clearState();
 }
 
 }  // namespace

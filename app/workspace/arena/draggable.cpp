@@ -52,6 +52,9 @@ ui::WidgetRef DraggableAreaWidget::build(ui::BuildContext& context) const {
             if (editor->cursor() == area->cursor()) editor->setCursor(kPlainCursor);
           },
       .onHover = showCursor,
+      // The area's cursor name goes to the engine, which hands the host the
+      // resize or move arrows to show.
+      .cursor = ui::MouseCursor::uncontrolled,
       .child = ui::Listener({
           .onPointerDown =
               [makeSession, area, toSession](const ui::PointerEvent& event) {

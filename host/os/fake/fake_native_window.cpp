@@ -50,4 +50,11 @@ void FakeNativeWindow::pressAltSpace() {
   if (observer) observer->onSystemMenuKey();
 }
 
+void FakeNativeWindow::dropFiles(const std::vector<std::string>& paths, Point at) {
+  if (!observer) return;
+  observer->onFilesDragEntered(at);
+  observer->onFilesDragMoved({at.x + 1, at.y});
+  observer->onFilesDropped(paths);
+}
+
 }  // namespace gui

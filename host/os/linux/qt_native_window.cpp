@@ -1,9 +1,12 @@
 #include "host/os/linux/qt_native_window.h"
 
+#include <QtCore/QMimeData>
 #include <QtCore/QObject>
+#include <QtCore/QUrl>
 #include <algorithm>
 #include <cmath>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -125,9 +128,46 @@ class QtNativeWindow::FrameEvents final : public QObject {
       case QEvent::Leave:
         showBorderCursor(FrameRegion::client);
         return false;
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        return handleFileDrag(static_cast<QDropEvent&>(*event));
+      case QEvent::DragLeave:
+        if (observer && draggingFiles_) observer->onFilesDragExited();
+        draggingFiles_ = false;
+        return true;
       default:
         return false;
     }
+  }
+
+  // Only local files are taken: a drag of text or of web addresses is
+  // refused, so the desktop shows that it cannot be dropped here.
+  bool handleFileDrag(QDropEvent& drag) {
+    std::vector<std::string> paths;
+    if (const QMimeData* data = drag.mimeData()) {
+      for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+      }
+    }
+    if (paths.empty() || !observer) {
+      drag.ignore();
+      return true;
+    }
+    drag.acceptProposedAction();
+    const Point at{drag.position().x(), drag.position().y()};
+    switch (drag.type()) {
+      case QEvent::DragEnter:
+        draggingFiles_ = true;
+        observer->onFilesDragEntered(at);
+        break;
+      case QEvent::DragMove: observer->onFilesDragMoved(at); break;
+      default:
+        draggingFiles_ = false;
+        observer->onFilesDropped(paths);
+        break;
+    }
+    return true;
   }
 
  private:
@@ -142,6 +182,7 @@ class QtNativeWindow::FrameEvents final : public QObject {
 
   QWindow* window_;
   FrameRegion shownBorder_ = FrameRegion::client;
+  bool draggingFiles_ = false;
 };
 
 QtNativeWindow::QtNativeWindow(QWindow* window, std::function<ui::Image()> content)

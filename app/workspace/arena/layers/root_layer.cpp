@@ -270,7 +270,10 @@ class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
         .onEnter = feed,
         .onExit = feed,
         .onHover = feed,
-        .cursor = ui::MouseCursor::basic,
+        // The engine shows the I-beam over text and the hand over links,
+        // and the editor's cursor names (a handle's resize arrows, a body's
+        // move cross) come back through it: the host sets the cursor here.
+        .cursor = ui::MouseCursor::uncontrolled,
         .child = ui::Listener({
             .onPointerDown = feed,
             .onPointerMove = feed,
