@@ -1,0 +1,240 @@
+// What a user clicks in the running program: the whole window (tab model,
+// title band, application actions and the window's command dispatcher) on
+// the real engine, with pointer input entering as Qt hands it to the
+// embedding, at the place where the control is drawn.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QtGui/QMouseEvent>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app.h"
+#include "base/src/svg_icon.h"
+#include "pdf/src/annotation/annotation.h"
+#include "pdf/src/bucket.h"
+#include "pdf/src/editor.h"
+#include "pdf/src/element_type.h"
+#include "pdf/src/page.h"
+#include "pdf/src/processor.h"
+#include "pdf/src/text_selection_details.h"
+#include "pdf/src/viewport.h"
+#include "prefs.h"
+#include "review_prompt.h"
+#include "search_history.h"
+#include "system.h"
+#include "tabs/tab_model.h"
+#include "test_paths.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/pdf_objects.h"
+#include "tests/support/real_engine.h"
+#include "tests/support/scratch_folder.h"
+#include "trace/telemetry.h"
+#include "trace/tracer.h"
+#include "ui/embedding/qt_input.h"
+#include "ui/embedding/texture_registrar.h"
+#include "ui/services/qt_input_method.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/box_widgets.h"
+#include "window.h"
+#include "window_actions/intent_dispatch.h"
+#include "window_actions/widget_action_lookup.h"
+#include "workspace/window_editor_services.h"
+#include "workspace/workspace.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// One US Letter page with a line of three words in 60 pt Helvetica, its
+// baseline 600 pt above the bottom: "beta" spans about 235 to 352 pt.
+void writeWordsPage(const std::filesystem::path& file) {
+  const std::string content = "BT /F1 60 Tf 72 600 Td (alpha beta gamma) Tj ET";
+  testing::writePdfObjects(
+      file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 << "
+             "/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+             "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+}
+
+class WindowClicksEndToEndTest : public ::testing::Test {
+ protected:
+  WindowClicksEndToEndTest() {
+    SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+    host.reply("/File.IsWritableFile", json{{"writable", true}});
+    writeWordsPage(file);
+  }
+
+  ~WindowClicksEndToEndTest() override {
+    if (auto* workspace = window ? dynamic_cast<EditorWorkspace*>(window->workspace()) : nullptr) {
+      ui::Future<bool> closed = workspace->willClose(TabCloseDisposition::discardChanges);
+      waitFor([&] { return closed.isCompleted(); });
+    }
+    tester.pumpWidget(ui::SizedBox::expand());
+    if (relay) {
+      ui::Future<void> closing = Processor::instance().close();
+      waitFor([&] { return closing.isCompleted() && relay->allClosed(); });
+    }
+    testing::dropWindowForTesting(window);
+    tester.loop().runUntilIdle();
+    Tracer::resetForTesting();
+    Telemetry::resetForTesting();
+  }
+
+  // The window as start-up makes it, with one document tab on the sample,
+  // shown until the engine has drawn its page.
+  EditorWorkspace& start() {
+    testing::startEngineOnce();
+    relay = std::make_unique<testing::EngineRelay>(messengers, host, &textures);
+    Processor::resetForTesting();
+    ui::Future<void> processor = Processor::instance().init();
+    EXPECT_TRUE(waitFor([&] { return processor.isCompleted(); }));
+    host.reply("/Window.FlutterInit",
+               json{{"tabs", json::array({{{"type", "workspace"}, {"url", file.string()}, {"selected", true}}})}});
+    WorkspaceEnvironment documents;
+    documents.editorServices = windowEditorServices();
+    documents.readAttribute = [](std::string, std::string) {
+      return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
+    };
+    documents.writeViewportAttribute = [](std::string, std::string) { return ui::Future<void>::fromValue(); };
+    documents.preferredViewport = [] { return json{{"fit", "fitWidth"}}; };
+    TabModelEnvironment environment;
+    environment.workspaces = EditorWorkspace::factory(std::move(documents));
+    WindowParts parts;
+    parts.makeTabModel = TabModel::factory(std::move(environment));
+    parts.commands = std::make_shared<IntentDispatcher>(std::make_shared<WidgetActionLookup>());
+    window = std::make_unique<ApplicationWindow>(messengers.application(), std::move(parts));
+    ui::unawaited(window->init());
+    tester.loop().runUntilIdle();
+    tester.pumpWidget(std::make_shared<FolivraApp>(*window));
+    auto* workspace = dynamic_cast<EditorWorkspace*>(window->workspace());
+    EXPECT_NE(workspace, nullptr);
+    EXPECT_TRUE(waitFor([&] {
+      PDFViewport* viewport = workspace ? workspace->viewport() : nullptr;
+      return viewport && viewport->didReceiveFirstFrame();
+    }));
+    return *workspace;
+  }
+
+  bool waitFor(const std::function<bool()>& done) {
+    return testing::runUntilEngine(tester.loop(), [&] {
+      tester.pump();
+      return done();
+    });
+  }
+
+  // Sends one mouse event as Qt delivers it to the window, at the loop's
+  // time, and runs a frame.
+  void qtMouse(QEvent::Type type, ui::Offset at, Qt::MouseButtons held) {
+    const QPointF point(at.dx, at.dy);
+    QMouseEvent event(type, point, point, Qt::LeftButton, held, Qt::NoModifier);
+    ui::dispatchQtInput(event, input, {tester.binding(), textInput, handlers}, tester.loop().now());
+    tester.pump();
+  }
+  void qtMove(ui::Offset at, Qt::MouseButtons held = Qt::NoButton) {
+    const QPointF point(at.dx, at.dy);
+    QMouseEvent event(QEvent::MouseMove, point, point, Qt::NoButton, held, Qt::NoModifier);
+    ui::dispatchQtInput(event, input, {tester.binding(), textInput, handlers}, tester.loop().now());
+    tester.pump();
+  }
+  void qtClick(ui::Offset at) {
+    qtMove(at);
+    qtMouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    qtMouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+  }
+  // A double click as Qt gives it to a window: the second press is
+  // followed by its double-click report.
+  void qtDoubleClick(ui::Offset at) {
+    qtClick(at);
+    tester.pump(50ms);
+    qtMouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    qtMouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    qtMouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+  }
+  void qtDrag(ui::Offset from, ui::Offset to) {
+    qtMove(from);
+    qtMouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 8; ++step) qtMove(from + (to - from) * (step / 8.0), Qt::LeftButton);
+    qtMouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  }
+
+  // The centre of the button drawn inside the mode bar's tool of that kind.
+  ui::Offset toolButtonCentre(const ElementType& kind) {
+    const ui::Finder tool = ui::find::byKey(ui::ValueKey(kind.domain + "_" + kind.type));
+    EXPECT_TRUE(tester.any(tool)) << kind.label << " is in the mode bar";
+    // The tool's left part is its button; its right part opens its options.
+    const ui::Rect box = tester.getRect(tool);
+    return {box.left + 18, box.center().dy};
+  }
+
+  testing::ScratchFolder folder;
+  std::filesystem::path file = folder.path() / "words.pdf";
+  ui::WidgetTester tester{ui::Size{1200, 800}};
+  testing::LogCapture log;
+  ui::MessengerPair messengers;
+  testing::FakeHost host{messengers.host()};
+  ui::TextureRegistrar textures;
+  std::unique_ptr<testing::EngineRelay> relay;
+  std::unique_ptr<ApplicationWindow> window;
+  ui::QtInputState input;
+  ui::QtTextInputPlatform textInput;
+  ui::PlatformInputHandlers handlers;
+};
+
+// Each tool button of the Annotate and Edit bars chooses its tool, and
+// again leaves it; with the pen chosen a stroke drawn on the page lands
+// there as an ink annotation.
+TEST_F(WindowClicksEndToEndTest, EachModeBarToolButtonChoosesItsTool) {
+  EditorWorkspace& workspace = start();
+  Editor& editor = workspace.editor();
+  struct Bar {
+    Mode* mode;
+    std::vector<ElementTypePtr> kinds;
+  };
+  const Bar bars[] = {
+      {&editor.annotationMode(),
+       {AnnotationTypes::ink(), AnnotationTypes::line(), AnnotationTypes::circle(), AnnotationTypes::signature(),
+        AnnotationTypes::stamp(), AnnotationTypes::text(), AnnotationTypes::note()}},
+      {&editor.contentMode(), {ContentTypes::text(), ContentTypes::image(), AnnotationTypes::link()}},
+  };
+  for (const Bar& bar : bars) {
+    editor.setMode(*bar.mode);
+    tester.pumpAndSettle();
+    for (const ElementTypePtr& kind : bar.kinds) {
+      const ui::Offset centre = toolButtonCentre(*kind);
+      qtClick(centre);
+      tester.pumpAndSettle();
+      EXPECT_EQ(editor.mode().activeType(), kind) << kind->label << " chosen by its button";
+      EXPECT_EQ(&editor.mode(), bar.mode) << kind->label;
+      qtClick(centre);
+      tester.pumpAndSettle();
+      EXPECT_EQ(editor.mode().activeType(), nullptr) << kind->label << " left by its button again";
+    }
+  }
+  for (const std::string& line : log.lines()) EXPECT_EQ(line.find("is not handled"), std::string::npos) << line;
+
+  editor.setMode(editor.annotationMode());
+  tester.pumpAndSettle();
+  qtClick(toolButtonCentre(*AnnotationTypes::ink()));
+  tester.pumpAndSettle();
+  ASSERT_EQ(editor.mode().activeType(), AnnotationTypes::ink());
+  PDFViewport& view = *workspace.viewport();
+  const PDFPage& page = *editor.document().pages().at(0);
+  qtDrag(view.pageToGlobal({150, 300}, page), view.pageToGlobal({400, 450}, page));
+  EXPECT_TRUE(waitFor([&] {
+    for (const auto& element : page.annotations().elementsNow())
+      if (element->type() == AnnotationTypes::ink()) return true;
+    return false;
+  })) << "the stroke landed on the page";
+}
+
+}  // namespace
+}  // namespace folivra
