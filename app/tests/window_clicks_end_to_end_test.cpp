@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include <QtGui/QMouseEvent>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app.h"
 #include "base/src/svg_icon.h"
+#include "l10n/app_localizations.h"
 #include "pdf/src/annotation/annotation.h"
+#include "pdf/src/app_texts.h"
 #include "pdf/src/bucket.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/element_type.h"
@@ -37,9 +38,8 @@
 #include "tests/support/scratch_folder.h"
 #include "trace/telemetry.h"
 #include "trace/tracer.h"
-#include "ui/embedding/qt_input.h"
 #include "ui/embedding/texture_registrar.h"
-#include "ui/services/qt_input_method.h"
+#include "ui/testing/qt_mouse_input.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
@@ -59,10 +59,11 @@ using namespace std::chrono_literals;
 void writeWordsPage(const std::filesystem::path& file) {
   const std::string content = "BT /F1 60 Tf 72 600 Td (alpha beta gamma) Tj ET";
   testing::writePdfObjects(
-      file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 << "
-             "/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
-             "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+      file,
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 << "
+       "/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
 }
 
 class WindowClicksEndToEndTest : public ::testing::Test {
@@ -97,8 +98,9 @@ class WindowClicksEndToEndTest : public ::testing::Test {
     Processor::resetForTesting();
     ui::Future<void> processor = Processor::instance().init();
     EXPECT_TRUE(waitFor([&] { return processor.isCompleted(); }));
-    host.reply("/Window.FlutterInit",
-               json{{"tabs", json::array({{{"type", "workspace"}, {"url", file.string()}, {"selected", true}}})}});
+    host.reply(
+        "/Window.FlutterInit",
+        json{{"tabs", json::array({{{"type", "workspace"}, {"url", file.string()}, {"selected", true}}})}});
     WorkspaceEnvironment documents;
     documents.editorServices = windowEditorServices();
     documents.readAttribute = [](std::string, std::string) {
@@ -131,41 +133,6 @@ class WindowClicksEndToEndTest : public ::testing::Test {
     });
   }
 
-  // Sends one mouse event as Qt delivers it to the window, at the loop's
-  // time, and runs a frame.
-  void qtMouse(QEvent::Type type, ui::Offset at, Qt::MouseButtons held) {
-    const QPointF point(at.dx, at.dy);
-    QMouseEvent event(type, point, point, Qt::LeftButton, held, Qt::NoModifier);
-    ui::dispatchQtInput(event, input, {tester.binding(), textInput, handlers}, tester.loop().now());
-    tester.pump();
-  }
-  void qtMove(ui::Offset at, Qt::MouseButtons held = Qt::NoButton) {
-    const QPointF point(at.dx, at.dy);
-    QMouseEvent event(QEvent::MouseMove, point, point, Qt::NoButton, held, Qt::NoModifier);
-    ui::dispatchQtInput(event, input, {tester.binding(), textInput, handlers}, tester.loop().now());
-    tester.pump();
-  }
-  void qtClick(ui::Offset at) {
-    qtMove(at);
-    qtMouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
-    qtMouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
-  }
-  // A double click as Qt gives it to a window: the second press is
-  // followed by its double-click report.
-  void qtDoubleClick(ui::Offset at) {
-    qtClick(at);
-    tester.pump(50ms);
-    qtMouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
-    qtMouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
-    qtMouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
-  }
-  void qtDrag(ui::Offset from, ui::Offset to) {
-    qtMove(from);
-    qtMouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int step = 1; step <= 8; ++step) qtMove(from + (to - from) * (step / 8.0), Qt::LeftButton);
-    qtMouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
-  }
-
   // The centre of the button drawn inside the mode bar's tool of that kind.
   ui::Offset toolButtonCentre(const ElementType& kind) {
     const ui::Finder tool = ui::find::byKey(ui::ValueKey(kind.domain + "_" + kind.type));
@@ -184,9 +151,8 @@ class WindowClicksEndToEndTest : public ::testing::Test {
   ui::TextureRegistrar textures;
   std::unique_ptr<testing::EngineRelay> relay;
   std::unique_ptr<ApplicationWindow> window;
-  ui::QtInputState input;
-  ui::QtTextInputPlatform textInput;
-  ui::PlatformInputHandlers handlers;
+  std::unique_ptr<AppLocalizations> texts = currentAppLocalizations();
+  ui::QtMouseInput mouse{tester};
 };
 
 // Each tool button of the Annotate and Edit bars chooses its tool, and
@@ -201,8 +167,9 @@ TEST_F(WindowClicksEndToEndTest, EachModeBarToolButtonChoosesItsTool) {
   };
   const Bar bars[] = {
       {&editor.annotationMode(),
-       {AnnotationTypes::ink(), AnnotationTypes::line(), AnnotationTypes::circle(), AnnotationTypes::signature(),
-        AnnotationTypes::stamp(), AnnotationTypes::text(), AnnotationTypes::note()}},
+       {AnnotationTypes::ink(), AnnotationTypes::line(), AnnotationTypes::circle(),
+        AnnotationTypes::signature(), AnnotationTypes::stamp(), AnnotationTypes::text(),
+        AnnotationTypes::note()}},
       {&editor.contentMode(), {ContentTypes::text(), ContentTypes::image(), AnnotationTypes::link()}},
   };
   for (const Bar& bar : bars) {
@@ -210,30 +177,61 @@ TEST_F(WindowClicksEndToEndTest, EachModeBarToolButtonChoosesItsTool) {
     tester.pumpAndSettle();
     for (const ElementTypePtr& kind : bar.kinds) {
       const ui::Offset centre = toolButtonCentre(*kind);
-      qtClick(centre);
+      mouse.click(centre);
       tester.pumpAndSettle();
       EXPECT_EQ(editor.mode().activeType(), kind) << kind->label << " chosen by its button";
       EXPECT_EQ(&editor.mode(), bar.mode) << kind->label;
-      qtClick(centre);
+      mouse.click(centre);
       tester.pumpAndSettle();
       EXPECT_EQ(editor.mode().activeType(), nullptr) << kind->label << " left by its button again";
     }
   }
-  for (const std::string& line : log.lines()) EXPECT_EQ(line.find("is not handled"), std::string::npos) << line;
+  for (const std::string& line : log.lines())
+    EXPECT_EQ(line.find("is not handled"), std::string::npos) << line;
 
   editor.setMode(editor.annotationMode());
   tester.pumpAndSettle();
-  qtClick(toolButtonCentre(*AnnotationTypes::ink()));
+  mouse.click(toolButtonCentre(*AnnotationTypes::ink()));
   tester.pumpAndSettle();
   ASSERT_EQ(editor.mode().activeType(), AnnotationTypes::ink());
   PDFViewport& view = *workspace.viewport();
   const PDFPage& page = *editor.document().pages().at(0);
-  qtDrag(view.pageToGlobal({150, 300}, page), view.pageToGlobal({400, 450}, page));
+  mouse.drag(view.pageToGlobal({150, 300}, page), view.pageToGlobal({400, 450}, page));
   EXPECT_TRUE(waitFor([&] {
     for (const auto& element : page.annotations().elementsNow())
       if (element->type() == AnnotationTypes::ink()) return true;
     return false;
   })) << "the stroke landed on the page";
+}
+
+// A double click as Qt delivers it zooms the window once from the title
+// bar's free stretch, and selects the word under it on the page, not its
+// line.
+TEST_F(WindowClicksEndToEndTest, ADoubleClickIsOneSecondPress) {
+  EditorWorkspace& workspace = start();
+  Editor& editor = workspace.editor();
+
+  const ui::Rect tools = tester.getRect(ui::find::text(std::string(texts->tools())));
+  tester.pump(1s);  // no press comes right after the window showed
+  host.clearReceived();
+  mouse.doubleClick({tools.right + 24, tools.center().dy}, 100ms);
+  tester.pumpAndSettle();
+  EXPECT_EQ(host.receivedNamed("/Window.Zoom").size(), 1u);
+
+  // Where the engine has the line: "beta" is its middle word, about halfway.
+  const PDFPage& page = *editor.document().pages().at(0);
+  editor.selectAll();
+  ui::Future<TextSelectionDetails> all = editor.currentTextSelectionDetails();
+  ASSERT_TRUE(waitFor([&] { return all.isCompleted(); }));
+  ASSERT_EQ(all.value().text, "alpha beta gamma");
+  const ui::Rect line = all.value().enclosedRect();
+  editor.clearTextSelection();
+
+  mouse.doubleClick(
+      workspace.viewport()->pageToGlobal({line.left + line.width() * 0.47, line.center().dy}, page), 100ms);
+  ui::Future<TextSelectionDetails> selected = editor.currentTextSelectionDetails();
+  ASSERT_TRUE(waitFor([&] { return selected.isCompleted(); }));
+  EXPECT_EQ(selected.value().text, "beta");
 }
 
 }  // namespace
