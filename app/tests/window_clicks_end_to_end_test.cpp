@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "actions/intents.h"
 #include "app.h"
 #include "base/src/svg_icon.h"
+#include "controls/popup_menu.h"
 #include "l10n/app_localizations.h"
 #include "pdf/src/annotation/annotation.h"
 #include "pdf/src/app_texts.h"
@@ -39,9 +41,11 @@
 #include "trace/telemetry.h"
 #include "trace/tracer.h"
 #include "ui/embedding/texture_registrar.h"
+#include "ui/services/logical_keyboard_key.h"
 #include "ui/testing/qt_mouse_input.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/focus_manager.h"
 #include "window.h"
 #include "window_actions/intent_dispatch.h"
 #include "window_actions/widget_action_lookup.h"
@@ -232,6 +236,45 @@ TEST_F(WindowClicksEndToEndTest, ADoubleClickIsOneSecondPress) {
   ui::Future<TextSelectionDetails> selected = editor.currentTextSelectionDetails();
   ASSERT_TRUE(waitFor([&] { return selected.isCompleted(); }));
   EXPECT_EQ(selected.value().text, "beta");
+}
+
+// Each of the application's own popup menus takes the keyboard while it
+// shows, so that keys do not reach the page, and Escape closes it.
+TEST_F(WindowClicksEndToEndTest, EscapeClosesEachPopupMenuAndKeysStayInIt) {
+  using Key = ui::LogicalKeyboardKey;
+  EditorWorkspace& workspace = start();
+  const ui::Finder menu = ui::find::byType<PopupMenu>();
+  const ui::Finder searchIcon = ui::find::byWidgetPredicate(
+      [](const ui::Widget& w) {
+        const auto* icon = dynamic_cast<const SVGIcon*>(&w);
+        return icon && icon->args.name == "search";
+      },
+      "the search field's icon");
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"tools", [&] { mouse.click(tester.getCenter(ui::find::text(std::string(texts->tools())))); }},
+      {"search history", [&] { mouse.click(tester.getCenter(searchIcon)); }},
+      {"language",
+       [&] {
+         window->commands()->dispatch(std::make_shared<PrefsIntent>(), window->rootContext());
+         tester.pumpAndSettle();
+         mouse.click(tester.getCenter(ui::find::text(std::string(texts->followSystem()))));
+       }},
+  };
+  ui::FocusNode& pageKeys = workspace.editor().focusNode();
+  ASSERT_TRUE(pageKeys.hasFocus()) << "the page has the keys while no menu shows";
+  for (const Case& c : cases) {
+    c.open();
+    tester.pumpAndSettle();
+    ASSERT_TRUE(tester.any(menu)) << c.name << " menu shown";
+    EXPECT_FALSE(pageKeys.hasFocus()) << c.name << ": the menu has the keys, the page none";
+    tester.sendKey(Key::escape);
+    tester.pumpAndSettle();
+    EXPECT_FALSE(tester.any(menu)) << c.name << " menu closed by Escape";
+  }
 }
 
 }  // namespace
