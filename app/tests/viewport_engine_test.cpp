@@ -201,6 +201,29 @@ TEST_F(ViewportEngineTest, AStoredPageIndexIsHeldToThePages) {
   }
 }
 
+// A jump while a new width waits (a panel opening beside the view) lands in
+// the view as it is about to be: the width is fitted first, and nothing
+// stale is applied after the jump ended the fitting.
+TEST_F(ViewportEngineTest, AJumpWhileANewWidthWaitsFitsThatWidthFirst) {
+  PDFViewport& viewport = threePages();
+  viewport.setFittingType(FittingType::fitWidth);
+  viewport.resize({600, 600}, 2);
+  clearSent();
+  viewport.goToPage(1);
+  EXPECT_EQ(viewport.viewSize(), (ui::Size{600, 600}));
+  EXPECT_DOUBLE_EQ(viewport.zoom(), 600.0 / 826);
+  ASSERT_EQ(sentNamed("/DidChangeView").size(), 1u);
+  EXPECT_EQ(sentNamed("/DidChangeView")[0]["width"], 600.0);
+  const ui::Offset landed = viewport.position();
+  EXPECT_EQ(viewport.fittingType(), FittingType::none) << "a jump still ends the fitting";
+
+  clearSent();
+  loop.advance(PDFViewport::kResizeDelay * 2);
+  EXPECT_TRUE(sentNamed("/DidChangeView").empty()) << "the waiting size was applied once";
+  viewport.goToPage(1);
+  EXPECT_EQ(viewport.position(), landed) << "where a jump in the settled view lands";
+}
+
 TEST_F(ViewportEngineTest, ANewSizeIsMeasuredAgainstTheOneWaiting) {
   PDFViewport& viewport = threePages();
   // Away and back within the delay: the size in force stands.

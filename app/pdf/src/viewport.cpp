@@ -479,6 +479,14 @@ bool PDFViewport::isPageIndex(std::int64_t index) const {
 
 void PDFViewport::goToPageAndXY(int pageIndex, double x, double y) {
   if (!isPageIndex(pageIndex)) return;
+  // A jump ends the fitting: a size still waiting is applied first, with
+  // the fitting in force, or the view would keep the zoom of its old width
+  // (the page cut off at the side after a panel opens), and the jump lands
+  // in the layout the view is about to have.
+  if (resizeTimer_.isActive()) {
+    resizeTimer_.cancel();
+    applySize(pendingSize_, pendingPixelRatio_);
+  }
   mostVisiblePageNotifier_.setValue(pageIndex);
   backList_.push_back(position_);
   forwardList_.clear();
