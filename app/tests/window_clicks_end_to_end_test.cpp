@@ -33,6 +33,7 @@
 #include "tabs/tab_model.h"
 #include "test_paths.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/detached_workspace.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/pdf_objects.h"
@@ -105,15 +106,9 @@ class WindowClicksEndToEndTest : public ::testing::Test {
     host.reply(
         "/Window.FlutterInit",
         json{{"tabs", json::array({{{"type", "workspace"}, {"url", file.string()}, {"selected", true}}})}});
-    WorkspaceEnvironment documents;
-    documents.editorServices = windowEditorServices();
-    documents.readAttribute = [](std::string, std::string) {
-      return ui::Future<std::optional<std::string>>::fromValue(std::nullopt);
-    };
-    documents.writeViewportAttribute = [](std::string, std::string) { return ui::Future<void>::fromValue(); };
-    documents.preferredViewport = [] { return json{{"fit", "fitWidth"}}; };
     TabModelEnvironment environment;
-    environment.workspaces = EditorWorkspace::factory(std::move(documents));
+    environment.workspaces = EditorWorkspace::factory(
+        testing::detachedWorkspaceEnvironment(windowEditorServices(), json{{"fit", "fitWidth"}}));
     WindowParts parts;
     parts.makeTabModel = TabModel::factory(std::move(environment));
     parts.commands = std::make_shared<IntentDispatcher>(std::make_shared<WidgetActionLookup>());
