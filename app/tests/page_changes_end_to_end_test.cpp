@@ -320,9 +320,13 @@ TEST_F(PageChangesEndToEndTest, AfterDoneFindAndTheOutlineNameThePagesWhereTheyA
     UIOutlineNodePtr selected = outlinePage().controller()->selected();
     return !selected || selected->data().title != "Chapter FOUR";
   }));
-  tester->tap(ui::find::byKey(ui::ValueKey("OutlineTitle/Chapter FOUR")));
   PDFViewport& view = *document->viewport();
-  EXPECT_TRUE(waitFor([&] { return view.getPageAtY(view.documentPosition().dy) == 2; }));
+  ASSERT_NE(view.mostVisiblePage(), 2);
+  tester->tap(ui::find::byKey(ui::ValueKey("OutlineTitle/Chapter FOUR")));
+  // The view went to the chapter's page. Fitted to the width the opened
+  // sidebar leaves, this tall view reaches the document's end before that
+  // page reaches its top.
+  EXPECT_EQ(view.mostVisiblePage(), 2);
 
   // The file saves, and its outline leads to the saved pages.
   ASSERT_EQ(answer(document->editor().save()), true);

@@ -9,6 +9,7 @@
 #include "tabs/tab_view.h"
 #include "tabs/tabbar.h"
 #include "tests/support/title_band_fixture.h"
+#include "top_band/top_band.h"
 #include "ui/gestures/events.h"
 
 namespace folivra {
@@ -203,6 +204,31 @@ TEST_P(TabDragTest, ADraggedTabLandsAfterTheNextOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, TabDragTest, ::testing::Values("en", "ar"));
+
+// More tabs than a narrow window's strip holds: a mouse wheel over the
+// strip scrolls it until the last tab shows whole beside the new-tab
+// button, where a click selects it.
+TEST_F(TabStripTest, AWheelBringsEveryTabOfANarrowStripIntoReach) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 16; ++i) many.push_back("doc" + std::to_string(i) + ".pdf");
+  tester.setSurfaceSize({700, 600});
+  start(documents(many));
+  tabs().select(tabs().tabs().front());
+  settle();
+  const double stripEnd = 700 - TopBand::kNewTabButtonWidth;
+  const ui::Offset overStrip{stripEnd / 2, tester.getCenter(tabView(0)).dy};
+  const auto lastShowsWhole = [&] { return tester.any(tabView(15)) && tester.getRect(tabView(15)).right <= stripEnd; };
+  ASSERT_FALSE(lastShowsWhole());
+  for (int turn = 0; turn < 30 && !lastShowsWhole(); ++turn) {
+    tester.scrollAt(overStrip, {0, 120});
+    settle();
+  }
+  ASSERT_TRUE(lastShowsWhole()) << "the wheel scrolled the strip to its end";
+  EXPECT_EQ(tester.getRect(tabView(15)).right, stripEnd);
+  tester.tap(tabView(15));
+  settle();
+  EXPECT_EQ(tabs().selectedIndex(), 15);
+}
 
 }  // namespace
 }  // namespace folivra

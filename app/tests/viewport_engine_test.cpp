@@ -201,6 +201,35 @@ TEST_F(ViewportEngineTest, AStoredPageIndexIsHeldToThePages) {
   }
 }
 
+// A jump while a new width waits (a panel opening beside the view) ends
+// the fitting only once that width is fitted: the page is not left at the
+// zoom of the old width, and the jump's page stays in view.
+TEST_F(ViewportEngineTest, AJumpWhileANewWidthWaitsEndsTheFittingAfterIt) {
+  PDFViewport& viewport = threePages();
+  viewport.setFittingType(FittingType::fitWidth);
+  viewport.resize({700, 600}, 2);
+  loop.advance(milliseconds(20));
+  viewport.goToPage(1);
+  viewport.resize({600, 600}, 2);  // the panel still opening
+  loop.advance(PDFViewport::kResizeDelay);
+  EXPECT_DOUBLE_EQ(viewport.zoom(), 600.0 / 826);
+  EXPECT_EQ(viewport.fittingType(), FittingType::none) << "the jump ended the fitting";
+  EXPECT_EQ(viewport.mostVisiblePage(), 1);
+  const ui::Offset landed = viewport.position();
+  viewport.goToPage(1);
+  EXPECT_EQ(viewport.position(), landed) << "where a jump in the settled view lands";
+
+  // A width that returns to the one in force fits nothing and still ends it.
+  viewport.setFittingType(FittingType::fitWidth);
+  viewport.resize({700, 600}, 2);
+  viewport.goToPage(2);
+  viewport.resize({600, 600}, 2);
+  EXPECT_EQ(viewport.fittingType(), FittingType::none);
+  viewport.resize({500, 600}, 2);
+  loop.advance(PDFViewport::kResizeDelay);
+  EXPECT_DOUBLE_EQ(viewport.zoom(), 600.0 / 826) << "no fitting after the jump";
+}
+
 TEST_F(ViewportEngineTest, ANewSizeIsMeasuredAgainstTheOneWaiting) {
   PDFViewport& viewport = threePages();
   // Away and back within the delay: the size in force stands.

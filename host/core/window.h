@@ -47,6 +47,9 @@ class Window final : public PDFConnection::Delegate, public ThumbTaskProvider {
   Point moveCursorStart;
   Point moveWindowOrigin;
   bool systemMove = false;
+  // Started and not moved yet: the window system's move begins at the
+  // first movement.
+  bool movePending = false;
 
   // --- The window channel (window_dispatcher.cpp) ---
 

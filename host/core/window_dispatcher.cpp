@@ -201,18 +201,27 @@ json Window::FlutterInit() {
   return reply;
 }
 
+// The window system's move waits for the pointer to move: begun at the
+// press, it takes the pointer, and the second press of a double click on
+// the title bar (which zooms the window) would never reach the program.
 void Window::Move(const std::string& phase) {
   if (phase == "start") {
-    systemMove = BeginSystemMove();
-    if (!systemMove) {
-      moveCursorStart = context_.cursor.position();
-      moveWindowOrigin = GetRect().origin();
+    movePending = true;
+    systemMove = false;
+    moveCursorStart = context_.cursor.position();
+    moveWindowOrigin = GetRect().origin();
+  } else if (phase == "update") {
+    if (movePending) {
+      movePending = false;
+      systemMove = BeginSystemMove();
     }
-  } else if (phase == "update" && !systemMove) {
+    if (systemMove) return;
     const Point cursor = context_.cursor.position();
     const Rect rect = GetRect();
     SetRect({moveWindowOrigin.x + cursor.x - moveCursorStart.x,
              moveWindowOrigin.y + cursor.y - moveCursorStart.y, rect.width, rect.height});
+  } else if (phase == "end") {
+    movePending = false;
   }
 }
 

@@ -210,6 +210,16 @@ TEST_F(WindowDispatcherTest, MovingByHandFollowsTheCursor) {
   host.request({{"_name", "/Window.Move"}, {"phase", "update"}});
   EXPECT_EQ(host.nativeWindow.systemMoves, 1);
   EXPECT_EQ(host.nativeWindow.currentRect, (Rect{40, 20, 1000, 800}));
+  host.request({{"_name", "/Window.Move"}, {"phase", "update"}});
+  host.request({{"_name", "/Window.Move"}, {"phase", "end"}});
+  EXPECT_EQ(host.nativeWindow.systemMoves, 1) << "one move per press";
+
+  // A press released where it was (the first of a double click) begins no
+  // move of the window system, which would take the pointer and with it the
+  // second press.
+  host.request({{"_name", "/Window.Move"}, {"phase", "start"}});
+  host.request({{"_name", "/Window.Move"}, {"phase", "end"}});
+  EXPECT_EQ(host.nativeWindow.systemMoves, 1);
 }
 
 TEST_F(WindowDispatcherTest, PopupMenusOpenWhereAskedAndAnswerWhenClosed) {

@@ -66,6 +66,16 @@ PointerEventType mouseEventType(const QMouseEvent& event) {
 }
 
 void dispatchMouse(const QMouseEvent& mouse, QtInputState& state, WidgetsBinding& binding, Duration now) {
+  const int button = buttonsOf(mouse.button());
+  // A double click is reported again after the press that made it: that
+  // press was passed on, and the report is no third press. Where no press
+  // came before it, the report stands for the second press.
+  if (mouse.type() == QEvent::MouseButtonDblClick && (state.pressed & button)) return;
+  if (mouse.type() == QEvent::MouseButtonRelease) {
+    state.pressed &= ~button;
+  } else if (mouse.type() == QEvent::MouseButtonPress || mouse.type() == QEvent::MouseButtonDblClick) {
+    state.pressed |= button;
+  }
   PointerEventType type = mouseEventType(mouse);
   if (type == PointerEventType::down) ++state.pointer;
   binding.gestureBinding().handlePointerEvent(pointerFrom(mouse, type, state, now));

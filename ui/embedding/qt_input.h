@@ -18,6 +18,7 @@ struct QtInputState {
   int pointer = 0;        // the mouse's current contact; a new one at each press
   Offset lastPosition;    // for the deltas of moves
   double pinchScale = 1;  // cumulative since the touch-pad pinch began
+  int pressed = 0;        // the buttons whose press was passed on and not yet released
 };
 
 // What events of the window go to.

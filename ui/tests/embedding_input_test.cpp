@@ -13,8 +13,11 @@
 #include "ui/services/hardware_keyboard.h"
 #include "ui/services/held_modifiers.h"
 #include "ui/services/qt_input_method.h"
+#include "ui/testing/qt_mouse_input.h"
 #include "ui/testing/widget_tester.h"
+#include "ui/widgets/box_widgets.h"
 #include "ui/widgets/focus_manager.h"
+#include "ui/widgets/gesture_detector.h"
 
 namespace ui {
 namespace {
@@ -78,6 +81,44 @@ TEST(WindowCursor, TheHostsCursorShowsOnlyWhereTheToolkitLeavesTheCursor) {
   cursor.setHostCursor(MouseCursor::resizeLeftRight);
   EXPECT_EQ(shown, (std::vector<MouseCursor>{MouseCursor::text, MouseCursor::click, MouseCursor::resizeLeftRight}));
   EXPECT_EQ(cursor.hostCursor(), MouseCursor::resizeLeftRight);
+}
+
+// Qt reports a double click after the press that made it, and a widget
+// may see the report in place of that press: either way the toolkit gets
+// two presses and two releases, each press with a contact of its own.
+TEST(QtWindowInput, ADoubleClickIsTwoPresses) {
+  enum Step { press, release, doubleClick };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"as a window gets it", {press, release, press, doubleClick, release}},
+      {"with the report in place of the press", {press, release, doubleClick, release}},
+  };
+  for (const Case& c : cases) {
+    WidgetTester tester;
+    QtMouseInput mouse(tester);
+    std::vector<std::string> seen;
+    std::set<int> contacts;
+    tester.pumpWidget(Listener({
+        .onPointerDown = [&](const PointerEvent& e) {
+          seen.push_back("down");
+          contacts.insert(e.pointer);
+        },
+        .onPointerUp = [&](const PointerEvent&) { seen.push_back("up"); },
+        .behavior = HitTestBehavior::opaque,
+        .child = SizedBox::expand(),
+    }));
+    for (Step step : c.steps) {
+      const QEvent::Type type = step == press         ? QEvent::MouseButtonPress
+                                : step == doubleClick ? QEvent::MouseButtonDblClick
+                                                      : QEvent::MouseButtonRelease;
+      mouse.send(type, {40, 40}, step == release ? Qt::NoButton : Qt::LeftButton);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"down", "up", "down", "up"})) << c.name;
+    EXPECT_EQ(contacts.size(), 2u) << c.name;
+  }
 }
 
 // A modifier released while another window has the focus never reaches

@@ -355,6 +355,48 @@ TEST(DialogRouteTest, TheDefaultKeysAnswerADialog) {
   EXPECT_TRUE(tester.any(find::text("page /")));
 }
 
+// A popup without a focusable control (a menu) holds the focus on its own
+// scope: the page under it gets no keys, and Escape dismisses it.
+TEST(PopupRouteTest, EscapeDismissesAPopupWithoutAFocusableControl) {
+  FocusNode pageNode;  // outlives the tree
+  int pageKeys = 0;
+  pageNode.onKeyEvent = [&](FocusNode&, const KeyEvent&) {
+    ++pageKeys;
+    return KeyEventResult::handled;
+  };
+  WidgetTester tester;
+  GlobalKey key;
+  tester.pumpWidget(Shortcuts({
+      .shortcuts = defaultShortcuts(),
+      .child = Actions({
+          .actions = defaultActions(),
+          .child = Navigator({
+              .key = key,
+              .onGenerateRoute = [&](const RouteSettings& s) -> std::shared_ptr<Route> {
+                return std::make_shared<PageRouteBuilder>(PageRouteBuilder::Args{
+                    .settings = s,
+                    .pageBuilder = [&](BuildContext&, Animation<double>&) -> WidgetRef {
+                      return Focus({.focusNode = &pageNode, .autofocus = true, .child = Text("page")});
+                    },
+                });
+              },
+          }),
+      }),
+  }));
+  tester.pump();
+  ASSERT_TRUE(pageNode.hasPrimaryFocus());
+  auto closed = key.currentState<NavigatorState>()->push<int>(
+      std::make_shared<AnchoredPopupRoute>(Rect::fromLTWH(100, 50, 20, 10)));
+  tester.pumpAndSettle();
+  tester.sendKey(LogicalKeyboardKey::arrowDown);
+  EXPECT_EQ(pageKeys, 0);
+  tester.sendKey(LogicalKeyboardKey::escape);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(closed.isCompleted());
+  EXPECT_EQ(closed.value(), std::nullopt);
+  EXPECT_TRUE(pageNode.hasPrimaryFocus());
+}
+
 // A floating card whose barrier may let clicks through while it leaves.
 class CardRoute : public PopupRoute {
  public:

@@ -116,13 +116,17 @@ class ModalScopeState : public State<ModalScope> {
                                                     .ignoring = !route->isActive(),
                                                     .child = route->buildTransitions(context, route->animation(), page_),
                                                 }));
+    content = FocusScope({.node = &route->focusScopeNode_, .child = std::move(content)});
     // Only a dismissible route answers the dismiss intent, so that the pages
-    // leave it to the actions above them.
+    // leave it to the actions above them. The action stands above the
+    // route's focus scope: a route whose page has no focusable node yet
+    // holds the focus on the scope itself, and Escape is looked up from
+    // there.
     if (route->barrierDismissible()) {
       content = Actions({.actions = {bindAction<DismissIntent>(std::make_shared<DismissModalAction>(widget().route))},
                          .child = std::move(content)});
     }
-    return FocusScope({.node = &route->focusScopeNode_, .child = std::move(content)});
+    return content;
   }
 
  private:

@@ -16,6 +16,7 @@
 #include "controls/editable_state_notification.h"
 #include "controls/measure.h"
 #include "controls/theatre_actions.h"
+#include "ui/gestures/binding.h"
 #include "ui/widgets/actions.h"
 #include "ui/widgets/flex_widgets.h"
 #include "ui/widgets/focus_scope.h"
@@ -423,8 +424,9 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
   }
 
   ui::WidgetRef buildList() {
-    return ui::ListView({
-        .scrollDirection = controller_->scrollAxis == Axis::vertical ? ui::Axis::vertical : ui::Axis::horizontal,
+    const bool horizontal = controller_->scrollAxis == Axis::horizontal;
+    ui::WidgetRef list = ui::ListView({
+        .scrollDirection = horizontal ? ui::Axis::horizontal : ui::Axis::vertical,
         .controller = scrollController_.get(),
         .itemExtent = controller_->itemExtent,
         .cacheExtent = cacheExtent_,
@@ -432,6 +434,27 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
         .itemBuilder = [this](ui::BuildContext& context, int index) { return buildItem(context, index); },
         .reverse = rightToLeft_,
     });
+    if (!horizontal) return list;
+    return ui::Listener({
+        .onPointerSignal = [this](const ui::PointerEvent& event) { scrollSidewaysByWheel(event); },
+        .child = std::move(list),
+    });
+  }
+
+  // A plain mouse wheel turns only one way: over a horizontal list its
+  // steps scroll the list sideways, or rows past the list's edge could be
+  // reached by no pointer at all. At the list's end the step is left to a
+  // scrollable around it.
+  void scrollSidewaysByWheel(const ui::PointerEvent& event) {
+    ui::ScrollPosition* position = scrollController_ ? scrollController_->position() : nullptr;
+    const double delta = event.scrollDelta.dy;
+    if (!position || event.type != ui::PointerEventType::scroll || event.scrollDelta.dx != 0 || delta == 0) return;
+    const ui::ScrollMetrics& metrics = position->metrics();
+    if (metrics.clampToExtents(metrics.pixels + delta) == metrics.pixels) return;
+    ui::GestureBinding* binding = ui::GestureBinding::instance();
+    if (!binding) return;
+    binding->pointerSignalResolver().registerHandler(
+        event, [position, delta](const ui::PointerEvent&) { position->pointerScroll(delta); });
   }
 
   // Columns from the width: ceil(width / (maxCrossAxisExtent +

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -299,6 +300,7 @@ void PDFViewport::setFittingType(FittingType type) {
       break;
   }
   fittingType_ = type;
+  endFittingAfterResize_ = false;
   if (Prefs::instance().initialized()) Prefs::instance().setViewportFittingType(type);
 }
 
@@ -374,7 +376,10 @@ void PDFViewport::resize(ui::Size size, double pixelRatio) {
   const bool waiting = resizeTimer_.isActive();
   const bool asWaiting = waiting && size == pendingSize_ && pixelRatio == pendingPixelRatio_;
   const bool asApplied = size == viewSize_ && pixelRatio == pixelRatio_;
-  if (asApplied) resizeTimer_.cancel();
+  if (asApplied) {
+    resizeTimer_.cancel();
+    endFittingAfterResize();
+  }
   if (asApplied || asWaiting) {
     logDebug("[resize] NotChanged, " + formatNumber(size.width) + "x" + formatNumber(size.height) + "/" +
              formatNumber(pixelRatio));
@@ -415,6 +420,13 @@ void PDFViewport::onSizeChanged() {
   });
   resizing_ = false;
   firstSize_ = false;
+  endFittingAfterResize();
+}
+
+void PDFViewport::endFittingAfterResize() {
+  if (!std::exchange(endFittingAfterResize_, false)) return;
+  fittingType_ = FittingType::none;
+  storePreferences();
 }
 
 // ---- Pinch ----
@@ -479,6 +491,11 @@ bool PDFViewport::isPageIndex(std::int64_t index) const {
 
 void PDFViewport::goToPageAndXY(int pageIndex, double x, double y) {
   if (!isPageIndex(pageIndex)) return;
+  // A jump ends the fitting; while a new size waits, only once that size
+  // is fitted, or the view would keep the zoom of its old width (the page
+  // cut off at the side after a panel opens beside it).
+  const FittingType fitting = fittingType_;
+  const bool sizeWaits = resizeTimer_.isActive() && fitting != FittingType::none;
   mostVisiblePageNotifier_.setValue(pageIndex);
   backList_.push_back(position_);
   forwardList_.clear();
@@ -486,6 +503,10 @@ void PDFViewport::goToPageAndXY(int pageIndex, double x, double y) {
     updatePosition(convertPageOffsetToPosition(pageIndex, {x, y}));
     ++changeCount_;
   });
+  if (sizeWaits) {
+    fittingType_ = fitting;
+    endFittingAfterResize_ = true;
+  }
 }
 
 void PDFViewport::goToDestination(const std::optional<Destination>& destination) {

@@ -184,6 +184,9 @@ class PDFViewport : public DocumentViewport, public Logging {
   void onScrollTo();
   void applySize(ui::Size size, double pixelRatio);
   void onSizeChanged();
+  // Ends the fitting that a jump ended while a new size waited, once that
+  // size was fitted.
+  void endFittingAfterResize();
   void setFrame(const ViewportFrame& frame);
   void updateViewportDependences();
   void scheduleMostVisibleUpdate();
@@ -232,6 +235,7 @@ class PDFViewport : public DocumentViewport, public Logging {
 
   bool zooming_ = false;
   bool resizing_ = false;
+  bool endFittingAfterResize_ = false;
   bool relayingOut_ = false;
   bool firstSize_ = true;
   // The position and zoom belong to a layout that the engine has been asked

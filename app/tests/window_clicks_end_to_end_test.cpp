@@ -1,0 +1,276 @@
+// What a user clicks in the running program: the whole window (tab model,
+// title band, application actions and the window's command dispatcher) on
+// the real engine, with pointer input entering as Qt hands it to the
+// embedding, at the place where the control is drawn.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "actions/intents.h"
+#include "app.h"
+#include "base/src/svg_icon.h"
+#include "controls/popup_menu.h"
+#include "l10n/app_localizations.h"
+#include "pdf/src/annotation/annotation.h"
+#include "pdf/src/app_texts.h"
+#include "pdf/src/bucket.h"
+#include "pdf/src/editor.h"
+#include "pdf/src/element_type.h"
+#include "pdf/src/page.h"
+#include "pdf/src/processor.h"
+#include "pdf/src/text_selection_details.h"
+#include "pdf/src/viewport.h"
+#include "prefs.h"
+#include "review_prompt.h"
+#include "search_history.h"
+#include "system.h"
+#include "tabs/tab_model.h"
+#include "test_paths.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/detached_workspace.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/pdf_objects.h"
+#include "tests/support/real_engine.h"
+#include "tests/support/scratch_folder.h"
+#include "trace/telemetry.h"
+#include "trace/tracer.h"
+#include "ui/embedding/texture_registrar.h"
+#include "ui/services/logical_keyboard_key.h"
+#include "ui/testing/qt_mouse_input.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/box_widgets.h"
+#include "ui/widgets/focus_manager.h"
+#include "window.h"
+#include "window_actions/intent_dispatch.h"
+#include "window_actions/widget_action_lookup.h"
+#include "workspace/window_editor_services.h"
+#include "workspace/workspace.h"
+
+namespace folivra {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// One US Letter page with a line of three words in 60 pt Helvetica, its
+// baseline 600 pt above the bottom: "beta" spans about 235 to 352 pt.
+void writeWordsPage(const std::filesystem::path& file) {
+  const std::string content = "BT /F1 60 Tf 72 600 Td (alpha beta gamma) Tj ET";
+  testing::writePdfObjects(
+      file,
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 << "
+       "/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+}
+
+class WindowClicksEndToEndTest : public ::testing::Test {
+ protected:
+  WindowClicksEndToEndTest() {
+    SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+    host.reply("/File.IsWritableFile", json{{"writable", true}});
+    writeWordsPage(file);
+  }
+
+  ~WindowClicksEndToEndTest() override {
+    if (auto* workspace = window ? dynamic_cast<EditorWorkspace*>(window->workspace()) : nullptr) {
+      ui::Future<bool> closed = workspace->willClose(TabCloseDisposition::discardChanges);
+      waitFor([&] { return closed.isCompleted(); });
+    }
+    tester.pumpWidget(ui::SizedBox::expand());
+    if (relay) {
+      ui::Future<void> closing = Processor::instance().close();
+      waitFor([&] { return closing.isCompleted() && relay->allClosed(); });
+    }
+    testing::dropWindowForTesting(window);
+    tester.loop().runUntilIdle();
+    Tracer::resetForTesting();
+    Telemetry::resetForTesting();
+  }
+
+  // The window as start-up makes it, with one document tab on the sample,
+  // shown until the engine has drawn its page.
+  EditorWorkspace& start() {
+    testing::startEngineOnce();
+    relay = std::make_unique<testing::EngineRelay>(messengers, host, &textures);
+    Processor::resetForTesting();
+    ui::Future<void> processor = Processor::instance().init();
+    EXPECT_TRUE(waitFor([&] { return processor.isCompleted(); }));
+    host.reply(
+        "/Window.FlutterInit",
+        json{{"tabs", json::array({{{"type", "workspace"}, {"url", file.string()}, {"selected", true}}})}});
+    TabModelEnvironment environment;
+    environment.workspaces = EditorWorkspace::factory(
+        testing::detachedWorkspaceEnvironment(windowEditorServices(), json{{"fit", "fitWidth"}}));
+    WindowParts parts;
+    parts.makeTabModel = TabModel::factory(std::move(environment));
+    parts.commands = std::make_shared<IntentDispatcher>(std::make_shared<WidgetActionLookup>());
+    window = std::make_unique<ApplicationWindow>(messengers.application(), std::move(parts));
+    ui::unawaited(window->init());
+    tester.loop().runUntilIdle();
+    tester.pumpWidget(std::make_shared<FolivraApp>(*window));
+    auto* workspace = dynamic_cast<EditorWorkspace*>(window->workspace());
+    EXPECT_NE(workspace, nullptr);
+    EXPECT_TRUE(waitFor([&] {
+      PDFViewport* viewport = workspace ? workspace->viewport() : nullptr;
+      return viewport && viewport->didReceiveFirstFrame();
+    }));
+    return *workspace;
+  }
+
+  bool waitFor(const std::function<bool()>& done) {
+    return testing::runUntilEngine(tester.loop(), [&] {
+      tester.pump();
+      return done();
+    });
+  }
+
+  // The centre of the button drawn inside the mode bar's tool of that kind.
+  ui::Offset toolButtonCentre(const ElementType& kind) {
+    const ui::Finder tool = ui::find::byKey(ui::ValueKey(kind.domain + "_" + kind.type));
+    EXPECT_TRUE(tester.any(tool)) << kind.label << " is in the mode bar";
+    // The tool's left part is its button; its right part opens its options.
+    const ui::Rect box = tester.getRect(tool);
+    return {box.left + 18, box.center().dy};
+  }
+
+  testing::ScratchFolder folder;
+  std::filesystem::path file = folder.path() / "words.pdf";
+  ui::WidgetTester tester{ui::Size{1200, 800}};
+  testing::LogCapture log;
+  ui::MessengerPair messengers;
+  testing::FakeHost host{messengers.host()};
+  ui::TextureRegistrar textures;
+  std::unique_ptr<testing::EngineRelay> relay;
+  std::unique_ptr<ApplicationWindow> window;
+  std::unique_ptr<AppLocalizations> texts = currentAppLocalizations();
+  ui::QtMouseInput mouse{tester};
+};
+
+// Each tool button of the Annotate and Edit bars chooses its tool, and
+// again leaves it; with the pen chosen a stroke drawn on the page lands
+// there as an ink annotation.
+TEST_F(WindowClicksEndToEndTest, EachModeBarToolButtonChoosesItsTool) {
+  EditorWorkspace& workspace = start();
+  Editor& editor = workspace.editor();
+  struct Bar {
+    Mode* mode;
+    std::vector<ElementTypePtr> kinds;
+  };
+  const Bar bars[] = {
+      {&editor.annotationMode(),
+       {AnnotationTypes::ink(), AnnotationTypes::line(), AnnotationTypes::circle(),
+        AnnotationTypes::signature(), AnnotationTypes::stamp(), AnnotationTypes::text(),
+        AnnotationTypes::note()}},
+      {&editor.contentMode(), {ContentTypes::text(), ContentTypes::image(), AnnotationTypes::link()}},
+  };
+  for (const Bar& bar : bars) {
+    editor.setMode(*bar.mode);
+    tester.pumpAndSettle();
+    for (const ElementTypePtr& kind : bar.kinds) {
+      const ui::Offset centre = toolButtonCentre(*kind);
+      mouse.click(centre);
+      tester.pumpAndSettle();
+      EXPECT_EQ(editor.mode().activeType(), kind) << kind->label << " chosen by its button";
+      EXPECT_EQ(&editor.mode(), bar.mode) << kind->label;
+      mouse.click(centre);
+      tester.pumpAndSettle();
+      EXPECT_EQ(editor.mode().activeType(), nullptr) << kind->label << " left by its button again";
+    }
+  }
+  for (const std::string& line : log.lines())
+    EXPECT_EQ(line.find("is not handled"), std::string::npos) << line;
+
+  editor.setMode(editor.annotationMode());
+  tester.pumpAndSettle();
+  mouse.click(toolButtonCentre(*AnnotationTypes::ink()));
+  tester.pumpAndSettle();
+  ASSERT_EQ(editor.mode().activeType(), AnnotationTypes::ink());
+  PDFViewport& view = *workspace.viewport();
+  const PDFPage& page = *editor.document().pages().at(0);
+  mouse.drag(view.pageToGlobal({150, 300}, page), view.pageToGlobal({400, 450}, page));
+  EXPECT_TRUE(waitFor([&] {
+    for (const auto& element : page.annotations().elementsNow())
+      if (element->type() == AnnotationTypes::ink()) return true;
+    return false;
+  })) << "the stroke landed on the page";
+}
+
+// A double click as Qt delivers it zooms the window once from the title
+// bar's free stretch, and selects the word under it on the page, not its
+// line.
+TEST_F(WindowClicksEndToEndTest, ADoubleClickIsOneSecondPress) {
+  EditorWorkspace& workspace = start();
+  Editor& editor = workspace.editor();
+
+  const ui::Rect tools = tester.getRect(ui::find::text(std::string(texts->tools())));
+  tester.pump(1s);  // no press comes right after the window showed
+  host.clearReceived();
+  mouse.doubleClick({tools.right + 24, tools.center().dy}, 100ms);
+  tester.pumpAndSettle();
+  EXPECT_EQ(host.receivedNamed("/Window.Zoom").size(), 1u);
+
+  // Where the engine has the line: "beta" is its middle word, about halfway.
+  const PDFPage& page = *editor.document().pages().at(0);
+  editor.selectAll();
+  ui::Future<TextSelectionDetails> all = editor.currentTextSelectionDetails();
+  ASSERT_TRUE(waitFor([&] { return all.isCompleted(); }));
+  ASSERT_EQ(all.value().text, "alpha beta gamma");
+  const ui::Rect line = all.value().enclosedRect();
+  editor.clearTextSelection();
+
+  mouse.doubleClick(
+      workspace.viewport()->pageToGlobal({line.left + line.width() * 0.47, line.center().dy}, page), 100ms);
+  ui::Future<TextSelectionDetails> selected = editor.currentTextSelectionDetails();
+  ASSERT_TRUE(waitFor([&] { return selected.isCompleted(); }));
+  EXPECT_EQ(selected.value().text, "beta");
+}
+
+// Each of the application's own popup menus takes the keyboard while it
+// shows, so that keys do not reach the page, and Escape closes it.
+TEST_F(WindowClicksEndToEndTest, EscapeClosesEachPopupMenuAndKeysStayInIt) {
+  using Key = ui::LogicalKeyboardKey;
+  EditorWorkspace& workspace = start();
+  const ui::Finder menu = ui::find::byType<PopupMenu>();
+  const ui::Finder searchIcon = ui::find::byWidgetPredicate(
+      [](const ui::Widget& w) {
+        const auto* icon = dynamic_cast<const SVGIcon*>(&w);
+        return icon && icon->args.name == "search";
+      },
+      "the search field's icon");
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"tools", [&] { mouse.click(tester.getCenter(ui::find::text(std::string(texts->tools())))); }},
+      {"search history", [&] { mouse.click(tester.getCenter(searchIcon)); }},
+      {"language",
+       [&] {
+         window->commands()->dispatch(std::make_shared<PrefsIntent>(), window->rootContext());
+         tester.pumpAndSettle();
+         mouse.click(tester.getCenter(ui::find::text(std::string(texts->followSystem()))));
+       }},
+  };
+  ui::FocusNode& pageKeys = workspace.editor().focusNode();
+  ASSERT_TRUE(pageKeys.hasFocus()) << "the page has the keys while no menu shows";
+  for (const Case& c : cases) {
+    c.open();
+    tester.pumpAndSettle();
+    ASSERT_TRUE(tester.any(menu)) << c.name << " menu shown";
+    EXPECT_FALSE(pageKeys.hasFocus()) << c.name << ": the menu has the keys, the page none";
+    tester.sendKey(Key::escape);
+    tester.pumpAndSettle();
+    EXPECT_FALSE(tester.any(menu)) << c.name << " menu closed by Escape";
+  }
+}
+
+}  // namespace
+}  // namespace folivra

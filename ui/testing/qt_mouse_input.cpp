@@ -1,0 +1,54 @@
+#include "ui/testing/qt_mouse_input.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPointingDevice>
+
+#include "ui/testing/widget_tester.h"
+
+namespace ui {
+
+namespace {
+
+// The device the events come from. Without one, Qt makes a primary device
+// of its own when no QGuiApplication runs, and never frees it.
+const QPointingDevice* testMouseDevice() {
+  static const QPointingDevice device("test mouse", 1, QInputDevice::DeviceType::Mouse,
+                                      QPointingDevice::PointerType::Generic,
+                                      QInputDevice::Capability::Position, 1, 3);
+  return &device;
+}
+
+}  // namespace
+
+void QtMouseInput::send(QEvent::Type type, Offset at, Qt::MouseButtons held) {
+  const QPointF point(at.dx, at.dy);
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, point, point, point, button, held, Qt::NoModifier, testMouseDevice());
+  dispatchQtInput(event, state_, {tester_.binding(), textInput_, handlers_}, tester_.loop().now());
+  tester_.pump();
+}
+
+void QtMouseInput::move(Offset at, Qt::MouseButtons held) { send(QEvent::MouseMove, at, held); }
+
+void QtMouseInput::click(Offset at) {
+  move(at);
+  send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+void QtMouseInput::doubleClick(Offset at, Duration gap) {
+  click(at);
+  tester_.pump(gap);
+  send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  send(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+void QtMouseInput::drag(Offset from, Offset to, int steps) {
+  move(from);
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+  for (int step = 1; step <= steps; ++step) move(from + (to - from) * (double(step) / steps), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+}  // namespace ui
