@@ -151,15 +151,91 @@ TEST_F(QtMenuPresenterTest, CommandsShowTheirShortcuts) {
   settle();
 }
 
+// Where each row of the drawn menu that holds an enabled command has ink:
+// its leftmost and rightmost dark pixel, and the menu's width.
+struct RowInk {
+  int first;
+  int last;
+  int width;
+};
+
+void AddRowInk(QMenu& menu, std::vector<RowInk>& rows) {
+  menu.ensurePolished();
+  menu.adjustSize();
+  const QImage image = menu.grab().toImage();
+  const qreal scale = image.devicePixelRatio();
+  for (QAction* action : menu.actions()) {
+    if (action->isSeparator() || !action->isEnabled() || action->menu()) continue;
+    const QRect row = menu.actionGeometry(action);
+    int first = image.width(), last = -1;
+    for (int y = int(row.top() * scale); y < int((row.bottom() + 1) * scale); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (qGray(image.pixel(x, y)) >= 128) continue;
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+    rows.push_back({int(first / scale), int(last / scale), menu.width()});
+  }
+}
+
+// A right-to-left menu draws as the mirror of the left-to-right one, in a
+// left-to-right application: labels end one margin from the right edge and
+// shortcuts keep their margin from the left edge, in submenus too.
 TEST_F(QtMenuPresenterTest, ARightToLeftMenuIsLaidOutFromTheRight) {
+  constexpr const char* kCommands = R"({"strId": "", "label": "", "items": [
+    {"label": "Open", "intent": "A", "keyEquivalent": "o", "keyModifiers": 8},
+    {"label": "Close Tabs to the Right", "intent": "B"},
+    {"label": "Quit", "intent": "C"},
+    {"submenu": {"strId": "more", "label": "More", "items": [
+      {"label": "Mark All as Read", "intent": "D", "keyEquivalent": "r", "keyModifiers": 10},
+      {"label": "Up", "intent": "E"}]}}]})";
+  std::vector<RowInk> drawn[2];
   for (const bool rightToLeft : {false, true}) {
-    nlohmann::json packed = nlohmann::json::parse(kMenu);
+    nlohmann::json packed = nlohmann::json::parse(kCommands);
     if (rightToLeft) packed["rightToLeft"] = true;
-    presenter.show(ParseNativeMenu(packed), {300, 40}, [](std::string) {});
+    presenter.show(ParseNativeMenu(packed), {400, 40}, [](std::string) {});
     QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->isRightToLeft(), rightToLeft);
-    EXPECT_EQ(menu->actions()[4]->menu()->isRightToLeft(), rightToLeft) << "submenus too";
+    QMenu* submenu = menu->actions()[3]->menu();
+    EXPECT_EQ(submenu->isRightToLeft(), rightToLeft) << "submenus too";
+    AddRowInk(*menu, drawn[rightToLeft]);
+    AddRowInk(*submenu, drawn[rightToLeft]);
+    menu->hide();
+    settle();
+  }
+  ASSERT_EQ(drawn[0].size(), 5u);
+  ASSERT_EQ(drawn[1].size(), 5u);
+  for (std::size_t row = 0; row < drawn[0].size(); ++row) {
+    const RowInk& ltr = drawn[0][row];
+    const RowInk& rtl = drawn[1][row];
+    ASSERT_EQ(ltr.width, rtl.width) << "row " << row;
+    EXPECT_GT(ltr.first, 4) << "row " << row << " keeps a margin";
+    EXPECT_NEAR(rtl.first, rtl.width - 1 - ltr.last, 2) << "row " << row;
+    EXPECT_NEAR(rtl.last, rtl.width - 1 - ltr.first, 2) << "row " << row;
+  }
+}
+
+TEST_F(QtMenuPresenterTest, ARightToLeftMenuOpensTowardsTheLeftOfThePoint) {
+  struct Case {
+    bool rightToLeft;
+    int x;
+    bool endsAtThePoint;
+  };
+  for (const Case c : {Case{false, 400, false}, Case{true, 400, true},
+                       Case{true, 20, false} /* no room on the left */}) {
+    nlohmann::json packed = nlohmann::json::parse(kMenu);
+    packed["rightToLeft"] = c.rightToLeft;
+    presenter.show(ParseNativeMenu(packed), {double(c.x), 40}, [](std::string) {});
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    if (c.endsAtThePoint) {
+      EXPECT_EQ(menu->x() + menu->width(), c.x) << c.x;
+    } else {
+      EXPECT_EQ(menu->x(), c.x) << c.rightToLeft << " " << c.x;
+    }
+    EXPECT_EQ(menu->y(), 40);
     menu->hide();
     settle();
   }

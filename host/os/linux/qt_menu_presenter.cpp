@@ -3,12 +3,16 @@
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtGui/QFont>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeySequence>
+#include <QtGui/QScreen>
 #include <QtWidgets/QMenu>
 #include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "host/os/linux/menu_direction_style.h"
 
 namespace gui {
 namespace {
@@ -70,8 +74,10 @@ void AddCommand(QMenu& menu, const NativeMenuItem& item) {
   }
 }
 
-void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items, Qt::LayoutDirection direction) {
+void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items, Qt::LayoutDirection direction,
+              QStyle& style) {
   menu.setLayoutDirection(direction);
+  menu.setStyle(&style);
   for (const NativeMenuItem& item : items) {
     switch (item.kind) {
       case NativeMenuItem::Kind::divider:
@@ -79,7 +85,7 @@ void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items, Qt::LayoutD
         break;
       case NativeMenuItem::Kind::submenu: {
         QMenu* submenu = menu.addMenu(toQString(item.label));
-        AddItems(*submenu, item.items, direction);
+        AddItems(*submenu, item.items, direction, style);
         // A submenu without entries would open onto nothing.
         submenu->menuAction()->setEnabled(!item.items.empty());
         break;
@@ -89,6 +95,18 @@ void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items, Qt::LayoutD
         break;
     }
   }
+}
+
+// Where a menu opens so that it runs from the point in its own direction: a
+// right-to-left menu ends at the point, unless that leaves the screen on the
+// left, where it starts at the point as a left-to-right one does.
+QPoint MenuOrigin(QMenu& menu, QPoint point) {
+  if (!menu.isRightToLeft()) return point;
+  const QScreen* screen = QGuiApplication::screenAt(point);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const int left = point.x() - menu.sizeHint().width();
+  if (screen && left < screen->availableGeometry().left()) return point;
+  return {left, point.y()};
 }
 
 }  // namespace
@@ -108,7 +126,11 @@ class QtMenuPresenter::OpenMenus {
     menus_.emplace_back(menu);
   }
 
+  // Every menu's style: it outlives them, as the menus are gone before it.
+  QStyle& style() { return style_; }
+
  private:
+  MenuDirectionStyle style_;
   std::vector<QPointer<QMenu>> menus_;
 };
 
@@ -119,7 +141,7 @@ QtMenuPresenter::~QtMenuPresenter() = default;
 void QtMenuPresenter::show(const NativeMenu& menu, Point screenPosition,
                            std::function<void(std::string intent)> done) {
   auto* popup = new QMenu;
-  AddItems(*popup, menu.items, menu.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  AddItems(*popup, menu.items, menu.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, open_->style());
   open_->add(popup);
 
   auto answer = std::make_shared<std::function<void(std::string)>>(std::move(done));
@@ -140,7 +162,7 @@ void QtMenuPresenter::show(const NativeMenu& menu, Point screenPosition,
     const auto dismissed = [finish] { finish({}); };
     QMetaObject::invokeMethod(popup, dismissed, Qt::QueuedConnection);
   });
-  popup->popup(QPoint(int(screenPosition.x), int(screenPosition.y)));
+  popup->popup(MenuOrigin(*popup, QPoint(int(screenPosition.x), int(screenPosition.y))));
 }
 
 }  // namespace gui
