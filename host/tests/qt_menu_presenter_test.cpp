@@ -217,6 +217,25 @@ TEST_F(QtMenuPresenterTest, ARightToLeftMenuIsLaidOutFromTheRight) {
   }
 }
 
+// The window runs a shortcut's command: the menu only shows the shortcut,
+// and neither a press while it is open nor a shortcut event chooses there.
+TEST_F(QtMenuPresenterTest, AShortcutChoosesNothingInTheMenu) {
+  QPointer<QMenu> menu = open(presenter);
+  ASSERT_TRUE(menu);
+  QAction* copy = menu->actions()[0];
+  ASSERT_EQ(copy->shortcut(), QKeySequence("Ctrl+C"));
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
+  QCoreApplication::sendEvent(menu, &press);
+  QShortcutEvent shortcut(copy->shortcut(), 1);
+  QCoreApplication::sendEvent(copy, &shortcut);
+  settle();
+  EXPECT_TRUE(answers.empty());
+  ASSERT_TRUE(menu && menu->isVisible());
+  menu->hide();
+  settle();
+  EXPECT_EQ(answers, std::vector<std::string>{""});
+}
+
 TEST_F(QtMenuPresenterTest, ARightToLeftMenuOpensTowardsTheLeftOfThePoint) {
   struct Case {
     bool rightToLeft;

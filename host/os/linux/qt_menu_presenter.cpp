@@ -55,13 +55,30 @@ QKeySequence MenuShortcut(const NativeMenuItem& item) {
   return QKeySequence(QKeyCombination(modifiers, key.key()));
 }
 
-void AddCommand(QMenu& menu, const NativeMenuItem& item) {
+// Swallows the shortcut events of the menus' commands.
+class MenuShortcutSwallower final : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Shortcut; }
+};
+
+// What every menu and submenu of one request is given.
+struct MenuSetup {
+  Qt::LayoutDirection direction;
+  QStyle& style;
+  QObject& shortcutSwallower;
+};
+
+void AddCommand(QMenu& menu, const NativeMenuItem& item, const MenuSetup& setup) {
   QAction* action = menu.addAction(toQString(item.label));
-  // Shown in the menu's shortcut column, popup menus included; pressed while
-  // the menu is open it chooses the command, as a click does.
+  // The shortcut is only a label in the menu's shortcut column: the window's
+  // own key handling runs the command. While a menu is open it takes the
+  // keys, and a shortcut pressed then chooses nothing. The narrowest context
+  // and the swallowed shortcut events keep the action from ever running the
+  // command as well, or from the menu.
   action->setShortcut(MenuShortcut(item));
   action->setShortcutContext(Qt::WidgetShortcut);
   action->setShortcutVisibleInContextMenu(true);
+  action->installEventFilter(&setup.shortcutSwallower);
   action->setData(toQString(item.intent));
   action->setEnabled(item.enabled);
   // Styles draw an empty box beside every checkable action: only checked ones are.
@@ -74,10 +91,9 @@ void AddCommand(QMenu& menu, const NativeMenuItem& item) {
   }
 }
 
-void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items, Qt::LayoutDirection direction,
-              QStyle& style) {
-  menu.setLayoutDirection(direction);
-  menu.setStyle(&style);
+void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items, const MenuSetup& setup) {
+  menu.setLayoutDirection(setup.direction);
+  menu.setStyle(&setup.style);
   for (const NativeMenuItem& item : items) {
     switch (item.kind) {
       case NativeMenuItem::Kind::divider:
@@ -85,13 +101,13 @@ void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items, Qt::LayoutD
         break;
       case NativeMenuItem::Kind::submenu: {
         QMenu* submenu = menu.addMenu(toQString(item.label));
-        AddItems(*submenu, item.items, direction, style);
+        AddItems(*submenu, item.items, setup);
         // A submenu without entries would open onto nothing.
         submenu->menuAction()->setEnabled(!item.items.empty());
         break;
       }
       case NativeMenuItem::Kind::command:
-        AddCommand(menu, item);
+        AddCommand(menu, item, setup);
         break;
     }
   }
@@ -126,11 +142,14 @@ class QtMenuPresenter::OpenMenus {
     menus_.emplace_back(menu);
   }
 
-  // Every menu's style: it outlives them, as the menus are gone before it.
-  QStyle& style() { return style_; }
+  // What every menu is given: it outlives them, as the menus go first.
+  MenuSetup setup(bool rightToLeft) {
+    return {rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, style_, shortcutSwallower_};
+  }
 
  private:
   MenuDirectionStyle style_;
+  MenuShortcutSwallower shortcutSwallower_;
   std::vector<QPointer<QMenu>> menus_;
 };
 
@@ -141,7 +160,7 @@ QtMenuPresenter::~QtMenuPresenter() = default;
 void QtMenuPresenter::show(const NativeMenu& menu, Point screenPosition,
                            std::function<void(std::string intent)> done) {
   auto* popup = new QMenu;
-  AddItems(*popup, menu.items, menu.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, open_->style());
+  AddItems(*popup, menu.items, open_->setup(menu.rightToLeft));
   open_->add(popup);
 
   auto answer = std::make_shared<std::function<void(std::string)>>(std::move(done));
