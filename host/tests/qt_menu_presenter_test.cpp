@@ -6,6 +6,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -98,12 +99,19 @@ TEST_F(QtMenuPresenterTest, BuildsTheMenuAtThePoint) {
 TEST_F(QtMenuPresenterTest, LabelsKeepTheirSizeAfterTheToolkitLaidOutText) {
   const QFont applicationFont = QApplication::font();
   QFont menuFont = applicationFont;
-  menuFont.setPointSizeF(17);
+  // A point size the screen turns into whole pixels, as 9 points at 96 dpi
+  // become 12: only then do the menu's font and the toolkit's ask for the
+  // same pixel size.
+  const int pixels = 19;
+  const double dpi = QApplication::primaryScreen()->logicalDotsPerInchY();
+  menuFont.setPointSizeF(pixels * 72.0 / dpi);
   QApplication::setFont(menuFont);
-  const int pixels = QFontInfo(menuFont).pixelSize();
-  ASSERT_NE(pixels, 17) << "the screen counts points as more than a pixel";
+  ASSERT_NE(menuFont.pointSizeF(), pixels) << "the screen counts points as more than a pixel";
+  // The toolkit's text comes first, as the window's does in the program,
+  // before anything loaded the menu's font.
   ui::TextPainter toolkitText(ui::TextSpan{"Preferences Check for Updates", {.fontSize = double(pixels)}});
   toolkitText.layout();
+  ASSERT_EQ(QFontInfo(menuFont).pixelSize(), pixels);
 
   const std::vector<std::string> labels = {"Preferences…", "Nach Updates suchen", "Проверить наличие обновлений",
                                            "التحقق من وجود تحديثات", "检查更新", "Vérifier les mises à jour"};
@@ -115,7 +123,7 @@ TEST_F(QtMenuPresenterTest, LabelsKeepTheirSizeAfterTheToolkitLaidOutText) {
   for (QAction* action : menu->actions()) {
     const QFont font = action->font().resolve(menu->font());
     // Within the rounding of its pixel size.
-    EXPECT_NEAR(QFontInfo(font).pointSizeF(), 17, 0.5) << action->text().toStdString();
+    EXPECT_NEAR(QFontInfo(font).pointSizeF(), menuFont.pointSizeF(), 0.5) << action->text().toStdString();
     // Styles draw a label at the point size the font tells.
     QFont drawn = font;
     drawn.setPointSizeF(QFontInfo(font).pointSizeF());
