@@ -225,6 +225,43 @@ TEST_F(QtMenuPresenterTest, ARightToLeftMenuIsLaidOutFromTheRight) {
   }
 }
 
+// "Ctrl+," at the left of a right-to-left menu's row reads "Ctrl+,", not
+// ",Ctrl+": the tall "C" comes first, the low comma last.
+TEST_F(QtMenuPresenterTest, AShortcutReadsLeftToRightInARightToLeftMenu) {
+  presenter.show(ParseNativeMenu(nlohmann::json::parse(R"({"strId": "", "label": "", "rightToLeft": true, "items": [
+    {"label": "Preferences", "intent": "A", "keyEquivalent": ",", "keyModifiers": 8}]})")),
+                 {400, 40}, [](std::string) {});
+  QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(menu);
+  const QImage image = menu->grab().toImage();
+  const QRect row = menu->actionGeometry(menu->actions()[0]);
+  // The top and bottom of a column's ink in the row.
+  const auto inkRows = [&](int x) {
+    int top = row.bottom() + 1, bottom = row.top() - 1;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+      if (qGray(image.pixel(x, y)) >= 128) continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+    return std::pair{top, bottom};
+  };
+  // The shortcut: the first run of ink from the left, up to a wide gap.
+  int start = row.left() + 2;  // inside the menu's frame
+  while (start < row.right() && inkRows(start).first > row.bottom()) ++start;
+  int end = start, blank = 0;
+  for (int x = start; x <= row.right() && blank < 8; ++x) {
+    if (inkRows(x).first <= row.bottom()) end = x, blank = 0;
+    else ++blank;
+  }
+  ASSERT_GT(end - start, 10) << "a shortcut is drawn at the left";
+  const auto [firstTop, firstBottom] = inkRows(start);
+  const auto [lastTop, lastBottom] = inkRows(end);
+  EXPECT_GT(firstBottom - firstTop, 2 * (lastBottom - lastTop)) << "from " << start << " to " << end;
+  EXPECT_GT(lastBottom, firstBottom - 2) << "the comma reaches the baseline";
+  menu->hide();
+  settle();
+}
+
 // The window runs a shortcut's command: the menu only shows the shortcut,
 // and neither a press while it is open nor a shortcut event chooses there.
 TEST_F(QtMenuPresenterTest, AShortcutChoosesNothingInTheMenu) {
