@@ -26,7 +26,8 @@ std::vector<std::string> OpenList(const std::vector<std::string>& arguments, Fil
     if (folivra::isValidUtf8(absolute)) {
       paths.push_back(absolute);
     } else if (refused) {
-      refused->push_back(argument);
+      // The bytes at fault may be in the folder it was named from.
+      refused->push_back(absolute);
     }
   }
   return paths;
@@ -47,7 +48,8 @@ std::string RefusedNameMessage(std::string_view path) {
     }
   }
   return "Cannot open \u201C" + readable +
-         "\u201D: its name is not valid UTF-8, which this program cannot carry. Rename the file, then open it.";
+         "\u201D: its path is not valid UTF-8, which this program cannot carry. Rename the file or folder "
+         "whose name holds a byte shown as \\xHH, then open it.";
 }
 
 }  // namespace gui

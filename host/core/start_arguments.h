@@ -18,7 +18,8 @@ std::vector<std::string> ReadArguments(int argc, const char* const* argv);
 // A name that is not valid UTF-8 cannot travel in the application's
 // messages without being changed, and a changed name would open nothing and
 // be kept for the next start: such files are left out and, when `refused` is
-// given, added to it as they were named.
+// given, their absolute paths are added to it, whether the bytes at fault
+// are in the name given or in the current folder's.
 std::vector<std::string> OpenList(const std::vector<std::string>& arguments, FileSystem& files,
                                   const std::string& currentFolder, std::vector<std::string>* refused = nullptr);
 

@@ -131,25 +131,21 @@ Rect PlaceWindowRect(const PlacementRequest& request, Random& random) {
     if (!centre) origin = Cascade(*request.frontOrigin, size, area, random);
     rect.width = std::min(area.width * kLargestShare, std::max(kMinimumSize.width, size.width));
     rect.height = std::min(area.height * kLargestShare, std::max(kMinimumSize.height, size.height));
-    // On a small screen the share left for the window is below the smallest
-    // usable size: take that size, as far as the work area holds it, rather
-    // than a window larger than the screen.
-    rect.width = std::max(rect.width, std::min(kMinimumSize.width, area.width));
-    rect.height = std::max(rect.height, std::min(kMinimumSize.height, area.height));
     if (centre)
       origin = {area.x + (area.width - rect.width) * 0.5, area.y + (area.height - rect.height) * 0.5};
     rect.x = origin.x;
     rect.y = origin.y;
-    if (std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height))
-      return FitIntoWorkArea(rect, area);
   }
   if (!(rect.width >= kMinimumSize.width && rect.height >= kMinimumSize.height) || !std::isfinite(rect.x) ||
       !std::isfinite(rect.y) || !std::isfinite(rect.width) || !std::isfinite(rect.height)) {
-    const Rect fallback{area.x + kFallbackOffset.x, area.y + kFallbackOffset.y, kDefaultSize.width,
-                        kDefaultSize.height};
-    return FitIntoWorkArea(fallback, area);
+    rect = {area.x + kFallbackOffset.x, area.y + kFallbackOffset.y, kDefaultSize.width, kDefaultSize.height};
+  } else if (request.savedRect) {
+    return IntoView(rect, request);
   }
-  return IntoView(rect, request);
+  // A work area below 1000 by 750 (a small screen, or one with a panel) takes
+  // the fallback, and a cascade whose tries all failed ends beyond the edge:
+  // the window shows wholly on the work area, never partly off screen.
+  return FitIntoWorkArea(rect, area);
 }
 
 }  // namespace gui

@@ -37,10 +37,10 @@ struct PlacementRequest {
 // can be grabbed on a screen (no larger than that screen's work area), else
 // moved wholly onto the nearest screen; without one the default size, centred on the work
 // area for the only window and cascaded from the front window for others,
-// clamped to the work area but never below 800 by 600 while the work area
-// holds that, and wholly inside the work area. A saved rectangle smaller than
-// 800 by 600 becomes a 1000 by 800 window near the work area's corner, as far
-// as the work area holds it.
+// clamped to the work area. Anything smaller than 800 by 600 becomes a
+// 1000 by 800 window near the work area's corner. Every result but a saved
+// rectangle kept as above ends wholly inside the work area, moved and shrunk
+// as little as that takes.
 Rect PlaceWindowRect(const PlacementRequest& request, Random& random);
 
 // The cascaded origin of a window of that size: a random step of 20 to 100

@@ -26,8 +26,9 @@ TEST(StartArgumentsTest, EveryArgumentGoesToTheApplicationAndExistingOnesAreOpen
   EXPECT_TRUE(ReadArguments(1, argv).empty());
 }
 
-// A name the application's messages cannot hold unchanged is refused, told
-// as it was given, rather than opened and kept under a changed name.
+// A path the application's messages cannot hold unchanged is refused and
+// told, the bytes at fault in the name given or in the folder it was named
+// from, rather than opened and kept under a changed name.
 TEST(StartArgumentsTest, NamesThatAreNotUtf8AreRefusedAndTold) {
   FakeFileSystem files;
   files.files["/home/caf\xe9.pdf"] = "%PDF";
@@ -40,6 +41,10 @@ TEST(StartArgumentsTest, NamesThatAreNotUtf8AreRefusedAndTold) {
                      files, "/tmp", &refused),
             (std::vector<std::string>{"/home/caf\xc3\xa9.pdf", "/home/\xef\xbf\xbd.pdf"}));
   EXPECT_EQ(refused, (std::vector<std::string>{"/home/caf\xe9.pdf", "/home/\xc0\xaf.pdf"}));
+  files.files["/home/d\xe9/good.pdf"] = "%PDF";
+  refused.clear();
+  EXPECT_TRUE(OpenList({"good.pdf"}, files, "/home/d\xe9", &refused).empty());
+  EXPECT_EQ(refused, std::vector<std::string>{"/home/d\xe9/good.pdf"}) << "the path, not the argument";
 
   const struct {
     std::string_view path;
@@ -48,11 +53,13 @@ TEST(StartArgumentsTest, NamesThatAreNotUtf8AreRefusedAndTold) {
       {"/home/caf\xe9.pdf", "\u201C/home/caf\\xE9.pdf\u201D"},
       {"/home/\xc3\xa9t\xc3.pdf", "\u201C/home/\xc3\xa9t\\xC3.pdf\u201D"},  // a sequence cut short
       {"/home/\xc0\xaf", "\u201C/home/\\xC0\\xAF\u201D"},
+      {"/home/d\xe9/good.pdf", "\u201C/home/d\\xE9/good.pdf\u201D"},
   };
   for (const auto& [path, shown] : cases) {
     const std::string message = RefusedNameMessage(path);
     EXPECT_NE(message.find(shown), std::string::npos) << message;
     EXPECT_NE(message.find("not valid UTF-8"), std::string::npos) << message;
+    EXPECT_NE(message.find("Rename the file or folder"), std::string::npos) << message;
   }
 }
 

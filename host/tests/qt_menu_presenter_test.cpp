@@ -6,6 +6,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -98,12 +99,19 @@ TEST_F(QtMenuPresenterTest, BuildsTheMenuAtThePoint) {
 TEST_F(QtMenuPresenterTest, LabelsKeepTheirSizeAfterTheToolkitLaidOutText) {
   const QFont applicationFont = QApplication::font();
   QFont menuFont = applicationFont;
-  menuFont.setPointSizeF(17);
+  // A point size the screen turns into whole pixels, as 9 points at 96 dpi
+  // become 12: only then do the menu's font and the toolkit's ask for the
+  // same pixel size.
+  const int pixels = 19;
+  const double dpi = QApplication::primaryScreen()->logicalDotsPerInchY();
+  menuFont.setPointSizeF(pixels * 72.0 / dpi);
   QApplication::setFont(menuFont);
-  const int pixels = QFontInfo(menuFont).pixelSize();
-  ASSERT_NE(pixels, 17) << "the screen counts points as more than a pixel";
+  ASSERT_NE(menuFont.pointSizeF(), pixels) << "the screen counts points as more than a pixel";
+  // The toolkit's text comes first, as the window's does in the program,
+  // before anything loaded the menu's font.
   ui::TextPainter toolkitText(ui::TextSpan{"Preferences Check for Updates", {.fontSize = double(pixels)}});
   toolkitText.layout();
+  ASSERT_EQ(QFontInfo(menuFont).pixelSize(), pixels);
 
   const std::vector<std::string> labels = {"Preferences…", "Nach Updates suchen", "Проверить наличие обновлений",
                                            "التحقق من وجود تحديثات", "检查更新", "Vérifier les mises à jour"};
@@ -115,7 +123,7 @@ TEST_F(QtMenuPresenterTest, LabelsKeepTheirSizeAfterTheToolkitLaidOutText) {
   for (QAction* action : menu->actions()) {
     const QFont font = action->font().resolve(menu->font());
     // Within the rounding of its pixel size.
-    EXPECT_NEAR(QFontInfo(font).pointSizeF(), 17, 0.5) << action->text().toStdString();
+    EXPECT_NEAR(QFontInfo(font).pointSizeF(), menuFont.pointSizeF(), 0.5) << action->text().toStdString();
     // Styles draw a label at the point size the font tells.
     QFont drawn = font;
     drawn.setPointSizeF(QFontInfo(font).pointSizeF());
@@ -151,15 +159,147 @@ TEST_F(QtMenuPresenterTest, CommandsShowTheirShortcuts) {
   settle();
 }
 
+// Where each row of the drawn menu that holds an enabled command has ink:
+// its leftmost and rightmost dark pixel, and the menu's width.
+struct RowInk {
+  int first;
+  int last;
+  int width;
+};
+
+void AddRowInk(QMenu& menu, std::vector<RowInk>& rows) {
+  menu.ensurePolished();
+  menu.adjustSize();
+  const QImage image = menu.grab().toImage();
+  const qreal scale = image.devicePixelRatio();
+  for (QAction* action : menu.actions()) {
+    if (action->isSeparator() || !action->isEnabled() || action->menu()) continue;
+    const QRect row = menu.actionGeometry(action);
+    int first = image.width(), last = -1;
+    for (int y = int(row.top() * scale); y < int((row.bottom() + 1) * scale); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (qGray(image.pixel(x, y)) >= 128) continue;
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+    rows.push_back({int(first / scale), int(last / scale), menu.width()});
+  }
+}
+
+// A right-to-left menu draws as the mirror of the left-to-right one, in a
+// left-to-right application: labels end one margin from the right edge and
+// shortcuts keep their margin from the left edge, in submenus too.
 TEST_F(QtMenuPresenterTest, ARightToLeftMenuIsLaidOutFromTheRight) {
+  constexpr const char* kCommands = R"({"strId": "", "label": "", "items": [
+    {"label": "Open", "intent": "A", "keyEquivalent": "o", "keyModifiers": 8},
+    {"label": "Close Tabs to the Right", "intent": "B"},
+    {"label": "Quit", "intent": "C"},
+    {"submenu": {"strId": "more", "label": "More", "items": [
+      {"label": "Mark All as Read", "intent": "D", "keyEquivalent": "r", "keyModifiers": 10},
+      {"label": "Up", "intent": "E"}]}}]})";
+  std::vector<RowInk> drawn[2];
   for (const bool rightToLeft : {false, true}) {
-    nlohmann::json packed = nlohmann::json::parse(kMenu);
+    nlohmann::json packed = nlohmann::json::parse(kCommands);
     if (rightToLeft) packed["rightToLeft"] = true;
-    presenter.show(ParseNativeMenu(packed), {300, 40}, [](std::string) {});
+    presenter.show(ParseNativeMenu(packed), {400, 40}, [](std::string) {});
     QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->isRightToLeft(), rightToLeft);
-    EXPECT_EQ(menu->actions()[4]->menu()->isRightToLeft(), rightToLeft) << "submenus too";
+    QMenu* submenu = menu->actions()[3]->menu();
+    EXPECT_EQ(submenu->isRightToLeft(), rightToLeft) << "submenus too";
+    AddRowInk(*menu, drawn[rightToLeft]);
+    AddRowInk(*submenu, drawn[rightToLeft]);
+    menu->hide();
+    settle();
+  }
+  ASSERT_EQ(drawn[0].size(), 5u);
+  ASSERT_EQ(drawn[1].size(), 5u);
+  for (std::size_t row = 0; row < drawn[0].size(); ++row) {
+    const RowInk& ltr = drawn[0][row];
+    const RowInk& rtl = drawn[1][row];
+    ASSERT_EQ(ltr.width, rtl.width) << "row " << row;
+    EXPECT_GT(ltr.first, 4) << "row " << row << " keeps a margin";
+    EXPECT_NEAR(rtl.first, rtl.width - 1 - ltr.last, 2) << "row " << row;
+    EXPECT_NEAR(rtl.last, rtl.width - 1 - ltr.first, 2) << "row " << row;
+  }
+}
+
+// "Ctrl+," at the left of a right-to-left menu's row reads "Ctrl+,", not
+// ",Ctrl+": the tall "C" comes first, the low comma last.
+TEST_F(QtMenuPresenterTest, AShortcutReadsLeftToRightInARightToLeftMenu) {
+  presenter.show(ParseNativeMenu(nlohmann::json::parse(R"({"strId": "", "label": "", "rightToLeft": true, "items": [
+    {"label": "Preferences", "intent": "A", "keyEquivalent": ",", "keyModifiers": 8}]})")),
+                 {400, 40}, [](std::string) {});
+  QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(menu);
+  const QImage image = menu->grab().toImage();
+  const QRect row = menu->actionGeometry(menu->actions()[0]);
+  // The top and bottom of a column's ink in the row.
+  const auto inkRows = [&](int x) {
+    int top = row.bottom() + 1, bottom = row.top() - 1;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+      if (qGray(image.pixel(x, y)) >= 128) continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+    return std::pair{top, bottom};
+  };
+  // The shortcut: the first run of ink from the left, up to a wide gap.
+  int start = row.left() + 2;  // inside the menu's frame
+  while (start < row.right() && inkRows(start).first > row.bottom()) ++start;
+  int end = start, blank = 0;
+  for (int x = start; x <= row.right() && blank < 8; ++x) {
+    if (inkRows(x).first <= row.bottom()) end = x, blank = 0;
+    else ++blank;
+  }
+  ASSERT_GT(end - start, 10) << "a shortcut is drawn at the left";
+  const auto [firstTop, firstBottom] = inkRows(start);
+  const auto [lastTop, lastBottom] = inkRows(end);
+  EXPECT_GT(firstBottom - firstTop, 2 * (lastBottom - lastTop)) << "from " << start << " to " << end;
+  EXPECT_GT(lastBottom, firstBottom - 2) << "the comma reaches the baseline";
+  menu->hide();
+  settle();
+}
+
+// The window runs a shortcut's command: the menu only shows the shortcut,
+// and neither a press while it is open nor a shortcut event chooses there.
+TEST_F(QtMenuPresenterTest, AShortcutChoosesNothingInTheMenu) {
+  QPointer<QMenu> menu = open(presenter);
+  ASSERT_TRUE(menu);
+  QAction* copy = menu->actions()[0];
+  ASSERT_EQ(copy->shortcut(), QKeySequence("Ctrl+C"));
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
+  QCoreApplication::sendEvent(menu, &press);
+  QShortcutEvent shortcut(copy->shortcut(), 1);
+  QCoreApplication::sendEvent(copy, &shortcut);
+  settle();
+  EXPECT_TRUE(answers.empty());
+  ASSERT_TRUE(menu && menu->isVisible());
+  menu->hide();
+  settle();
+  EXPECT_EQ(answers, std::vector<std::string>{""});
+}
+
+TEST_F(QtMenuPresenterTest, ARightToLeftMenuOpensTowardsTheLeftOfThePoint) {
+  struct Case {
+    bool rightToLeft;
+    int x;
+    bool endsAtThePoint;
+  };
+  for (const Case c : {Case{false, 400, false}, Case{true, 400, true},
+                       Case{true, 20, false} /* no room on the left */}) {
+    nlohmann::json packed = nlohmann::json::parse(kMenu);
+    packed["rightToLeft"] = c.rightToLeft;
+    presenter.show(ParseNativeMenu(packed), {double(c.x), 40}, [](std::string) {});
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    if (c.endsAtThePoint) {
+      EXPECT_EQ(menu->x() + menu->width(), c.x) << c.x;
+    } else {
+      EXPECT_EQ(menu->x(), c.x) << c.rightToLeft << " " << c.x;
+    }
+    EXPECT_EQ(menu->y(), 40);
     menu->hide();
     settle();
   }

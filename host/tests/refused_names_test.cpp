@@ -30,6 +30,7 @@ TEST(RefusedNames, TheUserIsToldInOneMessageBox) {
   EXPECT_TRUE(box->isVisible());
   ASSERT_NE(box->windowHandle(), nullptr);
   EXPECT_EQ(box->windowHandle()->transientParent(), &window) << "kept above the program's window";
+  EXPECT_EQ(QGuiApplication::modalWindow(), nullptr) << "the program's window stays usable";
   EXPECT_EQ(box->text(), "Cannot open A\n\nCannot open B");
   box->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -39,11 +39,11 @@ TEST(WindowPlacement, PlacesSavedAndNewWindows) {
       {"first start", On({screen}), {460, 120, 1000, 800}},
       {"size of the last window", WithDefaultSize(On({screen}), {1400, 900}), {260, 104, 1400, 832}},
       {"a default size that is not positive", WithDefaultSize(On({screen}), {0, 900}), {460, 120, 1000, 800}},
-      // Small screens: the share of the work area is below 800 by 600, and
-      // the window takes that size, never one larger than the screen.
-      {"a small work area", On({{0, 0, 1280, 680}}), {140, 40, 1000, 600}},
-      {"a 1280 by 720 screen", On({{0, 0, 1280, 720}}), {140, 60, 1000, 600}},
-      {"a 1366 by 768 screen with a panel", On({{0, 28, 1366, 740}}), {183, 98, 1000, 600}},
+      // Below 1000 by 750 the clamped size is under 800 by 600 and the window
+      // falls back to 1000 by 800 at (200, 100), then fits the work area.
+      {"a small work area", On({{0, 0, 1280, 680}}), {200, 0, 1000, 680}},
+      {"a 1280 by 720 screen", On({{0, 0, 1280, 720}}), {200, 0, 1000, 720}},
+      {"a 1366 by 768 screen with a panel", On({{0, 28, 1366, 740}}), {200, 28, 1000, 740}},
       {"a screen smaller than 800 by 600", On({{0, 0, 640, 480}}), {0, 0, 640, 480}},
       {"a saved rectangle too small on a small screen",
        WithSaved(On({{0, 0, 1280, 720}}), {0, 0, 640, 480}),
@@ -51,7 +51,7 @@ TEST(WindowPlacement, PlacesSavedAndNewWindows) {
       {"a saved rectangle", WithSaved(On({screen}), {100, 50, 1200, 900}), {100, 50, 1200, 900}},
       {"a saved rectangle too small", WithSaved(On({screen}), {0, 0, 640, 480}), {200, 100, 1000, 800}},
       {"a work area beside a panel", On({{64, 27, 1856, 1013}}), {492, 133.5, 1000, 800}},
-      {"a small work area beside a panel", On({{64, 27, 1280, 680}}), {204, 67, 1000, 600}},
+      {"a fallback inside a moved work area", On({{64, 27, 1280, 680}}), {264, 27, 1000, 680}},
       {"a saved rectangle on another screen",
        WithSaved(On({screen, rightScreen}), {2000, 100, 1200, 900}),
        {2000, 100, 1200, 900}},
@@ -76,19 +76,21 @@ TEST(WindowPlacement, PlacesSavedAndNewWindows) {
     EXPECT_EQ(PlaceWindowRect(request, random), placed) << what;
 }
 
-TEST(WindowPlacement, ACascadedWindowOnASmallScreenStaysOnIt) {
-  const Rect area{0, 0, 1280, 720};
+// From a front window near the right edge every try of the cascade ends
+// beyond it: the window is moved back onto the work area, keeping its size.
+TEST(WindowPlacement, ACascadeThatFoundNoRoomEndsOnTheWorkArea) {
+  const Rect area{0, 0, 1280, 1000};
   for (std::uint32_t seed = 1; seed <= 50; ++seed) {
     Random random(seed);
     PlacementRequest request = On({area});
     request.onlyWindow = false;
-    request.frontOrigin = Point{140, 60};
+    request.frontOrigin = Point{900, 150};
     const Rect placed = PlaceWindowRect(request, random);
-    EXPECT_GE(placed.x, 0) << seed;
+    EXPECT_EQ(placed.x, 280) << seed;
     EXPECT_GE(placed.y, 0) << seed;
-    EXPECT_LE(placed.x + placed.width, 1280) << seed;
-    EXPECT_LE(placed.y + placed.height, 720) << seed;
-    EXPECT_EQ(placed.height, 600) << seed;
+    EXPECT_LE(placed.y + placed.height, 1000) << seed;
+    EXPECT_EQ(placed.width, 1000) << seed;
+    EXPECT_EQ(placed.height, 800) << seed;
   }
 }
 

@@ -100,7 +100,7 @@ constinit const Catalogue he{
             .ending = "קצה",
             .showFileInFinder = "הצג את הקובץ ב-Finder",
             .closeOtherTabs = "סגור כרטיסיות אחרות",
-            .closeTabsToRight = "סגור כרטיסיות משמאל",
+            .closeTabsToRight = "סגור כרטיסיות מימין",
             .newTab = "כרטיסייה חדשה",
             .color = "צבע",
             .font = "גופן",

@@ -3,12 +3,16 @@
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtGui/QFont>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeySequence>
+#include <QtGui/QScreen>
 #include <QtWidgets/QMenu>
 #include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "host/os/linux/menu_direction_style.h"
 
 namespace gui {
 namespace {
@@ -51,13 +55,30 @@ QKeySequence MenuShortcut(const NativeMenuItem& item) {
   return QKeySequence(QKeyCombination(modifiers, key.key()));
 }
 
-void AddCommand(QMenu& menu, const NativeMenuItem& item) {
+// Swallows the shortcut events of the menus' commands.
+class MenuShortcutSwallower final : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Shortcut; }
+};
+
+// What every menu and submenu of one request is given.
+struct MenuSetup {
+  Qt::LayoutDirection direction;
+  QStyle& style;
+  QObject& shortcutSwallower;
+};
+
+void AddCommand(QMenu& menu, const NativeMenuItem& item, const MenuSetup& setup) {
   QAction* action = menu.addAction(toQString(item.label));
-  // Shown in the menu's shortcut column, popup menus included; pressed while
-  // the menu is open it chooses the command, as a click does.
+  // The shortcut is only a label in the menu's shortcut column: the window's
+  // own key handling runs the command. While a menu is open it takes the
+  // keys, and a shortcut pressed then chooses nothing. The narrowest context
+  // and the swallowed shortcut events keep the action from ever running the
+  // command as well, or from the menu.
   action->setShortcut(MenuShortcut(item));
   action->setShortcutContext(Qt::WidgetShortcut);
   action->setShortcutVisibleInContextMenu(true);
+  action->installEventFilter(&setup.shortcutSwallower);
   action->setData(toQString(item.intent));
   action->setEnabled(item.enabled);
   // Styles draw an empty box beside every checkable action: only checked ones are.
@@ -70,8 +91,9 @@ void AddCommand(QMenu& menu, const NativeMenuItem& item) {
   }
 }
 
-void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items, Qt::LayoutDirection direction) {
-  menu.setLayoutDirection(direction);
+void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items, const MenuSetup& setup) {
+  menu.setLayoutDirection(setup.direction);
+  menu.setStyle(&setup.style);
   for (const NativeMenuItem& item : items) {
     switch (item.kind) {
       case NativeMenuItem::Kind::divider:
@@ -79,16 +101,28 @@ void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items, Qt::LayoutD
         break;
       case NativeMenuItem::Kind::submenu: {
         QMenu* submenu = menu.addMenu(toQString(item.label));
-        AddItems(*submenu, item.items, direction);
+        AddItems(*submenu, item.items, setup);
         // A submenu without entries would open onto nothing.
         submenu->menuAction()->setEnabled(!item.items.empty());
         break;
       }
       case NativeMenuItem::Kind::command:
-        AddCommand(menu, item);
+        AddCommand(menu, item, setup);
         break;
     }
   }
+}
+
+// Where a menu opens so that it runs from the point in its own direction: a
+// right-to-left menu ends at the point, unless that leaves the screen on the
+// left, where it starts at the point as a left-to-right one does.
+QPoint MenuOrigin(QMenu& menu, QPoint point) {
+  if (!menu.isRightToLeft()) return point;
+  const QScreen* screen = QGuiApplication::screenAt(point);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const int left = point.x() - menu.sizeHint().width();
+  if (screen && left < screen->availableGeometry().left()) return point;
+  return {left, point.y()};
 }
 
 }  // namespace
@@ -108,7 +142,14 @@ class QtMenuPresenter::OpenMenus {
     menus_.emplace_back(menu);
   }
 
+  // What every menu is given: it outlives them, as the menus go first.
+  MenuSetup setup(bool rightToLeft) {
+    return {rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, style_, shortcutSwallower_};
+  }
+
  private:
+  MenuDirectionStyle style_;
+  MenuShortcutSwallower shortcutSwallower_;
   std::vector<QPointer<QMenu>> menus_;
 };
 
@@ -119,7 +160,7 @@ QtMenuPresenter::~QtMenuPresenter() = default;
 void QtMenuPresenter::show(const NativeMenu& menu, Point screenPosition,
                            std::function<void(std::string intent)> done) {
   auto* popup = new QMenu;
-  AddItems(*popup, menu.items, menu.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  AddItems(*popup, menu.items, open_->setup(menu.rightToLeft));
   open_->add(popup);
 
   auto answer = std::make_shared<std::function<void(std::string)>>(std::move(done));
@@ -140,7 +181,7 @@ void QtMenuPresenter::show(const NativeMenu& menu, Point screenPosition,
     const auto dismissed = [finish] { finish({}); };
     QMetaObject::invokeMethod(popup, dismissed, Qt::QueuedConnection);
   });
-  popup->popup(QPoint(int(screenPosition.x), int(screenPosition.y)));
+  popup->popup(MenuOrigin(*popup, QPoint(int(screenPosition.x), int(screenPosition.y))));
 }
 
 }  // namespace gui

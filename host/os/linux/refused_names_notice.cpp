@@ -22,7 +22,10 @@ void TellRefusedNames(const std::vector<std::string>& messages, QWindow* window)
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->winId();
   if (window && box->windowHandle()) box->windowHandle()->setTransientParent(window);
-  box->open();
+  // Modeless: the window stays usable at start, the message above it until
+  // the user closes it.
+  box->setWindowModality(Qt::NonModal);
+  box->show();
 }
 
 }  // namespace gui
