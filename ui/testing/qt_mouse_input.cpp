@@ -10,12 +10,14 @@ namespace ui {
 namespace {
 
 // The device the events come from. Without one, Qt makes a primary device
-// of its own when no QGuiApplication runs, and never frees it.
+// of its own when no QGuiApplication runs, and never frees it. Never freed
+// either: its destructor unregisters it from Qt's device list, which may
+// already be gone when statics are destroyed at exit.
 const QPointingDevice* testMouseDevice() {
-  static const QPointingDevice device("test mouse", 1, QInputDevice::DeviceType::Mouse,
-                                      QPointingDevice::PointerType::Generic,
-                                      QInputDevice::Capability::Position, 1, 3);
-  return &device;
+  static const QPointingDevice* const device =
+      new QPointingDevice("test mouse", 1, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+                          QInputDevice::Capability::Position, 1, 3);
+  return device;
 }
 
 }  // namespace
