@@ -35,8 +35,10 @@ void postToQueue(void*, ZELKTask task, ZELKTask drop, void* arg) {
   queue.posted.notify_all();
 }
 
-// A limit that only a hang reaches; nothing measures time against it.
-constexpr auto kHangLimit = std::chrono::seconds(60);
+// A limit that only a hang reaches; nothing measures time against it. A
+// sanitizer build on a loaded machine takes over a minute for some hostile
+// files' first frame.
+constexpr auto kHangLimit = std::chrono::seconds(300);
 
 }  // namespace
 
