@@ -2,6 +2,7 @@
 // serial handling of its events, the hover outline, and the draggable areas
 // of the selected element.
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "pdf/src/bucket.h"
 #include "pdf/src/drag_session.h"
@@ -122,12 +125,13 @@ class RootLayerTest : public DocumentViewFixture {
     gesture.up();
     settle();
   }
-  // The kinds of pointer "/Input" sent, but the enters (3) that the mouse
-  // tracker sends whenever the pointer first shows up over the view.
+  // The kinds of pointer "/Input" sent, but the enters (3) and exits (4)
+  // that the mouse tracker sends whenever the pointer comes over the view
+  // or leaves it (for an area above it, say).
   std::vector<int> inputTypes() {
     std::vector<int> types;
     for (const json& message : sentNamed("/Input"))
-      if (message["inputType"] != 3) types.push_back(message["inputType"].get<int>());
+      if (message["inputType"] != 3 && message["inputType"] != 4) types.push_back(message["inputType"].get<int>());
     return types;
   }
   std::shared_ptr<PDFElement> selected() { return editor->selectedElement(); }
@@ -339,6 +343,44 @@ TEST_F(RootLayerSceneTest, HoverKeepsTheSelectedElementOutOfTheHoverAndLeavingCl
   tester->hoverExit();
   settle();
   EXPECT_EQ(editor->hoveringElement().value(), nullptr);
+}
+
+// The cursor over a resting pointer follows each mode and tool at once: the
+// layer's arrow while a tool draws, else the engine's choice, which it makes
+// afresh where the pointer rests. Leaving the view, the engine lets go too.
+TEST_F(RootLayerSceneTest, TheCursorFollowsEachModeAndToolWhereThePointerRests) {
+  const auto cursor = [this] { return tester->binding().gestureBinding().mouseTracker().currentCursor(); };
+  // The hovers the engine heard since the last look (the pointer rests).
+  const auto hoversSent = [this] {
+    const std::vector<int> types = inputTypes();
+    clearSent();
+    return int(std::count(types.begin(), types.end(), 2));
+  };
+  tester->hoverAt(Scene::kOverText);
+  settle();
+  EXPECT_EQ(cursor(), ui::MouseCursor::uncontrolled);
+  EXPECT_EQ(hoversSent(), 1);
+  struct Step {
+    const char* what;
+    Mode& mode;
+    ElementTypePtr tool;
+    ui::MouseCursor shown;
+    int hovers;
+  };
+  for (const Step& step : {Step{"a square tool", editor->annotationMode(), AnnotationTypes::square(), ui::MouseCursor::basic, 0},
+                           Step{"annotating without a tool", editor->annotationMode(), nullptr, ui::MouseCursor::uncontrolled, 1},
+                           Step{"editing page content", editor->contentMode(), nullptr, ui::MouseCursor::basic, 0},
+                           Step{"viewing", editor->noneMode(), nullptr, ui::MouseCursor::uncontrolled, 1}}) {
+    setMode(step.mode, step.tool);
+    settle();
+    EXPECT_EQ(cursor(), step.shown) << step.what;
+    EXPECT_EQ(hoversSent(), step.hovers) << step.what;
+  }
+  tester->hoverExit();
+  settle();
+  const std::vector<json> sent = sentNamed("/Input");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["inputType"], 4) << "the engine's cursor goes with the pointer";
 }
 
 TEST_F(RootLayerSceneTest, AnEventThatThrowsIsReportedAndOnlyItIsDropped) {

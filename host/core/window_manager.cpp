@@ -140,6 +140,10 @@ void WindowManager::onSystemMenuKey() {
   if (channelWindow_) channelWindow_->ShowSystemMenu(false);
 }
 
+// Before the application runs there is nobody to show the drag to, and
+// files dropped then would be lost: the desktop is told they cannot drop.
+bool WindowManager::takesFileDrops() const { return channelWindow_ && channelWindow_->initialized; }
+
 void WindowManager::onFilesDragEntered(Point position) {
   InvokeDraggingIntent({{"intent", "DraggingEnteredIntent"}, {"position", {position.x, position.y}}});
 }
@@ -154,10 +158,8 @@ void WindowManager::onFilesDropped(const std::vector<std::string>& paths) {
   InvokeDraggingIntent({{"intent", "PerformDragOperationIntent"}, {"urls", paths}});
 }
 
-// Before the application runs there is nobody to show the drag to, and
-// files dropped then are not kept: the user sees nothing happen.
 void WindowManager::InvokeDraggingIntent(json message) {
-  if (!channelWindow_ || !channelWindow_->initialized) return;
+  if (!takesFileDrops()) return;
   message["_name"] = "/InvokeAction";
   channelWindow_->SendMessage(std::move(message));
 }

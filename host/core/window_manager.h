@@ -63,6 +63,7 @@ class WindowManager final : private NativeWindow::Observer {
   void onResized() override;
   void onCloseRequested() override;
   void onSystemMenuKey() override;
+  bool takesFileDrops() const override;
   void onFilesDragEntered(Point position) override;
   void onFilesDragMoved(Point position) override;
   void onFilesDragExited() override;

@@ -23,6 +23,10 @@ class NativeWindow {
     virtual void onCloseRequested() = 0;
     // Alt+Space: the system menu is wanted at the window's corner.
     virtual void onSystemMenuKey() = 0;
+    // Whether files dragged from another program can be dropped now: a
+    // drop nobody can take is refused, so that the desktop shows it and the
+    // files stay where they were.
+    virtual bool takesFileDrops() const = 0;
     // Files dragged from another program: over the window at `position`
     // (the window's logical pixels), moved, gone out again, or dropped with
     // their paths.

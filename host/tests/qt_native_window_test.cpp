@@ -41,6 +41,7 @@ struct RecordingObserver : NativeWindow::Observer {
   void onResized() override { ++resized; }
   void onCloseRequested() override { ++closeRequests; }
   void onSystemMenuKey() override { ++systemMenuKeys; }
+  bool takesFileDrops() const override { return takesDrops; }
   void onFilesDragEntered(Point at) override { drags.push_back("entered " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y))); }
   void onFilesDragMoved(Point at) override { drags.push_back("moved " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y))); }
   void onFilesDragExited() override { drags.push_back("exited"); }
@@ -50,6 +51,7 @@ struct RecordingObserver : NativeWindow::Observer {
     drags.push_back(line);
   }
   std::vector<std::string> drags;
+  bool takesDrops = true;
 };
 
 class QtNativeWindowTest : public ::testing::Test {
@@ -58,6 +60,30 @@ class QtNativeWindowTest : public ::testing::Test {
     QMouseEvent event(QEvent::MouseButtonPress, at, content.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(&content, &event);
+  }
+
+  struct Drag {
+    bool accepted;
+    Qt::DropAction action;
+  };
+  // A drag event of another program as the window system hands it over, and
+  // how the window answered it.
+  Drag sendDrag(QEvent::Type type, const QMimeData& data, QPointF at, Qt::DropAction proposed = Qt::CopyAction,
+                Qt::DropActions possible = Qt::CopyAction) {
+    std::unique_ptr<QDropEvent> event;
+    if (type == QEvent::DragEnter) {
+      event = std::make_unique<QDragEnterEvent>(at.toPoint(), possible, &data, Qt::LeftButton, Qt::NoModifier);
+    } else if (type == QEvent::DragMove) {
+      event = std::make_unique<QDragMoveEvent>(at.toPoint(), possible, &data, Qt::LeftButton, Qt::NoModifier);
+    } else {
+      event = std::make_unique<QDropEvent>(at, possible, &data, Qt::LeftButton, Qt::NoModifier);
+    }
+    // Qt's events propose the first possible action; the window system may
+    // propose another (a move, with Shift held in a file manager).
+    event->setDropAction(proposed);
+    event->setAccepted(false);
+    QCoreApplication::sendEvent(&content, event.get());
+    return {event->isAccepted(), event->dropAction()};
   }
 
   int argc = 1;
@@ -143,19 +169,6 @@ TEST_F(QtNativeWindowTest, AbsurdRectanglesAreBoundedBeforeTheyReachQt) {
 TEST_F(QtNativeWindowTest, FilesDraggedOntoTheWindowGoToTheHost) {
   ASSERT_TRUE(window.create("Folivra", {10, 10}, {1280, 720}));
   window.setObserver(&observer);
-  const auto send = [this](QEvent::Type type, const QMimeData& data, QPointF at) {
-    std::unique_ptr<QDropEvent> event;
-    if (type == QEvent::DragEnter) {
-      event = std::make_unique<QDragEnterEvent>(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    } else if (type == QEvent::DragMove) {
-      event = std::make_unique<QDragMoveEvent>(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    } else {
-      event = std::make_unique<QDropEvent>(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    }
-    event->setAccepted(false);
-    QCoreApplication::sendEvent(&content, event.get());
-    return event->isAccepted();
-  };
   QMimeData files;
   files.setUrls({QUrl::fromLocalFile("/docs/a.pdf"), QUrl("https://example.org/b.pdf"),
                  QUrl::fromLocalFile(QString::fromUtf8("/docs/Größe.pdf"))});
@@ -163,15 +176,47 @@ TEST_F(QtNativeWindowTest, FilesDraggedOntoTheWindowGoToTheHost) {
   text.setText("/docs/a.pdf");
   text.setUrls({QUrl("https://example.org/b.pdf")});
 
-  EXPECT_FALSE(send(QEvent::DragEnter, text, {5, 6}));
-  EXPECT_TRUE(send(QEvent::DragEnter, files, {100, 50}));
-  EXPECT_TRUE(send(QEvent::DragMove, files, {120, 60}));
+  EXPECT_FALSE(sendDrag(QEvent::DragEnter, text, {5, 6}).accepted);
+  EXPECT_TRUE(sendDrag(QEvent::DragEnter, files, {100, 50}).accepted);
+  EXPECT_TRUE(sendDrag(QEvent::DragMove, files, {120, 60}).accepted);
   QDragLeaveEvent leave;
   QCoreApplication::sendEvent(&content, &leave);
-  EXPECT_TRUE(send(QEvent::DragEnter, files, {200, 80}));
-  EXPECT_TRUE(send(QEvent::Drop, files, {201, 80}));
+  EXPECT_TRUE(sendDrag(QEvent::DragEnter, files, {200, 80}).accepted);
+  EXPECT_TRUE(sendDrag(QEvent::Drop, files, {201, 80}).accepted);
   EXPECT_EQ(observer.drags, (std::vector<std::string>{"entered 100,50", "moved 120,60", "exited", "entered 200,80",
                                                       "dropped /docs/a.pdf /docs/Größe.pdf"}));
+}
+
+// Dropped files are copied whatever the source proposes: a file manager
+// answered a move deletes its files. A source that only lets them move, or a
+// host that cannot take them yet, is refused.
+TEST_F(QtNativeWindowTest, DroppedFilesAreOnlyEverCopied) {
+  ASSERT_TRUE(window.create("Folivra", {10, 10}, {1280, 720}));
+  window.setObserver(&observer);
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile("/docs/a.pdf")});
+  struct Case {
+    Qt::DropAction proposed;
+    Qt::DropActions possible;
+    bool hostTakes;
+    bool accepted;
+  };
+  for (const Case& c : {Case{Qt::CopyAction, Qt::CopyAction, true, true},
+                        Case{Qt::MoveAction, Qt::CopyAction | Qt::MoveAction, true, true},
+                        Case{Qt::LinkAction, Qt::CopyAction | Qt::LinkAction, true, true},
+                        Case{Qt::MoveAction, Qt::MoveAction, true, false},
+                        Case{Qt::CopyAction, Qt::CopyAction | Qt::MoveAction, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "proposed " << int(c.proposed) << ", possible " << int(c.possible)
+                                    << (c.hostTakes ? "" : ", before the application runs"));
+    observer.takesDrops = c.hostTakes;
+    observer.drags.clear();
+    for (QEvent::Type type : {QEvent::DragEnter, QEvent::DragMove, QEvent::Drop}) {
+      const Drag answer = sendDrag(type, files, {100, 50}, c.proposed, c.possible);
+      EXPECT_EQ(answer.accepted, c.accepted) << type;
+      if (answer.accepted) EXPECT_EQ(answer.action, Qt::CopyAction) << type;
+    }
+    EXPECT_EQ(observer.drags.size(), c.accepted ? 3u : 0u);
+  }
 }
 
 }  // namespace

@@ -286,15 +286,17 @@ TEST_F(WindowManagerTest, ACloseBeforeTheApplicationRunsEndsTheProgram) {
   EXPECT_FALSE(host.storeFile("lastWindows"));
 }
 
+// Files dropped before the application runs are refused, so that the desktop
+// shows they did not drop, rather than taken and lost.
 TEST_F(WindowManagerTest, FilesDraggedOverTheWindowGoToTheApplicationOnceItRuns) {
   manager->RestoreWindows({});
   host.messages();
-  host.nativeWindow.dropFiles({"/docs/a.pdf"}, {30, 40});
+  EXPECT_FALSE(host.nativeWindow.dropFiles({"/docs/a.pdf"}, {30, 40}));
   EXPECT_TRUE(host.messages().empty()) << "nobody shows a drag before the application runs";
 
   host.request({{"_name", "/Window.FlutterInit"}});
   host.messages();
-  host.nativeWindow.dropFiles({"/docs/a.pdf", "/docs/Größe.pdf"}, {30, 40});
+  EXPECT_TRUE(host.nativeWindow.dropFiles({"/docs/a.pdf", "/docs/Größe.pdf"}, {30, 40}));
   EXPECT_EQ(host.messages(),
             (std::vector<json>{
                 {{"_name", "/InvokeAction"}, {"intent", "DraggingEnteredIntent"}, {"position", {30, 40}}},

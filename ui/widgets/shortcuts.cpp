@@ -9,14 +9,14 @@ namespace ui {
 
 namespace {
 
-using Key = LogicalKeyboardKey;
+using K = LogicalKeyboardKey;
 
 // Modifier triggers stand for either side.
-bool sameKey(const Key& trigger, const Key& pressed) {
+bool sameKey(const K& trigger, const K& pressed) {
   if (trigger == pressed) return true;
-  if (trigger == Key::control) return pressed == Key::controlLeft || pressed == Key::controlRight;
-  if (trigger == Key::shift) return pressed == Key::shiftLeft || pressed == Key::shiftRight;
-  if (trigger == Key::alt) return pressed == Key::altLeft || pressed == Key::altRight;
+  if (trigger == K::control) return pressed == K::controlLeft || pressed == K::controlRight;
+  if (trigger == K::shift) return pressed == K::shiftLeft || pressed == K::shiftRight;
+  if (trigger == K::alt) return pressed == K::altLeft || pressed == K::altRight;
   return false;
 }
 

@@ -50,11 +50,12 @@ void FakeNativeWindow::pressAltSpace() {
   if (observer) observer->onSystemMenuKey();
 }
 
-void FakeNativeWindow::dropFiles(const std::vector<std::string>& paths, Point at) {
-  if (!observer) return;
+bool FakeNativeWindow::dropFiles(const std::vector<std::string>& paths, Point at) {
+  if (!observer || !observer->takesFileDrops()) return false;
   observer->onFilesDragEntered(at);
   observer->onFilesDragMoved({at.x + 1, at.y});
   observer->onFilesDropped(paths);
+  return true;
 }
 
 }  // namespace gui

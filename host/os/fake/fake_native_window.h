@@ -63,8 +63,9 @@ class FakeNativeWindow final : public NativeWindow {
   // The window's events, as the window system would raise them.
   void requestClose();
   void pressAltSpace();
-  // A drag of files from another program: entered at `at`, moved, dropped.
-  void dropFiles(const std::vector<std::string>& paths, Point at);
+  // A drag of files from another program: entered at `at`, moved, dropped;
+  // false when the window refused it.
+  bool dropFiles(const std::vector<std::string>& paths, Point at);
 };
 
 }  // namespace gui

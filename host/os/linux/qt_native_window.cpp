@@ -142,7 +142,9 @@ class QtNativeWindow::FrameEvents final : public QObject {
   }
 
   // Only local files are taken: a drag of text or of web addresses is
-  // refused, so the desktop shows that it cannot be dropped here.
+  // refused, so the desktop shows that it cannot be dropped here. Files are
+  // only ever copied: a file manager that is answered a move deletes its
+  // files once they are dropped.
   bool handleFileDrag(QDropEvent& drag) {
     std::vector<std::string> paths;
     if (const QMimeData* data = drag.mimeData()) {
@@ -150,11 +152,12 @@ class QtNativeWindow::FrameEvents final : public QObject {
         if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
       }
     }
-    if (paths.empty() || !observer) {
+    if (paths.empty() || !observer || !observer->takesFileDrops() || !(drag.possibleActions() & Qt::CopyAction)) {
       drag.ignore();
       return true;
     }
-    drag.acceptProposedAction();
+    drag.setDropAction(Qt::CopyAction);
+    drag.accept();
     const Point at{drag.position().x(), drag.position().y()};
     switch (drag.type()) {
       case QEvent::DragEnter:

@@ -5,6 +5,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
 #include <QtGui/QDropEvent>
+#include <QtGui/QInputMethodQueryEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
@@ -12,6 +13,8 @@
 #include <QtWidgets/QMenu>
 #include <sstream>
 #include <stdexcept>
+
+#include "ui/services/clipboard.h"
 
 namespace gui {
 namespace {
@@ -144,6 +147,15 @@ std::string RunTestInput(QWindow& window, const std::string& steps) {
       words >> wanted;
       const std::string shown = cursorName(window.cursor().shape());
       if (shown != wanted) return done + "cursor is " + shown + ", not " + wanted;
+    } else if (verb == "typing") {
+      QInputMethodQueryEvent query(Qt::ImEnabled);
+      QCoreApplication::sendEvent(&window, &query);
+      if (!query.value(Qt::ImEnabled).toBool()) return done + "no field takes typing";
+    } else if (verb == "clipboard") {
+      std::string wanted;
+      std::getline(words >> std::ws, wanted);
+      const auto text = ui::Clipboard::getText();
+      if (!text.isCompleted() || text.hasError() || text.value() != wanted) return done + "the clipboard is not " + wanted;
     } else if (verb == "key") {
       if (!pressKey(window, words)) return done + "bad step: " + line;
     } else if (verb == "drop") {

@@ -14,6 +14,8 @@ namespace gui {
 //   move X Y           the pointer moves there, no button held
 //   cursor SHAPE       the window shows that cursor ("arrow", "ibeam", "hand",
 //                      "move", ...); else the step fails, saying which it shows
+//   typing             a text field (of the window or a form) has the keyboard
+//   clipboard TEXT     a paste now would get TEXT from the clipboard
 //   key MODS KEY [TEXT [SYMBOL [CODE]]]
 //                      a key pressed and released: MODS "none" or modifiers
 //                      joined by "+" ("ctrl", "shift", "alt", "keypad"), KEY

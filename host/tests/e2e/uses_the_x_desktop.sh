@@ -54,8 +54,12 @@ for _ in $(seq 1 600); do grep -q held "$folder/holder" && break; sleep 0.1; don
 grep -q held "$folder/holder" || fail "the clipboard tool holds nothing: $(cat "$folder/holder")"
 start "$folder/form.pdf"
 wait_for_snapshot page
-# The empty "Last Name" field.
+# The empty "Last Name" field. Each step waits for what the next needs: the
+# engine gives the field the keyboard a while after the click, and the
+# other program's text reaches the program a while after it started.
 input_step "click $(window_point 315 127.6 595.3)"
+input_step "typing"
+input_step "clipboard Zoe Pasted"
 input_step "key ctrl 0x56"
 input_step "key ctrl 0x53"
 pasted_value() {

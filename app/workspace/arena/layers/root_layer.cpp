@@ -4,6 +4,8 @@
 #include <deque>
 #include <exception>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/src/dash_painter.h"
 #include "base/src/stack_trace.h"
@@ -45,6 +47,10 @@ constexpr double kHoverOutlineMargin = 4;
 // Closing a document closes its engine channel at once.
 bool closing(const Editor& editor) { return editor.channel() && editor.channel()->isClosed(); }
 
+// While a tool draws (or page content is edited) the layer has the pointer's
+// hovers to itself; otherwise the engine follows them and picks the cursor.
+bool engineFollowsHovers(const Mode& mode) { return !mode.isContent() && !(mode.isAnnotation() && mode.activeType()); }
+
 bool isTextMarkupElement(const std::shared_ptr<PDFElement>& element) {
   return element && element->type() && AnnotationType::isTextMarkup(*element->type());
 }
@@ -55,10 +61,17 @@ class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
     hoverListener_ = editor().hoveringElement().addListener([this] {
       if (mounted()) setState();
     });
+    engineHovers_ = engineFollowsHovers(editor().mode());
+    modeListeners_.push_back({&editor().modeNotifier(), editor().modeNotifier().addListener([this] { modeChanged(); })});
+    for (Mode* mode : {static_cast<Mode*>(&editor().noneMode()), static_cast<Mode*>(&editor().annotationMode()),
+                       static_cast<Mode*>(&editor().contentMode())}) {
+      modeListeners_.push_back({mode, mode->addListener([this] { modeChanged(); })});
+    }
   }
 
   void dispose() override {
     editor().hoveringElement().removeListener(hoverListener_);
+    for (const auto& [notifier, id] : modeListeners_) notifier->removeListener(id);
     queue_.clear();
   }
 
@@ -83,6 +96,18 @@ class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
   PDFViewport* framedViewport() const {
     PDFViewport* view = viewport();
     return view && view->didReceiveFirstFrame() ? view : nullptr;
+  }
+
+  // A mode or a tool chosen while the pointer rests over the view changes
+  // the cursor at once: the layer's arrow while a tool draws; otherwise the
+  // engine's choice, which it makes afresh at the resting pointer.
+  void modeChanged() {
+    if (!mounted()) return;
+    const bool engineHovers = engineFollowsHovers(editor().mode());
+    if (engineHovers == engineHovers_) return;
+    engineHovers_ = engineHovers;
+    setState();
+    if (engineHovers && lastHover_) onPointerEvent(*lastHover_);
   }
 
   // --- Intake and the serial drain ---
@@ -121,13 +146,15 @@ class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
     Editor& ed = editor();
     switch (event.type) {
       case Type::exit:
+        lastHover_.reset();
         ed.setHoveringElement(nullptr);
+        // The engine lets go of its cursor too, whichever cursor shows now.
+        ed.handlePointerEvent(event);
         return true;
       case Type::hover: {
+        lastHover_ = event;
         handleHoverEvent(event);
-        const Mode& mode = ed.mode();
-        const bool drawing = mode.isContent() || (mode.isAnnotation() && mode.activeType());
-        if (!drawing) ed.handlePointerEvent(event);
+        if (engineFollowsHovers(ed.mode())) ed.handlePointerEvent(event);
         return true;
       }
       case Type::scroll:
@@ -273,7 +300,8 @@ class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
         // The engine shows the I-beam over text and the hand over links,
         // and the editor's cursor names (a handle's resize arrows, a body's
         // move cross) come back through it: the host sets the cursor here.
-        .cursor = ui::MouseCursor::uncontrolled,
+        // The engine hears no hovers while a tool draws: the arrow then.
+        .cursor = engineHovers_ ? ui::MouseCursor::uncontrolled : ui::MouseCursor::basic,
         .child = ui::Listener({
             .onPointerDown = feed,
             .onPointerMove = feed,
@@ -360,6 +388,10 @@ class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
   std::shared_ptr<PDFElement> pressedElement_;
   std::optional<ui::PointerEvent> lastTextMarkupPress_;
   ui::ListenerId hoverListener_{};
+  std::vector<std::pair<ui::Listenable*, ui::ListenerId>> modeListeners_;
+  bool engineHovers_ = true;
+  // Where the pointer rests over the view; none once it left.
+  std::optional<ui::PointerEvent> lastHover_;
 };
 
 }  // namespace
