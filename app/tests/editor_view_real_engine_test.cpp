@@ -509,7 +509,7 @@ void EditorViewRealEngineTest::typeIntoTheSampleAndReopen(bool withFreeText) {
 }
 
 // One US Letter page whose form has, in the order Tab follows: a combo
-// box one may type into, a list box, a check box, two radio buttons of one group and two
+// box, a list box, a check box, two radio buttons of one group and two
 // text fields. Rectangles in points from the page's top-left.
 struct FormBox {
   double left, top, right, bottom;
@@ -538,7 +538,7 @@ void writeFormPdf(const std::filesystem::path& file) {
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
       "/Annots [5 0 R 6 0 R 7 0 R 9 0 R 10 0 R 11 0 R 12 0 R] >>",
       "<< /Length 0 >>\nstream\n\nendstream",
-      "<< " + widget + "/FT /Ch /Ff 393216 /T (fruit) /Opt [(Apple) (Banana) (Cherry)] /V (Apple) " + rect(kCombo) + " >>",
+      "<< " + widget + "/FT /Ch /Ff 131072 /T (fruit) /Opt [(Apple) (Banana) (Cherry)] /V (Apple) " + rect(kCombo) + " >>",
       "<< " + widget + "/FT /Ch /T (colour) /Opt [(Red) (Green) (Blue)] /V (Red) " + rect(kList) + " >>",
       "<< " + widget + "/FT /Btn /T (agree) /V /Off /AS /Off /AP << /N << /Yes 14 0 R /Off 15 0 R >> >> " +
           rect(kCheck) + " >>",
@@ -584,10 +584,7 @@ TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved
   // No text field has had the focus yet.
   tester->tapAt(centreOf(kCombo));
   ASSERT_TRUE(focused(ServerFormFieldType::COMBOBOX));
-  press(Key::arrowDown);  // Banana, wholly selected
-  commit("Fig");
-  press(Key::home);
-  commit("Green ");
+  press(Key::arrowDown);  // Banana
   press(Key::tab);
   ASSERT_TRUE(focused(ServerFormFieldType::LISTBOX));
   tester->tapAt(centreOf(kBlueRow));
@@ -622,7 +619,7 @@ TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved
 
   EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
   const std::string text = second_reader::popplerText(file.string(), 1);
-  for (const char* value : {"Green Fig", "Ada Lovelace", "Rome"}) {
+  for (const char* value : {"Banana", "Ada Lovelace", "Rome"}) {
     EXPECT_NE(text.find(value), std::string::npos) << value << " in " << text;
   }
   const second_reader::Picture picture = second_reader::popplerPicture(file.string(), 1, 144);

@@ -482,7 +482,7 @@ TEST_F(FormAppearances, APasswordFieldIsMaskedNotCopiedAndNotSaved) {
   connection.waitForReply(close);
 }
 
-TEST_F(FormAppearances, AClickedListRowIsChosenInTheFramesAndInTheSavedFile) {
+TEST_F(FormAppearances, AClickedListRowIsChosenInTheSavedFile) {
   TempFolder temp;
   writeForm(temp / "form.pdf");
   HostConnection connection;
