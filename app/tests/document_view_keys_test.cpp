@@ -238,43 +238,51 @@ TEST_F(DocumentViewKeysTest, AFocusedFormFieldTakesTheKeysItActsOnAndLeavesTheOt
   struct FieldCase {
     const char* name;
     int field;
+    bool typing;  // the engine has the field take text: a text field or a combo box one may type into
     Key key;
     ui::KeyModifiers modifiers;
     std::vector<std::string> input;
+    std::uint64_t keyCode;  // as the engine reads it
     double dy;
     bool handled;  // the key went no further than the field
   };
   // The boxes come first: their keys must reach the engine before any text
   // field had the focus.
   const FieldCase cases[] = {
-      {"check box Space", kCheckBox, Key::space, {}, {"7", " ", "8"}, 0, true},
-      {"check box Down", kCheckBox, Key::arrowDown, {}, {"7", "8"}, 40, false},
-      {"combo box Down", kComboBox, Key::arrowDown, {}, {"7", "8"}, 0, true},
-      {"combo box Enter", kComboBox, Key::enter, {}, {"7", "\r", "8"}, 0, true},
-      {"combo box Home", kComboBox, Key::home, {}, {"7", "8"}, 0, false},
-      {"list box Up", kListBox, Key::arrowUp, {}, {"7", "8"}, 0, true},
-      {"list box Shift+Tab", kListBox, Key::tab, {.shift = true}, {"7", "8"}, 0, true},
-      {"text Space", kText, Key::space, {}, {"7", " ", "8"}, 0, true},
-      {"text Enter", kText, Key::enter, {}, {"7", "\r", "8"}, 0, true},
-      {"text Escape", kText, Key::escape, {}, {"7", "8"}, 0, true},
-      {"text Down", kText, Key::arrowDown, {}, {"7", "8"}, 0, true},
-      {"text Home", kText, Key::home, {}, {"7", "8"}, 0, true},
-      {"text Control+End", kText, Key::end, {.control = true}, {"7", "8"}, 0, true},
-      {"text Backspace", kText, Key::backspace, {}, {"7", "8"}, 0, true},
-      {"text Tab", kText, Key::tab, {}, {"7", "8"}, 0, true},
-      {"text Shift+Tab", kText, Key::tab, {.shift = true}, {"7", "8"}, 0, true},
-      {"text Page Down", kText, Key::pageDown, {}, {"7", "8"}, 400, false},
+      {"check box Space", kCheckBox, false, Key::space, {}, {"7", " ", "8"}, Key::space.keyId(), 0, true},
+      {"check box Down", kCheckBox, false, Key::arrowDown, {}, {"7", "8"}, 40, 40, false},
+      {"combo box Down", kComboBox, false, Key::arrowDown, {}, {"7", "8"}, 40, 0, true},
+      {"combo box Control+Down", kComboBox, false, Key::arrowDown, {.control = true}, {"7", "8"}, 40, 40, false},
+      {"combo box Enter", kComboBox, false, Key::enter, {}, {"7", "\r", "8"}, 13, 0, true},
+      {"combo box Home", kComboBox, false, Key::home, {}, {"7", "8"}, 36, 0, false},
+      {"list box Up", kListBox, false, Key::arrowUp, {}, {"7", "8"}, 38, 0, true},
+      {"list box Shift+Tab", kListBox, false, Key::tab, {.shift = true}, {"7", "8"}, 9, 0, true},
+      {"text Space", kText, true, Key::space, {}, {"7", " ", "8"}, Key::space.keyId(), 0, true},
+      {"text Enter", kText, true, Key::enter, {}, {"7", "\r", "8"}, 13, 0, true},
+      {"text Escape", kText, true, Key::escape, {}, {"7", "8"}, 27, 0, true},
+      {"text Down", kText, true, Key::arrowDown, {}, {"7", "8"}, 40, 0, true},
+      {"text Home", kText, true, Key::home, {}, {"7", "8"}, 36, 0, true},
+      {"text Control+End", kText, true, Key::end, {.control = true}, {"7", "8"}, 35, 0, true},
+      {"text Backspace", kText, true, Key::backspace, {}, {"7", "8"}, 8, 0, true},
+      {"text Tab", kText, true, Key::tab, {}, {"7", "8"}, 9, 0, true},
+      {"text Shift+Tab", kText, true, Key::tab, {.shift = true}, {"7", "8"}, 9, 0, true},
+      {"text Page Down", kText, true, Key::pageDown, {}, {"7", "8"}, Key::pageDown.keyId(), 400, false},
+      {"typed combo Left", kComboBox, true, Key::arrowLeft, {}, {"7", "8"}, 37, 0, true},
+      {"typed combo End", kComboBox, true, Key::end, {}, {"7", "8"}, 35, 0, true},
+      {"typed combo Delete", kComboBox, true, Key::deleteKey, {}, {"7", "8"}, 46, 0, true},
+      {"typed combo Down", kComboBox, true, Key::arrowDown, {}, {"7", "8"}, 40, 0, true},
   };
   PDFViewport& viewport = show();
   editor->mode().setActiveType(AnnotationTypes::highlight());
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.field == kText) deliver({{"_name", "formFocusChange"}, {"focused", true}});
+    deliver({{"_name", "formFocusChange"}, {"focused", c.typing}});
     deliver({{"_name", "/Focus.OnChanged"}, {"focusType", 1}, {"focusedFormFieldType", c.field}});
     viewport.setPosition({0, 1000});
     clearSent();
     const bool handled = tester->sendKey(c.key, c.modifiers);
     EXPECT_EQ(keyInput(), c.input);
+    EXPECT_EQ(sentNamed("/Input").at(0)["keyCode"], c.keyCode);
     EXPECT_EQ(viewport.position().dy, 1000 + c.dy);
     if (c.dy == 0) EXPECT_EQ(handled, c.handled);
     EXPECT_TRUE(editor->focusNode().hasFocus()) << "the keyboard stays with the field";

@@ -2,8 +2,8 @@
 // typed into, a key deleted and undone, and a new free text typed into its
 // field, each saved and read back from the reopened file; an ink stroke
 // drawn and dragged with the pointer, saved and drawn by poppler; a form
-// filled in with the keyboard and a click on a list row, read back by
-// poppler.
+// filled in with the keyboard, clicks on a list row and on a combo box one
+// may type into, read back by poppler.
 
 #include <cmath>
 #include <filesystem>
@@ -509,8 +509,9 @@ void EditorViewRealEngineTest::typeIntoTheSampleAndReopen(bool withFreeText) {
 }
 
 // One US Letter page whose form has, in the order Tab follows: a combo
-// box, a list box, a check box, two radio buttons of one group and two
-// text fields. Rectangles in points from the page's top-left.
+// box, a list box, a check box, two radio buttons of one group, two text
+// fields and a combo box one may type into. Rectangles in points from the
+// page's top-left.
 struct FormBox {
   double left, top, right, bottom;
   ui::Rect inPageSpace() const {
@@ -519,7 +520,8 @@ struct FormBox {
   }
 };
 constexpr FormBox kCombo{72, 72, 272, 92}, kList{72, 102, 272, 202}, kCheck{72, 222, 92, 242},
-    kRadioS{72, 252, 92, 272}, kRadioL{102, 252, 122, 272}, kName{72, 282, 272, 302}, kCity{72, 312, 272, 332};
+    kRadioS{72, 252, 92, 272}, kRadioL{102, 252, 122, 272}, kName{72, 282, 272, 302}, kCity{72, 312, 272, 332},
+    kDish{72, 342, 272, 362};
 // The list box's third row ("Blue"): rows 1.15 times its 12-point font
 // tall, from 2 points below its top.
 constexpr FormBox kBlueRow{74, 104 + 2 * 13.8, 270, 104 + 3 * 13.8};
@@ -532,11 +534,11 @@ void writeFormPdf(const std::filesystem::path& file) {
   const std::string widget = "/Type /Annot /Subtype /Widget /P 3 0 R /F 4 /DA (/Helv 12 Tf 0 g) ";
   const std::string mark = "0 g 3 3 14 14 re f";
   testing::writePdfObjects(file, {
-      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R 8 0 R 11 0 R 12 0 R] "
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R 8 0 R 11 0 R 12 0 R 16 0 R] "
       "/DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 13 0 R >> >> >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-      "/Annots [5 0 R 6 0 R 7 0 R 9 0 R 10 0 R 11 0 R 12 0 R] >>",
+      "/Annots [5 0 R 6 0 R 7 0 R 9 0 R 10 0 R 11 0 R 12 0 R 16 0 R] >>",
       "<< /Length 0 >>\nstream\n\nendstream",
       "<< " + widget + "/FT /Ch /Ff 131072 /T (fruit) /Opt [(Apple) (Banana) (Cherry)] /V (Apple) " + rect(kCombo) + " >>",
       "<< " + widget + "/FT /Ch /T (colour) /Opt [(Red) (Green) (Blue)] /V (Red) " + rect(kList) + " >>",
@@ -551,6 +553,7 @@ void writeFormPdf(const std::filesystem::path& file) {
       "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length " + std::to_string(mark.size()) + " >>\nstream\n" +
           mark + "\nendstream",
       "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream",
+      "<< " + widget + "/FT /Ch /Ff 393216 /T (dish) /Opt [(Soup) (Salad)] /V (Soup) " + rect(kDish) + " >>",
   });
 }
 
@@ -605,6 +608,14 @@ TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved
   press(Key::home);
   press(Key::end);
   commit(" Lovelace");
+  // The combo box one may type into takes text and caret keys as a text
+  // field does, and still steps through its options.
+  tester->tapAt(centreOf(kDish));
+  ASSERT_TRUE(focused(ServerFormFieldType::COMBOBOX));
+  press(Key::arrowDown);  // Salad, wholly selected
+  commit("Fig");
+  press(Key::home);
+  commit("Green ");
   EXPECT_TRUE(editor.focusNode().hasFocus());
 
   // The save commits the focused field first and gives the engine a
@@ -619,7 +630,7 @@ TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved
 
   EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
   const std::string text = second_reader::popplerText(file.string(), 1);
-  for (const char* value : {"Banana", "Ada Lovelace", "Rome"}) {
+  for (const char* value : {"Banana", "Ada Lovelace", "Rome", "Green Fig"}) {
     EXPECT_NE(text.find(value), std::string::npos) << value << " in " << text;
   }
   const second_reader::Picture picture = second_reader::popplerPicture(file.string(), 1, 144);

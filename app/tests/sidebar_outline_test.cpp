@@ -283,6 +283,8 @@ TEST_F(OutlineContentsTest, ClickingATitleSelectsAndMovesThenRenames) {
   EXPECT_EQ(selected(), "A");
 
   tester->tap(title("A"));
+  tester->pump(100ms);
+  EXPECT_FALSE(tree().editingNode()) << "a second click could still come";
   settle(300ms);
   EXPECT_EQ(tree().editingNode(), node("A")) << "the selected title renames";
 }
@@ -314,18 +316,21 @@ TEST_F(OutlineContentsTest, TheArrowAndRightExpandAndLeftAndTheArrowCollapse) {
   EXPECT_EQ(selected(), "B");
 }
 
-TEST_F(OutlineContentsTest, ADoubleClickOnATitleGoesThereAndExpandsWithoutRenaming) {
+TEST_F(OutlineContentsTest, ADoubleClickOnATitleGoesThereAndOpensOrClosesItWithoutRenaming) {
   open();
   const ui::Offset b = firstRect(title("B")).center();
-  tester->tapAt(b);
-  tester->pump(100ms);
-  tester->tapAt(b);
-  settle(300ms);
-  settle(300ms);
-  EXPECT_EQ(selected(), "B");
+  // First on the item while it is not selected, then on the selected item.
+  for (const char* shown : {"A,B,B1,B2,C", "A,B,C"}) {
+    tester->tapAt(b);
+    tester->pump(100ms);
+    tester->tapAt(b);
+    settle(300ms);
+    settle(300ms);
+    EXPECT_EQ(selected(), "B");
+    EXPECT_EQ(rows(), shown);
+    EXPECT_FALSE(tree().editingNode()) << shown;
+  }
   EXPECT_DOUBLE_EQ(viewport().documentPosition().dy, documentY(3, 0));
-  EXPECT_EQ(rows(), "A,B,B1,B2,C");
-  EXPECT_FALSE(tree().editingNode());
 }
 
 TEST_F(OutlineContentsTest, EscapeAndTabGiveTheKeyboardBackToTheDocument) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "cursor_names.h"
 #include "document_connection.h"
@@ -115,14 +116,23 @@ void DocumentConnection::pointerInput(const InputEvent& event) {
       } else if (hit.kind == PageHit::Kind::link) {
         pressedLink_ = PressedLink{hit.pageIndex, hit.linkIndex, event.x, event.y};
         selection_.clear();
-      } else if (hit.onPage()) {
-        // A press beside the text starts at its nearest character; one
-        // that is dragged nowhere stays an empty selection.
-        if (auto facts = pageFacts(hit.pageIndex)) {
-          const Point start =
-              hit.kind == PageHit::Kind::text ? hit.pagePoint : facts->nearestCharacterEdge(hit.pagePoint).value_or(hit.pagePoint);
-          selection_.begin(*facts, {hit.pageIndex, start}, unitOfClicks(event.clickCount));
+      } else if (auto facts = hit.onPage() ? pageFacts(hit.pageIndex) : nullptr) {
+        // On text a press starts where it is, by characters, words or
+        // lines. Beside the text only a single press starts, at the
+        // nearest character, so that a drag from the margin selects and a
+        // drag that goes nowhere stays empty; a double or triple click off
+        // the text selects no word or line far from it.
+        std::optional<Point> start;
+        if (hit.kind == PageHit::Kind::text) {
+          start = hit.pagePoint;
+        } else if (event.clickCount <= 1) {
+          start = facts->characterEdgeBeside(hit.pagePoint);
+        }
+        if (start) {
+          selection_.begin(*facts, {hit.pageIndex, *start}, unitOfClicks(event.clickCount));
           selecting_ = true;
+        } else {
+          selection_.clear();
         }
       } else {
         selection_.clear();

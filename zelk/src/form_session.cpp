@@ -53,6 +53,10 @@ std::string fieldText(const std::string& text, bool multiline) {
 
 bool isTextual(const WidgetInfo& widget) { return widget.type == FieldType::text || widget.editable; }
 
+bool isChoiceStep(const InputEvent& event) {
+  return event.inputType == InputEvent::keyDown && (event.keyCode == kUp || event.keyCode == kDown);
+}
+
 bool focusable(const WidgetInfo& widget) { return widget.type != FieldType::none && !widget.readOnly; }
 
 }  // namespace
@@ -99,7 +103,9 @@ void FormSession::focus(const WidgetInfo& widget) {
     next.committed = form_widgets::value(file_->document(), widget.id).value_or("");
     next.pages = form_widgets::fieldPages(file_->document(), widget.id);
   }
-  if (widget.type == FieldType::text) next.editor.emplace(next.committed, static_cast<size_t>(widget.maxLength));
+  if (isTextual(widget)) next.editor.emplace(next.committed, static_cast<size_t>(widget.maxLength));
+  // A combo box's text is one value, not text to add to: typing replaces it.
+  if (widget.type == FieldType::comboBox && next.editor) next.editor->selectAll();
   focus_ = std::move(next);
   if (isTextFocus()) relayOut();
   sendFocusEvents(true, widget.type, isTextual(widget));
@@ -259,8 +265,11 @@ void FormSession::key(const InputEvent& event) {
   if (!focus_ || event.inputClass != InputEvent::key) return;
   if (event.inputType == InputEvent::keyUp) return;
   // Edit shortcuts come as their own "/Form.*" messages; acting on their
-  // keys as well would do each edit twice.
-  if (event.commandHeld() && !(event.inputType == InputEvent::keyDown && isCaretMove(event.keyCode))) return;
+  // keys as well would do each edit twice. With a command key only the
+  // caret moves of text are the field's: a choice leaves them to the view.
+  if (event.commandHeld() && !(isTextFocus() && event.inputType == InputEvent::keyDown && isCaretMove(event.keyCode))) {
+    return;
+  }
   if (event.inputType == InputEvent::keyDown) {
     if (event.keyCode == kTab) return moveFocus(event.shift() ? -1 : 1);
     if (event.keyCode == kEscape) return blur(true);
@@ -270,6 +279,9 @@ void FormSession::key(const InputEvent& event) {
       return textKey(event);
     case FieldType::comboBox:
     case FieldType::listBox:
+      // A combo box one may type into steps through its options with Up
+      // and Down; every other key edits its text.
+      if (isTextFocus() && !isChoiceStep(event)) return textKey(event);
       return choiceKey(event);
     case FieldType::checkBox:
     case FieldType::radioButton:
@@ -332,9 +344,7 @@ void FormSession::choiceKey(const InputEvent& event) {
   if (event.inputType == InputEvent::typed && (event.character == "\r" || event.character == "\n")) {
     return commit();
   }
-  if (event.inputType == InputEvent::keyDown && (event.keyCode == kUp || event.keyCode == kDown)) {
-    stepChoice(event.keyCode == kUp ? -1 : 1);
-  }
+  if (isChoiceStep(event)) stepChoice(event.keyCode == kUp ? -1 : 1);
 }
 
 // A click on a list box's row chooses its option, a committed value at
@@ -369,7 +379,19 @@ void FormSession::stepChoice(int direction) {
     index = std::clamp(index + direction, 0, static_cast<int>(options.size()) - 1);
     if (options[index] != current) changed = form_widgets::setValue(doc, focus_->widget.id, options[index]);
   }
-  if (changed) fieldRedrawn();
+  if (!changed) return;
+  fieldRedrawn();
+  if (!isTextFocus()) return;
+  // The text typed so far gives way to the option, which the next typing
+  // replaces in turn.
+  {
+    auto lock = file_->lock();
+    focus_->editor.emplace(form_widgets::value(file_->document(), focus_->widget.id).value_or(""),
+                           static_cast<size_t>(focus_->widget.maxLength));
+  }
+  focus_->editor->selectAll();
+  relayOut();
+  caretMoved();
 }
 
 // --- text layout and caret ---

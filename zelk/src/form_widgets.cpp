@@ -7,6 +7,7 @@
 
 #include "mupdf_context.h"
 #include "page_loading.h"
+#include "page_space.h"
 #include "widget_appearances.h"
 
 namespace zelk::form_widgets {
@@ -254,13 +255,19 @@ bool toggle(pdf_document* doc, const WidgetId& id) {
 std::optional<std::string> listOptionAt(pdf_document* doc, const WidgetId& id, const PagePoint& point) {
   fz_context* ctx = threadContext();
   const LoadedPage page(ctx, doc, id.pageIndex);
-  if (!page.get() || point.pageIndex != id.pageIndex) return std::nullopt;
+  pdf_obj* pageObject = nullptr;
+  PageSpace space;
+  if (!page.get() || point.pageIndex != id.pageIndex || !pageAt(ctx, doc, id.pageIndex, pageObject, space)) {
+    return std::nullopt;
+  }
   std::optional<std::string> option;
   fz_try(ctx) {
     pdf_annot* widget = findWidget(ctx, page.get(), id.object);
     if (widget && pdf_widget_type(ctx, widget) == PDF_WIDGET_TYPE_LISTBOX) {
-      const fz_rect box = pdf_bound_widget(ctx, widget);
-      option = listBoxOptionAt(ctx, widget, page.fromPage(point.x, point.y).y - box.y0);
+      // The rows run down the box as it stands in the page's own space,
+      // before the page is turned for showing.
+      const fz_rect box = pdf_dict_get_rect(ctx, pdf_annot_obj(ctx, widget), PDF_NAME(Rect));
+      option = listBoxOptionAt(ctx, widget, box.y1 - space.toUser(Point{point.x, point.y}).y);
     }
   }
   fz_catch(ctx) { option.reset(); }

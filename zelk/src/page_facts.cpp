@@ -141,13 +141,15 @@ bool PageFacts::textAt(Point p) const {
   return false;
 }
 
-std::optional<Point> PageFacts::nearestCharacterEdge(Point p) const {
-  // The line nearest across the lines first, then along it: beside a line
-  // means that line, whatever lies nearer above or below it.
+std::optional<Point> PageFacts::characterEdgeBeside(Point p) const {
+  // Only the blocks whose lines reach across the point's height count: a
+  // point above or below every block is on empty paper, however near. Of
+  // those lines the nearest across first, then along: beside a line means
+  // that line, whatever lies nearer above or below it.
   const fz_stext_line* nearest = nullptr;
   double bestAcross = INFINITY, bestAlong = INFINITY;
   for (const fz_stext_block* block = text_->page->first_block; block; block = block->next) {
-    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    if (block->type != FZ_STEXT_BLOCK_TEXT || p.y < block->bbox.y0 || p.y > block->bbox.y1) continue;
     for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
       if (!line->first_char) continue;
       const fz_rect& box = line->bbox;

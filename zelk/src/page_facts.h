@@ -68,8 +68,9 @@ class PageFacts {
   bool textAt(Point p) const;
   int linkAt(Point p) const;              // -1 for none
   // A point just inside the edge, towards `p`, of the character nearest
-  // to `p` on the nearest line; none without text.
-  std::optional<Point> nearestCharacterEdge(Point p) const;
+  // to `p` on the nearest line of a text block whose height spans `p`
+  // (left or right of it, or between its lines); none elsewhere.
+  std::optional<Point> characterEdgeBeside(Point p) const;
   std::optional<int> widgetAt(Point p) const;  // its pdf_widget_type
 
   // The ends of the selection from `a` to `b`, widened to whole `unit`s.

@@ -2,6 +2,8 @@
 #include <mupdf/fitz.h>
 
 #include <functional>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "engine_harness.h"
@@ -480,9 +482,41 @@ TEST(WrittenForms, ChoiceStepsOverOptionsWithoutText) {
   const struct {
     int keyCode;
     std::string value;
-  } steps[] = {{40, "b"}, {40, "b"}, {38, "a"}};
+    int modifiers = 0;
+  } steps[] = {{40, "b"}, {40, "b"}, {38, "a"}, {40, "a", 2}};  // Control+Down scrolls the view instead
   for (const auto& step : steps) {
-    form.session->key(keyDown(step.keyCode));
+    form.session->key(keyDown(step.keyCode, step.modifiers));
+    EXPECT_EQ(form.valueAt(inWidget(0)), step.value);
+  }
+}
+
+TEST(WrittenForms, AComboBoxOneMayTypeIntoEditsItsTextAndStepsWithUpAndDown) {
+  WrittenForm form("editable-choice.pdf", {{"6 0 R"}},
+                   {"<< /FT /Ch /Ff 393216 /T (c) /V (Apple) /Opt [(Apple) (Banana)] /Kids [6 0 R] "
+                    "/DA (/Helv 12 Tf 0 g) >>",
+                    textWidget(5, 3)});
+  form.click(inWidget(0));  // beyond the text: the caret at its end
+  const struct {
+    std::variant<int, std::string> key;  // a key pressed, or a character typed
+    std::string value;
+  } steps[] = {
+      {"s", "Apples"},
+      {40, "Apple"},  // a text that is no option: Down takes the first, wholly selected
+      {40, "Banana"},
+      {"F", "F"},
+      {"g", "Fg"},
+      {37, "Fg"},  // Left
+      {"i", "Fig"},
+      {36, "Fig"},  // Home
+      {46, "ig"},   // Delete
+      {38, "Banana"},  // Up takes the last
+  };
+  for (const auto& step : steps) {
+    if (const int* code = std::get_if<int>(&step.key)) {
+      form.session->key(keyDown(*code));
+    } else {
+      form.session->key(characterEvent(std::get<std::string>(step.key)));
+    }
     EXPECT_EQ(form.valueAt(inWidget(0)), step.value);
   }
 }
@@ -500,7 +534,7 @@ TEST(WrittenForms, AClickOnAListRowChoosesItsOptionWithRowsAsTallAsTheFont) {
       {"/DA (/Helv 20 Tf 0 g)", 50, "c"},
       {"/DA (/Helv 10 Tf 0 g)", 30, "c"},
       {"/DA (/Helv 10 Tf 0 g) /TI 1", 10, "b"},
-      {"/DA (/Helv 20 Tf 0 g)", 80, "z"},   // below the last row
+      {"/DA (/Helv 20 Tf 0 g)", 97, "z"},   // below the last row
       {"/DA (/Helv 20 Tf 0 g)", 1, "z"},    // above the first
       {"/DA (/Helv 10 Tf 0 g)", 40, "z"},   // an option without text
   };

@@ -248,7 +248,7 @@ struct Box {
 };
 class FormAppearances : public ::testing::Test {
  protected:
-  static void writeForm(const std::filesystem::path& file) {
+  static void writeForm(const std::filesystem::path& file, int rotate = 0) {
     TestPdfOptions options;
     options.catalogEntries =
         "/AcroForm << /Fields [5 0 R 6 0 R 7 0 R] /NeedAppearances true /DA (/Helv 0 Tf 0 g) "
@@ -261,6 +261,7 @@ class FormAppearances : public ::testing::Test {
         "<< /Type /XObject /Subtype /Form /BBox [0 0 200 30] /Length 0 >>\nstream\n\nendstream",
     };
     TestPage page;
+    page.rotate = rotate;
     page.annots = {"5 0 R", "6 0 R", "7 0 R"};
     writeTestPdf(file, {page}, options);
   }
@@ -481,9 +482,7 @@ TEST_F(FormAppearances, APasswordFieldIsMaskedNotCopiedAndNotSaved) {
   connection.waitForReply(close);
 }
 
-// A list box whose options a single-byte font cannot show is not written
-// with stand-ins for them.
-TEST_F(FormAppearances, AClickedListRowIsChosenInTheFramesAndInTheSavedFile) {
+TEST_F(FormAppearances, AClickedListRowIsChosenInTheSavedFile) {
   TempFolder temp;
   writeForm(temp / "form.pdf");
   HostConnection connection;
@@ -504,6 +503,48 @@ TEST_F(FormAppearances, AClickedListRowIsChosenInTheFramesAndInTheSavedFile) {
   EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
 }
 
+TEST_F(FormAppearances, AClickOnAListRowOfATurnedPageChoosesTheRowDrawnThere) {
+  // The middle of the first row ("One") in the page's own points: the box
+  // is [72 480 272 580], its rows 1.15 times 18 points tall from 2 points
+  // below its top. Turned upside down the point lies below the last row.
+  constexpr double kX = 172, kY = 580 - 2 - 0.5 * 18 * 1.15;
+  const struct {
+    int rotate;
+    double shownX, shownY;  // points from the top-left of the page as shown
+  } cases[] = {
+      {0, kX, 792 - kY},
+      {90, kY, kX},
+      {180, 612 - kX, kY},
+      {270, 792 - kY, 612 - kX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rotate);
+    TempFolder temp;
+    writeForm(temp / "form.pdf", c.rotate);
+    HostConnection connection;
+    ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+    for (const int type : {0, 1}) {
+      connection.send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"timeStamp", 1.0},
+                       {"modifiers", 0}, {"button", 0}, {"positionX", 5 + c.shownX * 4 / 3},
+                       {"positionY", 3 + c.shownY * 4 / 3}, {"movementX", 0}, {"movementY", 0}, {"clickCount", 1}});
+    }
+    const auto saved = temp / "saved.pdf";
+    ASSERT_TRUE(connection.saveAs(saved));
+    EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
+    const second_reader::Output fields =
+        second_reader::run({"qpdf", "--json", "--json-key=acroform", saved.string()});
+    const Json form = Json::parse(fields.out, nullptr, false);
+    ASSERT_TRUE(form.contains("acroform")) << fields.err;
+    std::string value;
+    for (const Json& field : form["acroform"]["fields"]) {
+      if (field["fullname"] == "list") value = field["value"];
+    }
+    EXPECT_EQ(value, "u:One");
+  }
+}
+
+// A list box whose options a single-byte font cannot show is not written
+// with stand-ins for them.
 TEST_F(FormAppearances, AListBoxOfOptionsBeyondLatinOneShowsNoStandIns) {
   TempFolder temp;
   TestPdfOptions options;

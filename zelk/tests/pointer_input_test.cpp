@@ -175,24 +175,33 @@ TEST_F(PointerInput, ShiftExtendsWhateverElseIsHeldAndADownElsewhereClears) {
   EXPECT_EQ(details()["details"], Json::parse(R"({"text": "", "rects": {}})"));
 }
 
-TEST_F(PointerInput, ADragFromBesideALineStartsAtItsNearestCharacter) {
+TEST_F(PointerInput, OnlyADragFromBesideALineStartsAtItsNearestCharacter) {
   open(kSamples / "pdflatex-4-pages.pdf");
   const fz_quad hello = quadOf(file_, 0, "Hello");
   const fz_quad here = quadOf(file_, 0, "here");
   const fz_quad meaning = quadOf(file_, 0, "meaning");
   const float lineY = middle(hello).y;
+  const fz_point leftMargin{hello.ul.x - 40, lineY};
+  // The page's text runs from 87 to 728 points down.
+  const fz_point aboveTheText{300, 40}, belowTheText{300, 790};
   const struct {
     const char* name;
+    int clicks;  // the last press, dragged to `to`, has this click count
     fz_point from, to;
     std::string text;
   } cases[] = {
-      {"left margin, forward", {hello.ul.x - 40, lineY}, {meaning.lr.x, lineY}, "Hello, here is some text without a meaning"},
-      {"right margin, backward", {590, lineY}, {here.ul.x, lineY},
+      {"left margin, forward", 1, leftMargin, {meaning.lr.x, lineY}, "Hello, here is some text without a meaning"},
+      {"right margin, backward", 1, {590, lineY}, {here.ul.x, lineY},
        "here is some text without a meaning. This text should show what a printed text"},
+      {"from above the text", 1, aboveTheText, {hello.ul.x, lineY}, ""},
+      {"double click in the margin", 2, leftMargin, leftMargin, ""},
+      {"triple click in the margin", 3, leftMargin, leftMargin, ""},
+      {"double click below the text", 2, belowTheText, belowTheText, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    pointer(kDown, 0, c.from);
+    for (int count = 1; count < c.clicks; ++count) click(0, c.from, count);
+    pointer(kDown, 0, c.from, c.clicks);
     pointer(kMove, 0, c.to);
     pointer(kUp, 0, c.to);
     EXPECT_EQ(details()["details"]["text"], c.text);

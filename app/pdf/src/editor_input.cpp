@@ -114,7 +114,8 @@ ui::KeyEventResult Editor::onKey(const ui::KeyEvent& event) {
                       : key == ui::LogicalKeyboardKey::enter ? "\r"
                                                              : nullptr;
   if (typed && event.isDownOrRepeat()) sendToEngine(characterInputMessage(typed, now));
-  return formFieldTakesKey(focusedFormFieldType_, event) ? ui::KeyEventResult::handled : ui::KeyEventResult::ignored;
+  return formFieldTakesKey(focusedFormFieldType_, isFormTextFieldFocused_, event) ? ui::KeyEventResult::handled
+                                                                                  : ui::KeyEventResult::ignored;
 }
 
 void Editor::undo() {

@@ -45,7 +45,7 @@ int engineKeyModifiers(const ui::KeyModifiers& modifiers) {
          (modifiers.meta ? 8 : 0);
 }
 
-bool formFieldTakesKey(ServerFormFieldType type, const ui::KeyEvent& event) {
+bool formFieldTakesKey(ServerFormFieldType type, bool takesText, const ui::KeyEvent& event) {
   if (type == ServerFormFieldType::UNKNOWN) return false;
   const Key& key = event.logicalKey;
   const ui::KeyModifiers& held = event.modifiers;
@@ -53,21 +53,16 @@ bool formFieldTakesKey(ServerFormFieldType type, const ui::KeyEvent& event) {
   if (key == Key::space || key == Key::enter || key == Key::escape) return true;
   if (key == Key::tab) return !command && !held.alt;
   if (held.alt) return false;
-  switch (type) {
-    case ServerFormFieldType::TEXTFIELD:
-      // With Control the caret keys still move by words and to the ends;
-      // editing keys with it are the shortcuts' own.
-      if (key == Key::arrowLeft || key == Key::arrowRight || key == Key::arrowUp || key == Key::arrowDown ||
-          key == Key::home || key == Key::end) {
-        return true;
-      }
-      return !command && (key == Key::backspace || key == Key::deleteKey);
-    case ServerFormFieldType::COMBOBOX:
-    case ServerFormFieldType::LISTBOX:
-      return !command && (key == Key::arrowUp || key == Key::arrowDown);
-    default:
-      return false;
+  const bool choice = type == ServerFormFieldType::COMBOBOX || type == ServerFormFieldType::LISTBOX;
+  if (choice && !command && (key == Key::arrowUp || key == Key::arrowDown)) return true;
+  if (!takesText && type != ServerFormFieldType::TEXTFIELD) return false;
+  // With Control the caret keys still move by words and to the ends;
+  // editing keys with it are the shortcuts' own.
+  if (key == Key::arrowLeft || key == Key::arrowRight || key == Key::arrowUp || key == Key::arrowDown ||
+      key == Key::home || key == Key::end) {
+    return true;
   }
+  return !command && (key == Key::backspace || key == Key::deleteKey);
 }
 
 nlohmann::json keyInputMessage(const ui::KeyEvent& event, std::int64_t wallClockMs) {

@@ -20,11 +20,12 @@ int engineKeyModifiers(const ui::KeyModifiers& modifiers);
 
 // Whether the engine's focused field of that type acts on the key (its
 // press, repeat or release alike): Tab and Shift+Tab move between fields
-// and Escape leaves one in every kind; Space and Enter type; a text field
-// moves its caret and deletes, a combo or list box steps with Up and Down.
-// Such a key stops at the field, so that the document does not act on it
-// again (scroll, turn pages, move the keyboard focus away from the field).
-bool formFieldTakesKey(ServerFormFieldType type, const ui::KeyEvent& event);
+// and Escape leaves one in every kind; Space and Enter type; a combo or
+// list box steps with Up and Down; a field that `takesText` (a text field,
+// a combo box one may type into) moves its caret and deletes. Such a key
+// stops at the field, so that the document does not act on it again
+// (scroll, turn pages, move the keyboard focus away from the field).
+bool formFieldTakesKey(ServerFormFieldType type, bool takesText, const ui::KeyEvent& event);
 
 // The "/Input" message of a key press (a repeat counts as a press) or a
 // release, for a focused form field. `wallClockMs`: milliseconds since 1970.

@@ -139,6 +139,7 @@ void OutlineContentsState::dispose() {
   if (follower_) follower_->dispose();
   menuTimer_.cancel();
   renameTimer_.cancel();
+  titleRenameTimer_.cancel();
   lifetime_.reset();
   SidebarState::dispose();
 }
@@ -349,10 +350,14 @@ ui::WidgetRef OutlineContentsState::overlay(ui::BuildContext& context) {
                                                })}})});
 }
 
+// A click on the selected title renames it once no second click has made
+// it a double click, which opens or closes the item instead.
 void OutlineContentsState::onSelectNodeByUser(const UIOutlineNodePtr& node) {
   if (doubleClicked_ == node) return;
   if (controller_->selected() == node && !controller_->editingNode()) {
-    edit(node);
+    titleRenameTimer_ = ui::Timer(FastDoubleTapDetector::kLimit, [this, node] {
+      if (mounted() && controller_ && controller_->selected() == node && !controller_->editingNode()) edit(node);
+    });
     return;
   }
   controller_->selectItem(node, UISelectionChangedCause::user);
@@ -372,12 +377,12 @@ void OutlineContentsState::onTitleReleased(const UIOutlineNodePtr& node, ui::Dur
 }
 
 // A double click on a title opens or closes the item; its first click
-// already went there. Neither click renames: a rename the first one
-// started on a selected item is dropped. The release that ends the double
-// click arrives here before its tap does.
+// already went there. Neither click renames: the rename the first one
+// would start on a selected item is called off. The release that ends
+// the double click arrives here before its tap does.
 void OutlineContentsState::onDoubleClickTitle(const UIOutlineNodePtr& node) {
   if (!controller_) return;
-  if (controller_->editingNode() == node) controller_->endEditing(true);
+  titleRenameTimer_.cancel();
   doubleClicked_ = node;
   std::weak_ptr<int> alive = lifetime_;
   ui::EventLoop::current().post([this, alive] {

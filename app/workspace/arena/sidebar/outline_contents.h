@@ -116,6 +116,9 @@ class OutlineContentsState : public SidebarState<OutlineContents> {
   ui::GlobalKey treeAreaKey_;
   ui::Timer menuTimer_;
   ui::Timer renameTimer_;
+  // The rename a click on the selected title starts unless a second click
+  // follows.
+  ui::Timer titleRenameTimer_;
   ui::ListenerId managerListener_{};
   std::optional<ui::ListenerId> addListener_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
