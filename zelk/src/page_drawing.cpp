@@ -5,6 +5,7 @@
 
 #include "mupdf_budget.h"
 #include "page_overlay.h"
+#include "widget_appearances.h"
 
 namespace zelk {
 namespace {
@@ -33,6 +34,8 @@ void runPage(fz_context* ctx, fz_page* page, fz_device* device, const fz_matrix&
     if (type == PDF_ANNOT_POPUP || (type == PDF_ANNOT_FREE_TEXT && !freeTexts)) continue;
     pdf_run_annot(ctx, annot, device, ctm, cookie);
   }
+  // The file's own appearance of a password field may show its value.
+  maskPasswordFields(ctx, pdfPage);
   pdf_run_page_widgets(ctx, pdfPage, device, ctm, cookie);
 }
 
