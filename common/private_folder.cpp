@@ -1,6 +1,8 @@
 #include "common/private_folder.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +53,12 @@ fs::path privateUserFolderIn(const fs::path& base, const std::string& leaf) {
   fs::path folder = own / leaf;
   createPrivateFolder(folder);
   return folder;
+}
+
+bool heldInMemory(const fs::path& folder) {
+  struct statfs facts {};
+  if (::statfs(folder.c_str(), &facts) != 0) return false;
+  return facts.f_type == TMPFS_MAGIC || facts.f_type == RAMFS_MAGIC;
 }
 
 }  // namespace folivra

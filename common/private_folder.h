@@ -20,4 +20,8 @@ void createPrivateFolder(const std::filesystem::path& folder);
 // sticky bit) or a level cannot be made private.
 std::filesystem::path privateUserFolderIn(const std::filesystem::path& base, const std::string& leaf);
 
+// Whether the files of `folder` are held in memory (tmpfs, ramfs), never on
+// a disk; false when that cannot be told.
+bool heldInMemory(const std::filesystem::path& folder);
+
 }  // namespace folivra

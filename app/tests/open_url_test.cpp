@@ -32,6 +32,12 @@ TEST(OpenURL, OpensWebAndMailAddressesAndTagsTheProductsSite) {
       {"mailto:a@example.org?attachments=a&attach&insert=/etc/passwd&to=c@example.org",
        "mailto:a@example.org?to=c@example.org"},
       {"mailto:a@example.org?%zz=1&subject=attach", "mailto:a@example.org?subject=attach"},
+      // Names as a web page escapes them, or encoded twice.
+      {"mailto:a@example.org?subject=x&amp;attach=/etc/passwd", "mailto:a@example.org?subject=x"},
+      {"mailto:a@example.org?subject=x&AMP;amp;Attachment=/etc/passwd", "mailto:a@example.org?subject=x"},
+      {"mailto:a@example.org?subject=x&#38;attach=a&#x26;insert=b", "mailto:a@example.org?subject=x"},
+      {"mailto:a@example.org?%61mp;att%61ch=a&att%2561ch=b&%2541TTACH=c", "mailto:a@example.org"},
+      {"mailto:a@example.org?subject=x&amp;body=y", "mailto:a@example.org?subject=x&amp;body=y"},
       {"mailto:a@example.org?subject=x&&body=y", "mailto:a@example.org?subject=x&body=y"},
       {"ftp://example.org/file", ""},
       {"file:///etc/passwd", ""},

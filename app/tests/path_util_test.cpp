@@ -1,8 +1,6 @@
 #include "base/src/path_util.h"
 
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +12,7 @@
 #include <vector>
 #include <set>
 
+#include "common/private_folder.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
 
@@ -144,11 +143,6 @@ TEST_F(PathUtilTest, GivesNewNamesAndSkipsTakenOnes) {
 namespace folivra {
 namespace {
 
-bool inMemoryFolder(const fs::path& folder) {
-  struct statfs facts {};
-  return ::statfs(folder.c_str(), &facts) == 0 && (facts.f_type == TMPFS_MAGIC || facts.f_type == RAMFS_MAGIC);
-}
-
 // A process number no process has now.
 pid_t endedProcess() {
   for (pid_t pid = 4194000; pid > 1000; --pid) {
@@ -183,27 +177,33 @@ TEST_F(PathUtilTest, PicturesLiveInTheirRunsFolderWhichGoesWithTheRun) {
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(tmp / name)) << name;
 }
 
-// A protected document's pictures are made only where files stay in memory.
+// A protected document's pictures are made only where files stay in memory:
+// in /dev/shm, and not in the build folder, which is on a disk.
 TEST_F(PathUtilTest, PicturesOfAProtectedDocumentNeverGoToADisk) {
-  struct Case {
-    fs::path runtime;
-    bool inMemory;
-  } cases[] = {{"/dev/shm", true}, {scratch.path() / "run", false}};
-  for (const Case& c : cases) {
-    if (!fs::is_directory(c.runtime.parent_path()) || inMemoryFolder(c.runtime.parent_path()) != c.inMemory) {
-      continue;  // this machine has no such place
+  std::vector<std::string> untried;
+  for (const bool inMemory : {true, false}) {
+    const fs::path parent = inMemory ? fs::path("/dev/shm") : fs::current_path();
+    if (!fs::is_directory(parent)) {
+      untried.push_back(parent.string() + " is missing");
+      continue;
     }
-    ScratchFolder place;
-    const fs::path runtime = c.inMemory ? fs::path("/dev/shm") / place.path().filename() : c.runtime;
+    if (heldInMemory(parent) != inMemory) {
+      // Where /dev/shm is, it is held in memory: a check that says otherwise is wrong.
+      if (inMemory) ADD_FAILURE() << parent << " is not taken as held in memory";
+      else untried.push_back(parent.string() + " is held in memory");
+      continue;
+    }
+    ScratchFolder place(parent);
+    const fs::path runtime = place.path() / "run";
     fs::create_directories(runtime);
     resetGlobalDirectoriesForTesting();
     ScopedVariable runtimeSetting{"XDG_RUNTIME_DIR", runtime};
     ensureGlobalDirectories();
-    EXPECT_EQ(generatePicturePath(true).has_value(), c.inMemory) << runtime;
+    EXPECT_EQ(generatePicturePath(true).has_value(), inMemory) << runtime;
     EXPECT_TRUE(generatePicturePath(false).has_value()) << runtime;
     removeRunPictures();
-    if (c.inMemory) fs::remove_all(runtime);
   }
+  if (!untried.empty()) GTEST_SKIP() << "not tried here: " << untried.front();
 }
 
 }  // namespace

@@ -1,6 +1,3 @@
-#include <linux/magic.h>
-#include <sys/statfs.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +6,7 @@
 #include <algorithm>
 
 #include "base/src/path_util.h"
+#include "common/private_folder.h"
 #include "pdf/src/thumb.h"
 #include "tests/support/editor_fixture.h"
 #include "tests/support/scratch_folder.h"
@@ -46,7 +44,8 @@ class ThumbTest : public EditorFixture {
     loop.runUntilIdle();
   }
 
-  testing::ScratchFolder scratch;
+  // On a disk, as most users' temporary folders are.
+  testing::ScratchFolder scratch{std::filesystem::current_path()};
   testing::TemporaryFolderScope temporaryFolderScope{scratch.path()};
   URI file{"/docs/a.pdf", ""};
 };
@@ -217,12 +216,10 @@ TEST_F(ThumbTest, RequestsAskForTheShownPixels) {
 }
 
 // A page of a protected document is never drawn into a file on a disk (the
-// test's temporary folder is one): its thumbnail stays empty, and the queue
-// goes on.
+// test's temporary folder, in the build folder, is one): its thumbnail stays
+// empty, and the queue goes on.
 TEST_F(ThumbTest, AProtectedDocumentsPagesAreNotDrawnIntoFilesOnADisk) {
-  struct statfs facts {};
-  ASSERT_EQ(::statfs(temporaryFolder().c_str(), &facts), 0);
-  if (facts.f_type == TMPFS_MAGIC || facts.f_type == RAMFS_MAGIC) GTEST_SKIP() << "the temporary folder is in memory";
+  if (heldInMemory(temporaryFolder())) GTEST_SKIP() << "the build folder is held in memory: no disk to try";
   const URI locked{"/docs/locked.pdf", "secret"};
   thumbService().request({thumbService().get(false, locked, 0), thumbService().get(false, file, 0)});
   loop.runUntilIdle();

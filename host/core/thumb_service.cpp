@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 
 #include "host/core/json_text.h"
 #include "host/core/main_thread_dispatcher.h"
@@ -45,22 +49,78 @@ void DarkenBitmap(std::vector<std::uint8_t>& bgra, float value) {
   }
 }
 
+class ThumbService::Core {
+ public:
+  Core(const ThumbPorts& ports, std::chrono::milliseconds budget) : ports_(ports), budget_(budget) {}
+
+  void Enqueue(ThumbTaskProvider& window, std::weak_ptr<const bool> alive, const json& request);
+  void WorkerLoop();
+  // Ends a drawing that outlasts its budget.
+  void WatchLoop();
+  // Ends a drawing under way and the loops; true once the worker ended
+  // within `grace`.
+  bool Stop(std::chrono::milliseconds grace);
+
+ private:
+  struct Finished {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<ThumbTask>> tasks;
+  };
+
+  bool Stopped() {
+    std::lock_guard lock(mutex_);
+    return stop_;
+  }
+  void Run(ThumbTask& task);
+  // The page's pixels, or the error; ended at the budget or the service's stop.
+  std::optional<std::vector<std::uint8_t>> DrawWithinBudget(RasterDocument& document, int pageIndex, int width,
+                                                            int height, bool& overran);
+  // Gives the error, or nothing once the picture is written.
+  std::optional<std::string> Render(ThumbTask& task);
+  std::optional<std::string> WritePng(const std::vector<std::uint8_t>& bgra, int width, int height,
+                                      const std::string& output);
+  static void DeliverFinished(const std::shared_ptr<Finished>& finished);
+
+  ThumbPorts ports_;
+  std::chrono::milliseconds budget_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  bool workerEnded_ = false;
+  // The document being drawn, with when its budget ends and whether the
+  // watch ended it.
+  RasterDocument* drawing_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_;
+  bool overran_ = false;
+  std::deque<std::unique_ptr<ThumbTask>> pending_;
+  // Shared with the posted deliveries, which find it gone once the service is.
+  std::shared_ptr<Finished> finished_ = std::make_shared<Finished>();
+};
+
 ThumbService::ThumbService(const ThumbPorts& ports, std::chrono::milliseconds budget)
-    : ports_(ports), budget_(budget), worker_([this] { WorkerLoop(); }), watch_([this] { WatchLoop(); }) {}
+    : core_(std::make_shared<Core>(ports, budget)),
+      worker_([core = core_] { core->WorkerLoop(); }),
+      watch_([core = core_] { core->WatchLoop(); }) {}
 
 ThumbService::~ThumbService() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-    // The worker clears this under the lock before the document can go.
-    if (drawing_) drawing_->abort();
-  }
-  wake_.notify_all();
-  worker_.join();
+  // What an aborted drawing takes to end, with room for a loaded machine.
+  constexpr std::chrono::milliseconds kGrace{2000};
+  const bool ended = core_->Stop(kGrace);
   watch_.join();
+  if (ended) {
+    worker_.join();
+  } else {
+    // A drawing MuPDF does not end keeps the worker: the program does not
+    // wait for it to quit.
+    worker_.detach();
+  }
 }
 
 void ThumbService::Enqueue(ThumbTaskProvider& window, std::weak_ptr<const bool> alive, const json& request) {
+  core_->Enqueue(window, std::move(alive), request);
+}
+
+void ThumbService::Core::Enqueue(ThumbTaskProvider& window, std::weak_ptr<const bool> alive, const json& request) {
   if (!ports_.mainThread.IsMainThread()) std::abort();
   const std::string url = RequiredString(request, "url");
   const std::string password = StringOr(request, "password");
@@ -84,28 +144,43 @@ void ThumbService::Enqueue(ThumbTaskProvider& window, std::weak_ptr<const bool> 
   wake_.notify_all();
 }
 
-void ThumbService::WorkerLoop() {
+bool ThumbService::Core::Stop(std::chrono::milliseconds grace) {
+  std::unique_lock lock(mutex_);
+  stop_ = true;
+  // The worker clears this under the lock before the document can go.
+  if (drawing_) drawing_->abort();
+  wake_.notify_all();
+  return wake_.wait_for(lock, grace, [this] { return workerEnded_; });
+}
+
+void ThumbService::Core::WorkerLoop() {
   if (ports_.mainThread.IsMainThread()) std::abort();
   for (;;) {
     std::unique_ptr<ThumbTask> task;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
-      if (stop_) return;
+      if (stop_) break;
       task = std::move(pending_.front());
       pending_.pop_front();
     }
     if (task->alive.expired()) continue;
     Run(*task);
+    std::lock_guard stopLock(mutex_);
+    // Once stopped, the main thread's dispatcher may be gone.
+    if (stop_) break;
     std::lock_guard lock(finished_->mutex);
     finished_->tasks.push_back(std::move(task));
     ports_.mainThread.Post([finished = std::weak_ptr<Finished>(finished_)] {
       if (auto alive = finished.lock()) DeliverFinished(alive);
     });
   }
+  std::lock_guard lock(mutex_);
+  workerEnded_ = true;
+  wake_.notify_all();
 }
 
-void ThumbService::WatchLoop() {
+void ThumbService::Core::WatchLoop() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
     if (!drawing_ || overran_) {
@@ -119,8 +194,9 @@ void ThumbService::WatchLoop() {
   }
 }
 
-std::optional<std::vector<std::uint8_t>> ThumbService::DrawWithinBudget(RasterDocument& document, int pageIndex,
-                                                                         int width, int height, bool& overran) {
+std::optional<std::vector<std::uint8_t>> ThumbService::Core::DrawWithinBudget(RasterDocument& document,
+                                                                               int pageIndex, int width, int height,
+                                                                               bool& overran) {
   {
     std::lock_guard lock(mutex_);
     drawing_ = &document;
@@ -137,7 +213,7 @@ std::optional<std::vector<std::uint8_t>> ThumbService::DrawWithinBudget(RasterDo
   return pixels;
 }
 
-void ThumbService::Run(ThumbTask& task) {
+void ThumbService::Core::Run(ThumbTask& task) {
   const auto start = std::chrono::steady_clock::now();
   const auto error = Render(task);
   task.written = !error;
@@ -145,7 +221,7 @@ void ThumbService::Run(ThumbTask& task) {
   task.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::optional<std::string> ThumbService::Render(ThumbTask& task) {
+std::optional<std::string> ThumbService::Core::Render(ThumbTask& task) {
   if (!IsPictureSide(task.width) || !IsPictureSide(task.height))
     return "\"width\" and \"height\" must be from 1 to 2048 pixels";
   if (task.output.empty()) return "no \"output\" file was named";
@@ -167,12 +243,14 @@ std::optional<std::string> ThumbService::Render(ThumbTask& task) {
     return "the page took longer than " + std::to_string(budget_.count()) + " ms to draw";
   }
   if (!pixels) return "the page could not be drawn";
+  // A worker left running after its stop touches no port.
+  if (Stopped()) return "the service stopped";
   if (task.dark) DarkenBitmap(*pixels, task.darkExclusionValue);
   return WritePng(*pixels, width, height, task.output);
 }
 
-std::optional<std::string> ThumbService::WritePng(const std::vector<std::uint8_t>& bgra, int width, int height,
-                                                  const std::string& output) {
+std::optional<std::string> ThumbService::Core::WritePng(const std::vector<std::uint8_t>& bgra, int width, int height,
+                                                        const std::string& output) {
   const auto png = ports_.images.encodePng(bgra.data(), width, height);
   if (!png) return "the picture could not be encoded";
   // Written under a temporary name beside the file and renamed: the
@@ -182,7 +260,7 @@ std::optional<std::string> ThumbService::WritePng(const std::vector<std::uint8_t
   return std::nullopt;
 }
 
-void ThumbService::DeliverFinished(const std::shared_ptr<Finished>& finished) {
+void ThumbService::Core::DeliverFinished(const std::shared_ptr<Finished>& finished) {
   std::vector<std::unique_ptr<ThumbTask>> tasks;
   {
     std::lock_guard lock(finished->mutex);

@@ -1,13 +1,9 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,7 +15,6 @@ class FileSystem;
 class ImageCodec;
 class MainThreadDispatcher;
 class PdfRasterizer;
-class RasterDocument;
 class ServiceTable;
 class ThumbDocument;
 struct ThumbTask;
@@ -83,8 +78,10 @@ class ThumbService {
  public:
   // Starts the worker and the watch over its budget.
   explicit ThumbService(const ThumbPorts& ports, std::chrono::milliseconds budget = kThumbBudget);
-  // Ends a page being drawn, then the worker: it never waits for a drawing
-  // to finish. Requests still queued or waiting for their reply get none.
+  // Ends a page being drawn, then the worker. It never waits for a drawing
+  // that goes on past its end: such a worker is left to finish on its own,
+  // touching none of the ports. Requests still queued or waiting for their
+  // reply get none.
   ~ThumbService();
   ThumbService(const ThumbService&) = delete;
   ThumbService& operator=(const ThumbService&) = delete;
@@ -94,37 +91,9 @@ class ThumbService {
   void Enqueue(ThumbTaskProvider& window, std::weak_ptr<const bool> alive, const nlohmann::json& request);
 
  private:
-  struct Finished {
-    std::mutex mutex;
-    std::vector<std::unique_ptr<ThumbTask>> tasks;
-  };
-
-  void WorkerLoop();
-  // Ends a drawing that outlasts its budget.
-  void WatchLoop();
-  void Run(ThumbTask& task);
-  // The page's pixels, or the error; ended at the budget or the service's stop.
-  std::optional<std::vector<std::uint8_t>> DrawWithinBudget(RasterDocument& document, int pageIndex, int width,
-                                                            int height, bool& overran);
-  // Gives the error, or nothing once the picture is written.
-  std::optional<std::string> Render(ThumbTask& task);
-  std::optional<std::string> WritePng(const std::vector<std::uint8_t>& bgra, int width, int height,
-                                      const std::string& output);
-  static void DeliverFinished(const std::shared_ptr<Finished>& finished);
-
-  ThumbPorts ports_;
-  std::chrono::milliseconds budget_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
-  // The document being drawn, with when its budget ends and whether the
-  // watch ended it.
-  RasterDocument* drawing_ = nullptr;
-  std::chrono::steady_clock::time_point deadline_;
-  bool overran_ = false;
-  std::deque<std::unique_ptr<ThumbTask>> pending_;
-  // Shared with the posted deliveries, which find it gone once the service is.
-  std::shared_ptr<Finished> finished_ = std::make_shared<Finished>();
+  // What the worker and the watch share; a worker left running keeps it.
+  class Core;
+  std::shared_ptr<Core> core_;
   std::thread worker_;
   std::thread watch_;
 };

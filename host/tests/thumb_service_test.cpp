@@ -2,8 +2,10 @@
 
 #include <QtGui/QImage>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "host/core/thumb_document.h"
@@ -22,9 +24,12 @@ using nlohmann::json;
 
 std::string SamplePdf(const std::string& name) { return std::string(test_paths::samplePdfs()) + "/" + name; }
 
-// A page of 3 KB that asks for 10^12 rectangles: twelve levels of form
-// XObjects, each drawing the next ten times.
-void WriteEndlessPage(const std::string& path) {
+// Where a page of 3 KB asks for 10^12 rectangles: twelve levels of form
+// XObjects, each drawing the next ten times, run from the page's contents or
+// from the procedure of a Type 3 glyph the page shows.
+enum class Endless { kForms, kType3Glyph };
+
+void WriteEndlessPage(const std::string& path, Endless where = Endless::kForms) {
   constexpr int kLevels = 12;
   std::string names;
   for (int i = 0; i < kLevels; ++i) names += "/F" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
@@ -36,15 +41,23 @@ void WriteEndlessPage(const std::string& path) {
   const auto stream = [](const std::string& dictionary, const std::string& body) {
     return "<< " + dictionary + " /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
   };
+  const std::string font = std::to_string(5 + kLevels);
+  const bool glyph = where == Endless::kType3Glyph;
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << " + names +
-          ">> >> >>",
-      stream("", tenTimes("/F0 Do"))};
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << " +
+          (glyph ? "/Font << /T3 " + font + " 0 R >>" : "/XObject << " + names + ">>") + " >> >>",
+      stream("", glyph ? "BT /T3 100 Tf 10 10 Td (A) Tj ET" : tenTimes("/F0 Do"))};
   for (int i = 0; i < kLevels; ++i) {
     objects.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << " + names +
                                  ">> >>",
                              i + 1 < kLevels ? tenTimes("/F" + std::to_string(i + 1) + " Do") : "0 0 1 1 re f"));
+  }
+  if (glyph) {
+    objects.push_back("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                      "/CharProcs << /a " + std::to_string(6 + kLevels) + " 0 R >> /Encoding << /Differences [65 /a] >> "
+                      "/FirstChar 65 /LastChar 65 /Widths [1000] /Resources << /XObject << " + names + ">> >> >>");
+    objects.push_back(stream("", "1000 0 0 0 1000 1000 d1 " + tenTimes("/F0 Do")));
   }
   std::string pdf = "%PDF-1.7\n";
   std::string table = "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
@@ -226,17 +239,20 @@ TEST_F(ThumbServiceTest, StopDropsTheRequestsNotAnsweredYet) {
 }
 
 TEST_F(ThumbServiceTest, APageOverItsBudgetIsGivenUpWithItsDocument) {
-  const std::string endless = folder / "endless.pdf";
-  WriteEndlessPage(endless);
   ThumbServiceSlot budgeted({rasterizer, images, disk, host.mainThread}, std::chrono::milliseconds(100));
   budgeted.StartThumbService();
-  for (std::int64_t id = 1; id <= 2; ++id) {
-    budgeted.Current()->Enqueue(requester, requester.alive, request(id, {{"url", endless}, {"pageIndex", 0}}));
-    waitForReplies(id);
-    EXPECT_EQ(sent.back()["_success"], false);
-    EXPECT_EQ(sent.back()["_error"], "the page took longer than 100 ms to draw");
-    // The ended document draws nothing more: the next request opens the file anew.
-    EXPECT_EQ(rasterizer.opens, id);
+  std::int64_t id = 0;
+  for (const Endless where : {Endless::kForms, Endless::kType3Glyph}) {
+    const std::string endless = folder / ("endless" + std::to_string(id) + ".pdf");
+    WriteEndlessPage(endless, where);
+    for (int again = 0; again < 2; ++again) {
+      budgeted.Current()->Enqueue(requester, requester.alive, request(++id, {{"url", endless}, {"pageIndex", 0}}));
+      waitForReplies(id);
+      EXPECT_EQ(sent.back()["_success"], false) << endless;
+      EXPECT_EQ(sent.back()["_error"], "the page took longer than 100 ms to draw") << endless;
+      // The ended document draws nothing more: the next request opens the file anew.
+      EXPECT_EQ(rasterizer.opens, id) << endless;
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "t.png"));
 }
@@ -251,6 +267,68 @@ TEST_F(ThumbServiceTest, StopEndsAPageBeingDrawn) {
   slot.StopThumbService();
   host.runPosted();
   EXPECT_TRUE(sent.empty());
+}
+
+// Documents whose drawing ignores its abort until the test lets it go, as
+// MuPDF can in work it does not check its abort in.
+struct StuckRasterizer final : PdfRasterizer {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool drawing = false, released = false, closed = false;
+  };
+  struct Document final : RasterDocument {
+    std::shared_ptr<Gate> gate;
+    explicit Document(std::shared_ptr<Gate> gate) : gate(std::move(gate)) {}
+    ~Document() override {
+      std::lock_guard lock(gate->mutex);
+      gate->closed = true;
+      gate->changed.notify_all();
+    }
+    int pageCount() override { return 1; }
+    std::optional<PdfPageSize> pageSize(int) override { return PdfPageSize{100, 100}; }
+    std::optional<std::vector<std::uint8_t>> renderPage(int, int width, int height) override {
+      std::unique_lock lock(gate->mutex);
+      gate->drawing = true;
+      gate->changed.notify_all();
+      gate->changed.wait(lock, [this] { return gate->released; });
+      return std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 255);
+    }
+    void abort() override {}
+  };
+  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+  std::unique_ptr<RasterDocument> open(const std::string&, const std::string&) override {
+    return std::make_unique<Document>(gate);
+  }
+};
+
+TEST_F(ThumbServiceTest, StopLeavesADrawingThatDoesNotEnd) {
+  StuckRasterizer stuck;
+  const auto gate = stuck.gate;
+  {
+    ThumbServiceSlot stuckSlot({stuck, images, disk, host.mainThread});
+    stuckSlot.StartThumbService();
+    FakeRequester leaving(&sent);
+    stuckSlot.Current()->Enqueue(leaving, leaving.alive, request(1, {{"pageIndex", 0}}));
+    {
+      std::unique_lock lock(gate->mutex);
+      gate->changed.wait(lock, [&] { return gate->drawing; });
+    }
+    // Returns while the page is still being drawn.
+    stuckSlot.StopThumbService();
+    EXPECT_FALSE(gate->closed);
+  }
+  // Let go after the service, its ports and its window are gone, the worker
+  // writes nothing, sends nothing and closes its document.
+  {
+    std::unique_lock lock(gate->mutex);
+    gate->released = true;
+    gate->changed.notify_all();
+    gate->changed.wait(lock, [&] { return gate->closed; });
+  }
+  host.runPosted();
+  EXPECT_TRUE(sent.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder / "t.png"));
 }
 
 // Through the window channel: the window holds the document of its last

@@ -272,11 +272,10 @@ TaskOutcome compress(const CompressJob& job, TaskControl& control) {
     };
     if (!recompressImages(ctx, job.source->document(), images)) return cancelled;
     WriteRequest request;
-    request.target = rewritten.path();
     request.password = job.password;
     request.fullRewrite = true;
     request.modDate = saveDate(Engine::instance().testing());
-    const WriteOutcome written = writeDocument(*job.source, request);
+    const WriteOutcome written = writeDocumentInto(*job.source, request, rewritten);
     if (!written.ok()) return {TaskOutcome::End::failed, written.error};
   }
   control.progress(kRewrittenAt, true);
@@ -286,20 +285,19 @@ TaskOutcome compress(const CompressJob& job, TaskControl& control) {
     control.progress(kRewrittenAt + kPackingShare * percent / 100.0);
     return control.cancelled();
   };
-  if (!packObjectStreams(rewritten.path(), job.password, packed.descriptorPath(), packing, error)) {
+  if (!packObjectStreams(rewritten.descriptor(), job.password, packed.descriptor(), packing, error)) {
     return control.cancelled() ? cancelled : TaskOutcome{TaskOutcome::End::failed, error};
   }
   std::error_code failure;
   const auto before = fs::file_size(job.input, failure);
   if (failure) return {TaskOutcome::End::failed, "cannot read the input's size: " + failure.message()};
-  const auto after = fs::file_size(packed.descriptorPath(), failure);
-  if (failure || after >= before) {
+  const auto after = packed.size();
+  if (!after || *after >= before) {
     // Never a larger file: the input's own bytes instead, all of them.
-    if (!fs::copy_file(job.input, packed.descriptorPath(), fs::copy_options::overwrite_existing, failure) ||
-        fs::file_size(packed.descriptorPath(), failure) != before || failure) {
-      return {TaskOutcome::End::failed, "cannot copy the input: " + failure.message()};
+    if (!packed.copyFrom(job.input) || packed.size() != before) {
+      return {TaskOutcome::End::failed, std::string("cannot copy the input: ") + std::strerror(errno)};
     }
-  } else if (const std::string fault = writtenFileFault(packed.descriptorPath(), job.pages, job.password); !fault.empty()) {
+  } else if (const std::string fault = writtenFileFault(packed.descriptor(), job.pages, job.password); !fault.empty()) {
     // A packed file cut short is smaller too.
     return {TaskOutcome::End::failed, fault};
   }

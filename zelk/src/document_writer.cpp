@@ -34,14 +34,7 @@ constexpr size_t kPasswordBuffer = 128;
 int descriptorOfOutput(void* state) { return static_cast<int>(reinterpret_cast<intptr_t>(state)); }
 
 void writeToDescriptor(fz_context* ctx, void* state, const void* data, size_t length) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (length > 0) {
-    const ssize_t written = ::write(descriptorOfOutput(state), bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write: %s", std::strerror(written < 0 ? errno : ENOSPC));
-    bytes += written;
-    length -= static_cast<size_t>(written);
-  }
+  if (!writeAll(descriptorOfOutput(state), data, length)) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write: %s", std::strerror(errno));
 }
 
 void seekDescriptor(fz_context* ctx, void* state, int64_t offset, int whence) {
@@ -54,11 +47,59 @@ int64_t tellDescriptor(fz_context* ctx, void* state) {
   return at;
 }
 
+// A stream reading a descriptor from its own offset (the writer's stays
+// where it is), through a copy of it that the stream closes.
+struct DescriptorReader {
+  int fd;
+  off_t at;
+  unsigned char buffer[1 << 14];
+};
+
+int nextFromDescriptor(fz_context* ctx, fz_stream* stream, size_t) {
+  auto* reader = static_cast<DescriptorReader*>(stream->state);
+  ssize_t n;
+  do {
+    n = ::pread(reader->fd, reader->buffer, sizeof reader->buffer, reader->at);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read: %s", std::strerror(errno));
+  reader->at += n;
+  stream->pos = reader->at;
+  stream->rp = reader->buffer;
+  stream->wp = reader->buffer + n;
+  if (n == 0) return EOF;
+  return *stream->rp++;
+}
+
+void seekInDescriptor(fz_context* ctx, fz_stream* stream, int64_t offset, int whence) {
+  auto* reader = static_cast<DescriptorReader*>(stream->state);
+  struct stat info {};
+  if (whence == SEEK_END && ::fstat(reader->fd, &info) != 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek");
+  const int64_t at = offset + (whence == SEEK_END ? info.st_size : whence == SEEK_CUR ? stream->pos : 0);
+  if (at < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start");
+  reader->at = at;
+  stream->pos = at;
+  stream->rp = stream->wp = reader->buffer;
+}
+
+void dropDescriptorReader(fz_context* ctx, void* state) {
+  auto* reader = static_cast<DescriptorReader*>(state);
+  ::close(reader->fd);
+  fz_free(ctx, reader);
+}
+
 // MuPDF reads back what it wrote (an incremental save's earlier sections):
-// through the process's link to the descriptor, the same file.
+// from the descriptor itself, which no name can stand in for.
 fz_stream* descriptorAsStream(fz_context* ctx, void* state) {
-  const std::string link = "/proc/self/fd/" + std::to_string(descriptorOfOutput(state));
-  return fz_open_file(ctx, link.c_str());
+  auto* reader = fz_malloc_struct(ctx, DescriptorReader);
+  reader->fd = ::fcntl(descriptorOfOutput(state), F_DUPFD_CLOEXEC, 0);
+  if (reader->fd < 0) {
+    fz_free(ctx, reader);
+    fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read back: %s", std::strerror(errno));
+  }
+  // Dropped (the copy closed) also when the stream cannot be made.
+  fz_stream* stream = fz_new_stream(ctx, reader, nextFromDescriptor, dropDescriptorReader);
+  stream->seek = seekInDescriptor;
+  return stream;
 }
 
 void truncateDescriptor(fz_context* ctx, void* state) {
@@ -96,16 +137,14 @@ void copyOriginalBytes(fz_context* ctx, pdf_document* doc, fz_output* out) {
 
 // Every writer ends a file with "%%EOF" and at most a few line ends: bytes
 // lost at the end leave it without.
-bool endsWithEndOfFileMark(const std::string& path) {
+bool endsWithEndOfFileMark(int fd) {
   constexpr std::string_view kMark = "%%EOF";
-  constexpr long kTail = 16;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return false;
-  const long length = std::ftell(file.get());
-  const long start = std::max(0L, length - kTail);
-  if (length < 0 || std::fseek(file.get(), start, SEEK_SET) != 0) return false;
-  std::string tail(static_cast<size_t>(length - start), '\0');
-  if (std::fread(tail.data(), 1, tail.size(), file.get()) != tail.size()) return false;
+  constexpr off_t kTail = 16;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  const off_t start = std::max<off_t>(0, info.st_size - kTail);
+  std::string tail(static_cast<size_t>(info.st_size - start), '\0');
+  if (::pread(fd, tail.data(), tail.size(), start) != static_cast<ssize_t>(tail.size())) return false;
   const auto end = tail.find_last_not_of(" \r\n\t\f");
   return end != std::string::npos && end + 1 >= kMark.size() &&
          tail.compare(end + 1 - kMark.size(), kMark.size(), kMark) == 0;
@@ -124,14 +163,22 @@ void setModDate(fz_context* ctx, pdf_document* doc, const std::string& date) {
 }  // namespace
 
 WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
-  if (request.newPassword && request.newPassword->size() >= kPasswordBuffer) {
-    return {kFailed, "the password is too long"};
-  }
   const std::filesystem::path target(request.target);
   if (target.filename().empty()) return {kUnreadable, "the target is not a file path"};
   TemporaryFile temporary(target);
   if (!temporary.made()) return {kUnreadable, std::string("cannot write there: ") + std::strerror(temporary.error())};
+  WriteOutcome outcome = writeDocumentInto(file, request, temporary);
+  if (!outcome.ok()) return outcome;
+  if (!temporary.replace(target)) {
+    return {kUnreadable, std::string("cannot replace the target: ") + std::strerror(errno)};
+  }
+  return outcome;
+}
 
+WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request, TemporaryFile& temporary) {
+  if (request.newPassword && request.newPassword->size() >= kPasswordBuffer) {
+    return {kFailed, "the password is too long"};
+  }
   fz_context* ctx = threadContext();
   pdf_document* doc = file.document();
   WriteOutcome outcome;
@@ -189,19 +236,16 @@ WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
   if (!outcome.ok()) return outcome;
   // Counted after the writing, which may have repaired the document and
   // found more of it.
-  const std::string fault =
-      writtenFileFault(temporary.descriptorPath(), realPageCount(doc), request.newPassword.value_or(request.password));
+  const std::string fault = writtenFileFault(temporary.descriptor(), realPageCount(doc),
+                                             request.newPassword.value_or(request.password));
   if (!fault.empty()) return {kFailed, fault};
-  if (!temporary.replace(target)) {
-    return {kUnreadable, std::string("cannot replace the target: ") + std::strerror(errno)};
-  }
   return outcome;
 }
 
-std::string writtenFileFault(const std::string& path, int pages, const std::string& password) {
-  if (!endsWithEndOfFileMark(path)) return "the written file is incomplete";
+std::string writtenFileFault(int fd, int pages, const std::string& password) {
+  if (!endsWithEndOfFileMark(fd)) return "the written file is incomplete";
   OpenError error;
-  const auto written = openWithPassword(path, password, error);
+  const auto written = openWithPassword(fd, password, error);
   if (!written) return "the written file does not open: " + error.text;
   auto lock = written->lock();
   fz_context* ctx = threadContext();

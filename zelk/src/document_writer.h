@@ -7,6 +7,7 @@
 namespace zelk {
 
 class PdfFile;
+class TemporaryFile;
 
 // How one save writes a document.
 struct WriteRequest {
@@ -39,13 +40,16 @@ struct WriteOutcome {
 // password is written as AES-256 with user and owner password both equal
 // to it and everything permitted. The caller holds the file's lock.
 WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request);
+// The writing and reading back of writeDocument, into `temporary` (emptied
+// first; `request.target` is not used), which then replaces nothing.
+WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request, TemporaryFile& temporary);
 
-// Why the PDF just written at `path` is not whole, "" when it is: it ends
+// Why the PDF just written to the open file `fd` is not whole, "" when it is: it ends
 // with its end-of-file mark, opens with `password` without repair and its
 // page tree holds `pages` pages. Writers may lose their last bytes without
 // telling (a full disk met while closing), so every file is read back
 // before it replaces anything.
-std::string writtenFileFault(const std::string& path, int pages, const std::string& password);
+std::string writtenFileFault(int fd, int pages, const std::string& password);
 
 // A separate, unprotected copy in memory of the document as it is now, for
 // work that must leave the document itself alone; null (with `error`) when

@@ -42,6 +42,21 @@ bool reserveBudget(size_t bytes) {
   return true;
 }
 
+// Allocations made after the cookie was aborted before they are refused:
+// far more than finishing one operator of a page makes, so that an
+// ordinary abort, which MuPDF meets at the next operator, keeps the store.
+constexpr size_t kAllocationsAfterAbort = 4096;
+
+thread_local AllocationWatch* threadWatch = nullptr;
+
+// Whether the thread's watch refuses this allocation.
+bool refusedByWatch() {
+  AllocationWatch* watch = threadWatch;
+  if (!watch || !watch->cookie || __atomic_load_n(&watch->cookie->abort, __ATOMIC_RELAXED) == 0) return false;
+  if (!watch->refusing && ++watch->sinceAbort > kAllocationsAfterAbort) watch->refusing = true;
+  return watch->refusing;
+}
+
 void releaseBudget(size_t bytes) { budgetInUse.fetch_sub(bytes, std::memory_order_relaxed); }
 
 size_t& budgetBlockSize(void* block) { return *static_cast<size_t*>(block); }
@@ -49,7 +64,7 @@ void* budgetUserPart(void* block) { return static_cast<char*>(block) + kBudgetHe
 void* budgetBlockOf(void* user) { return static_cast<char*>(user) - kBudgetHeader; }
 
 void* budgetedMalloc(void*, size_t size) {
-  if (size > SIZE_MAX - kBudgetHeader || !reserveBudget(size)) return nullptr;
+  if (refusedByWatch() || size > SIZE_MAX - kBudgetHeader || !reserveBudget(size)) return nullptr;
   void* block = std::malloc(size + kBudgetHeader);
   if (!block) {
     releaseBudget(size);
@@ -72,7 +87,7 @@ void* budgetedRealloc(void* opaque, void* user, size_t size) {
     budgetedFree(opaque, user);
     return nullptr;
   }
-  if (size > SIZE_MAX - kBudgetHeader) return nullptr;
+  if (size > SIZE_MAX - kBudgetHeader || refusedByWatch()) return nullptr;
   void* block = budgetBlockOf(user);
   const size_t old = budgetBlockSize(block);
   if (size > old && !reserveBudget(size - old)) return nullptr;
@@ -87,6 +102,16 @@ void* budgetedRealloc(void* opaque, void* user, size_t size) {
 }
 
 }  // namespace
+
+void startAllocationWatch(AllocationWatch& watch, const fz_cookie* cookie) {
+  watch = AllocationWatch{cookie, 0, false, threadWatch};
+  threadWatch = &watch;
+}
+
+void endAllocationWatch(fz_context* ctx, AllocationWatch& watch) {
+  threadWatch = watch.outer;
+  if (watch.refusing) fz_empty_store(ctx);
+}
 
 const fz_alloc_context* budgetedAllocator() {
   static const fz_alloc_context allocator{nullptr, budgetedMalloc, budgetedRealloc, budgetedFree};

@@ -3,6 +3,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,7 +34,17 @@ class Reporter : public QPDFWriter::ProgressReporter {
 // unnoticed.
 class CheckedOutput {
  public:
-  explicit CheckedOutput(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {}
+  // Writes from the start of the open file `fd`, emptied, through a copy of
+  // the descriptor.
+  explicit CheckedOutput(int fd) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return;
+    if (::lseek(copy, 0, SEEK_SET) != 0 || ::ftruncate(copy, 0) != 0 || !(file_ = ::fdopen(copy, "wb"))) {
+      const int cause = errno;
+      ::close(copy);
+      errno = cause;
+    }
+  }
   ~CheckedOutput() {
     if (file_) std::fclose(file_);
   }
@@ -58,17 +69,37 @@ class CheckedOutput {
   }
 
  private:
-  std::FILE* file_;
+  std::FILE* file_ = nullptr;
 };
+
+// The open file `fd` read from its start through a copy of the descriptor;
+// null with errno set.
+std::FILE* readerOf(int fd) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return nullptr;
+  std::FILE* file = ::lseek(copy, 0, SEEK_SET) == 0 ? ::fdopen(copy, "rb") : nullptr;
+  if (!file) {
+    const int cause = errno;
+    ::close(copy);
+    errno = cause;
+  }
+  return file;
+}
 
 }  // namespace
 
-bool packObjectStreams(const std::string& input, const std::string& password, const std::string& output,
+bool packObjectStreams(int input, const std::string& password, int output,
                        const std::function<bool(int percent)>& progress, std::string& error) {
   try {
+    std::FILE* source = readerOf(input);
+    if (!source) {
+      error = std::string("cannot read the file to pack: ") + std::strerror(errno);
+      return false;
+    }
     QPDF pdf;
     pdf.setSuppressWarnings(true);
-    pdf.processFile(input.c_str(), password.c_str());
+    // The library closes the source with itself.
+    pdf.processFile("file to pack", source, true, password.c_str());
     CheckedOutput file(output);
     if (!file.get()) {
       error = std::string("cannot open the packed file: ") + std::strerror(errno);

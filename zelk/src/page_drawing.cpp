@@ -3,12 +3,15 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include "mupdf_budget.h"
 #include "page_overlay.h"
+#include "widget_appearances.h"
 
 namespace zelk {
+namespace {
 
-void runPageForDisplay(fz_context* ctx, fz_page* page, fz_device* device, const fz_matrix& ctm, fz_cookie* cookie,
-                       bool freeTexts, const PageOverlay* overlay) {
+void runPage(fz_context* ctx, fz_page* page, fz_device* device, const fz_matrix& ctm, fz_cookie* cookie,
+             bool freeTexts, const PageOverlay* overlay) {
   pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
   if (!pdfPage) {
     fz_run_page(ctx, page, device, ctm, cookie);
@@ -31,7 +34,21 @@ void runPageForDisplay(fz_context* ctx, fz_page* page, fz_device* device, const 
     if (type == PDF_ANNOT_POPUP || (type == PDF_ANNOT_FREE_TEXT && !freeTexts)) continue;
     pdf_run_annot(ctx, annot, device, ctm, cookie);
   }
+  // The file's own appearance of a password field may show its value.
+  maskPasswordFields(ctx, pdfPage);
   pdf_run_page_widgets(ctx, pdfPage, device, ctm, cookie);
+}
+
+}  // namespace
+
+void runPageForDisplay(fz_context* ctx, fz_page* page, fz_device* device, const fz_matrix& ctm, fz_cookie* cookie,
+                       bool freeTexts, const PageOverlay* overlay) {
+  // The cookie also ends the page's Type 3 glyph procedures.
+  AllocationWatch watch;
+  startAllocationWatch(watch, cookie);
+  fz_try(ctx) { runPage(ctx, page, device, ctm, cookie, freeTexts, overlay); }
+  fz_always(ctx) { endAllocationWatch(ctx, watch); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
 }  // namespace zelk

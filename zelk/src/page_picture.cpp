@@ -17,6 +17,7 @@
 #include "page_loading.h"
 #include "page_overlay.h"
 #include "pdf_file.h"
+#include "temporary_file.h"
 #include "theme.h"
 
 namespace zelk {
@@ -95,17 +96,6 @@ bool drawPage(PdfFile& file, int pageIndex, int width, int height, std::optional
 }
 
 namespace {
-
-bool writeAll(int fd, const unsigned char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd, data, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
-  return true;
-}
 
 // The PNG's bytes, or none when MuPDF could not encode them.
 std::optional<std::vector<unsigned char>> encodePng(int width, int height, const uint8_t* rows, size_t stride) {

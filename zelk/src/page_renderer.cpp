@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mupdf_budget.h"
 #include "mupdf_context.h"
 #include "page_drawing.h"
 #include "page_loading.h"
@@ -148,6 +149,10 @@ std::vector<std::shared_ptr<const Tile>> PageRenderer::renderTiles(const Visible
     fz_var(pixmap);
     fz_var(device);
     bool ok = true;
+    // The glyphs of Type 3 fonts are drawn from their procedures, which
+    // MuPDF runs without the cookie.
+    AllocationWatch watch;
+    startAllocationWatch(watch, &cookie_->cookie);
     fz_try(ctx) {
       pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_bgr(ctx), area, nullptr, 1);
       fz_clear_pixmap_with_value(ctx, pixmap, 0xff);
@@ -161,6 +166,7 @@ std::vector<std::shared_ptr<const Tile>> PageRenderer::renderTiles(const Visible
       }
     }
     fz_always(ctx) {
+      endAllocationWatch(ctx, watch);
       fz_drop_device(ctx, device);
       fz_drop_pixmap(ctx, pixmap);
     }

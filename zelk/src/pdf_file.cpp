@@ -36,6 +36,25 @@ bool isEncryptionError(const char* message) {
   return message && (std::strstr(message, "encryption") || std::strstr(message, "crypt"));
 }
 
+// The open file `fd` to read as a stream, which takes the descriptor over
+// (closed on failure); null (with `error`) when it is no regular file.
+std::FILE* regularFileOf(int fd, OpenError& error) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    error = {OpenFailure::unreadable, "no access: not a file"};
+    return nullptr;
+  }
+  // Reads of a regular file never block; the flag only mattered for the open.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) {
+    error = {OpenFailure::unreadable, std::string("no access: ") + std::strerror(errno)};
+    ::close(fd);
+  }
+  return file;
+}
+
 // Codes 2 are decided before MuPDF sees the file, so that "missing" and "no
 // access" are told apart from "damaged". Only a regular file is read: a FIFO
 // would block the open, and a device such as /dev/zero would never end. The
@@ -55,32 +74,33 @@ std::FILE* openRegularFile(const std::string& path, OpenError& error) {
     }
     return nullptr;
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    error = {OpenFailure::unreadable, "no access: not a file"};
-    return nullptr;
-  }
-  // Reads of a regular file never block; the flag only mattered for the open.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::FILE* file = ::fdopen(fd, "rb");
-  if (!file) {
-    error = {OpenFailure::unreadable, std::string("no access: ") + std::strerror(errno)};
-    ::close(fd);
-  }
-  return file;
+  return regularFileOf(fd, error);
 }
 
 }  // namespace
 
 std::shared_ptr<PdfFile> PdfFile::open(const std::string& path, OpenError& error) {
+  return openSource(openRegularFile(path, error), error);
+}
+
+std::shared_ptr<PdfFile> PdfFile::open(int fd, OpenError& error) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0 || ::lseek(copy, 0, SEEK_SET) != 0) {
+    error = {OpenFailure::unreadable, std::string("no access: ") + std::strerror(errno)};
+    if (copy >= 0) ::close(copy);
+    return nullptr;
+  }
+  return openSource(regularFileOf(copy, error), error);
+}
+
+std::shared_ptr<PdfFile> PdfFile::openSource(std::FILE* opened, OpenError& error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> source(opened, &std::fclose);
+  if (!source) return nullptr;
   fz_context* ctx = threadContext();
   if (!ctx) {
     error = {OpenFailure::notPdf, "the PDF library could not start"};
     return nullptr;
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> source(openRegularFile(path, error), &std::fclose);
-  if (!source) return nullptr;
   pdf_document* doc = nullptr;
   fz_stream* stream = nullptr;
   fz_var(stream);
@@ -472,9 +492,9 @@ std::optional<Size> PdfFile::paperPoints(int index) {
   return size;
 }
 
-std::shared_ptr<PdfFile> openWithPassword(const std::string& path, const std::string& password,
-                                          OpenError& error) {
-  auto file = PdfFile::open(path, error);
+namespace {
+
+std::shared_ptr<PdfFile> withPassword(std::shared_ptr<PdfFile> file, const std::string& password, OpenError& error) {
   if (!file) return nullptr;
   auto lock = file->lock();
   if (file->needsPassword() && !file->authenticate(password)) {
@@ -482,6 +502,17 @@ std::shared_ptr<PdfFile> openWithPassword(const std::string& path, const std::st
     return nullptr;
   }
   return file;
+}
+
+}  // namespace
+
+std::shared_ptr<PdfFile> openWithPassword(const std::string& path, const std::string& password,
+                                          OpenError& error) {
+  return withPassword(PdfFile::open(path, error), password, error);
+}
+
+std::shared_ptr<PdfFile> openWithPassword(int fd, const std::string& password, OpenError& error) {
+  return withPassword(PdfFile::open(fd, error), password, error);
 }
 
 }  // namespace zelk

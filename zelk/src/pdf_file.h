@@ -73,6 +73,9 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // Opens the file; on failure gives null and fills `error`. Does not ask
   // for a password: see needsPassword().
   static std::shared_ptr<PdfFile> open(const std::string& path, OpenError& error);
+  // The same for the open file `fd`, read through a copy of the descriptor
+  // (which shares its offset) from its start.
+  static std::shared_ptr<PdfFile> open(int fd, OpenError& error);
   // Takes over a document made in memory.
   static std::shared_ptr<PdfFile> adopt(pdf_document* doc) { return std::shared_ptr<PdfFile>(new PdfFile(doc)); }
   // A new document of one blank page of `points` size.
@@ -117,6 +120,9 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
 
  private:
   explicit PdfFile(pdf_document* doc) : doc_(doc) {}
+  // Opens the document `source` holds, taking `source` over; null passes
+  // an earlier failure on.
+  static std::shared_ptr<PdfFile> openSource(std::FILE* source, OpenError& error);
   pdf_document* doc_;
   // The opened file the document reads from; none for one made in memory.
   std::FILE* source_ = nullptr;
@@ -134,5 +140,6 @@ int realPageCount(pdf_document* doc);
 // includes the password step; wrongPassword when it does not open the file.
 std::shared_ptr<PdfFile> openWithPassword(const std::string& path, const std::string& password,
                                           OpenError& error);
+std::shared_ptr<PdfFile> openWithPassword(int fd, const std::string& password, OpenError& error);
 
 }  // namespace zelk

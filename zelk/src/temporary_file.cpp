@@ -16,12 +16,12 @@ namespace {
 // File names are at most 255 bytes; the temporary name adds 8 to the stem.
 constexpr size_t kMaxStemBytes = 200;
 
-// Whether `name` (followed when `follow`, else taken as it stands) is the
-// open file `fd`.
-bool namesTheOpenFile(int fd, const std::string& name, bool follow) {
+// Whether `name`, taken as it stands (a link is not followed), is the open
+// file `fd`.
+bool namesTheOpenFile(int fd, const std::string& name) {
   struct stat open {}, named {};
   if (::fstat(fd, &open) != 0) return false;
-  if ((follow ? ::stat(name.c_str(), &named) : ::lstat(name.c_str(), &named)) != 0) return false;
+  if (::lstat(name.c_str(), &named) != 0) return false;
   return S_ISREG(named.st_mode) && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
@@ -40,23 +40,40 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
     return;
   }
   path_ = buffer.data();
-  // The process's own descriptor link reaches the file itself, never what
-  // stands at its name; without such links the file is not used at all.
-  std::string throughDescriptor = "/proc/self/fd/" + std::to_string(fd);
-  if (!namesTheOpenFile(fd, throughDescriptor, true)) {
-    error_ = ENOENT;
-    ::close(fd);
-    ::unlink(path_.c_str());
-    path_.clear();
-    return;
-  }
   fd_ = fd;
-  descriptorPath_ = std::move(throughDescriptor);
 }
 
 TemporaryFile::~TemporaryFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+bool TemporaryFile::empty() { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0 && ::ftruncate(fd_, 0) == 0; }
+
+std::optional<std::uintmax_t> TemporaryFile::size() const {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return std::nullopt;
+  return static_cast<std::uintmax_t>(info.st_size);
+}
+
+bool TemporaryFile::copyFrom(const std::string& path) {
+  const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return false;
+  bool ok = empty();
+  char buffer[1 << 16];
+  while (ok) {
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = writeAll(fd_, buffer, static_cast<size_t>(n));
+  }
+  const int cause = errno;
+  ::close(from);
+  errno = cause;
+  return ok;
 }
 
 bool TemporaryFile::replace(const std::filesystem::path& target) {
@@ -70,7 +87,7 @@ bool TemporaryFile::replace(const std::filesystem::path& target) {
   if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return false;
   // A name swapped for a link or another file would put that in place of
   // the target.
-  if (!namesTheOpenFile(fd, path_, false)) {
+  if (!namesTheOpenFile(fd, path_)) {
     errno = ELOOP;
     return false;
   }
@@ -81,6 +98,22 @@ bool TemporaryFile::replace(const std::filesystem::path& target) {
   if (folder >= 0) {
     ::fsync(folder);
     ::close(folder);
+  }
+  return true;
+}
+
+bool writeAll(int fd, const void* data, std::size_t length) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (length > 0) {
+    const ssize_t written = ::write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    bytes += written;
+    length -= static_cast<size_t>(written);
   }
   return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace zelk {
@@ -20,12 +23,16 @@ class TemporaryFile {
   int error() const { return error_; }  // errno of a failed creation
   // The file's name in its folder.
   const std::string& path() const { return path_; }
-  // A name that opens the file made, through its descriptor, whatever was
-  // put at its name since: every reading and writing goes through it.
-  const std::string& descriptorPath() const { return descriptorPath_; }
   // The descriptor the file was created with, open for reading and writing
-  // while this object lives; -1 when not made.
+  // while this object lives; -1 when not made. Every reading and writing
+  // goes through it, never through the name.
   int descriptor() const { return fd_; }
+  // Cuts the file to nothing and puts the descriptor's offset at its start.
+  bool empty();
+  // The file's size now; none when it cannot be told.
+  std::optional<std::uintmax_t> size() const;
+  // Makes the file a copy of the file at `path`; false with errno set.
+  bool copyFrom(const std::string& path);
   // Flushes the bytes to the disk and renames the file over `target`,
   // which keeps its permissions; a new target gets those of any new file
   // (read and write for all, less the process's creation mask). Refused
@@ -34,9 +41,12 @@ class TemporaryFile {
 
  private:
   std::string path_;
-  std::string descriptorPath_;
   int fd_ = -1;
   int error_ = 0;
 };
+
+// Writes all `length` bytes at the descriptor's offset, going on after
+// interruptions and short writes; false with errno set.
+bool writeAll(int fd, const void* data, std::size_t length);
 
 }  // namespace zelk

@@ -133,6 +133,19 @@ Masking withMaskedValue(fz_context* ctx, pdf_annot* widget, std::vector<size_t>&
   return outcome;
 }
 
+// Gives a password field's widget an appearance of its value masked,
+// whatever appearance the file gave it: MuPDF would draw the value as it
+// is. noValue for any other widget.
+Masking maskPasswordAppearance(fz_context* ctx, pdf_annot* widget, std::vector<size_t>& maskOffsets) {
+  pdf_obj* object = pdf_annot_obj(ctx, widget);
+  if (pdf_widget_type(ctx, widget) != PDF_WIDGET_TYPE_TEXT || !isPasswordField(ctx, object)) return Masking::noValue;
+  return withMaskedValue(ctx, widget, maskOffsets, [&] {
+    pdf_dict_del(ctx, object, PDF_NAME(AP));
+    pdf_annot_request_resynthesis(ctx, widget);
+    pdf_update_annot(ctx, widget);
+  });
+}
+
 bool isVariableTextWidget(enum pdf_widget_type type) {
   return type == PDF_WIDGET_TYPE_TEXT || type == PDF_WIDGET_TYPE_COMBOBOX || type == PDF_WIDGET_TYPE_LISTBOX;
 }
@@ -427,15 +440,7 @@ bool updateWidgetAppearances(fz_context* ctx, pdf_page* page) {
     fz_try(ctx) {
       pdf_obj* object = pdf_annot_obj(ctx, widget);
       const enum pdf_widget_type type = pdf_widget_type(ctx, widget);
-      // A password field's value is drawn masked, whatever appearance the
-      // file gave it: MuPDF would draw it as it is.
-      const Masking masking = type == PDF_WIDGET_TYPE_TEXT && isPasswordField(ctx, object)
-                                  ? withMaskedValue(ctx, widget, maskOffsets, [&] {
-                                      pdf_dict_del(ctx, object, PDF_NAME(AP));
-                                      pdf_annot_request_resynthesis(ctx, widget);
-                                      pdf_update_annot(ctx, widget);
-                                    })
-                                  : Masking::noValue;
+      const Masking masking = maskPasswordAppearance(ctx, widget, maskOffsets);
       if (masking == Masking::failed) allBuilt = false;
       if (masking == Masking::noValue) {
         const bool build = appearanceToBuild(ctx, object, type);
@@ -458,6 +463,17 @@ bool updateWidgetAppearances(fz_context* ctx, pdf_page* page) {
   fz_try(ctx) { pdf_update_page(ctx, page); }
   fz_catch(ctx) {}
   return allBuilt;
+}
+
+void maskPasswordFields(fz_context* ctx, pdf_page* page) {
+  std::vector<size_t> maskOffsets;
+  pdf_annot* widget = nullptr;
+  fz_try(ctx) { widget = pdf_first_widget(ctx, page); }
+  fz_catch(ctx) { return; }
+  for (; widget; widget = pdf_next_widget(ctx, widget)) {
+    fz_try(ctx) { maskPasswordAppearance(ctx, widget, maskOffsets); }
+    fz_catch(ctx) {}
+  }
 }
 
 bool isPasswordField(fz_context* ctx, pdf_obj* field) {

@@ -42,6 +42,13 @@ struct AppearanceBuild {
 // built. Caller holds the file's lock.
 bool buildMissingWidgetAppearances(fz_context* ctx, PdfFile& file, AppearanceBuild& build, int pages);
 
+// Gives the page's password fields appearances of their values masked, as
+// updateWidgetAppearances does, leaving every other widget as it is:
+// every picture of a page is drawn after it, also of a page that pass did
+// not reach yet, or of a file opened only for its pictures. Caller holds
+// the file's lock; never throws.
+void maskPasswordFields(fz_context* ctx, pdf_page* page);
+
 // Whether the widget or field belongs to a text field flagged as a
 // password field: its value is shown masked, never copied, and never
 // written to a file. Throws MuPDF's errors.

@@ -1,5 +1,7 @@
 #include "engine_harness.h"
 
+#include <mupdf/fitz.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -239,6 +241,32 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+Png readPng(const std::filesystem::path& file) {
+  Png png;
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  fz_image* image = nullptr;
+  fz_pixmap* pixmap = nullptr;
+  fz_try(ctx) {
+    image = fz_new_image_from_file(ctx, file.c_str());
+    pixmap = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+    if (pixmap->n == 3) {
+      png.width = pixmap->w;
+      png.height = pixmap->h;
+      for (int y = 0; y < pixmap->h; ++y) {
+        const uint8_t* row = pixmap->samples + static_cast<size_t>(y) * pixmap->stride;
+        png.rgb.insert(png.rgb.end(), row, row + pixmap->w * 3);
+      }
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_image(ctx, image);
+  }
+  fz_catch(ctx) {}
+  fz_drop_context(ctx);
+  return png;
 }
 
 }  // namespace zelk::testing

@@ -119,6 +119,13 @@ inline double pageY(double points) { return 3 + (792 - points) * 4 / 3; }
 inline double drawnX(double x) { return (x - 5) * 3 / 4; }
 inline double drawnY(double y) { return (y - 3) * 3 / 4; }
 
+// A PNG file's pixels as R, G, B rows; empty when it cannot be read.
+struct Png {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+Png readPng(const std::filesystem::path& file);
+
 // A fresh folder under the system's temporary folder, removed at the end.
 class TempFolder {
  public:

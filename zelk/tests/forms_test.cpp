@@ -279,6 +279,44 @@ class FormAppearances : public ::testing::Test {
   // box's rows.
   static constexpr Box kAlice{72, 90, 272, 120}, kBob{72, 150, 272, 180};
   static constexpr Box kFirstRow{74, 214, 270, 230}, kSecondRow{74, 236, 270, 250};
+
+  // A password field ("secret", in kAlice's box) whose value the file
+  // carries, with an appearance that shows it, over a plain field of eight
+  // stars (in kBob's box).
+  static void writePasswordForm(const std::filesystem::path& file) {
+    TestPdfOptions options;
+    options.catalogEntries =
+        "/AcroForm << /Fields [5 0 R 6 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
+    const std::string widget = "/Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) /FT /Tx ";
+    options.extraObjects = {
+        "<< " + widget + "/Ff 8192 /T (secret) /V (Opened42) /Rect [72 672 272 702] /AP << /N 7 0 R >> >>",
+        "<< " + widget + "/T (stars) /V (********) /Rect [72 612 272 642] >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 200 30] /Resources << /Font << /Helv << /Type /Font /Subtype "
+        "/Type1 /BaseFont /Helvetica >> >> >> /Length 48 >>\nstream\nBT /Helv 18 Tf 2 8 Td (Opened42) Tj ET          "
+        "\nendstream",
+    };
+    TestPage page;
+    page.annots = {"5 0 R", "6 0 R"};
+    writeTestPdf(file, {page}, options);
+  }
+
+  // Types `text` over the password field: a click gives it the focus, and
+  // all its text is selected first.
+  static void typeOverSecret(HostConnection& connection, const std::string& text) {
+    const auto send = [&](Json message) {
+      message.update({{"timeStamp", 1e9}, {"modifiers", 0}});
+      connection.send(message);
+    };
+    for (int type : {0, 1}) {
+      send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"button", 0}, {"positionX", pageX(100)},
+            {"positionY", pageY(792 - 105)}, {"movementX", 0}, {"movementY", 0}, {"clickCount", 1}});
+    }
+    connection.send({{"_name", "selectAll"}});
+    for (char c : text) {
+      send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 9}, {"keyCode", 0}, {"character", std::string(1, c)}});
+    }
+  }
 };
 
 // Pixels of a frame in a box of points, counted by `counts`.
@@ -395,22 +433,7 @@ TEST_F(FormAppearances, TheFilesOwnAppearancesStayAndWhatIsLeftUnbuiltStaysAsked
 // file, while the session keeps it.
 TEST_F(FormAppearances, APasswordFieldIsMaskedNotCopiedAndNotSaved) {
   TempFolder temp;
-  TestPdfOptions options;
-  options.catalogEntries =
-      "/AcroForm << /Fields [5 0 R 6 0 R] /DA (/Helv 0 Tf 0 g) "
-      "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
-  const std::string widget = "/Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) /FT /Tx ";
-  options.extraObjects = {
-      // The file itself carries a value, with an appearance that shows it.
-      "<< " + widget + "/Ff 8192 /T (secret) /V (Opened42) /Rect [72 672 272 702] /AP << /N 7 0 R >> >>",
-      "<< " + widget + "/T (stars) /V (********) /Rect [72 612 272 642] >>",
-      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 30] /Resources << /Font << /Helv << /Type /Font /Subtype "
-      "/Type1 /BaseFont /Helvetica >> >> >> /Length 48 >>\nstream\nBT /Helv 18 Tf 2 8 Td (Opened42) Tj ET          "
-      "\nendstream",
-  };
-  TestPage page;
-  page.annots = {"5 0 R", "6 0 R"};
-  writeTestPdf(temp / "form.pdf", {page}, options);
+  writePasswordForm(temp / "form.pdf");
 
   HostConnection connection;
   FramePtr frame = firstFrame(connection, temp / "form.pdf");
@@ -419,20 +442,12 @@ TEST_F(FormAppearances, APasswordFieldIsMaskedNotCopiedAndNotSaved) {
   EXPECT_GT(stars, 40);
   EXPECT_EQ(framePixels(frame.get(), kAlice, isDark), stars);
 
-  // Typed over: the field takes the focus and all its text.
+  typeOverSecret(connection, "Typed7");
   const auto send = [&](Json message) {
     message.update({{"timeStamp", 1e9}, {"modifiers", 0}});
     connection.send(message);
   };
-  const double x = pageX(100), y = pageY(792 - 105);
-  for (int type : {0, 1}) {
-    send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"button", 0}, {"positionX", x},
-          {"positionY", y}, {"movementX", 0}, {"movementY", 0}, {"clickCount", 1}});
-  }
-  connection.send({{"_name", "selectAll"}});
-  for (char c : std::string("Typed7")) {
-    send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 9}, {"keyCode", 0}, {"character", std::string(1, c)}});
-  }
+  const double y = pageY(792 - 105);
   for (const char* name : {"/Form.Copy", "/Form.Cut"}) {
     const Json reply = connection.waitForReply(connection.post({{"_name", name}}));
     EXPECT_EQ(reply.value("_success", true), false) << name;
@@ -478,6 +493,51 @@ TEST_F(FormAppearances, APasswordFieldIsMaskedNotCopiedAndNotSaved) {
   EXPECT_GT(framePixels(frame.get(), kAlice, isDark), stars * 6 / 8);
   EXPECT_LT(framePixels(frame.get(), kAlice, isDark), stars);
 
+  const int64_t close = connection.post({{"_name", "/Close"}});
+  connection.waitForReply(close);
+}
+
+// Every picture of the page masks a password field as the page does: the
+// thumbnail of the page being edited, while the field is typed in and
+// after, and of the file itself, whose own appearance shows its value,
+// draw the value as the page draws a plain field of as many stars.
+TEST_F(FormAppearances, APasswordFieldIsMaskedInThePagesThumbnails) {
+  TempFolder temp;
+  const auto form = temp / "form.pdf";
+  writePasswordForm(form);
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, form));
+  typeOverSecret(connection, "Typed789");
+  const struct {
+    std::string name;
+    std::string url;
+    bool focused;
+  } cases[] = {{"being typed in", "", true}, {"typed in", "", false}, {"the file", form.string(), false}};
+  int stars = -1;
+  for (const auto& c : cases) {
+    if (!c.focused) connection.send({{"_name", "/Form.KillFocus"}});
+    // A point a pixel: both boxes fall on whole pixels alike.
+    const auto output = temp / "thumbnail.png";
+    const Json reply = connection.waitForReply(
+        connection.post({{"_name", "/Thumb.Load"}, {"url", c.url}, {"password", ""}, {"pageIndex", 0}, {"width", 612},
+                         {"height", 792}, {"isDark", false}, {"output", output.string()}}));
+    ASSERT_EQ(reply.value("_success", false), true) << reply;
+    const Png png = readPng(output);
+    ASSERT_EQ(png.width, 612);
+    const auto ink = [&](Box box) {
+      int count = 0;
+      for (int y = static_cast<int>(box.top); y < static_cast<int>(box.bottom); ++y) {
+        for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x) {
+          count += isDark(&png.rgb[(static_cast<size_t>(y) * png.width + x) * 3]);
+        }
+      }
+      return count;
+    };
+    // The plain field draws in the file only once this program built its appearance.
+    if (stars < 0) stars = ink(kBob);
+    EXPECT_GT(stars, 20);
+    EXPECT_EQ(ink(kAlice), stars) << c.name;
+  }
   const int64_t close = connection.post({{"_name", "/Close"}});
   connection.waitForReply(close);
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <mupdf/fitz.h>
 
 #include <thread>
 #include <vector>
@@ -9,38 +8,6 @@
 
 namespace zelk::testing {
 namespace {
-
-// A PNG file's pixels as R, G, B rows; empty when it cannot be read.
-struct Png {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-Png readPng(const std::filesystem::path& file) {
-  Png png;
-  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-  fz_image* image = nullptr;
-  fz_pixmap* pixmap = nullptr;
-  fz_try(ctx) {
-    image = fz_new_image_from_file(ctx, file.c_str());
-    pixmap = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-    if (pixmap->n == 3) {
-      png.width = pixmap->w;
-      png.height = pixmap->h;
-      for (int y = 0; y < pixmap->h; ++y) {
-        const uint8_t* row = pixmap->samples + static_cast<size_t>(y) * pixmap->stride;
-        png.rgb.insert(png.rgb.end(), row, row + pixmap->w * 3);
-      }
-    }
-  }
-  fz_always(ctx) {
-    fz_drop_pixmap(ctx, pixmap);
-    fz_drop_image(ctx, image);
-  }
-  fz_catch(ctx) {}
-  fz_drop_context(ctx);
-  return png;
-}
 
 class Thumbnail : public ::testing::Test {
  protected:

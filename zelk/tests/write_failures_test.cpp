@@ -4,15 +4,22 @@
 // last bytes a writer flushes while closing its file.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 
+#include "document_writer.h"
 #include "engine_harness.h"
 #include "object_stream_packing.h"
+#include "pdf_file.h"
 #include "temporary_file.h"
 #include "second_reader.h"
 #include "test_pdfs.h"
@@ -74,7 +81,12 @@ TEST(ObjectStreamPacking, AFileCutShortIsAFailure) {
   writePhotoFile(input, {}, {2.0, 2.0, 2.0});
   std::string error;
   const auto pack = [&](const fs::path& output) {
-    return packObjectStreams(input, "", output, [](int) { return false; }, error);
+    const int from = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open(output.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool packed = packObjectStreams(from, "", to, [](int) { return false; }, error);
+    ::close(from);
+    ::close(to);
+    return packed;
   };
   ASSERT_TRUE(pack(temp / "whole.pdf")) << error;
   for (const rlim_t limit : cuttingLimits(fs::file_size(temp / "whole.pdf"))) {
@@ -239,7 +251,7 @@ TEST(TemporaryFiles, WriteThroughTheirDescriptorAndReplaceOnlyWhileTheirNameHold
       if (swap != Swap::none) std::filesystem::remove(name);
       if (swap == Swap::link) std::filesystem::create_symlink(victim, name);
       if (swap == Swap::file) std::ofstream(name) << "planted";
-      std::ofstream(temporary.descriptorPath()) << "new";
+      ASSERT_TRUE(writeAll(temporary.descriptor(), "new", 3));
       replaced = temporary.replace(target);
       if (!replaced) EXPECT_EQ(errno, ELOOP);
     }
@@ -254,6 +266,57 @@ TEST(TemporaryFiles, WriteThroughTheirDescriptorAndReplaceOnlyWhileTheirNameHold
     // Nothing is left at the temporary name, the planted things included.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp / ""), {}), 2) << int(swap);
   }
+}
+
+// Saves and compression reach their files through descriptors alone: they
+// work where /proc is not mounted, as in some sandboxes. One thread gets a
+// mount namespace of its own with /proc hidden, and saves there.
+TEST(TemporaryFiles, SavesAndPackingNeedNoProcFileSystem) {
+  ZELK_SetTesting(1);
+  TempFolder temp;
+  std::vector<TestPage> pages(3);
+  for (TestPage& page : pages) page.content = "0 0 1 rg 10 10 50 50 re f";
+  writeTestPdf(temp / "original.pdf", pages);
+  bool hidden = false;
+  std::vector<std::string> faults;
+  std::thread([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      return;
+    }
+    hidden = !fs::exists("/proc/self");
+    if (!hidden) return;
+    OpenError error;
+    const auto file = PdfFile::open((temp / "original.pdf").string(), error);
+    if (!file) return faults.push_back("the original does not open: " + error.text);
+    auto lock = file->lock();
+    const struct {
+      std::string target;
+      std::optional<std::string> newPassword;
+    } saves[] = {{"incremental.pdf", std::nullopt}, {"protected.pdf", "s3cret"}};
+    for (const auto& save : saves) {
+      WriteRequest request;
+      request.target = (temp / save.target).string();
+      request.newPassword = save.newPassword;
+      request.modDate = saveDate(true);
+      const WriteOutcome outcome = writeDocument(*file, request);
+      if (!outcome.ok()) faults.push_back(save.target + ": " + outcome.error);
+    }
+    TemporaryFile original(temp / "packed.pdf"), packed(temp / "packed.pdf");
+    std::string packing;
+    if (!original.copyFrom((temp / "original.pdf").string()) ||
+        !packObjectStreams(original.descriptor(), "", packed.descriptor(), [](int) { return false; }, packing)) {
+      return faults.push_back("packing: " + packing);
+    }
+    if (const std::string fault = writtenFileFault(packed.descriptor(), 3, ""); !fault.empty()) faults.push_back(fault);
+    if (!packed.replace(temp / "packed.pdf")) faults.push_back(std::string("packed: ") + std::strerror(errno));
+  }).join();
+  if (!hidden) GTEST_SKIP() << "/proc cannot be hidden here (no mount namespace)";
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  for (const char* name : {"incremental.pdf", "packed.pdf"}) {
+    EXPECT_EQ(second_reader::qpdfProblems((temp / name).string()), "") << name;
+  }
+  EXPECT_EQ(second_reader::qpdfProblems((temp / "protected.pdf").string(), "s3cret"), "");
 }
 
 }  // namespace

@@ -82,12 +82,28 @@ std::string withFromParameter(std::string_view address) {
 
 // Whether a mailto parameter asks the mail program to take in a local file:
 // some programs attach or insert the file named, whatever the user meant to
-// send. Its name is compared decoded and in lower case.
+// send. Its name is compared as a mail program may read it: decoded (again
+// while that changes it), in lower case, without what is left of an ampersand
+// a web page wrote as an HTML entity ("&amp;attach" splits into "amp;attach").
 bool mailtoParameterTakesAFile(std::string_view parameter) {
-  const auto name = percentDecode(parameter.substr(0, parameter.find('=')));
-  if (!name) return true;  // a name that cannot be read is not passed on either
-  const std::string lower = lowerCase(trim(*name));
-  return lower.starts_with("attach") || lower == "insert";
+  std::string name(parameter.substr(0, parameter.find('=')));
+  for (;;) {
+    const auto decoded = percentDecode(name);
+    if (!decoded) return true;  // a name that cannot be read is not passed on either
+    std::string next = lowerCase(trim(*decoded));
+    for (bool stripped = true; stripped;) {
+      stripped = false;
+      for (const std::string_view entity : {"amp;", "#38;", "#x26;"}) {
+        if (next.starts_with(entity)) {
+          next.erase(0, entity.size());
+          stripped = true;
+        }
+      }
+    }
+    if (next == name) break;
+    name = std::move(next);
+  }
+  return name.starts_with("attach") || name == "insert";
 }
 
 // A mailto address without the parameters that would take in local files.

@@ -1,9 +1,7 @@
 #include "base/src/path_util.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <signal.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -81,13 +79,6 @@ void removeEndedRunsPictures(const fs::path& base) {
     std::error_code ignored;
     fs::remove_all(entry.path(), ignored);
   }
-}
-
-// Whether the files of `folder` are held in memory, not on a disk.
-bool heldInMemory(const fs::path& folder) {
-  struct statfs facts {};
-  if (::statfs(folder.c_str(), &facts) != 0) return false;
-  return facts.f_type == TMPFS_MAGIC || facts.f_type == RAMFS_MAGIC;
 }
 
 // A name in `folder` reserved by an empty file created exclusively.

@@ -11,8 +11,10 @@ namespace folivra::testing {
 // A new empty folder for one test, removed with everything in it afterwards.
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "folivra-test-XXXXXX").string();
+  // In the system's temporary folder, or in `parent`: the build folder is
+  // on a disk where the temporary folder may be held in memory.
+  explicit ScratchFolder(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / "folivra-test-XXXXXX").string();
     path_ = mkdtemp(pattern.data()) ? pattern : std::string();
   }
   ~ScratchFolder() {

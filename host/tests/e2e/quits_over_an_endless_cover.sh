@@ -2,7 +2,8 @@
 # Runs the program with the real application library, headless, over a
 # history of a sample document and a page of 3 KB that asks for 10^12
 # rectangles (form XObjects nested twelve deep, each drawing the next ten
-# times). The start removes the page pictures of a run that is over. Once
+# times), run from the page's contents ("forms") or from the procedure of a
+# Type 3 glyph the page shows ("type3-glyph"). The start removes the page pictures of a run that is over. Once
 # the sample's cover is a picture in the run's pictures folder and the
 # thumbnail worker has the endless file open, one SIGTERM ends the program
 # with 0, and the run's pictures are gone. The limits below only end a
@@ -11,29 +12,40 @@ set -u
 program=$1
 application=$2
 sample=$3
+endless=$4
 folder=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$folder"' EXIT
-mkdir -p "$folder/data" "$folder/config/Folivra" "$folder/run"
-chmod 700 "$folder/run"
+mkdir -p "$folder/data" "$folder/config/Folivra" "$folder/run" "$folder/home" "$folder/tmp"
+chmod 700 "$folder/run" "$folder/tmp"
 cp "$program" "$folder/Folivra"
 cp "$application" "$folder/data/app.so"
-export XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/run" XDG_CACHE_HOME="$folder/cache"
+# Every place the program keeps something is this run's own: nothing an
+# earlier test or run left (a history, settings, pictures) reaches it.
+export HOME="$folder/home" TMPDIR="$folder/tmp" XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/run"
+export XDG_CACHE_HOME="$folder/cache" XDG_DATA_HOME="$folder/home/data" XDG_STATE_HOME="$folder/home/state"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$folder/no-bus"
 fail() { echo "$1"; cat "$folder/log"; exit 1; }
 
-python3 - "$folder/endless.pdf" <<'PY'
+python3 - "$folder/endless.pdf" "$endless" <<'PY'
 import sys
 levels = 12
 names = " ".join(f"/F{i} {5 + i} 0 R" for i in range(levels))
+glyph = sys.argv[2] == "type3-glyph"
 def stream(dictionary, body):
     return f"<< {dictionary} /Length {len(body)} >>\nstream\n{body}\nendstream"
+resources = f"/Font << /T3 {5 + levels} 0 R >>" if glyph else f"/XObject << {names} >>"
 objects = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-           f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << {names} >> >> >>",
-           stream("", " ".join(["/F0 Do"] * 10))]
+           f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << {resources} >> >>",
+           stream("", "BT /T3 100 Tf 10 10 Td (A) Tj ET" if glyph else " ".join(["/F0 Do"] * 10))]
 for i in range(levels):
     body = " ".join([f"/F{i + 1} Do"] * 10) if i + 1 < levels else "0 0 1 1 re f"
     objects.append(stream(f"/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << {names} >> >>", body))
+if glyph:
+    objects.append("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                   f"/CharProcs << /a {6 + levels} 0 R >> /Encoding << /Differences [65 /a] >> "
+                   f"/FirstChar 65 /LastChar 65 /Widths [1000] /Resources << /XObject << {names} >> >> >>")
+    objects.append(stream("", "1000 0 0 0 1000 1000 d1 " + " ".join(["/F0 Do"] * 10)))
 pdf, offsets = "%PDF-1.7\n", []
 for number, body in enumerate(objects, 1):
     offsets.append(len(pdf))
