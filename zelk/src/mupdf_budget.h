@@ -47,7 +47,9 @@ struct MuPdfBudget {
   // One piece of work on the calling thread, while the object lives: what
   // it adds to MuPDF's memory is bounded by kOperationBytes, and it knows
   // whether an allocation was refused meanwhile, even one MuPDF caught
-  // itself and answered with less (a page without its links, say).
+  // itself and answered with less (a page without its links, say). Once
+  // refused, it gets no further large block: MuPDF gives up the rest of
+  // such work at once instead of filling what it freed again and again.
   // Operations may nest: an inner one shares the outer one's bound, and
   // its refusals count for the outer one too.
   class Operation {
