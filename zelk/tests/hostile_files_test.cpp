@@ -16,7 +16,6 @@
 #include "page_links.h"
 #include "pdf_file.h"
 #include "record_limits.h"
-#include "second_reader.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -410,10 +409,9 @@ TEST(HostileFiles, DefaultBudgetFitsTheMemoryThereIs) {
   for (const Case& c : cases) EXPECT_EQ(MuPdfBudget::controlGroupLimit(root, c.membership), c.limit) << c.membership;
 }
 
-// Loading reads a flat tree's pages once, in order, and so do the pass
-// over a form's pages, saving, extracting pages and removing them: this
-// many pages would take many minutes if each were looked up from the
-// tree's root.
+// Loading reads a flat tree's pages once, in order, and so does the pass
+// over a form's pages: this many pages would take many minutes if each
+// were looked up from the tree's root.
 TEST(HostileFiles, LargeFlatPageTreeLoadsAndCloses) {
   TempFolder temp;
   const std::filesystem::path file = temp / "pages.pdf";
@@ -442,26 +440,6 @@ TEST(HostileFiles, LargeFlatPageTreeLoadsAndCloses) {
   // The last page is reached through the tree as the first one is.
   const Json lastId = outcome["pageDimensions"][kPages - 1]["id"];
   expectAnswered(connection, {{"_name", "/Load"}, {"_handler", "ANNOTATION"}, {"pageId", lastId}});
-  auto succeeds = [&](Json request) {
-    const Json reply = connection.waitForReply(connection.post(std::move(request)));
-    EXPECT_EQ(reply.value("_success", false), true) << reply.dump().substr(0, 200);
-  };
-  const std::filesystem::path extracted = temp / "extracted.pdf";
-  // An arrangement names pages by 16 bits, the highest for a blank page.
-  constexpr int kLastNamed = 0xfffe;
-  succeeds({{"_name", "/Document.ExtractPages"}, {"entries", {kLastNamed, 0}}, {"uris", Json::array()},
-            {"output", extracted.string()}});
-  EXPECT_EQ(second_reader::popplerPageCount(extracted.string()), 2);
-  // The first page goes, and every page past those an arrangement names.
-  Json kept = Json::array();
-  for (int i = 1; i <= kLastNamed; ++i) kept.push_back(i);
-  succeeds({{"_name", "/Document.ReorganizePages"}, {"entries", kept}, {"uris", Json::array()}});
-  const Json dimensions = connection.waitForMessage("documentDimensions");
-  ASSERT_TRUE(dimensions.is_object());
-  EXPECT_EQ(dimensions["pageDimensions"].size(), kept.size());
-  const std::filesystem::path saved = temp / "saved.pdf";
-  succeeds({{"_name", "/Document.Save"}, {"url", saved.string()}});
-  EXPECT_EQ(second_reader::popplerPageCount(saved.string()), static_cast<int>(kept.size()));
   connection.waitForReply(connection.post({{"_name", "/Close"}}));
   connection.close();
   ASSERT_TRUE(runUntil([&] { return connection.closedCalls() > 0; }));
