@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -66,13 +67,13 @@ void makeAnnotationsIndirect(fz_context* ctx, pdf_document* doc, pdf_obj* page) 
   fz_catch(ctx) { pdf_drop_obj(ctx, added); }
 }
 
-// A text string as a record shows it, read no further than its bound.
-std::string boundedTextOf(fz_context* ctx, pdf_obj* value) {
+// A text string as a record shows it: whole while `room` holds it.
+std::string shownTextOf(fz_context* ctx, pdf_obj* value, size_t& room) {
   if (!pdf_is_string(ctx, value)) return {};
   const char* text = nullptr;
   fz_try(ctx) { text = pdf_to_text_string(ctx, value); }
   fz_catch(ctx) { text = nullptr; }
-  return boundedRecordText(text);
+  return recordText(text, room);
 }
 
 std::string textOf(fz_context* ctx, pdf_obj* value) {
@@ -187,7 +188,9 @@ void readFreeTextStyle(fz_context* ctx, pdf_obj* annot, Json& record) {
   }
 }
 
-std::optional<Json> readRecord(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const PageSpace& space) {
+// `textRoom`: the bytes of the record's texts that may be carried whole.
+std::optional<Json> readRecord(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const PageSpace& space,
+                               size_t textRoom = SIZE_MAX) {
   const char* subtype = pdf_to_name(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)));
   const std::string type = subtype ? subtype : "";
   if (!isAnnotationKind(type)) return std::nullopt;
@@ -204,16 +207,12 @@ std::optional<Json> readRecord(fz_context* ctx, pdf_document* doc, pdf_obj* anno
   if (auto colour = colourOf(ctx, annot)) record["C"] = *colour;
   const double thickness = thicknessOf(ctx, annot);
   record["@thickness"] = thickness;
-  // Plain texts are cut to a record's bound; the rich text is kept whole,
-  // since a cut would break its markup: the reply's budget bounds it.
-  if (pdf_obj* t = pdf_dict_get(ctx, annot, PDF_NAME(T)); pdf_is_string(ctx, t)) {
-    record["T"] = boundedTextOf(ctx, t);
-  }
-  if (pdf_obj* m = pdf_dict_get(ctx, annot, PDF_NAME(M)); pdf_is_string(ctx, m)) {
-    record["M"] = boundedTextOf(ctx, m);
-  }
-  if (pdf_obj* c = pdf_dict_get(ctx, annot, PDF_NAME(Contents)); pdf_is_string(ctx, c)) {
-    record["Contents"] = boundedTextOf(ctx, c);
+  // Plain texts past the room are cut; the rich text is kept whole, since a
+  // cut would break its markup: the reply's budget bounds it.
+  for (const char* key : {"T", "M", "Contents"}) {
+    if (pdf_obj* text = pdf_dict_gets(ctx, annot, key); pdf_is_string(ctx, text)) {
+      record[key] = shownTextOf(ctx, text, textRoom);
+    }
   }
 
   if (isMarkup(type)) {
@@ -814,6 +813,8 @@ Plan makePlan(fz_context* ctx, pdf_document* doc, const std::string& type, const
   for (const char* key : {"T", "M", "Contents", "DS", "RC"}) {
     auto text = textField(props, key);
     if (!text) continue;
+    // A record given back with a text cut for its reply keeps the whole text.
+    if (current.is_object() && isCutFormOf(*text, current.value(key, ""))) continue;
     const bool style = type == "FreeText" && (key == std::string_view("DS") || key == std::string_view("RC"));
     // Other readers get web colours and one size; the application gets
     // back the text it wrote.
@@ -1161,7 +1162,7 @@ std::vector<AnnotationRecord> readAnnotations(PdfFile& file, int pageIndex) {
     pdf_obj* item = pdf_array_get(ctx, annots, i);
     const int object = pdf_to_num(ctx, item);
     if (object <= 0 || !seen.insert(object).second) continue;
-    auto record = readRecord(ctx, doc, item, space);
+    auto record = readRecord(ctx, doc, item, space, texts.left());
     if (!record) continue;
     if (!texts.take(record->dump(-1, ' ', false, Json::error_handler_t::replace).size())) break;
     records.push_back({object, std::move(*record)});

@@ -2,8 +2,19 @@
 
 #include "engine_log.h"
 #include "guarded.h"
+#include "mupdf_budget.h"
 
 namespace zelk {
+namespace {
+
+// The request the calling thread is handling, and its piece of MuPDF work.
+struct Handling {
+  const Message* request = nullptr;
+  const MuPdfBudget::Operation* operation = nullptr;
+};
+thread_local Handling handling;
+
+}  // namespace
 
 Connection::Connection(ZELKCallbacks* callbacks) : link_(std::make_shared<HostLink>(callbacks)) {}
 
@@ -24,8 +35,20 @@ void Connection::dispatch(const std::string& bytes) {
     answerClose(*message);
     return;
   }
+  const MuPdfBudget::Operation operation;
+  handling = {&*message, &operation};
   // A request that breaks on the way fails alone; the connection goes on.
   if (!runGuarded("handling a message", [&] { handle(*message); })) fail(*message, kFailed, "the request failed");
+  handling = {};
+}
+
+void Connection::emit(const Json& message) {
+  if (handling.request && handling.operation->refused() && message.value("_success", false) &&
+      message.value("_name", "") == "RE:" + handling.request->name) {
+    link_->message(encode(failureReply(*handling.request, kFailed, "there is not enough memory for this document")));
+    return;
+  }
+  link_->message(encode(message));
 }
 
 void Connection::answerClose(const Message& request) {

@@ -45,7 +45,10 @@ class Connection {
   // Message thread: drop the document and caches.
   virtual void releaseResources() {}
 
-  void emit(const Json& message) { link_->message(encode(message)); }
+  // A success reply to the request being handled goes out as a failure
+  // when MuPDF was refused memory meanwhile: what it answered with may
+  // lack what it could not hold.
+  void emit(const Json& message);
   void reply(const Message& request, Json fields = Json::object()) {
     emit(successReply(request, std::move(fields)));
   }

@@ -106,9 +106,16 @@ bool DocumentConnection::commitPendingEdits() {
     // Edited text blocks not yet in their pages' content go in first: a
     // written file must not silently lack them.
     auto lock = file_->lock();
-    for (int i = 0; i < static_cast<int>(pageIds_.size()); ++i) {
-      if (hasUnwrittenParagraphs(i) && !writeParagraphs(i)) return false;
+    // Through the page map: one pass over the page tree, where looking each
+    // page up from the tree's root takes quadratic time on a large flat one.
+    // Writing a page's content leaves the tree as it is.
+    file_->holdPageMap();
+    bool written = true;
+    for (int i = 0; written && i < static_cast<int>(pageIds_.size()); ++i) {
+      written = !hasUnwrittenParagraphs(i) || writeParagraphs(i);
     }
+    file_->releasePageMap();
+    if (!written) return false;
   }
   for (const auto& step : commitSteps_) step();
   if (forms_) forms_->commitFocused();

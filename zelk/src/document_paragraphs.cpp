@@ -399,9 +399,8 @@ bool DocumentConnection::hasUnwrittenParagraphs(std::optional<int> pageIndex) {
   fz_context* ctx = threadContext();
   const int pages = static_cast<int>(pageIds_.size());
   for (int i = pageIndex.value_or(0); i < (pageIndex ? *pageIndex + 1 : pages); ++i) {
-    pdf_obj* pageObject = nullptr;
-    PageSpace space;
-    if (!pageAt(ctx, file_->document(), i, pageObject, space)) continue;
+    pdf_obj* pageObject = file_->pageObject(i);
+    if (!pageObject) continue;
     // Pages never read hold no edits.
     PageContent* content = content_->known(pdf_to_num(ctx, pageObject));
     if (!content) continue;

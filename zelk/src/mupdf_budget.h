@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include <mupdf/fitz.h>
 
@@ -37,9 +41,21 @@ void startAllocationWatch(AllocationWatch& watch, const fz_cookie* cookie);
 void endAllocationWatch(fz_context* ctx, AllocationWatch& watch);
 
 struct MuPdfBudget {
-  // A quarter of the machine's memory, within 1 to 4 GiB: far more than
-  // any real document needs at once, and never most of the machine.
+  // What one piece of work may add to what MuPDF holds: one request or
+  // one drawing alone never takes the whole budget (a page nesting its
+  // graphics states millions deep, say).
+  static constexpr size_t kOperationBytes = size_t{384} << 20;
+
+  // A quarter of the memory the process may use (the machine's, or its
+  // control group's limit when that is lower), within 1 to 4 GiB and never
+  // more than half of that memory: far more than any real document needs
+  // at once, and never most of what there is.
   static size_t defaultLimit();
+  static size_t defaultLimitFor(size_t memory);
+  // The lowest memory.max from the process's control group up to the root
+  // of the unified hierarchy mounted at `root`, given the text of
+  // /proc/self/cgroup; none when nothing limits it.
+  static std::optional<size_t> controlGroupLimit(const std::filesystem::path& root, std::string_view membership);
 
   // What MuPDF may hold at once. Lowering it below what is held only
   // refuses new allocations until enough is freed.
@@ -49,6 +65,33 @@ struct MuPdfBudget {
   static size_t inUse();
   static size_t peak();
   static void resetPeak();
+
+  // One piece of work on the calling thread, while the object lives: what
+  // it adds to MuPDF's memory is bounded by kOperationBytes, and it knows
+  // whether an allocation was refused meanwhile, even one MuPDF caught
+  // itself and answered with less (a page without its links, say). Once
+  // refused, it gets no further large block: MuPDF gives up the rest of
+  // such work at once instead of filling what it freed again and again.
+  // Operations may nest: an inner one shares the outer one's bound, and
+  // its refusals count for the outer one too.
+  class Operation {
+   public:
+    Operation();
+    ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    // Whether MuPDF was refused memory it did not get in the end (a
+    // refusal that emptying its store made good does not count). On the
+    // operation's thread, while no inner one is open.
+    bool refused() const;
+
+   private:
+    Operation* outer_;
+    size_t outerRefusals_;
+  };
+  // MuPDF threw an error on the calling thread (its error callback).
+  static void errorThrown();
 };
 
 }  // namespace zelk

@@ -28,7 +28,8 @@ fz_context* processContext() {
       fz_catch(ctx) {}
       // Warnings about repaired files are expected, not worth the noise.
       fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
-      fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+      // An error thrown on a refused allocation tells it was not made good.
+      fz_set_error_callback(ctx, [](void*, const char*) { MuPdfBudget::errorThrown(); }, nullptr);
     }
     return ctx;
   }();

@@ -4,6 +4,7 @@
 #include <mupdf/pdf.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -48,7 +49,8 @@ Json readLevel(fz_context* ctx, pdf_document* doc, pdf_obj* first, int depth, Re
     }
     fz_catch(ctx) { ok = false; }
     if (!ok || !pdf_is_dict(ctx, item) || (number > 0 && !budget.seen.insert(number).second)) break;
-    std::string shownTitle = boundedRecordText(title);
+    size_t room = budget.titles.left();
+    std::string shownTitle = recordText(title, room);
     if (!budget.titles.take(shownTitle.size())) break;
     --budget.items;
     Json entry = {{"title", std::move(shownTitle)}};
@@ -65,6 +67,37 @@ Json readLevel(fz_context* ctx, pdf_document* doc, pdf_obj* first, int depth, Re
   return entries;
 }
 
+// The whole titles of the outline's entries that a reply may have cut, by
+// their cut form.
+using CutTitles = std::map<std::string, std::string, std::less<>>;
+
+void collectCutTitles(fz_context* ctx, pdf_obj* first, int depth, std::set<int>& seen, std::set<pdf_obj*>& titles,
+                      CutTitles& cut) {
+  for (pdf_obj* item = first; item && depth < kMaxDepth && seen.size() < kMaxItems;) {
+    const int number = pdf_to_num(ctx, item);
+    if (!pdf_is_dict(ctx, item) || (number > 0 && !seen.insert(number).second)) break;
+    // Many entries may share one title: it is looked at once.
+    pdf_obj* title = pdf_resolve_indirect(ctx, pdf_dict_get(ctx, item, PDF_NAME(Title)));
+    if (pdf_is_string(ctx, title) && pdf_to_str_len(ctx, title) > kMaxRecordTextBytes && titles.insert(title).second) {
+      const std::string whole = pdf_to_text_string(ctx, title);
+      cut.emplace(boundedRecordText(whole), whole);
+    }
+    collectCutTitles(ctx, pdf_dict_get(ctx, item, PDF_NAME(First)), depth + 1, seen, titles, cut);
+    item = pdf_dict_get(ctx, item, PDF_NAME(Next));
+  }
+}
+
+CutTitles cutTitles(fz_context* ctx, pdf_document* doc) {
+  CutTitles cut;
+  std::set<int> seen;
+  std::set<pdf_obj*> titles;
+  fz_try(ctx) {
+    collectCutTitles(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Outlines/First"), 0, seen, titles, cut);
+  }
+  fz_catch(ctx) {}
+  return cut;
+}
+
 // An entry checked and converted before MuPDF's error handling starts, so
 // that nothing it may jump over needs freeing.
 struct Entry {
@@ -74,8 +107,10 @@ struct Entry {
   std::vector<Entry> children;
 };
 
-bool parseLevel(const Json& list, int depth, int pageCount, size_t& items, std::vector<Entry>& out,
-                std::string& error) {
+// A title that is the cut form of one the outline holds stands for the
+// whole one: only titles the user changed replace what the file has.
+bool parseLevel(const Json& list, int depth, int pageCount, const CutTitles& cut, size_t& items,
+                std::vector<Entry>& out, std::string& error) {
   if (!list.is_array()) return error = "an outline level must be a list", false;
   if (depth >= kMaxDepth) return error = "the outline is too deep", false;
   for (const Json& item : list) {
@@ -85,6 +120,7 @@ bool parseLevel(const Json& list, int depth, int pageCount, size_t& items, std::
     if (auto title = item.find("title"); title != item.end()) {
       if (!title->is_string()) return error = "\"title\" must be a text", false;
       entry.title = title->get<std::string>();
+      if (auto whole = cut.find(entry.title); whole != cut.end()) entry.title = whole->second;
     }
     if (auto page = item.find("page"); page != item.end() && !page->is_null()) {
       if (!page->is_number_integer() || *page < 0 || *page >= pageCount) {
@@ -101,7 +137,7 @@ bool parseLevel(const Json& list, int depth, int pageCount, size_t& items, std::
       }
     }
     if (auto children = item.find("children"); children != item.end() && !children->is_null()) {
-      if (!parseLevel(*children, depth + 1, pageCount, items, entry.children, error)) return false;
+      if (!parseLevel(*children, depth + 1, pageCount, cut, items, entry.children, error)) return false;
     }
     out.push_back(std::move(entry));
   }
@@ -171,7 +207,7 @@ bool writeOutline(PdfFile& file, const Json& entries, std::string& error) {
   if (pageCount < 0) return error = "the page tree cannot be read", false;
   std::vector<Entry> tree;
   size_t items = kMaxItems;
-  if (!parseLevel(entries, 0, pageCount, items, tree, error)) return false;
+  if (!parseLevel(entries, 0, pageCount, cutTitles(ctx, doc), items, tree, error)) return false;
   pdf_obj* outlines = nullptr;
   fz_var(outlines);
   bool ok = true;

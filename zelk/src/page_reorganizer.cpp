@@ -91,12 +91,25 @@ void prepareForGraft(fz_context* ctx, pdf_obj* page) {
   }
 }
 
-// The new pages go after the old ones, which then go: MuPDF cannot insert
-// into a page tree it has emptied.
+// The page tree becomes its root holding `pages` in order, written at once:
+// inserting and deleting page by page would walk the tree for every page,
+// which takes quadratic time on a large flat tree. The pages carry what
+// they inherited (see prepareForGraft and the old pages' flattening), so
+// the nodes they leave take nothing with them.
 void replacePageTree(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& pages) {
-  const int old = pdf_count_pages(ctx, doc);
-  for (size_t i = 0; i < pages.size(); ++i) pdf_insert_page(ctx, doc, old + static_cast<int>(i), pages[i]);
-  pdf_delete_page_range(ctx, doc, 0, old);
+  pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+  if (!pdf_is_dict(ctx, root)) fz_throw(ctx, FZ_ERROR_GENERIC, "no page tree");
+  pdf_obj* kids = pdf_new_array(ctx, doc, static_cast<int>(pages.size()));
+  fz_try(ctx) {
+    for (pdf_obj* page : pages) {
+      pdf_array_push(ctx, kids, page);
+      pdf_dict_put(ctx, page, PDF_NAME(Parent), root);
+    }
+    pdf_dict_put(ctx, root, PDF_NAME(Kids), kids);
+    pdf_dict_put_int(ctx, root, PDF_NAME(Count), static_cast<int64_t>(pages.size()));
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, kids); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
 }  // namespace
@@ -188,13 +201,21 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
   bool changedTree = false;
   bool ok = true;
   fz_var(changedTree);
+  // The old pages through the page map: one pass over the tree.
+  file.holdPageMap();
+  const int count = realPageCount(doc);
+  old.objects.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
+    if (pdf_obj* page = file.pageObject(i)) old.objects.push_back(pdf_keep_obj(ctx, page));
+  }
+  file.releasePageMap();
+  const bool oldPagesRead = old.objects.size() == static_cast<size_t>(std::max(count, 0));
   fz_try(ctx) {
-    const int count = realPageCount(doc);
-    for (int i = 0; i < count; ++i) {
-      old.objects.push_back(pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, doc, i)));
+    if (!oldPagesRead) fz_throw(ctx, FZ_ERROR_GENERIC, "the page tree cannot be read");
+    for (size_t i = 0; i < old.objects.size(); ++i) {
       // A page may leave the node it inherited its boxes and resources from.
-      pdf_flatten_inheritable_page_items(ctx, old.objects.back());
-      rotations.push_back(rotationOf(ctx, old.objects.back()));
+      pdf_flatten_inheritable_page_items(ctx, old.objects[i]);
+      rotations.push_back(rotationOf(ctx, old.objects[i]));
     }
     placed.assign(old.objects.size(), false);
     made.objects.assign(plan.size(), nullptr);
@@ -250,7 +271,7 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
     }
     // The new page list stands even where a tie to a removed page could
     // not be cut: the file then keeps that page's objects, as before.
-    fz_try(ctx) { dropRemovedPageReferences(ctx, doc, removed); }
+    fz_try(ctx) { dropRemovedPageReferences(ctx, doc, made.objects, removed); }
     fz_catch(ctx) {}
     return keptFrom;
   }

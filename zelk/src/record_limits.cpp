@@ -1,5 +1,7 @@
 #include "record_limits.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace zelk {
@@ -15,9 +17,21 @@ std::string boundedRecordText(std::string_view text) {
   return cut;
 }
 
-std::string boundedRecordText(const char* text) {
+std::string recordText(const char* text, size_t& room) {
   if (!text) return {};
-  return boundedRecordText(std::string_view(text, strnlen(text, kMaxRecordTextBytes + 1)));
+  // Either bound decides: a text longer than both is cut whatever its length.
+  const size_t reach = std::max(room, kMaxRecordTextBytes);
+  const size_t length = strnlen(text, reach == SIZE_MAX ? reach : reach + 1);
+  if (length <= room) {
+    room -= length;
+    return std::string(text, length);
+  }
+  return boundedRecordText(std::string_view(text, length));
+}
+
+bool isCutFormOf(std::string_view given, std::string_view stored) {
+  return stored.size() > kMaxRecordTextBytes && given.size() <= kMaxRecordTextBytes && given != stored &&
+         given == boundedRecordText(stored);
 }
 
 }  // namespace zelk

@@ -6,26 +6,33 @@
 
 namespace zelk {
 
-// What one record read from a file, and one reply made of many, may carry.
-// A file can make one string the text of thousands of objects; without
-// these bounds each copy of it costs its full length.
+// What one reply of many records may carry. A file can make one string
+// the text of thousands of objects; without this bound each copy of it
+// costs its full length. A text is carried whole while the reply has room
+// for it, so that a long note or title the user edits keeps its end; past
+// that room a copy is cut.
 
 // The longest argument a program can be started with: a link address past
 // it cannot reach the desktop's opener, so it is no address at all.
 inline constexpr size_t kMaxAddressBytes = 128 * 1024 - 1;
-// Texts of a record (titles, notes, authors) longer than this are cut.
+// A text of a record the reply has no room for is cut to this.
 inline constexpr size_t kMaxRecordTextBytes = 64 * 1024;
-// A reply of many records takes no further record once its records' texts
-// reach this.
+// A reply of many records takes no further record once its records reach
+// this.
 inline constexpr size_t kMaxReplyTextBytes = 8u << 20;
 
 // `text` whole, or its first kMaxRecordTextBytes at most, cut between two
 // characters and ended by "…".
 std::string boundedRecordText(std::string_view text);
-// The same of a C string, read no further than the bound: a null one is "".
-std::string boundedRecordText(const char* text);
+// A C string (a null one is "") whole when `room` holds it, which it then
+// takes from `room`; otherwise cut as boundedRecordText does. Reads no
+// further than that needs.
+std::string recordText(const char* text, size_t& room);
+// Whether `given` is the cut form of the longer `stored`: a record that
+// carried it gives it back unchanged, and `stored` must then stay as it is.
+bool isCutFormOf(std::string_view given, std::string_view stored);
 
-// The text bytes one reply has left; its records draw on it in order.
+// The bytes one reply has left; its records draw on it in order.
 class ReplyTextBudget {
  public:
   // Takes `bytes`; false, and from then on always false, once the reply is
@@ -35,6 +42,8 @@ class ReplyTextBudget {
     left_ -= bytes;
     return true;
   }
+  // The room a record's whole texts may fill.
+  size_t left() const { return full_ ? 0 : left_; }
 
  private:
   size_t left_ = kMaxReplyTextBytes;

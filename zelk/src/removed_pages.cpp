@@ -17,10 +17,10 @@ constexpr int kMaxSweepDestinationHops = 8;
 
 class RemovedPageSweep {
  public:
-  RemovedPageSweep(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& removed) : ctx_(ctx), doc_(doc) {
-    for (int i = 0, count = pdf_count_pages(ctx, doc); i < count; ++i) {
-      tree_.insert(pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, i)));
-    }
+  RemovedPageSweep(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& pages,
+                   const std::vector<pdf_obj*>& removed)
+      : ctx_(ctx), doc_(doc), pages_(pages) {
+    for (pdf_obj* page : pages) tree_.insert(pdf_to_num(ctx, page));
     for (pdf_obj* page : removed) {
       if (tree_.count(pdf_to_num(ctx, page))) continue;  // still placed (a repeat)
       removedPages_.insert(pdf_to_num(ctx, page));
@@ -116,8 +116,8 @@ class RemovedPageSweep {
   }
 
   void sweepAnnotations() {
-    for (int i = 0, count = pdf_count_pages(ctx_, doc_); i < count; ++i) {
-      pdf_obj* annots = pdf_dict_get(ctx_, pdf_lookup_page_obj(ctx_, doc_, i), PDF_NAME(Annots));
+    for (pdf_obj* page : pages_) {
+      pdf_obj* annots = pdf_dict_get(ctx_, page, PDF_NAME(Annots));
       for (int k = 0; k < pdf_array_len(ctx_, annots); ++k) {
         pdf_obj* annot = pdf_array_get(ctx_, annots, k);
         if (!pdf_is_dict(ctx_, annot)) continue;
@@ -238,6 +238,7 @@ class RemovedPageSweep {
 
   fz_context* ctx_;
   pdf_document* doc_;
+  const std::vector<pdf_obj*>& pages_;
   std::set<int> tree_;            // object numbers of the pages in the tree
   std::set<int> removedPages_;    // of the pages just removed
   std::set<int> removedAnnots_;   // of their annotations
@@ -247,8 +248,9 @@ class RemovedPageSweep {
 
 }  // namespace
 
-void dropRemovedPageReferences(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& removed) {
-  RemovedPageSweep(ctx, doc, removed).run();
+void dropRemovedPageReferences(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& pages,
+                               const std::vector<pdf_obj*>& removed) {
+  RemovedPageSweep(ctx, doc, pages, removed).run();
 }
 
 }  // namespace zelk

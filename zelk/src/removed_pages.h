@@ -21,7 +21,9 @@ namespace zelk {
 //   from the calculation order;
 // - annotations of the remaining pages stop naming annotations of removed
 //   pages (/IRT, /Popup, /Parent) and removed pages (/P).
-// Throws MuPDF errors; what was cut until then stays cut.
-void dropRemovedPageReferences(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& removed);
+// `pages` are the page tree's pages, in order. Throws MuPDF errors; what
+// was cut until then stays cut.
+void dropRemovedPageReferences(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& pages,
+                               const std::vector<pdf_obj*>& removed);
 
 }  // namespace zelk

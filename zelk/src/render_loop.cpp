@@ -9,6 +9,7 @@
 #include "frame.h"
 #include "guarded.h"
 #include "host_link.h"
+#include "mupdf_budget.h"
 #include "page_renderer.h"
 #include "tile_cache.h"
 
@@ -268,7 +269,10 @@ void RenderLoop::run() {
     std::unique_ptr<ZELKFrame> frame;
     // A frame that cannot be made (no memory, say) is skipped; the next
     // request renders afresh.
-    runGuarded("rendering a frame", [&] { frame = compose(request); });
+    runGuarded("rendering a frame", [&] {
+      const MuPdfBudget::Operation operation;
+      frame = compose(request);
+    });
     {
       std::lock_guard lock(mutex_);
       rendering_.reset();

@@ -1,6 +1,7 @@
 #include "serial_worker.h"
 
 #include "guarded.h"
+#include "mupdf_budget.h"
 
 namespace zelk {
 
@@ -42,7 +43,10 @@ void SerialWorker::run() {
       tasks_.pop_front();
     }
     // A failing task must not end the process; the connection goes on.
-    runGuarded("a connection task", task);
+    runGuarded("a connection task", [&] {
+      const MuPdfBudget::Operation operation;
+      task();
+    });
   }
 }
 

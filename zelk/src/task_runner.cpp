@@ -5,6 +5,7 @@
 
 #include "engine.h"
 #include "guarded.h"
+#include "mupdf_budget.h"
 #include "serial_worker.h"
 
 namespace zelk {
@@ -97,7 +98,10 @@ void TaskRunner::stop() {
 void TaskRunner::run(const std::shared_ptr<Task>& task) {
   Control control(*task, emit_);
   TaskOutcome outcome{TaskOutcome::End::cancelled, {}};
-  if (!task->cancel && !runGuarded("a task", [&] { outcome = task->work(control); })) {
+  if (!task->cancel && !runGuarded("a task", [&] {
+        const MuPdfBudget::Operation operation;
+        outcome = task->work(control);
+      })) {
     outcome = {TaskOutcome::End::failed, "the task failed"};
   }
   task->work = nullptr;  // the task's files go with it

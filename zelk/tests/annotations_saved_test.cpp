@@ -11,6 +11,7 @@
 
 #include "engine_harness.h"
 #include "font_faces.h"
+#include "record_limits.h"
 #include "second_reader.h"
 #include "test_pdfs.h"
 
@@ -387,6 +388,40 @@ TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
     EXPECT_GT(share, 0.2);
     EXPECT_LT(share, 0.8);
   }
+}
+
+// A note's text and author longer than a reply may cut are read whole, and
+// stay whole in the saved file: through a change of another property, an
+// edit that keeps the text's end, and the cut form given back.
+TEST_F(SavedAnnotations, LongNoteTextsAreSavedWhole) {
+  auto longText = [](const std::string& word, size_t bytes) {
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i) text += word + std::to_string(i) + " ";
+    return text + "end";
+  };
+  const std::string contents = longText("note", 200'000);
+  const std::string author = longText("author", 70'000);
+  open({TestPage{.annots = {"<< /Type /Annot /Subtype /Text /Rect [100 600 124 624] /C [1 1 0] /T (" + author +
+                            ") /Contents (" + contents + ") >>"}}});
+  const Json records = load(0);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["Contents"], contents);
+  EXPECT_EQ(records[0]["T"], author);
+  const int64_t id = records[0]["id"];
+  EXPECT_EQ(update(0, id, {{"C", 0xff0000ffu}})["_success"], true);
+  const std::string edited = "Edited: " + contents;
+  EXPECT_EQ(update(0, id, {{"Contents", edited}})["data"]["props"]["Contents"], edited);
+  // What the application got when a reply cut the texts, given back: the
+  // reply tells the whole texts the note keeps.
+  const Json props = update(0, id, {{"Contents", boundedRecordText(edited)}, {"T", boundedRecordText(author)}})["data"]["props"];
+  EXPECT_EQ(props["Contents"], edited);
+  EXPECT_EQ(props["T"], author);
+
+  const std::vector<Json> annots = savedAnnotations(save("long.pdf").string());
+  ASSERT_EQ(annots.size(), 1u);
+  EXPECT_EQ(annots[0].value("/Contents", ""), "u:" + edited);
+  EXPECT_EQ(annots[0].value("/T", ""), "u:" + author);
+  EXPECT_EQ(annots[0]["/C"], (Json{0, 0, 1}));
 }
 
 // Free text in scripts the named face lacks: every character is in the

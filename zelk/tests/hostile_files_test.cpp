@@ -23,15 +23,28 @@ namespace {
 
 // Small files that make a naive reader copy one string thousands of times,
 // or nest without end: each loads or fails with a code, every request on
-// it is answered, and the process's memory stays bounded.
+// it is answered, and the process's memory stays bounded, with MuPDF's
+// budget as the engine sets it.
 
 constexpr int kReferrers = 3000;
-constexpr size_t kSharedTextBytes = 1u << 20;
+constexpr size_t kSharedTextBytes = 5u << 20;
 // What the whole process may add to its resident memory while one file is
-// worked on (the sanitizers' own bookkeeping included).
-constexpr size_t kPeakResidentBound = size_t{1} << 30;
-// MuPDF's share of it in these tests, on top of what it held before.
-constexpr size_t kTestMuPdfBudget = 160u << 20;
+// worked on (the sanitizers' own bookkeeping included), and what MuPDF may
+// add to what it holds.
+constexpr size_t kPeakBound = size_t{1} << 30;
+
+// Sets MuPDF's budget for a scope, and puts the old one back however the
+// scope ends.
+class BudgetLimit {
+ public:
+  explicit BudgetLimit(size_t bytes) : old_(MuPdfBudget::limit()) { MuPdfBudget::setLimit(bytes); }
+  ~BudgetLimit() { MuPdfBudget::setLimit(old_); }
+  BudgetLimit(const BudgetLimit&) = delete;
+  BudgetLimit& operator=(const BudgetLimit&) = delete;
+
+ private:
+  size_t old_;
+};
 
 // A size line of /proc/self/status ("VmRSS", "VmHWM"), in bytes.
 size_t statusBytes(const std::string& key) {
@@ -46,15 +59,13 @@ size_t statusBytes(const std::string& key) {
 // kernel's high-water mark (reset at the start) and MuPDF's own.
 class MemoryWatch {
  public:
-  MemoryWatch() : oldLimit_(MuPdfBudget::limit()) {
-    MuPdfBudget::setLimit(MuPdfBudget::inUse() + kTestMuPdfBudget);
+  MemoryWatch() {
     MuPdfBudget::resetPeak();
     mupdfBefore_ = MuPdfBudget::inUse();
     // Resets the kernel's high-water mark to what is resident now.
     peakReset_ = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush);
     residentBefore_ = statusBytes("VmRSS");
   }
-  ~MemoryWatch() { MuPdfBudget::setLimit(oldLimit_); }
 
   // None when the high-water mark could not be reset.
   std::optional<size_t> residentGrowth() const {
@@ -65,26 +76,27 @@ class MemoryWatch {
   size_t mupdfGrowth() const { return MuPdfBudget::peak() - mupdfBefore_; }
 
  private:
-  size_t oldLimit_;
   size_t mupdfBefore_ = 0;
   size_t residentBefore_ = 0;
   bool peakReset_ = false;
 };
 
-std::string sharedText() { return "(" + std::string(kSharedTextBytes, 'a') + ")"; }
+const std::string kSharedText(kSharedTextBytes, 'a');
 
 std::string times(int count, const std::string& item) {
   std::string all;
+  all.reserve(item.size() * static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) all += item;
   return all;
 }
 
-// One page whose annotations all carry `annot`; object 5 is the long text.
+// One page whose annotations all carry `annot`; object 5 is the long text,
+// `extra` objects 6 on.
 void writeAnnotatedPage(const std::filesystem::path& file, const std::string& annot, std::vector<std::string> extra) {
   TestPage page;
   page.annots.assign(kReferrers, annot);
   TestPdfOptions options;
-  options.extraObjects = {sharedText()};
+  options.extraObjects = {"(" + kSharedText + ")"};
   options.extraObjects.insert(options.extraObjects.end(), extra.begin(), extra.end());
   writeTestPdf(file, {page}, options);
 }
@@ -93,8 +105,9 @@ void writeAnnotatedPage(const std::filesystem::path& file, const std::string& an
 void writeOutlinedFile(const std::filesystem::path& file) {
   TestPdfOptions options;
   options.catalogEntries = "/Outlines 6 0 R";
-  options.extraObjects = {sharedText(), "<< /Type /Outlines /First 7 0 R /Last " + std::to_string(6 + kReferrers) +
-                                            " 0 R /Count " + std::to_string(kReferrers) + " >>"};
+  options.extraObjects = {"(" + kSharedText + ")", "<< /Type /Outlines /First 7 0 R /Last " +
+                                                       std::to_string(6 + kReferrers) + " 0 R /Count " +
+                                                       std::to_string(kReferrers) + " >>"};
   for (int i = 0; i < kReferrers; ++i) {
     const int number = 7 + i;
     std::string item = "<< /Title 5 0 R /Parent 6 0 R /Dest [3 0 R /XYZ 0 792 0]";
@@ -104,17 +117,22 @@ void writeOutlinedFile(const std::filesystem::path& file) {
   writeTestPdf(file, {TestPage{}}, options);
 }
 
-const std::string kCutMark = "\xE2\x80\xA6";
-
-// The first text under `key` of a reply's records cut to its bound, with
-// the mark; none of the records is the whole shared text.
-void expectFirstCut(const Json& reply, const char* key) {
+// The texts under `key` of a reply's records: the shared text whole while
+// the reply has room for it, then cut to a record's bound; the reply stops
+// before every referrer has its record.
+void expectTextsWithinTheReply(const Json& reply, const char* key) {
   const Json& data = reply["data"];
   ASSERT_TRUE(data.is_array() && !data.empty()) << reply.dump().substr(0, 200);
-  ASSERT_LT(data.size(), static_cast<size_t>(kReferrers));
-  const std::string text = data[0].value(key, "");
-  EXPECT_LE(text.size(), kMaxRecordTextBytes);
-  EXPECT_TRUE(text.ends_with(kCutMark));
+  EXPECT_LT(data.size(), static_cast<size_t>(kReferrers));
+  EXPECT_EQ(data[0].value(key, ""), kSharedText);
+  size_t total = 0;
+  for (const Json& record : data) {
+    const std::string text = record.value(key, "");
+    total += text.size();
+    if (text.size() == kSharedText.size()) continue;
+    EXPECT_EQ(text, boundedRecordText(kSharedText));
+  }
+  EXPECT_LE(total, kMaxReplyTextBytes);
 }
 
 struct HostileFile {
@@ -122,6 +140,8 @@ struct HostileFile {
   std::function<void(const std::filesystem::path&)> write;
   // Checks the replies to the page's annotations and the outline.
   std::function<void(const Json& annotations, const Json& outline)> check = [](const Json&, const Json&) {};
+  // Checks the file's first page as the engine reads it.
+  std::function<void(PdfFile& pdf, pdf_page* page)> checkPage = [](PdfFile&, pdf_page*) {};
 };
 
 Json expectAnswered(HostConnection& connection, Json request) {
@@ -141,7 +161,21 @@ TEST(HostileFiles, EachIsAnsweredWithinBoundedMemory) {
       {"links sharing one long address",
        [](const auto& file) {
          writeAnnotatedPage(file, "<< /Type /Annot /Subtype /Link /Rect [10 10 50 50] /A 6 0 R >>",
-                            {"<< /S /URI /URI 5 0 R >>"});
+                            {"<< /S /URI /URI 7 0 R >>", "(https://" + kSharedText + ")"});
+       },
+       [](const Json&, const Json&) {},
+       [](PdfFile& pdf, pdf_page* page) {
+         // Every link is there, where the file puts it; an address too long
+         // for the opener leads nowhere.
+         const std::vector<PageLink> links = readPageLinks(threadContext(), pdf.document(), page);
+         ASSERT_EQ(links.size(), static_cast<size_t>(kReferrers));
+         for (const PageLink& link : links) {
+           EXPECT_EQ(link.target.kind, LinkTarget::Kind::none);
+           EXPECT_EQ(link.area.x, 10);
+           EXPECT_EQ(link.area.y, 792 - 50);
+           EXPECT_EQ(link.area.width, 40);
+           EXPECT_EQ(link.area.height, 40);
+         }
        }},
       {"notes sharing one long text",
        [](const auto& file) {
@@ -149,13 +183,14 @@ TEST(HostileFiles, EachIsAnsweredWithinBoundedMemory) {
                             {});
        },
        [](const Json& annotations, const Json&) {
-         expectFirstCut(annotations, "Contents");
-         expectFirstCut(annotations, "T");
+         expectTextsWithinTheReply(annotations, "T");
+         // The author took the room a whole text needs: the notes are cut.
+         EXPECT_EQ(annotations["data"][0].value("Contents", ""), boundedRecordText(kSharedText));
        }},
       {"outline entries sharing one long title", writeOutlinedFile,
-       [](const Json&, const Json& outline) { expectFirstCut(outline, "title"); }},
-      {"graphics states nested two million deep",
-       [](const auto& file) { writeTestPdf(file, {TestPage{.content = times(2'000'000, "q\n")}}); }},
+       [](const Json&, const Json& outline) { expectTextsWithinTheReply(outline, "title"); }},
+      {"graphics states nested six million deep",
+       [](const auto& file) { writeTestPdf(file, {TestPage{.content = times(6'000'000, "q\n")}}); }},
   };
   TempFolder temp;
   for (const HostileFile& hostile : files) {
@@ -188,10 +223,25 @@ TEST(HostileFiles, EachIsAnsweredWithinBoundedMemory) {
       connection.close();
       ASSERT_TRUE(runUntil([&] { return connection.closedCalls() > 0; }));
     }
-    EXPECT_LE(watch.mupdfGrowth(), kTestMuPdfBudget);
+    {
+      // As the engine reads a page: one piece of work, within its bound.
+      OpenError error;
+      const std::shared_ptr<PdfFile> pdf = PdfFile::open(file.string(), error);
+      ASSERT_TRUE(pdf);
+      auto lock = pdf->lock();
+      const MuPdfBudget::Operation operation;
+      fz_context* ctx = threadContext();
+      pdf_page* page = nullptr;
+      fz_try(ctx) { page = loadPage(ctx, pdf->document(), 0); }
+      fz_catch(ctx) { page = nullptr; }
+      ASSERT_NE(page, nullptr);
+      hostile.checkPage(*pdf, page);
+      fz_drop_page(ctx, &page->super);
+    }
+    EXPECT_LE(watch.mupdfGrowth(), kPeakBound);
     const auto growth = watch.residentGrowth();
     if (growth) {
-      EXPECT_LT(*growth, kPeakResidentBound);
+      EXPECT_LT(*growth, kPeakBound);
     } else {
       ADD_FAILURE() << "the kernel's peak memory cannot be reset here";
     }
@@ -257,8 +307,7 @@ TEST(HostileFiles, MuPdfAllocationsStayWithinTheBudget) {
   fz_context* ctx = threadContext();
   // Nothing cached that MuPDF could drop to make room.
   fz_empty_store(ctx);
-  const size_t oldLimit = MuPdfBudget::limit();
-  MuPdfBudget::setLimit(MuPdfBudget::inUse() + (4u << 20));
+  const BudgetLimit limit(MuPdfBudget::inUse() + (4u << 20));
   int refused = 0;
   void* block = nullptr;
   fz_try(ctx) { block = fz_malloc(ctx, 8u << 20); }
@@ -272,7 +321,92 @@ TEST(HostileFiles, MuPdfAllocationsStayWithinTheBudget) {
     EXPECT_EQ(fz_realloc_no_throw(ctx, fits, 5u << 20), nullptr) << round;  // the block stays as it was
     fz_free(ctx, fits);
   }
-  MuPdfBudget::setLimit(oldLimit);
+}
+
+// A request during which MuPDF had no memory for what it needed fails with
+// the engine's out-of-memory code, even where MuPDF caught the refusal
+// itself and would have answered with less (an outline without titles, a
+// note without its text); once memory is there again it succeeds.
+TEST(HostileFiles, RequestsMuPdfHadNoMemoryForFail) {
+  struct Case {
+    const char* name;
+    TestPage page;
+    TestPdfOptions options;
+    Json request;
+    const char* key;  // what the record shows of object 5
+  };
+  const std::string text = "(" + std::string(1u << 20, 'b') + ")";
+  TestPdfOptions outlined;
+  outlined.catalogEntries = "/Outlines 6 0 R";
+  outlined.extraObjects = {text, "<< /First 7 0 R /Count 1 >>", "<< /Title 5 0 R /Parent 6 0 R >>"};
+  TestPage noted;
+  noted.annots = {"<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents 5 0 R >>"};
+  TestPdfOptions noteText;
+  noteText.extraObjects = {text};
+  const std::vector<Case> cases = {
+      {"outline", TestPage{}, outlined, {{"_name", "/Load"}, {"_handler", "OUTLINE"}}, "title"},
+      {"notes", noted, noteText, {{"_name", "/Load"}, {"_handler", "ANNOTATION"}}, "Contents"},
+  };
+  TempFolder temp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeTestPdf(temp / "file.pdf", {c.page}, c.options);
+    HostConnection connection;
+    ASSERT_TRUE(connection.openDocument(temp / "file.pdf"));
+    const Json outcome = connection.waitForLoad();
+    ASSERT_EQ(outcome.value("_name", ""), "documentDimensions");
+    Json request = c.request;
+    request["pageId"] = outcome["pageDimensions"][0]["id"];
+    {
+      fz_empty_store(threadContext());
+      const BudgetLimit limit(MuPdfBudget::inUse() + (256u << 10));
+      const Json refused = connection.waitForReply(connection.post(request));
+      EXPECT_EQ(refused["_success"], false) << refused.dump().substr(0, 200);
+      EXPECT_EQ(refused["_errorCode"], kFailed);
+    }
+    const Json answered = connection.waitForReply(connection.post(request));
+    ASSERT_EQ(answered["_success"], true) << answered.dump().substr(0, 200);
+    ASSERT_EQ(answered["data"].size(), 1u);
+    EXPECT_EQ(answered["data"][0].value(c.key, "").size(), text.size() - 2);
+    connection.waitForReply(connection.post({{"_name", "/Close"}}));
+    connection.close();
+    ASSERT_TRUE(runUntil([&] { return connection.closedCalls() > 0; }));
+  }
+}
+
+// The default budget is a quarter of the memory there is, within 1 to 4
+// GiB, and never most of a small memory; a control group's limit, or its
+// parent's, counts as the memory there is.
+TEST(HostileFiles, DefaultBudgetFitsTheMemoryThereIs) {
+  constexpr size_t kGiB = size_t{1} << 30;
+  const std::vector<std::pair<size_t, size_t>> budgets = {
+      {32 * kGiB, 4 * kGiB}, {8 * kGiB, 2 * kGiB}, {2 * kGiB, kGiB}, {kGiB, kGiB / 2}, {512u << 20, 256u << 20}};
+  for (const auto& [memory, budget] : budgets) EXPECT_EQ(MuPdfBudget::defaultLimitFor(memory), budget) << memory;
+
+  TempFolder temp;
+  const std::filesystem::path root = temp / "cgroup";
+  auto limitFile = [&](const std::string& group, const std::string& text) {
+    std::filesystem::create_directories(root / group);
+    std::ofstream(root / group / "memory.max") << text << "\n";
+  };
+  limitFile("user", "max");
+  limitFile("user/app", "3221225472");
+  limitFile("user/app/tab", "max");
+  limitFile("small", "1073741824");
+  limitFile("small/big", "8589934592");
+  struct Case {
+    std::string membership;
+    std::optional<size_t> limit;
+  };
+  const std::vector<Case> cases = {
+      {"0::/user/app/tab\n", 3 * kGiB},
+      {"0::/small/big\n", kGiB},
+      {"0::/user\n", std::nullopt},
+      {"0::/\n", std::nullopt},
+      {"4:memory:/user/app\n", std::nullopt},  // the older hierarchy only
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MuPdfBudget::controlGroupLimit(root, c.membership), c.limit) << c.membership;
 }
 
 // Loading reads a flat tree's pages once, in order, and so does the pass

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine_harness.h"
+#include "record_limits.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -160,6 +161,38 @@ TEST_F(Outline, LoopingAndVeryDeepOutlinesAreReadOnce) {
   size_t depth = 0;
   for (const Json* level = &answer["data"]; !level->empty(); level = &(*level)[0]["children"]) ++depth;
   EXPECT_EQ(depth, 64u);
+}
+
+// A title longer than a reply's cut is read whole; one the application
+// gives back in the cut form a reply may carry keeps the whole title, and
+// only a title the user changed replaces what the file holds.
+TEST_F(Outline, LongTitlesAreWrittenBackWhole) {
+  TempFolder folder;
+  std::string title;
+  for (int i = 0; title.size() < 100'000; ++i) title += std::to_string(i) + " ";
+  title += "end";
+  TestPdfOptions options;
+  options.catalogEntries = "/Outlines 5 0 R";
+  // Two entries share the long title (object 9).
+  options.extraObjects = {"<< /First 6 0 R /Last 8 0 R /Count 3 >>",
+                          "<< /Title 9 0 R /Parent 5 0 R /Next 7 0 R /Dest [3 0 R /XYZ 0 792 null] >>",
+                          "<< /Title 9 0 R /Parent 5 0 R /Prev 6 0 R /Next 8 0 R >>",
+                          "<< /Title (short) /Parent 5 0 R /Prev 7 0 R >>", "(" + title + ")"};
+  writeTestPdf(folder / "titles.pdf", {TestPage{}}, options);
+  open(folder / "titles.pdf");
+  Json entries = load();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0]["title"], title);
+  EXPECT_EQ(entries[1]["title"], title);
+  entries[0]["title"] = boundedRecordText(title);
+  entries[1]["title"] = "renamed " + boundedRecordText(title);
+  entries[2]["title"] = "renamed";
+  ASSERT_EQ(set(entries)["_success"], true);
+  const Json written = load();
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[0]["title"], title);
+  EXPECT_EQ(written[1]["title"], "renamed " + boundedRecordText(title));
+  EXPECT_EQ(written[2]["title"], "renamed");
 }
 
 }  // namespace
