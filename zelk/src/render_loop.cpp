@@ -9,6 +9,7 @@
 #include "frame.h"
 #include "guarded.h"
 #include "host_link.h"
+#include "idle_trim.h"
 #include "page_renderer.h"
 #include "tile_cache.h"
 
@@ -267,6 +268,7 @@ void RenderLoop::run() {
     // A frame that cannot be made (no memory, say) is skipped; the next
     // request renders afresh.
     runGuarded("rendering a frame", [&] { frame = compose(request); });
+    noteEngineWork();
     {
       std::lock_guard lock(mutex_);
       rendering_.reset();

@@ -1,6 +1,7 @@
 #include "serial_worker.h"
 
 #include "guarded.h"
+#include "idle_trim.h"
 
 namespace zelk {
 
@@ -43,6 +44,7 @@ void SerialWorker::run() {
     }
     // A failing task must not end the process; the connection goes on.
     runGuarded("a connection task", task);
+    noteEngineWork();
   }
 }
 
