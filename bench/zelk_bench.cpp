@@ -28,9 +28,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_harness.h"
+#include "idle_trim.h"
 #include "layout.h"
 #include "test_pdfs.h"
 #include "test_paths.h"
@@ -239,6 +241,8 @@ void scrollEngine(benchmark::State& state, const std::string& path, size_t pages
     state.PauseTiming();
     connection.reset();
     if (reportMemory) {
+      // The engine gives its free heap back once it has been quiet a while.
+      std::this_thread::sleep_for(zelk::kIdleTrimQuiet + std::chrono::milliseconds(500));
       state.counters["peak_MiB"] = peakResidentBytes() / 1048576.0;
       state.counters["after_close_MiB"] = residentBytes() / 1048576.0;
     }

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <thread>
 
 #include "host/core/clipboard_service.h"
 #include "host/core/config_store.h"
@@ -52,6 +54,7 @@
 #include "host/os/linux/user_extended_attributes.h"
 #include "host/os/linux/zelk_engine_library.h"
 #include "host/os/linux/zelk_pdf_rasterizer.h"
+#include "ui/embedding/application_library.h"
 #include "ui/embedding/engine.h"
 #include "ui/foundation/qt_event_loop.h"
 #include "ui/services/clipboard.h"
@@ -82,6 +85,15 @@ void endStartOnFatal(QtMsgType type, const QMessageLogContext& context, const QS
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
+  gui::LinuxFileSystem files;
+  const std::string executableFolder = files.executableDir();
+  // The application module is loaded and relocated on a thread of its own
+  // while Qt starts, a good part of the time to the first page; the
+  // engine's own load below then finds it loaded. Joined on every way out.
+  std::unique_ptr<ui::ApplicationLibrary> preloadedApplication;
+  std::jthread preloading([&preloadedApplication, path = gui::applicationLibraryPath(executableFolder)] {
+    preloadedApplication = std::make_unique<ui::ApplicationLibrary>(path);
+  });
   // A widgets application: the popup menus are QMenus.
   const QtMessageHandler defaultHandler = qInstallMessageHandler(endStartOnFatal);
   QApplication qtApplication(argc, argv);
@@ -132,13 +144,11 @@ int main(int argc, char** argv) {
   if (inputPath && *inputPath) signalHandlers.emplace_back(SIGUSR2, runTestInput);
   gui::handleSignals(std::move(signalHandlers));
 
-  gui::LinuxFileSystem files;
   const auto arguments = gui::ReadArguments(argc, argv);
   std::error_code noFolder;  // a removed working folder leaves relative paths unopened
   std::vector<std::string> refusedNames;
   const auto openList =
       gui::OpenList(arguments, files, std::filesystem::current_path(noFolder).string(), &refusedNames);
-  const std::string executableFolder = files.executableDir();
 
   // The PDF engine outlives the toolkit's engine: textures still held there
   // free their frames through it.
@@ -195,7 +205,11 @@ int main(int argc, char** argv) {
   const auto icuData = std::filesystem::path(executableFolder) / "zelk_icudtl.dat";
   if (!bridge.Start(icuData.string())) std::fprintf(stderr, "Folivra: the PDF engine did not start\n");
   bridge.PrepareDocuments(openList);
-  if (!engine->runApplication(&error)) return fail(error);
+  preloading.join();
+  const bool applicationRuns = engine->runApplication(&error);
+  // The engine holds the module now.
+  preloadedApplication.reset();
+  if (!applicationRuns) return fail(error);
 
   gui::ConfigStore stores(files);
   gui::HistoryStore history(stores);

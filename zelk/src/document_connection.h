@@ -137,6 +137,8 @@ class DocumentConnection : public Connection, private FormSessionHost {
   void findStart(const Message& message);
   void findStop();
   void findStep(uint64_t generation, const std::string& text, size_t contextLength, int pageIndex);
+  // The page's facts as kept for input, or else its text read for the search.
+  std::shared_ptr<const PageFacts> searchedPage(int pageIndex);
   void findSelect(const Message& message);
   // Asks the application's view to scroll when the hit is not all in view.
   void bringIntoView(const FindHit& hit);

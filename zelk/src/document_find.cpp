@@ -49,7 +49,7 @@ void DocumentConnection::findStop() {
 void DocumentConnection::findStep(uint64_t generation, const std::string& text, size_t contextLength, int pageIndex) {
   if (generation != find_.generation || closing() || state_ != LoadState::loaded) return;
   const int pageCount = static_cast<int>(pageIds_.size());
-  if (auto facts = pageFacts(pageIndex)) {
+  if (auto facts = searchedPage(pageIndex)) {
     for (TextHit& hit : facts->find(text, contextLength)) {
       FindHit found{pageIndex, {}, hit.from, hit.to};
       for (const Rect& area : hit.areas) found.areas.push_back(facts->toPageSpace(area));
@@ -67,6 +67,15 @@ void DocumentConnection::findStep(uint64_t generation, const std::string& text, 
   worker().post([this, generation, text, contextLength, pageIndex] {
     findStep(generation, text, contextLength, pageIndex + 1);
   });
+}
+
+std::shared_ptr<const PageFacts> DocumentConnection::searchedPage(int pageIndex) {
+  if (!file_) return nullptr;
+  auto lock = file_->lock();
+  if (auto kept = pageFacts_.kept(pageIndex)) return kept;
+  // Only the text, and not kept: a search needs no links or fields, and
+  // would push the pages that input uses out of the cache.
+  return PageFacts::read(*file_, pageIndex, PageFacts::Reading::textOnly);
 }
 
 void DocumentConnection::findSelect(const Message& message) {

@@ -81,7 +81,7 @@ struct PageFacts::Text {
 
 PageFacts::~PageFacts() = default;
 
-std::shared_ptr<PageFacts> PageFacts::read(PdfFile& file, int index) {
+std::shared_ptr<PageFacts> PageFacts::read(PdfFile& file, int index, Reading reading) {
   fz_context* ctx = threadContext();
   if (!ctx) return nullptr;
   // Made before MuPDF's error handling starts: a C++ exception must not
@@ -91,7 +91,7 @@ std::shared_ptr<PageFacts> PageFacts::read(PdfFile& file, int index) {
   std::vector<PageWidget> widgets;
   // Room for every widget a real form page has; pushing within it never
   // allocates under MuPDF's error handling.
-  widgets.reserve(kMaxWidgets);
+  if (reading == Reading::all) widgets.reserve(kMaxWidgets);
   pdf_page* page = nullptr;
   fz_device* device = nullptr;
   fz_rect bounds{};
@@ -109,8 +109,8 @@ std::shared_ptr<PageFacts> PageFacts::read(PdfFile& file, int index) {
     // The page's own text: form fields and annotations are not selected.
     fz_run_page_contents(ctx, &page->super, device, fz_identity, nullptr);
     fz_close_device(ctx, device);
-    for (pdf_annot* widget = pdf_first_widget(ctx, page); widget && widgets.size() < widgets.capacity();
-         widget = pdf_next_widget(ctx, widget)) {
+    for (pdf_annot* widget = reading == Reading::all ? pdf_first_widget(ctx, page) : nullptr;
+         widget && widgets.size() < widgets.capacity(); widget = pdf_next_widget(ctx, widget)) {
       const fz_rect area = pdf_bound_widget(ctx, widget);
       widgets.push_back({{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0}, pdf_widget_type(ctx, widget)});
     }
@@ -119,7 +119,7 @@ std::shared_ptr<PageFacts> PageFacts::read(PdfFile& file, int index) {
   fz_catch(ctx) { ok = false; }
   if (ok) {
     facts->bounds_ = {bounds.x0, bounds.y0, bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
-    facts->links_ = readPageLinks(ctx, file.document(), page);
+    if (reading == Reading::all) facts->links_ = readPageLinks(ctx, file.document(), page);
     widgets.shrink_to_fit();
     facts->widgets_ = std::move(widgets);
     facts->text_->lines = lineCount(facts->text_->page);
@@ -258,18 +258,30 @@ std::vector<TextHit> PageFacts::find(const std::string& needle, size_t contextLe
   std::vector<TextHit> hits;
   if (needle.empty()) return hits;
   fz_context* ctx = threadContext();
-  std::vector<fz_quad> quads;
-  std::vector<int> marks;
+  // A search asks page after page on one thread: the room is kept for the
+  // next page, unless a page with very many hits grew it.
+  thread_local std::vector<fz_quad> quads;
+  thread_local std::vector<int> marks;
+  struct Shrink {
+    ~Shrink() {
+      if (quads.size() <= static_cast<size_t>(kFirstHitQuads)) return;
+      quads = std::vector<fz_quad>(static_cast<size_t>(kFirstHitQuads));
+      marks = std::vector<int>(static_cast<size_t>(kFirstHitQuads));
+    }
+  } shrink;
   int count = 0;
   for (int room = kFirstHitQuads;; room *= 2) {
-    quads.resize(static_cast<size_t>(room));
-    marks.resize(static_cast<size_t>(room));
+    if (quads.size() < static_cast<size_t>(room)) {
+      quads.resize(static_cast<size_t>(room));
+      marks.resize(static_cast<size_t>(room));
+    }
     bool ok = true;
     fz_try(ctx) { count = fz_search_stext_page(ctx, text_->page, needle.c_str(), marks.data(), quads.data(), room); }
     fz_catch(ctx) { ok = false; }
     if (!ok) return hits;
     if (count < room || room >= kMaxHitQuads) break;
   }
+  if (count == 0) return hits;
   const PageCharacters text = characters();
   // The characters of each hit, found by the same matching over the same
   // text; only when that disagrees with MuPDF are they told by the quads.
@@ -362,6 +374,13 @@ std::shared_ptr<const PageFacts> PageFactsCache::get(PdfFile& file, int index) {
     recent_.pop_back();
   }
   return facts;
+}
+
+std::shared_ptr<const PageFacts> PageFactsCache::kept(int index) const {
+  for (const auto& [keptIndex, facts] : recent_) {
+    if (keptIndex == index) return facts;
+  }
+  return nullptr;
 }
 
 void PageFactsCache::drop(int index) {

@@ -57,9 +57,13 @@ class PageFacts {
   PageFacts(const PageFacts&) = delete;
   PageFacts& operator=(const PageFacts&) = delete;
 
+  // What is read of a page: all for input, or its text alone for a search,
+  // which never asks for links or form widgets.
+  enum class Reading { all, textOnly };
+
   // Reads page `index`; caller holds the file's lock. Null when the page
   // cannot be read at all.
-  static std::shared_ptr<PageFacts> read(PdfFile& file, int index);
+  static std::shared_ptr<PageFacts> read(PdfFile& file, int index, Reading reading = Reading::all);
 
   const Rect& bounds() const { return bounds_; }
   const std::vector<PageLink>& links() const { return links_; }
@@ -115,6 +119,8 @@ class PageFactsCache {
 
   // Caller holds the file's lock. Null when the page cannot be read.
   std::shared_ptr<const PageFacts> get(PdfFile& file, int index);
+  // The page's facts if they are kept, without reading or reordering.
+  std::shared_ptr<const PageFacts> kept(int index) const;
   // The page's content changed.
   void drop(int index);
   void clear();

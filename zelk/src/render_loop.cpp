@@ -9,6 +9,7 @@
 #include "frame.h"
 #include "guarded.h"
 #include "host_link.h"
+#include "idle_trim.h"
 #include "mupdf_budget.h"
 #include "page_renderer.h"
 #include "tile_cache.h"
@@ -148,8 +149,6 @@ void paintOverlays(Canvas& canvas, const RenderRequest& request) {
   }
 }
 
-int32_t floorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
 }  // namespace
 
 struct RenderLoop::FrameGate {
@@ -176,7 +175,7 @@ struct RenderLoop::FrameGate {
 RenderLoop::RenderLoop(std::shared_ptr<PdfFile> file, std::shared_ptr<HostLink> host)
     : host_(std::move(host)),
       renderer_(std::make_unique<PageRenderer>(std::move(file))),
-      cache_(std::make_unique<TileCache>(kTileCacheBytes)),
+      cache_(std::make_unique<TileCache>()),
       gate_(std::make_shared<FrameGate>()),
       thread_([this] { run(); }) {}
 
@@ -273,6 +272,7 @@ void RenderLoop::run() {
       const MuPdfBudget::Operation operation;
       frame = compose(request);
     });
+    noteEngineWork();
     {
       std::lock_guard lock(mutex_);
       rendering_.reset();
@@ -308,16 +308,23 @@ std::unique_ptr<ZELKFrame> RenderLoop::compose(const RenderRequest& request) {
   frame->metrics = frameMetricsText(g);
   Canvas canvas(*frame);
   const uint8_t paperChannel = request.theme.dark ? darkChannel(255) : 255;
+  std::vector<PagePlacement> placements;
+  std::vector<TileGrid> grids;
+  size_t shownBytes = 0;
   for (const VisiblePage& page : request.pages) {
-    const PagePlacement placement = placePage(page.paper, g);
+    placements.push_back(placePage(page.paper, g));
+    grids.push_back(shownTiles(placements.back(), frame->width, frame->height, kTile));
+    shownBytes += tileBytes(grids.back(), placements.back(), kTile);
+  }
+  cache_->followView(shownBytes);
+  for (size_t pageNumber = 0; pageNumber < request.pages.size(); ++pageNumber) {
+    const VisiblePage& page = request.pages[pageNumber];
+    const PagePlacement& placement = placements[pageNumber];
     canvas.frameAround(placement, opaque(request.theme.pageBorder));
-    const int32_t firstColumn = std::max(0, floorDiv(-placement.left, kTile));
-    const int32_t lastColumn =
-        std::min(floorDiv(placement.width - 1, kTile), floorDiv(frame->width - 1 - placement.left, kTile));
-    const int32_t firstRow = std::max(0, floorDiv(-placement.top, kTile));
-    const int32_t lastRow =
-        std::min(floorDiv(placement.height - 1, kTile), floorDiv(frame->height - 1 - placement.top, kTile));
-    if (lastColumn < firstColumn || lastRow < firstRow) continue;
+    const TileGrid& grid = grids[pageNumber];
+    if (grid.empty()) continue;
+    const int32_t firstColumn = grid.firstColumn, lastColumn = grid.lastColumn;
+    const int32_t firstRow = grid.firstRow, lastRow = grid.lastRow;
     const int32_t columns = lastColumn - firstColumn + 1;
     auto keyAt = [&](int32_t column, int32_t row) {
       return TileKey{page.id, g.deviceScale(), column, row, request.theme.dark, page.freeTexts};

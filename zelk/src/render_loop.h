@@ -26,8 +26,6 @@ class TileCache;
 // order (testing) is rendered after every earlier one, in order.
 class RenderLoop {
  public:
-  static constexpr size_t kTileCacheBytes = size_t{128} << 20;
-
   RenderLoop(std::shared_ptr<PdfFile> file, std::shared_ptr<HostLink> host);
   ~RenderLoop();  // stop()
   RenderLoop(const RenderLoop&) = delete;

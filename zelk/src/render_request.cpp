@@ -4,6 +4,11 @@
 #include <cmath>
 
 namespace zelk {
+namespace {
+
+int32_t floorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
 
 PagePlacement placePage(const Rect& paper, const FrameGeometry& g) {
   const double scale = g.deviceScale();
@@ -33,6 +38,22 @@ std::vector<VisiblePage> visiblePages(const Layout& layout, const std::vector<in
     pages.push_back({pageIds[index], static_cast<int>(index), paper});
   }
   return pages;
+}
+
+TileGrid shownTiles(const PagePlacement& p, int32_t frameWidth, int32_t frameHeight, int32_t tileSize) {
+  return {std::max(0, floorDiv(-p.left, tileSize)),
+          std::min(floorDiv(p.width - 1, tileSize), floorDiv(frameWidth - 1 - p.left, tileSize)),
+          std::max(0, floorDiv(-p.top, tileSize)),
+          std::min(floorDiv(p.height - 1, tileSize), floorDiv(frameHeight - 1 - p.top, tileSize))};
+}
+
+size_t tileBytes(const TileGrid& grid, const PagePlacement& p, int32_t tileSize) {
+  if (grid.empty()) return 0;
+  // Only the last column and row can be cut by the paper's edge.
+  auto extent = [tileSize](int32_t first, int32_t last, int32_t paper) {
+    return static_cast<size_t>(std::min((last + 1) * tileSize, paper) - first * tileSize);
+  };
+  return extent(grid.firstColumn, grid.lastColumn, p.width) * extent(grid.firstRow, grid.lastRow, p.height) * 4;
 }
 
 }  // namespace zelk

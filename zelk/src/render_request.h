@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -48,6 +49,23 @@ struct PagePlacement {
 };
 
 PagePlacement placePage(const Rect& paper, const FrameGeometry& geometry);
+
+// The tiles of a page that a frame `frameWidth` by `frameHeight` device px
+// shows: columns and rows of the grid of `tileSize` px squares laid from
+// the paper's corner. Empty when the paper lies outside the frame.
+struct TileGrid {
+  int32_t firstColumn = 0;
+  int32_t lastColumn = -1;
+  int32_t firstRow = 0;
+  int32_t lastRow = -1;
+  bool empty() const { return lastColumn < firstColumn || lastRow < firstRow; }
+};
+
+TileGrid shownTiles(const PagePlacement& placement, int32_t frameWidth, int32_t frameHeight, int32_t tileSize);
+
+// The pixel bytes of the grid's tiles, those at the paper's right and
+// bottom edges cut to the paper as they are drawn.
+size_t tileBytes(const TileGrid& grid, const PagePlacement& placement, int32_t tileSize);
 
 // The pages of `layout` that intersect the view of `geometry`.
 std::vector<VisiblePage> visiblePages(const Layout& layout, const std::vector<int64_t>& pageIds,

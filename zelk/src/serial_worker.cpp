@@ -1,6 +1,7 @@
 #include "serial_worker.h"
 
 #include "guarded.h"
+#include "idle_trim.h"
 #include "mupdf_budget.h"
 
 namespace zelk {
@@ -47,6 +48,7 @@ void SerialWorker::run() {
       const MuPdfBudget::Operation operation;
       task();
     });
+    noteEngineWork();
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine.h"
 #include "guarded.h"
+#include "idle_trim.h"
 #include "mupdf_budget.h"
 #include "serial_worker.h"
 
@@ -105,6 +106,7 @@ void TaskRunner::run(const std::shared_ptr<Task>& task) {
     outcome = {TaskOutcome::End::failed, "the task failed"};
   }
   task->work = nullptr;  // the task's files go with it
+  noteEngineWork();
   if (!task->silent) {
     if (outcome.end == TaskOutcome::End::cancelled) {
       emit_({{"_name", "/Task.OnCancled"}, {"taskId", task->id}});

@@ -1,5 +1,6 @@
 #include "tile_cache.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace zelk {
@@ -31,6 +32,12 @@ void TileCache::insert(const TileKey& key, std::shared_ptr<const Tile> tile) {
   bytes_ += tile->bytes();
   recent_.emplace_front(key, std::move(tile));
   index_[key] = recent_.begin();
+  evict();
+}
+
+void TileCache::followView(size_t shownBytes) {
+  budget_ = kScreensKept * std::max(shownBytes, lastShown_);
+  lastShown_ = shownBytes;
   evict();
 }
 

@@ -35,8 +35,16 @@ struct TileKeyHash {
 // a byte budget: memory stays bounded however long the document is.
 class TileCache {
  public:
-  explicit TileCache(size_t budgetBytes) : budget_(budgetBytes) {}
+  // Screens of tiles kept as the view moves: the one shown and the one just
+  // left, so that scrolling back draws nothing. Fewer redraw while scrolling.
+  static constexpr size_t kScreensKept = 2;
 
+  explicit TileCache(size_t budgetBytes = 0) : budget_(budgetBytes) {}
+
+  // A frame showing tiles of `shownBytes` begins: the budget follows the
+  // view, kScreensKept times the larger of this frame's tiles and the last
+  // frame's, a small view keeping little and a 4K one enough.
+  void followView(size_t shownBytes);
   std::shared_ptr<const Tile> find(const TileKey& key);
   void insert(const TileKey& key, std::shared_ptr<const Tile> tile);
   void clear();
@@ -49,6 +57,7 @@ class TileCache {
   void evict();
 
   size_t budget_;
+  size_t lastShown_ = 0;
   size_t bytes_ = 0;
   std::list<Entry> recent_;  // most recent first
   std::unordered_map<TileKey, std::list<Entry>::iterator, TileKeyHash> index_;

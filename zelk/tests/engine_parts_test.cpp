@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 #include "input_event.h"
 #include "jpeg_encoding.h"
+#include "page_renderer.h"
+#include "render_request.h"
 #include "theme.h"
 #include "tile_cache.h"
 #include "wire.h"
@@ -48,6 +53,62 @@ TEST(TileCache, DroppingAPageKeepsEveryOtherPagesTiles) {
   EXPECT_TRUE(cache.find(page2));
   cache.insert(page1, tileOfBytes(100));  // the page renders afresh
   EXPECT_TRUE(cache.find(page1));
+}
+
+TEST(TileCache, ScrollingBackOneScreenDrawsNothingAndKeepsAFewScreens) {
+  constexpr int kPages = 40;
+  const Layout layout = layOutPages(std::vector<Size>(kPages, Size{816, 1056}), false);  // letter paper
+  std::vector<int64_t> ids(kPages);
+  std::iota(ids.begin(), ids.end(), 1);
+  constexpr int32_t kTile = PageRenderer::kTileSize;
+  const struct {
+    const char* what;
+    int32_t width, height;
+    double ratio, zoom;
+    int stepsPerScreen;
+  } cases[] = {
+      {"a screen at a time", 1280, 720, 1, 1, 1},
+      {"a third of a screen at a time", 1280, 720, 1, 1, 3},
+      {"twice the pixels, zoomed in", 1920, 1080, 2, 1.5, 2},
+      {"zoomed out: several pages a screen", 1600, 1000, 1, 0.2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TileCache cache;
+    size_t mostShown = 0;
+    // The frame at `y` as the render loop makes it: the tiles it lacks drawn.
+    auto show = [&](double y) {
+      const FrameGeometry g{static_cast<int32_t>(c.width * c.ratio), static_cast<int32_t>(c.height * c.ratio),
+                            c.ratio, c.zoom, 0, y};
+      std::vector<std::pair<TileKey, size_t>> tiles;
+      for (const VisiblePage& page : visiblePages(layout, ids, g)) {
+        const PagePlacement placement = placePage(page.paper, g);
+        const TileGrid grid = shownTiles(placement, g.pixelWidth, g.pixelHeight, kTile);
+        for (int32_t row = grid.firstRow; row <= grid.lastRow; ++row) {
+          for (int32_t column = grid.firstColumn; column <= grid.lastColumn; ++column) {
+            tiles.emplace_back(TileKey{page.id, g.deviceScale(), column, row},
+                               tileBytes({column, column, row, row}, placement, kTile));
+          }
+        }
+      }
+      size_t shown = 0;
+      for (const auto& tile : tiles) shown += tile.second;
+      mostShown = std::max(mostShown, shown);
+      cache.followView(shown);
+      int drawn = 0;  // the tiles the frame lacked
+      for (const auto& [key, bytes] : tiles) {
+        if (cache.find(key)) continue;
+        cache.insert(key, tileOfBytes(bytes));
+        ++drawn;
+      }
+      return drawn;
+    };
+    const double step = c.height / static_cast<double>(c.stepsPerScreen);
+    const int steps = 3 * c.stepsPerScreen;
+    for (int i = 0; i <= steps; ++i) show(i * step);
+    EXPECT_EQ(show((steps - c.stepsPerScreen) * step), 0);
+    EXPECT_LE(cache.bytes(), TileCache::kScreensKept * mostShown);
+  }
 }
 
 TEST(SampleShrinking, AveragesTheAreaEachNewPixelCoversAtExactSizes) {
