@@ -41,6 +41,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/temporary_folder_scope.h"
+#include "tests/support/window_on_screen.h"
 #include "trace/telemetry.h"
 #include "trace/tracer.h"
 #include "ui/testing/widget_tester.h"
@@ -95,9 +96,6 @@ class ApplicationActionTableTest : public ::testing::Test {
 
   // A Home tab and the selected document tab, whose document is loading.
   void start() {
-    host.reply("/Window.FlutterInit",
-               json{{"tabs", json::array({{{"type", "home"}},
-                                          {{"type", "workspace"}, {"url", kDocument}, {"selected", true}}})}});
     WorkspaceEnvironment documents;
     documents.editorServices = windowEditorServices();
     documents.readAttribute = [](std::string, std::string) {
@@ -121,13 +119,9 @@ class ApplicationActionTableTest : public ::testing::Test {
       newDocuments.push_back(inputs);
       return std::make_shared<testing::FakeWorkspace>("");
     };
-    WindowParts parts;
-    parts.makeTabModel = TabModel::factory(std::move(environment));
-    parts.commands = std::make_shared<IntentDispatcher>(std::make_shared<WidgetActionLookup>());
-    window = std::make_unique<ApplicationWindow>(messengers.application(), std::move(parts));
-    ui::unawaited(window->init());
-    tester.loop().runUntilIdle();
-    tester.pumpWidget(std::make_shared<FolivraApp>(*window));
+    window = testing::showStartedWindow(
+        tester, messengers, host, testing::tabModelParts(std::move(environment)),
+        {{"tabs", json::array({{{"type", "home"}}, {{"type", "workspace"}, {"url", kDocument}, {"selected", true}}})}});
     settle();
   }
 

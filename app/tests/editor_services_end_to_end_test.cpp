@@ -23,13 +23,12 @@
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/window_on_screen.h"
 #include "trace/telemetry.h"
 #include "trace/tracer.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
-#include "window_actions/intent_dispatch.h"
-#include "window_actions/widget_action_lookup.h"
 #include "workspace/window_editor_services.h"
 #include "workspace/workspace.h"
 #include "test_paths.h"
@@ -67,7 +66,6 @@ class EditorServicesEndToEndTest : public ::testing::Test {
 
   // The window as start-up makes it, restoring `tabs`, on the root screen.
   void start(json tabs = json::array()) {
-    host.reply("/Window.FlutterInit", json{{"tabs", std::move(tabs)}});
     WorkspaceEnvironment documents;
     documents.editorServices = windowEditorServices();
     documents.readAttribute = [](std::string, std::string) {
@@ -76,13 +74,8 @@ class EditorServicesEndToEndTest : public ::testing::Test {
     documents.writeViewportAttribute = [](std::string, std::string) { return ui::Future<void>::fromValue(); };
     TabModelEnvironment environment;
     environment.workspaces = EditorWorkspace::factory(std::move(documents));
-    WindowParts parts;
-    parts.makeTabModel = TabModel::factory(std::move(environment));
-    parts.commands = std::make_shared<IntentDispatcher>(std::make_shared<WidgetActionLookup>());
-    window = std::make_unique<ApplicationWindow>(messengers.application(), std::move(parts));
-    ui::unawaited(window->init());
-    tester.loop().runUntilIdle();
-    tester.pumpWidget(std::make_shared<FolivraApp>(*window));
+    window = testing::showStartedWindow(tester, messengers, host, testing::tabModelParts(std::move(environment)),
+                                        {{"tabs", std::move(tabs)}});
     settle();
   }
 

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
+#include "actions/intents.h"
 #include "controls/buttons.h"
 #include "tabs/tab_view.h"
 #include "tabs/tabbar.h"
@@ -205,29 +208,119 @@ TEST_P(TabDragTest, ADraggedTabLandsAfterTheNextOne) {
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, TabDragTest, ::testing::Values("en", "ar"));
 
-// More tabs than a narrow window's strip holds: a mouse wheel over the
-// strip scrolls it until the last tab shows whole beside the new-tab
-// button, where a click selects it.
-TEST_F(TabStripTest, AWheelBringsEveryTabOfANarrowStripIntoReach) {
-  std::vector<std::string> many;
-  for (int i = 0; i < 16; ++i) many.push_back("doc" + std::to_string(i) + ".pdf");
-  tester.setSurfaceSize({700, 600});
-  start(documents(many));
-  tabs().select(tabs().tabs().front());
-  settle();
-  const double stripEnd = 700 - TopBand::kNewTabButtonWidth;
-  const ui::Offset overStrip{stripEnd / 2, tester.getCenter(tabView(0)).dy};
-  const auto lastShowsWhole = [&] { return tester.any(tabView(15)) && tester.getRect(tabView(15)).right <= stripEnd; };
+// Sixteen tabs of 100 px in a 700 px window: the strip, 652 px up to the
+// new-tab button, shows six and a half of them.
+class NarrowTabStripTest : public TabStripTest {
+ protected:
+  static constexpr int kTabs = 16;
+  static constexpr double kStripEnd = 700 - TopBand::kNewTabButtonWidth;
+
+  void start() {
+    std::vector<std::string> many;
+    for (int i = 0; i < kTabs; ++i) many.push_back("doc" + std::to_string(i) + ".pdf");
+    tester.setSurfaceSize({700, 600});
+    TabStripTest::start(documents(many));
+    tabs().select(tabs().tabs().front());
+    settle();
+  }
+
+  // Halfway down the strip, below the title bar.
+  double stripY() { return tester.getCenter(ui::find::byType<Tabbar>()).dy; }
+  ui::Rect shown(int index) { return tester.any(tabView(index)) ? tester.getRect(tabView(index)) : ui::Rect(); }
+  // The tab drawn at `x` in the strip; -1 for none.
+  int tabAt(double x) {
+    for (int index = 0; index < static_cast<int>(tabs().tabs().size()); ++index) {
+      const ui::Rect rect = shown(index);
+      if (rect.left <= x && x < rect.right) return index;
+    }
+    return -1;
+  }
+};
+
+// A mouse wheel over the strip scrolls it until the last tab shows whole
+// beside the new-tab button, where a click selects it.
+TEST_F(NarrowTabStripTest, AWheelBringsEveryTabIntoReach) {
+  start();
+  const ui::Offset overStrip{kStripEnd / 2, stripY()};
+  const auto lastShowsWhole = [&] { return tester.any(tabView(15)) && tester.getRect(tabView(15)).right <= kStripEnd; };
   ASSERT_FALSE(lastShowsWhole());
   for (int turn = 0; turn < 30 && !lastShowsWhole(); ++turn) {
     tester.scrollAt(overStrip, {0, 120});
     settle();
   }
   ASSERT_TRUE(lastShowsWhole()) << "the wheel scrolled the strip to its end";
-  EXPECT_EQ(tester.getRect(tabView(15)).right, stripEnd);
+  EXPECT_EQ(tester.getRect(tabView(15)).right, kStripEnd);
   tester.tap(tabView(15));
   settle();
   EXPECT_EQ(tabs().selectedIndex(), 15);
+}
+
+// Without a wheel: a click on the sliver of the tab at the strip's right
+// edge selects it and scrolls it in with a sliver of the next one beside
+// it, so clicks alone walk the strip to its end.
+TEST_F(NarrowTabStripTest, ClicksAtTheEdgeWalkTheStripToItsEnd) {
+  start();
+  const double edge = kStripEnd - 2;
+  int previous = tabs().selectedIndex();
+  for (int click = 0; click < kTabs && tabs().selectedIndex() != kTabs - 1; ++click) {
+    const int under = tabAt(edge);
+    ASSERT_GT(under, previous) << "the edge shows a tab after the selected one";
+    tester.tapAt({edge, stripY()});
+    settle();
+    ASSERT_EQ(tabs().selectedIndex(), under) << "the tab at the edge was clicked";
+    const double margin = under == kTabs - 1 ? 0 : 10;
+    EXPECT_EQ(shown(under).right, kStripEnd - margin) << "tab " << under << " whole, a sliver of the next beside it";
+    previous = under;
+  }
+  EXPECT_EQ(tabs().selectedIndex(), kTabs - 1) << "clicks reached the end";
+}
+
+// Selecting the next or previous tab (the window menu's commands) or a
+// new tab brings the selected tab into view.
+TEST_F(NarrowTabStripTest, TheNextAndPreviousTabAndANewTabComeIntoView) {
+  start();
+  const auto run = [&](std::shared_ptr<Intent> intent) {
+    window->commands()->dispatch(std::move(intent), window->rootContext());
+    settle();
+  };
+  run(std::make_shared<TabPrevIntent>());
+  ASSERT_EQ(tabs().selectedIndex(), 15) << "the tab before the first is the last";
+  EXPECT_EQ(shown(15).right, kStripEnd);
+  run(std::make_shared<TabNextIntent>());
+  ASSERT_EQ(tabs().selectedIndex(), 0);
+  EXPECT_EQ(shown(0).left, 0);
+  for (int i = 0; i < 7; ++i) run(std::make_shared<TabNextIntent>());
+  ASSERT_EQ(tabs().selectedIndex(), 7);
+  EXPECT_EQ(shown(7).right, kStripEnd - 10) << "a sliver of the next tab beside it";
+
+  tabs().select(tab(15));
+  settle();
+  tester.tapAt({700 - TopBand::kNewTabButtonWidth / 2, stripY()});
+  settle();
+  ASSERT_EQ(tabs().tabs().size(), 17u) << "the new-tab button opened a tab";
+  ASSERT_EQ(tabs().selectedIndex(), 16);
+  EXPECT_EQ(shown(16).right, kStripEnd) << "the new last tab shows whole";
+}
+
+// A tab dragged to the strip's edge scrolls the strip while it is moved
+// there, and lands among the tabs that came into view.
+TEST_F(NarrowTabStripTest, ATabDraggedToTheEdgeScrollsTheStrip) {
+  start();
+  ui::TestGesture drag = tester.startGesture(tester.getCenter(tabView(1)));
+  tester.pump();
+  drag.moveTo({kStripEnd - 5, stripY()});
+  tester.pump();
+  for (int nudge = 0; nudge < 20; ++nudge) {
+    drag.moveBy({nudge % 2 == 0 ? 1.0 : -1.0, 0});
+    tester.pump(std::chrono::milliseconds(200));
+  }
+  drag.up();
+  settle();
+  const std::vector<std::string> order = urls();
+  const auto landed = std::find(order.begin(), order.end(), "doc1.pdf") - order.begin();
+  EXPECT_GT(landed, 7) << "the strip scrolled under the dragged tab, which landed beyond the first view";
+  EXPECT_EQ(tabs().selectedIndex(), landed) << "the selection followed the dragged tab";
+  EXPECT_LE(shown(int(landed)).right, kStripEnd) << "and shows whole";
 }
 
 }  // namespace

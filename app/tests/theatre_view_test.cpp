@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "app.h"
 #include "controls/container_views/collection_view.h"
+#include "controls/container_views/scroll_into_view.h"
 #include "controls/container_views/table_view.h"
 #include "controls/container_views/theatre_widget.h"
 #include "support/log_capture.h"
@@ -535,6 +537,44 @@ TEST_F(TheatreViewTest, ANewControllerReplacesADestroyedOneMidAnimation) {
   EXPECT_EQ(fresh.items(), (Ints{3, 4, 5}));
   EXPECT_EQ(freshEnds, 1);
   unmount();
+}
+
+// A mouse wheel's step over a horizontal list: its vertical part within
+// the list's extents, or nothing where the list cannot or need not take it.
+TEST(SidewaysWheelStepTest, StaysWithinTheEndsAndLeavesWhatIsNotItsOwn) {
+  constexpr double kNaN = ui::ScrollMetrics::kUnknown;
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    double min, max, pixels;
+    ui::Offset delta;
+    std::optional<double> step;
+  };
+  const Case cases[] = {
+      {"a notch down goes towards the later rows", 0, 948, 100, {0, 48}, 48},
+      {"a notch up goes back", 0, 948, 100, {0, -48}, -48},
+      {"a touch-pad's fine pixel step", 0, 948, 100, {0, 2.5}, 2.5},
+      {"a step past the end stops at the end", 0, 948, 930, {0, 48}, 18},
+      {"a step past the start stops at the start", 0, 948, 20, {0, -48}, -20},
+      {"at the end: left to a scrollable around it", 0, 948, 948, {0, 48}, std::nullopt},
+      {"at the start: left to a scrollable around it", 0, 948, 0, {0, -48}, std::nullopt},
+      {"beyond the end, a step further", 0, 948, 1000, {0, 48}, std::nullopt},
+      {"beyond the end, a step back comes inside", 0, 948, 1000, {0, -48}, -52},
+      {"rows that fit: nothing to scroll", 0, 0, 0, {0, 48}, std::nullopt},
+      {"a list wider than its rows", 0, -120, 0, {0, 48}, std::nullopt},
+      {"extents not known yet", kNaN, kNaN, 0, {0, 48}, std::nullopt},
+      {"an endless extent", 0, kInfinity, 0, {0, 48}, std::nullopt},
+      {"a sideways wheel: the list's own scrolling", 0, 948, 100, {48, 0}, std::nullopt},
+      {"a slanted touch-pad step: the list's own scrolling", 0, 948, 100, {1, 6}, std::nullopt},
+      {"no step", 0, 948, 100, {0, 0}, std::nullopt},
+      {"a step that is not a number", 0, 948, 100, {0, kNaN}, std::nullopt},
+      {"an endless step", 0, 948, 100, {0, kInfinity}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ui::ScrollMetrics metrics{.minScrollExtent = c.min, .maxScrollExtent = c.max, .pixels = c.pixels,
+                              .viewportDimension = 652, .axis = ui::Axis::horizontal};
+    EXPECT_EQ(sidewaysWheelStep(metrics, c.delta), c.step) << c.what;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/intents.h"
-#include "app.h"
 #include "base/src/svg_icon.h"
 #include "controls/popup_menu.h"
 #include "l10n/app_localizations.h"
@@ -26,6 +25,7 @@
 #include "pdf/src/processor.h"
 #include "pdf/src/text_selection_details.h"
 #include "pdf/src/viewport.h"
+#include "ui/material/ink_well.h"
 #include "prefs.h"
 #include "review_prompt.h"
 #include "search_history.h"
@@ -39,6 +39,7 @@
 #include "tests/support/pdf_objects.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/window_on_screen.h"
 #include "trace/telemetry.h"
 #include "trace/tracer.h"
 #include "ui/embedding/texture_registrar.h"
@@ -48,8 +49,6 @@
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/focus_manager.h"
 #include "window.h"
-#include "window_actions/intent_dispatch.h"
-#include "window_actions/widget_action_lookup.h"
 #include "workspace/window_editor_services.h"
 #include "workspace/workspace.h"
 
@@ -103,19 +102,12 @@ class WindowClicksEndToEndTest : public ::testing::Test {
     Processor::resetForTesting();
     ui::Future<void> processor = Processor::instance().init();
     EXPECT_TRUE(waitFor([&] { return processor.isCompleted(); }));
-    host.reply(
-        "/Window.FlutterInit",
-        json{{"tabs", json::array({{{"type", "workspace"}, {"url", file.string()}, {"selected", true}}})}});
     TabModelEnvironment environment;
     environment.workspaces = EditorWorkspace::factory(
         testing::detachedWorkspaceEnvironment(windowEditorServices(), json{{"fit", "fitWidth"}}));
-    WindowParts parts;
-    parts.makeTabModel = TabModel::factory(std::move(environment));
-    parts.commands = std::make_shared<IntentDispatcher>(std::make_shared<WidgetActionLookup>());
-    window = std::make_unique<ApplicationWindow>(messengers.application(), std::move(parts));
-    ui::unawaited(window->init());
-    tester.loop().runUntilIdle();
-    tester.pumpWidget(std::make_shared<FolivraApp>(*window));
+    window = testing::showStartedWindow(
+        tester, messengers, host, testing::tabModelParts(std::move(environment)),
+        {{"tabs", json::array({{{"type", "workspace"}, {"url", file.string()}, {"selected", true}}})}});
     auto* workspace = dynamic_cast<EditorWorkspace*>(window->workspace());
     EXPECT_NE(workspace, nullptr);
     EXPECT_TRUE(waitFor([&] {
@@ -132,13 +124,52 @@ class WindowClicksEndToEndTest : public ::testing::Test {
     });
   }
 
-  // The centre of the button drawn inside the mode bar's tool of that kind.
-  ui::Offset toolButtonCentre(const ElementType& kind) {
-    const ui::Finder tool = ui::find::byKey(ui::ValueKey(kind.domain + "_" + kind.type));
-    EXPECT_TRUE(tester.any(tool)) << kind.label << " is in the mode bar";
-    // The tool's left part is its button; its right part opens its options.
-    const ui::Rect box = tester.getRect(tool);
-    return {box.left + 18, box.center().dy};
+  // The centre of the button drawn inside the mode bar's tool of that kind,
+  // or of the arrow beside it that opens the tool's options while the tool
+  // is chosen: the tool's frame holds the two pressable parts in that order.
+  ui::Offset toolButtonCentre(const ElementType& kind, size_t part = 0) {
+    return centreOf(pressableIn(ui::find::byKey(ui::ValueKey(kind.domain + "_" + kind.type)), part), kind.label);
+  }
+  ui::Offset toolArrowCentre(const ElementType& kind) { return toolButtonCentre(kind, 1); }
+
+  // The ink well drawn `part`-th inside the one element `frame` finds.
+  const ui::Element* pressableIn(const ui::Finder& frame, size_t part) {
+    if (!tester.any(frame)) return nullptr;
+    const ui::Element* outer = &tester.element(frame);
+    const std::vector<ui::Element*> inside = tester.elements(ui::find::byElementPredicate([outer](const ui::Element& e) {
+      if (typeid(e.widget()) != typeid(ui::InkWell)) return false;
+      bool within = false;
+      e.visitAncestorElements([&](ui::Element& above) {
+        within = &above == outer;
+        return !within;
+      });
+      return within;
+    }));
+    return part < inside.size() ? inside[part] : nullptr;
+  }
+
+  // Where the engine has the sample's line of words, in page space.
+  ui::Rect lineOfWords(Editor& editor) {
+    editor.selectAll();
+    ui::Future<TextSelectionDetails> all = editor.currentTextSelectionDetails();
+    EXPECT_TRUE(waitFor([&] { return all.isCompleted(); }));
+    editor.clearTextSelection();
+    EXPECT_EQ(all.value().text, "alpha beta gamma");
+    return all.value().enclosedRect();
+  }
+
+  ui::Offset centreOf(const ui::Element* element, const std::string& what) {
+    EXPECT_NE(element, nullptr) << what << " is drawn";
+    if (!element) return {};
+    return tester.getCenter(ui::find::byElementPredicate([element](const ui::Element& e) { return &e == element; }));
+  }
+
+  bool landed(const PDFPage& page, const ElementTypePtr& kind) {
+    return waitFor([&] {
+      for (const auto& element : page.annotations().elementsNow())
+        if (element->type() == kind) return true;
+      return false;
+    });
   }
 
   testing::ScratchFolder folder;
@@ -155,18 +186,21 @@ class WindowClicksEndToEndTest : public ::testing::Test {
 };
 
 // Each tool button of the Annotate and Edit bars chooses its tool, and
-// again leaves it; with the pen chosen a stroke drawn on the page lands
-// there as an ink annotation.
+// again leaves it; the text markup's members each chosen from its options
+// take the markup's button. With the pen chosen a stroke drawn on the page
+// lands there as an ink annotation, with a markup a drag over a word marks
+// it.
 TEST_F(WindowClicksEndToEndTest, EachModeBarToolButtonChoosesItsTool) {
   EditorWorkspace& workspace = start();
   Editor& editor = workspace.editor();
+  const ui::Rect line = lineOfWords(editor);
   struct Bar {
     Mode* mode;
     std::vector<ElementTypePtr> kinds;
   };
   const Bar bars[] = {
       {&editor.annotationMode(),
-       {AnnotationTypes::ink(), AnnotationTypes::line(), AnnotationTypes::circle(),
+       {AnnotationTypes::highlight(), AnnotationTypes::ink(), AnnotationTypes::line(), AnnotationTypes::circle(),
         AnnotationTypes::signature(), AnnotationTypes::stamp(), AnnotationTypes::text(),
         AnnotationTypes::note()}},
       {&editor.contentMode(), {ContentTypes::text(), ContentTypes::image(), AnnotationTypes::link()}},
@@ -185,22 +219,46 @@ TEST_F(WindowClicksEndToEndTest, EachModeBarToolButtonChoosesItsTool) {
       EXPECT_EQ(editor.mode().activeType(), nullptr) << kind->label << " left by its button again";
     }
   }
+
+  // The markup's options choose its member, which the button then stands
+  // for: the member the button last chose is the one it chooses again.
+  editor.setMode(editor.annotationMode());
+  tester.pumpAndSettle();
+  ElementTypePtr member = AnnotationTypes::highlight();
+  for (const ElementTypePtr& next : {AnnotationTypes::underline(), AnnotationTypes::strikeout()}) {
+    if (editor.mode().activeType() != member) {
+      mouse.click(toolButtonCentre(*member));
+      tester.pumpAndSettle();
+    }
+    ASSERT_EQ(editor.mode().activeType(), member);
+    mouse.click(toolArrowCentre(*member));
+    tester.pumpAndSettle();
+    mouse.click(tester.getCenter(ui::find::byKey(ui::ValueKey("KindChoice_" + next->type))));
+    tester.pumpAndSettle();
+    EXPECT_EQ(editor.mode().activeType(), next) << next->label << " chosen from the markup's options";
+    member = next;
+    for (const ElementTypePtr& expected : {ElementTypePtr(), next}) {
+      mouse.click(toolButtonCentre(*member));
+      tester.pumpAndSettle();
+      EXPECT_EQ(editor.mode().activeType(), expected) << next->label << " by the markup's button";
+    }
+  }
   for (const std::string& line : log.lines())
     EXPECT_EQ(line.find("is not handled"), std::string::npos) << line;
 
-  editor.setMode(editor.annotationMode());
-  tester.pumpAndSettle();
+  PDFViewport& view = *workspace.viewport();
+  const PDFPage& page = *editor.document().pages().at(0);
+  // "beta" is the line's middle word, about halfway.
+  ASSERT_EQ(editor.mode().activeType(), AnnotationTypes::strikeout());
+  mouse.drag(view.pageToGlobal({line.left + line.width() * 0.40, line.center().dy}, page),
+             view.pageToGlobal({line.left + line.width() * 0.55, line.center().dy}, page));
+  EXPECT_TRUE(landed(page, AnnotationTypes::strikeout())) << "the word dragged over is struck out";
+
   mouse.click(toolButtonCentre(*AnnotationTypes::ink()));
   tester.pumpAndSettle();
   ASSERT_EQ(editor.mode().activeType(), AnnotationTypes::ink());
-  PDFViewport& view = *workspace.viewport();
-  const PDFPage& page = *editor.document().pages().at(0);
   mouse.drag(view.pageToGlobal({150, 300}, page), view.pageToGlobal({400, 450}, page));
-  EXPECT_TRUE(waitFor([&] {
-    for (const auto& element : page.annotations().elementsNow())
-      if (element->type() == AnnotationTypes::ink()) return true;
-    return false;
-  })) << "the stroke landed on the page";
+  EXPECT_TRUE(landed(page, AnnotationTypes::ink())) << "the stroke landed on the page";
 }
 
 // A double click as Qt delivers it zooms the window once from the title
@@ -219,12 +277,7 @@ TEST_F(WindowClicksEndToEndTest, ADoubleClickIsOneSecondPress) {
 
   // Where the engine has the line: "beta" is its middle word, about halfway.
   const PDFPage& page = *editor.document().pages().at(0);
-  editor.selectAll();
-  ui::Future<TextSelectionDetails> all = editor.currentTextSelectionDetails();
-  ASSERT_TRUE(waitFor([&] { return all.isCompleted(); }));
-  ASSERT_EQ(all.value().text, "alpha beta gamma");
-  const ui::Rect line = all.value().enclosedRect();
-  editor.clearTextSelection();
+  const ui::Rect line = lineOfWords(editor);
 
   mouse.doubleClick(
       workspace.viewport()->pageToGlobal({line.left + line.width() * 0.47, line.center().dy}, page), 100ms);

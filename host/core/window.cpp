@@ -49,7 +49,7 @@ void Window::Minimize() { context_.nativeWindow.minimize(); }
 
 bool Window::IsZoomed() const { return context_.nativeWindow.isMaximized(); }
 
-bool Window::BeginSystemMove() { return context_.nativeWindow.beginSystemMove(); }
+bool Window::BeginSystemMove(Point pressed) { return context_.nativeWindow.beginSystemMove(pressed); }
 
 // The menu stays open while the loop runs on: the choice acts on this
 // window object only if it is still there, and on the window's state of

@@ -43,7 +43,10 @@ class Window final : public PDFConnection::Delegate, public ThumbTaskProvider {
   bool initialized = false;
   WindowManager* manager = nullptr;
   std::vector<std::unique_ptr<PDFConnection>> connections;
-  // A move by hand, when the window system cannot move the window.
+  // Where the pointer went down to move the window, and where the window
+  // then stood: the window system's move keeps that point under the
+  // pointer, a move by hand (when the window system cannot move windows)
+  // adds the pointer's offset from it.
   Point moveCursorStart;
   Point moveWindowOrigin;
   bool systemMove = false;
@@ -75,8 +78,9 @@ class Window final : public PDFConnection::Delegate, public ThumbTaskProvider {
   void Hide();
   void Minimize();
   bool IsZoomed() const;
-  // Hands the move to the window system; false when it cannot move windows.
-  bool BeginSystemMove();
+  // Hands the move to the window system, keeping the screen point `pressed`
+  // under the pointer; false when it cannot move windows.
+  bool BeginSystemMove(Point pressed);
   // The window menu at the pointer, or at the window's top-left corner.
   void ShowSystemMenu(bool atPointer);
   // The user's own check for a new release.

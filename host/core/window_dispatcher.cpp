@@ -203,7 +203,9 @@ json Window::FlutterInit() {
 
 // The window system's move waits for the pointer to move: begun at the
 // press, it takes the pointer, and the second press of a double click on
-// the title bar (which zooms the window) would never reach the program.
+// the title bar (which zooms the window) would never reach the program. It
+// is begun from the press point, so the window catches up with the first
+// movement instead of trailing the pointer by it.
 void Window::Move(const std::string& phase) {
   if (phase == "start") {
     movePending = true;
@@ -213,7 +215,7 @@ void Window::Move(const std::string& phase) {
   } else if (phase == "update") {
     if (movePending) {
       movePending = false;
-      systemMove = BeginSystemMove();
+      systemMove = BeginSystemMove(moveCursorStart);
     }
     if (systemMove) return;
     const Point cursor = context_.cursor.position();

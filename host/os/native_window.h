@@ -73,8 +73,11 @@ class NativeWindow {
   virtual Point clientToScreen(Point point) const = 0;
 
   // Hands the move under the pointer to the window manager; returns at once.
-  // False when the window system cannot move the window for us.
-  virtual bool beginSystemMove() = 0;
+  // `pressed` is where, in screen pixels, the pointer went down: the window
+  // keeps that point under the pointer, even when the move is handed over
+  // only after the pointer has left it. False when the window system cannot
+  // move the window for us.
+  virtual bool beginSystemMove(Point pressed) = 0;
   // Writes what the window shows as a JPEG file of quality 0..100.
   virtual bool snapshotToJpeg(const std::string& path, int quality) = 0;
 };

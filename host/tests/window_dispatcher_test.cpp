@@ -203,23 +203,26 @@ TEST_F(WindowDispatcherTest, MovingByHandFollowsTheCursor) {
   host.request({{"_name", "/Window.Move"}, {"phase", "end"}});
   EXPECT_EQ(host.nativeWindow.currentRect, (Rect{40, 20, 1000, 800}));
 
-  // The window system's own move leaves nothing to do on updates.
+  // The window system's own move leaves nothing to do on updates. It is
+  // begun at the first movement, from the point where the pointer went
+  // down, so the window does not trail the pointer by that movement.
   host.nativeWindow.systemMoveAvailable = true;
+  host.cursor.at = {300, 12};
   host.request({{"_name", "/Window.Move"}, {"phase", "start"}});
-  host.cursor.at = {0, 0};
+  host.cursor.at = {340, 30};
   host.request({{"_name", "/Window.Move"}, {"phase", "update"}});
-  EXPECT_EQ(host.nativeWindow.systemMoves, 1);
+  EXPECT_EQ(host.nativeWindow.systemMoves, std::vector<Point>{(Point{300, 12})});
   EXPECT_EQ(host.nativeWindow.currentRect, (Rect{40, 20, 1000, 800}));
   host.request({{"_name", "/Window.Move"}, {"phase", "update"}});
   host.request({{"_name", "/Window.Move"}, {"phase", "end"}});
-  EXPECT_EQ(host.nativeWindow.systemMoves, 1) << "one move per press";
+  EXPECT_EQ(host.nativeWindow.systemMoves.size(), 1u) << "one move per press";
 
   // A press released where it was (the first of a double click) begins no
   // move of the window system, which would take the pointer and with it the
   // second press.
   host.request({{"_name", "/Window.Move"}, {"phase", "start"}});
   host.request({{"_name", "/Window.Move"}, {"phase", "end"}});
-  EXPECT_EQ(host.nativeWindow.systemMoves, 1);
+  EXPECT_EQ(host.nativeWindow.systemMoves.size(), 1u);
 }
 
 TEST_F(WindowDispatcherTest, PopupMenusOpenWhereAskedAndAnswerWhenClosed) {

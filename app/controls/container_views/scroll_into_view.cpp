@@ -1,6 +1,7 @@
 #include "controls/container_views/scroll_into_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace folivra {
 
@@ -13,6 +14,15 @@ std::optional<double> RowInViewport::scrollTarget() const {
   double lo = std::max(minScrollExtent, lead() - kScrollIntoViewMargin);
   double hi = std::min(maxScrollExtent, trail() + kScrollIntoViewMargin);
   return pixels < hi ? hi : lo;
+}
+
+std::optional<double> sidewaysWheelStep(const ui::ScrollMetrics& metrics, ui::Offset scrollDelta) {
+  const double delta = scrollDelta.dy;
+  if (scrollDelta.dx != 0 || delta == 0 || !std::isfinite(delta)) return std::nullopt;
+  const double low = metrics.minScrollExtent, high = metrics.maxScrollExtent, pixels = metrics.pixels;
+  if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(pixels) || !(low < high)) return std::nullopt;
+  if ((delta > 0 && pixels >= high) || (delta < 0 && pixels <= low)) return std::nullopt;
+  return std::clamp(pixels + delta, low, high) - pixels;
 }
 
 }  // namespace folivra

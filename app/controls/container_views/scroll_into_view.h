@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "ui/painting/geometry.h"
+#include "ui/widgets/scroll_physics.h"
+
 namespace folivra {
 
 // Where a row stands along a scroll axis, in window coordinates, with the
@@ -27,5 +30,15 @@ struct RowInViewport {
 };
 
 inline constexpr double kScrollIntoViewMargin = 10;
+
+// How far a mouse wheel's step scrolls a horizontal list: a plain wheel
+// turns only one way, and its steps take the list sideways. None where the
+// step is not the list's to take: it is sideways already (the list's own
+// scrolling takes that), it is not a finite number, the list's extents are
+// not known yet or leave nothing to scroll (the list is as wide as its
+// rows or wider), or the list stands at the end the step points to, where
+// a scrollable around it may take the step. The step never goes past an
+// end.
+std::optional<double> sidewaysWheelStep(const ui::ScrollMetrics& metrics, ui::Offset scrollDelta);
 
 }  // namespace folivra

@@ -441,20 +441,16 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
     });
   }
 
-  // A plain mouse wheel turns only one way: over a horizontal list its
-  // steps scroll the list sideways, or rows past the list's edge could be
-  // reached by no pointer at all. At the list's end the step is left to a
-  // scrollable around it.
+  // A plain mouse wheel over a horizontal list scrolls it sideways, or rows
+  // past the list's edge could be reached only by clicks at its edges.
   void scrollSidewaysByWheel(const ui::PointerEvent& event) {
     ui::ScrollPosition* position = scrollController_ ? scrollController_->position() : nullptr;
-    const double delta = event.scrollDelta.dy;
-    if (!position || event.type != ui::PointerEventType::scroll || event.scrollDelta.dx != 0 || delta == 0) return;
-    const ui::ScrollMetrics& metrics = position->metrics();
-    if (metrics.clampToExtents(metrics.pixels + delta) == metrics.pixels) return;
+    if (!position || event.type != ui::PointerEventType::scroll) return;
+    const std::optional<double> step = sidewaysWheelStep(position->metrics(), event.scrollDelta);
     ui::GestureBinding* binding = ui::GestureBinding::instance();
-    if (!binding) return;
+    if (!step || !binding) return;
     binding->pointerSignalResolver().registerHandler(
-        event, [position, delta](const ui::PointerEvent&) { position->pointerScroll(delta); });
+        event, [position, step = *step](const ui::PointerEvent&) { position->pointerScroll(step); });
   }
 
   // Columns from the width: ceil(width / (maxCrossAxisExtent +

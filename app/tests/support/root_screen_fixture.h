@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app.h"
 #include "engine_window_platform.h"
 #include "prefs.h"
 #include "search_history.h"
@@ -16,14 +15,13 @@
 #include "tests/support/fake_host.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/window_fakes.h"
+#include "tests/support/window_on_screen.h"
 #include "trace/usage_tracker.h"
 #include "ui/embedding/platform_settings.h"
 #include "ui/services/system_locales.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
-#include "window_actions/intent_dispatch.h"
-#include "window_actions/widget_action_lookup.h"
 
 namespace folivra::testing {
 
@@ -35,19 +33,14 @@ class RootScreenFixture : public ::testing::Test {
   explicit RootScreenFixture(nlohmann::json startReply = nlohmann::json::object()) {
     UsageTracker::resetForTesting(
         [this](TelemetryEvent event, std::optional<std::int64_t>) { telemetryEvents.push_back(event); });
-    host.reply("/Window.FlutterInit", std::move(startReply));
     WindowParts parts;
     parts.makeTabModel = [this](TabModelCallbacks callbacks, const nlohmann::json& savedTabs) {
       auto model = std::make_unique<FakeTabModel>(std::move(callbacks), savedTabs);
       tabModel = model.get();
       return model;
     };
-    parts.commands = std::make_shared<IntentDispatcher>(std::make_shared<WidgetActionLookup>());
     parts.platform = std::make_shared<EngineWindowPlatform>(desktop);
-    window = std::make_unique<ApplicationWindow>(messengers.application(), std::move(parts));
-    ui::unawaited(window->init());
-    tester.loop().runUntilIdle();
-    tester.pumpWidget(std::make_shared<FolivraApp>(*window));
+    window = showStartedWindow(tester, messengers, host, std::move(parts), std::move(startReply));
   }
 
   ~RootScreenFixture() override {

@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app.h"
 #include "base/src/svg_icon.h"
 #include "home/home_tab.h"
 #include "prefs.h"
@@ -20,11 +19,10 @@
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/window_on_screen.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
-#include "window_actions/intent_dispatch.h"
-#include "window_actions/widget_action_lookup.h"
 
 namespace folivra::testing {
 
@@ -52,19 +50,13 @@ class TitleBandFixture : public ::testing::Test {
   // `savedTabs` as the host restores them; `prefs` the stored preferences.
   void start(nlohmann::json savedTabs, nlohmann::json prefs = nlohmann::json::object(),
              std::shared_ptr<TabTracer> tracer = nullptr) {
-    host.reply("/Window.FlutterInit", nlohmann::json{{"tabs", std::move(savedTabs)}, {"prefs", std::move(prefs)}});
     TabModelEnvironment environment;
     environment.workspaces.withURL = [](const std::string& url, const nlohmann::json& state) -> WorkspacePtr {
       return std::make_shared<FakeWorkspace>(url, state);
     };
     environment.tracer = std::move(tracer);
-    WindowParts parts;
-    parts.makeTabModel = TabModel::factory(std::move(environment));
-    parts.commands = std::make_shared<IntentDispatcher>(std::make_shared<WidgetActionLookup>());
-    window = std::make_unique<ApplicationWindow>(messengers.application(), std::move(parts));
-    ui::unawaited(window->init());
-    tester.loop().runUntilIdle();
-    tester.pumpWidget(std::make_shared<FolivraApp>(*window));
+    window = showStartedWindow(tester, messengers, host, tabModelParts(std::move(environment)),
+                               {{"tabs", std::move(savedTabs)}, {"prefs", std::move(prefs)}});
     settle();
   }
 

@@ -30,9 +30,9 @@ void FakeNativeWindow::toggleMaximized() {
   if (observer) observer->onResized();
 }
 
-bool FakeNativeWindow::beginSystemMove() {
+bool FakeNativeWindow::beginSystemMove(Point pressed) {
   if (!systemMoveAvailable) return false;
-  ++systemMoves;
+  systemMoves.push_back(pressed);
   return true;
 }
 

@@ -30,7 +30,7 @@ class FakeNativeWindow final : public NativeWindow {
   bool maximized = false;
   bool minimized = false;
   bool fullScreen = false;
-  int systemMoves = 0;
+  std::vector<Point> systemMoves;  // the press point each was begun with
   std::vector<Snapshot> snapshots;
   Observer* observer = nullptr;
 
@@ -57,7 +57,7 @@ class FakeNativeWindow final : public NativeWindow {
   Point clientToScreen(Point point) const override {
     return {currentRect.x + point.x, currentRect.y + point.y};
   }
-  bool beginSystemMove() override;
+  bool beginSystemMove(Point pressed) override;
   bool snapshotToJpeg(const std::string& path, int quality) override;
 
   // The window's events, as the window system would raise them.

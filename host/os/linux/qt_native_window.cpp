@@ -13,6 +13,13 @@
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <xcb/xcb.h>
 
 #include "host/core/frame_hit_test.h"
 
@@ -77,6 +84,68 @@ Qt::CursorShape cursorOf(FrameRegion region) {
       break;
   }
   return Qt::ArrowCursor;
+}
+
+// --- The window manager's move on X11 ---
+
+struct FreeXReply {
+  void operator()(void* reply) const { std::free(reply); }
+};
+template <class T>
+using XReply = std::unique_ptr<T, FreeXReply>;
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, std::string_view name) {
+  XReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()), nullptr));
+  return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// Whether the window manager of `root` says it moves windows on request.
+bool managerMovesWindows(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t moveResize) {
+  const xcb_atom_t supported = atomNamed(connection, "_NET_SUPPORTED");
+  if (supported == XCB_ATOM_NONE || moveResize == XCB_ATOM_NONE) return false;
+  XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
+  if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32) return false;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+  const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+  return std::find(atoms, atoms + count, moveResize) != atoms + count;
+}
+
+// Asks the window manager to move `window` under the pointer, from the
+// point `pressed` in native screen pixels. Qt's own request takes the
+// pointer's last position, which for a move begun at the first movement
+// would leave the window trailing the pointer by that movement. None when
+// the display is not X11's.
+std::optional<bool> moveOnX11(QWindow* window, QPoint pressed) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection || !window->handle()) return std::nullopt;
+  const auto id = xcb_window_t(window->winId());
+  XReply<xcb_get_geometry_reply_t> geometry(
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+  if (!geometry) return false;
+  const xcb_atom_t moveResize = atomNamed(connection, "_NET_WM_MOVERESIZE");
+  if (!managerMovesWindows(connection, geometry->root, moveResize)) return false;
+  constexpr std::uint32_t kMove = 8;         // _NET_WM_MOVERESIZE_MOVE
+  constexpr std::uint32_t kApplication = 1;  // the request comes from the program itself
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = id;
+  message.type = moveResize;
+  message.data.data32[0] = std::uint32_t(pressed.x());
+  message.data.data32[1] = std::uint32_t(pressed.y());
+  message.data.data32[2] = kMove;
+  message.data.data32[3] = XCB_BUTTON_INDEX_1;
+  message.data.data32[4] = kApplication;
+  // The press's implicit grab would keep the pointer from the window manager.
+  xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+  xcb_send_event(connection, 0, geometry->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+  return true;
 }
 
 }  // namespace
@@ -268,7 +337,14 @@ Point QtNativeWindow::clientToScreen(Point point) const {
   return {double(global.x()), double(global.y())};
 }
 
-bool QtNativeWindow::beginSystemMove() { return window_->startSystemMove(); }
+bool QtNativeWindow::beginSystemMove(Point pressed) {
+  // Qt's logical pixels to the window system's.
+  const double ratio = window_->devicePixelRatio();
+  const QPoint native(toCoordinate(pressed.x * ratio), toCoordinate(pressed.y * ratio));
+  // Elsewhere (Wayland) the compositor moves from the press itself.
+  if (std::optional<bool> moved = moveOnX11(window_, native)) return *moved;
+  return window_->startSystemMove();
+}
 
 // The window's own frame, never the screen: a covering window's pixels must
 // not end up in a report.

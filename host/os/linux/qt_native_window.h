@@ -39,7 +39,7 @@ class QtNativeWindow final : public NativeWindow {
   Rect workArea() const override;
   std::vector<Rect> screenWorkAreas() const override;
   Point clientToScreen(Point point) const override;
-  bool beginSystemMove() override;
+  bool beginSystemMove(Point pressed) override;
   bool snapshotToJpeg(const std::string& path, int quality) override;
 
  private:
