@@ -53,8 +53,11 @@ std::string fieldText(const std::string& text, bool multiline) {
 
 bool isTextual(const WidgetInfo& widget) { return widget.type == FieldType::text || widget.editable; }
 
+// Up or Down alone: with Control they belong to the page, or move the
+// caret of a combo box one may type into.
 bool isChoiceStep(const InputEvent& event) {
-  return event.inputType == InputEvent::keyDown && (event.keyCode == kUp || event.keyCode == kDown);
+  return event.inputType == InputEvent::keyDown && !event.commandHeld() &&
+         (event.keyCode == kUp || event.keyCode == kDown);
 }
 
 bool focusable(const WidgetInfo& widget) { return widget.type != FieldType::none && !widget.readOnly; }

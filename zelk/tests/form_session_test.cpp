@@ -499,6 +499,7 @@ TEST(WrittenForms, AComboBoxOneMayTypeIntoEditsItsTextAndStepsWithUpAndDown) {
   const struct {
     std::variant<int, std::string> key;  // a key pressed, or a character typed
     std::string value;
+    int modifiers = 0;
   } steps[] = {
       {"s", "Apples"},
       {40, "Apple"},  // a text that is no option: Down takes the first, wholly selected
@@ -509,11 +510,12 @@ TEST(WrittenForms, AComboBoxOneMayTypeIntoEditsItsTextAndStepsWithUpAndDown) {
       {"i", "Fig"},
       {36, "Fig"},  // Home
       {46, "ig"},   // Delete
+      {40, "ig", 2},   // Control+Down moves the caret, as in a text field
       {38, "Banana"},  // Up takes the last
   };
   for (const auto& step : steps) {
     if (const int* code = std::get_if<int>(&step.key)) {
-      form.session->key(keyDown(*code));
+      form.session->key(keyDown(*code, step.modifiers));
     } else {
       form.session->key(characterEvent(std::get<std::string>(step.key)));
     }
