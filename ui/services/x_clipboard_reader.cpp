@@ -106,10 +106,7 @@ struct XClipboardReader::Worker {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
     for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
     if (!screens.rem) return false;
-    window_ = xcb_generate_id(connection_);
-    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screens.data->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    root_ = screens.data->root;
     clipboard_ = atom("CLIPBOARD");
     utf8_ = atom("UTF8_STRING");
     incremental_ = atom("INCR");
@@ -123,8 +120,31 @@ struct XClipboardReader::Worker {
     return reply ? reply->atom : XCB_ATOM_NONE;
   }
 
+  // Each read asks through a window of its own: the late answer of a
+  // holder that let an earlier read give up goes to a window that is gone,
+  // and is never taken for the text of the holder asked now.
+  void openRequestor() {
+    window_ = xcb_generate_id(connection_);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+  }
+
+  void closeRequestor() {
+    xcb_destroy_window(connection_, window_);
+    xcb_flush(connection_);
+    window_ = 0;
+  }
+
   std::optional<std::string> readText() {
     if (!connect()) return std::nullopt;
+    openRequestor();
+    std::optional<std::string> text = readTextThroughRequestor();
+    closeRequestor();
+    return text;
+  }
+
+  std::optional<std::string> readTextThroughRequestor() {
     // UTF-8 first; older programs offer only Latin-1.
     for (const xcb_atom_t target : {utf8_, xcb_atom_t(XCB_ATOM_STRING)}) {
       xcb_delete_property(connection_, window_, property_);
@@ -214,6 +234,7 @@ struct XClipboardReader::Worker {
   int wake_[2] = {-1, -1};
   // The worker thread's alone.
   xcb_connection_t* connection_ = nullptr;
+  xcb_window_t root_ = 0;
   xcb_window_t window_ = 0;
   xcb_atom_t clipboard_ = XCB_ATOM_NONE, utf8_ = XCB_ATOM_NONE, incremental_ = XCB_ATOM_NONE,
              property_ = XCB_ATOM_NONE;

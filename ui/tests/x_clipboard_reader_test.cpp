@@ -83,6 +83,20 @@ class ClipboardHolder {
     }
   }
 
+  // The next request for the clipboard, left unanswered until answerWith.
+  std::optional<xcb_selection_request_event_t> takeRequest() {
+    std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(
+        next([](const xcb_generic_event_t& e) { return (e.response_type & 0x7F) == XCB_SELECTION_REQUEST; }),
+        &std::free);
+    if (!event) return std::nullopt;
+    return reinterpret_cast<const xcb_selection_request_event_t&>(*event);
+  }
+
+  void answerWith(const xcb_selection_request_event_t& request, const std::string& bytes) {
+    put(request, request.target, bytes);
+    notify(request, request.property);
+  }
+
  private:
   xcb_atom_t atom(const char* name) {
     auto* reply = xcb_intern_atom_reply(
@@ -162,6 +176,27 @@ TEST_F(XClipboardReaderTest, ReadsTheTextAnotherProgramHoldsWithoutWaitingForIt)
     ASSERT_TRUE(holder.answer(c.target, c.held, c.pieceSize));
     EXPECT_EQ(resultOf(read), c.read);
   }
+}
+
+// A holder that answers only after the read gave up, once another program
+// took the clipboard: its late text is never taken for the new holder's.
+TEST_F(XClipboardReaderTest, ALateAnswerOfAFormerHolderIsNotTheText) {
+  XClipboardReader reader(xServer->display());
+  ClipboardHolder former(xServer->display());
+  auto unanswered = startRead(reader);
+  const auto old = former.takeRequest();
+  ASSERT_TRUE(old);
+  EXPECT_EQ(resultOf(unanswered), std::nullopt);
+  ClipboardHolder holder(xServer->display());
+  auto read = startRead(reader);
+  const auto current = holder.takeRequest();
+  ASSERT_TRUE(current);
+  former.answerWith(*old, "old text of the former holder");
+  // Time for a reader that took the late answer to end its read with it;
+  // a sound one waits for the holder, however long this takes.
+  read.wait_for(std::chrono::milliseconds(300));
+  holder.answerWith(*current, "new text");
+  EXPECT_EQ(resultOf(read), "new text");
 }
 
 TEST_F(XClipboardReaderTest, AnEmptyClipboardHasNoText) {
