@@ -113,11 +113,11 @@ bool managerMovesWindows(xcb_connection_t* connection, xcb_window_t root, xcb_at
 }
 
 // Asks the window manager to move `window` under the pointer, from the
-// point `pressed` in native screen pixels. Qt's own request takes the
-// pointer's last position, which for a move begun at the first movement
-// would leave the window trailing the pointer by that movement. None when
-// the display is not X11's.
-std::optional<bool> moveOnX11(QWindow* window, QPoint pressed) {
+// point `pressed` in the window's own native pixels. Qt's own request
+// takes the pointer's last position, which for a move begun at the first
+// movement would leave the window trailing the pointer by that movement.
+// None when the display is not X11's.
+std::optional<bool> moveOnX11(QWindow* window, QPoint pressedInWindow) {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
   if (!connection || !window->handle()) return std::nullopt;
@@ -125,6 +125,12 @@ std::optional<bool> moveOnX11(QWindow* window, QPoint pressed) {
   XReply<xcb_get_geometry_reply_t> geometry(
       xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
   if (!geometry) return false;
+  // The window's place on the root in native pixels: screens scaled alike
+  // need not start where their logical places scaled would.
+  XReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+      connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0), nullptr));
+  if (!origin) return false;
+  const QPoint pressed = pressedInWindow + QPoint(origin->dst_x, origin->dst_y);
   const xcb_atom_t moveResize = atomNamed(connection, "_NET_WM_MOVERESIZE");
   if (!managerMovesWindows(connection, geometry->root, moveResize)) return false;
   constexpr std::uint32_t kMove = 8;         // _NET_WM_MOVERESIZE_MOVE
@@ -338,9 +344,11 @@ Point QtNativeWindow::clientToScreen(Point point) const {
 }
 
 bool QtNativeWindow::beginSystemMove(Point pressed) {
-  // Qt's logical pixels to the window system's.
+  // Qt's logical pixels to the window system's, within the window, where
+  // one ratio holds.
   const double ratio = window_->devicePixelRatio();
-  const QPoint native(toCoordinate(pressed.x * ratio), toCoordinate(pressed.y * ratio));
+  const QPoint origin = window_->mapToGlobal(QPoint(0, 0));
+  const QPoint native(toCoordinate((pressed.x - origin.x()) * ratio), toCoordinate((pressed.y - origin.y()) * ratio));
   // Elsewhere (Wayland) the compositor moves from the press itself.
   if (std::optional<bool> moved = moveOnX11(window_, native)) return *moved;
   return window_->startSystemMove();
