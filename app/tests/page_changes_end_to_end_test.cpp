@@ -312,6 +312,11 @@ TEST_F(PageChangesEndToEndTest, AfterDoneFindAndTheOutlineNameThePagesWhereTheyA
     return describe(*outlinePage().controller()->root()) ==
            "Chapter ONE@-, Chapter TWO@0, Chapter THREE@1, Chapter FOUR@2";
   })) << describe(*outlinePage().controller()->root());
+  // From the first page: where the find's jump left this tall view may
+  // already show the last chapter's page most.
+  PDFViewport& view = *document->viewport();
+  view.goToPage(0);
+  ASSERT_TRUE(waitFor([&] { return view.mostVisiblePage() == 0; }));
   tester->pumpAndSettle();
   // The outline follows the view a moment later: until then the row for the
   // place the view left may still be selected, and a tap on the selected
@@ -320,8 +325,6 @@ TEST_F(PageChangesEndToEndTest, AfterDoneFindAndTheOutlineNameThePagesWhereTheyA
     UIOutlineNodePtr selected = outlinePage().controller()->selected();
     return !selected || selected->data().title != "Chapter FOUR";
   }));
-  PDFViewport& view = *document->viewport();
-  ASSERT_NE(view.mostVisiblePage(), 2);
   tester->tap(ui::find::byKey(ui::ValueKey("OutlineTitle/Chapter FOUR")));
   // The view went to the chapter's page. Fitted to the width the opened
   // sidebar leaves, this tall view reaches the document's end before that
