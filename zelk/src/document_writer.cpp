@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mupdf_budget.h"
 #include "mupdf_context.h"
 #include "pdf_file.h"
 #include "temporary_file.h"
@@ -261,6 +262,7 @@ std::string writtenFileFault(int fd, int pages, const std::string& password) {
 }
 
 std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, std::string& error) {
+  const MuPdfBudget::WholeDocumentWork whole;
   fz_context* ctx = threadContext();
   fz_buffer* bytes = nullptr;
   fz_output* out = nullptr;

@@ -259,6 +259,12 @@ MuPdfBudget::Operation::~Operation() {
 
 bool MuPdfBudget::Operation::refused() const { return threadWork.refusals > 0 || threadWork.pending; }
 
+MuPdfBudget::WholeDocumentWork::WholeDocumentWork() : operation_(threadWork.operation) {
+  threadWork.operation = nullptr;
+}
+
+MuPdfBudget::WholeDocumentWork::~WholeDocumentWork() { threadWork.operation = operation_; }
+
 void MuPdfBudget::errorThrown() { noteThrown(); }
 
 }  // namespace zelk

@@ -90,6 +90,19 @@ struct MuPdfBudget {
     Operation* outer_;
     size_t outerRefusals_;
   };
+  // While it lives, the calling thread's work is bounded by the budget
+  // alone, not by its operation's share: a copy of a whole document is as
+  // large as the document, however large that is.
+  class WholeDocumentWork {
+   public:
+    WholeDocumentWork();
+    ~WholeDocumentWork();
+    WholeDocumentWork(const WholeDocumentWork&) = delete;
+    WholeDocumentWork& operator=(const WholeDocumentWork&) = delete;
+
+   private:
+    Operation* operation_;
+  };
   // MuPDF threw an error on the calling thread (its error callback).
   static void errorThrown();
 };

@@ -323,6 +323,24 @@ TEST(HostileFiles, MuPdfAllocationsStayWithinTheBudget) {
   }
 }
 
+// One piece of work takes no more than its share of the budget, except the
+// copy of a whole document, which is as large as the document. The blocks
+// are never touched: only their bookkeeping is tried.
+TEST(HostileFiles, OnlyWholeDocumentWorkGoesPastAnOperationsShare) {
+  fz_context* ctx = threadContext();
+  const BudgetLimit limit(MuPdfBudget::inUse() + MuPdfBudget::kOperationBytes * 2);
+  const size_t beyondShare = MuPdfBudget::kOperationBytes + (16u << 20);
+  const MuPdfBudget::Operation operation;
+  EXPECT_EQ(fz_malloc_no_throw(ctx, beyondShare), nullptr);
+  {
+    const MuPdfBudget::WholeDocumentWork whole;
+    void* copy = fz_malloc_no_throw(ctx, beyondShare);
+    EXPECT_NE(copy, nullptr);
+    fz_free(ctx, copy);
+  }
+  EXPECT_EQ(fz_malloc_no_throw(ctx, beyondShare), nullptr);
+}
+
 // A request during which MuPDF had no memory for what it needed fails with
 // the engine's out-of-memory code, even where MuPDF caught the refusal
 // itself and would have answered with less (an outline without titles, a
