@@ -4,6 +4,7 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -133,17 +134,41 @@ Masking withMaskedValue(fz_context* ctx, pdf_annot* widget, std::vector<size_t>&
   return outcome;
 }
 
+// The masked appearance names the length of the mask it shows: drawing the
+// page again does not build a new one (a new object each time) for a value
+// it already shows. Stars show that length anyway.
+const char* const kShownMaskKey = "FVShownMask";
+
+bool isPasswordWidget(fz_context* ctx, pdf_annot* widget) {
+  return pdf_widget_type(ctx, widget) == PDF_WIDGET_TYPE_TEXT && isPasswordField(ctx, pdf_annot_obj(ctx, widget));
+}
+
 // Gives a password field's widget an appearance of its value masked,
 // whatever appearance the file gave it: MuPDF would draw the value as it
 // is. noValue for any other widget.
 Masking maskPasswordAppearance(fz_context* ctx, pdf_annot* widget, std::vector<size_t>& maskOffsets) {
   pdf_obj* object = pdf_annot_obj(ctx, widget);
-  if (pdf_widget_type(ctx, widget) != PDF_WIDGET_TYPE_TEXT || !isPasswordField(ctx, object)) return Masking::noValue;
+  if (!isPasswordWidget(ctx, widget)) return Masking::noValue;
   return withMaskedValue(ctx, widget, maskOffsets, [&] {
     pdf_dict_del(ctx, object, PDF_NAME(AP));
     pdf_annot_request_resynthesis(ctx, widget);
     pdf_update_annot(ctx, widget);
+    // The value holds the mask meanwhile.
+    const char* mask = pdf_to_text_string(ctx, pdf_dict_get(ctx, valueHolder(ctx, object), PDF_NAME(V)));
+    pdf_obj* shown = pdf_dict_getp(ctx, object, "AP/N");
+    if (pdf_is_stream(ctx, shown)) pdf_dict_puts_drop(ctx, shown, kShownMaskKey, pdf_new_int(ctx, int64_t(std::strlen(mask))));
   });
+}
+
+// Whether the widget's appearance already shows its value masked.
+bool showsItsMask(fz_context* ctx, pdf_annot* widget) {
+  pdf_obj* object = pdf_annot_obj(ctx, widget);
+  pdf_obj* holder = valueHolder(ctx, object);
+  if (!holder) return false;
+  std::vector<size_t> offsets;
+  const std::string mask = maskOf(pdf_to_text_string(ctx, pdf_dict_get(ctx, holder, PDF_NAME(V))), offsets);
+  pdf_obj* shown = pdf_dict_gets(ctx, pdf_dict_getp(ctx, object, "AP/N"), kShownMaskKey);
+  return pdf_is_int(ctx, shown) && pdf_to_int64(ctx, shown) == int64_t(mask.size());
 }
 
 bool isVariableTextWidget(enum pdf_widget_type type) {
@@ -471,7 +496,9 @@ void maskPasswordFields(fz_context* ctx, pdf_page* page) {
   fz_try(ctx) { widget = pdf_first_widget(ctx, page); }
   fz_catch(ctx) { return; }
   for (; widget; widget = pdf_next_widget(ctx, widget)) {
-    fz_try(ctx) { maskPasswordAppearance(ctx, widget, maskOffsets); }
+    fz_try(ctx) {
+      if (isPasswordWidget(ctx, widget) && !showsItsMask(ctx, widget)) maskPasswordAppearance(ctx, widget, maskOffsets);
+    }
     fz_catch(ctx) {}
   }
 }

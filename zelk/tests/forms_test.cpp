@@ -542,6 +542,31 @@ TEST_F(FormAppearances, APasswordFieldIsMaskedInThePagesThumbnails) {
   connection.waitForReply(close);
 }
 
+// Drawing a page again builds no new masked appearance for a value it
+// already shows: pictures of the page leave the saved file as it was.
+TEST_F(FormAppearances, PicturesOfAPasswordFieldAddNothingToTheFile) {
+  TempFolder temp;
+  const auto form = temp / "form.pdf";
+  writePasswordForm(form);
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, form));
+  const auto drawThumbnails = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      const Json reply = connection.waitForReply(connection.post(
+          {{"_name", "/Thumb.Load"}, {"url", ""}, {"password", ""}, {"pageIndex", 0}, {"width", 200}, {"height", 260},
+           {"isDark", false}, {"output", (temp / "thumbnail.png").string()}}));
+      ASSERT_EQ(reply.value("_success", false), true) << reply;
+    }
+  };
+  drawThumbnails(1);
+  ASSERT_TRUE(connection.saveAs(temp / "once.pdf"));
+  drawThumbnails(10);
+  ASSERT_TRUE(connection.saveAs(temp / "again.pdf"));
+  EXPECT_EQ(std::filesystem::file_size(temp / "again.pdf"), std::filesystem::file_size(temp / "once.pdf"));
+  EXPECT_EQ(second_reader::qpdfProblems((temp / "again.pdf").string()), "");
+  connection.waitForReply(connection.post({{"_name", "/Close"}}));
+}
+
 TEST_F(FormAppearances, AClickedListRowIsChosenInTheSavedFile) {
   TempFolder temp;
   writeForm(temp / "form.pdf");
