@@ -303,6 +303,15 @@ class FormAppearances : public ::testing::Test {
 
   // Types `text` over the password field: a click gives it the focus, and
   // all its text is selected first.
+  // The engine's picture of the first page, written to `output`; `url`
+  // empty draws the open document, else the file it names.
+  static Json drawThumbnail(HostConnection& connection, const std::string& url, int width, int height,
+                            const std::filesystem::path& output) {
+    return connection.waitForReply(
+        connection.post({{"_name", "/Thumb.Load"}, {"url", url}, {"password", ""}, {"pageIndex", 0},
+                         {"width", width}, {"height", height}, {"isDark", false}, {"output", output.string()}}));
+  }
+
   static void typeOverSecret(HostConnection& connection, const std::string& text) {
     const auto send = [&](Json message) {
       message.update({{"timeStamp", 1e9}, {"modifiers", 0}});
@@ -518,9 +527,7 @@ TEST_F(FormAppearances, APasswordFieldIsMaskedInThePagesThumbnails) {
     if (!c.focused) connection.send({{"_name", "/Form.KillFocus"}});
     // A point a pixel: both boxes fall on whole pixels alike.
     const auto output = temp / "thumbnail.png";
-    const Json reply = connection.waitForReply(
-        connection.post({{"_name", "/Thumb.Load"}, {"url", c.url}, {"password", ""}, {"pageIndex", 0}, {"width", 612},
-                         {"height", 792}, {"isDark", false}, {"output", output.string()}}));
+    const Json reply = drawThumbnail(connection, c.url, 612, 792, output);
     ASSERT_EQ(reply.value("_success", false), true) << reply;
     const Png png = readPng(output);
     ASSERT_EQ(png.width, 612);
@@ -552,9 +559,7 @@ TEST_F(FormAppearances, PicturesOfAPasswordFieldAddNothingToTheFile) {
   ASSERT_TRUE(firstFrame(connection, form));
   const auto drawThumbnails = [&](int count) {
     for (int i = 0; i < count; ++i) {
-      const Json reply = connection.waitForReply(connection.post(
-          {{"_name", "/Thumb.Load"}, {"url", ""}, {"password", ""}, {"pageIndex", 0}, {"width", 200}, {"height", 260},
-           {"isDark", false}, {"output", (temp / "thumbnail.png").string()}}));
+      const Json reply = drawThumbnail(connection, "", 200, 260, temp / "thumbnail.png");
       ASSERT_EQ(reply.value("_success", false), true) << reply;
     }
   };

@@ -16,16 +16,15 @@ endless=$4
 folder=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$folder"' EXIT
-mkdir -p "$folder/data" "$folder/config/Folivra" "$folder/run" "$folder/home" "$folder/tmp"
-chmod 700 "$folder/run" "$folder/tmp"
-cp "$program" "$folder/Folivra"
-cp "$application" "$folder/data/app.so"
+. "$(dirname "$0")/program_steps.sh"
+make_program_folder
+mkdir -p "$folder/config/Folivra" "$folder/home" "$folder/tmp"
+chmod 700 "$folder/tmp"
 # Every place the program keeps something is this run's own: nothing an
 # earlier test or run left (a history, settings, pictures) reaches it.
-export HOME="$folder/home" TMPDIR="$folder/tmp" XDG_CONFIG_HOME="$folder/config" XDG_RUNTIME_DIR="$folder/run"
-export XDG_CACHE_HOME="$folder/cache" XDG_DATA_HOME="$folder/home/data" XDG_STATE_HOME="$folder/home/state"
+export HOME="$folder/home" TMPDIR="$folder/tmp"
+export XDG_DATA_HOME="$folder/home/data" XDG_STATE_HOME="$folder/home/state"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$folder/no-bus"
-fail() { echo "$1"; cat "$folder/log"; exit 1; }
 
 python3 - "$folder/endless.pdf" "$endless" <<'PY'
 import sys
