@@ -16,6 +16,7 @@
 #include "page_links.h"
 #include "pdf_file.h"
 #include "record_limits.h"
+#include "second_reader.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -429,8 +430,9 @@ TEST(HostileFiles, DefaultBudgetFitsTheMemoryThereIs) {
 
 // Loading reads a flat tree's pages once, in order, and so does the pass
 // over a form's pages: this many pages would take many minutes if each
-// were looked up from the tree's root.
-TEST(HostileFiles, LargeFlatPageTreeLoadsAndCloses) {
+// were looked up from the tree's root. Rearranged, saved and closed, it
+// leaves nothing behind.
+TEST(HostileFiles, LargeFlatPageTreeLoadsRearrangesAndCloses) {
   TempFolder temp;
   const std::filesystem::path file = temp / "pages.pdf";
   constexpr int kPages = 200'000;
@@ -458,6 +460,27 @@ TEST(HostileFiles, LargeFlatPageTreeLoadsAndCloses) {
   // The last page is reached through the tree as the first one is.
   const Json lastId = outcome["pageDimensions"][kPages - 1]["id"];
   expectAnswered(connection, {{"_name", "/Load"}, {"_handler", "ANNOTATION"}, {"pageId", lastId}});
+  // Extracting and rearranging write the new tree in one pass. Requests
+  // name pages in 16 bits: the rearrangement keeps every page after the
+  // first that one can name, so that more pages than MuPDF can count the
+  // holders of (32,767) have their root as parent.
+  const std::filesystem::path two = temp / "two.pdf";
+  const Json extracted = connection.waitForReply(connection.post(
+      {{"_name", "/Document.ExtractPages"}, {"entries", {0, 1}}, {"uris", Json::array()}, {"output", two.string()}}));
+  EXPECT_EQ(extracted.value("_success", false), true) << extracted.dump();
+  EXPECT_EQ(second_reader::popplerPageCount(two.string()), 2);
+  constexpr int kNamedPages = 0xffff;
+  Json kept = Json::array();
+  for (int page = 1; page < kNamedPages; ++page) kept.push_back(page);
+  const Json rearranged =
+      connection.waitForReply(connection.post({{"_name", "/Document.ReorganizePages"}, {"entries", kept}}));
+  EXPECT_EQ(rearranged.value("_success", false), true) << rearranged.dump().substr(0, 300);
+  const std::filesystem::path saved = temp / "saved.pdf";
+  EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))
+                .value("_success", false),
+            true);
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  EXPECT_EQ(second_reader::popplerPageCount(saved.string()), kNamedPages - 1);
   connection.waitForReply(connection.post({{"_name", "/Close"}}));
   connection.close();
   ASSERT_TRUE(runUntil([&] { return connection.closedCalls() > 0; }));
