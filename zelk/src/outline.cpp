@@ -11,6 +11,7 @@
 
 #include "layout.h"
 #include "mupdf_context.h"
+#include "object_references.h"
 #include "page_links.h"
 #include "pdf_file.h"
 #include "record_limits.h"
@@ -155,11 +156,17 @@ pdf_obj* newDestination(fz_context* ctx, pdf_document* doc, const Entry& entry) 
                                        static_cast<float>((entry.y - kInsetTop) / kUnitsPerPoint + bounds.y0));
   const fz_point user = fz_transform_point(shown, fz_invert_matrix(ctm));
   pdf_obj* dest = pdf_new_array(ctx, doc, 5);
-  pdf_array_push(ctx, dest, page);
-  pdf_array_push(ctx, dest, PDF_NAME(XYZ));
-  pdf_array_push_real(ctx, dest, user.x);
-  pdf_array_push_real(ctx, dest, user.y);
-  pdf_array_push(ctx, dest, PDF_NULL);
+  fz_try(ctx) {
+    pdf_array_push_drop(ctx, dest, newReferenceTo(ctx, doc, page));
+    pdf_array_push(ctx, dest, PDF_NAME(XYZ));
+    pdf_array_push_real(ctx, dest, user.x);
+    pdf_array_push_real(ctx, dest, user.y);
+    pdf_array_push(ctx, dest, PDF_NULL);
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, dest);
+    fz_rethrow(ctx);
+  }
   return dest;
 }
 
@@ -170,15 +177,18 @@ void writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const std::
   for (const Entry& entry : entries) {
     pdf_obj* item = pdf_add_new_dict(ctx, doc, 8);
     // The document holds the item from here on; our reference ends at once.
-    if (!previous) pdf_dict_put(ctx, parent, PDF_NAME(First), item);
-    pdf_dict_put(ctx, parent, PDF_NAME(Last), item);
-    if (previous) {
-      pdf_dict_put(ctx, previous, PDF_NAME(Next), item);
-      pdf_dict_put(ctx, item, PDF_NAME(Prev), previous);
+    fz_try(ctx) {
+      if (!previous) pdf_dict_put(ctx, parent, PDF_NAME(First), item);
+      pdf_dict_put(ctx, parent, PDF_NAME(Last), item);
+      if (previous) {
+        pdf_dict_put(ctx, previous, PDF_NAME(Next), item);
+        pdf_dict_put(ctx, item, PDF_NAME(Prev), previous);
+      }
     }
-    pdf_drop_obj(ctx, item);
+    fz_always(ctx) { pdf_drop_obj(ctx, item); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
     pdf_dict_put_text_string(ctx, item, PDF_NAME(Title), entry.title.c_str());
-    pdf_dict_put(ctx, item, PDF_NAME(Parent), parent);
+    pdf_dict_put_drop(ctx, item, PDF_NAME(Parent), newReferenceTo(ctx, doc, parent));
     if (entry.page >= 0) pdf_dict_put_drop(ctx, item, PDF_NAME(Dest), newDestination(ctx, doc, entry));
     if (!entry.children.empty()) {
       writeLevel(ctx, doc, item, entry.children);

@@ -5,6 +5,7 @@
 
 #include "annotation_records.h"
 #include "mupdf_context.h"
+#include "object_references.h"
 #include "pdf_file.h"
 #include "removed_pages.h"
 
@@ -15,7 +16,6 @@ constexpr uint32_t kBlankIndex = 0xffff;
 constexpr uint32_t kZeroBits = 0x1fu << 26;
 constexpr uint32_t kOtherFileBit = 1u << 31;
 constexpr fz_rect kLetter{0, 0, 612, 792};
-constexpr size_t kPagesPerParentReference = 16384;
 
 // References this function owns, dropped at its end.
 struct OwnedObjects {
@@ -101,28 +101,15 @@ void replacePageTree(fz_context* ctx, pdf_document* doc, const std::vector<pdf_o
   pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
   if (!pdf_is_dict(ctx, root)) fz_throw(ctx, FZ_ERROR_GENERIC, "no page tree");
   pdf_obj* kids = pdf_new_array(ctx, doc, static_cast<int>(pages.size()));
-  pdf_obj* parent = nullptr;
-  fz_var(parent);
   fz_try(ctx) {
-    for (size_t i = 0; i < pages.size(); ++i) {
-      // MuPDF counts an object's holders in 16 bits, and one held by more
-      // than 32,767 others is never freed: the pages of a large tree share
-      // a reference to their root only so many at a time.
-      if (i % kPagesPerParentReference == 0 && pdf_is_indirect(ctx, root)) {
-        pdf_drop_obj(ctx, parent);
-        parent = nullptr;
-        parent = pdf_new_indirect(ctx, doc, pdf_to_num(ctx, root), pdf_to_gen(ctx, root));
-      }
-      pdf_array_push(ctx, kids, pages[i]);
-      pdf_dict_put(ctx, pages[i], PDF_NAME(Parent), parent ? parent : root);
+    for (pdf_obj* page : pages) {
+      pdf_array_push(ctx, kids, page);
+      pdf_dict_put_drop(ctx, page, PDF_NAME(Parent), newReferenceTo(ctx, doc, root));
     }
     pdf_dict_put(ctx, root, PDF_NAME(Kids), kids);
     pdf_dict_put_int(ctx, root, PDF_NAME(Count), static_cast<int64_t>(pages.size()));
   }
-  fz_always(ctx) {
-    pdf_drop_obj(ctx, parent);
-    pdf_drop_obj(ctx, kids);
-  }
+  fz_always(ctx) { pdf_drop_obj(ctx, kids); }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
