@@ -13,6 +13,7 @@
 #include "prepared_opens.h"
 #include "render_loop.h"
 #include "render_request.h"
+#include "search_copy.h"
 #include "widget_appearances.h"
 
 namespace zelk {
@@ -391,6 +392,11 @@ void DocumentConnection::cursorChanged(const Message& message) {
 }
 
 void DocumentConnection::setDirty(bool dirty) {
+  if (dirty) {
+    // The search copy shows the file as opened, no longer the document.
+    changedSinceOpen_ = true;
+    searchCopy_.reset();
+  }
   if (dirty == dirty_) return;
   dirty_ = dirty;
   emit(event("/Document.OnDirtyChanged", {{"dirty", dirty_}}));

@@ -35,6 +35,7 @@ struct PageSpace;
 struct PageOverlay;
 struct ParagraphState;
 class RenderLoop;
+class SearchCopy;
 
 // A document connection (type 0): opens one document, asks for its
 // password, lays its pages out and renders what the application's view
@@ -137,8 +138,10 @@ class DocumentConnection : public Connection, private FormSessionHost {
   void findStart(const Message& message);
   void findStop();
   void findStep(uint64_t generation, const std::string& text, size_t contextLength, int pageIndex);
-  // The page's facts as kept for input, or else its text read for the search.
-  std::shared_ptr<const PageFacts> searchedPage(int pageIndex);
+  // Calls `use` with the page's text: from the search copy while the
+  // document has no changes, else as kept for input or read for the search.
+  // False when the page cannot be read.
+  bool withSearchedPage(int pageIndex, const std::function<void(const PageFacts&)>& use);
   void findSelect(const Message& message);
   // Asks the application's view to scroll when the hit is not all in view.
   void bringIntoView(const FindHit& hit);
@@ -344,6 +347,10 @@ class DocumentConnection : public Connection, private FormSessionHost {
     std::optional<size_t> selected;
   };
   FindState find_;
+  // Searches read this while the document has no changes: made when a
+  // search starts, dropped once one has read every page or at a change.
+  std::unique_ptr<SearchCopy> searchCopy_;
+  bool changedSinceOpen_ = false;
 
   std::mutex renderMutex_;  // stopWork may come from the shutdown thread
   bool renderStopped_ = false;

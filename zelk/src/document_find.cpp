@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "document_connection.h"
+#include "search_copy.h"
 
 namespace zelk {
 namespace {
@@ -14,6 +15,10 @@ constexpr size_t kDefaultContextLength = 48;
 constexpr size_t kMaxContextLength = 1000;
 // A selected hit brought into view lands with its top this far down.
 constexpr double kHitViewShare = 1.0 / 3.0;
+// A search copy reads the whole page tree as it opens, at once and on the
+// message thread, where nothing else is handled meanwhile: a longer
+// document is searched in the engine's own opening.
+constexpr size_t kMaxCopiedPages = 20000;
 
 }  // namespace
 
@@ -30,6 +35,9 @@ void DocumentConnection::findStart(const Message& message) {
     const int pageCount = static_cast<int>(pageIds_.size());
     emit(event("/Find.Progress", {{"finded", pageCount}, {"total", pageCount}}));
     return;
+  }
+  if (!searchCopy_ && !changedSinceOpen_ && file_ && pageIds_.size() <= kMaxCopiedPages) {
+    searchCopy_ = SearchCopy::open(*file_, password_);
   }
   const uint64_t generation = find_.generation;
   worker().post([this, generation, text, contextLength] { findStep(generation, text, contextLength, 0); });
@@ -49,10 +57,10 @@ void DocumentConnection::findStop() {
 void DocumentConnection::findStep(uint64_t generation, const std::string& text, size_t contextLength, int pageIndex) {
   if (generation != find_.generation || closing() || state_ != LoadState::loaded) return;
   const int pageCount = static_cast<int>(pageIds_.size());
-  if (auto facts = searchedPage(pageIndex)) {
-    for (TextHit& hit : facts->find(text, contextLength)) {
+  withSearchedPage(pageIndex, [&](const PageFacts& facts) {
+    for (TextHit& hit : facts.find(text, contextLength)) {
       FindHit found{pageIndex, {}, hit.from, hit.to};
-      for (const Rect& area : hit.areas) found.areas.push_back(facts->toPageSpace(area));
+      for (const Rect& area : hit.areas) found.areas.push_back(facts.toPageSpace(area));
       emit(event("/Find.Result", {{"index", find_.hits.size()},
                                   {"pageIndex", pageIndex},
                                   {"pre", std::move(hit.snippet.pre)},
@@ -60,22 +68,36 @@ void DocumentConnection::findStep(uint64_t generation, const std::string& text, 
                                   {"post", std::move(hit.snippet.post)}}));
       find_.hits.push_back(std::move(found));
     }
-  }
+  });
   emit(event("/Find.Progress", {{"finded", pageIndex + 1}, {"total", pageCount}}));
-  if (pageIndex + 1 >= pageCount) return;
+  if (pageIndex + 1 >= pageCount) {
+    // The copy holds a second set of the document's objects: kept only
+    // until a search has read every page.
+    searchCopy_.reset();
+    return;
+  }
   // The next page queues behind the messages that came meanwhile.
   worker().post([this, generation, text, contextLength, pageIndex] {
     findStep(generation, text, contextLength, pageIndex + 1);
   });
 }
 
-std::shared_ptr<const PageFacts> DocumentConnection::searchedPage(int pageIndex) {
-  if (!file_) return nullptr;
-  auto lock = file_->lock();
-  if (auto kept = pageFacts_.kept(pageIndex)) return kept;
-  // Only the text, and not kept: a search needs no links or fields, and
-  // would push the pages that input uses out of the cache.
-  return PageFacts::read(*file_, pageIndex, PageFacts::Reading::textOnly);
+bool DocumentConnection::withSearchedPage(int pageIndex, const std::function<void(const PageFacts&)>& use) {
+  if (searchCopy_ && searchCopy_->pageCount() == static_cast<int>(pageIds_.size())) {
+    return searchCopy_->withPageText(pageIndex, use);
+  }
+  if (!file_) return false;
+  std::shared_ptr<const PageFacts> facts;
+  {
+    auto lock = file_->lock();
+    facts = pageFacts_.kept(pageIndex);
+    // Only the text, and not kept: a search needs no links or fields, and
+    // would push the pages that input uses out of the cache.
+    if (!facts) facts = PageFacts::read(*file_, pageIndex, PageFacts::Reading::textOnly);
+  }
+  if (!facts) return false;
+  use(*facts);
+  return true;
 }
 
 void DocumentConnection::findSelect(const Message& message) {

@@ -18,6 +18,15 @@ std::array<std::mutex, FZ_LOCK_MAX> mupdfLocks;
 void lockMuPdf(void*, int lock) { mupdfLocks[lock].lock(); }
 void unlockMuPdf(void*, int lock) { mupdfLocks[lock].unlock(); }
 
+// MuPDF's warnings about repaired files are expected, not worth the noise;
+// an error thrown on a refused allocation tells it was not made good.
+void quietErrors(fz_context* ctx) {
+  fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+  fz_set_error_callback(ctx, [](void*, const char*) { MuPdfBudget::errorThrown(); }, nullptr);
+}
+
+thread_local fz_context* scopedContext = nullptr;
+
 fz_context* processContext() {
   // Lives for the whole process: every thread's clone refers to its store.
   static fz_context* const context = [] {
@@ -26,10 +35,7 @@ fz_context* processContext() {
     if (ctx) {
       fz_try(ctx) { fz_register_document_handlers(ctx); }
       fz_catch(ctx) {}
-      // Warnings about repaired files are expected, not worth the noise.
-      fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
-      // An error thrown on a refused allocation tells it was not made good.
-      fz_set_error_callback(ctx, [](void*, const char*) { MuPdfBudget::errorThrown(); }, nullptr);
+      quietErrors(ctx);
     }
     return ctx;
   }();
@@ -44,11 +50,21 @@ struct ThreadContext {
 }  // namespace
 
 fz_context* threadContext() {
+  if (scopedContext) return scopedContext;
   thread_local ThreadContext local;
   if (!local.ctx) {
     if (fz_context* base = processContext()) local.ctx = fz_clone_context(base);
   }
   return local.ctx;
 }
+
+fz_context* newPrivateContext(size_t storeBytes) {
+  fz_context* ctx = fz_new_context(budgetedAllocator(), nullptr, storeBytes);
+  if (ctx) quietErrors(ctx);
+  return ctx;
+}
+
+PrivateContextScope::PrivateContextScope(fz_context* ctx) : outer_(scopedContext) { scopedContext = ctx; }
+PrivateContextScope::~PrivateContextScope() { scopedContext = outer_; }
 
 }  // namespace zelk

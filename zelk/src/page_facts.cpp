@@ -20,6 +20,9 @@ constexpr size_t kMaxWidgets = 2048;
 // it, up to the most any real page could need.
 constexpr int kFirstHitQuads = 256;
 constexpr int kMaxHitQuads = 1 << 22;
+// Characters whose room a search keeps for the next page: more than a
+// dense page holds.
+constexpr size_t kKeptCharacters = size_t{1} << 14;
 // Rounding room, in points, when telling a hit's characters by its quads.
 constexpr double kHitSlack = 0.01;
 
@@ -239,8 +242,18 @@ std::string PageFacts::copy(Point a, Point b) const {
   return std::string(text);
 }
 
-PageCharacters PageFacts::characters() const {
-  std::vector<PageCharacters::Character> characters;
+PageCharacters PageFacts::characters(std::vector<PageCharacters::Character> characters) const {
+  // Counted first: one block of the right size, not a series of copies.
+  size_t count = 0;
+  for (const fz_stext_block* block = text_->page->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+      for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) ++count;
+      ++count;
+    }
+  }
+  characters.clear();
+  characters.reserve(count);
   for (const fz_stext_block* block = text_->page->first_block; block; block = block->next) {
     if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
     for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
@@ -262,8 +275,12 @@ std::vector<TextHit> PageFacts::find(const std::string& needle, size_t contextLe
   // next page, unless a page with very many hits grew it.
   thread_local std::vector<fz_quad> quads;
   thread_local std::vector<int> marks;
+  // The same for the characters quoted around the hits: fresh memory for
+  // each page would be mapped anew each time.
+  thread_local std::vector<PageCharacters::Character> characterRoom;
   struct Shrink {
     ~Shrink() {
+      if (characterRoom.capacity() > kKeptCharacters) characterRoom = {};
       if (quads.size() <= static_cast<size_t>(kFirstHitQuads)) return;
       quads = std::vector<fz_quad>(static_cast<size_t>(kFirstHitQuads));
       marks = std::vector<int>(static_cast<size_t>(kFirstHitQuads));
@@ -282,7 +299,11 @@ std::vector<TextHit> PageFacts::find(const std::string& needle, size_t contextLe
     if (count < room || room >= kMaxHitQuads) break;
   }
   if (count == 0) return hits;
-  const PageCharacters text = characters();
+  PageCharacters text = characters(std::move(characterRoom));
+  struct GiveBack {
+    PageCharacters& text;
+    ~GiveBack() { characterRoom = std::move(text).release(); }
+  } giveBack{text};
   // The characters of each hit, found by the same matching over the same
   // text; only when that disagrees with MuPDF are they told by the quads.
   const auto spans = text.matches(utf32(needle));

@@ -83,8 +83,9 @@ class PageFacts {
   std::vector<Rect> highlight(Point a, Point b) const;
   // The text from `a` to `b`, lines joined by "\n".
   std::string copy(Point a, Point b) const;
-  // The page's text in reading order, each line ending in a blank.
-  PageCharacters characters() const;
+  // The page's text in reading order, each line ending in a blank; filled
+  // into `room`, whose memory it reuses.
+  PageCharacters characters(std::vector<PageCharacters::Character> room = {}) const;
   // Every occurrence of `needle` in reading order: letters match in either
   // case, and any run of blanks and line ends matches one blank. Each
   // comes with at most `contextLength` characters around it.

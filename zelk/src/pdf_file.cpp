@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "mupdf_context.h"
@@ -139,6 +140,17 @@ std::shared_ptr<PdfFile> PdfFile::blank(Size points, OpenError& error) {
     return nullptr;
   }
   return std::shared_ptr<PdfFile>(new PdfFile(doc));
+}
+
+std::shared_ptr<PdfFile> PdfFile::reopen(OpenError& error) const {
+  if (!source_) {
+    error = {OpenFailure::unreadable, "the document was made in memory"};
+    return nullptr;
+  }
+  // The descriptor's own entry opens the same file anew, even once its name
+  // is gone or names another file; a copy of the descriptor would share its
+  // read position with this document's reads.
+  return open("/proc/self/fd/" + std::to_string(::fileno(source_)), error);
 }
 
 PdfFile::~PdfFile() {

@@ -80,6 +80,10 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   static std::shared_ptr<PdfFile> adopt(pdf_document* doc) { return std::shared_ptr<PdfFile>(new PdfFile(doc)); }
   // A new document of one blank page of `points` size.
   static std::shared_ptr<PdfFile> blank(Size points, OpenError& error);
+  // The file this document reads from, opened once more as it stands on
+  // disk, with a read position of its own; null (with `error`) for a
+  // document made in memory. Needs no lock.
+  std::shared_ptr<PdfFile> reopen(OpenError& error) const;
   ~PdfFile();
   PdfFile(const PdfFile&) = delete;
   PdfFile& operator=(const PdfFile&) = delete;

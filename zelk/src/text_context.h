@@ -31,6 +31,8 @@ class PageCharacters {
   explicit PageCharacters(std::vector<Character> characters) : characters_(std::move(characters)) {}
 
   const std::vector<Character>& characters() const { return characters_; }
+  // Gives the characters' memory back for another page's.
+  std::vector<Character> release() && { return std::move(characters_); }
 
   // The first and last character of each occurrence of `needle`, left to
   // right without overlap, matched as MuPDF's text search matches: ASCII

@@ -5,6 +5,10 @@
 #include <map>
 
 #include "engine_harness.h"
+#include "mupdf_context.h"
+#include "page_facts.h"
+#include "pdf_file.h"
+#include "search_copy.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -33,6 +37,10 @@ std::map<int, int> mupdfHitsPerPage(const std::filesystem::path& file, const cha
   fz_drop_document(ctx, doc);
   fz_drop_context(ctx);
   return hits;
+}
+
+TestPage pageSaying(const std::string& word) {
+  return {.content = "BT /F1 12 Tf 72 700 Td (" + word + ") Tj ET", .resources = kHelveticaResources};
 }
 
 std::string lower(std::string text) {
@@ -75,6 +83,15 @@ class Find : public ::testing::Test {
   // before them has run by the time they are answered.
   void roundTrips(int count) {
     for (int i = 0; i < count; ++i) connection.waitForReply(connection.post({{"_name", "/Selection.IsEmpty"}}));
+  }
+
+  // The pages of the hits of `text`, searched from start to end.
+  std::vector<int> pagesWith(const std::string& text) {
+    const size_t from = connection.messages().size();
+    start(text);
+    std::vector<int> pages;
+    for (const Json& hit : named(untilDone(from), "/Find.Result")) pages.push_back(hit["pageIndex"]);
+    return pages;
   }
 
   static std::vector<Json> named(const std::vector<Json>& events, const std::string& name) {
@@ -262,6 +279,53 @@ TEST_F(Find, SelectScrollsToAFarHitFramesItAndIgnoresUnknownIndexes) {
       EXPECT_TRUE(name != "setScrollPosition" && name != "/Find.SelectionChanged") << index;
     }
   }
+}
+
+// A document without changes is searched in a second opening of its file:
+// that must be the file the document reads, even once another file took
+// its name, and a change must end it.
+TEST_F(Find, SearchesReadTheOpenedFileUntilTheDocumentChanges) {
+  TempFolder folder;
+  const auto file = folder / "two.pdf";
+  writeTestPdf(file, {pageSaying("alpha"), pageSaying("omega")});
+  open(file);
+  const auto other = folder / "other.pdf";
+  writeTestPdf(other, {pageSaying("gamma")});
+  std::filesystem::rename(other, file);
+  EXPECT_EQ(pagesWith("omega"), std::vector<int>{1});
+  EXPECT_TRUE(pagesWith("gamma").empty());
+
+  const Json reorganized =
+      connection.waitForReply(connection.post({{"_name", "/Document.ReorganizePages"}, {"entries", {1, 0}}}));
+  ASSERT_EQ(reorganized["_success"], true) << reorganized;
+  EXPECT_EQ(pagesWith("omega"), std::vector<int>{0});
+  EXPECT_EQ(pagesWith("alpha"), std::vector<int>{1});
+}
+
+TEST(SearchCopy, OpensWithTheDocumentsPasswordAndOnlyForAFile) {
+  const auto locked = kSamples / "libreoffice-writer-password.pdf";
+  if (!std::filesystem::exists(locked)) GTEST_SKIP() << "no sample PDFs";
+  OpenError error;
+  const auto file = PdfFile::open(locked.string(), error);
+  ASSERT_TRUE(file);
+  for (const char* password : {"", "not it"}) EXPECT_FALSE(SearchCopy::open(*file, password)) << password;
+  auto copy = SearchCopy::open(*file, "openpassword");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->pageCount(), 1);
+  fz_context* shared = threadContext();
+  size_t hits = 0;
+  EXPECT_TRUE(copy->withPageText(0, [&](const PageFacts& page) {
+    EXPECT_NE(threadContext(), shared);
+    hits = page.find("lorem", 10).size();
+  }));
+  EXPECT_GT(hits, 0u);
+  EXPECT_EQ(threadContext(), shared);
+  EXPECT_FALSE(copy->withPageText(1, [](const PageFacts&) {}));
+  copy.reset();
+
+  const auto blank = PdfFile::blank({612, 792}, error);
+  ASSERT_TRUE(blank);
+  EXPECT_FALSE(SearchCopy::open(*blank, ""));
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+#include "search_copy.h"
+
+#include <mupdf/fitz.h>
+
+#include "mupdf_context.h"
+#include "page_facts.h"
+#include "pdf_file.h"
+
+namespace zelk {
+namespace {
+
+// Room for the fonts a search meets page after page; MuPDF loads again
+// what falls out.
+constexpr size_t kStoreBytes = size_t{32} << 20;
+
+}  // namespace
+
+std::unique_ptr<SearchCopy> SearchCopy::open(const PdfFile& file, const std::string& password) {
+  fz_context* ctx = newPrivateContext(kStoreBytes);
+  if (!ctx) return nullptr;
+  std::unique_ptr<SearchCopy> copy(new SearchCopy(ctx));
+  PrivateContextScope scope(ctx);
+  OpenError error;
+  copy->file_ = file.reopen(error);
+  if (!copy->file_) return nullptr;
+  auto lock = copy->file_->lock();
+  if (copy->file_->needsPassword() && !copy->file_->authenticate(password)) return nullptr;
+  copy->pageCount_ = copy->file_->pageCount();
+  if (copy->pageCount_ < 0) return nullptr;
+  // Nothing changes this copy's page tree: every page is found through the
+  // map, in linear time however flat the tree.
+  copy->file_->holdPageMap();
+  return copy;
+}
+
+SearchCopy::~SearchCopy() {
+  {
+    PrivateContextScope scope(ctx_);
+    file_.reset();
+  }
+  fz_drop_context(ctx_);
+}
+
+bool SearchCopy::withPageText(int index, const std::function<void(const PageFacts&)>& use) {
+  if (index < 0 || index >= pageCount_) return false;
+  PrivateContextScope scope(ctx_);
+  auto lock = file_->lock();
+  std::shared_ptr<const PageFacts> facts = PageFacts::read(*file_, index, PageFacts::Reading::textOnly);
+  if (!facts) return false;
+  use(*facts);
+  return true;
+}
+
+}  // namespace zelk
