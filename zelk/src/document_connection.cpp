@@ -396,6 +396,7 @@ void DocumentConnection::setDirty(bool dirty) {
     // The search copy shows the file as opened, no longer the document.
     changedSinceOpen_ = true;
     searchCopy_.reset();
+    settleSearchCopy();
   }
   if (dirty == dirty_) return;
   dirty_ = dirty;

@@ -36,6 +36,7 @@ struct PageOverlay;
 struct ParagraphState;
 class RenderLoop;
 class SearchCopy;
+class SearchCopyOpening;
 
 // A document connection (type 0): opens one document, asks for its
 // password, lays its pages out and renders what the application's view
@@ -142,6 +143,9 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // document has no changes, else as kept for input or read for the search.
   // False when the page cannot be read.
   bool withSearchedPage(int pageIndex, const std::function<void(const PageFacts&)>& use);
+  // Takes the search copy once it has opened, or drops it when the
+  // document changed meanwhile; never waits for it.
+  void settleSearchCopy();
   void findSelect(const Message& message);
   // Asks the application's view to scroll when the hit is not all in view.
   void bringIntoView(const FindHit& hit);
@@ -347,8 +351,10 @@ class DocumentConnection : public Connection, private FormSessionHost {
     std::optional<size_t> selected;
   };
   FindState find_;
-  // Searches read this while the document has no changes: made when a
-  // search starts, dropped once one has read every page or at a change.
+  // Searches read a copy while the document has no changes: opening when a
+  // search starts, taken by the first step after it opened, dropped once a
+  // search has read every page or at a change.
+  std::unique_ptr<SearchCopyOpening> searchCopyOpening_;
   std::unique_ptr<SearchCopy> searchCopy_;
   bool changedSinceOpen_ = false;
 

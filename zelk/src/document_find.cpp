@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "document_connection.h"
+#include "engine.h"
 #include "search_copy.h"
 
 namespace zelk {
@@ -15,10 +16,9 @@ constexpr size_t kDefaultContextLength = 48;
 constexpr size_t kMaxContextLength = 1000;
 // A selected hit brought into view lands with its top this far down.
 constexpr double kHitViewShare = 1.0 / 3.0;
-// A search copy reads the whole page tree as it opens, at once and on the
-// message thread, where nothing else is handled meanwhile: a longer
-// document is searched in the engine's own opening.
-constexpr size_t kMaxCopiedPages = 20000;
+// A search copy reads the whole page tree as it opens, and a close waits
+// for that: a longer document is searched in the engine's own opening.
+constexpr size_t kMaxCopiedPages = 10000;
 
 }  // namespace
 
@@ -36,8 +36,9 @@ void DocumentConnection::findStart(const Message& message) {
     emit(event("/Find.Progress", {{"finded", pageCount}, {"total", pageCount}}));
     return;
   }
-  if (!searchCopy_ && !changedSinceOpen_ && file_ && pageIds_.size() <= kMaxCopiedPages) {
-    searchCopy_ = SearchCopy::open(*file_, password_);
+  settleSearchCopy();
+  if (!searchCopy_ && !searchCopyOpening_ && !changedSinceOpen_ && file_ && pageIds_.size() <= kMaxCopiedPages) {
+    searchCopyOpening_ = std::make_unique<SearchCopyOpening>(file_, password_, Engine::instance().testing());
   }
   const uint64_t generation = find_.generation;
   worker().post([this, generation, text, contextLength] { findStep(generation, text, contextLength, 0); });
@@ -82,7 +83,14 @@ void DocumentConnection::findStep(uint64_t generation, const std::string& text, 
   });
 }
 
+void DocumentConnection::settleSearchCopy() {
+  if (!searchCopyOpening_ || !searchCopyOpening_->finished()) return;
+  if (!changedSinceOpen_) searchCopy_ = searchCopyOpening_->take();
+  searchCopyOpening_.reset();
+}
+
 bool DocumentConnection::withSearchedPage(int pageIndex, const std::function<void(const PageFacts&)>& use) {
+  settleSearchCopy();
   if (searchCopy_ && searchCopy_->pageCount() == static_cast<int>(pageIds_.size())) {
     return searchCopy_->withPageText(pageIndex, use);
   }

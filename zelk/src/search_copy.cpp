@@ -51,4 +51,25 @@ bool SearchCopy::withPageText(int index, const std::function<void(const PageFact
   return true;
 }
 
+SearchCopyOpening::SearchCopyOpening(std::shared_ptr<const PdfFile> file, std::string password, bool atOnce) {
+  auto open = [this, file = std::move(file), password = std::move(password)] {
+    copy_ = SearchCopy::open(*file, password);
+    finished_.store(true, std::memory_order_release);
+  };
+  if (atOnce) {
+    open();
+  } else {
+    thread_ = std::thread(std::move(open));
+  }
+}
+
+SearchCopyOpening::~SearchCopyOpening() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::unique_ptr<SearchCopy> SearchCopyOpening::take() {
+  if (!finished()) return nullptr;
+  return std::move(copy_);
+}
+
 }  // namespace zelk

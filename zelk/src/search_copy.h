@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 typedef struct fz_context fz_context;
 
@@ -36,6 +38,30 @@ class SearchCopy {
   fz_context* ctx_;
   std::shared_ptr<PdfFile> file_;  // used and dropped on ctx_ only
   int pageCount_ = 0;
+};
+
+// A search copy opened on a thread of its own: a long document's page tree
+// takes a while to read, and neither the search's first hits nor the
+// document's other messages wait for it meanwhile. With `atOnce` it opens
+// on the calling thread before the constructor returns, so that tests read
+// the same pages the same way every time.
+class SearchCopyOpening {
+ public:
+  SearchCopyOpening(std::shared_ptr<const PdfFile> file, std::string password, bool atOnce);
+  // Waits for the opening to end; a copy not taken is dropped.
+  ~SearchCopyOpening();
+  SearchCopyOpening(const SearchCopyOpening&) = delete;
+  SearchCopyOpening& operator=(const SearchCopyOpening&) = delete;
+
+  bool finished() const { return finished_.load(std::memory_order_acquire); }
+  // The copy, once finished: null before, when it could not be opened, or
+  // once taken.
+  std::unique_ptr<SearchCopy> take();
+
+ private:
+  std::unique_ptr<SearchCopy> copy_;  // written before finished_ is set
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
 };
 
 }  // namespace zelk

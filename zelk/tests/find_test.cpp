@@ -285,6 +285,8 @@ TEST_F(Find, SelectScrollsToAFarHitFramesItAndIgnoresUnknownIndexes) {
 // that must be the file the document reads, even once another file took
 // its name, and a change must end it.
 TEST_F(Find, SearchesReadTheOpenedFileUntilTheDocumentChanges) {
+  // The copy then opens as the search starts, and is read from its first page.
+  ZELK_SetTesting(1);
   TempFolder folder;
   const auto file = folder / "two.pdf";
   writeTestPdf(file, {pageSaying("alpha"), pageSaying("omega")});
