@@ -514,6 +514,9 @@ void DocumentConnection::releaseResources() {
   }
   if (forms_) forms_->release();
   pageFacts_.clear();
+  // Waits for a copy still opening: it reads the file released below.
+  searchCopyOpening_.reset();
+  searchCopy_.reset();
   if (content_ && file_) {
     auto lock = file_->lock();
     content_.reset();

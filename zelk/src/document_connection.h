@@ -140,9 +140,9 @@ class DocumentConnection : public Connection, private FormSessionHost {
   void findStop();
   void findStep(uint64_t generation, const std::string& text, size_t contextLength, int pageIndex);
   // Calls `use` with the page's text: from the search copy while the
-  // document has no changes, else as kept for input or read for the search.
-  // False when the page cannot be read.
-  bool withSearchedPage(int pageIndex, const std::function<void(const PageFacts&)>& use);
+  // document has no changes, else as kept for input or read for the search;
+  // not at all when the page cannot be read.
+  void withSearchedPage(int pageIndex, const std::function<void(const PageFacts&)>& use);
   // Takes the search copy once it has opened, or drops it when the
   // document changed meanwhile; never waits for it.
   void settleSearchCopy();
@@ -351,11 +351,13 @@ class DocumentConnection : public Connection, private FormSessionHost {
     std::optional<size_t> selected;
   };
   FindState find_;
-  // Searches read a copy while the document has no changes: opening when a
-  // search starts, taken by the first step after it opened, dropped once a
-  // search has read every page or at a change.
+  // Searches read a copy while the document has no changes: opened when
+  // the first search starts, taken by the first step after it opened, kept
+  // (with the fonts it loaded) for later searches, dropped at a change or
+  // at the close.
   std::unique_ptr<SearchCopyOpening> searchCopyOpening_;
   std::unique_ptr<SearchCopy> searchCopy_;
+  bool searchCopyFailed_ = false;
   bool changedSinceOpen_ = false;
 
   std::mutex renderMutex_;  // stopWork may come from the shutdown thread

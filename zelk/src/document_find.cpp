@@ -17,7 +17,7 @@ constexpr size_t kMaxContextLength = 1000;
 // A selected hit brought into view lands with its top this far down.
 constexpr double kHitViewShare = 1.0 / 3.0;
 // A search copy reads the whole page tree as it opens, and a close waits
-// for that: a longer document is searched in the engine's own opening.
+// for that: a longer document is searched through the document itself.
 constexpr size_t kMaxCopiedPages = 10000;
 
 }  // namespace
@@ -37,7 +37,8 @@ void DocumentConnection::findStart(const Message& message) {
     return;
   }
   settleSearchCopy();
-  if (!searchCopy_ && !searchCopyOpening_ && !changedSinceOpen_ && file_ && pageIds_.size() <= kMaxCopiedPages) {
+  if (!searchCopy_ && !searchCopyOpening_ && !searchCopyFailed_ && !changedSinceOpen_ && file_ &&
+      pageIds_.size() <= kMaxCopiedPages) {
     searchCopyOpening_ = std::make_unique<SearchCopyOpening>(file_, password_, Engine::instance().testing());
   }
   const uint64_t generation = find_.generation;
@@ -71,12 +72,7 @@ void DocumentConnection::findStep(uint64_t generation, const std::string& text, 
     }
   });
   emit(event("/Find.Progress", {{"finded", pageIndex + 1}, {"total", pageCount}}));
-  if (pageIndex + 1 >= pageCount) {
-    // The copy holds a second set of the document's objects: kept only
-    // until a search has read every page.
-    searchCopy_.reset();
-    return;
-  }
+  if (pageIndex + 1 >= pageCount) return;
   // The next page queues behind the messages that came meanwhile.
   worker().post([this, generation, text, contextLength, pageIndex] {
     findStep(generation, text, contextLength, pageIndex + 1);
@@ -85,16 +81,20 @@ void DocumentConnection::findStep(uint64_t generation, const std::string& text, 
 
 void DocumentConnection::settleSearchCopy() {
   if (!searchCopyOpening_ || !searchCopyOpening_->finished()) return;
-  if (!changedSinceOpen_) searchCopy_ = searchCopyOpening_->take();
+  if (!changedSinceOpen_) {
+    searchCopy_ = searchCopyOpening_->take();
+    // A copy that cannot be opened, or whose pages are not the document's
+    // (its page tree read differently), is not tried again.
+    if (searchCopy_ && searchCopy_->pageCount() != static_cast<int>(pageIds_.size())) searchCopy_.reset();
+    searchCopyFailed_ = !searchCopy_;
+  }
   searchCopyOpening_.reset();
 }
 
-bool DocumentConnection::withSearchedPage(int pageIndex, const std::function<void(const PageFacts&)>& use) {
+void DocumentConnection::withSearchedPage(int pageIndex, const std::function<void(const PageFacts&)>& use) {
   settleSearchCopy();
-  if (searchCopy_ && searchCopy_->pageCount() == static_cast<int>(pageIds_.size())) {
-    return searchCopy_->withPageText(pageIndex, use);
-  }
-  if (!file_) return false;
+  if (searchCopy_ && searchCopy_->withPageText(pageIndex, use)) return;
+  if (!file_) return;
   std::shared_ptr<const PageFacts> facts;
   {
     auto lock = file_->lock();
@@ -103,9 +103,7 @@ bool DocumentConnection::withSearchedPage(int pageIndex, const std::function<voi
     // would push the pages that input uses out of the cache.
     if (!facts) facts = PageFacts::read(*file_, pageIndex, PageFacts::Reading::textOnly);
   }
-  if (!facts) return false;
-  use(*facts);
-  return true;
+  if (facts) use(*facts);
 }
 
 void DocumentConnection::findSelect(const Message& message) {

@@ -20,7 +20,7 @@ void unlockMuPdf(void*, int lock) { mupdfLocks[lock].unlock(); }
 
 // MuPDF's warnings about repaired files are expected, not worth the noise;
 // an error thrown on a refused allocation tells it was not made good.
-void quietErrors(fz_context* ctx) {
+void installErrorCallbacks(fz_context* ctx) {
   fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
   fz_set_error_callback(ctx, [](void*, const char*) { MuPdfBudget::errorThrown(); }, nullptr);
 }
@@ -35,7 +35,7 @@ fz_context* processContext() {
     if (ctx) {
       fz_try(ctx) { fz_register_document_handlers(ctx); }
       fz_catch(ctx) {}
-      quietErrors(ctx);
+      installErrorCallbacks(ctx);
     }
     return ctx;
   }();
@@ -60,7 +60,7 @@ fz_context* threadContext() {
 
 fz_context* newPrivateContext(size_t storeBytes) {
   fz_context* ctx = fz_new_context(budgetedAllocator(), nullptr, storeBytes);
-  if (ctx) quietErrors(ctx);
+  if (ctx) installErrorCallbacks(ctx);
   return ctx;
 }
 

@@ -19,8 +19,9 @@ fz_context* threadContext();
 // MuPDF could not start it.
 fz_context* newPrivateContext(size_t storeBytes);
 
-// While it lives, threadContext() on the calling thread answers `ctx`: code
-// written for the shared context works on a private one unchanged.
+// While it lives, threadContext() on the calling thread answers `ctx`, so
+// that the engine's reading of documents (PdfFile, PageFacts) works on a
+// private context too. Objects made on one context are dropped on it.
 class PrivateContextScope {
  public:
   explicit PrivateContextScope(fz_context* ctx);

@@ -20,9 +20,9 @@ constexpr size_t kMaxWidgets = 2048;
 // it, up to the most any real page could need.
 constexpr int kFirstHitQuads = 256;
 constexpr int kMaxHitQuads = 1 << 22;
-// Characters whose room a search keeps for the next page: more than a
-// dense page holds.
-constexpr size_t kKeptCharacters = size_t{1} << 14;
+// Characters whose room a search keeps for the next page, on each thread
+// that searches, for the thread's life: as many as a dense page holds.
+constexpr size_t kKeptCharacters = size_t{1} << 13;
 // Rounding room, in points, when telling a hit's characters by its quads.
 constexpr double kHitSlack = 0.01;
 
@@ -275,8 +275,8 @@ std::vector<TextHit> PageFacts::find(const std::string& needle, size_t contextLe
   // next page, unless a page with very many hits grew it.
   thread_local std::vector<fz_quad> quads;
   thread_local std::vector<int> marks;
-  // The same for the characters quoted around the hits: fresh memory for
-  // each page would be mapped anew each time.
+  // The same for the characters quoted around the hits: a fresh block for
+  // every page made the heap fault its pages in again and again.
   thread_local std::vector<PageCharacters::Character> characterRoom;
   struct Shrink {
     ~Shrink() {

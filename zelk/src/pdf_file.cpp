@@ -97,6 +97,7 @@ std::shared_ptr<PdfFile> PdfFile::open(int fd, OpenError& error) {
 std::shared_ptr<PdfFile> PdfFile::openSource(std::FILE* opened, OpenError& error) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> source(opened, &std::fclose);
   if (!source) return nullptr;
+  const Stamp stamp = stampOf(source.get()).value_or(Stamp{});
   fz_context* ctx = threadContext();
   if (!ctx) {
     error = {OpenFailure::notPdf, "the PDF library could not start"};
@@ -120,6 +121,7 @@ std::shared_ptr<PdfFile> PdfFile::openSource(std::FILE* opened, OpenError& error
     return nullptr;
   }
   auto file = std::shared_ptr<PdfFile>(new PdfFile(doc));
+  file->sourceStamp_ = stamp;
   file->source_ = source.release();
   return file;
 }
@@ -142,6 +144,12 @@ std::shared_ptr<PdfFile> PdfFile::blank(Size points, OpenError& error) {
   return std::shared_ptr<PdfFile>(new PdfFile(doc));
 }
 
+std::optional<PdfFile::Stamp> PdfFile::stampOf(std::FILE* file) {
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) != 0) return std::nullopt;
+  return Stamp{info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
 std::shared_ptr<PdfFile> PdfFile::reopen(OpenError& error) const {
   if (!source_) {
     error = {OpenFailure::unreadable, "the document was made in memory"};
@@ -150,7 +158,14 @@ std::shared_ptr<PdfFile> PdfFile::reopen(OpenError& error) const {
   // The descriptor's own entry opens the same file anew, even once its name
   // is gone or names another file; a copy of the descriptor would share its
   // read position with this document's reads.
-  return open("/proc/self/fd/" + std::to_string(::fileno(source_)), error);
+  auto again = open("/proc/self/fd/" + std::to_string(::fileno(source_)), error);
+  // Checked once the new opening has read the file's structure: a rewrite
+  // before or meanwhile shows.
+  if (again && stampOf(source_) != sourceStamp_) {
+    error = {OpenFailure::unreadable, "the file changed since it was opened"};
+    return nullptr;
+  }
+  return again;
 }
 
 PdfFile::~PdfFile() {

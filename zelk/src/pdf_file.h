@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -80,9 +81,10 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   static std::shared_ptr<PdfFile> adopt(pdf_document* doc) { return std::shared_ptr<PdfFile>(new PdfFile(doc)); }
   // A new document of one blank page of `points` size.
   static std::shared_ptr<PdfFile> blank(Size points, OpenError& error);
-  // The file this document reads from, opened once more as it stands on
-  // disk, with a read position of its own; null (with `error`) for a
-  // document made in memory. Needs no lock.
+  // The file this document reads from, opened once more, with a read
+  // position of its own; null (with `error`) for a document made in memory
+  // and for a file rewritten in place since it was opened, which no longer
+  // holds what this document read. Needs no lock.
   std::shared_ptr<PdfFile> reopen(OpenError& error) const;
   ~PdfFile();
   PdfFile(const PdfFile&) = delete;
@@ -130,6 +132,13 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   pdf_document* doc_;
   // The opened file the document reads from; none for one made in memory.
   std::FILE* source_ = nullptr;
+  // Its size and time of change as it was opened.
+  struct Stamp {
+    int64_t size = 0, seconds = 0, nanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  Stamp sourceStamp_;
+  static std::optional<Stamp> stampOf(std::FILE* file);
   std::vector<pdf_obj*> pageMap_;  // the pages in order, kept, while held
   std::mutex mutex_;
   std::map<int, std::shared_ptr<const PageOverlay>> overlays_;

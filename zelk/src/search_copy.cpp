@@ -9,8 +9,8 @@
 namespace zelk {
 namespace {
 
-// Room for the fonts a search meets page after page; MuPDF loads again
-// what falls out.
+// Room for the fonts a search meets page after page, kept for the next
+// search; MuPDF loads again what falls out.
 constexpr size_t kStoreBytes = size_t{32} << 20;
 
 }  // namespace
@@ -27,9 +27,6 @@ std::unique_ptr<SearchCopy> SearchCopy::open(const PdfFile& file, const std::str
   if (copy->file_->needsPassword() && !copy->file_->authenticate(password)) return nullptr;
   copy->pageCount_ = copy->file_->pageCount();
   if (copy->pageCount_ < 0) return nullptr;
-  // Nothing changes this copy's page tree: every page is found through the
-  // map, in linear time however flat the tree.
-  copy->file_->holdPageMap();
   return copy;
 }
 

@@ -17,8 +17,9 @@ class PdfFile;
 // searches alone, on a MuPDF context of its own. The shared context takes
 // a lock around every keep, drop and allocation, because other threads draw
 // the same document meanwhile; this copy is read by one thread at a time
-// and needs none, which makes a whole search markedly faster. It shows the
-// document as it is only while the document has no changes.
+// and needs none, which makes a whole search of a long text markedly
+// faster. It shows what the document shows only while the document has no
+// changes (and nothing rewrote the file in place: see PdfFile::reopen).
 class SearchCopy {
  public:
   // Opens `file` again and unlocks it with `password` (empty for none);
@@ -29,8 +30,9 @@ class SearchCopy {
   SearchCopy& operator=(const SearchCopy&) = delete;
 
   int pageCount() const { return pageCount_; }
-  // Calls `use` with the text of page `index`; false when that page cannot
-  // be read.
+  // Calls `use` with the text of page `index`, on the copy's context: `use`
+  // touches no other document. False when the page cannot be read, as
+  // when the copy's context is refused memory the shared one would find.
   bool withPageText(int index, const std::function<void(const PageFacts&)>& use);
 
  private:

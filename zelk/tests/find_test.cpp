@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <algorithm>
 #include <map>
@@ -302,6 +303,34 @@ TEST_F(Find, SearchesReadTheOpenedFileUntilTheDocumentChanges) {
   ASSERT_EQ(reorganized["_success"], true) << reorganized;
   EXPECT_EQ(pagesWith("omega"), std::vector<int>{0});
   EXPECT_EQ(pagesWith("alpha"), std::vector<int>{1});
+}
+
+// Another program rewrites the open file in place, appending a change as
+// an incremental save does: the document still shows what it read, and so
+// must its searches.
+TEST_F(Find, AFileRewrittenInPlaceIsSearchedAsTheDocumentShowsIt) {
+  ZELK_SetTesting(1);
+  TempFolder folder;
+  const auto file = folder / "two.pdf";
+  writeTestPdf(file, {pageSaying("alpha"), pageSaying("beta")});
+  open(file);
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  pdf_document* doc = pdf_open_document(ctx, file.c_str());
+  const std::string content = "BT /F1 12 Tf 72 700 Td (omega) Tj ET";
+  fz_buffer* buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.data()),
+                                                     content.size());
+  pdf_update_stream(ctx, doc, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Contents)), buffer, 0);
+  pdf_write_options options = pdf_default_write_options;
+  options.do_incremental = 1;
+  const auto before = std::filesystem::file_size(file);
+  pdf_save_document(ctx, doc, file.c_str(), &options);
+  fz_drop_buffer(ctx, buffer);
+  pdf_drop_document(ctx, doc);
+  fz_drop_context(ctx);
+  ASSERT_GT(std::filesystem::file_size(file), before);
+
+  EXPECT_TRUE(pagesWith("omega").empty());
+  EXPECT_EQ(pagesWith("alpha"), std::vector<int>{0});
 }
 
 TEST(SearchCopy, OpensWithTheDocumentsPasswordAndOnlyForAFile) {
