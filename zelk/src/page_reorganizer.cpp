@@ -98,8 +98,15 @@ void prepareForGraft(fz_context* ctx, pdf_obj* page) {
 // they inherited (see prepareForGraft and the old pages' flattening), so
 // the nodes they leave take nothing with them.
 void replacePageTree(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& pages) {
-  pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+  pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+  pdf_obj* root = pdf_dict_get(ctx, catalog, PDF_NAME(Pages));
   if (!pdf_is_dict(ctx, root)) fz_throw(ctx, FZ_ERROR_GENERIC, "no page tree");
+  // Each page's /Parent must name an object: a root that damaged files hold
+  // in the catalog itself becomes one.
+  if (!pdf_is_indirect(ctx, root)) {
+    pdf_dict_put_drop(ctx, catalog, PDF_NAME(Pages), pdf_add_object(ctx, doc, root));
+    root = pdf_dict_get(ctx, catalog, PDF_NAME(Pages));
+  }
   pdf_obj* kids = pdf_new_array(ctx, doc, static_cast<int>(pages.size()));
   fz_try(ctx) {
     for (pdf_obj* page : pages) {

@@ -358,5 +358,43 @@ TEST_F(ReorganisedFile, AValueBeingTypedReachesTheExtractedPage) {
   EXPECT_NE(second_reader::popplerText(output.string(), 1).find("typed"), std::string::npos);
 }
 
+// Some damaged files hold the page tree's root in the catalog itself, not
+// as an object of its own. A page's /Parent must name an object: the
+// rearranged tree's root becomes one, and the saved file reads everywhere.
+TEST(ReorganisedTree, ARootHeldInTheCatalogBecomesAnObjectOfItsOwn) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  ZELK_SetTesting(1);
+  TempFolder folder;
+  const auto file = folder / "direct.pdf", saved = folder / "saved.pdf";
+  std::vector<TestPage> pages;
+  for (const char* number : {"ONE", "TWO"}) {
+    pages.push_back({.content = std::string("BT /F1 24 Tf 72 650 Td (Page ") + number + ") Tj ET",
+                     .resources = kHelveticaResources});
+  }
+  writeTestPdf(file, pages, {.catalogEntries = "/Pages << /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >> "});
+  {
+    // The catalog's own "/Pages 2 0 R" blanked out, every offset kept.
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string reference = "/Pages 2 0 R ";
+    const size_t at = bytes.find(reference);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, reference.size(), std::string(reference.size(), ' '));
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(file));
+  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  auto post = [&](Json message) { return connection.waitForReply(connection.post(std::move(message))); };
+  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"}, {"entries", {1, 0}}})["_success"], true);
+  ASSERT_EQ(post({{"_name", "/Document.Save"}, {"url", saved.string()}})["_success"], true);
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  EXPECT_NE(second_reader::popplerText(saved.string(), 1).find("TWO"), std::string::npos);
+  EXPECT_NE(second_reader::popplerText(saved.string(), 2).find("ONE"), std::string::npos);
+  post({{"_name", "/Close"}});
+  connection.close();
+  runUntil([&] { return connection.closedCalls() > 0; });
+}
+
 }  // namespace
 }  // namespace zelk::testing
