@@ -352,9 +352,9 @@ class DocumentConnection : public Connection, private FormSessionHost {
   };
   FindState find_;
   // Searches read a copy while the document has no changes: opened when
-  // the first search starts, taken by the first step after it opened, kept
-  // (with the fonts it loaded) for later searches, dropped at a change or
-  // at the close.
+  // the first search starts (for a document read from a file, of at most
+  // 10,000 pages), taken by the first step after it opened, kept for
+  // later searches, dropped at a change or at the close.
   std::unique_ptr<SearchCopyOpening> searchCopyOpening_;
   std::unique_ptr<SearchCopy> searchCopy_;
   bool searchCopyFailed_ = false;

@@ -72,7 +72,10 @@ void DocumentConnection::findStep(uint64_t generation, const std::string& text, 
     }
   });
   emit(event("/Find.Progress", {{"finded", pageIndex + 1}, {"total", pageCount}}));
-  if (pageIndex + 1 >= pageCount) return;
+  if (pageIndex + 1 >= pageCount) {
+    if (searchCopy_) searchCopy_->releaseStore();
+    return;
+  }
   // The next page queues behind the messages that came meanwhile.
   worker().post([this, generation, text, contextLength, pageIndex] {
     findStep(generation, text, contextLength, pageIndex + 1);

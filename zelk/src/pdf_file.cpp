@@ -147,7 +147,7 @@ std::shared_ptr<PdfFile> PdfFile::blank(Size points, OpenError& error) {
 std::optional<PdfFile::Stamp> PdfFile::stampOf(std::FILE* file) {
   struct stat info {};
   if (::fstat(::fileno(file), &info) != 0) return std::nullopt;
-  return Stamp{info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+  return Stamp{info.st_size, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
 }
 
 std::shared_ptr<PdfFile> PdfFile::reopen(OpenError& error) const {

@@ -132,7 +132,8 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   pdf_document* doc_;
   // The opened file the document reads from; none for one made in memory.
   std::FILE* source_ = nullptr;
-  // Its size and time of change as it was opened.
+  // Its size and the time its inode last changed, as it was opened: a
+  // write always moves that time, and no program can set it back.
   struct Stamp {
     int64_t size = 0, seconds = 0, nanoseconds = 0;
     bool operator==(const Stamp&) const = default;

@@ -2,6 +2,10 @@
 
 #include <mupdf/fitz.h>
 
+#include <system_error>
+
+#include "guarded.h"
+#include "mupdf_budget.h"
 #include "mupdf_context.h"
 #include "page_facts.h"
 #include "pdf_file.h"
@@ -9,8 +13,8 @@
 namespace zelk {
 namespace {
 
-// Room for the fonts a search meets page after page, kept for the next
-// search; MuPDF loads again what falls out.
+// Room for the fonts a search meets page after page; MuPDF loads again
+// what falls out.
 constexpr size_t kStoreBytes = size_t{32} << 20;
 
 }  // namespace
@@ -42,21 +46,36 @@ bool SearchCopy::withPageText(int index, const std::function<void(const PageFact
   if (index < 0 || index >= pageCount_) return false;
   PrivateContextScope scope(ctx_);
   auto lock = file_->lock();
-  std::shared_ptr<const PageFacts> facts = PageFacts::read(*file_, index, PageFacts::Reading::textOnly);
+  std::shared_ptr<const PageFacts> facts;
+  {
+    // Refused memory, MuPDF makes do with less (a font left out, say) and
+    // the page would lose hits: it is read through the document itself,
+    // whose context can empty the shared store.
+    const MuPdfBudget::Operation operation;
+    facts = PageFacts::read(*file_, index, PageFacts::Reading::textOnly);
+    if (operation.refused()) return false;
+  }
   if (!facts) return false;
   use(*facts);
   return true;
 }
 
+void SearchCopy::releaseStore() { fz_empty_store(ctx_); }
+
 SearchCopyOpening::SearchCopyOpening(std::shared_ptr<const PdfFile> file, std::string password, bool atOnce) {
   auto open = [this, file = std::move(file), password = std::move(password)] {
-    copy_ = SearchCopy::open(*file, password);
+    runGuarded("opening a search copy", [&] { copy_ = SearchCopy::open(*file, password); });
     finished_.store(true, std::memory_order_release);
   };
   if (atOnce) {
     open();
-  } else {
+    return;
+  }
+  try {
     thread_ = std::thread(std::move(open));
+  } catch (const std::system_error&) {
+    // No thread to be had: searches read the document itself.
+    finished_.store(true, std::memory_order_release);
   }
 }
 

@@ -34,6 +34,10 @@ class SearchCopy {
   // touches no other document. False when the page cannot be read, as
   // when the copy's context is refused memory the shared one would find.
   bool withPageText(int index, const std::function<void(const PageFacts&)>& use);
+  // Gives back the fonts and other resources MuPDF keeps for the next page
+  // once a search has ended: nothing else can reclaim them, and an idle
+  // copy keeps only the document's structure.
+  void releaseStore();
 
  private:
   explicit SearchCopy(fz_context* ctx) : ctx_(ctx) {}
