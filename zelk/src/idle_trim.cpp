@@ -13,18 +13,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-#if defined(__GLIBC__)
-// glibc's trim gives back the free pages inside each of its heaps, but the
-// top of a thread's own heap only on a free, and only beyond a threshold
-// that freed frames raise (a 4K frame to 66 MB): after a document closed,
-// the process kept up to three times its size of before the open. With
-// one heap for every thread, the idle trim reaches all of it. The shared
-// MuPDF context's allocations take one lock anyway, so threads lose little
-// by sharing. Set as the library loads, before the program starts a
-// thread: a thread that allocated before keeps a heap of its own.
-[[maybe_unused]] const bool oneHeap = mallopt(M_ARENA_MAX, 1) == 1;
-#endif
-
 // One thread for the process, started with the first work. It waits while
 // nothing was done since its last trim, so an idle engine costs nothing.
 class IdleTrimmer {
