@@ -86,6 +86,14 @@ class Find : public ::testing::Test {
     for (int i = 0; i < count; ++i) connection.waitForReply(connection.post({{"_name", "/Selection.IsEmpty"}}));
   }
 
+  // Writes and opens a file of one page per word, each showing its word.
+  void openPagesSaying(const std::vector<std::string>& words) {
+    std::vector<TestPage> pages;
+    for (const std::string& word : words) pages.push_back(pageSaying(word));
+    writeTestPdf(file_, pages);
+    open(file_);
+  }
+
   // The pages of the hits of `text`, searched from start to end.
   std::vector<int> pagesWith(const std::string& text) {
     const size_t from = connection.messages().size();
@@ -103,6 +111,8 @@ class Find : public ::testing::Test {
   }
 
   HostConnection connection;
+  TempFolder folder_;
+  const std::filesystem::path file_ = folder_ / "pages.pdf";
 };
 
 TEST_F(Find, HitsMatchMuPdfPageByPageInIndexOrderWithPagesAsProgress) {
@@ -152,11 +162,9 @@ TEST_F(Find, HitsMatchMuPdfPageByPageInIndexOrderWithPagesAsProgress) {
 }
 
 TEST_F(Find, BlankRunsAndLineEndsMatchOneBlankWithContextOnTheSamePage) {
-  TempFolder folder;
-  const auto file = folder / "lines.pdf";
-  writeTestPdf(file, {{.content = "BT /F1 12 Tf 72 700 Td (The quick brown) Tj 0 -14 Td (fox jumps over) Tj ET",
-                       .resources = kHelveticaResources}});
-  open(file);
+  writeTestPdf(file_, {{.content = "BT /F1 12 Tf 72 700 Td (The quick brown) Tj 0 -14 Td (fox jumps over) Tj ET",
+                        .resources = kHelveticaResources}});
+  open(file_);
   struct Case {
     const char* query;
     const char* text;
@@ -288,13 +296,10 @@ TEST_F(Find, SelectScrollsToAFarHitFramesItAndIgnoresUnknownIndexes) {
 TEST_F(Find, SearchesReadTheOpenedFileUntilTheDocumentChanges) {
   // The copy then opens as the search starts, and is read from its first page.
   ZELK_SetTesting(1);
-  TempFolder folder;
-  const auto file = folder / "two.pdf";
-  writeTestPdf(file, {pageSaying("alpha"), pageSaying("omega")});
-  open(file);
-  const auto other = folder / "other.pdf";
+  openPagesSaying({"alpha", "omega"});
+  const auto other = folder_ / "other.pdf";
   writeTestPdf(other, {pageSaying("gamma")});
-  std::filesystem::rename(other, file);
+  std::filesystem::rename(other, file_);
   EXPECT_EQ(pagesWith("omega"), std::vector<int>{1});
   EXPECT_TRUE(pagesWith("gamma").empty());
 
@@ -310,24 +315,21 @@ TEST_F(Find, SearchesReadTheOpenedFileUntilTheDocumentChanges) {
 // must its searches.
 TEST_F(Find, AFileRewrittenInPlaceIsSearchedAsTheDocumentShowsIt) {
   ZELK_SetTesting(1);
-  TempFolder folder;
-  const auto file = folder / "two.pdf";
-  writeTestPdf(file, {pageSaying("alpha"), pageSaying("beta")});
-  open(file);
+  openPagesSaying({"alpha", "beta"});
   fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-  pdf_document* doc = pdf_open_document(ctx, file.c_str());
+  pdf_document* doc = pdf_open_document(ctx, file_.c_str());
   const std::string content = "BT /F1 12 Tf 72 700 Td (omega) Tj ET";
   fz_buffer* buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.data()),
                                                      content.size());
   pdf_update_stream(ctx, doc, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Contents)), buffer, 0);
   pdf_write_options options = pdf_default_write_options;
   options.do_incremental = 1;
-  const auto before = std::filesystem::file_size(file);
-  pdf_save_document(ctx, doc, file.c_str(), &options);
+  const auto before = std::filesystem::file_size(file_);
+  pdf_save_document(ctx, doc, file_.c_str(), &options);
   fz_drop_buffer(ctx, buffer);
   pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);
-  ASSERT_GT(std::filesystem::file_size(file), before);
+  ASSERT_GT(std::filesystem::file_size(file_), before);
 
   EXPECT_TRUE(pagesWith("omega").empty());
   EXPECT_EQ(pagesWith("alpha"), std::vector<int>{0});
