@@ -12,7 +12,9 @@ namespace zelk {
 // waits on it.
 inline constexpr std::chrono::milliseconds kIdleTrimQuiet{1500};
 
-// Work was done: the quiet period starts again. Any thread; cheap.
+// Work was done: the quiet period starts again. Every thread that works on
+// documents calls it, since the trim reaches a thread's own heap only
+// through it. Any thread; cheap.
 void noteEngineWork();
 
 }  // namespace zelk

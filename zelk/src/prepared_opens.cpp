@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "guarded.h"
+#include "idle_trim.h"
 #include "pdf_file.h"
 
 namespace zelk {
@@ -105,6 +106,7 @@ void PreparedOpens::run(std::shared_ptr<Entry> entry) {
   std::optional<FileIdentity> identity = identityOf(entry->path);
   std::shared_ptr<PdfFile> file;
   if (identity) runGuarded("preparing a document", [&] { file = openAndReadPages(entry->path); });
+  noteEngineWork();
   State& s = state();
   std::unique_lock lock(s.mutex);
   entry->identity = identity;

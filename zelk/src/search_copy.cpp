@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "guarded.h"
+#include "idle_trim.h"
 #include "mupdf_budget.h"
 #include "mupdf_context.h"
 #include "page_facts.h"
@@ -65,6 +66,7 @@ void SearchCopy::releaseStore() { fz_empty_store(ctx_); }
 SearchCopyOpening::SearchCopyOpening(std::shared_ptr<const PdfFile> file, std::string password, bool atOnce) {
   auto open = [this, file = std::move(file), password = std::move(password)] {
     runGuarded("opening a search copy", [&] { copy_ = SearchCopy::open(*file, password); });
+    noteEngineWork();
     finished_.store(true, std::memory_order_release);
   };
   if (atOnce) {
