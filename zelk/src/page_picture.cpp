@@ -135,7 +135,7 @@ std::optional<std::vector<unsigned char>> encodePng(int width, int height, const
 }  // namespace
 
 bool writeFileReplacing(const std::string& path, const std::vector<unsigned char>& bytes) {
-  const std::filesystem::path target(path);
+  const std::filesystem::path target = fileNamedBy(path);
   if (target.filename().empty()) return false;
   // Beside the target, so that the rename stays within one file system.
   std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -144,7 +144,7 @@ bool writeFileReplacing(const std::string& path, const std::vector<unsigned char
   // mkstemp makes the file private; a picture is an ordinary file.
   bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
   return ok;
 }

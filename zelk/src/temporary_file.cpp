@@ -27,7 +27,8 @@ bool namesTheOpenFile(int fd, const std::string& name) {
 
 }  // namespace
 
-TemporaryFile::TemporaryFile(const std::filesystem::path& target) {
+TemporaryFile::TemporaryFile(const std::filesystem::path& linkOrTarget) {
+  const std::filesystem::path target = fileNamedBy(linkOrTarget);
   // Named after the target, but short enough for any name the folder
   // takes: a target whose own name is near the limit still saves.
   const std::string stem = target.filename().string().substr(0, kMaxStemBytes);
@@ -76,8 +77,9 @@ bool TemporaryFile::copyFrom(const std::string& path) {
   return ok;
 }
 
-bool TemporaryFile::replace(const std::filesystem::path& target) {
+bool TemporaryFile::replace(const std::filesystem::path& linkOrTarget) {
   if (fd_ < 0 || path_.empty()) return false;
+  const std::filesystem::path target = fileNamedBy(linkOrTarget);
   const int fd = fd_;
   // The file replaced keeps who may read it: a private file stays private.
   // A new one is as readable as any new file, not as private as the
@@ -100,6 +102,19 @@ bool TemporaryFile::replace(const std::filesystem::path& target) {
     ::close(folder);
   }
   return true;
+}
+
+std::filesystem::path fileNamedBy(const std::filesystem::path& target) {
+  // As many links as the system follows before it gives up on a name.
+  constexpr int kMaxLinks = 40;
+  std::filesystem::path file = target;
+  std::error_code error;
+  for (int links = 0; links < kMaxLinks && std::filesystem::is_symlink(file, error); ++links) {
+    const std::filesystem::path named = std::filesystem::read_symlink(file, error);
+    if (error) break;
+    file = named.is_absolute() ? named : file.parent_path() / named;
+  }
+  return file;
 }
 
 bool writeAll(int fd, const void* data, std::size_t length) {

@@ -8,8 +8,9 @@
 
 namespace zelk {
 
-// A new file beside a target, created exclusively, that is removed unless
-// it was renamed over the target. It is written and read through the
+// A new file beside a target (beside the file it names, when the target is
+// a link), created exclusively, that is removed unless it was renamed over
+// the target. It is written and read through the
 // descriptor it was created with: in a folder others may write to, its name
 // can be swapped for a link to another file at any time.
 class TemporaryFile {
@@ -33,8 +34,8 @@ class TemporaryFile {
   std::optional<std::uintmax_t> size() const;
   // Makes the file a copy of the file at `path`; false with errno set.
   bool copyFrom(const std::string& path);
-  // Flushes the bytes to the disk and renames the file over `target`,
-  // which keeps its permissions; a new target gets those of any new file
+  // Flushes the bytes to the disk and renames the file over `target` (over
+  // the file it names, when it is a link), which keeps its permissions; a new target gets those of any new file
   // (read and write for all, less the process's creation mask). Refused
   // (errno ELOOP) when the name no longer holds the file made.
   bool replace(const std::filesystem::path& target);
@@ -44,6 +45,13 @@ class TemporaryFile {
   int fd_ = -1;
   int error_ = 0;
 };
+
+// The file that writing to `target` means: a name that is a symbolic link
+// stands for the file it names, through a chain of links, so that a save
+// through a link changes that file and keeps the link. Renaming over the
+// name itself would put a file of its own in the link's place and leave the
+// file it named as it was. Any other name is returned as it is.
+std::filesystem::path fileNamedBy(const std::filesystem::path& target);
 
 // Writes all `length` bytes at the descriptor's offset, going on after
 // interruptions and short writes; false with errno set.

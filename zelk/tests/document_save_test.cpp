@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine_harness.h"
+#include "second_reader.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -227,6 +228,39 @@ TEST_F(DocumentSave, AFailedSaveLeavesTheTargetAndTheDocumentDirty) {
   // Still dirty: the next save to the file does write.
   EXPECT_EQ(save(file)["_success"], true);
   EXPECT_NE(fileBytes(file), original);
+}
+
+// A save through a symbolic link changes the file it names and keeps the
+// link: a document opened through a chain of links saves in place, and a
+// save to a link whose file does not exist yet makes that file.
+TEST_F(DocumentSave, SavesThroughALinkWriteTheFileItNamesAndKeepTheLink) {
+  const auto source = kSamples / "pdflatex-4-pages.pdf";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "no sample PDFs";
+  namespace fs = std::filesystem;
+  fs::create_directories(folder_ / "real" / "out");
+  const fs::path file = folder_ / "real" / "doc.pdf";
+  fs::copy_file(source, file);
+  fs::create_symlink(file, folder_ / "link.pdf");
+  fs::create_symlink("link.pdf", folder_ / "chain.pdf");
+  fs::create_symlink("real/out/new.pdf", folder_ / "dangling.pdf");
+  const std::string original = fileBytes(file);
+
+  ASSERT_TRUE(first_.openDocument(folder_ / "chain.pdf"));
+  pageId_ = first_.waitForLoad()["pageDimensions"][0]["id"];
+  EXPECT_EQ(addNote()["_success"], true);
+  EXPECT_EQ(post(first_, {{"_name", "/Document.Save"}})["_success"], true);
+  EXPECT_EQ(addNote()["_success"], true);
+  EXPECT_EQ(save(folder_ / "dangling.pdf")["_success"], true);
+
+  for (const char* link : {"link.pdf", "chain.pdf", "dangling.pdf"}) EXPECT_TRUE(fs::is_symlink(folder_ / link)) << link;
+  const std::string saved = fileBytes(file);
+  ASSERT_GT(saved.size(), original.size());
+  EXPECT_EQ(saved.compare(0, original.size(), original), 0);
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  EXPECT_EQ(second_reader::qpdfProblems((folder_ / "real" / "out" / "new.pdf").string()), "");
+  // Nothing else was left beside the files.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / ""), {}), 4);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "real"), {}), 2);
 }
 
 TEST_F(DocumentSave, ASecondConnectionKeepsWorkingAfterTheFirstSaved) {
