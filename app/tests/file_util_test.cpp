@@ -1,11 +1,14 @@
 #include "base/src/file_util.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_folder.h"
@@ -134,6 +137,66 @@ TEST(MoveResultFile, AReplacedFileKeepsItsModeAndANewOneGetsTheModeOfNewFiles) {
     EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(c.expected));
     EXPECT_FALSE(fs::exists(result));
   }
+}
+
+// Writing to a link replaces the file it names and keeps the link, for
+// every way a result reaches the user's file; a link that cannot be
+// followed is refused with the file and the link as they were.
+TEST(WriteThroughLinks, ReplaceTheFileTheLinkNamesOrNothing) {
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&, const fs::path&)>>> writers = {
+      {"write", [](const fs::path&, const fs::path& target) { writeFileAtomically(target, "new"); }},
+      {"move", [](const fs::path& result, const fs::path& target) { moveResultFile(result, target); }},
+      {"copy across file systems",
+       [](const fs::path& result, const fs::path& target) { moveFileWith(result, target, refuseRename); }},
+  };
+  for (const auto& [name, write] : writers) {
+    SCOPED_TRACE(name);
+    ScratchFolder scratch;
+    const fs::path folder = scratch.path();
+    fs::create_directories(folder / "real" / "out");
+    writeFile(folder / "real" / "doc.pdf", "old");
+    fs::create_symlink(folder / "real" / "doc.pdf", folder / "link.pdf");
+    fs::create_symlink("link.pdf", folder / "chain.pdf");
+    fs::create_symlink("real/out/new.pdf", folder / "dangling.pdf");
+    fs::create_symlink("loop-b.pdf", folder / "loop-a.pdf");
+    fs::create_symlink("loop-a.pdf", folder / "loop-b.pdf");
+    const auto writeResultTo = [&](const fs::path& target) {
+      writeFile(folder / "result", "new");
+      write(folder / "result", target);
+    };
+
+    writeResultTo(folder / "chain.pdf");
+    EXPECT_EQ(testing::readTextFile(folder / "real" / "doc.pdf"), "new");
+    writeResultTo(folder / "dangling.pdf");
+    EXPECT_EQ(testing::readTextFile(folder / "real" / "out" / "new.pdf"), "new");
+    EXPECT_THROW(writeResultTo(folder / "loop-a.pdf"), fs::filesystem_error);
+    for (const char* link : {"link.pdf", "chain.pdf", "dangling.pdf", "loop-a.pdf", "loop-b.pdf"}) {
+      EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
+    }
+    // Nothing else was left: the result of the refused write is its caller's.
+    EXPECT_EQ(entriesIn(folder), 7u);
+    EXPECT_EQ(entriesIn(folder / "real"), 2u);
+  }
+}
+
+// Another user's link in a folder anyone may write to (as /tmp) could name
+// any file of the user's; it is not followed, as the system protects such
+// links. Making a link another user's takes the superuser.
+TEST(WriteThroughLinks, AnotherUsersLinkInASharedFolderIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link another user's needs the superuser";
+  ScratchFolder scratch;
+  const fs::path shared = scratch.path() / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, static_cast<fs::perms>(01777));
+  writeFile(scratch.path() / "profile", "mine");
+  fs::create_symlink(scratch.path() / "profile", shared / "report.pdf");
+  ASSERT_EQ(lchown((shared / "report.pdf").c_str(), 65534, 65534), 0);
+  EXPECT_THROW(writeFileAtomically(shared / "report.pdf", "new"), fs::filesystem_error);
+  EXPECT_EQ(testing::readTextFile(scratch.path() / "profile"), "mine");
+  // The user's own link there is followed.
+  ASSERT_EQ(lchown((shared / "report.pdf").c_str(), 0, 0), 0);
+  writeFileAtomically(shared / "report.pdf", "new");
+  EXPECT_EQ(testing::readTextFile(scratch.path() / "profile"), "new");
 }
 
 TEST(WriteFileAtomically, ReplacesTheFileWholeOrLeavesNothingBehind) {

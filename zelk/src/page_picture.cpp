@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/link_target.h"
 #include "mupdf_context.h"
 #include "page_drawing.h"
 #include "page_loading.h"
@@ -135,8 +136,9 @@ std::optional<std::vector<unsigned char>> encodePng(int width, int height, const
 }  // namespace
 
 bool writeFileReplacing(const std::string& path, const std::vector<unsigned char>& bytes) {
-  const std::filesystem::path target = fileNamedBy(path);
-  if (target.filename().empty()) return false;
+  std::error_code unfollowed;
+  const std::filesystem::path target = folivra::fileNamedBy(path, unfollowed);
+  if (unfollowed || target.filename().empty()) return false;
   // Beside the target, so that the rename stays within one file system.
   std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());

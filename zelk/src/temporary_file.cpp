@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/file_creation_mask.h"
+#include "common/link_target.h"
 
 namespace zelk {
 namespace {
@@ -27,8 +28,14 @@ bool namesTheOpenFile(int fd, const std::string& name) {
 
 }  // namespace
 
-TemporaryFile::TemporaryFile(const std::filesystem::path& linkOrTarget) {
-  const std::filesystem::path target = fileNamedBy(linkOrTarget);
+TemporaryFile::TemporaryFile(const std::filesystem::path& linkOrTarget) : asked_(linkOrTarget) {
+  std::error_code unfollowed;
+  named_ = folivra::fileNamedBy(linkOrTarget, unfollowed);
+  if (unfollowed) {
+    error_ = unfollowed.value();
+    return;
+  }
+  const std::filesystem::path& target = named_;
   // Named after the target, but short enough for any name the folder
   // takes: a target whose own name is near the limit still saves.
   const std::string stem = target.filename().string().substr(0, kMaxStemBytes);
@@ -79,7 +86,12 @@ bool TemporaryFile::copyFrom(const std::string& path) {
 
 bool TemporaryFile::replace(const std::filesystem::path& linkOrTarget) {
   if (fd_ < 0 || path_.empty()) return false;
-  const std::filesystem::path target = fileNamedBy(linkOrTarget);
+  std::error_code unfollowed;
+  const std::filesystem::path target = linkOrTarget == asked_ ? named_ : folivra::fileNamedBy(linkOrTarget, unfollowed);
+  if (unfollowed) {
+    errno = unfollowed.value();
+    return false;
+  }
   const int fd = fd_;
   // The file replaced keeps who may read it: a private file stays private.
   // A new one is as readable as any new file, not as private as the
@@ -102,19 +114,6 @@ bool TemporaryFile::replace(const std::filesystem::path& linkOrTarget) {
     ::close(folder);
   }
   return true;
-}
-
-std::filesystem::path fileNamedBy(const std::filesystem::path& target) {
-  // As many links as the system follows before it gives up on a name.
-  constexpr int kMaxLinks = 40;
-  std::filesystem::path file = target;
-  std::error_code error;
-  for (int links = 0; links < kMaxLinks && std::filesystem::is_symlink(file, error); ++links) {
-    const std::filesystem::path named = std::filesystem::read_symlink(file, error);
-    if (error) break;
-    file = named.is_absolute() ? named : file.parent_path() / named;
-  }
-  return file;
 }
 
 bool writeAll(int fd, const void* data, std::size_t length) {

@@ -10,9 +10,9 @@ namespace zelk {
 
 // A new file beside a target (beside the file it names, when the target is
 // a link), created exclusively, that is removed unless it was renamed over
-// the target. It is written and read through the
-// descriptor it was created with: in a folder others may write to, its name
-// can be swapped for a link to another file at any time.
+// the target. It is written and read through the descriptor it was created
+// with: in a folder others may write to, its name can be swapped for a link
+// to another file at any time.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& target);
@@ -35,7 +35,8 @@ class TemporaryFile {
   // Makes the file a copy of the file at `path`; false with errno set.
   bool copyFrom(const std::string& path);
   // Flushes the bytes to the disk and renames the file over `target` (over
-  // the file it names, when it is a link), which keeps its permissions; a new target gets those of any new file
+  // the file it names, when it is a link; see folivra::fileNamedBy), which
+  // keeps its permissions; a new target gets those of any new file
   // (read and write for all, less the process's creation mask). Refused
   // (errno ELOOP) when the name no longer holds the file made.
   bool replace(const std::filesystem::path& target);
@@ -44,14 +45,10 @@ class TemporaryFile {
   std::string path_;
   int fd_ = -1;
   int error_ = 0;
+  // The target asked for and the file it names, found once: a link changed
+  // meanwhile does not move the rename elsewhere.
+  std::filesystem::path asked_, named_;
 };
-
-// The file that writing to `target` means: a name that is a symbolic link
-// stands for the file it names, through a chain of links, so that a save
-// through a link changes that file and keeps the link. Renaming over the
-// name itself would put a file of its own in the link's place and leave the
-// file it named as it was. Any other name is returned as it is.
-std::filesystem::path fileNamedBy(const std::filesystem::path& target);
 
 // Writes all `length` bytes at the descriptor's offset, going on after
 // interruptions and short writes; false with errno set.

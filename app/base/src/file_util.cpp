@@ -15,6 +15,7 @@
 #include "base/src/logger.h"
 #include "base/src/text_util.h"
 #include "common/file_creation_mask.h"
+#include "common/link_target.h"
 
 namespace folivra {
 namespace {
@@ -23,6 +24,14 @@ namespace fs = std::filesystem;
 
 [[noreturn]] void throwError(const char* what, const fs::path& path, int error) {
   throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+// The file that writing to `target` replaces: the one a link names.
+fs::path fileToReplace(const fs::path& target) {
+  std::error_code unfollowed;
+  fs::path file = fileNamedBy(target, unfollowed);
+  if (unfollowed) throw fs::filesystem_error("cannot follow the link", target, unfollowed);
+  return file;
 }
 
 class FileDescriptor {
@@ -171,7 +180,8 @@ void moveFile(const fs::path& file, const fs::path& target) {
   moveFileWith(file, target, [](const fs::path& from, const fs::path& to) { fs::rename(from, to); });
 }
 
-void moveFileWith(const fs::path& file, const fs::path& target, const MoveFunction& move) {
+void moveFileWith(const fs::path& file, const fs::path& linkOrTarget, const MoveFunction& move) {
+  const fs::path target = fileToReplace(linkOrTarget);
   try {
     move(file, target);
     return;
@@ -183,7 +193,8 @@ void moveFileWith(const fs::path& file, const fs::path& target, const MoveFuncti
   fs::remove(file);
 }
 
-void copyFileAtomically(const fs::path& file, const fs::path& target, const SetFileMode& setMode) {
+void copyFileAtomically(const fs::path& file, const fs::path& linkOrTarget, const SetFileMode& setMode) {
+  const fs::path target = fileToReplace(linkOrTarget);
   FileDescriptor source(open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) throwError("cannot open file", file, errno);
   struct stat info {};
@@ -207,7 +218,8 @@ void copyFileAtomically(const fs::path& file, const fs::path& target, const SetF
   guard.done();
 }
 
-void writeFileAtomically(const fs::path& target, std::string_view bytes) {
+void writeFileAtomically(const fs::path& linkOrTarget, std::string_view bytes) {
+  const fs::path target = fileToReplace(linkOrTarget);
   std::string partialPath = (target.parent_path() / kPartialFileName).string();
   FileDescriptor partial(mkostemp(partialPath.data(), O_CLOEXEC));
   if (partial.get() < 0) throwError("cannot create file", partialPath, errno);

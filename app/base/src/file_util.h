@@ -14,7 +14,9 @@ namespace folivra {
 using MoveFunction = std::function<void(const std::filesystem::path& file, const std::filesystem::path& target)>;
 
 // Moves `file` to `target` by renaming it; when the file system refuses (as
-// across file systems), copies it and deletes the source instead. Blocks on
+// across file systems), copies it and deletes the source instead. A target
+// that is a link stays one: the file it names is replaced (see
+// fileNamedBy), as by the functions below. Blocks on
 // file input and output: call it off the main thread.
 void moveFile(const std::filesystem::path& file, const std::filesystem::path& target);
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/link_target.h"
 #include "common/private_folder.h"
 
 namespace gui {
@@ -114,9 +115,9 @@ WriteResult LinuxFileSystem::writeAtomically(const std::string& linkedPath, std:
   const auto failure = [](int error) { return WriteResult{.error = std::strerror(error)}; };
   // A store the user keeps elsewhere through a symbolic link stays there: the
   // rename below would put a plain file in the link's place.
-  std::error_code noFile;
-  const fs::path resolved = fs::canonical(linkedPath, noFile);
-  const std::string path = noFile ? linkedPath : resolved.string();
+  std::error_code unfollowed;
+  const std::string path = folivra::fileNamedBy(linkedPath, unfollowed).string();
+  if (unfollowed) return failure(unfollowed.value());
   // Renaming needs only the folder's permission, so a file that may not be
   // written is left alone here. A file without any write permission is
   // read-only for every user, as the user who took it away meant.
