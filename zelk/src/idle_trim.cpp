@@ -20,8 +20,8 @@ using Clock = std::chrono::steady_clock;
 // glibc's trim gives back the free pages inside each of its heaps, but the
 // top of a thread's own heap only on a free in that heap, and only beyond
 // the trim threshold. Left to itself glibc raises that threshold to twice
-// the largest block freed, so after a document closed the engine's threads
-// kept tens of MiB each. The thresholds are fixed here at the values that
+// the largest block it mapped from the system and freed (up to 64 MiB), so
+// after a document closed the engine's threads kept tens of MiB each. The thresholds are fixed here at the values that
 // rise reaches (blocks up to 32 MiB come from the heap and are reused, as
 // frames and tiles need), so that the idle trim can lower the trim
 // threshold for a moment and set it back. They are fixed with the engine's
@@ -31,7 +31,7 @@ constexpr int kMmapThreshold = 32 << 20;
 constexpr int kTrimThreshold = 2 * kMmapThreshold;
 
 // A block large enough that freeing it makes glibc consider trimming the
-// top of the heap it came from (64 KiB and more), and small enough to come
+// top of its thread's heap (64 KiB and more), and small enough to come
 // from the heap rather than from a mapping of its own.
 constexpr size_t kAnchorBytes = 64 << 10;
 #endif
@@ -42,7 +42,9 @@ constexpr size_t kAnchorBytes = 64 << 10;
 // Each thread that worked leaves an anchor: a block from its own heap,
 // allocated at its first work after a trim. Freeing it from the trimmer's
 // thread is how the trim reaches the top of that heap, which no call of
-// glibc's reaches from another thread.
+// glibc's reaches from another thread. A heap whose thread did no work
+// since the last trim is not reached: threads note their work after they
+// free what they held.
 class IdleTrimmer {
  public:
   IdleTrimmer() {

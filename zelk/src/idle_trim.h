@@ -13,8 +13,9 @@ namespace zelk {
 inline constexpr std::chrono::milliseconds kIdleTrimQuiet{1500};
 
 // Work was done: the quiet period starts again. Every thread that works on
-// documents calls it, since the trim reaches a thread's own heap only
-// through it. Any thread; cheap.
+// documents calls it, also after it freed what it held, since the trim
+// reaches a thread's own heap only when the thread worked since the last
+// trim. Any thread; cheap.
 void noteEngineWork();
 
 }  // namespace zelk

@@ -293,9 +293,14 @@ void RenderLoop::run() {
     if (!runGuarded("delivering a frame", deliver)) gate_->settle();
   }
   // MuPDF objects go on the thread that made them.
-  std::lock_guard lock(mutex_);
-  cache_.reset();
-  renderer_.reset();
+  {
+    std::lock_guard lock(mutex_);
+    cache_.reset();
+    renderer_.reset();
+  }
+  // What they held went back to this thread's heap: the next idle trim
+  // must reach it, also when the last frame was drawn before the last trim.
+  noteEngineWork();
 }
 
 std::unique_ptr<ZELKFrame> RenderLoop::compose(const RenderRequest& request) {
