@@ -196,11 +196,8 @@ TEST_F(ReorganisedFile, LinksAndFieldsOfKeptPagesFollowTheChange) {
   EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
 
   // qpdf's view of the form: the fields that remain and their pages.
-  const auto form = second_reader::run({"qpdf", "--json", "--json-key=acroform", saved.string()});
-  ASSERT_EQ(form.exitCode, 0) << form.err;
-  const Json fields = Json::parse(form.out)["acroform"]["fields"];
   std::multiset<std::pair<std::string, int>> found;
-  for (const Json& field : fields) found.emplace(field["fullname"].get<std::string>(), field["pageposfrom1"].get<int>());
+  for (const FormWidget& widget : qpdfFormWidgets(saved)) found.emplace(widget.name, widget.page);
   EXPECT_EQ(found, (std::multiset<std::pair<std::string, int>>{{"one", 2}, {"two", 1}, {"shared", 1}}));
 
   // The first page's links, read back: to FOUR (direct and named) they lead
