@@ -4,8 +4,10 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "engine_harness.h"
+#include "second_reader.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -14,6 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const auto kPasswordFile = kSamples / "libreoffice-writer-password.pdf";
+// One-page forms: the first with the values "Alice" and "Bob" and no /DA,
+// the second with fields "Name", "Check" and "Submit".
+const auto kForm = kSamples / "libreoffice-form.pdf";
+const auto kLatexForm = kSamples / "pdflatex-forms.pdf";
 
 // A file whose page i is 100 + i points wide, so outputs show which pages
 // they took in which order.
@@ -161,6 +167,107 @@ TEST_F(BatchTasks, SplitWritesOneFilePerRangeIntoANewFolder) {
   EXPECT_EQ(pageWidths(folder / "five-3.pdf"), widths({2, 3, 4}));
   EXPECT_EQ(pageWidths(folder / "five-4.pdf"), widths({4}));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+}
+
+// The /AcroForm dictionary of a file as qpdf reads it, its /DR and the
+// fonts in that resolved: names "/N", strings "u:text".
+Json qpdfFormDictionary(const fs::path& file) {
+  const auto out = second_reader::run({"qpdf", "--json", "--json-key=qpdf", file.string()});
+  const Json parsed = Json::parse(out.out, nullptr, false);
+  if (parsed.is_discarded()) return {};
+  const Json& objects = parsed["qpdf"][1];
+  auto value = [&](const Json& ref) -> Json {
+    if (!ref.is_string()) return ref;
+    const auto found = objects.find("obj:" + ref.get<std::string>());
+    return found == objects.end() ? Json() : found->value("value", Json());
+  };
+  Json form = value(value(objects["trailer"]["value"]["/Root"])["/AcroForm"]);
+  if (form.contains("/DR")) form["/DR"] = value(form["/DR"]);
+  if (form["/DR"].contains("/Font")) form["/DR"]["/Font"] = value(form["/DR"]["/Font"]);
+  return form;
+}
+
+// Form pages of other files keep their fields, values and appearances in
+// the output; a field copied where the output has one of its name already
+// is renamed, and a page taken twice gets widgets and fields of its own.
+TEST_F(BatchTasks, MergedFormsKeepTheirFieldsAndValues) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  const auto five = temp_ / "five.pdf";
+  struct Case {
+    std::string name;
+    Json entries;
+    std::vector<fs::path> pages;  // each output page's source, empty for one without a form
+  };
+  const Case cases[] = {
+      {"a form and a file without one", {{{"url", kForm.string()}}, {{"url", five.string()}, {"indexes", {0}}}},
+       {kForm, {}}},
+      {"two forms", {{{"url", kForm.string()}}, {{"url", kLatexForm.string()}}}, {kForm, kLatexForm}},
+      {"one form twice", {{{"url", kLatexForm.string()}}, {{"url", kLatexForm.string()}}}, {kLatexForm, kLatexForm}},
+      {"a page taken twice", {{{"url", kForm.string()}, {"indexes", {0, 0}}}}, {kForm, kForm}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto output = temp_ / (c.name + ".pdf");
+    const Json reply = start({{"taskType", "Merge"}, {"entries", c.entries}, {"output", output.string()}});
+    ASSERT_EQ(reply["_success"], true);
+    ASSERT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+    EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
+    ASSERT_EQ(second_reader::popplerPageCount(output.string()), static_cast<int>(c.pages.size()));
+    const auto widgets = qpdfFormWidgets(output);
+    for (size_t i = 0; i < c.pages.size(); ++i) {
+      const int page = static_cast<int>(i) + 1;
+      EXPECT_EQ(valuesOnPage(widgets, page), c.pages[i].empty() ? std::vector<std::string>{}
+                                                                : valuesOnPage(qpdfFormWidgets(c.pages[i]), 1))
+          << page;
+    }
+    EXPECT_EQ(sharedAcrossPages(widgets), "");
+    // The first copy keeps the names of its form.
+    std::multiset<std::string> firstNames, sourceNames;
+    for (const FormWidget& widget : widgets) {
+      if (widget.page == 1) firstNames.insert(widget.name);
+    }
+    for (const FormWidget& widget : qpdfFormWidgets(c.pages[0])) sourceNames.insert(widget.name);
+    EXPECT_EQ(firstNames, sourceNames);
+    // Readers draw the values from the copied appearances.
+    for (size_t i = 0; i < c.pages.size(); ++i) {
+      if (c.pages[i] != kForm) continue;
+      const std::string text = second_reader::popplerText(output.string(), static_cast<int>(i) + 1);
+      EXPECT_NE(text.find("Alice"), std::string::npos) << text;
+      EXPECT_NE(text.find("Bob"), std::string::npos) << text;
+    }
+  }
+  std::multiset<std::string> renamed;
+  for (const FormWidget& widget : qpdfFormWidgets(temp_ / "one form twice.pdf")) {
+    if (widget.page == 2) renamed.insert(widget.name);
+  }
+  EXPECT_EQ(renamed, (std::multiset<std::string>{"Name_2", "Check_2", "Submit_2"}));
+  // The output's form takes the default appearance, fonts and request for
+  // appearances of the forms its fields came from.
+  const Json form = qpdfFormDictionary(temp_ / "two forms.pdf");
+  EXPECT_EQ(form.value("/DA", Json()), "u:/Helv 10 Tf 0 g") << form;
+  EXPECT_EQ(form.value("/NeedAppearances", Json()), true) << form;
+  std::set<std::string> fonts;
+  for (const auto& [name, font] : form["/DR"]["/Font"].items()) fonts.insert(name);
+  EXPECT_EQ(fonts, (std::set<std::string>{"/F1", "/F2", "/F3", "/F4", "/F5", "/Helv", "/ZaDb"})) << form;
+}
+
+// Each part of a split keeps the fields of its pages, also where two parts
+// take the same page.
+TEST_F(BatchTasks, SplitPartsKeepTheirFormFields) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  const auto folder = temp_ / "parts";
+  const Json reply = start({{"taskType", "Split"}, {"url", kForm.string()}, {"output", folder.string()},
+                            {"ranges", {{0, 1}, {0, 1}}}});
+  ASSERT_EQ(reply["_success"], true);
+  ASSERT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+  for (const char* part : {"libreoffice-form-1.pdf", "libreoffice-form-2.pdf"}) {
+    SCOPED_TRACE(part);
+    EXPECT_EQ(second_reader::qpdfProblems((folder / part).string()), "");
+    const auto widgets = qpdfFormWidgets(folder / part);
+    EXPECT_EQ(widgets.size(), qpdfFormWidgets(kForm).size());
+    EXPECT_EQ(valuesOnPage(widgets, 1), valuesOnPage(qpdfFormWidgets(kForm), 1));
+    EXPECT_NE(second_reader::popplerText((folder / part).string(), 1).find("Alice"), std::string::npos);
+  }
 }
 
 TEST_F(BatchTasks, AWriteThatFailsEndsTheTaskAsAFailure) {

@@ -219,6 +219,41 @@ TEST_F(ReorganisedFile, LinksAndFieldsOfKeptPagesFollowTheChange) {
   runUntil([&] { return reopened.closedCalls() > 0; });
 }
 
+// Pages of other files come with their form fields: renamed where the
+// document has a field of that name, and with fields of their own for a
+// page taken twice.
+TEST_F(ReorganisedFile, PagesOfOtherFilesBringTheirFormFields) {
+  const auto form = kSamples / "libreoffice-form.pdf";  // values "Alice" and "Bob"
+  if (!std::filesystem::exists(form)) GTEST_SKIP() << "no sample PDFs";
+  const auto clashing = folder_ / "clashing.pdf";
+  writeTestPdf(clashing, {{.annots = {"5 0 R"}}},
+               {.catalogEntries = "/AcroForm << /Fields [5 0 R] >> ",
+                .extraObjects = {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (two) /V (other two) "
+                                 "/Rect [72 500 300 520] /P 3 0 R >>"}});
+  const Json uris = {{{"url", form.string()}}, {{"url", clashing.string()}}};
+  // ONE, the form, TWO, the clashing field, the form again.
+  const std::vector<int64_t> entries = {0, kOtherFile, 1, kOtherFile | (int64_t{1} << 16), kOtherFile};
+  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"}, {"entries", entries}, {"uris", uris}})["_success"], true);
+  const auto saved = folder_ / "saved.pdf";
+  ASSERT_EQ(save(saved)["_success"], true);
+
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  const auto widgets = qpdfFormWidgets(saved);
+  EXPECT_EQ(sharedAcrossPages(widgets), "");
+  std::multiset<std::pair<std::string, std::string>> notOfTheForm;  // pages 1, 3 and 4
+  for (const FormWidget& widget : widgets) {
+    if (widget.page == 1 || widget.page == 3 || widget.page == 4) notOfTheForm.emplace(widget.name, widget.value);
+  }
+  EXPECT_EQ(notOfTheForm, (std::multiset<std::pair<std::string, std::string>>{
+                     {"one", ""}, {"two", "u:TWO value"}, {"shared", "u:shared value"}, {"two_2", "u:other two"}}));
+  for (const int page : {2, 5}) {
+    EXPECT_EQ(valuesOnPage(widgets, page), valuesOnPage(qpdfFormWidgets(form), 1)) << page;
+    const std::string text = second_reader::popplerText(saved.string(), page);
+    EXPECT_NE(text.find("Alice"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bob"), std::string::npos) << text;
+  }
+}
+
 // Pages of the open document as it is now go into a file of their own: in
 // the current order, rotated, blank, with edits not saved yet; the
 // document itself does not change.
