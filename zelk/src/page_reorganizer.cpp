@@ -266,6 +266,12 @@ pdf_obj* PageGrafter::copyField(Round& round, pdf_obj* field, bool& existed) {
   fz_var(grafted);
   fz_try(ctx_) {
     for (pdf_obj* key : {PDF_NAME(Kids), PDF_NAME(Parent), PDF_NAME(P), PDF_NAME(Popup)}) pdf_dict_del(ctx_, bare, key);
+    // A signature signs the bytes of its own file and proves nothing in
+    // another; its references may name the source's catalog, which would
+    // bring the whole source along. The copy is a field not signed.
+    if (pdf_name_eq(ctx_, pdf_dict_get_inheritable(ctx_, field, PDF_NAME(FT)), PDF_NAME(Sig))) {
+      pdf_dict_del(ctx_, bare, PDF_NAME(V));
+    }
     dropPageDestinations(ctx_, bare);
     grafted = pdf_graft_mapped_object(ctx_, round.map, bare);
     copy = pdf_add_object(ctx_, doc_, grafted);

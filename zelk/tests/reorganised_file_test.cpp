@@ -226,10 +226,15 @@ TEST_F(ReorganisedFile, PagesOfOtherFilesBringTheirFormFields) {
   const auto form = kSamples / "libreoffice-form.pdf";  // values "Alice" and "Bob"
   if (!std::filesystem::exists(form)) GTEST_SKIP() << "no sample PDFs";
   const auto clashing = folder_ / "clashing.pdf";
-  writeTestPdf(clashing, {{.annots = {"5 0 R"}}},
-               {.catalogEntries = "/AcroForm << /Fields [5 0 R] >> ",
+  // With a signature whose reference names the catalog: a copy signed by
+  // it would bring that file's page along.
+  writeTestPdf(clashing, {{.annots = {"5 0 R", "6 0 R"}}},
+               {.catalogEntries = "/AcroForm << /Fields [5 0 R 6 0 R] >> ",
                 .extraObjects = {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (two) /V (other two) "
-                                 "/Rect [72 500 300 520] /P 3 0 R >>"}});
+                                 "/Rect [72 500 300 520] /P 3 0 R >>",
+                                 "<< /Type /Annot /Subtype /Widget /FT /Sig /T (signed) /V 7 0 R "
+                                 "/Rect [72 400 300 420] /P 3 0 R >>",
+                                 "<< /Type /Sig /Reference [<< /Type /SigRef /TransformMethod /DocMDP /Data 1 0 R >>] >>"}});
   const Json uris = {{{"url", form.string()}}, {{"url", clashing.string()}}};
   // ONE, the form, TWO, the clashing field, the form again.
   const std::vector<int64_t> entries = {0, kOtherFile, 1, kOtherFile | (int64_t{1} << 16), kOtherFile};
@@ -244,8 +249,12 @@ TEST_F(ReorganisedFile, PagesOfOtherFilesBringTheirFormFields) {
   for (const FormWidget& widget : widgets) {
     if (widget.page == 1 || widget.page == 3 || widget.page == 4) notOfTheForm.emplace(widget.name, widget.value);
   }
-  EXPECT_EQ(notOfTheForm, (std::multiset<std::pair<std::string, std::string>>{
-                     {"one", ""}, {"two", "u:TWO value"}, {"shared", "u:shared value"}, {"two_2", "u:other two"}}));
+  EXPECT_EQ(notOfTheForm, (std::multiset<std::pair<std::string, std::string>>{{"one", ""},
+                                                                     {"two", "u:TWO value"},
+                                                                     {"shared", "u:shared value"},
+                                                                     {"two_2", "u:other two"},
+                                                                     {"signed", ""}}));
+  EXPECT_EQ(pageObjects(saved), 5);
   for (const int page : {2, 5}) {
     EXPECT_EQ(valuesOnPage(widgets, page), valuesOnPage(qpdfFormWidgets(form), 1)) << page;
     const std::string text = second_reader::popplerText(saved.string(), page);
