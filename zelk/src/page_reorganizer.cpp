@@ -4,6 +4,7 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "annotation_records.h"
 #include "mupdf_context.h"
@@ -203,6 +204,8 @@ pdf_obj* PageGrafter::graft(pdf_document* sourceDoc, int index) {
 // them as their own pages are grafted. A field copied before takes the
 // chain below it as a kid; a new top-level field joins the form.
 pdf_obj* PageGrafter::graftWidget(Source& source, Round& round, pdf_obj* widget) {
+  // First: the copies' appearances name the form's fonts as joined.
+  if (!source.joinedForm) joinForm(source);
   // The chain up the /Parent links, each field once and only those that
   // can be referred to.
   pdf_obj* chain[kDeepestField];
@@ -225,7 +228,7 @@ pdf_obj* PageGrafter::graftWidget(Source& source, Round& round, pdf_obj* widget)
   fz_try(ctx_) {
     for (int i = 0; i < length; ++i) {
       bool existed = false;
-      copy = copyField(round, chain[i], existed);
+      copy = copyField(source, round, chain[i], existed);
       if (!first) first = pdf_keep_obj(ctx_, copy);
       if (below) {
         pdf_dict_put_drop(ctx_, below, PDF_NAME(Parent), newReferenceTo(ctx_, doc_, copy));
@@ -254,7 +257,7 @@ pdf_obj* PageGrafter::graftWidget(Source& source, Round& round, pdf_obj* widget)
 // A copy of one node of the field tree, kept, without its ties to other
 // widgets, pages and fields: those the graft would follow into every page
 // of the source. `existed` tells a copy made before in this round.
-pdf_obj* PageGrafter::copyField(Round& round, pdf_obj* field, bool& existed) {
+pdf_obj* PageGrafter::copyField(const Source& source, Round& round, pdf_obj* field, bool& existed) {
   const int number = pdf_is_indirect(ctx_, field) ? pdf_to_num(ctx_, field) : 0;
   if (const auto found = round.fields.find(number); number > 0 && found != round.fields.end()) {
     existed = true;
@@ -265,7 +268,12 @@ pdf_obj* PageGrafter::copyField(Round& round, pdf_obj* field, bool& existed) {
   pdf_obj* copy = nullptr;
   fz_var(grafted);
   fz_try(ctx_) {
-    for (pdf_obj* key : {PDF_NAME(Kids), PDF_NAME(Parent), PDF_NAME(P), PDF_NAME(Popup)}) pdf_dict_del(ctx_, bare, key);
+    // Actions stay behind too: a reset or submit button names fields of
+    // its own file, and an action may go to any of its pages, which the
+    // graft would bring along whole, pages not chosen included.
+    for (pdf_obj* key : {PDF_NAME(Kids), PDF_NAME(Parent), PDF_NAME(P), PDF_NAME(Popup), PDF_NAME(A), PDF_NAME(AA)}) {
+      pdf_dict_del(ctx_, bare, key);
+    }
     // A signature signs the bytes of its own file and proves nothing in
     // another; its references may name the source's catalog, which would
     // bring the whole source along. The copy is a field not signed.
@@ -274,6 +282,7 @@ pdf_obj* PageGrafter::copyField(Round& round, pdf_obj* field, bool& existed) {
     }
     dropPageDestinations(ctx_, bare);
     grafted = pdf_graft_mapped_object(ctx_, round.map, bare);
+    renameFonts(source, grafted);
     copy = pdf_add_object(ctx_, doc_, grafted);
     if (number > 0) round.fields.emplace(number, pdf_keep_obj(ctx_, copy));
   }
@@ -305,34 +314,71 @@ void PageGrafter::joinForm(Source& source) {
   source.joinedForm = true;
   pdf_obj* theirs = pdf_dict_getp(ctx_, pdf_trailer(ctx_, source.doc), "Root/AcroForm");
   pdf_obj* ours = form();
-  if (!pdf_dict_get(ctx_, ours, PDF_NAME(DA)) && pdf_dict_get(ctx_, theirs, PDF_NAME(DA))) {
-    pdf_dict_put_drop(ctx_, ours, PDF_NAME(DA),
-                      pdf_graft_mapped_object(ctx_, source.pages, pdf_dict_get(ctx_, theirs, PDF_NAME(DA))));
-  }
   // Widgets the source left for readers to draw still need drawing.
   if (pdf_to_bool(ctx_, pdf_dict_gets(ctx_, theirs, "NeedAppearances"))) {
     pdf_dict_puts(ctx_, ours, "NeedAppearances", PDF_TRUE);
   }
   pdf_obj* theirResources = pdf_dict_get(ctx_, theirs, PDF_NAME(DR));
-  if (!pdf_is_dict(ctx_, theirResources)) return;
-  pdf_obj* ourResources = pdf_dict_get(ctx_, ours, PDF_NAME(DR));
-  if (!pdf_is_dict(ctx_, ourResources)) ourResources = pdf_dict_put_dict(ctx_, ours, PDF_NAME(DR), 1);
-  for (int i = 0; i < pdf_dict_len(ctx_, theirResources); ++i) {
-    pdf_obj* kind = pdf_dict_get_key(ctx_, theirResources, i);
-    pdf_obj* theirKind = pdf_dict_get_val(ctx_, theirResources, i);
-    pdf_obj* ourKind = pdf_dict_get(ctx_, ourResources, kind);
-    if (!ourKind) {
-      pdf_dict_put_drop(ctx_, ourResources, kind, pdf_graft_mapped_object(ctx_, source.pages, theirKind));
-      continue;
-    }
-    if (!pdf_is_dict(ctx_, ourKind) || !pdf_is_dict(ctx_, theirKind)) continue;
-    for (int k = 0; k < pdf_dict_len(ctx_, theirKind); ++k) {
-      pdf_obj* name = pdf_dict_get_key(ctx_, theirKind, k);
-      if (pdf_dict_get(ctx_, ourKind, name)) continue;
-      pdf_dict_put_drop(ctx_, ourKind, name,
-                        pdf_graft_mapped_object(ctx_, source.pages, pdf_dict_get_val(ctx_, theirKind, k)));
+  if (pdf_is_dict(ctx_, theirResources)) {
+    pdf_obj* ourResources = pdf_dict_get(ctx_, ours, PDF_NAME(DR));
+    if (!pdf_is_dict(ctx_, ourResources)) ourResources = pdf_dict_put_dict(ctx_, ours, PDF_NAME(DR), 1);
+    for (int i = 0; i < pdf_dict_len(ctx_, theirResources); ++i) {
+      pdf_obj* kind = pdf_dict_get_key(ctx_, theirResources, i);
+      pdf_obj* theirKind = pdf_dict_get_val(ctx_, theirResources, i);
+      pdf_obj* ourKind = pdf_dict_get(ctx_, ourResources, kind);
+      if (!ourKind) {
+        pdf_dict_put_drop(ctx_, ourResources, kind, pdf_graft_mapped_object(ctx_, source.pages, theirKind));
+        continue;
+      }
+      if (!pdf_is_dict(ctx_, ourKind) || !pdf_is_dict(ctx_, theirKind)) continue;
+      for (int k = 0; k < pdf_dict_len(ctx_, theirKind); ++k) {
+        pdf_obj* name = pdf_dict_get_key(ctx_, theirKind, k);
+        pdf_obj* resource = pdf_graft_mapped_object(ctx_, source.pages, pdf_dict_get_val(ctx_, theirKind, k));
+        pdf_obj* held = pdf_dict_get(ctx_, ourKind, name);
+        if (!held) {
+          pdf_dict_put_drop(ctx_, ourKind, name, resource);
+          continue;
+        }
+        // Forms name their fonts alike (/F1, /Helv): another font of the
+        // same name joins under a name of its own, which the copied
+        // fields' default appearances then use, so that a reader redrawing
+        // a field draws it in its own font.
+        if (pdf_name_eq(ctx_, kind, PDF_NAME(Font)) && pdf_objcmp(ctx_, held, resource) != 0) {
+          std::string unique;
+          for (int n = 2; unique.empty() || pdf_dict_gets(ctx_, ourKind, unique.c_str()); ++n) {
+            unique = std::string(pdf_to_name(ctx_, name)) + "_" + std::to_string(n);
+          }
+          pdf_dict_puts(ctx_, ourKind, unique.c_str(), resource);
+          source.fontRenames[pdf_to_name(ctx_, name)] = unique;
+        }
+        pdf_drop_obj(ctx_, resource);
+      }
     }
   }
+  if (!pdf_dict_get(ctx_, ours, PDF_NAME(DA)) && pdf_dict_get(ctx_, theirs, PDF_NAME(DA))) {
+    pdf_dict_put_drop(ctx_, ours, PDF_NAME(DA),
+                      pdf_graft_mapped_object(ctx_, source.pages, pdf_dict_get(ctx_, theirs, PDF_NAME(DA))));
+    renameFonts(source, ours);
+  }
+}
+
+// A default appearance ("/F1 10 Tf 0 g") names its font by the name it had
+// in its own form: renamed where that name now holds another font.
+void PageGrafter::renameFonts(const Source& source, pdf_obj* holder) {
+  if (source.fontRenames.empty()) return;
+  pdf_obj* appearance = pdf_dict_get(ctx_, holder, PDF_NAME(DA));
+  if (!pdf_is_string(ctx_, appearance)) return;
+  std::istringstream tokens(pdf_to_text_string(ctx_, appearance));
+  std::string renamed;
+  for (std::string token; tokens >> token;) {
+    if (token.size() > 1 && token[0] == '/') {
+      if (const auto found = source.fontRenames.find(token.substr(1)); found != source.fontRenames.end()) {
+        token = "/" + found->second;
+      }
+    }
+    renamed += (renamed.empty() ? "" : " ") + token;
+  }
+  pdf_dict_put_text_string(ctx_, holder, PDF_NAME(DA), renamed.c_str());
 }
 
 void PageGrafter::addTopField(Source& source, pdf_obj* field) {
@@ -367,6 +413,7 @@ void PageGrafter::addTopField(Source& source, pdf_obj* field) {
     }
     pdf_dict_put_drop(ctx_, field, key, pdf_graft_mapped_object(ctx_, source.pages, value));
   }
+  renameFonts(source, field);
   pdf_array_push(ctx_, fields, field);
   added_.push_back(pdf_to_num(ctx_, field));
 }

@@ -97,12 +97,15 @@ class PageGrafter {
     std::map<int, int> grafts;  // page index -> times grafted
     std::vector<Round> rounds;
     bool joinedForm = false;
+    // Fonts of its form that joined under another name: its name -> ours.
+    std::map<std::string, std::string> fontRenames;
   };
 
   Source& sourceFor(pdf_document* doc);
   Round& roundFor(Source& source, int index);
   pdf_obj* graftWidget(Source& source, Round& round, pdf_obj* widget);
-  pdf_obj* copyField(Round& round, pdf_obj* field, bool& existed);
+  pdf_obj* copyField(const Source& source, Round& round, pdf_obj* field, bool& existed);
+  void renameFonts(const Source& source, pdf_obj* holder);
   void addTopField(Source& source, pdf_obj* field);
   void joinForm(Source& source);
   pdf_obj* form();

@@ -251,6 +251,63 @@ TEST_F(BatchTasks, MergedFormsKeepTheirFieldsAndValues) {
   EXPECT_EQ(fonts, (std::set<std::string>{"/F1", "/F2", "/F3", "/F4", "/F5", "/Helv", "/ZaDb"})) << form;
 }
 
+// A field's actions stay behind: a reset button naming a field of a page
+// not taken, or a field going to such a page, would bring that page along.
+// A font another form names alike joins under a name of its own, which the
+// copied field's default appearance uses.
+TEST_F(BatchTasks, MergedFieldsBringNoPagesNotTakenAndKeepTheirFonts) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  const std::string widget = "/Type /Annot /Subtype /Widget /Rect [72 700 300 720] ";
+  const auto withActions = temp_ / "actions.pdf";
+  writeTestPdf(withActions,
+               {{.annots = {"7 0 R", "8 0 R"}},
+                {.content = "BT /F1 24 Tf 72 650 Td (NOTTAKEN) Tj ET", .annots = {"9 0 R"},
+                 .resources = kHelveticaResources}},
+               {.catalogEntries = "/AcroForm << /Fields [7 0 R 8 0 R 9 0 R] /DR << /Font << /F1 10 0 R >> >> >>",
+                .extraObjects = {"<< " + widget + "/FT /Tx /T (a) /V (va) /DA (/F1 10 Tf 0 g) /P 3 0 R "
+                                 "/AA << /Fo << /S /GoTo /D [5 0 R /Fit] >> >> >>",
+                                 "<< " + widget + "/FT /Btn /Ff 65536 /T (reset) /P 3 0 R "
+                                 "/A << /S /ResetForm /Fields [9 0 R] >> >>",
+                                 "<< " + widget + "/FT /Tx /T (b) /V (vb) /P 5 0 R >>",
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
+  const auto courier = temp_ / "courier.pdf";
+  writeTestPdf(courier, {{.annots = {"5 0 R"}}},
+               {.catalogEntries = "/AcroForm << /Fields [5 0 R] /DR << /Font << /F1 6 0 R >> >> >>",
+                .extraObjects = {"<< " + widget + "/FT /Tx /T (c) /V (vc) /DA (/F1 12 Tf 0 g) /P 3 0 R >>",
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}});
+  const auto output = temp_ / "merged.pdf";
+  const Json reply = start({{"taskType", "Merge"},
+                            {"entries", {{{"url", withActions.string()}, {"indexes", {0}}}, {{"url", courier.string()}}}},
+                            {"output", output.string()}});
+  ASSERT_EQ(reply["_success"], true);
+  ASSERT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+  EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
+  EXPECT_EQ(pageObjects(output), 2);
+  std::map<std::string, std::string> values, objects;
+  for (const FormWidget& field : qpdfFormWidgets(output)) {
+    values[field.name] = field.value;
+    objects[field.name] = field.object;
+  }
+  EXPECT_EQ(values, (std::map<std::string, std::string>{{"a", "u:va"}, {"c", "u:vc"}, {"reset", ""}}));
+
+  const auto read = second_reader::run({"qpdf", "--json", "--json-key=qpdf", output.string()});
+  const Json parsed = Json::parse(read.out, nullptr, false);
+  ASSERT_FALSE(parsed.is_discarded());
+  const Json& stored = parsed["qpdf"][1];
+  const auto value = [&](const Json& ref) -> Json {
+    if (!ref.is_string()) return ref;
+    const auto found = stored.find("obj:" + ref.get<std::string>());
+    return found == stored.end() ? Json() : found->value("value", Json());
+  };
+  const Json fonts = value(qpdfFormDictionary(output)["/DR"]["/Font"]);
+  const auto fontOf = [&](const std::string& appearance) {
+    const std::string name = appearance.substr(2, appearance.find(' ') - 2);  // "u:/F1 10 Tf" -> "/F1"
+    return value(fonts.value(name, Json())).value("/BaseFont", Json());
+  };
+  EXPECT_EQ(fontOf(value(objects["a"]).value("/DA", "")), "/Helvetica");
+  EXPECT_EQ(fontOf(value(objects["c"]).value("/DA", "")), "/Courier");
+}
+
 // Each part of a split keeps the fields of its pages, also where two parts
 // take the same page.
 TEST_F(BatchTasks, SplitPartsKeepTheirFormFields) {
