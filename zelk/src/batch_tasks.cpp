@@ -77,24 +77,21 @@ TaskOutcome writePages(const std::vector<PageRun>& runs, const std::string& targ
   bool cancelled = false;
   bool grafted = true;
   std::string error;
+  PageGrafter grafter(ctx, output->document());
   for (const PageRun& run : runs) {
     auto sourceLock = run.source->lock();
-    pdf_graft_map* map = nullptr;
-    fz_var(map);
     fz_try(ctx) {
-      map = pdf_new_graft_map(ctx, output->document());
       for (const int index : run.pages) {
         if (control.cancelled()) {
           cancelled = true;
           break;
         }
-        pdf_drop_obj(ctx, graftPage(ctx, output->document(), map, run.source->document(), index));
+        pdf_drop_obj(ctx, grafter.graft(run.source->document(), index));
         ++done;
         // The writing takes the last tenth.
         control.progress(90.0 * static_cast<double>(done) / static_cast<double>(total));
       }
     }
-    fz_always(ctx) { pdf_drop_graft_map(ctx, map); }
     fz_catch(ctx) {
       grafted = false;
       error = std::string("a page could not be copied: ") + fz_caught_message(ctx);

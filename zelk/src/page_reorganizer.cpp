@@ -3,6 +3,9 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "annotation_records.h"
 #include "mupdf_context.h"
 #include "object_references.h"
@@ -16,6 +19,8 @@ constexpr uint32_t kBlankIndex = 0xffff;
 constexpr uint32_t kZeroBits = 0x1fu << 26;
 constexpr uint32_t kOtherFileBit = 1u << 31;
 constexpr fz_rect kLetter{0, 0, 612, 792};
+// Deeper field trees than any real file: a malformed one, cut there.
+constexpr int kDeepestField = 32;
 
 // References this function owns, dropped at its end.
 struct OwnedObjects {
@@ -75,20 +80,18 @@ pdf_obj* copyPage(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
 }
 
 // Prepares a page of another file for grafting: its inherited attributes
-// on the page itself, its form widgets gone (their fields stay behind),
-// and no annotation pointing back at the page, or at another page of its
-// file, which would graft that page a second time.
+// on the page itself, and no annotation pointing back at the page, or at
+// another page of its file, which would graft that page a second time.
+// Widgets are left as they are: they are copied apart from their fields'
+// other widgets (see PageGrafter::graftWidget).
 void prepareForGraft(fz_context* ctx, pdf_obj* page) {
   pdf_flatten_inheritable_page_items(ctx, page);
   pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-  for (int i = pdf_array_len(ctx, annots) - 1; i >= 0; --i) {
+  for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
     pdf_obj* annot = pdf_array_get(ctx, annots, i);
-    if (!pdf_is_dict(ctx, annot) || isSubtype(ctx, annot, PDF_NAME(Widget))) {
-      pdf_array_delete(ctx, annots, i);
-    } else {
-      pdf_dict_del(ctx, annot, PDF_NAME(P));
-      dropPageDestinations(ctx, annot);
-    }
+    if (!pdf_is_dict(ctx, annot) || isSubtype(ctx, annot, PDF_NAME(Widget))) continue;
+    pdf_dict_del(ctx, annot, PDF_NAME(P));
+    dropPageDestinations(ctx, annot);
   }
 }
 
@@ -122,24 +125,306 @@ void replacePageTree(fz_context* ctx, pdf_document* doc, const std::vector<pdf_o
 
 }  // namespace
 
-pdf_obj* graftPage(fz_context* ctx, pdf_document* doc, pdf_graft_map* map, pdf_document* source, int index) {
-  pdf_obj* sourcePage = pdf_lookup_page_obj(ctx, source, index);
-  prepareForGraft(ctx, sourcePage);
-  pdf_graft_mapped_page(ctx, map, -1, source, index);
-  pdf_obj* page = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, doc, pdf_count_pages(ctx, doc) - 1));
-  fz_try(ctx) {
-    pdf_obj* sourceAnnots = pdf_dict_get(ctx, sourcePage, PDF_NAME(Annots));
-    if (!pdf_dict_get(ctx, page, PDF_NAME(Annots)) && pdf_array_len(ctx, sourceAnnots) > 0) {
-      pdf_dict_put_drop(ctx, page, PDF_NAME(Annots), pdf_graft_mapped_object(ctx, map, sourceAnnots));
+PageGrafter::PageGrafter(fz_context* ctx, pdf_document* doc) : ctx_(ctx), doc_(doc) {}
+
+PageGrafter::~PageGrafter() {
+  for (const auto& source : sources_) {
+    for (Round& round : source->rounds) {
+      pdf_drop_graft_map(ctx_, round.map);
+      for (const auto& [number, copy] : round.fields) pdf_drop_obj(ctx_, copy);
     }
-    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-    for (int i = 0; i < pdf_array_len(ctx, annots); ++i) pdf_dict_put(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(P), page);
+    pdf_drop_graft_map(ctx_, source->pages);
   }
-  fz_catch(ctx) {
-    pdf_drop_obj(ctx, page);
-    fz_rethrow(ctx);
+}
+
+PageGrafter::Source& PageGrafter::sourceFor(pdf_document* doc) {
+  auto found = std::find_if(sources_.begin(), sources_.end(), [&](const auto& source) { return source->doc == doc; });
+  if (found == sources_.end()) {
+    sources_.push_back(std::make_unique<Source>());
+    sources_.back()->doc = doc;
+    found = sources_.end() - 1;
+  }
+  Source& source = **found;
+  if (!source.pages) source.pages = pdf_new_graft_map(ctx_, doc_);
+  return source;
+}
+
+// A page grafted again must not share its widgets with its earlier graft:
+// one widget object on two pages is one widget to readers, shown on one of
+// them. Its annotations and fields go through a graft map of their own,
+// one for each further graft, shared by the source's pages grafted that
+// many times, so that a field with widgets on several pages still has
+// them all as its kids. The first graft uses the page map itself: what
+// annotations share with their page is then copied once.
+PageGrafter::Round& PageGrafter::roundFor(Source& source, int index) {
+  const auto taken = static_cast<size_t>(source.grafts[index]++);
+  if (source.rounds.size() <= taken) source.rounds.resize(taken + 1);
+  Round& round = source.rounds[taken];
+  if (!round.map) round.map = taken == 0 ? pdf_keep_graft_map(ctx_, source.pages) : pdf_new_graft_map(ctx_, doc_);
+  return round;
+}
+
+pdf_obj* PageGrafter::graft(pdf_document* sourceDoc, int index) {
+  Source& source = sourceFor(sourceDoc);
+  Round& round = roundFor(source, index);
+  pdf_obj* sourcePage = pdf_lookup_page_obj(ctx_, sourceDoc, index);
+  prepareForGraft(ctx_, sourcePage);
+  // MuPDF grafts the page without its annotations.
+  pdf_graft_mapped_page(ctx_, source.pages, -1, sourceDoc, index);
+  pdf_obj* page = pdf_keep_obj(ctx_, pdf_lookup_page_obj(ctx_, doc_, pdf_count_pages(ctx_, doc_) - 1));
+  pdf_obj* copy = nullptr;
+  fz_var(copy);
+  fz_try(ctx_) {
+    pdf_obj* sourceAnnots = pdf_dict_get(ctx_, sourcePage, PDF_NAME(Annots));
+    pdf_dict_del(ctx_, page, PDF_NAME(Annots));
+    if (pdf_array_len(ctx_, sourceAnnots) > 0) {
+      pdf_obj* annots = pdf_dict_put_array(ctx_, page, PDF_NAME(Annots), pdf_array_len(ctx_, sourceAnnots));
+      for (int i = 0; i < pdf_array_len(ctx_, sourceAnnots); ++i) {
+        pdf_obj* annot = pdf_array_get(ctx_, sourceAnnots, i);
+        if (!pdf_is_dict(ctx_, annot)) continue;
+        copy = isSubtype(ctx_, annot, PDF_NAME(Widget)) ? graftWidget(source, round, annot)
+                                                        : pdf_graft_mapped_object(ctx_, round.map, annot);
+        pdf_dict_put(ctx_, copy, PDF_NAME(P), page);
+        pdf_array_push(ctx_, annots, copy);
+        pdf_drop_obj(ctx_, copy);
+        copy = nullptr;
+      }
+    }
+  }
+  fz_catch(ctx_) {
+    pdf_drop_obj(ctx_, copy);
+    pdf_drop_obj(ctx_, page);
+    fz_rethrow(ctx_);
   }
   return page;
+}
+
+// The widget's copy, with copies of the fields above it up to its
+// top-level field, each made once a round: the fields' other widgets join
+// them as their own pages are grafted. A field copied before takes the
+// chain below it as a kid; a new top-level field joins the form.
+pdf_obj* PageGrafter::graftWidget(Source& source, Round& round, pdf_obj* widget) {
+  // First: the copies' appearances name the form's fonts as joined.
+  if (!source.joinedForm) joinForm(source);
+  // The chain up the /Parent links, each field once and only those that
+  // can be referred to.
+  pdf_obj* chain[kDeepestField];
+  int length = 0;
+  for (pdf_obj* node = widget; pdf_is_dict(ctx_, node) && length < kDeepestField;
+       node = pdf_dict_get(ctx_, node, PDF_NAME(Parent))) {
+    if (length > 0 && (!pdf_is_indirect(ctx_, node) || std::any_of(chain, chain + length, [&](pdf_obj* field) {
+                         return pdf_to_num(ctx_, field) == pdf_to_num(ctx_, node);
+                       }))) {
+      break;
+    }
+    chain[length++] = node;
+  }
+  pdf_obj* first = nullptr;
+  pdf_obj* below = nullptr;
+  pdf_obj* copy = nullptr;
+  fz_var(first);
+  fz_var(below);
+  fz_var(copy);
+  fz_try(ctx_) {
+    for (int i = 0; i < length; ++i) {
+      bool existed = false;
+      copy = copyField(source, round, chain[i], existed);
+      if (!first) first = pdf_keep_obj(ctx_, copy);
+      if (below) {
+        pdf_dict_put_drop(ctx_, below, PDF_NAME(Parent), newReferenceTo(ctx_, doc_, copy));
+        pdf_obj* kids = pdf_dict_get(ctx_, copy, PDF_NAME(Kids));
+        if (!pdf_is_array(ctx_, kids)) kids = pdf_dict_put_array(ctx_, copy, PDF_NAME(Kids), 1);
+        pdf_array_push(ctx_, kids, below);
+        pdf_drop_obj(ctx_, below);
+      }
+      below = copy;
+      copy = nullptr;
+      if (existed) break;
+      if (i == length - 1) addTopField(source, below);
+    }
+  }
+  fz_always(ctx_) {
+    pdf_drop_obj(ctx_, copy);
+    pdf_drop_obj(ctx_, below);
+  }
+  fz_catch(ctx_) {
+    pdf_drop_obj(ctx_, first);
+    fz_rethrow(ctx_);
+  }
+  return first;
+}
+
+// A copy of one node of the field tree, kept, without its ties to other
+// widgets, pages and fields: those the graft would follow into every page
+// of the source. `existed` tells a copy made before in this round.
+pdf_obj* PageGrafter::copyField(const Source& source, Round& round, pdf_obj* field, bool& existed) {
+  const int number = pdf_is_indirect(ctx_, field) ? pdf_to_num(ctx_, field) : 0;
+  if (const auto found = round.fields.find(number); number > 0 && found != round.fields.end()) {
+    existed = true;
+    return pdf_keep_obj(ctx_, found->second);
+  }
+  pdf_obj* bare = pdf_copy_dict(ctx_, field);
+  pdf_obj* grafted = nullptr;
+  pdf_obj* copy = nullptr;
+  fz_var(grafted);
+  fz_try(ctx_) {
+    // Actions stay behind too: a reset or submit button names fields of
+    // its own file, and an action may go to any of its pages, which the
+    // graft would bring along whole, pages not chosen included.
+    for (pdf_obj* key : {PDF_NAME(Kids), PDF_NAME(Parent), PDF_NAME(P), PDF_NAME(Popup), PDF_NAME(A), PDF_NAME(AA)}) {
+      pdf_dict_del(ctx_, bare, key);
+    }
+    // A signature signs the bytes of its own file and proves nothing in
+    // another; its references may name the source's catalog, which would
+    // bring the whole source along. The copy is a field not signed.
+    if (pdf_name_eq(ctx_, pdf_dict_get_inheritable(ctx_, field, PDF_NAME(FT)), PDF_NAME(Sig))) {
+      pdf_dict_del(ctx_, bare, PDF_NAME(V));
+    }
+    dropPageDestinations(ctx_, bare);
+    grafted = pdf_graft_mapped_object(ctx_, round.map, bare);
+    renameFonts(source, grafted);
+    copy = pdf_add_object(ctx_, doc_, grafted);
+    if (number > 0) round.fields.emplace(number, pdf_keep_obj(ctx_, copy));
+  }
+  fz_always(ctx_) {
+    pdf_drop_obj(ctx_, grafted);
+    pdf_drop_obj(ctx_, bare);
+  }
+  fz_catch(ctx_) {
+    pdf_drop_obj(ctx_, copy);
+    fz_rethrow(ctx_);
+  }
+  return copy;
+}
+
+pdf_obj* PageGrafter::form() {
+  pdf_obj* root = pdf_dict_get(ctx_, pdf_trailer(ctx_, doc_), PDF_NAME(Root));
+  pdf_obj* form = pdf_dict_get(ctx_, root, PDF_NAME(AcroForm));
+  if (!pdf_is_dict(ctx_, form)) form = pdf_dict_put_dict(ctx_, root, PDF_NAME(AcroForm), 2);
+  if (!pdf_is_array(ctx_, pdf_dict_get(ctx_, form, PDF_NAME(Fields)))) {
+    pdf_dict_put_array(ctx_, form, PDF_NAME(Fields), 8);
+  }
+  return form;
+}
+
+// The source form's defaults for its fields join the document's form
+// where it has none: the default appearance, and the resources it names
+// (fonts above all), which readers that redraw a field look up there.
+void PageGrafter::joinForm(Source& source) {
+  source.joinedForm = true;
+  pdf_obj* theirs = pdf_dict_getp(ctx_, pdf_trailer(ctx_, source.doc), "Root/AcroForm");
+  pdf_obj* ours = form();
+  // Widgets the source left for readers to draw still need drawing.
+  if (pdf_to_bool(ctx_, pdf_dict_gets(ctx_, theirs, "NeedAppearances"))) {
+    pdf_dict_puts(ctx_, ours, "NeedAppearances", PDF_TRUE);
+  }
+  pdf_obj* theirResources = pdf_dict_get(ctx_, theirs, PDF_NAME(DR));
+  if (pdf_is_dict(ctx_, theirResources)) {
+    pdf_obj* ourResources = pdf_dict_get(ctx_, ours, PDF_NAME(DR));
+    if (!pdf_is_dict(ctx_, ourResources)) ourResources = pdf_dict_put_dict(ctx_, ours, PDF_NAME(DR), 1);
+    for (int i = 0; i < pdf_dict_len(ctx_, theirResources); ++i) {
+      pdf_obj* kind = pdf_dict_get_key(ctx_, theirResources, i);
+      pdf_obj* theirKind = pdf_dict_get_val(ctx_, theirResources, i);
+      pdf_obj* ourKind = pdf_dict_get(ctx_, ourResources, kind);
+      if (!ourKind) {
+        pdf_dict_put_drop(ctx_, ourResources, kind, pdf_graft_mapped_object(ctx_, source.pages, theirKind));
+        continue;
+      }
+      if (!pdf_is_dict(ctx_, ourKind) || !pdf_is_dict(ctx_, theirKind)) continue;
+      for (int k = 0; k < pdf_dict_len(ctx_, theirKind); ++k) {
+        pdf_obj* name = pdf_dict_get_key(ctx_, theirKind, k);
+        pdf_obj* resource = pdf_graft_mapped_object(ctx_, source.pages, pdf_dict_get_val(ctx_, theirKind, k));
+        pdf_obj* held = pdf_dict_get(ctx_, ourKind, name);
+        if (!held) {
+          pdf_dict_put_drop(ctx_, ourKind, name, resource);
+          continue;
+        }
+        // Forms name their fonts alike (/F1, /Helv): another font of the
+        // same name joins under a name of its own, which the copied
+        // fields' default appearances then use, so that a reader redrawing
+        // a field draws it in its own font.
+        if (pdf_name_eq(ctx_, kind, PDF_NAME(Font)) && pdf_objcmp(ctx_, held, resource) != 0) {
+          std::string unique;
+          for (int n = 2; unique.empty() || pdf_dict_gets(ctx_, ourKind, unique.c_str()); ++n) {
+            unique = std::string(pdf_to_name(ctx_, name)) + "_" + std::to_string(n);
+          }
+          pdf_dict_puts(ctx_, ourKind, unique.c_str(), resource);
+          source.fontRenames[pdf_to_name(ctx_, name)] = unique;
+        }
+        pdf_drop_obj(ctx_, resource);
+      }
+    }
+  }
+  if (!pdf_dict_get(ctx_, ours, PDF_NAME(DA)) && pdf_dict_get(ctx_, theirs, PDF_NAME(DA))) {
+    pdf_dict_put_drop(ctx_, ours, PDF_NAME(DA),
+                      pdf_graft_mapped_object(ctx_, source.pages, pdf_dict_get(ctx_, theirs, PDF_NAME(DA))));
+    renameFonts(source, ours);
+  }
+}
+
+// A default appearance ("/F1 10 Tf 0 g") names its font by the name it had
+// in its own form: renamed where that name now holds another font.
+void PageGrafter::renameFonts(const Source& source, pdf_obj* holder) {
+  if (source.fontRenames.empty()) return;
+  pdf_obj* appearance = pdf_dict_get(ctx_, holder, PDF_NAME(DA));
+  if (!pdf_is_string(ctx_, appearance)) return;
+  std::istringstream tokens(pdf_to_text_string(ctx_, appearance));
+  std::string renamed;
+  for (std::string token; tokens >> token;) {
+    if (token.size() > 1 && token[0] == '/') {
+      if (const auto found = source.fontRenames.find(token.substr(1)); found != source.fontRenames.end()) {
+        token = "/" + found->second;
+      }
+    }
+    renamed += (renamed.empty() ? "" : " ") + token;
+  }
+  pdf_dict_put_text_string(ctx_, holder, PDF_NAME(DA), renamed.c_str());
+}
+
+void PageGrafter::addTopField(Source& source, pdf_obj* field) {
+  if (!source.joinedForm) joinForm(source);
+  pdf_obj* ours = form();
+  pdf_obj* fields = pdf_dict_get(ctx_, ours, PDF_NAME(Fields));
+  if (!namesRead_) {
+    namesRead_ = true;
+    for (int i = 0; i < pdf_array_len(ctx_, fields); ++i) {
+      topNames_.insert(pdf_dict_get_text_string(ctx_, pdf_array_get(ctx_, fields, i), PDF_NAME(T)));
+    }
+  }
+  // Two top-level fields of one name are one field to readers: one value
+  // for both, typed into one and shown in the other, and only one of them
+  // kept. Fields copied from another form, or a second time from the same
+  // one, would take the value of the field already named so; renamed,
+  // each keeps its own.
+  if (pdf_dict_get(ctx_, field, PDF_NAME(T))) {
+    const std::string name = pdf_dict_get_text_string(ctx_, field, PDF_NAME(T));
+    std::string unique = name;
+    for (int n = 2; topNames_.count(unique); ++n) unique = name + "_" + std::to_string(n);
+    topNames_.insert(unique);
+    if (unique != name) pdf_dict_put_text_string(ctx_, field, PDF_NAME(T), unique.c_str());
+  }
+  // Fields take the form-wide appearance and alignment where they set none:
+  // those of their own form, where the document's differ.
+  pdf_obj* theirs = pdf_dict_getp(ctx_, pdf_trailer(ctx_, source.doc), "Root/AcroForm");
+  for (pdf_obj* key : {PDF_NAME(DA), PDF_NAME(Q)}) {
+    pdf_obj* value = pdf_dict_get(ctx_, theirs, key);
+    if (!value || pdf_dict_get(ctx_, field, key) || pdf_objcmp_resolve(ctx_, value, pdf_dict_get(ctx_, ours, key)) == 0) {
+      continue;
+    }
+    pdf_dict_put_drop(ctx_, field, key, pdf_graft_mapped_object(ctx_, source.pages, value));
+  }
+  renameFonts(source, field);
+  pdf_array_push(ctx_, fields, field);
+  added_.push_back(pdf_to_num(ctx_, field));
+}
+
+void PageGrafter::withdraw() {
+  pdf_obj* fields = pdf_dict_getp(ctx_, pdf_trailer(ctx_, doc_), "Root/AcroForm/Fields");
+  for (int i = pdf_array_len(ctx_, fields) - 1; i >= 0; --i) {
+    const int number = pdf_to_num(ctx_, pdf_array_get(ctx_, fields, i));
+    if (std::find(added_.begin(), added_.end(), number) != added_.end()) pdf_array_delete(ctx_, fields, i);
+  }
+  added_.clear();
 }
 
 std::optional<std::vector<PagePlan>> parsePagePlan(const Json& entries, size_t fileCount, std::string& error) {
@@ -204,7 +489,7 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
   OwnedObjects made{ctx, {}};
   std::vector<int> rotations;
   std::vector<int> keptFrom(plan.size(), -1);
-  std::vector<pdf_graft_map*> maps(others.size(), nullptr);
+  PageGrafter grafter(ctx, doc);
   std::vector<bool> placed;
   bool changedTree = false;
   bool ok = true;
@@ -240,9 +525,8 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
           copied.push_back(pdf_to_num(ctx, object));
         }
       } else if (page.source == PagePlan::Source::other) {
-        if (!maps[page.file]) maps[page.file] = pdf_new_graft_map(ctx, doc);
         changedTree = true;
-        made.objects[i] = graftPage(ctx, doc, maps[page.file], others[page.file]->document(), page.index);
+        made.objects[i] = grafter.graft(others[page.file]->document(), page.index);
       }
     }
     // Rotations first: a blank page takes its neighbour's paper as shown.
@@ -268,9 +552,6 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
     changedTree = true;
     replacePageTree(ctx, doc, made.objects);
   }
-  fz_always(ctx) {
-    for (pdf_graft_map* map : maps) pdf_drop_graft_map(ctx, map);
-  }
   fz_catch(ctx) { ok = false; }
   if (ok) {
     std::vector<pdf_obj*> removed;
@@ -290,6 +571,7 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
       pdf_dict_put_int(ctx, old.objects[i], PDF_NAME(Rotate), rotations[i]);
     }
     if (changedTree) replacePageTree(ctx, doc, old.objects);
+    grafter.withdraw();
   }
   fz_catch(ctx) {}
   return std::nullopt;

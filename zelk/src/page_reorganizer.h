@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,12 +40,12 @@ bool checkPagePlan(const std::vector<PagePlan>& plan, int ownPages, const std::v
 
 // Rebuilds the document's page list by the checked plan. A page of this
 // document keeps its object (with its annotations, which the outline and
-// links refer to) at its first place; later places get copies. Pages of
-// other files are grafted, one graft map per file, without form fields.
-// A blank page takes the size of the nearest preceding page of the new
-// list, else the following one, else US Letter. The caller holds the
-// locks of `file` and of every other file, which are changed (their form
-// fields dropped) and must not be used afterwards.
+// links refer to) at its first place; later places get copies, without
+// form widgets. Pages of other files are grafted with their annotations
+// and form fields (see PageGrafter). A blank page takes the size of the
+// nearest preceding page of the new list, else the following one, else US
+// Letter. The caller holds the locks of `file` and of every other file,
+// which are changed (see PageGrafter) and must not be used afterwards.
 //
 // The pages not placed leave no tie behind: destinations to them, their
 // form fields and references to their annotations go (see
@@ -58,11 +60,62 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
                                                 const std::vector<std::shared_ptr<PdfFile>>& others,
                                                 std::vector<int>& copied);
 
-// Grafts page `index` of `source` at the end of `doc`'s page tree through
-// `map` (one map per source and target) and gives its object, kept: the
-// caller drops it. The source page loses its form widgets and its
-// annotations' references to pages: `source` must not be used afterwards.
-// Throws MuPDF errors.
-pdf_obj* graftPage(fz_context* ctx, pdf_document* doc, pdf_graft_map* map, pdf_document* source, int index);
+// Grafts pages of other files at the end of one document's page tree,
+// with their annotations and their form fields: each widget comes with
+// the fields above it, which join the document's form. Objects a source's
+// pages share are copied once. A page grafted again gets annotations and
+// fields of its own, so that no widget sits on two pages; a copied field
+// whose name the document's form already has is renamed. Made and dropped
+// outside fz_try: it holds what it grafted for the pages still to come.
+class PageGrafter {
+ public:
+  PageGrafter(fz_context* ctx, pdf_document* doc);
+  ~PageGrafter();
+  PageGrafter(const PageGrafter&) = delete;
+  PageGrafter& operator=(const PageGrafter&) = delete;
+
+  // Grafts page `index` of `source` and gives its object, kept: the caller
+  // drops it. The source page loses its annotations' references to pages
+  // (see prepareForGraft) and must not be shown afterwards; it can be
+  // grafted again. The source must stay open while this lives. Throws
+  // MuPDF errors.
+  pdf_obj* graft(pdf_document* source, int index);
+  // Takes the fields it added out of the document's form again, for
+  // grafts given up. Throws MuPDF errors.
+  void withdraw();
+
+ private:
+  // The copies made for one graft of a source's pages: the second graft of
+  // a page takes the second set, and so on.
+  struct Round {
+    pdf_graft_map* map = nullptr;  // the source's page map for the first
+    std::map<int, pdf_obj*> fields;  // source object number -> copy, kept
+  };
+  struct Source {
+    pdf_document* doc = nullptr;
+    pdf_graft_map* pages = nullptr;
+    std::map<int, int> grafts;  // page index -> times grafted
+    std::vector<Round> rounds;
+    bool joinedForm = false;
+    // Fonts of its form that joined under another name: its name -> ours.
+    std::map<std::string, std::string> fontRenames;
+  };
+
+  Source& sourceFor(pdf_document* doc);
+  Round& roundFor(Source& source, int index);
+  pdf_obj* graftWidget(Source& source, Round& round, pdf_obj* widget);
+  pdf_obj* copyField(const Source& source, Round& round, pdf_obj* field, bool& existed);
+  void renameFonts(const Source& source, pdf_obj* holder);
+  void addTopField(Source& source, pdf_obj* field);
+  void joinForm(Source& source);
+  pdf_obj* form();
+
+  fz_context* ctx_;
+  pdf_document* doc_;
+  std::vector<std::unique_ptr<Source>> sources_;
+  std::set<std::string> topNames_;  // of the document's top-level fields
+  std::vector<int> added_;          // object numbers of the top-level fields added
+  bool namesRead_ = false;
+};
 
 }  // namespace zelk

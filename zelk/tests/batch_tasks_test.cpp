@@ -4,8 +4,10 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "engine_harness.h"
+#include "second_reader.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -14,6 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const auto kPasswordFile = kSamples / "libreoffice-writer-password.pdf";
+// One-page forms: the first with the values "Alice" and "Bob" and no /DA,
+// the second with fields "Name", "Check" and "Submit".
+const auto kForm = kSamples / "libreoffice-form.pdf";
+const auto kLatexForm = kSamples / "pdflatex-forms.pdf";
 
 // A file whose page i is 100 + i points wide, so outputs show which pages
 // they took in which order.
@@ -161,6 +167,164 @@ TEST_F(BatchTasks, SplitWritesOneFilePerRangeIntoANewFolder) {
   EXPECT_EQ(pageWidths(folder / "five-3.pdf"), widths({2, 3, 4}));
   EXPECT_EQ(pageWidths(folder / "five-4.pdf"), widths({4}));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+}
+
+// The /AcroForm dictionary of a file as qpdf reads it, its /DR and the
+// fonts in that resolved: names "/N", strings "u:text".
+Json qpdfFormDictionary(const fs::path& file) {
+  const auto out = second_reader::run({"qpdf", "--json", "--json-key=qpdf", file.string()});
+  const Json parsed = Json::parse(out.out, nullptr, false);
+  if (parsed.is_discarded()) return {};
+  const Json& objects = parsed["qpdf"][1];
+  auto value = [&](const Json& ref) -> Json {
+    if (!ref.is_string()) return ref;
+    const auto found = objects.find("obj:" + ref.get<std::string>());
+    return found == objects.end() ? Json() : found->value("value", Json());
+  };
+  Json form = value(value(objects["trailer"]["value"]["/Root"])["/AcroForm"]);
+  if (form.contains("/DR")) form["/DR"] = value(form["/DR"]);
+  if (form["/DR"].contains("/Font")) form["/DR"]["/Font"] = value(form["/DR"]["/Font"]);
+  return form;
+}
+
+// Form pages of other files keep their fields, values and appearances in
+// the output; a field copied where the output has one of its name already
+// is renamed, and a page taken twice gets widgets and fields of its own.
+TEST_F(BatchTasks, MergedFormsKeepTheirFieldsAndValues) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  const auto five = temp_ / "five.pdf";
+  struct Case {
+    std::string name;
+    Json entries;
+    std::vector<fs::path> pages;  // each output page's source, empty for one without a form
+  };
+  const Case cases[] = {
+      {"a form and a file without one", {{{"url", kForm.string()}}, {{"url", five.string()}, {"indexes", {0}}}},
+       {kForm, {}}},
+      {"two forms", {{{"url", kForm.string()}}, {{"url", kLatexForm.string()}}}, {kForm, kLatexForm}},
+      {"one form twice", {{{"url", kLatexForm.string()}}, {{"url", kLatexForm.string()}}}, {kLatexForm, kLatexForm}},
+      {"a page taken twice", {{{"url", kForm.string()}, {"indexes", {0, 0}}}}, {kForm, kForm}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto output = temp_ / (c.name + ".pdf");
+    const Json reply = start({{"taskType", "Merge"}, {"entries", c.entries}, {"output", output.string()}});
+    ASSERT_EQ(reply["_success"], true);
+    ASSERT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+    EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
+    ASSERT_EQ(second_reader::popplerPageCount(output.string()), static_cast<int>(c.pages.size()));
+    const auto widgets = qpdfFormWidgets(output);
+    for (size_t i = 0; i < c.pages.size(); ++i) {
+      const int page = static_cast<int>(i) + 1;
+      EXPECT_EQ(valuesOnPage(widgets, page), c.pages[i].empty() ? std::vector<std::string>{}
+                                                                : valuesOnPage(qpdfFormWidgets(c.pages[i]), 1))
+          << page;
+    }
+    EXPECT_EQ(sharedAcrossPages(widgets), "");
+    // The first copy keeps the names of its form.
+    std::multiset<std::string> firstNames, sourceNames;
+    for (const FormWidget& widget : widgets) {
+      if (widget.page == 1) firstNames.insert(widget.name);
+    }
+    for (const FormWidget& widget : qpdfFormWidgets(c.pages[0])) sourceNames.insert(widget.name);
+    EXPECT_EQ(firstNames, sourceNames);
+    // Readers draw the values from the copied appearances.
+    for (size_t i = 0; i < c.pages.size(); ++i) {
+      if (c.pages[i] != kForm) continue;
+      const std::string text = second_reader::popplerText(output.string(), static_cast<int>(i) + 1);
+      EXPECT_NE(text.find("Alice"), std::string::npos) << text;
+      EXPECT_NE(text.find("Bob"), std::string::npos) << text;
+    }
+  }
+  std::multiset<std::string> renamed;
+  for (const FormWidget& widget : qpdfFormWidgets(temp_ / "one form twice.pdf")) {
+    if (widget.page == 2) renamed.insert(widget.name);
+  }
+  EXPECT_EQ(renamed, (std::multiset<std::string>{"Name_2", "Check_2", "Submit_2"}));
+  // The output's form takes the default appearance, fonts and request for
+  // appearances of the forms its fields came from.
+  const Json form = qpdfFormDictionary(temp_ / "two forms.pdf");
+  EXPECT_EQ(form.value("/DA", Json()), "u:/Helv 10 Tf 0 g") << form;
+  EXPECT_EQ(form.value("/NeedAppearances", Json()), true) << form;
+  std::set<std::string> fonts;
+  for (const auto& [name, font] : form["/DR"]["/Font"].items()) fonts.insert(name);
+  EXPECT_EQ(fonts, (std::set<std::string>{"/F1", "/F2", "/F3", "/F4", "/F5", "/Helv", "/ZaDb"})) << form;
+}
+
+// A field's actions stay behind: a reset button naming a field of a page
+// not taken, or a field going to such a page, would bring that page along.
+// A font another form names alike joins under a name of its own, which the
+// copied field's default appearance uses.
+TEST_F(BatchTasks, MergedFieldsBringNoPagesNotTakenAndKeepTheirFonts) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  const std::string widget = "/Type /Annot /Subtype /Widget /Rect [72 700 300 720] ";
+  const auto withActions = temp_ / "actions.pdf";
+  writeTestPdf(withActions,
+               {{.annots = {"7 0 R", "8 0 R"}},
+                {.content = "BT /F1 24 Tf 72 650 Td (NOTTAKEN) Tj ET", .annots = {"9 0 R"},
+                 .resources = kHelveticaResources}},
+               {.catalogEntries = "/AcroForm << /Fields [7 0 R 8 0 R 9 0 R] /DR << /Font << /F1 10 0 R >> >> >>",
+                .extraObjects = {"<< " + widget + "/FT /Tx /T (a) /V (va) /DA (/F1 10 Tf 0 g) /P 3 0 R "
+                                 "/AA << /Fo << /S /GoTo /D [5 0 R /Fit] >> >> >>",
+                                 "<< " + widget + "/FT /Btn /Ff 65536 /T (reset) /P 3 0 R "
+                                 "/A << /S /ResetForm /Fields [9 0 R] >> >>",
+                                 "<< " + widget + "/FT /Tx /T (b) /V (vb) /P 5 0 R >>",
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
+  const auto courier = temp_ / "courier.pdf";
+  writeTestPdf(courier, {{.annots = {"5 0 R"}}},
+               {.catalogEntries = "/AcroForm << /Fields [5 0 R] /DR << /Font << /F1 6 0 R >> >> >>",
+                .extraObjects = {"<< " + widget + "/FT /Tx /T (c) /V (vc) /DA (/F1 12 Tf 0 g) /P 3 0 R >>",
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}});
+  const auto output = temp_ / "merged.pdf";
+  const Json reply = start({{"taskType", "Merge"},
+                            {"entries", {{{"url", withActions.string()}, {"indexes", {0}}}, {{"url", courier.string()}}}},
+                            {"output", output.string()}});
+  ASSERT_EQ(reply["_success"], true);
+  ASSERT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+  EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
+  EXPECT_EQ(pageObjects(output), 2);
+  std::map<std::string, std::string> values, objects;
+  for (const FormWidget& field : qpdfFormWidgets(output)) {
+    values[field.name] = field.value;
+    objects[field.name] = field.object;
+  }
+  EXPECT_EQ(values, (std::map<std::string, std::string>{{"a", "u:va"}, {"c", "u:vc"}, {"reset", ""}}));
+
+  const auto read = second_reader::run({"qpdf", "--json", "--json-key=qpdf", output.string()});
+  const Json parsed = Json::parse(read.out, nullptr, false);
+  ASSERT_FALSE(parsed.is_discarded());
+  const Json& stored = parsed["qpdf"][1];
+  const auto value = [&](const Json& ref) -> Json {
+    if (!ref.is_string()) return ref;
+    const auto found = stored.find("obj:" + ref.get<std::string>());
+    return found == stored.end() ? Json() : found->value("value", Json());
+  };
+  const Json fonts = value(qpdfFormDictionary(output)["/DR"]["/Font"]);
+  const auto fontOf = [&](const std::string& appearance) {
+    const std::string name = appearance.substr(2, appearance.find(' ') - 2);  // "u:/F1 10 Tf" -> "/F1"
+    return value(fonts.value(name, Json())).value("/BaseFont", Json());
+  };
+  EXPECT_EQ(fontOf(value(objects["a"]).value("/DA", "")), "/Helvetica");
+  EXPECT_EQ(fontOf(value(objects["c"]).value("/DA", "")), "/Courier");
+}
+
+// Each part of a split keeps the fields of its pages, also where two parts
+// take the same page.
+TEST_F(BatchTasks, SplitPartsKeepTheirFormFields) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  const auto folder = temp_ / "parts";
+  const Json reply = start({{"taskType", "Split"}, {"url", kForm.string()}, {"output", folder.string()},
+                            {"ranges", {{0, 1}, {0, 1}}}});
+  ASSERT_EQ(reply["_success"], true);
+  ASSERT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+  for (const char* part : {"libreoffice-form-1.pdf", "libreoffice-form-2.pdf"}) {
+    SCOPED_TRACE(part);
+    EXPECT_EQ(second_reader::qpdfProblems((folder / part).string()), "");
+    const auto widgets = qpdfFormWidgets(folder / part);
+    EXPECT_EQ(widgets.size(), qpdfFormWidgets(kForm).size());
+    EXPECT_EQ(valuesOnPage(widgets, 1), valuesOnPage(qpdfFormWidgets(kForm), 1));
+    EXPECT_NE(second_reader::popplerText((folder / part).string(), 1).find("Alice"), std::string::npos);
+  }
 }
 
 TEST_F(BatchTasks, AWriteThatFailsEndsTheTaskAsAFailure) {

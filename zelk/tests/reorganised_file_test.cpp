@@ -196,11 +196,8 @@ TEST_F(ReorganisedFile, LinksAndFieldsOfKeptPagesFollowTheChange) {
   EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
 
   // qpdf's view of the form: the fields that remain and their pages.
-  const auto form = second_reader::run({"qpdf", "--json", "--json-key=acroform", saved.string()});
-  ASSERT_EQ(form.exitCode, 0) << form.err;
-  const Json fields = Json::parse(form.out)["acroform"]["fields"];
   std::multiset<std::pair<std::string, int>> found;
-  for (const Json& field : fields) found.emplace(field["fullname"].get<std::string>(), field["pageposfrom1"].get<int>());
+  for (const FormWidget& widget : qpdfFormWidgets(saved)) found.emplace(widget.name, widget.page);
   EXPECT_EQ(found, (std::multiset<std::pair<std::string, int>>{{"one", 2}, {"two", 1}, {"shared", 1}}));
 
   // The first page's links, read back: to FOUR (direct and named) they lead
@@ -220,6 +217,50 @@ TEST_F(ReorganisedFile, LinksAndFieldsOfKeptPagesFollowTheChange) {
   reopened.waitForReply(reopened.post({{"_name", "/Close"}}));
   reopened.close();
   runUntil([&] { return reopened.closedCalls() > 0; });
+}
+
+// Pages of other files come with their form fields: renamed where the
+// document has a field of that name, and with fields of their own for a
+// page taken twice.
+TEST_F(ReorganisedFile, PagesOfOtherFilesBringTheirFormFields) {
+  const auto form = kSamples / "libreoffice-form.pdf";  // values "Alice" and "Bob"
+  if (!std::filesystem::exists(form)) GTEST_SKIP() << "no sample PDFs";
+  const auto clashing = folder_ / "clashing.pdf";
+  // With a signature whose reference names the catalog: a copy signed by
+  // it would bring that file's page along.
+  writeTestPdf(clashing, {{.annots = {"5 0 R", "6 0 R"}}},
+               {.catalogEntries = "/AcroForm << /Fields [5 0 R 6 0 R] >> ",
+                .extraObjects = {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (two) /V (other two) "
+                                 "/Rect [72 500 300 520] /P 3 0 R >>",
+                                 "<< /Type /Annot /Subtype /Widget /FT /Sig /T (signed) /V 7 0 R "
+                                 "/Rect [72 400 300 420] /P 3 0 R >>",
+                                 "<< /Type /Sig /Reference [<< /Type /SigRef /TransformMethod /DocMDP /Data 1 0 R >>] >>"}});
+  const Json uris = {{{"url", form.string()}}, {{"url", clashing.string()}}};
+  // ONE, the form, TWO, the clashing field, the form again.
+  const std::vector<int64_t> entries = {0, kOtherFile, 1, kOtherFile | (int64_t{1} << 16), kOtherFile};
+  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"}, {"entries", entries}, {"uris", uris}})["_success"], true);
+  const auto saved = folder_ / "saved.pdf";
+  ASSERT_EQ(save(saved)["_success"], true);
+
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  const auto widgets = qpdfFormWidgets(saved);
+  EXPECT_EQ(sharedAcrossPages(widgets), "");
+  std::multiset<std::pair<std::string, std::string>> notOfTheForm;  // pages 1, 3 and 4
+  for (const FormWidget& widget : widgets) {
+    if (widget.page == 1 || widget.page == 3 || widget.page == 4) notOfTheForm.emplace(widget.name, widget.value);
+  }
+  EXPECT_EQ(notOfTheForm, (std::multiset<std::pair<std::string, std::string>>{{"one", ""},
+                                                                     {"two", "u:TWO value"},
+                                                                     {"shared", "u:shared value"},
+                                                                     {"two_2", "u:other two"},
+                                                                     {"signed", ""}}));
+  EXPECT_EQ(pageObjects(saved), 5);
+  for (const int page : {2, 5}) {
+    EXPECT_EQ(valuesOnPage(widgets, page), valuesOnPage(qpdfFormWidgets(form), 1)) << page;
+    const std::string text = second_reader::popplerText(saved.string(), page);
+    EXPECT_NE(text.find("Alice"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bob"), std::string::npos) << text;
+  }
 }
 
 // Pages of the open document as it is now go into a file of their own: in

@@ -4,10 +4,16 @@
 #include <mupdf/pdf.h>
 #include <zlib.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
+
+#include "second_reader.h"
 
 namespace zelk::testing {
 
@@ -194,6 +200,43 @@ void writePhotoFile(const std::filesystem::path& file, const Photo& photo, const
     list.push_back(page);
   }
   writeTestPdf(file, list, options);
+}
+
+std::vector<FormWidget> qpdfFormWidgets(const std::filesystem::path& file) {
+  const auto shown = second_reader::run({"qpdf", "--json", "--json-key=acroform", file.string()});
+  const auto form = nlohmann::json::parse(shown.out, nullptr, false);
+  std::vector<FormWidget> widgets;
+  if (form.is_discarded() || !form.contains("acroform")) return widgets;
+  for (const auto& field : form["acroform"]["fields"]) {
+    const auto& value = field["value"];
+    widgets.push_back({field.value("fullname", ""), value.is_string() ? value.get<std::string>() : "",
+                       field.value("pageposfrom1", 0), field.value("object", "")});
+  }
+  return widgets;
+}
+
+std::vector<std::string> valuesOnPage(const std::vector<FormWidget>& widgets, int page) {
+  std::vector<std::string> values;
+  for (const FormWidget& widget : widgets) {
+    if (widget.page == page) values.push_back(widget.value);
+  }
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+std::string sharedAcrossPages(const std::vector<FormWidget>& widgets) {
+  std::map<std::string, std::set<int>> pagesOfObject, pagesOfName;
+  for (const FormWidget& widget : widgets) {
+    pagesOfObject[widget.object].insert(widget.page);
+    pagesOfName[widget.name].insert(widget.page);
+  }
+  std::string shared;
+  for (const auto* pages : {&pagesOfObject, &pagesOfName}) {
+    for (const auto& [key, on] : *pages) {
+      if (on.size() > 1) shared += key + "\n";
+    }
+  }
+  return shared;
 }
 
 }  // namespace zelk::testing

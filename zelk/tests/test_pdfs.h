@@ -79,4 +79,23 @@ struct StoredImage {
 // does not open (without a password).
 std::vector<StoredImage> storedImages(const std::filesystem::path& file);
 
+// One widget of a file's form as qpdf reads it.
+struct FormWidget {
+  std::string name;    // its field's full name
+  std::string value;   // qpdf's JSON form: "u:text", "/Name"; "" for none
+  int page = 0;        // from 1
+  std::string object;  // "12 0 R"
+};
+
+// Every widget of the file's form, as qpdf finds them; empty when qpdf
+// cannot read the file.
+std::vector<FormWidget> qpdfFormWidgets(const std::filesystem::path& file);
+
+// The values of the widgets on `page`, sorted.
+std::vector<std::string> valuesOnPage(const std::vector<FormWidget>& widgets, int page);
+
+// The widget objects, and the field names, that have widgets on more than
+// one page, one a line: "" when there are none.
+std::string sharedAcrossPages(const std::vector<FormWidget>& widgets);
+
 }  // namespace zelk::testing
