@@ -4,6 +4,8 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cctype>
 #include <sstream>
 
 #include "annotation_records.h"
@@ -363,22 +365,51 @@ void PageGrafter::joinForm(Source& source) {
 }
 
 // A default appearance ("/F1 10 Tf 0 g") names its font by the name it had
-// in its own form: renamed where that name now holds another font.
+// in its own form: renamed where that name now holds another font. Its
+// bytes are kept as they are, strings and comments skipped; only a name
+// that changes is written anew.
 void PageGrafter::renameFonts(const Source& source, pdf_obj* holder) {
   if (source.fontRenames.empty()) return;
   pdf_obj* appearance = pdf_dict_get(ctx_, holder, PDF_NAME(DA));
   if (!pdf_is_string(ctx_, appearance)) return;
-  std::istringstream tokens(pdf_to_text_string(ctx_, appearance));
+  const std::string bytes(pdf_to_str_buf(ctx_, appearance), pdf_to_str_len(ctx_, appearance));
+  const auto delimits = [](char c) { return std::isspace(static_cast<unsigned char>(c)) || std::strchr("()<>[]{}/%", c); };
   std::string renamed;
-  for (std::string token; tokens >> token;) {
-    if (token.size() > 1 && token[0] == '/') {
-      if (const auto found = source.fontRenames.find(token.substr(1)); found != source.fontRenames.end()) {
-        token = "/" + found->second;
+  bool changed = false;
+  for (size_t i = 0; i < bytes.size();) {
+    const char c = bytes[i];
+    if (c == '%') {  // a comment, to the end of its line
+      const size_t end = bytes.find_first_of("\r\n", i);
+      const size_t stop = end == std::string::npos ? bytes.size() : end;
+      renamed.append(bytes, i, stop - i);
+      i = stop;
+    } else if (c == '(') {  // a string, with its nested parentheses and escapes
+      size_t j = i + 1;
+      for (int depth = 1; j < bytes.size() && depth > 0; ++j) {
+        if (bytes[j] == '\\') ++j;
+        else if (bytes[j] == '(') ++depth;
+        else if (bytes[j] == ')') --depth;
       }
+      j = std::min(j, bytes.size());
+      renamed.append(bytes, i, j - i);
+      i = j;
+    } else if (c == '/') {
+      size_t j = i + 1;
+      while (j < bytes.size() && !delimits(bytes[j])) ++j;
+      const auto found = source.fontRenames.find(bytes.substr(i + 1, j - i - 1));
+      if (found != source.fontRenames.end()) {
+        renamed += "/" + found->second;
+        changed = true;
+      } else {
+        renamed.append(bytes, i, j - i);
+      }
+      i = j;
+    } else {
+      renamed += c;
+      ++i;
     }
-    renamed += (renamed.empty() ? "" : " ") + token;
   }
-  pdf_dict_put_text_string(ctx_, holder, PDF_NAME(DA), renamed.c_str());
+  if (changed) pdf_dict_put_drop(ctx_, holder, PDF_NAME(DA), pdf_new_string(ctx_, renamed.data(), renamed.size()));
 }
 
 void PageGrafter::addTopField(Source& source, pdf_obj* field) {
@@ -408,9 +439,11 @@ void PageGrafter::addTopField(Source& source, pdf_obj* field) {
   pdf_obj* theirs = pdf_dict_getp(ctx_, pdf_trailer(ctx_, source.doc), "Root/AcroForm");
   for (pdf_obj* key : {PDF_NAME(DA), PDF_NAME(Q)}) {
     pdf_obj* value = pdf_dict_get(ctx_, theirs, key);
-    if (!value || pdf_dict_get(ctx_, field, key) || pdf_objcmp_resolve(ctx_, value, pdf_dict_get(ctx_, ours, key)) == 0) {
-      continue;
-    }
+    // A default appearance that reads as ours may still name a font that
+    // joined under another name: it goes onto the field, renamed.
+    const bool alike = pdf_objcmp_resolve(ctx_, value, pdf_dict_get(ctx_, ours, key)) == 0 &&
+                       (source.fontRenames.empty() || !pdf_name_eq(ctx_, key, PDF_NAME(DA)));
+    if (!value || pdf_dict_get(ctx_, field, key) || alike) continue;
     pdf_dict_put_drop(ctx_, field, key, pdf_graft_mapped_object(ctx_, source.pages, value));
   }
   renameFonts(source, field);

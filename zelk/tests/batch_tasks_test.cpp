@@ -273,7 +273,7 @@ TEST_F(BatchTasks, MergedFieldsBringNoPagesNotTakenAndKeepTheirFonts) {
   const auto courier = temp_ / "courier.pdf";
   writeTestPdf(courier, {{.annots = {"5 0 R"}}},
                {.catalogEntries = "/AcroForm << /Fields [5 0 R] /DR << /Font << /F1 6 0 R >> >> >>",
-                .extraObjects = {"<< " + widget + "/FT /Tx /T (c) /V (vc) /DA (/F1 12 Tf 0 g) /P 3 0 R >>",
+                .extraObjects = {"<< " + widget + "/FT /Tx /T (c) /V (vc) /DA (/F1  12 Tf 0 g) /P 3 0 R >>",
                                  "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}});
   const auto output = temp_ / "merged.pdf";
   const Json reply = start({{"taskType", "Merge"},
@@ -306,6 +306,8 @@ TEST_F(BatchTasks, MergedFieldsBringNoPagesNotTakenAndKeepTheirFonts) {
   };
   EXPECT_EQ(fontOf(value(objects["a"]).value("/DA", "")), "/Helvetica");
   EXPECT_EQ(fontOf(value(objects["c"]).value("/DA", "")), "/Courier");
+  // Only the name changes.
+  EXPECT_EQ(value(objects["c"]).value("/DA", ""), "u:/F1_2  12 Tf 0 g");
 }
 
 // Each part of a split keeps the fields of its pages, also where two parts
