@@ -44,19 +44,10 @@ int inkIn(const second_reader::Picture& picture, const Box& box) { return pictur
 // The annotation dictionaries of a saved file's first page, as qpdf reads
 // them (its JSON form: names "/N", strings "u:text").
 std::vector<Json> savedAnnotations(const std::string& pdf) {
-  const second_reader::Output out = second_reader::run({"qpdf", "--json", "--json-key=qpdf", pdf});
-  const Json parsed = Json::parse(out.out, nullptr, false);
-  if (parsed.is_discarded()) return {};
-  const Json& objects = parsed["qpdf"][1];
-  auto value = [&](const Json& ref) -> Json {
-    if (!ref.is_string()) return ref;
-    const auto found = objects.find("obj:" + ref.get<std::string>());
-    return found == objects.end() ? Json() : found->value("value", Json());
-  };
-  const Json root = value(objects["trailer"]["value"]["/Root"]);
-  const Json page = value(value(root["/Pages"])["/Kids"][0]);
+  const QpdfObjects objects(pdf);
+  const Json page = objects.value(objects.value(objects.root()["/Pages"])["/Kids"][0]);
   std::vector<Json> annots;
-  for (const Json& ref : value(page["/Annots"])) annots.push_back(value(ref));
+  for (const Json& ref : objects.value(page["/Annots"])) annots.push_back(objects.value(ref));
   return annots;
 }
 

@@ -172,18 +172,10 @@ TEST_F(BatchTasks, SplitWritesOneFilePerRangeIntoANewFolder) {
 // The /AcroForm dictionary of a file as qpdf reads it, its /DR and the
 // fonts in that resolved: names "/N", strings "u:text".
 Json qpdfFormDictionary(const fs::path& file) {
-  const auto out = second_reader::run({"qpdf", "--json", "--json-key=qpdf", file.string()});
-  const Json parsed = Json::parse(out.out, nullptr, false);
-  if (parsed.is_discarded()) return {};
-  const Json& objects = parsed["qpdf"][1];
-  auto value = [&](const Json& ref) -> Json {
-    if (!ref.is_string()) return ref;
-    const auto found = objects.find("obj:" + ref.get<std::string>());
-    return found == objects.end() ? Json() : found->value("value", Json());
-  };
-  Json form = value(value(objects["trailer"]["value"]["/Root"])["/AcroForm"]);
-  if (form.contains("/DR")) form["/DR"] = value(form["/DR"]);
-  if (form["/DR"].contains("/Font")) form["/DR"]["/Font"] = value(form["/DR"]["/Font"]);
+  const QpdfObjects objects(file);
+  Json form = objects.value(objects.root()["/AcroForm"]);
+  if (form.contains("/DR")) form["/DR"] = objects.value(form["/DR"]);
+  if (form["/DR"].contains("/Font")) form["/DR"]["/Font"] = objects.value(form["/DR"]["/Font"]);
   return form;
 }
 
@@ -290,15 +282,8 @@ TEST_F(BatchTasks, MergedFieldsBringNoPagesNotTakenAndKeepTheirFonts) {
   }
   EXPECT_EQ(values, (std::map<std::string, std::string>{{"a", "u:va"}, {"c", "u:vc"}, {"reset", ""}}));
 
-  const auto read = second_reader::run({"qpdf", "--json", "--json-key=qpdf", output.string()});
-  const Json parsed = Json::parse(read.out, nullptr, false);
-  ASSERT_FALSE(parsed.is_discarded());
-  const Json& stored = parsed["qpdf"][1];
-  const auto value = [&](const Json& ref) -> Json {
-    if (!ref.is_string()) return ref;
-    const auto found = stored.find("obj:" + ref.get<std::string>());
-    return found == stored.end() ? Json() : found->value("value", Json());
-  };
+  const QpdfObjects stored(output);
+  const auto value = [&](const Json& reference) { return stored.value(reference); };
   const Json fonts = value(qpdfFormDictionary(output)["/DR"]["/Font"]);
   const auto fontOf = [&](const std::string& appearance) {
     const std::string name = appearance.substr(2, appearance.find(' ') - 2);  // "u:/F1 10 Tf" -> "/F1"

@@ -202,6 +202,23 @@ void writePhotoFile(const std::filesystem::path& file, const Photo& photo, const
   writeTestPdf(file, list, options);
 }
 
+QpdfObjects::QpdfObjects(const std::filesystem::path& file) {
+  const auto out = second_reader::run({"qpdf", "--json", "--json-key=qpdf", file.string()});
+  const auto parsed = nlohmann::ordered_json::parse(out.out, nullptr, false);
+  if (!parsed.is_discarded()) objects_ = parsed["qpdf"][1];
+}
+
+nlohmann::ordered_json QpdfObjects::value(const nlohmann::ordered_json& reference) const {
+  if (!reference.is_string() || !objects_.is_object()) return reference.is_string() ? nullptr : reference;
+  const auto found = objects_.find("obj:" + reference.get<std::string>());
+  return found == objects_.end() ? nlohmann::ordered_json() : found->value("value", nlohmann::ordered_json());
+}
+
+nlohmann::ordered_json QpdfObjects::root() const {
+  if (!objects_.is_object() || !objects_.contains("trailer")) return {};
+  return value(objects_["trailer"].value("value", nlohmann::ordered_json()).value("/Root", nlohmann::ordered_json()));
+}
+
 std::vector<FormWidget> qpdfFormWidgets(const std::filesystem::path& file) {
   const auto shown = second_reader::run({"qpdf", "--json", "--json-key=acroform", file.string()});
   const auto form = nlohmann::json::parse(shown.out, nullptr, false);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace zelk::testing {
 
 struct TestPage {
@@ -78,6 +80,20 @@ struct StoredImage {
 // Every image object a file holds, by object number; empty when the file
 // does not open (without a password).
 std::vector<StoredImage> storedImages(const std::filesystem::path& file);
+
+// A file's objects as qpdf reads them, in its JSON form (names "/N",
+// strings "u:text"); none when qpdf cannot read the file.
+class QpdfObjects {
+ public:
+  explicit QpdfObjects(const std::filesystem::path& file);
+  // The object a reference ("12 0 R") names; anything else as it is.
+  nlohmann::ordered_json value(const nlohmann::ordered_json& reference) const;
+  // The document catalog.
+  nlohmann::ordered_json root() const;
+
+ private:
+  nlohmann::ordered_json objects_;
+};
 
 // One widget of a file's form as qpdf reads it.
 struct FormWidget {
