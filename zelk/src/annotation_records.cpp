@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "font_faces.h"
 #include "free_text_style.h"
@@ -1452,15 +1453,47 @@ void shiftPoints(fz_context* ctx, pdf_obj* list, fz_point by) {
 
 }  // namespace
 
-void dropPageDestinations(fz_context* ctx, pdf_obj* annot) {
-  auto namesPage = [&](pdf_obj* destination) {
-    return pdf_is_array(ctx, destination) && pdf_is_indirect(ctx, pdf_array_get(ctx, destination, 0));
-  };
-  if (namesPage(pdf_dict_get(ctx, annot, PDF_NAME(Dest)))) pdf_dict_del(ctx, annot, PDF_NAME(Dest));
-  pdf_obj* action = pdf_dict_get(ctx, annot, PDF_NAME(A));
-  if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)) &&
-      namesPage(pdf_dict_get(ctx, action, PDF_NAME(D)))) {
-    pdf_dict_del(ctx, annot, PDF_NAME(A));
+namespace {
+
+// Objects a tie to a page is looked for through, at most: far more than an
+// annotation's appearances and actions hold. A larger graph counts as tied.
+constexpr int kMostObjectsWalked = 100000;
+
+// Whether `object` leads to a page, the page tree or the catalog, through
+// any chain of references. Walked with a list of its own: a chain of
+// actions can be longer than a thread's stack is deep.
+bool leadsToAPage(fz_context* ctx, pdf_obj* object, int& budget) {
+  std::set<int> walked;
+  std::vector<pdf_obj*> pending{object};
+  while (!pending.empty()) {
+    pdf_obj* next = pending.back();
+    pending.pop_back();
+    if (pdf_is_indirect(ctx, next)) {
+      if (!walked.insert(pdf_to_num(ctx, next)).second) continue;
+      if (--budget < 0) return true;
+    }
+    if (pdf_is_dict(ctx, next)) {
+      pdf_obj* type = pdf_dict_get(ctx, next, PDF_NAME(Type));
+      if (pdf_name_eq(ctx, type, PDF_NAME(Page)) || pdf_name_eq(ctx, type, PDF_NAME(Pages)) ||
+          pdf_name_eq(ctx, type, PDF_NAME(Catalog))) {
+        return true;
+      }
+      for (int i = 0; i < pdf_dict_len(ctx, next); ++i) pending.push_back(pdf_dict_get_val(ctx, next, i));
+    } else if (pdf_is_array(ctx, next)) {
+      for (int i = 0; i < pdf_array_len(ctx, next); ++i) pending.push_back(pdf_array_get(ctx, next, i));
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void dropTiesToPages(fz_context* ctx, pdf_obj* annot) {
+  int budget = kMostObjectsWalked;
+  for (int i = pdf_dict_len(ctx, annot) - 1; i >= 0; --i) {
+    if (leadsToAPage(ctx, pdf_dict_get_val(ctx, annot, i), budget)) {
+      pdf_dict_del(ctx, annot, pdf_dict_get_key(ctx, annot, i));
+    }
   }
 }
 
@@ -1507,7 +1540,7 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
       copy = pdf_copy_dict(ctx, annot);
       for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Popup), PDF_NAME(IRT), PDF_NAME(Parent)}) pdf_dict_del(ctx, copy, key);
       if (from == to) copyAppearanceStreams(ctx, to, copy);
-      if (from != to) dropPageDestinations(ctx, copy);
+      if (from != to) dropTiesToPages(ctx, copy);
       grafted = pdf_graft_object(ctx, to, copy);
       const fz_rect rect = pdf_dict_get_rect(ctx, grafted, PDF_NAME(Rect));
       const Rect shown = targetSpace.toPage(rect);

@@ -11,6 +11,7 @@
 #include "annotation_records.h"
 #include "mupdf_context.h"
 #include "object_references.h"
+#include "page_links.h"
 #include "pdf_file.h"
 #include "removed_pages.h"
 
@@ -82,19 +83,23 @@ pdf_obj* copyPage(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
 }
 
 // Prepares a page of another file for grafting: its inherited attributes
-// on the page itself, and no annotation pointing back at the page, or at
+// on the page itself, and no annotation leading back to the page, or to
 // another page of its file, which would graft that page a second time.
 // Widgets are left as they are: they are copied apart from their fields'
 // other widgets (see PageGrafter::graftWidget).
 void prepareForGraft(fz_context* ctx, pdf_obj* page) {
   pdf_flatten_inheritable_page_items(ctx, page);
   pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-  for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
-    pdf_obj* annot = pdf_array_get(ctx, annots, i);
-    if (!pdf_is_dict(ctx, annot) || isSubtype(ctx, annot, PDF_NAME(Widget))) continue;
-    pdf_dict_del(ctx, annot, PDF_NAME(P));
-    dropPageDestinations(ctx, annot);
-  }
+  const auto each = [&](auto&& act) {
+    for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+      pdf_obj* annot = pdf_array_get(ctx, annots, i);
+      if (pdf_is_dict(ctx, annot) && !isSubtype(ctx, annot, PDF_NAME(Widget))) act(annot);
+    }
+  };
+  // Their pages first: a popup's parent, a reply's markup on this page,
+  // stay.
+  each([&](pdf_obj* annot) { pdf_dict_del(ctx, annot, PDF_NAME(P)); });
+  each([&](pdf_obj* annot) { dropTiesToPages(ctx, annot); });
 }
 
 // The page tree becomes its root holding `pages` in order, written at once:
@@ -136,7 +141,10 @@ PageGrafter::~PageGrafter() {
       for (const auto& [number, copy] : round.fields) pdf_drop_obj(ctx_, copy);
     }
     pdf_drop_graft_map(ctx_, source->pages);
+    for (const auto& [place, destination] : source->destinations) pdf_drop_obj(ctx_, destination.view);
+    for (const auto& [number, page] : source->firstGrafts) pdf_drop_obj(ctx_, page);
   }
+  for (const GraftedLink& link : links_) pdf_drop_obj(ctx_, link.annot);
 }
 
 PageGrafter::Source& PageGrafter::sourceFor(pdf_document* doc) {
@@ -170,10 +178,14 @@ pdf_obj* PageGrafter::graft(pdf_document* sourceDoc, int index) {
   Source& source = sourceFor(sourceDoc);
   Round& round = roundFor(source, index);
   pdf_obj* sourcePage = pdf_lookup_page_obj(ctx_, sourceDoc, index);
+  readLinks(source, index, sourcePage);
   prepareForGraft(ctx_, sourcePage);
   // MuPDF grafts the page without its annotations.
   pdf_graft_mapped_page(ctx_, source.pages, -1, sourceDoc, index);
   pdf_obj* page = pdf_keep_obj(ctx_, pdf_lookup_page_obj(ctx_, doc_, pdf_count_pages(ctx_, doc_) - 1));
+  if (!source.firstGrafts.count(pdf_to_num(ctx_, sourcePage))) {
+    source.firstGrafts.emplace(pdf_to_num(ctx_, sourcePage), pdf_keep_obj(ctx_, page));
+  }
   pdf_obj* copy = nullptr;
   fz_var(copy);
   fz_try(ctx_) {
@@ -188,6 +200,9 @@ pdf_obj* PageGrafter::graft(pdf_document* sourceDoc, int index) {
                                                         : pdf_graft_mapped_object(ctx_, round.map, annot);
         pdf_dict_put(ctx_, copy, PDF_NAME(P), page);
         pdf_array_push(ctx_, annots, copy);
+        if (const auto found = source.destinations.find({index, i}); found != source.destinations.end()) {
+          links_.push_back({pdf_keep_obj(ctx_, copy), &source, &found->second});
+        }
         pdf_drop_obj(ctx_, copy);
         copy = nullptr;
       }
@@ -199,6 +214,71 @@ pdf_obj* PageGrafter::graft(pdf_document* sourceDoc, int index) {
     fz_rethrow(ctx_);
   }
   return page;
+}
+
+// Reads where the links of a page lead, and takes the destinations off:
+// the output has none of the source's pages, nor its named destinations,
+// until linkPages() points them at the pages grafted. Read at the page's
+// first graft; later ones find them gone.
+void PageGrafter::readLinks(Source& source, int index, pdf_obj* page) {
+  if (!source.linksRead.insert(index).second) return;
+  pdf_obj* annots = pdf_dict_get(ctx_, page, PDF_NAME(Annots));
+  for (int i = 0; i < pdf_array_len(ctx_, annots); ++i) {
+    pdf_obj* annot = pdf_array_get(ctx_, annots, i);
+    if (!pdf_is_dict(ctx_, annot) || isSubtype(ctx_, annot, PDF_NAME(Widget))) continue;
+    pdf_obj* action = pdf_dict_get(ctx_, annot, PDF_NAME(A));
+    if (action && !pdf_name_eq(ctx_, pdf_dict_get(ctx_, action, PDF_NAME(S)), PDF_NAME(GoTo))) continue;
+    pdf_obj* dest = explicitDestination(
+        ctx_, source.doc, action ? pdf_dict_get(ctx_, action, PDF_NAME(D)) : pdf_dict_get(ctx_, annot, PDF_NAME(Dest)));
+    if (!dest) continue;
+    // Some producers name the page by its index.
+    pdf_obj* target = pdf_array_get(ctx_, dest, 0);
+    if (pdf_is_int(ctx_, target)) {
+      const int number = pdf_to_int(ctx_, target);
+      target = number >= 0 && number < pdf_count_pages(ctx_, source.doc) ? pdf_lookup_page_obj(ctx_, source.doc, number)
+                                                                         : nullptr;
+    }
+    if (pdf_is_indirect(ctx_, target)) {
+      // The view's numbers and names, the rest of the array, hold no ties.
+      pdf_obj* view = pdf_new_array(ctx_, doc_, pdf_array_len(ctx_, dest));
+      Destination& taken = source.destinations[{index, i}];
+      taken = {pdf_to_num(ctx_, target), view, action != nullptr};
+      for (int k = 1; k < pdf_array_len(ctx_, dest); ++k) {
+        pdf_obj* item = pdf_array_get(ctx_, dest, k);
+        pdf_array_push(ctx_, view, pdf_is_name(ctx_, item) || pdf_is_number(ctx_, item) ? item : PDF_NULL);
+      }
+    }
+    pdf_dict_del(ctx_, annot, action ? PDF_NAME(A) : PDF_NAME(Dest));
+  }
+}
+
+void PageGrafter::linkPages() {
+  std::vector<GraftedLink> links = std::move(links_);
+  links_.clear();
+  pdf_obj* dest = nullptr;
+  fz_var(dest);
+  fz_try(ctx_) {
+    for (const GraftedLink& link : links) {
+      const auto page = link.source->firstGrafts.find(link.destination->page);
+      if (page == link.source->firstGrafts.end()) continue;
+      dest = pdf_copy_array(ctx_, link.destination->view);
+      pdf_array_insert(ctx_, dest, page->second, 0);
+      if (link.destination->inAction) {
+        pdf_obj* action = pdf_dict_put_dict(ctx_, link.annot, PDF_NAME(A), 2);
+        pdf_dict_put(ctx_, action, PDF_NAME(S), PDF_NAME(GoTo));
+        pdf_dict_put(ctx_, action, PDF_NAME(D), dest);
+      } else {
+        pdf_dict_put(ctx_, link.annot, PDF_NAME(Dest), dest);
+      }
+      pdf_drop_obj(ctx_, dest);
+      dest = nullptr;
+    }
+  }
+  fz_always(ctx_) {
+    pdf_drop_obj(ctx_, dest);
+    for (const GraftedLink& link : links) pdf_drop_obj(ctx_, link.annot);
+  }
+  fz_catch(ctx_) { fz_rethrow(ctx_); }
 }
 
 // The widget's copy, with copies of the fields above it up to its
@@ -282,7 +362,7 @@ pdf_obj* PageGrafter::copyField(const Source& source, Round& round, pdf_obj* fie
     if (pdf_name_eq(ctx_, pdf_dict_get_inheritable(ctx_, field, PDF_NAME(FT)), PDF_NAME(Sig))) {
       pdf_dict_del(ctx_, bare, PDF_NAME(V));
     }
-    dropPageDestinations(ctx_, bare);
+    dropTiesToPages(ctx_, bare);
     grafted = pdf_graft_mapped_object(ctx_, round.map, bare);
     renameFonts(source, grafted);
     copy = pdf_add_object(ctx_, doc_, grafted);
@@ -562,6 +642,7 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
         made.objects[i] = grafter.graft(others[page.file]->document(), page.index);
       }
     }
+    grafter.linkPages();
     // Rotations first: a blank page takes its neighbour's paper as shown.
     for (size_t i = 0; i < plan.size(); ++i) {
       if (!made.objects[i] || plan[i].quarterTurns == 0) continue;

@@ -80,6 +80,11 @@ class PageGrafter {
   // grafted again. The source must stay open while this lives. Throws
   // MuPDF errors.
   pdf_obj* graft(pdf_document* source, int index);
+  // Points the links of the pages grafted at the pages of their own file
+  // they lead to, where those were grafted too: at the first graft of
+  // each. Links to pages not grafted lead nowhere. Called once, after the
+  // last graft. Throws MuPDF errors.
+  void linkPages();
   // Takes the fields it added out of the document's form again, for
   // grafts given up. Throws MuPDF errors.
   void withdraw();
@@ -91,17 +96,36 @@ class PageGrafter {
     pdf_graft_map* map = nullptr;  // the source's page map for the first
     std::map<int, pdf_obj*> fields;  // source object number -> copy, kept
   };
+  // Where a link of a source leads, read before the graft takes it off:
+  // the page, as the source's object number, and the view on it.
+  struct Destination {
+    int page = 0;
+    pdf_obj* view = nullptr;  // the destination array after the page, kept
+    bool inAction = false;    // a GoTo action's, else the link's /Dest
+  };
   struct Source {
     pdf_document* doc = nullptr;
     pdf_graft_map* pages = nullptr;
     std::map<int, int> grafts;  // page index -> times grafted
     std::vector<Round> rounds;
+    // By page index and place in the page's /Annots.
+    std::map<std::pair<int, int>, Destination> destinations;
+    std::set<int> linksRead;              // page indexes
+    std::map<int, pdf_obj*> firstGrafts;  // page object number -> its first graft, kept
     bool joinedForm = false;
     // Fonts of its form that joined under another name: its name -> ours.
     std::map<std::string, std::string> fontRenames;
   };
 
+  // A grafted link and where it leads.
+  struct GraftedLink {
+    pdf_obj* annot = nullptr;  // kept
+    const Source* source = nullptr;
+    const Destination* destination = nullptr;
+  };
+
   Source& sourceFor(pdf_document* doc);
+  void readLinks(Source& source, int index, pdf_obj* page);
   Round& roundFor(Source& source, int index);
   pdf_obj* graftWidget(Source& source, Round& round, pdf_obj* widget);
   pdf_obj* copyField(const Source& source, Round& round, pdf_obj* field, bool& existed);
@@ -115,6 +139,7 @@ class PageGrafter {
   std::vector<std::unique_ptr<Source>> sources_;
   std::set<std::string> topNames_;  // of the document's top-level fields
   std::vector<int> added_;          // object numbers of the top-level fields added
+  std::vector<GraftedLink> links_;
   bool namesRead_ = false;
 };
 

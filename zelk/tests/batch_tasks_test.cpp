@@ -295,6 +295,58 @@ TEST_F(BatchTasks, MergedFieldsBringNoPagesNotTakenAndKeepTheirFonts) {
   EXPECT_EQ(value(objects["c"]).value("/DA", ""), "u:/F1_2  12 Tf 0 g");
 }
 
+// Links lead to the pages they led to where those were taken too, named
+// destinations included; the rest lead nowhere, and no link brings a page
+// not taken into the output.
+TEST_F(BatchTasks, LinksLeadToThePagesTakenAndBringNoOthers) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  const auto link = [](const std::string& name, const std::string& target) {
+    return "<< /Type /Annot /Subtype /Link /Rect [72 72 144 90] /NM (" + name + ") " + target + " >>";
+  };
+  const auto linked = temp_ / "linked.pdf";
+  writeTestPdf(linked,
+               {{.annots = {link("explicit", "/Dest [7 0 R /XYZ 0 700 0]"), link("named", "/A << /S /GoTo /D (third) >>"),
+                            link("byIndex", "/Dest [2 /Fit]"), link("notTaken", "/Dest [5 0 R /Fit]"),
+                            link("reset", "/A << /S /ResetForm /Fields [9 0 R] >>")}},
+                {.content = "BT /F1 24 Tf 72 650 Td (NOTTAKEN) Tj ET", .resources = kHelveticaResources},
+                {.annots = {"9 0 R", link("back", "/Dest [3 0 R /Fit]")}}},
+               {.catalogEntries = "/Names << /Dests << /Names [(third) [7 0 R /XYZ 0 500 0]] >> >> "
+                                  "/AcroForm << /Fields [9 0 R] >>",
+                .extraObjects = {"<< /Type /Annot /Subtype /Widget /Rect [72 700 300 720] /FT /Tx /T (field) "
+                                 "/V (value) /P 7 0 R >>"}});
+  struct Case {
+    std::string name;
+    Json request;
+    fs::path output;
+    int pages;
+    std::map<std::string, std::string> targets;
+  };
+  const std::vector<Case> cases = {
+      {"merge of the first and the last page",
+       {{"taskType", "Merge"},
+        {"entries", {{{"url", linked.string()}, {"indexes", {0, 2}}}}},
+        {"output", (temp_ / "merged.pdf").string()}},
+       temp_ / "merged.pdf",
+       2,
+       {{"u:explicit", "2 /XYZ 0 700 0"}, {"u:named", "2 /XYZ 0 500 0"}, {"u:byIndex", "2 /Fit"},
+        {"u:notTaken", ""}, {"u:reset", ""}, {"u:back", "1 /Fit"}}},
+      {"split of the first page alone",
+       {{"taskType", "Split"}, {"url", linked.string()}, {"output", (temp_ / "parts").string()}, {"ranges", {{0, 1}}}},
+       temp_ / "parts" / "linked-1.pdf",
+       1,
+       {{"u:explicit", ""}, {"u:named", ""}, {"u:byIndex", ""}, {"u:notTaken", ""}, {"u:reset", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json reply = start(c.request);
+    ASSERT_EQ(reply["_success"], true);
+    ASSERT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+    EXPECT_EQ(second_reader::qpdfProblems(c.output.string()), "");
+    EXPECT_EQ(qpdfLinkTargets(c.output), c.targets);
+    EXPECT_EQ(pageObjects(c.output), c.pages);
+  }
+}
+
 // Each part of a split keeps the fields of its pages, also where two parts
 // take the same page.
 TEST_F(BatchTasks, SplitPartsKeepTheirFormFields) {

@@ -3,6 +3,7 @@
 // Small PDF files written byte by byte, for cases the samples do not cover.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,5 +114,10 @@ std::vector<std::string> valuesOnPage(const std::vector<FormWidget>& widgets, in
 // The widget objects, and the field names, that have widgets on more than
 // one page, one a line: "" when there are none.
 std::string sharedAcrossPages(const std::vector<FormWidget>& widgets);
+
+// Where each link annotation of the file leads, as qpdf reads it, by its
+// /NM: the page (from 1) and the view, as "2 /XYZ 0 700 0"; "" for a
+// link that leads to no page of the file.
+std::map<std::string, std::string> qpdfLinkTargets(const std::filesystem::path& file);
 
 }  // namespace zelk::testing
