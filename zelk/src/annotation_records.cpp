@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <set>
-#include <vector>
 
 #include "font_faces.h"
 #include "free_text_style.h"
@@ -20,6 +19,7 @@
 #include "mupdf_context.h"
 #include "page_links.h"
 #include "page_loading.h"
+#include "page_ties.h"
 #include "page_space.h"
 #include "pdf_file.h"
 #include "record_limits.h"
@@ -1453,50 +1453,6 @@ void shiftPoints(fz_context* ctx, pdf_obj* list, fz_point by) {
 
 }  // namespace
 
-namespace {
-
-// Objects a tie to a page is looked for through, at most: far more than an
-// annotation's appearances and actions hold. A larger graph counts as tied.
-constexpr int kMostObjectsWalked = 100000;
-
-// Whether `object` leads to a page, the page tree or the catalog, through
-// any chain of references. Walked with a list of its own: a chain of
-// actions can be longer than a thread's stack is deep.
-bool leadsToAPage(fz_context* ctx, pdf_obj* object, int& budget) {
-  std::set<int> walked;
-  std::vector<pdf_obj*> pending{object};
-  while (!pending.empty()) {
-    pdf_obj* next = pending.back();
-    pending.pop_back();
-    if (pdf_is_indirect(ctx, next)) {
-      if (!walked.insert(pdf_to_num(ctx, next)).second) continue;
-      if (--budget < 0) return true;
-    }
-    if (pdf_is_dict(ctx, next)) {
-      pdf_obj* type = pdf_dict_get(ctx, next, PDF_NAME(Type));
-      if (pdf_name_eq(ctx, type, PDF_NAME(Page)) || pdf_name_eq(ctx, type, PDF_NAME(Pages)) ||
-          pdf_name_eq(ctx, type, PDF_NAME(Catalog))) {
-        return true;
-      }
-      for (int i = 0; i < pdf_dict_len(ctx, next); ++i) pending.push_back(pdf_dict_get_val(ctx, next, i));
-    } else if (pdf_is_array(ctx, next)) {
-      for (int i = 0; i < pdf_array_len(ctx, next); ++i) pending.push_back(pdf_array_get(ctx, next, i));
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-void dropTiesToPages(fz_context* ctx, pdf_obj* annot) {
-  int budget = kMostObjectsWalked;
-  for (int i = pdf_dict_len(ctx, annot) - 1; i >= 0; --i) {
-    if (leadsToAPage(ctx, pdf_dict_get_val(ctx, annot, i), budget)) {
-      pdf_dict_del(ctx, annot, pdf_dict_get_key(ctx, annot, i));
-    }
-  }
-}
-
 void copyAppearanceStreams(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
   pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
   if (!pdf_is_dict(ctx, ap)) return;
@@ -1540,7 +1496,11 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
       copy = pdf_copy_dict(ctx, annot);
       for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Popup), PDF_NAME(IRT), PDF_NAME(Parent)}) pdf_dict_del(ctx, copy, key);
       if (from == to) copyAppearanceStreams(ctx, to, copy);
-      if (from != to) dropTiesToPages(ctx, copy);
+      if (from != to) {
+        const std::set<int> pageTree = pageTreeObjects(ctx, from);
+        PageTies ties{.pageTree = &pageTree};
+        dropTiesToPages(ctx, copy, ties);
+      }
       grafted = pdf_graft_object(ctx, to, copy);
       const fz_rect rect = pdf_dict_get_rect(ctx, grafted, PDF_NAME(Rect));
       const Rect shown = targetSpace.toPage(rect);

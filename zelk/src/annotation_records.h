@@ -83,12 +83,5 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
 // streams of its own: MuPDF rewrites a stream in place when either
 // annotation changes, which would change the other's look too.
 void copyAppearanceStreams(fz_context* ctx, pdf_document* doc, pdf_obj* annot);
-// Removes from an annotation bound for another document each entry that
-// leads to a page of its own document: a destination there, an action
-// naming a field (whose widget names its page), a reply to an annotation
-// elsewhere, its own /P. Grafted, each would bring in that page and
-// through it the whole page tree, pages not chosen included, yet lead to
-// no page of the target. Throws MuPDF errors.
-void dropTiesToPages(fz_context* ctx, pdf_obj* annot);
 
 }  // namespace zelk

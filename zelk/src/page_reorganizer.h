@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "page_ties.h"
 #include "wire.h"
 
 typedef struct fz_context fz_context;
@@ -75,10 +76,8 @@ class PageGrafter {
   PageGrafter& operator=(const PageGrafter&) = delete;
 
   // Grafts page `index` of `source` and gives its object, kept: the caller
-  // drops it. The source page loses its annotations' references to pages
-  // (see prepareForGraft) and must not be shown afterwards; it can be
-  // grafted again. The source must stay open while this lives. Throws
-  // MuPDF errors.
+  // drops it. The source is left as it was; it must stay open while this
+  // lives. Throws MuPDF errors.
   pdf_obj* graft(pdf_document* source, int index);
   // Points the links of the pages grafted at the pages of their own file
   // they lead to, where those were grafted too: at the first graft of
@@ -96,11 +95,10 @@ class PageGrafter {
     pdf_graft_map* map = nullptr;  // the source's page map for the first
     std::map<int, pdf_obj*> fields;  // source object number -> copy, kept
   };
-  // Where a link of a source leads, read before the graft takes it off:
-  // the page, as the source's object number, and the view on it.
+  // Where a link of a source leads, read before the graft takes it off.
   struct Destination {
-    int page = 0;
-    pdf_obj* view = nullptr;  // the destination array after the page, kept
+    int pageObject = 0;       // the page's object number in the source; 0: none
+    pdf_obj* view = nullptr;  // the destination array after the page, kept; null: none
     bool inAction = false;    // a GoTo action's, else the link's /Dest
   };
   struct Source {
@@ -110,8 +108,8 @@ class PageGrafter {
     std::vector<Round> rounds;
     // By page index and place in the page's /Annots.
     std::map<std::pair<int, int>, Destination> destinations;
-    std::set<int> linksRead;              // page indexes
     std::map<int, pdf_obj*> firstGrafts;  // page object number -> its first graft, kept
+    std::set<int> pageTree;               // see PageTies
     bool joinedForm = false;
     // Fonts of its form that joined under another name: its name -> ours.
     std::map<std::string, std::string> fontRenames;
@@ -124,8 +122,19 @@ class PageGrafter {
     const Destination* destination = nullptr;
   };
 
+  // An entry taken off a source object for the time of a graft.
+  struct TakenEntry {
+    pdf_obj* holder = nullptr;  // kept
+    std::string key;
+    pdf_obj* value = nullptr;  // kept
+  };
+
   Source& sourceFor(pdf_document* doc);
   void readLinks(Source& source, int index, pdf_obj* page);
+  void readDestination(Source& source, std::pair<int, int> place, pdf_obj* given, bool inAction);
+  void cutTies(pdf_obj* page);
+  void take(pdf_obj* holder, const char* key);
+  void putBack();
   Round& roundFor(Source& source, int index);
   pdf_obj* graftWidget(Source& source, Round& round, pdf_obj* widget);
   pdf_obj* copyField(const Source& source, Round& round, pdf_obj* field, bool& existed);
@@ -140,6 +149,8 @@ class PageGrafter {
   std::set<std::string> topNames_;  // of the document's top-level fields
   std::vector<int> added_;          // object numbers of the top-level fields added
   std::vector<GraftedLink> links_;
+  PageTies ties_;                   // of the page being grafted
+  std::vector<TakenEntry> taken_;   // from the source, until the graft ends
   bool namesRead_ = false;
 };
 

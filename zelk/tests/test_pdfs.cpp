@@ -53,12 +53,14 @@ void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>
   objects.push_back("<< /Type /Catalog /Pages 2 0 R " + options.catalogEntries + ">>");
   std::ostringstream kids;
   for (size_t i = 0; i < pages.size(); ++i) kids << (3 + 2 * i) << " 0 R ";
-  objects.push_back("<< /Type /Pages /Kids [" + kids.str() + options.extraKids + "] /Count " +
+  const std::string treeType = options.untypedPages ? "" : "/Type /Pages ";
+  const std::string pageType = options.untypedPages ? "" : "/Type /Page ";
+  objects.push_back("<< " + treeType + "/Kids [" + kids.str() + options.extraKids + "] /Count " +
                     options.claimedCount.value_or(std::to_string(pages.size())) + " >>");
   for (size_t i = 0; i < pages.size(); ++i) {
     const TestPage& page = pages[i];
     std::ostringstream dict;
-    dict << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " << page.width << " " << page.height << "] /Rotate "
+    dict << "<< " << pageType << "/Parent 2 0 R /MediaBox [0 0 " << page.width << " " << page.height << "] /Rotate "
          << page.rotate << " /Contents " << (4 + 2 * i) << " 0 R";
     if (!page.resources.empty()) dict << " /Resources " << page.resources;
     if (!page.annots.empty()) {

@@ -42,6 +42,9 @@ struct TestPdfOptions {
   std::vector<std::string> extraObjects;
   // Entries written into the trailer, e.g. "/Info 5 0 R".
   std::string trailerEntries;
+  // The page tree and its pages without /Type, as some producers write
+  // them.
+  bool untypedPages = false;
   // The cross-reference table lists only this many objects, the last of
   // them at a wrong offset: MuPDF repairs the file when it first loads
   // that object, and only then finds the rest.
