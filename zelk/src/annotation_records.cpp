@@ -19,6 +19,7 @@
 #include "mupdf_context.h"
 #include "page_links.h"
 #include "page_loading.h"
+#include "page_ties.h"
 #include "page_space.h"
 #include "pdf_file.h"
 #include "record_limits.h"
@@ -1452,18 +1453,6 @@ void shiftPoints(fz_context* ctx, pdf_obj* list, fz_point by) {
 
 }  // namespace
 
-void dropPageDestinations(fz_context* ctx, pdf_obj* annot) {
-  auto namesPage = [&](pdf_obj* destination) {
-    return pdf_is_array(ctx, destination) && pdf_is_indirect(ctx, pdf_array_get(ctx, destination, 0));
-  };
-  if (namesPage(pdf_dict_get(ctx, annot, PDF_NAME(Dest)))) pdf_dict_del(ctx, annot, PDF_NAME(Dest));
-  pdf_obj* action = pdf_dict_get(ctx, annot, PDF_NAME(A));
-  if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)) &&
-      namesPage(pdf_dict_get(ctx, action, PDF_NAME(D)))) {
-    pdf_dict_del(ctx, annot, PDF_NAME(A));
-  }
-}
-
 void copyAppearanceStreams(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
   pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
   if (!pdf_is_dict(ctx, ap)) return;
@@ -1507,7 +1496,11 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
       copy = pdf_copy_dict(ctx, annot);
       for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Popup), PDF_NAME(IRT), PDF_NAME(Parent)}) pdf_dict_del(ctx, copy, key);
       if (from == to) copyAppearanceStreams(ctx, to, copy);
-      if (from != to) dropPageDestinations(ctx, copy);
+      if (from != to) {
+        const std::set<int> pageTree = pageTreeObjects(ctx, from);
+        PageTies ties{.pageTree = &pageTree};
+        dropTiesToPages(ctx, copy, ties);
+      }
       grafted = pdf_graft_object(ctx, to, copy);
       const fz_rect rect = pdf_dict_get_rect(ctx, grafted, PDF_NAME(Rect));
       const Rect shown = targetSpace.toPage(rect);

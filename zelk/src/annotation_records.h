@@ -83,9 +83,5 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
 // streams of its own: MuPDF rewrites a stream in place when either
 // annotation changes, which would change the other's look too.
 void copyAppearanceStreams(fz_context* ctx, pdf_document* doc, pdf_obj* annot);
-// Removes from an annotation bound for another document its destination
-// on a page of its own document: grafted, it would bring in that page and
-// through it the whole page tree, yet lead to no page of the target.
-void dropPageDestinations(fz_context* ctx, pdf_obj* annot);
 
 }  // namespace zelk

@@ -102,6 +102,8 @@ TaskOutcome writePages(const std::vector<PageRun>& runs, const std::string& targ
     control.progress(90.0 * static_cast<double>(done) / static_cast<double>(total), true);
   }
   if (control.cancelled()) return {TaskOutcome::End::cancelled, {}};
+  fz_try(ctx) { grafter.linkPages(); }
+  fz_catch(ctx) { return {TaskOutcome::End::failed, std::string("links could not be copied: ") + fz_caught_message(ctx)}; }
   WriteRequest request;
   request.target = target;
   request.fullRewrite = true;

@@ -35,20 +35,11 @@ std::optional<double> finiteNumber(fz_context* ctx, pdf_obj* object) {
   return value;
 }
 
-// A destination array, or a name or string naming one, or a dictionary
-// holding one under /D.
+// A destination in any form explicitDestination() reads.
 RawTarget readDestination(fz_context* ctx, pdf_document* doc, pdf_obj* dest) {
   RawTarget target;
-  for (int hop = 0; hop < kMaxDestinationHops && dest && !pdf_is_array(ctx, dest); ++hop) {
-    if (pdf_is_name(ctx, dest) || pdf_is_string(ctx, dest)) {
-      dest = pdf_lookup_dest(ctx, doc, dest);
-    } else if (pdf_is_dict(ctx, dest)) {
-      dest = pdf_dict_get(ctx, dest, PDF_NAME(D));
-    } else {
-      dest = nullptr;
-    }
-  }
-  if (!pdf_is_array(ctx, dest)) return target;
+  dest = explicitDestination(ctx, doc, dest);
+  if (!dest) return target;
   pdf_obj* pageRef = pdf_array_get(ctx, dest, 0);
   // Some producers write the page index instead of a reference.
   const int page = pdf_is_int(ctx, pageRef) ? pdf_to_int(ctx, pageRef) : pdf_lookup_page_number(ctx, doc, pageRef);
@@ -134,6 +125,19 @@ LinkTarget fromRaw(const RawTarget& raw) {
 }
 
 }  // namespace
+
+pdf_obj* explicitDestination(fz_context* ctx, pdf_document* doc, pdf_obj* dest) {
+  for (int hop = 0; hop < kMaxDestinationHops && dest && !pdf_is_array(ctx, dest); ++hop) {
+    if (pdf_is_name(ctx, dest) || pdf_is_string(ctx, dest)) {
+      dest = pdf_lookup_dest(ctx, doc, dest);
+    } else if (pdf_is_dict(ctx, dest)) {
+      dest = pdf_dict_get(ctx, dest, PDF_NAME(D));
+    } else {
+      dest = nullptr;
+    }
+  }
+  return pdf_is_array(ctx, dest) ? dest : nullptr;
+}
 
 LinkTarget readTarget(fz_context* ctx, pdf_document* doc, pdf_obj* holder) {
   RawTarget raw;

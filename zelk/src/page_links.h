@@ -22,4 +22,9 @@ std::vector<PageLink> readPageLinks(fz_context* ctx, pdf_document* doc, pdf_page
 // document's lock.
 LinkTarget readTarget(fz_context* ctx, pdf_document* doc, pdf_obj* holder);
 
+// The destination array `dest` stands for: itself, the one a name or
+// string names in the document's name trees, or the one a dictionary holds
+// under /D; null when there is none. Throws MuPDF errors.
+pdf_obj* explicitDestination(fz_context* ctx, pdf_document* doc, pdf_obj* dest);
+
 }  // namespace zelk

@@ -11,6 +11,8 @@
 #include "annotation_records.h"
 #include "mupdf_context.h"
 #include "object_references.h"
+#include "page_links.h"
+#include "page_ties.h"
 #include "pdf_file.h"
 #include "removed_pages.h"
 
@@ -81,26 +83,10 @@ pdf_obj* copyPage(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
   return copy;
 }
 
-// Prepares a page of another file for grafting: its inherited attributes
-// on the page itself, and no annotation pointing back at the page, or at
-// another page of its file, which would graft that page a second time.
-// Widgets are left as they are: they are copied apart from their fields'
-// other widgets (see PageGrafter::graftWidget).
-void prepareForGraft(fz_context* ctx, pdf_obj* page) {
-  pdf_flatten_inheritable_page_items(ctx, page);
-  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-  for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
-    pdf_obj* annot = pdf_array_get(ctx, annots, i);
-    if (!pdf_is_dict(ctx, annot) || isSubtype(ctx, annot, PDF_NAME(Widget))) continue;
-    pdf_dict_del(ctx, annot, PDF_NAME(P));
-    dropPageDestinations(ctx, annot);
-  }
-}
-
 // The page tree becomes its root holding `pages` in order, written at once:
 // inserting and deleting page by page would walk the tree for every page,
 // which takes quadratic time on a large flat tree. The pages carry what
-// they inherited (see prepareForGraft and the old pages' flattening), so
+// they inherited (see PageGrafter::cutTies and the old pages' flattening), so
 // the nodes they leave take nothing with them.
 void replacePageTree(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& pages) {
   pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
@@ -136,7 +122,10 @@ PageGrafter::~PageGrafter() {
       for (const auto& [number, copy] : round.fields) pdf_drop_obj(ctx_, copy);
     }
     pdf_drop_graft_map(ctx_, source->pages);
+    for (const auto& [place, destination] : source->destinations) pdf_drop_obj(ctx_, destination.view);
+    for (const auto& [number, page] : source->firstGrafts) pdf_drop_obj(ctx_, page);
   }
+  for (const GraftedLink& link : links_) pdf_drop_obj(ctx_, link.annot);
 }
 
 PageGrafter::Source& PageGrafter::sourceFor(pdf_document* doc) {
@@ -147,7 +136,10 @@ PageGrafter::Source& PageGrafter::sourceFor(pdf_document* doc) {
     found = sources_.end() - 1;
   }
   Source& source = **found;
-  if (!source.pages) source.pages = pdf_new_graft_map(ctx_, doc_);
+  if (!source.pages) {
+    source.pages = pdf_new_graft_map(ctx_, doc_);
+    source.pageTree = pageTreeObjects(ctx_, doc);
+  }
   return source;
 }
 
@@ -170,13 +162,20 @@ pdf_obj* PageGrafter::graft(pdf_document* sourceDoc, int index) {
   Source& source = sourceFor(sourceDoc);
   Round& round = roundFor(source, index);
   pdf_obj* sourcePage = pdf_lookup_page_obj(ctx_, sourceDoc, index);
-  prepareForGraft(ctx_, sourcePage);
-  // MuPDF grafts the page without its annotations.
-  pdf_graft_mapped_page(ctx_, source.pages, -1, sourceDoc, index);
-  pdf_obj* page = pdf_keep_obj(ctx_, pdf_lookup_page_obj(ctx_, doc_, pdf_count_pages(ctx_, doc_) - 1));
+  ties_ = PageTies{.pageTree = &source.pageTree};
+  pdf_obj* page = nullptr;
   pdf_obj* copy = nullptr;
+  fz_var(page);
   fz_var(copy);
   fz_try(ctx_) {
+    readLinks(source, index, sourcePage);
+    cutTies(sourcePage);
+    // MuPDF grafts the page without its annotations.
+    pdf_graft_mapped_page(ctx_, source.pages, -1, sourceDoc, index);
+    page = pdf_keep_obj(ctx_, pdf_lookup_page_obj(ctx_, doc_, pdf_count_pages(ctx_, doc_) - 1));
+    if (!source.firstGrafts.count(pdf_to_num(ctx_, sourcePage))) {
+      source.firstGrafts.emplace(pdf_to_num(ctx_, sourcePage), pdf_keep_obj(ctx_, page));
+    }
     pdf_obj* sourceAnnots = pdf_dict_get(ctx_, sourcePage, PDF_NAME(Annots));
     pdf_dict_del(ctx_, page, PDF_NAME(Annots));
     if (pdf_array_len(ctx_, sourceAnnots) > 0) {
@@ -188,17 +187,146 @@ pdf_obj* PageGrafter::graft(pdf_document* sourceDoc, int index) {
                                                         : pdf_graft_mapped_object(ctx_, round.map, annot);
         pdf_dict_put(ctx_, copy, PDF_NAME(P), page);
         pdf_array_push(ctx_, annots, copy);
+        if (const auto found = source.destinations.find({index, i}); found != source.destinations.end()) {
+          links_.push_back({pdf_keep_obj(ctx_, copy), &source, &found->second});
+        }
         pdf_drop_obj(ctx_, copy);
         copy = nullptr;
       }
     }
   }
+  fz_always(ctx_) { putBack(); }
   fz_catch(ctx_) {
     pdf_drop_obj(ctx_, copy);
     pdf_drop_obj(ctx_, page);
     fz_rethrow(ctx_);
   }
   return page;
+}
+
+// Takes an entry off a source object until putBack().
+void PageGrafter::take(pdf_obj* holder, const char* key) {
+  pdf_obj* value = pdf_dict_gets(ctx_, holder, key);
+  if (!value) return;
+  taken_.push_back({pdf_keep_obj(ctx_, holder), key, pdf_keep_obj(ctx_, value)});
+  pdf_dict_dels(ctx_, holder, key);
+}
+
+// The source as it was: a page can be grafted again, by this grafter or
+// the next one, and its file shown, as if nothing had been taken.
+void PageGrafter::putBack() {
+  for (auto entry = taken_.rbegin(); entry != taken_.rend(); ++entry) {
+    fz_try(ctx_) { pdf_dict_puts(ctx_, entry->holder, entry->key.c_str(), entry->value); }
+    fz_catch(ctx_) {}
+    pdf_drop_obj(ctx_, entry->holder);
+    pdf_drop_obj(ctx_, entry->value);
+  }
+  taken_.clear();
+}
+
+// Readies a page of another file for grafting: its inherited attributes
+// on the page itself, and no annotation leading back to the page, or to
+// another page of its file, which would graft that page a second time.
+// Widgets are left as they are: they are copied apart from their fields'
+// other widgets (see graftWidget), whose copies lose their ties.
+void PageGrafter::cutTies(pdf_obj* page) {
+  pdf_flatten_inheritable_page_items(ctx_, page);
+  pdf_obj* annots = pdf_dict_get(ctx_, page, PDF_NAME(Annots));
+  std::vector<pdf_obj*> markup;
+  for (int i = 0; i < pdf_array_len(ctx_, annots); ++i) {
+    pdf_obj* annot = pdf_array_get(ctx_, annots, i);
+    if (!pdf_is_dict(ctx_, annot) || isSubtype(ctx_, annot, PDF_NAME(Widget))) continue;
+    markup.push_back(annot);
+    // Grafted with the page, each as one copy: a popup's parent, a reply's
+    // markup on this page, stay.
+    if (pdf_is_indirect(ctx_, annot)) ties_.stops.insert(pdf_to_num(ctx_, annot));
+  }
+  for (pdf_obj* annot : markup) take(annot, "P");
+  for (pdf_obj* annot : markup) {
+    for (const std::string& key : tiedEntries(ctx_, annot, ties_)) take(annot, key.c_str());
+  }
+}
+
+// Reads where the links of a page lead, at the page's first graft, and
+// takes their destinations off until the page is grafted: the output has
+// none of the source's pages, nor its named destinations, until
+// linkPages() points the copies at the pages grafted. A destination that
+// cannot be read leads nowhere.
+void PageGrafter::readLinks(Source& source, int index, pdf_obj* page) {
+  pdf_obj* annots = pdf_dict_get(ctx_, page, PDF_NAME(Annots));
+  for (int i = 0; i < pdf_array_len(ctx_, annots); ++i) {
+    pdf_obj* annot = pdf_array_get(ctx_, annots, i);
+    if (!pdf_is_dict(ctx_, annot) || isSubtype(ctx_, annot, PDF_NAME(Widget))) continue;
+    pdf_obj* action = pdf_dict_get(ctx_, annot, PDF_NAME(A));
+    const bool goTo = pdf_name_eq(ctx_, pdf_dict_get(ctx_, action, PDF_NAME(S)), PDF_NAME(GoTo));
+    if (!goTo && !pdf_dict_get(ctx_, annot, PDF_NAME(Dest))) continue;
+    if (!source.destinations.count({index, i})) {
+      readDestination(source, {index, i},
+                      goTo ? pdf_dict_get(ctx_, action, PDF_NAME(D)) : pdf_dict_get(ctx_, annot, PDF_NAME(Dest)), goTo);
+    }
+    take(annot, goTo ? "A" : "Dest");
+  }
+}
+
+void PageGrafter::readDestination(Source& source, std::pair<int, int> place, pdf_obj* given, bool inAction) {
+  pdf_obj* view = nullptr;
+  int page = 0;
+  fz_var(view);
+  fz_var(page);
+  fz_try(ctx_) {
+    pdf_obj* dest = explicitDestination(ctx_, source.doc, given);
+    // Some producers name the page by its index.
+    pdf_obj* target = pdf_array_get(ctx_, dest, 0);
+    if (pdf_is_int(ctx_, target)) {
+      const int number = pdf_to_int(ctx_, target);
+      target = number >= 0 && number < pdf_count_pages(ctx_, source.doc) ? pdf_lookup_page_obj(ctx_, source.doc, number)
+                                                                         : nullptr;
+    }
+    if (pdf_is_indirect(ctx_, target)) {
+      page = pdf_to_num(ctx_, target);
+      // The rest of the array: numbers and names, which hold no ties.
+      view = pdf_new_array(ctx_, doc_, pdf_array_len(ctx_, dest));
+      for (int k = 1; k < pdf_array_len(ctx_, dest); ++k) {
+        pdf_obj* item = pdf_resolve_indirect(ctx_, pdf_array_get(ctx_, dest, k));
+        pdf_array_push(ctx_, view, pdf_is_name(ctx_, item) || pdf_is_number(ctx_, item) ? item : PDF_NULL);
+      }
+    }
+  }
+  fz_catch(ctx_) {
+    pdf_drop_obj(ctx_, view);
+    view = nullptr;
+  }
+  // Also when it leads nowhere: read once.
+  source.destinations[place] = {page, view, inAction};
+}
+
+void PageGrafter::linkPages() {
+  std::vector<GraftedLink> links = std::move(links_);
+  links_.clear();
+  pdf_obj* dest = nullptr;
+  fz_var(dest);
+  fz_try(ctx_) {
+    for (const GraftedLink& link : links) {
+      const auto page = link.source->firstGrafts.find(link.destination->pageObject);
+      if (!link.destination->view || page == link.source->firstGrafts.end()) continue;
+      dest = pdf_copy_array(ctx_, link.destination->view);
+      pdf_array_insert(ctx_, dest, page->second, 0);
+      if (link.destination->inAction) {
+        pdf_obj* action = pdf_dict_put_dict(ctx_, link.annot, PDF_NAME(A), 2);
+        pdf_dict_put(ctx_, action, PDF_NAME(S), PDF_NAME(GoTo));
+        pdf_dict_put(ctx_, action, PDF_NAME(D), dest);
+      } else {
+        pdf_dict_put(ctx_, link.annot, PDF_NAME(Dest), dest);
+      }
+      pdf_drop_obj(ctx_, dest);
+      dest = nullptr;
+    }
+  }
+  fz_always(ctx_) {
+    pdf_drop_obj(ctx_, dest);
+    for (const GraftedLink& link : links) pdf_drop_obj(ctx_, link.annot);
+  }
+  fz_catch(ctx_) { fz_rethrow(ctx_); }
 }
 
 // The widget's copy, with copies of the fields above it up to its
@@ -282,7 +410,7 @@ pdf_obj* PageGrafter::copyField(const Source& source, Round& round, pdf_obj* fie
     if (pdf_name_eq(ctx_, pdf_dict_get_inheritable(ctx_, field, PDF_NAME(FT)), PDF_NAME(Sig))) {
       pdf_dict_del(ctx_, bare, PDF_NAME(V));
     }
-    dropPageDestinations(ctx_, bare);
+    dropTiesToPages(ctx_, bare, ties_);
     grafted = pdf_graft_mapped_object(ctx_, round.map, bare);
     renameFonts(source, grafted);
     copy = pdf_add_object(ctx_, doc_, grafted);
@@ -562,6 +690,7 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
         made.objects[i] = grafter.graft(others[page.file]->document(), page.index);
       }
     }
+    grafter.linkPages();
     // Rotations first: a blank page takes its neighbour's paper as shown.
     for (size_t i = 0; i < plan.size(); ++i) {
       if (!made.objects[i] || plan[i].quarterTurns == 0) continue;

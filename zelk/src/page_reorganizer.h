@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "page_ties.h"
 #include "wire.h"
 
 typedef struct fz_context fz_context;
@@ -75,11 +76,14 @@ class PageGrafter {
   PageGrafter& operator=(const PageGrafter&) = delete;
 
   // Grafts page `index` of `source` and gives its object, kept: the caller
-  // drops it. The source page loses its annotations' references to pages
-  // (see prepareForGraft) and must not be shown afterwards; it can be
-  // grafted again. The source must stay open while this lives. Throws
-  // MuPDF errors.
+  // drops it. The source is left as it was; it must stay open while this
+  // lives. Throws MuPDF errors.
   pdf_obj* graft(pdf_document* source, int index);
+  // Points the links of the pages grafted at the pages of their own file
+  // they lead to, where those were grafted too: at the first graft of
+  // each. Links to pages not grafted lead nowhere. Called once, after the
+  // last graft. Throws MuPDF errors.
+  void linkPages();
   // Takes the fields it added out of the document's form again, for
   // grafts given up. Throws MuPDF errors.
   void withdraw();
@@ -91,17 +95,46 @@ class PageGrafter {
     pdf_graft_map* map = nullptr;  // the source's page map for the first
     std::map<int, pdf_obj*> fields;  // source object number -> copy, kept
   };
+  // Where a link of a source leads, read before the graft takes it off.
+  struct Destination {
+    int pageObject = 0;       // the page's object number in the source; 0: none
+    pdf_obj* view = nullptr;  // the destination array after the page, kept; null: none
+    bool inAction = false;    // a GoTo action's, else the link's /Dest
+  };
   struct Source {
     pdf_document* doc = nullptr;
     pdf_graft_map* pages = nullptr;
     std::map<int, int> grafts;  // page index -> times grafted
     std::vector<Round> rounds;
+    // By page index and place in the page's /Annots.
+    std::map<std::pair<int, int>, Destination> destinations;
+    std::map<int, pdf_obj*> firstGrafts;  // page object number -> its first graft, kept
+    std::set<int> pageTree;               // see PageTies
     bool joinedForm = false;
     // Fonts of its form that joined under another name: its name -> ours.
     std::map<std::string, std::string> fontRenames;
   };
 
+  // A grafted link and where it leads.
+  struct GraftedLink {
+    pdf_obj* annot = nullptr;  // kept
+    const Source* source = nullptr;
+    const Destination* destination = nullptr;
+  };
+
+  // An entry taken off a source object for the time of a graft.
+  struct TakenEntry {
+    pdf_obj* holder = nullptr;  // kept
+    std::string key;
+    pdf_obj* value = nullptr;  // kept
+  };
+
   Source& sourceFor(pdf_document* doc);
+  void readLinks(Source& source, int index, pdf_obj* page);
+  void readDestination(Source& source, std::pair<int, int> place, pdf_obj* given, bool inAction);
+  void cutTies(pdf_obj* page);
+  void take(pdf_obj* holder, const char* key);
+  void putBack();
   Round& roundFor(Source& source, int index);
   pdf_obj* graftWidget(Source& source, Round& round, pdf_obj* widget);
   pdf_obj* copyField(const Source& source, Round& round, pdf_obj* field, bool& existed);
@@ -115,6 +148,9 @@ class PageGrafter {
   std::vector<std::unique_ptr<Source>> sources_;
   std::set<std::string> topNames_;  // of the document's top-level fields
   std::vector<int> added_;          // object numbers of the top-level fields added
+  std::vector<GraftedLink> links_;
+  PageTies ties_;                   // of the page being grafted
+  std::vector<TakenEntry> taken_;   // from the source, until the graft ends
   bool namesRead_ = false;
 };
 

@@ -295,6 +295,76 @@ TEST_F(BatchTasks, MergedFieldsBringNoPagesNotTakenAndKeepTheirFonts) {
   EXPECT_EQ(value(objects["c"]).value("/DA", ""), "u:/F1_2  12 Tf 0 g");
 }
 
+// Links lead to the pages they led to where those were taken too, named
+// destinations included, in every output that takes them; the rest lead
+// nowhere, and no link or reply brings a page not taken into the output.
+TEST_F(BatchTasks, LinksLeadToThePagesTakenAndBringNoOthers) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  const auto link = [](const std::string& name, const std::string& target) {
+    return "<< /Type /Annot /Subtype /Link /Rect [72 72 144 90] /NM (" + name + ") " + target + " >>";
+  };
+  const auto linked = temp_ / "linked.pdf";
+  writeTestPdf(linked,
+               {{.annots = {link("explicit", "/Dest [7 0 R /XYZ 0 700 0]"), link("named", "/A << /S /GoTo /D (third) >>"),
+                            link("byIndex", "/Dest [2 /Fit]"), link("notTaken", "/Dest [5 0 R /Fit]"),
+                            link("reset", "/A << /S /ResetForm /Fields [9 0 R] >>"),
+                            link("indirect", "/Dest [7 0 R /XYZ 0 10 0 R 0]"), link("unknown", "/Dest (nowhere)")}},
+                {.content = "BT /F1 24 Tf 72 650 Td (NOTTAKEN) Tj ET", .resources = kHelveticaResources},
+                {.annots = {"9 0 R", link("back", "/Dest [3 0 R /Fit]")}}},
+               {.catalogEntries = "/Names << /Dests << /Names [(third) [7 0 R /XYZ 0 500 0]] >> >> "
+                                  "/AcroForm << /Fields [9 0 R] >>",
+                .extraObjects = {"<< /Type /Annot /Subtype /Widget /Rect [72 700 300 720] /FT /Tx /T (field) "
+                                 "/V (value) /P 7 0 R >>",
+                                 "700"}});
+  // A reply to a note of the last page, in a file whose pages name no /Type.
+  const auto untyped = temp_ / "untyped.pdf";
+  writeTestPdf(untyped,
+               {{.annots = {"<< /Type /Annot /Subtype /Text /Rect [72 72 90 90] /IRT 9 0 R >>"}},
+                {.content = "BT /F1 24 Tf 72 650 Td (NOTTAKEN) Tj ET", .resources = kHelveticaResources},
+                {.annots = {"9 0 R"}}},
+               {.extraObjects = {"<< /Type /Annot /Subtype /Text /Rect [72 72 90 90] /P 7 0 R >>"},
+                .untypedPages = true});
+  const auto run = [&](const Json& request) {
+    const Json reply = start(request);
+    ASSERT_EQ(reply["_success"], true);
+    ASSERT_EQ(runToEnd(reply["taskId"]).back()["_success"], true);
+  };
+  run({{"taskType", "Merge"},
+       {"entries", {{{"url", linked.string()}, {"indexes", {0, 2}}}}},
+       {"output", (temp_ / "merged.pdf").string()}});
+  // Overlapping parts: each reads the source's links anew.
+  run({{"taskType", "Split"}, {"url", linked.string()}, {"output", (temp_ / "parts").string()}, {"ranges", {{0, 1}, {0, 3}}}});
+  run({{"taskType", "Merge"}, {"entries", {{{"url", untyped.string()}, {"indexes", {0}}}}},
+       {"output", (temp_ / "reply.pdf").string()}});
+
+  struct Case {
+    fs::path output;
+    std::map<std::string, std::string> targets;
+  };
+  const std::vector<Case> cases = {
+      {temp_ / "merged.pdf",
+       {{"u:explicit", "2 /XYZ 0 700 0"}, {"u:named", "2 /XYZ 0 500 0"}, {"u:byIndex", "2 /Fit"}, {"u:notTaken", ""},
+        {"u:reset", ""}, {"u:indirect", "2 /XYZ 0 700 0"}, {"u:unknown", ""}, {"u:back", "1 /Fit"}}},
+      {temp_ / "parts" / "linked-1.pdf",
+       {{"u:explicit", ""}, {"u:named", ""}, {"u:byIndex", ""}, {"u:notTaken", ""}, {"u:reset", ""},
+        {"u:indirect", ""}, {"u:unknown", ""}}},
+      {temp_ / "parts" / "linked-2.pdf",
+       {{"u:explicit", "3 /XYZ 0 700 0"}, {"u:named", "3 /XYZ 0 500 0"}, {"u:byIndex", "3 /Fit"},
+        {"u:notTaken", "2 /Fit"}, {"u:reset", ""}, {"u:indirect", "3 /XYZ 0 700 0"}, {"u:unknown", ""},
+        {"u:back", "1 /Fit"}}},
+      {temp_ / "reply.pdf", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output.filename());
+    EXPECT_EQ(second_reader::qpdfProblems(c.output.string()), "");
+    EXPECT_EQ(qpdfLinkTargets(c.output), c.targets);
+    // What the file stores, pages not taken included.
+    const auto stored = second_reader::run({"qpdf", "--qdf", "--object-streams=disable", c.output.string(), "-"});
+    const bool tookAll = c.output.filename() == "linked-2.pdf";
+    EXPECT_EQ(stored.out.find("NOTTAKEN") != std::string::npos, tookAll);
+  }
+}
+
 // Each part of a split keeps the fields of its pages, also where two parts
 // take the same page.
 TEST_F(BatchTasks, SplitPartsKeepTheirFormFields) {

@@ -4,6 +4,7 @@
 #include <mupdf/pdf.h>
 
 #include "engine_harness.h"
+#include "second_reader.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -167,16 +168,22 @@ TEST_F(DocumentPages, ARepeatedPageHasAnnotationsOfItsOwn) {
 }
 
 TEST_F(DocumentPages, APageOfAnotherFileBringsNoOtherPageOfIt) {
-  // The link leads to the second page of the other file, which is not taken.
-  writeTestPdf(other_, {{.annots = {"<< /Type /Annot /Subtype /Link /Rect [10 10 60 60] /Dest [5 0 R /Fit] >>"}}, {}, {}});
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  // Links to the second page of the other file, which is not taken, and
+  // to its third, which is.
+  const auto link = [](const std::string& name, const std::string& page) {
+    return "<< /Type /Annot /Subtype /Link /Rect [10 10 60 60] /NM (" + name + ") /Dest [" + page + " 0 R /Fit] >>";
+  };
+  writeTestPdf(other_, {{.annots = {link("second", "5"), link("third", "7")}}, {}, {}});
   open();
-  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"}, {"entries", {0, kOtherFile}},
+  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"}, {"entries", {0, kOtherFile, kOtherFile + 2}},
                   {"uris", {{{"url", other_.string()}, {"password", ""}}}}})["_success"], true);
   const auto saved = folder_ / "saved.pdf";
   EXPECT_EQ(post({{"_name", "/Document.Save"}, {"url", saved.string()}})["_success"], true);
-  // The kept page and the grafted one: the removed pages of this document
+  // The kept page and the grafted ones: the removed pages of this document
   // are not written either.
-  EXPECT_EQ(pageObjects(saved), 2);
+  EXPECT_EQ(pageObjects(saved), 3);
+  EXPECT_EQ(qpdfLinkTargets(saved), (std::map<std::string, std::string>{{"u:second", ""}, {"u:third", "3 /Fit"}}));
 }
 
 TEST_F(DocumentPages, AReorganisationThatFailsAnyCheckChangesNothing) {

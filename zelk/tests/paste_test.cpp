@@ -9,12 +9,17 @@ namespace {
 const std::string kSquare = "<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] >>";
 // On the first page; its destination is the second page (object 5).
 const std::string kLink = "<< /Type /Annot /Subtype /Link /Rect [10 100 60 120] /Dest [5 0 R /Fit] >>";
+// On the first page too; it resets a field whose widget (object 7) is on
+// the second page.
+const std::string kResetLink = "<< /Type /Annot /Subtype /Link /Rect [10 130 60 150] /A << /S /ResetForm /Fields [7 0 R] >> >>";
+const std::string kWidget = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [10 10 60 30] /P 5 0 R >>";
 
 class Paste : public ::testing::Test {
  protected:
   void SetUp() override {
     ZELK_SetTesting(1);
-    writeTestPdf(folder_ / "a.pdf", {{.annots = {kSquare, kLink}}, {}});
+    writeTestPdf(folder_ / "a.pdf", {{.annots = {kSquare, kLink, kResetLink}}, {.annots = {"7 0 R"}}},
+                 {.catalogEntries = "/AcroForm << /Fields [7 0 R] >>", .extraObjects = {kWidget}});
     writeTestPdf(folder_ / "b.pdf", {{.rotate = 90}});
     source_ = open(a_, folder_ / "a.pdf");
     target_ = open(b_, folder_ / "b.pdf");
@@ -73,15 +78,19 @@ TEST_F(Paste, AnElementIsCopiedIntoAnyOpenDocumentAtTheGivenPlace) {
 
 TEST_F(Paste, ALinkPastedIntoAnotherDocumentBringsNoPageOfItsSource) {
   const int64_t sourcePage = source_["pageDimensions"][0]["id"];
-  const Json link = annotations(a_, sourcePage)[1];
-  ASSERT_EQ(link["type"], "Link");
+  const Json links = annotations(a_, sourcePage);
   const int64_t targetPage = target_["pageDimensions"][0]["id"];
-  const Json reply = paste(b_, targetPage, {{"documentId", source_["documentId"]}, {"pageId", sourcePage}, {"id", link["id"]},
-                                            {"domain", "ANNOTATION"}});
-  ASSERT_EQ(reply["_success"], true) << reply;
-  const auto saved = folder_ / "saved.pdf";
-  EXPECT_EQ(b_.waitForReply(b_.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"], true);
-  EXPECT_EQ(pageObjects(saved), 1);
+  // The link to a page, then the one resetting a field of another page.
+  for (const size_t index : {1u, 2u}) {
+    SCOPED_TRACE(index);
+    ASSERT_EQ(links[index]["type"], "Link");
+    const Json reply = paste(b_, targetPage, {{"documentId", source_["documentId"]}, {"pageId", sourcePage},
+                                              {"id", links[index]["id"]}, {"domain", "ANNOTATION"}});
+    ASSERT_EQ(reply["_success"], true) << reply;
+    const auto saved = folder_ / "saved.pdf";
+    EXPECT_EQ(b_.waitForReply(b_.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"], true);
+    EXPECT_EQ(pageObjects(saved), 1);
+  }
 }
 
 TEST_F(Paste, AReferenceThatFailsACheckPastesNothing) {

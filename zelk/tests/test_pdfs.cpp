@@ -53,12 +53,14 @@ void writeTestPdf(const std::filesystem::path& file, const std::vector<TestPage>
   objects.push_back("<< /Type /Catalog /Pages 2 0 R " + options.catalogEntries + ">>");
   std::ostringstream kids;
   for (size_t i = 0; i < pages.size(); ++i) kids << (3 + 2 * i) << " 0 R ";
-  objects.push_back("<< /Type /Pages /Kids [" + kids.str() + options.extraKids + "] /Count " +
+  const std::string treeType = options.untypedPages ? "" : "/Type /Pages ";
+  const std::string pageType = options.untypedPages ? "" : "/Type /Page ";
+  objects.push_back("<< " + treeType + "/Kids [" + kids.str() + options.extraKids + "] /Count " +
                     options.claimedCount.value_or(std::to_string(pages.size())) + " >>");
   for (size_t i = 0; i < pages.size(); ++i) {
     const TestPage& page = pages[i];
     std::ostringstream dict;
-    dict << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " << page.width << " " << page.height << "] /Rotate "
+    dict << "<< " << pageType << "/Parent 2 0 R /MediaBox [0 0 " << page.width << " " << page.height << "] /Rotate "
          << page.rotate << " /Contents " << (4 + 2 * i) << " 0 R";
     if (!page.resources.empty()) dict << " /Resources " << page.resources;
     if (!page.annots.empty()) {
@@ -209,7 +211,8 @@ QpdfObjects::QpdfObjects(const std::filesystem::path& file) {
 }
 
 nlohmann::ordered_json QpdfObjects::value(const nlohmann::ordered_json& reference) const {
-  if (!reference.is_string() || !objects_.is_object()) return reference.is_string() ? nullptr : reference;
+  if (!reference.is_string() || !reference.get<std::string>().ends_with(" R")) return reference;
+  if (!objects_.is_object()) return nullptr;
   const auto found = objects_.find("obj:" + reference.get<std::string>());
   return found == objects_.end() ? nlohmann::ordered_json() : found->value("value", nlohmann::ordered_json());
 }
@@ -254,6 +257,38 @@ std::string sharedAcrossPages(const std::vector<FormWidget>& widgets) {
     }
   }
   return shared;
+}
+
+std::map<std::string, std::string> qpdfLinkTargets(const std::filesystem::path& file) {
+  using Json = nlohmann::ordered_json;
+  const QpdfObjects stored(file);
+  // An entry of a dictionary, resolved; null where there is none.
+  const auto entry = [&](const Json& holder, const char* key) {
+    const Json dictionary = stored.value(holder);
+    return dictionary.is_object() ? stored.value(dictionary.value(key, Json())) : Json();
+  };
+  std::map<std::string, std::string> targets;
+  const Json kids = entry(entry(stored.root(), "/Pages"), "/Kids");
+  std::map<std::string, int> pageNumbers;
+  for (size_t i = 0; i < kids.size(); ++i) pageNumbers[kids[i].get<std::string>()] = static_cast<int>(i) + 1;
+  for (const Json& page : kids) {
+    const Json annots = entry(page, "/Annots");
+    for (const Json& reference : annots.is_array() ? annots : Json::array()) {
+      const Json annot = stored.value(reference);
+      if (!annot.is_object() || annot.value("/Subtype", "") != "/Link") continue;
+      const Json action = entry(annot, "/A");
+      const Json dest = entry(action, "/S") == "/GoTo" ? entry(action, "/D") : entry(annot, "/Dest");
+      std::string target;
+      if (dest.is_array() && !dest.empty() && dest[0].is_string() && pageNumbers.count(dest[0].get<std::string>())) {
+        target = std::to_string(pageNumbers[dest[0].get<std::string>()]);
+        for (size_t k = 1; k < dest.size(); ++k) {
+          target += " " + (dest[k].is_string() ? dest[k].get<std::string>() : dest[k].dump());
+        }
+      }
+      targets[annot.value("/NM", "")] = target;
+    }
+  }
+  return targets;
 }
 
 }  // namespace zelk::testing

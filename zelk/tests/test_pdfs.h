@@ -3,6 +3,7 @@
 // Small PDF files written byte by byte, for cases the samples do not cover.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ struct TestPdfOptions {
   std::vector<std::string> extraObjects;
   // Entries written into the trailer, e.g. "/Info 5 0 R".
   std::string trailerEntries;
+  // The page tree and its pages without /Type, as some producers write
+  // them.
+  bool untypedPages = false;
   // The cross-reference table lists only this many objects, the last of
   // them at a wrong offset: MuPDF repairs the file when it first loads
   // that object, and only then finds the rest.
@@ -113,5 +117,10 @@ std::vector<std::string> valuesOnPage(const std::vector<FormWidget>& widgets, in
 // The widget objects, and the field names, that have widgets on more than
 // one page, one a line: "" when there are none.
 std::string sharedAcrossPages(const std::vector<FormWidget>& widgets);
+
+// Where each link annotation of the file leads, as qpdf reads it, by its
+// /NM: the page (from 1) and the view, as "2 /XYZ 0 700 0"; "" for a
+// link that leads to no page of the file.
+std::map<std::string, std::string> qpdfLinkTargets(const std::filesystem::path& file);
 
 }  // namespace zelk::testing
