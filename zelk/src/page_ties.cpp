@@ -9,7 +9,7 @@
 namespace zelk {
 namespace {
 
-bool isPageTreeNode(fz_context* ctx, pdf_obj* object, const PageTies& ties) {
+bool reachesPageTree(fz_context* ctx, pdf_obj* object, const PageTies& ties) {
   if (ties.pageTree && pdf_is_indirect(ctx, object) && ties.pageTree->count(pdf_to_num(ctx, object))) return true;
   pdf_obj* type = pdf_dict_get(ctx, object, PDF_NAME(Type));
   return pdf_name_eq(ctx, type, PDF_NAME(Page)) || pdf_name_eq(ctx, type, PDF_NAME(Pages)) ||
@@ -33,7 +33,7 @@ bool leadsToAPage(fz_context* ctx, pdf_obj* object, PageTies& ties) {
         if (ties.untied.count(number) || ties.stops.count(number) || !walked.insert(number).second) continue;
         if (--ties.budget < 0) tied = true;
       }
-      if (tied || isPageTreeNode(ctx, next, ties)) {
+      if (tied || reachesPageTree(ctx, next, ties)) {
         tied = true;
       } else if (pdf_is_dict(ctx, next)) {
         for (int i = 0; i < pdf_dict_len(ctx, next); ++i) pending.push_back(pdf_dict_get_val(ctx, next, i));
