@@ -44,11 +44,12 @@ class Window final : public PDFConnection::Delegate, public ThumbTaskProvider {
   WindowManager* manager = nullptr;
   std::vector<std::unique_ptr<PDFConnection>> connections;
   // Where the pointer went down to move the window, and where the window
-  // then stood: the window system's move keeps that point under the
-  // pointer, a move by hand (when the window system cannot move windows)
-  // adds the pointer's offset from it.
+  // then stood and at what size: the window system's move keeps that point
+  // under the pointer, a move by hand (when the window system cannot move
+  // windows) adds the pointer's offset from it.
   Point moveCursorStart;
   Point moveWindowOrigin;
+  Size moveWindowSize;
   bool systemMove = false;
   // Started and not moved yet: the window system's move begins at the
   // first movement.

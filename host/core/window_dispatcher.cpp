@@ -211,7 +211,11 @@ void Window::Move(const std::string& phase) {
     movePending = true;
     systemMove = false;
     moveCursorStart = context_.cursor.position();
-    moveWindowOrigin = GetRect().origin();
+    // Read once: the window's place comes from the window system, a round
+    // trip each pointer move would pay on the main thread.
+    const Rect start = GetRect();
+    moveWindowOrigin = start.origin();
+    moveWindowSize = {start.width, start.height};
   } else if (phase == "update") {
     if (movePending) {
       movePending = false;
@@ -219,11 +223,16 @@ void Window::Move(const std::string& phase) {
     }
     if (systemMove) return;
     const Point cursor = context_.cursor.position();
-    const Rect rect = GetRect();
-    SetRect({moveWindowOrigin.x + cursor.x - moveCursorStart.x,
-             moveWindowOrigin.y + cursor.y - moveCursorStart.y, rect.width, rect.height});
+    Size size = moveWindowSize;
+    if (size.width <= 0 || size.height <= 0) {  // an update without a start
+      const Rect rect = GetRect();
+      size = {rect.width, rect.height};
+    }
+    SetRect({moveWindowOrigin.x + cursor.x - moveCursorStart.x, moveWindowOrigin.y + cursor.y - moveCursorStart.y,
+             size.width, size.height});
   } else if (phase == "end") {
     movePending = false;
+    moveWindowSize = {};
   }
 }
 

@@ -53,6 +53,7 @@ class NativeWindow {
   virtual std::int64_t nativeId() const = 0;
 
   virtual void setTitle(const std::string& title) = 0;
+  // Where the window is: on X11 asked of the server, a round trip.
   virtual Rect rect() const = 0;
   virtual void setRect(const Rect& rect) = 0;
   virtual void show() = 0;

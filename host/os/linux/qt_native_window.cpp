@@ -86,13 +86,61 @@ Qt::CursorShape cursorOf(FrameRegion region) {
   return Qt::ArrowCursor;
 }
 
-// --- The window manager's move on X11 ---
+// --- The window's place and the window manager's move on X11 ---
 
 struct FreeXReply {
   void operator()(void* reply) const { std::free(reply); }
 };
 template <class T>
 using XReply = std::unique_ptr<T, FreeXReply>;
+
+// The program's connection to the X server; null elsewhere (Wayland, offscreen).
+xcb_connection_t* x11Connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+struct RootPlace {
+  xcb_window_t root;
+  // The window's top-left corner on the root, in the window system's pixels.
+  QPoint origin;
+};
+
+// Where the window lies on its root, asked of the X server. Qt keeps the
+// place the last configure notice gave, and a reparenting window manager
+// can leave that wrong for good: a notice Qt reads after the window went
+// into its frame, before the frame was placed, gives the frame's first
+// corner, and the manager, which placed the window where it asked to be,
+// sends no other.
+std::optional<RootPlace> placeOnRoot(xcb_connection_t* connection, const QWindow& window) {
+  if (!window.handle()) return std::nullopt;
+  const auto id = xcb_window_t(window.winId());
+  XReply<xcb_get_geometry_reply_t> geometry(
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+  if (!geometry) return std::nullopt;
+  XReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+      connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0), nullptr));
+  if (!origin) return std::nullopt;
+  return RootPlace{geometry->root, QPoint(origin->dst_x, origin->dst_y)};
+}
+
+// A point of the root in the window system's pixels as Qt's logical pixels.
+// A scaled screen keeps its top-left corner where the window system has it
+// and scales what lies beyond: screens scaled alike need not start where
+// their logical places scaled would.
+QPoint toLogical(QPoint native, const QWindow& window) {
+  const QScreen* screen = window.screen();
+  for (const QScreen* candidate : QGuiApplication::screens()) {
+    const QRect logical = candidate->geometry();
+    if (QRect(logical.topLeft(), logical.size() * candidate->devicePixelRatio()).contains(native)) {
+      screen = candidate;
+      break;
+    }
+  }
+  if (!screen) return native;
+  const QPointF corner = screen->geometry().topLeft();
+  return (corner + (QPointF(native) - corner) / screen->devicePixelRatio()).toPoint();
+}
 
 xcb_atom_t atomNamed(xcb_connection_t* connection, std::string_view name) {
   XReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
@@ -113,32 +161,19 @@ bool managerMovesWindows(xcb_connection_t* connection, xcb_window_t root, xcb_at
 }
 
 // Asks the window manager to move `window` under the pointer, from the
-// point `pressed` in the window's own native pixels. Qt's own request
-// takes the pointer's last position, which for a move begun at the first
-// movement would leave the window trailing the pointer by that movement.
-// None when the display is not X11's.
-std::optional<bool> moveOnX11(QWindow* window, QPoint pressedInWindow) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-  if (!connection || !window->handle()) return std::nullopt;
-  const auto id = xcb_window_t(window->winId());
-  XReply<xcb_get_geometry_reply_t> geometry(
-      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
-  if (!geometry) return false;
-  // The window's place on the root in native pixels: screens scaled alike
-  // need not start where their logical places scaled would.
-  XReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
-      connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0), nullptr));
-  if (!origin) return false;
-  const QPoint pressed = pressedInWindow + QPoint(origin->dst_x, origin->dst_y);
+// point `pressed` on the root in the window system's pixels. Qt's own
+// request takes the pointer's last position, which for a move begun at the
+// first movement would leave the window trailing the pointer by that
+// movement.
+bool moveOnX11(xcb_connection_t* connection, const QWindow& window, xcb_window_t root, QPoint pressed) {
   const xcb_atom_t moveResize = atomNamed(connection, "_NET_WM_MOVERESIZE");
-  if (!managerMovesWindows(connection, geometry->root, moveResize)) return false;
+  if (!managerMovesWindows(connection, root, moveResize)) return false;
   constexpr std::uint32_t kMove = 8;         // _NET_WM_MOVERESIZE_MOVE
   constexpr std::uint32_t kApplication = 1;  // the request comes from the program itself
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
-  message.window = id;
+  message.window = xcb_window_t(window.winId());
   message.type = moveResize;
   message.data.data32[0] = std::uint32_t(pressed.x());
   message.data.data32[1] = std::uint32_t(pressed.y());
@@ -147,7 +182,7 @@ std::optional<bool> moveOnX11(QWindow* window, QPoint pressedInWindow) {
   message.data.data32[4] = kApplication;
   // The press's implicit grab would keep the pointer from the window manager.
   xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
-  xcb_send_event(connection, 0, geometry->root,
+  xcb_send_event(connection, 0, root,
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&message));
   xcb_flush(connection);
@@ -290,7 +325,8 @@ std::int64_t QtNativeWindow::nativeId() const {
 
 void QtNativeWindow::setTitle(const std::string& title) { window_->setTitle(QString::fromStdString(title)); }
 
-Rect QtNativeWindow::rect() const { return toRect(window_->frameGeometry()); }
+// The window's own rectangle, which setRect places: the window is frameless.
+Rect QtNativeWindow::rect() const { return toRect(QRect(origin(), window_->size())); }
 
 void QtNativeWindow::setRect(const Rect& rect) {
   window_->setGeometry(toQRect(rect.origin(), {rect.width, rect.height}));
@@ -339,19 +375,31 @@ std::vector<Rect> QtNativeWindow::screenWorkAreas() const {
 }
 
 Point QtNativeWindow::clientToScreen(Point point) const {
-  const QPoint global = window_->mapToGlobal(QPoint(toCoordinate(point.x), toCoordinate(point.y)));
+  const QPoint global = origin() + QPoint(toCoordinate(point.x), toCoordinate(point.y));
   return {double(global.x()), double(global.y())};
 }
 
 bool QtNativeWindow::beginSystemMove(Point pressed) {
+  xcb_connection_t* connection = x11Connection();
+  // Elsewhere (Wayland) the compositor moves from the press itself.
+  if (!connection) return window_->startSystemMove();
+  const std::optional<RootPlace> place = placeOnRoot(connection, *window_);
+  if (!place) return false;
   // Qt's logical pixels to the window system's, within the window, where
   // one ratio holds.
   const double ratio = window_->devicePixelRatio();
-  const QPoint origin = window_->mapToGlobal(QPoint(0, 0));
-  const QPoint native(toCoordinate((pressed.x - origin.x()) * ratio), toCoordinate((pressed.y - origin.y()) * ratio));
-  // Elsewhere (Wayland) the compositor moves from the press itself.
-  if (std::optional<bool> moved = moveOnX11(window_, native)) return *moved;
-  return window_->startSystemMove();
+  const QPoint origin = toLogical(place->origin, *window_);
+  const QPoint inWindow(toCoordinate((pressed.x - origin.x()) * ratio),
+                        toCoordinate((pressed.y - origin.y()) * ratio));
+  return moveOnX11(connection, *window_, place->root, place->origin + inWindow);
+}
+
+QPoint QtNativeWindow::origin() const {
+  if (xcb_connection_t* connection = x11Connection()) {
+    if (const std::optional<RootPlace> place = placeOnRoot(connection, *window_))
+      return toLogical(place->origin, *window_);
+  }
+  return window_->mapToGlobal(QPoint(0, 0));
 }
 
 // The window's own frame, never the screen: a covering window's pixels must

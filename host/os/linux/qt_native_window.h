@@ -6,6 +6,7 @@
 #include "host/os/native_window.h"
 #include "ui/painting/image.h"
 
+class QPoint;
 class QWindow;
 
 namespace gui {
@@ -44,6 +45,10 @@ class QtNativeWindow final : public NativeWindow {
 
  private:
   class FrameEvents;
+
+  // The window's top-left corner on the screen in Qt's logical pixels, as
+  // the window system has it now.
+  QPoint origin() const;
 
   QWindow* window_;
   std::function<ui::Image()> content_;
