@@ -65,11 +65,11 @@ std::string_view localOf(std::string_view name) {
 
 // The character a reference's name ("#38", "#x26") stands for; none when it
 // is not a character reference or stands for no character XML allows.
-std::optional<unsigned long> referredCharacter(std::string_view name) {
+std::optional<char32_t> referredCharacter(std::string_view name) {
   const bool hex = name.substr(0, 2) == "#x";
   const std::string_view digits = name.substr(hex ? 2 : 1);
   if (name.substr(0, 1) != "#" || digits.empty()) return std::nullopt;
-  unsigned long code = 0;
+  char32_t code = 0;
   for (const char c : digits) {
     const unsigned char d = static_cast<unsigned char>(c);
     if (!(hex ? isHexDigit(d) : isDigit(d))) return std::nullopt;
@@ -78,7 +78,7 @@ std::optional<unsigned long> referredCharacter(std::string_view name) {
   }
   const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
                        (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
-  return allowed ? std::optional<unsigned long>(code) : std::nullopt;
+  return allowed ? std::optional<char32_t>(code) : std::nullopt;
 }
 
 bool isPredefinedEntity(std::string_view name) {
@@ -97,25 +97,6 @@ bool referencesWellFormed(std::string_view text) {
   return true;
 }
 
-// Appends the character `code` as UTF-8.
-void appendUtf8(std::string& out, unsigned long code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x110000) {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // An attribute value's text, its references resolved (they are well-formed).
 std::string decoded(std::string_view raw) {
   std::string text;
@@ -131,7 +112,7 @@ std::string decoded(std::string_view raw) {
     else if (name == "gt") text += '>';
     else if (name == "quot") text += '"';
     else if (name == "apos") text += '\'';
-    else appendUtf8(text, referredCharacter(name).value_or(0xFFFD));
+    else folivra::appendUtf8(text, referredCharacter(name).value_or(U'\uFFFD'));
     at = end + 1;
   }
   return text;
