@@ -66,9 +66,10 @@ std::string_view localOf(std::string_view name) {
 // The character a reference's name ("#38", "#x26") stands for; none when it
 // is not a character reference or stands for no character XML allows.
 std::optional<char32_t> referredCharacter(std::string_view name) {
-  const bool hex = name.substr(0, 2) == "#x";
+  if (name.empty() || name[0] != '#') return std::nullopt;
+  const bool hex = name.size() > 1 && name[1] == 'x';
   const std::string_view digits = name.substr(hex ? 2 : 1);
-  if (name.substr(0, 1) != "#" || digits.empty()) return std::nullopt;
+  if (digits.empty()) return std::nullopt;
   char32_t code = 0;
   for (const char c : digits) {
     const unsigned char d = static_cast<unsigned char>(c);
@@ -323,9 +324,16 @@ bool namespacesDeclared(const Tree& tree) {
   return true;
 }
 
+// Far beyond what real packets hold (tens of levels, thousands of
+// elements), and few enough that looking names up through the levels stays
+// quick on a packet made to be slow.
+constexpr size_t kMaxDepth = 100;
+constexpr size_t kMaxElements = 100000;
+
 // The packet's elements; none when the text is not well-formed (namespaces
-// included) UTF-8 XML. Outside the root element only blanks, comments and
-// processing instructions (the packet's header and trailer) may stand.
+// included) UTF-8 XML, or past the limits above. Outside the root element
+// only blanks, comments and processing instructions (the packet's header
+// and trailer) may stand.
 std::optional<Tree> parse(std::string_view text) {
   if (!folivra::isValidUtf8(text)) return std::nullopt;
   Tree tree{text, {}};
@@ -374,6 +382,7 @@ std::optional<Tree> parse(std::string_view text) {
       continue;
     }
     if (open.empty() && rootClosed) return std::nullopt;  // a second root
+    if (open.size() >= kMaxDepth || tree.elements.size() >= kMaxElements) return std::nullopt;
     Element element;
     if (!readStartTag(text, at, element)) return std::nullopt;
     element.parent = open.empty() ? -1 : open.back();

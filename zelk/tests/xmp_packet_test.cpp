@@ -35,6 +35,8 @@ TEST(XmpPacket, InformationEntriesAreSetAndRemovedInEitherForm) {
     Entries entries;
     std::optional<std::string> expected;  // none: left as it is
   };
+  std::string nested;
+  for (int i = 0; i < 200; ++i) nested = "<pdf:Part>" + nested + "</pdf:Part>";
   const Case cases[] = {
       {"element form",
        packet("<rdf:Description rdf:about='' " + kDc + " " + kPdf + ">\n"
@@ -93,9 +95,14 @@ TEST(XmpPacket, InformationEntriesAreSetAndRemovedInEitherForm) {
        {{"Keywords", "new"}}, std::nullopt},
       {"an undefined entity", packet("<rdf:Description rdf:about='' " + kPdf + "><pdf:Keywords>&nbsp;</pdf:Keywords></rdf:Description>"),
        {{"Keywords", "new"}}, std::nullopt},
+      {"a reference to nothing", packet("<rdf:Description rdf:about='' " + kPdf + " pdf:Keywords='&;'/>"),
+       {{"Keywords", "new"}}, std::nullopt},
       {"not UTF-8", packet("<rdf:Description rdf:about='' " + kPdf + "><pdf:Keywords>\xE9t\xE9</pdf:Keywords></rdf:Description>"),
        {{"Keywords", "new"}}, std::nullopt},
       {"no RDF", "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>", {{"Keywords", "new"}}, std::nullopt},
+      {"nested past any real packet",
+       packet("<rdf:Description rdf:about='' " + kPdf + ">" + nested + "</rdf:Description>"),
+       {{"Keywords", "new"}}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
