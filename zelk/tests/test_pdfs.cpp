@@ -211,7 +211,9 @@ QpdfObjects::QpdfObjects(const std::filesystem::path& file) {
 nlohmann::ordered_json QpdfObjects::value(const nlohmann::ordered_json& reference) const {
   if (!reference.is_string() || !objects_.is_object()) return reference.is_string() ? nullptr : reference;
   const auto found = objects_.find("obj:" + reference.get<std::string>());
-  return found == objects_.end() ? nlohmann::ordered_json() : found->value("value", nlohmann::ordered_json());
+  if (found == objects_.end()) return {};
+  if (found->contains("stream")) return (*found)["stream"].value("dict", nlohmann::ordered_json());
+  return found->value("value", nlohmann::ordered_json());
 }
 
 nlohmann::ordered_json QpdfObjects::root() const {
