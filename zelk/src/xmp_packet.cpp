@@ -82,8 +82,15 @@ std::optional<char32_t> referredCharacter(std::string_view name) {
   return allowed ? std::optional<char32_t>(code) : std::nullopt;
 }
 
-bool isPredefinedEntity(std::string_view name) {
-  return name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos";
+constexpr std::pair<std::string_view, char> kPredefinedEntities[] = {
+    {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+
+// The character a predefined entity's name stands for, 0 for another name.
+char predefinedEntity(std::string_view name) {
+  for (const auto& [entity, character] : kPredefinedEntities) {
+    if (entity == name) return character;
+  }
+  return 0;
 }
 
 // Character data and attribute values may only refer to the predefined
@@ -93,7 +100,7 @@ bool referencesWellFormed(std::string_view text) {
     const size_t end = text.find(';', at);
     if (end == std::string_view::npos) return false;
     const std::string_view name = text.substr(at + 1, end - at - 1);
-    if (!isPredefinedEntity(name) && !referredCharacter(name)) return false;
+    if (!predefinedEntity(name) && !referredCharacter(name)) return false;
   }
   return true;
 }
@@ -108,12 +115,11 @@ std::string decoded(std::string_view raw) {
     }
     const size_t end = raw.find(';', at);
     const std::string_view name = raw.substr(at + 1, end - at - 1);
-    if (name == "amp") text += '&';
-    else if (name == "lt") text += '<';
-    else if (name == "gt") text += '>';
-    else if (name == "quot") text += '"';
-    else if (name == "apos") text += '\'';
-    else folivra::appendUtf8(text, referredCharacter(name).value_or(U'\uFFFD'));
+    if (const char character = predefinedEntity(name)) {
+      text += character;
+    } else {
+      folivra::appendUtf8(text, referredCharacter(name).value_or(U'\uFFFD'));
+    }
     at = end + 1;
   }
   return text;

@@ -60,11 +60,11 @@ TEST(XmpPacket, InformationEntriesAreSetAndRemovedInEitherForm) {
               "<rdf:Description rdf:about='uuid:1' xmlns:purl='http://purl.org/dc/elements/1.1/'>"
               "<purl:title><rdf:Alt><rdf:li xml:lang=\"x-default\">T</rdf:li></rdf:Alt></purl:title></rdf:Description>")},
       {"absent: added where the namespace is declared, else in a description of its own",
-       packet("<rdf:Description rdf:about='uuid:1' " + kPdf + ">\n"
+       packet("<rdf:Description rdf:about='uuid&#58;1' " + kPdf + ">\n"
               " <pdf:Producer>P</pdf:Producer>\n"
               "</rdf:Description>"),
        {{"Keywords", "k"}, {"Title", "T"}, {"Author", "Ann"}},
-       packet("<rdf:Description rdf:about='uuid:1' " + kPdf + ">\n"
+       packet("<rdf:Description rdf:about='uuid&#58;1' " + kPdf + ">\n"
               " <pdf:Producer>P</pdf:Producer>\n"
               " <pdf:Keywords>k</pdf:Keywords>\n"
               "</rdf:Description>\n"
