@@ -1,7 +1,10 @@
 #include "xmp_packet.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <map>
+#include <unordered_map>
 
 #include "common/utf8_check.h"
 
@@ -13,6 +16,15 @@ constexpr std::string_view kXmlSpace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
 constexpr std::string_view kPdfSchema = "http://ns.adobe.com/pdf/1.3/";
 constexpr std::string_view kBasicSchema = "http://ns.adobe.com/xap/1.0/";
+
+// The namespaces this code writes names in: the reader notes a prefix for
+// each at every element, so that none is looked for through the levels.
+constexpr std::array<std::string_view, 4> kWrittenSpaces{kRdf, kDublinCore, kPdfSchema, kBasicSchema};
+
+int writtenSpaceIndex(std::string_view space) {
+  const auto found = std::find(kWrittenSpaces.begin(), kWrittenSpaces.end(), space);
+  return found == kWrittenSpaces.end() ? -1 : static_cast<int>(found - kWrittenSpaces.begin());
+}
 
 // How a property holds its text: as itself, as the default language's item
 // of a language alternative, or as the one item of an ordered array.
@@ -125,13 +137,43 @@ std::string decoded(std::string_view raw) {
   return text;
 }
 
-// Text for character data and attribute values alike. The control
-// characters XML cannot hold at all are left out; a carriage return is
-// referred to, as readers would turn the character itself into a line feed.
-std::string escaped(std::string_view text) {
+// The length of the UTF-8 character at `at` when XML cannot hold it at all
+// (control characters other than tab, line feed and carriage return,
+// U+FFFE, U+FFFF, surrogates), else 0; not even a reference may stand for it.
+size_t disallowedAt(std::string_view text, size_t at) {
+  const unsigned char c = static_cast<unsigned char>(text[at]);
+  if (c < 0x20) return isBlank(static_cast<char>(c)) ? 0 : 1;
+  if (c != 0xED && c != 0xEF) return 0;
+  if (at + 2 >= text.size()) return 0;
+  const unsigned char second = static_cast<unsigned char>(text[at + 1]);
+  const unsigned char third = static_cast<unsigned char>(text[at + 2]);
+  const bool surrogate = c == 0xED && second >= 0xA0 && second <= 0xBF;
+  const bool nonCharacter = c == 0xEF && second == 0xBF && (third == 0xBE || third == 0xBF);
+  return surrogate || nonCharacter ? 3 : 0;
+}
+
+bool allAllowed(std::string_view text) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (disallowedAt(text, at)) return false;
+  }
+  return true;
+}
+
+enum class Place { content, attributeValue };
+
+// Text for character data or an attribute value, the characters XML cannot
+// hold left out. A carriage return is referred to, as readers would turn
+// the character itself into a line feed; in an attribute value so are tab
+// and line feed, which readers would turn into spaces.
+std::string escaped(std::string_view text, Place place = Place::content) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
+  for (size_t at = 0; at < text.size();) {
+    if (const size_t skipped = disallowedAt(text, at)) {
+      at += skipped;
+      continue;
+    }
+    const char c = text[at++];
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -139,10 +181,9 @@ std::string escaped(std::string_view text) {
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
       case '\r': out += "&#xD;"; break;
-      case '\t':
-      case '\n': out += c; break;
-      default:
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+      case '\t': out += place == Place::content ? "\t" : "&#x9;"; break;
+      case '\n': out += place == Place::content ? "\n" : "&#xA;"; break;
+      default: out += c;
     }
   }
   return out;
@@ -158,6 +199,7 @@ std::string lowered(std::string_view text) {
 
 struct Attribute {
   std::string_view name;
+  int space = -1;         // its namespace in Tree::spaces; -1 when unprefixed or a declaration
   size_t begin = 0;       // the blank before the name
   size_t valueBegin = 0;  // after the opening quote
   size_t valueEnd = 0;    // at the closing quote
@@ -170,6 +212,7 @@ bool isDeclaration(const Attribute& attribute) {
 
 struct Element {
   std::string_view name;
+  int space = -1;         // its namespace in Tree::spaces; -1 for none
   size_t begin = 0;       // its '<'
   size_t startEnd = 0;    // after its start tag
   size_t contentEnd = 0;  // at its end tag
@@ -179,6 +222,8 @@ struct Element {
   int parent = -1;
   std::vector<int> children;
   std::vector<Attribute> attributes;
+  // A prefix ("" for none) standing for each of kWrittenSpaces here.
+  std::array<std::string_view, kWrittenSpaces.size()> prefixes;
 };
 
 // The elements of a packet with where their parts lie in its text, in
@@ -186,54 +231,32 @@ struct Element {
 struct Tree {
   std::string_view text;
   std::vector<Element> elements;
+  std::vector<std::string> spaces;  // the namespaces named, each once
 
   std::string_view value(const Attribute& attribute) const {
     return text.substr(attribute.valueBegin, attribute.valueEnd - attribute.valueBegin);
   }
 
-  // The namespace a prefix ("" for the default one) stands for at an element.
-  std::optional<std::string> space(int element, std::string_view prefix) const {
-    if (prefix == "xml") return std::string(kXmlSpace);
-    for (int at = element; at >= 0; at = elements[at].parent) {
-      for (const Attribute& a : elements[at].attributes) {
-        if (prefix.empty() ? a.name == "xmlns" : a.name.substr(0, 6) == "xmlns:" && a.name.substr(6) == prefix) {
-          return decoded(value(a));
-        }
-      }
-    }
-    return std::nullopt;
-  }
+  bool inSpace(int id, std::string_view space) const { return id >= 0 && spaces[id] == space; }
 
-  // A prefix that stands for the namespace at an element.
+  // A prefix that stands for the namespace (one of kWrittenSpaces) at an element.
   std::optional<std::string> prefixFor(int element, std::string_view space) const {
-    std::vector<std::string_view> seen;  // bound closer in, to this or another namespace
-    for (int at = element; at >= 0; at = elements[at].parent) {
-      for (const Attribute& a : elements[at].attributes) {
-        if (a.name.substr(0, 6) != "xmlns:") continue;
-        const std::string_view prefix = a.name.substr(6);
-        if (std::find(seen.begin(), seen.end(), prefix) != seen.end()) continue;
-        seen.push_back(prefix);
-        if (decoded(value(a)) == space) return std::string(prefix);
-      }
-    }
-    return std::nullopt;
+    const int written = writtenSpaceIndex(space);
+    if (written < 0 || elements[element].prefixes[written].empty()) return std::nullopt;
+    return std::string(elements[element].prefixes[written]);
   }
 
   bool is(int element, std::string_view space, std::string_view local) const {
-    const std::string_view name = elements[element].name;
-    return localOf(name) == local && this->space(element, prefixOf(name)) == space;
+    return localOf(elements[element].name) == local && inSpace(elements[element].space, space);
   }
 
-  // Unprefixed attributes are in no namespace.
-  bool attributeIs(int owner, const Attribute& attribute, std::string_view space, std::string_view local) const {
-    const std::string_view prefix = prefixOf(attribute.name);
-    return !prefix.empty() && !isDeclaration(attribute) && localOf(attribute.name) == local &&
-           this->space(owner, prefix) == space;
+  bool attributeIs(const Attribute& attribute, std::string_view space, std::string_view local) const {
+    return localOf(attribute.name) == local && inSpace(attribute.space, space);
   }
 
   const Attribute* attribute(int owner, std::string_view space, std::string_view local) const {
     for (const Attribute& a : elements[owner].attributes) {
-      if (attributeIs(owner, a, space, local)) return &a;
+      if (attributeIs(a, space, local)) return &a;
     }
     return nullptr;
   }
@@ -270,8 +293,25 @@ void skipBlanks(std::string_view text, size_t& at) {
   while (at < text.size() && isBlank(text[at])) ++at;
 }
 
+// Far beyond what real packets hold (tens of levels, thousands of elements,
+// tens of attributes to a tag), so that a packet made to be slow is refused
+// before its size tells.
+constexpr size_t kMaxDepth = 100;
+constexpr size_t kMaxElements = 100000;
+constexpr size_t kMaxAttributesPerTag = 1000;
+constexpr size_t kMaxAttributes = 100000;
+
+// No two attributes of a tag have one name.
+bool namesDistinct(const Element& element) {
+  std::vector<std::string_view> names;
+  names.reserve(element.attributes.size());
+  for (const Attribute& a : element.attributes) names.push_back(a.name);
+  std::sort(names.begin(), names.end());
+  return std::adjacent_find(names.begin(), names.end()) == names.end();
+}
+
 // Reads the start tag at `at` (its '<') into `element`; false when it is
-// not well-formed.
+// not well-formed or past the limits above.
 bool readStartTag(std::string_view text, size_t at, Element& element) {
   element.begin = at;
   size_t p = at + 1;
@@ -283,14 +323,15 @@ bool readStartTag(std::string_view text, size_t at, Element& element) {
     if (p >= text.size()) return false;
     if (text[p] == '>') {
       element.startEnd = p + 1;
-      return true;
+      return namesDistinct(element);
     }
     if (text.compare(p, 2, "/>") == 0) {
       element.empty = true;
       element.startEnd = element.contentEnd = element.end = p + 2;
-      return true;
+      return namesDistinct(element);
     }
     if (p == blanks) return false;  // attributes are set apart by blanks
+    if (element.attributes.size() >= kMaxAttributesPerTag) return false;
     Attribute attribute;
     attribute.begin = blanks;
     attribute.name = readName(text, p);
@@ -307,43 +348,118 @@ bool readStartTag(std::string_view text, size_t at, Element& element) {
     attribute.end = close + 1;
     const std::string_view value = text.substr(attribute.valueBegin, close - attribute.valueBegin);
     if (value.find('<') != std::string_view::npos || !referencesWellFormed(value)) return false;
-    for (const Attribute& other : element.attributes) {
-      if (other.name == attribute.name) return false;
-    }
     element.attributes.push_back(attribute);
     p = attribute.end;
   }
 }
 
-// Every name's prefix is declared where it is used.
-bool namespacesDeclared(const Tree& tree) {
-  for (int i = 0; i < static_cast<int>(tree.elements.size()); ++i) {
-    const Element& element = tree.elements[i];
+// The namespace bindings in force while a packet is read, each name's
+// namespace resolved as its element starts: looking up is as quick however
+// many levels and declarations the packet has.
+class Scope {
+ public:
+  explicit Scope(Tree& tree) : tree_(tree) {}
+
+  // Takes the element's declarations into force and resolves its names;
+  // false when a prefix is not declared.
+  bool enter(Element& element) {
+    opened_.push_back(declared_.size());
+    // Backwards, so that of two prefixes for a namespace on one tag the
+    // first is the one noted, as for two on different levels the inner one.
+    for (auto a = element.attributes.rbegin(); a != element.attributes.rend(); ++a) {
+      if (a->name == "xmlns") bind("", spaceId(decoded(tree_.value(*a))));
+      if (a->name.substr(0, 6) == "xmlns:") bind(a->name.substr(6), spaceId(decoded(tree_.value(*a))));
+    }
     const std::string_view prefix = prefixOf(element.name);
-    if (prefix == "xmlns" || (!prefix.empty() && !tree.space(i, prefix))) return false;
-    for (const Attribute& a : element.attributes) {
+    if (prefix == "xmlns" || !resolve(prefix, element.space)) return false;
+    for (Attribute& a : element.attributes) {
       const std::string_view attributePrefix = prefixOf(a.name);
-      if (isDeclaration(a) || attributePrefix.empty()) continue;
-      if (!tree.space(i, attributePrefix)) return false;
+      if (isDeclaration(a) || attributePrefix.empty()) continue;  // unprefixed ones are in no namespace
+      if (!resolve(attributePrefix, a.space)) return false;
+    }
+    for (size_t i = 0; i < kWrittenSpaces.size(); ++i) {
+      if (!standingFor_[i].empty()) element.prefixes[i] = standingFor_[i].rbegin()->second;
+    }
+    return true;
+  }
+
+  // Ends the innermost element's declarations.
+  void leave() {
+    for (size_t i = declared_.size(); i > opened_.back(); --i) unbind(declared_[i - 1]);
+    declared_.resize(opened_.back());
+    opened_.pop_back();
+  }
+
+ private:
+  struct Binding {
+    int space;
+    size_t order;  // later for inner bindings
+  };
+
+  int spaceId(const std::string& space) {
+    const auto [found, added] = ids_.try_emplace(space, static_cast<int>(tree_.spaces.size()));
+    if (added) tree_.spaces.push_back(space);
+    return found->second;
+  }
+
+  // The namespace of a prefix ("" for the default one) into `space`; false
+  // for a prefix that is not declared. No default is none.
+  bool resolve(std::string_view prefix, int& space) {
+    if (prefix == "xml") {
+      space = spaceId(std::string(kXmlSpace));
+      return true;
+    }
+    const auto found = bindings_.find(prefix);
+    if (found == bindings_.end() || found->second.empty()) return prefix.empty();
+    space = found->second.back().space;
+    return true;
+  }
+
+  void bind(std::string_view prefix, int space) {
+    std::vector<Binding>& stack = bindings_[prefix];
+    if (!stack.empty()) note(prefix, stack.back(), false);
+    stack.push_back({space, ++order_});
+    note(prefix, stack.back(), true);
+    declared_.push_back(prefix);
+  }
+
+  void unbind(std::string_view prefix) {
+    std::vector<Binding>& stack = bindings_[prefix];
+    note(prefix, stack.back(), false);
+    stack.pop_back();
+    if (!stack.empty()) note(prefix, stack.back(), true);
+  }
+
+  // A prefix stands for a written namespace while its innermost binding is to it.
+  void note(std::string_view prefix, const Binding& binding, bool standing) {
+    const int written = writtenSpaceIndex(tree_.spaces[binding.space]);
+    if (prefix.empty() || written < 0) return;
+    if (standing) {
+      standingFor_[written].emplace(binding.order, prefix);
+    } else {
+      standingFor_[written].erase(binding.order);
     }
   }
-  return true;
-}
 
-// Far beyond what real packets hold (tens of levels, thousands of
-// elements), and few enough that looking names up through the levels stays
-// quick on a packet made to be slow.
-constexpr size_t kMaxDepth = 100;
-constexpr size_t kMaxElements = 100000;
+  Tree& tree_;
+  std::unordered_map<std::string, int> ids_;
+  std::unordered_map<std::string_view, std::vector<Binding>> bindings_;  // innermost last
+  std::array<std::map<size_t, std::string_view>, kWrittenSpaces.size()> standingFor_;  // by order
+  std::vector<std::string_view> declared_;  // by the open elements
+  std::vector<size_t> opened_;              // where each open element's declarations begin
+  size_t order_ = 0;
+};
 
 // The packet's elements; none when the text is not well-formed (namespaces
-// included) UTF-8 XML, or past the limits above. Outside the root element
-// only blanks, comments and processing instructions (the packet's header
-// and trailer) may stand.
+// included) UTF-8 XML, holds a character XML cannot, or is past the limits
+// above. Outside the root element only blanks, comments and processing
+// instructions (the packet's header and trailer) may stand.
 std::optional<Tree> parse(std::string_view text) {
-  if (!folivra::isValidUtf8(text)) return std::nullopt;
-  Tree tree{text, {}};
+  if (!folivra::isValidUtf8(text) || !allAllowed(text)) return std::nullopt;
+  Tree tree{text, {}, {}};
+  Scope scope(tree);
   std::vector<int> open;
+  size_t attributes = 0;
   bool rootClosed = false;
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   size_t at = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
@@ -383,6 +499,7 @@ std::optional<Tree> parse(std::string_view text) {
       element.contentEnd = at;
       element.end = p + 1;
       open.pop_back();
+      scope.leave();
       rootClosed = open.empty();
       at = p + 1;
       continue;
@@ -391,18 +508,21 @@ std::optional<Tree> parse(std::string_view text) {
     if (open.size() >= kMaxDepth || tree.elements.size() >= kMaxElements) return std::nullopt;
     Element element;
     if (!readStartTag(text, at, element)) return std::nullopt;
+    attributes += element.attributes.size();
+    if (attributes > kMaxAttributes || !scope.enter(element)) return std::nullopt;
     element.parent = open.empty() ? -1 : open.back();
     const int index = static_cast<int>(tree.elements.size());
     if (element.parent >= 0) tree.elements[element.parent].children.push_back(index);
     at = element.startEnd;
     if (element.empty) {
       rootClosed = rootClosed || open.empty();
+      scope.leave();
     } else {
       open.push_back(index);
     }
     tree.elements.push_back(std::move(element));
   }
-  if (!open.empty() || !rootClosed || !namespacesDeclared(tree)) return std::nullopt;
+  if (!open.empty() || !rootClosed) return std::nullopt;
   return tree;
 }
 
@@ -473,15 +593,17 @@ int arrayOf(const Tree& tree, int at, std::string_view kind) {
 // where the element has the usual shape, else as a whole new element.
 Edit replaced(const Tree& tree, int at, Form form, std::string_view value) {
   const Element& element = tree.elements[at];
-  const bool described = std::any_of(element.attributes.begin(), element.attributes.end(), [&](const Attribute& a) {
-    const std::string_view prefix = prefixOf(a.name);
-    return !prefix.empty() && !isDeclaration(a) && tree.space(at, prefix) == kRdf;
-  });
+  const bool described = std::any_of(element.attributes.begin(), element.attributes.end(),
+                                     [&](const Attribute& a) { return tree.inSpace(a.space, kRdf); });
   if (form == Form::simple && element.children.empty() && !described) return filled(tree, at, escaped(value));
   if (const int alt = form == Form::alternative ? arrayOf(tree, at, "Alt") : -1; alt >= 0) {
     // Other languages' items stay: only the default one repeats the entry.
+    // An item without a language of its own has the one in force around it.
+    const Attribute* around = nullptr;
+    for (int e = alt; e >= 0 && !around; e = tree.elements[e].parent) around = tree.attribute(e, kXmlSpace, "lang");
     for (const int item : tree.elements[alt].children) {
       const Attribute* language = tree.attribute(item, kXmlSpace, "lang");
+      if (!language) language = around;
       if (language && lowered(decoded(tree.value(*language))) == "x-default") return filled(tree, item, escaped(value));
     }
     // None for the default language: it goes first.
@@ -539,7 +661,7 @@ Edit added(const Tree& tree, int rdf, int holder, const Property& property, std:
   const std::string inner =
       propertyElement(tree, rdf, qualified(property.prefix, property.name), "", property.form, value);
   return appended(tree, rdf,
-                  "<" + description + " " + rdfPrefix + ":about=\"" + escaped(about) + "\"" + declarations + ">" +
+                  "<" + description + " " + rdfPrefix + ":about=\"" + escaped(about, Place::attributeValue) + "\"" + declarations + ">" +
                       inner + "</" + description + ">");
 }
 
@@ -558,10 +680,10 @@ std::optional<std::string> withProperty(std::string_view packet, const Property&
   for (const int description : tree->elements[rdf].children) {
     if (!tree->is(description, kRdf, "Description")) continue;
     for (const Attribute& a : tree->elements[description].attributes) {
-      if (!tree->attributeIs(description, a, property.space, property.name)) continue;
+      if (!tree->attributeIs(a, property.space, property.name)) continue;
       present = true;
       if (value && property.form == Form::simple) {
-        edits.push_back({a.valueBegin, a.valueEnd, escaped(*value)});
+        edits.push_back({a.valueBegin, a.valueEnd, escaped(*value, Place::attributeValue)});
         written = true;
       } else {
         // An array has no attribute form: its element takes the attribute's place.
@@ -583,9 +705,18 @@ std::optional<std::string> withProperty(std::string_view packet, const Property&
   }
   if (value && !written && (present || addWhenAbsent)) edits.push_back(added(*tree, rdf, holder, property, *value));
 
-  std::string text(packet);
-  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
-  for (const Edit& edit : edits) text.replace(edit.begin, edit.end - edit.begin, edit.text);
+  // Put together front to back: one pass however many edits there are.
+  std::sort(edits.begin(), edits.end(),
+            [](const Edit& a, const Edit& b) { return a.begin != b.begin ? a.begin < b.begin : a.end < b.end; });
+  std::string text;
+  text.reserve(packet.size());
+  size_t kept = 0;
+  for (const Edit& edit : edits) {
+    text += packet.substr(kept, edit.begin - kept);
+    text += edit.text;
+    kept = edit.end;
+  }
+  text += packet.substr(kept);
   // Never a packet that does not read back.
   if (!parse(text)) return std::nullopt;
   return text;

@@ -16,6 +16,7 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kDc = "xmlns:dc='http://purl.org/dc/elements/1.1/'";
 const std::string kPdf = "xmlns:pdf='http://ns.adobe.com/pdf/1.3/'";
+const std::string kDcAsD = "xmlns:d='http://purl.org/dc/elements/1.1/'";
 
 // A packet around `descriptions`, with its header, trailer and padding.
 std::string packet(const std::string& descriptions) {
@@ -28,6 +29,12 @@ std::string packet(const std::string& descriptions) {
          "<?xpacket end='w'?>";
 }
 
+// The packet with `declarations` on its rdf:RDF.
+std::string onRdf(const std::string& declarations, std::string text) {
+  const std::string rdf = "<rdf:RDF";
+  return text.insert(text.find(rdf) + rdf.size(), declarations);
+}
+
 TEST(XmpPacket, InformationEntriesAreSetAndRemovedInEitherForm) {
   struct Case {
     const char* what;
@@ -37,6 +44,25 @@ TEST(XmpPacket, InformationEntriesAreSetAndRemovedInEitherForm) {
   };
   std::string nested;
   for (int i = 0; i < 200; ++i) nested = "<pdf:Part>" + nested + "</pdf:Part>";
+  // Attributes past any real packet's: on one tag, and over many.
+  std::string crowded = "<rdf:Description rdf:about='' " + kPdf;
+  for (int i = 0; i < 30000; ++i) crowded += " pdf:a" + std::to_string(i) + "='v'";
+  crowded += "/>";
+  std::string spread;
+  for (int d = 0; d < 120; ++d) {
+    spread += "<rdf:Description rdf:about='' " + kPdf;
+    for (int i = 0; i < 900; ++i) spread += " pdf:a" + std::to_string(i) + "='v'";
+    spread += "/>";
+  }
+  // Deep, each level declaring many namespaces, with many names below
+  // them all: read, within the limits.
+  std::string deep = "<n0:leaf/>";
+  for (int i = 0; i < 20000; ++i) deep += "<n199:leaf/>";
+  for (int level = 0; level < 95; ++level) {
+    std::string start = "<pdf:Part";
+    for (int n = 0; n < 200; ++n) start += " xmlns:n" + std::to_string(n) + "='urn:" + std::to_string(level) + "'";
+    deep = start + ">" + deep + "</pdf:Part>";
+  }
   const Case cases[] = {
       {"element form",
        packet("<rdf:Description rdf:about='' " + kDc + " " + kPdf + ">\n"
@@ -80,6 +106,27 @@ TEST(XmpPacket, InformationEntriesAreSetAndRemovedInEitherForm) {
        packet("<rdf:Description rdf:about='' " + kDc + " " + kPdf + ">\n"
               " <dc:format>application/pdf</dc:format>\n"
               "</rdf:Description>")},
+      {"a prefix bound again further in, and the default language given around the items",
+       onRdf(" " + kDcAsD,
+             packet("<rdf:Description rdf:about='' xmlns:d='urn:other' xmlns:e='http://purl.org/dc/elements/1.1/'/>\n"
+                    "<rdf:Description rdf:about=''><d:title><rdf:Alt xml:lang='x-default'><rdf:li>Old</rdf:li>"
+                    "</rdf:Alt></d:title></rdf:Description>")),
+       {{"Title", "New"}, {"Author", "Ann"}},
+       onRdf(" " + kDcAsD,
+             packet("<rdf:Description rdf:about='' xmlns:d='urn:other' xmlns:e='http://purl.org/dc/elements/1.1/'>"
+                    "<e:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></e:creator></rdf:Description>\n"
+                    "<rdf:Description rdf:about=''><d:title><rdf:Alt xml:lang='x-default'><rdf:li>New</rdf:li>"
+                    "</rdf:Alt></d:title></rdf:Description>"))},
+      {"characters XML cannot hold left out; blanks in attribute values referred to",
+       packet("<rdf:Description rdf:about='' " + kDc + " " + kPdf + " pdf:Keywords='k'/>"),
+       {{"Title", "bad \uFFFF\uFFFE end\x01\x1F\xED\xA0\x80.\tx\ny\rz"}, {"Keywords", "a\tb\nc\rd\x7F\u0085"}},
+       packet("<rdf:Description rdf:about='' " + kDc + " " + kPdf + " pdf:Keywords='a&#x9;b&#xA;c&#xD;d\x7F\u0085'>"
+              "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">bad  end.\tx\ny&#xD;z</rdf:li></rdf:Alt></dc:title>"
+              "</rdf:Description>")},
+      {"deep with many declarations", packet("<rdf:Description rdf:about='' " + kPdf + " pdf:Keywords='old'>" + deep +
+                                                 "</rdf:Description>"),
+       {{"Keywords", "new"}},
+       packet("<rdf:Description rdf:about='' " + kPdf + " pdf:Keywords='new'>" + deep + "</rdf:Description>")},
       {"values needing escapes, and text beyond ASCII",
        packet("<rdf:Description rdf:about='' " + kDc + " " + kPdf + " pdf:Keywords='k'>"
               "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'/></rdf:Alt></dc:title></rdf:Description>"),
@@ -99,6 +146,12 @@ TEST(XmpPacket, InformationEntriesAreSetAndRemovedInEitherForm) {
        {{"Keywords", "new"}}, std::nullopt},
       {"not UTF-8", packet("<rdf:Description rdf:about='' " + kPdf + "><pdf:Keywords>\xE9t\xE9</pdf:Keywords></rdf:Description>"),
        {{"Keywords", "new"}}, std::nullopt},
+      {"a control character", packet("<rdf:Description rdf:about='' " + kPdf + "><pdf:Keywords>a\x01</pdf:Keywords></rdf:Description>"),
+       {{"Keywords", "new"}}, std::nullopt},
+      {"a character XML excludes", packet("<rdf:Description rdf:about='' " + kPdf + " pdf:Producer='\uFFFF'/>"),
+       {{"Keywords", "new"}}, std::nullopt},
+      {"too many attributes on a tag", packet(crowded), {{"Keywords", "new"}}, std::nullopt},
+      {"too many attributes in all", packet(spread), {{"Keywords", "new"}}, std::nullopt},
       {"no RDF", "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>", {{"Keywords", "new"}}, std::nullopt},
       {"nested past any real packet",
        packet("<rdf:Description rdf:about='' " + kPdf + ">" + nested + "</rdf:Description>"),
