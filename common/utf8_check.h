@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace folivra {
@@ -7,5 +8,8 @@ namespace folivra {
 // Whether the bytes are well-formed UTF-8: no stray or missing continuation
 // bytes, no overlong forms, no surrogates, nothing beyond U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
+
+// Appends a Unicode scalar value in UTF-8.
+void appendUtf8(std::string& out, char32_t c);
 
 }  // namespace folivra

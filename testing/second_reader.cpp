@@ -178,11 +178,30 @@ std::string qpdfProblems(const std::string& pdf, const std::string& password) {
 }
 
 int popplerPageCount(const std::string& pdf, const std::string& password) {
-  const Output output = run(with(with({"pdfinfo"}, popplerPassword(password)), {pdf}));
-  if (output.exitCode != 0) return -1;
-  const size_t at = output.out.find("\nPages:");
-  if (at == std::string::npos) return -1;
-  return std::atoi(output.out.c_str() + at + 7);
+  const std::string pages = popplerInfoEntry(pdf, "Pages", password);
+  return pages.empty() ? -1 : std::atoi(pages.c_str());
+}
+
+std::string popplerMetadata(const std::string& pdf, const std::string& password) {
+  const Output output = run(with(with({"pdfinfo", "-meta"}, popplerPassword(password)), {pdf}));
+  return output.exitCode == 0 ? output.out : std::string();
+}
+
+std::string popplerInfoEntry(const std::string& pdf, const std::string& key, const std::string& password) {
+  const Output output = run(with(with({"pdfinfo", "-rawdates", "-enc", "UTF-8"}, popplerPassword(password)), {pdf}));
+  if (output.exitCode != 0) return {};
+  // "Key:", blanks up to a column, the value, the line's end.
+  const std::string label = key + ":";
+  for (size_t start = 0; start < output.out.size();) {
+    const size_t end = std::min(output.out.find('\n', start), output.out.size());
+    const std::string line = output.out.substr(start, end - start);
+    if (line.compare(0, label.size(), label) == 0) {
+      const size_t value = line.find_first_not_of(' ', label.size());
+      return value == std::string::npos ? std::string() : line.substr(value);
+    }
+    start = end + 1;
+  }
+  return {};
 }
 
 std::string popplerText(const std::string& pdf, int pageNumber, std::string* messages, const std::string& password) {

@@ -33,6 +33,15 @@ std::string qpdfProblems(const std::string& pdf, const std::string& password = {
 // The number of pages poppler reads, -1 when it cannot open the file.
 int popplerPageCount(const std::string& pdf, const std::string& password = {});
 
+// The document's XMP metadata packet as poppler reads it; "" when it has
+// none or poppler cannot open the file.
+std::string popplerMetadata(const std::string& pdf, const std::string& password = {});
+
+// One entry of the document information ("Title", "ModDate") as poppler
+// reads it, dates undecoded; "" when it is absent or poppler cannot open
+// the file.
+std::string popplerInfoEntry(const std::string& pdf, const std::string& key, const std::string& password = {});
+
 // A page's text (pageNumber counts from 1). `messages` receives what the
 // reader complained of while reading (substituted fonts, damaged streams).
 std::string popplerText(const std::string& pdf, int pageNumber, std::string* messages = nullptr,

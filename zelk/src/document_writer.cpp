@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document_info.h"
 #include "mupdf_budget.h"
 #include "mupdf_context.h"
 #include "pdf_file.h"
@@ -151,16 +152,6 @@ bool endsWithEndOfFileMark(int fd) {
          tail.compare(end + 1 - kMark.size(), kMark.size(), kMark) == 0;
 }
 
-void setModDate(fz_context* ctx, pdf_document* doc, const std::string& date) {
-  pdf_obj* trailer = pdf_trailer(ctx, doc);
-  pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
-  if (!pdf_is_dict(ctx, info)) {
-    info = pdf_add_new_dict(ctx, doc, 4);
-    pdf_dict_put_drop(ctx, trailer, PDF_NAME(Info), info);
-  }
-  pdf_dict_put_text_string(ctx, info, PDF_NAME(ModDate), date.c_str());
-}
-
 }  // namespace
 
 WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
@@ -188,7 +179,7 @@ WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request, Tempo
   fz_var(out);
   fz_try(ctx) {
     out = newDescriptorOutput(ctx, temporary.descriptor());
-    setModDate(ctx, doc, request.modDate);
+    writeModDate(ctx, doc, request.modDate);
     outcome.incremental = !request.fullRewrite && !request.newPassword && doc->file &&
                           pdf_can_be_saved_incrementally(ctx, doc);
     if (outcome.incremental) {

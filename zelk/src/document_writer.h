@@ -20,7 +20,9 @@ struct WriteRequest {
   std::string password;
   // Forces a full rewrite even where an incremental one would do.
   bool fullRewrite = false;
-  std::string modDate;  // a PDF date text for the information's "ModDate"
+  // A PDF date text for the information's "ModDate", and the XMP packet's
+  // modification date where there is one.
+  std::string modDate;
 };
 
 struct WriteOutcome {

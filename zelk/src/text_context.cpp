@@ -2,26 +2,10 @@
 
 #include <algorithm>
 
+#include "common/utf8_check.h"
+
 namespace zelk {
 namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
-}
 
 bool isBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0xa0; }
 
@@ -78,7 +62,7 @@ std::optional<std::pair<size_t, size_t>> PageCharacters::span(const std::functio
 
 std::string PageCharacters::text(size_t begin, size_t end) const {
   std::string out;
-  for (size_t i = begin; i < end; ++i) appendUtf8(out, characters_[i].code);
+  for (size_t i = begin; i < end; ++i) folivra::appendUtf8(out, characters_[i].code);
   return out;
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "document_info.h"
 #include "font_embedding.h"
 #include "font_faces.h"
 
@@ -29,21 +31,8 @@ namespace {
 // A file that claims PDF/A conformance (in its XMP metadata) must embed
 // every font, the standard faces too.
 bool claimsPdfA(fz_context* ctx, pdf_document* doc) {
-  bool claims = false;
-  fz_buffer* xmp = nullptr;
-  fz_var(xmp);
-  fz_try(ctx) {
-    pdf_obj* metadata = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Metadata");
-    if (pdf_is_stream(ctx, metadata)) {
-      xmp = pdf_load_stream(ctx, metadata);
-      unsigned char* data = nullptr;
-      const size_t size = fz_buffer_storage(ctx, xmp, &data);
-      claims = std::string_view(reinterpret_cast<const char*>(data), size).find("pdfaid:part") != std::string_view::npos;
-    }
-  }
-  fz_always(ctx) { fz_drop_buffer(ctx, xmp); }
-  fz_catch(ctx) { claims = false; }
-  return claims;
+  const std::optional<std::string> packet = metadataPacket(ctx, doc);
+  return packet && packet->find("pdfaid:part") != std::string::npos;
 }
 
 // Text drawn in a Tr mode that strokes gets the run's stroke colour.

@@ -250,6 +250,61 @@ TEST_F(DocumentPages, MetadataEntriesAreAlwaysTexts) {
   EXPECT_EQ(entries, Json({{"Title", ""}, {"Subject", "Überblick"}, {"Missing", ""}}));
 }
 
+// A filtered XMP packet is written back unfiltered; a file without a packet
+// gets none, and a packet that does not read as XML stays as it was while
+// the entries change.
+TEST_F(DocumentPages, OnlyAPacketThatReadsIsRewritten) {
+  const std::string packet =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'/></rdf:RDF></x:xmpmeta>";
+  const std::string cutShort = packet.substr(0, packet.size() - 12);
+  std::string hex;
+  for (const unsigned char c : packet) {
+    hex += "0123456789abcdef"[c >> 4];
+    hex += "0123456789abcdef"[c & 15];
+  }
+  hex += ">";
+  const auto stream = [](const std::string& filter, const std::string& bytes) {
+    return "<< /Type /Metadata /Subtype /XML " + filter + " /Length " + std::to_string(bytes.size()) + " >>\nstream\n" +
+           bytes + "\nendstream";
+  };
+  struct Case {
+    const char* what;
+    std::string metadata;  // the stream object, "" for none
+    std::string title;     // what the packet's title holds afterwards, "" when it is not rewritten
+  };
+  const Case cases[] = {
+      {"filtered", stream("/Filter /ASCIIHexDecode", hex), "<rdf:li xml:lang=\"x-default\">A &amp; B</rdf:li>"},
+      {"none", "", ""},
+      {"cut short", stream("", cutShort), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file_);  // the document open before reads the file it opened
+    writeTestPdf(file_, {{}}, {.catalogEntries = c.metadata.empty() ? "" : "/Metadata 5 0 R ",
+                               .extraObjects = {c.metadata.empty() ? "<< >>" : c.metadata}});
+    open();
+    EXPECT_EQ(post({{"_name", "/Document.SetMetaEntries"}, {"entries", {{"Title", "A & B"}}}})["_success"], true);
+    EXPECT_EQ(post({{"_name", "/Document.Save"}, {"url", file_.string()}})["_success"], true);
+
+    EXPECT_EQ(second_reader::qpdfProblems(file_.string()), "");
+    EXPECT_EQ(second_reader::popplerInfoEntry(file_.string(), "Title"), "A & B");
+    const QpdfObjects objects(file_);
+    const Json metadata = objects.value(objects.root().value("/Metadata", Json()));
+    const std::string read = second_reader::popplerMetadata(file_.string());
+    if (c.metadata.empty()) {
+      EXPECT_TRUE(metadata.is_null()) << metadata;
+      EXPECT_EQ(read, "");
+    } else if (c.title.empty()) {
+      EXPECT_EQ(read.substr(0, cutShort.size()), cutShort);
+      EXPECT_EQ(read.find("A &amp; B"), std::string::npos);
+    } else {
+      EXPECT_FALSE(metadata.contains("/Filter")) << metadata;
+      EXPECT_NE(read.find(c.title), std::string::npos) << read;
+    }
+  }
+}
+
 TEST_F(DocumentPages, PagesWithAnnotationsCountOnlyEditableKinds) {
   writeTestPdf(file_, {{.annots = {kWidget}}, {.annots = {kSquare}}, {}, {.annots = {"<< /Type /Annot /Subtype /Popup /Rect [0 0 9 9] >>"}}, {.annots = {kWidget, kSquare}}});
   open();

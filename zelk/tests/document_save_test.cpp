@@ -283,6 +283,127 @@ TEST_F(DocumentSave, ASecondConnectionKeepsWorkingAfterTheFirstSaved) {
   EXPECT_GT(second_.waitForMessage("/Find.Result").value("index", -1), -1);
 }
 
+// A property of an XMP packet as written, from its start tag to its end
+// tag; "" when the packet has none.
+std::string xmpProperty(const std::string& packet, const std::string& name) {
+  const size_t start = packet.find("<" + name + ">");
+  const size_t end = packet.find("</" + name + ">", start);
+  return start == std::string::npos || end == std::string::npos ? "" : packet.substr(start, end - start);
+}
+
+// Readers that prefer a file's XMP packet to its information entries read
+// what the entries say: after an incremental save, a full rewrite with a
+// password, and one without. The packet stays unfiltered, as an archival
+// file must have it.
+TEST_F(DocumentSave, TheXmpPacketSaysWhatTheInformationEntriesSay) {
+  const auto file = openCopy("crazyones-pdfa.pdf");
+  if (file.empty()) GTEST_SKIP() << "no sample PDFs";
+  ASSERT_NE(second_reader::popplerMetadata(file.string()), "");
+  const std::string original = fileBytes(file);
+  struct Step {
+    const char* what;
+    Json entries;
+    std::string password;  // the file's from this step on
+    // What the packet holds of each property ("" for none).
+    std::string title, creator, description, keywords;
+  };
+  const Step steps[] = {
+      {"incremental", {{"Title", "Crazy Ones & Misfits"}, {"Author", "Ann Öberg"}, {"Subject", "<Round pegs>"},
+                       {"Keywords", "rebels, 概要"}},
+       "", "'x-default'>Crazy Ones &amp; Misfits<", "<rdf:li>Ann Öberg<", "'x-default'>&lt;Round pegs&gt;<",
+       "<pdf:Keywords>rebels, 概要"},
+      {"rewritten with a password", {{"Title", "Here's to them"}, {"Author", ""}}, "pw",
+       "'x-default'>Here&apos;s to them<", "", "'x-default'>&lt;Round pegs&gt;<", "<pdf:Keywords>rebels, 概要"},
+      {"rewritten without", {{"Keywords", ""}}, "", "'x-default'>Here&apos;s to them<", "",
+       "'x-default'>&lt;Round pegs&gt;<", ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_EQ(post(first_, {{"_name", "/Document.SetMetaEntries"}, {"entries", step.entries}})["_success"], true);
+    if (&step != &steps[0]) {
+      EXPECT_EQ(post(first_, {{"_name", "/Document.SetPassword"}, {"password", step.password}})["_success"], true);
+    }
+    EXPECT_EQ(save(file)["_success"], true);
+    EXPECT_EQ(fileBytes(file).compare(0, original.size(), original) == 0, &step == &steps[0]);
+
+    EXPECT_EQ(second_reader::qpdfProblems(file.string(), step.password), "");
+    const std::string packet = second_reader::popplerMetadata(file.string(), step.password);
+    for (const auto& [name, expected] : {std::pair{"dc:title", step.title}, std::pair{"dc:creator", step.creator},
+                                         std::pair{"dc:description", step.description},
+                                         std::pair{"pdf:Keywords", step.keywords}}) {
+      const std::string found = xmpProperty(packet, name);
+      EXPECT_TRUE(expected.empty() ? found.empty() : found.find(expected) != std::string::npos) << name << ": " << found;
+    }
+    EXPECT_EQ(xmpProperty(packet, "xmp:ModifyDate"), "<xmp:ModifyDate>2000-01-01T00:00:00+00:00");
+    // The packet's other parts are as they were.
+    EXPECT_NE(packet.find("pdfaid:part='1' pdfaid:conformance='B'/>"), std::string::npos);
+    EXPECT_NE(packet.find("<?xpacket end='w'?>"), std::string::npos);
+    // The information entries say the same.
+    const Json entries = post(first_, {{"_name", "/Document.GetMetaEntries"}, {"keys", {"Title", "Author", "Subject", "Keywords"}}})["entries"];
+    for (const char* key : {"Title", "Author", "Subject", "Keywords"}) {
+      EXPECT_EQ(second_reader::popplerInfoEntry(file.string(), key, step.password), entries[key]) << key;
+    }
+    EXPECT_EQ(second_reader::popplerInfoEntry(file.string(), "ModDate", step.password), "D:20000101000000+00'00");
+    if (step.password.empty()) {
+      const QpdfObjects objects(file);
+      const Json metadata = objects.value(objects.root()["/Metadata"]);
+      EXPECT_FALSE(metadata.contains("/Filter")) << metadata;
+      EXPECT_EQ(metadata["/Type"], "/Metadata");
+    }
+  }
+}
+
+// A file another program encrypted keeps its encryption, and its packet
+// follows the entries, encrypted with the rest. A packet stored
+// unencrypted in an encrypted file (which MuPDF does not read as such) is
+// left as it was, and the save goes ahead.
+TEST_F(DocumentSave, AnEncryptedFilesPacketFollowsItsEntries) {
+  const auto source = kSamples / "crazyones-pdfa.pdf";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "no sample PDFs";
+  // What poppler reads of a file's packet, through an unencrypted copy by
+  // qpdf, which honours a packet stored unencrypted.
+  const auto packetOf = [&](const std::filesystem::path& file) {
+    const auto plain = folder_ / "plain.pdf";
+    second_reader::run({"qpdf", "--password=u", "--decrypt", file.string(), plain.string()});
+    return second_reader::popplerMetadata(plain.string());
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    bool followed;
+  };
+  for (const Case& c : {Case{"packet-encrypted", {}, true}, Case{"packet-in-clear", {"--cleartext-metadata"}, false}}) {
+    SCOPED_TRACE(c.what);
+    const auto file = folder_ / (std::string(c.what) + ".pdf");
+    std::vector<std::string> encrypt{"qpdf", "--encrypt", "u", "o", "128", "--use-aes=y"};
+    encrypt.insert(encrypt.end(), c.options.begin(), c.options.end());
+    encrypt.insert(encrypt.end(), {"--", source.string(), file.string()});
+    ASSERT_EQ(second_reader::run(encrypt).exitCode, 0);
+    const std::string before = packetOf(file);
+    ASSERT_NE(xmpProperty(before, "dc:title"), "");
+
+    HostConnection connection;
+    ASSERT_TRUE(connection.openDocument(file, "u"));
+    ASSERT_EQ(connection.waitForLoad()["_name"], "documentDimensions");
+    EXPECT_EQ(post(connection, {{"_name", "/Document.SetMetaEntries"}, {"entries", {{"Title", "Misfits"}}}})["_success"], true);
+    EXPECT_EQ(post(connection, {{"_name", "/Document.Save"}, {"url", file.string()}})["_success"], true);
+    connection.waitForReply(connection.post({{"_name", "/Close"}}));
+    connection.close();
+    runUntil([&] { return connection.closedCalls() > 0; });
+
+    EXPECT_EQ(second_reader::qpdfProblems(file.string(), "u"), "");
+    EXPECT_EQ(second_reader::popplerInfoEntry(file.string(), "Title", "u"), "Misfits");
+    EXPECT_EQ(second_reader::popplerPageCount(file.string()), -1);  // still encrypted
+    const std::string after = packetOf(file);
+    if (c.followed) {
+      EXPECT_NE(xmpProperty(after, "dc:title").find("'x-default'>Misfits<"), std::string::npos) << after;
+      EXPECT_EQ(xmpProperty(after, "xmp:ModifyDate"), "<xmp:ModifyDate>2000-01-01T00:00:00+00:00");
+    } else {
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
 TEST_F(DocumentSave, EveryAnnotationKindSurvivesSaveAndReopen) {
   const auto file = openCopy("annotated_pdf.pdf");
   if (file.empty()) GTEST_SKIP() << "no sample PDFs";

@@ -214,7 +214,9 @@ nlohmann::ordered_json QpdfObjects::value(const nlohmann::ordered_json& referenc
   if (!reference.is_string() || !reference.get<std::string>().ends_with(" R")) return reference;
   if (!objects_.is_object()) return nullptr;
   const auto found = objects_.find("obj:" + reference.get<std::string>());
-  return found == objects_.end() ? nlohmann::ordered_json() : found->value("value", nlohmann::ordered_json());
+  if (found == objects_.end()) return {};
+  if (found->contains("stream")) return (*found)["stream"].value("dict", nlohmann::ordered_json());
+  return found->value("value", nlohmann::ordered_json());
 }
 
 nlohmann::ordered_json QpdfObjects::root() const {

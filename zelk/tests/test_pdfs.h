@@ -90,7 +90,8 @@ std::vector<StoredImage> storedImages(const std::filesystem::path& file);
 class QpdfObjects {
  public:
   explicit QpdfObjects(const std::filesystem::path& file);
-  // The object a reference ("12 0 R") names; anything else as it is.
+  // The object a reference ("12 0 R") names (of a stream, its
+  // dictionary); anything else as it is.
   nlohmann::ordered_json value(const nlohmann::ordered_json& reference) const;
   // The document catalog.
   nlohmann::ordered_json root() const;
