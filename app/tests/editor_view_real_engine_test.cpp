@@ -5,6 +5,7 @@
 // filled in with the keyboard, clicks on a list row and on a combo box one
 // may type into, read back by poppler.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -640,6 +641,78 @@ TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved
   EXPECT_GT(PointsBox(kCheck.inPageSpace()).inkIn(picture), 30) << "the check box is checked";
   EXPECT_EQ(PointsBox(kRadioS.inPageSpace()).inkIn(picture), 0);
   EXPECT_GT(PointsBox(kRadioL.inPageSpace()).inkIn(picture), 30) << "the second radio button is on";
+}
+
+// The sample's paragraph joins "taki-" and "mata" into one word that no
+// longer fits where the page broke it. A click right of the paragraph's
+// last word, as the page draws it, puts the caret at the text's end, and
+// a letter typed there ends the paragraph in the saved file.
+TEST_F(EditorViewRealEngineTest, ALetterTypedAfterTheLastWordOfAHyphenatedParagraphEndsIt) {
+  ASSERT_EQ(second_reader::missingTools(), "");
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  const std::filesystem::path file = copyOfSample("minimal-document.pdf", "hyphenated.pdf");
+  // Where poppler finds the last "amet." drawn, in points from the page's top left.
+  const std::string words = second_reader::run({"pdftotext", "-bbox", "-f", "1", "-l", "1", file.string(), "-"}).out;
+  const size_t word = words.rfind(">amet.</word>");
+  ASSERT_NE(word, std::string::npos) << words;
+  const std::string tag = words.substr(words.rfind("<word ", word), word - words.rfind("<word ", word));
+  auto attribute = [&](const std::string& name) {
+    const size_t at = tag.find(name + "=\"");
+    return at == std::string::npos ? NAN : std::stod(tag.substr(at + name.size() + 2));
+  };
+  const double right = attribute("xMax"), middle = (attribute("yMin") + attribute("yMax")) / 2;
+  ASSERT_FALSE(std::isnan(right) || std::isnan(middle)) << tag;
+
+  auto document = showUntilFirstFrame(file);
+  ASSERT_TRUE(document);
+  Editor& editor = document->editor();
+  PDFViewport& viewport = *document->viewport();
+  PDFPage& page = *editor.getPageAtIndex(0);
+  const ui::Offset origin = viewport.viewportToGlobal({});
+  editor.setMode(editor.contentMode());
+  tester->pump(Editor::kModeSwitchDelay);
+  std::shared_ptr<ContentText> text;
+  for (const std::shared_ptr<ContentText>& candidate : textBlocks(editor))
+    if (!text || candidate->rect().width() * candidate->rect().height() > text->rect().width() * text->rect().height())
+      text = candidate;
+  ASSERT_NE(text, nullptr);
+  const ui::Rect block = viewport.pageToViewportRect(text->rect(), page).shift(origin);
+  // Page units are 4/3 of a point, from the page slot's corner (as PointsBox reads them).
+  const ui::Offset afterLastWord =
+      viewport.pageToViewportRect(ui::Rect::fromLTWH((right + 2) / 0.75 + 5, middle / 0.75 + 3, 0, 0), page).topLeft() +
+      origin;
+  ASSERT_TRUE(block.contains(afterLastWord)) << "the last word lies in the block";
+
+  tester->tapAt({block.left + 1, block.top + 4});
+  ASSERT_TRUE(waitFor([&] { return editor.selectedElement() == text; }));
+  tester->pump(Editor::kMultiClickInterval);
+  tester->tapAt(afterLastWord);
+  ASSERT_TRUE(waitFor([&] { return editor.editingElement() && tester->any(ui::find::byType<ParaEditingView>()); }));
+  Para& para = *paragraphOf(*text);
+  ASSERT_TRUE(waitFor([&] { return para.focusNode().hasFocus(); }));
+  const std::string before = ui::utf16ToUtf8(para.value().text);
+  ASSERT_TRUE(before.ends_with("sit amet.")) << before;
+  EXPECT_EQ(para.selection(), ui::TextSelection::collapsed(int(para.value().text.size())))
+      << "the caret stands after the last word";
+  commit("Z");
+  ASSERT_TRUE(waitFor([&] { return ui::utf16ToUtf8(para.value().text).find('Z') != std::string::npos; }));
+  EXPECT_EQ(ui::utf16ToUtf8(para.value().text), before + "Z");
+
+  ui::Future<void> deselected = editor.select(nullptr);
+  ASSERT_TRUE(waitFor([&] { return deselected.isCompleted(); }));
+  editor.setMode(editor.noneMode());
+  tester->pump(Editor::kModeSwitchDelay);
+  ASSERT_TRUE(waitFor([&] { return editor.document().shallowDirtyPages().empty(); }));
+  ui::Future<bool> saving = editor.save();
+  ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
+  ASSERT_TRUE(saving.value());
+  close(document, relay);
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  std::string read = second_reader::popplerText(file.string(), 1);
+  std::replace(read.begin(), read.end(), '\n', ' ');
+  EXPECT_NE(read.find("sit amet.Z"), std::string::npos) << read;
+  EXPECT_EQ(read.find("LoremZ"), std::string::npos) << read;
 }
 
 TEST_F(EditorViewRealEngineTest, AWordTypedIntoATextBlockOfATypesetSampleIsInTheReopenedFile) {

@@ -199,6 +199,7 @@ void addLineChars(fz_context* ctx, const fz_stext_line* line, ContentElement& el
       chars.push_back(std::move(space));
     }
   }
+  element.lineStarts.push_back(chars.size());
   for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
     if (ch->c == '\n' || ch->c == '\r') continue;
     chars.push_back(sourceChar(ctx, ch, chars.empty() ? nullptr : &chars.back()));

@@ -30,12 +30,16 @@ struct ParagraphState {
   std::vector<PageOverlay::Run> writtenRuns;
   fz_rect writtenBox{};
   TextPaint paint;  // how the block's text is painted: its first letter's paint
+  // Code units at which the page's own lines of the block start.
+  std::vector<int> pageLineStarts;
 
   // The block differs from the page's own text.
   bool changed() const { return inserted || text != original; }
   // The page's content stream lacks the block as it is now: frames draw it
   // from this model until it is written.
   bool pending() const { return changed() ? written != text : written.has_value(); }
+  // The page's content draws the block's own text, in the page's lines.
+  bool asOnPage() const { return !changed() && !written; }
 };
 
 // One element of a page's own content: a paragraph of text, or one image
@@ -66,6 +70,10 @@ struct ContentElement {
     TextPaint paint;
   };
   std::vector<SourceChar> chars;
+  // Where each of `lines` starts in `chars`: until the block is edited the
+  // page shows it broken there, which a layout of its own need not repeat
+  // (a word hyphenated at a line end joins whole and may no longer fit).
+  std::vector<size_t> lineStarts;
   // How the lines stand in the block: "left", "center" or "right", the
   // lines but the last spread to the full width, and how far (points) the
   // first line starts right of the others; less than 0 when the others

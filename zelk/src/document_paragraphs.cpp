@@ -82,10 +82,13 @@ Json charsJson(const std::vector<ParaChar>& chars, size_t from, size_t to) {
   return {{"codes", std::move(codes)}, {"styles", std::move(styles)}, {"advances", std::move(advances)}};
 }
 
-Json linesJson(const ParagraphLayout& layout) {
+// The lines as shown in a block `width` wide: a line that a page broke
+// wider than the block at its blanks' full width is squeezed into it.
+Json linesJson(const ParagraphLayout& layout, double width) {
   Json lines = Json::array();
   for (const ParaLine& l : layout.lines) {
-    lines.push_back({{"start", l.start}, {"end", l.end}, {"left", finite(l.left)}, {"width", finite(l.width)},
+    const double shown = std::max(0.0, std::min(l.width, width - l.left));
+    lines.push_back({{"start", l.start}, {"end", l.end}, {"left", finite(l.left)}, {"width", finite(shown)},
                      {"height", finite(l.height)}, {"ascent", finite(l.ascent)}, {"descent", finite(l.descent)},
                      {"leading", finite(l.leading)}, {"hardBreak", l.hardBreak}});
   }
@@ -108,15 +111,16 @@ int endOfSpreadBlanks(const ParagraphText& text, const ParaLine& line) {
 }
 
 // What a justified block adds to each blank of line `l` so that the line
-// reaches the block's right edge; none for the last line, a line ending in
-// a break, a line without blanks, or a block that is not justified.
+// reaches the block's right edge, less than 0 for a line as a page broke
+// it that the page squeezed into the block; none for the last line, a line
+// ending in a break, a line without blanks, or a block that is not justified.
 double justifiedSpacing(const ParagraphText& text, const ParagraphLayout& layout, size_t l) {
   const ParaLine& line = layout.lines[l];
   if (!text.justified || text.alignment != "left" || line.hardBreak || l + 1 >= layout.lines.size()) return 0;
   const auto blanks = std::count_if(text.chars.begin() + line.start, text.chars.begin() + endOfSpreadBlanks(text, line),
                                     [](const ParaChar& c) { return c.code == ' '; });
   const double room = text.width - line.left - line.width;
-  return blanks > 0 && room > 0 ? room / static_cast<double>(blanks) : 0;
+  return blanks > 0 ? room / static_cast<double>(blanks) : 0;
 }
 
 // The characters as drawn: in a justified block the blanks of each spread
@@ -126,7 +130,7 @@ std::vector<ParaChar> shownChars(const ParagraphText& text, const ParagraphLayou
   std::vector<ParaChar> shown = text.chars;
   for (size_t l = 0; l < layout.lines.size(); ++l) {
     const double spread = justifiedSpacing(text, layout, l);
-    if (spread <= 0) continue;
+    if (spread == 0) continue;
     const int end = endOfSpreadBlanks(text, layout.lines[l]);
     for (int i = layout.lines[l].start; i < end; ++i) {
       if (shown[i].code == ' ') shown[i].advance += spread;
@@ -206,7 +210,12 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
   std::vector<char16_t> units;
   std::vector<ContentElement::SourceChar> chars = part.chars;
   spreadLigatureWidths(threadContext(), chars);
-  for (const ContentElement::SourceChar& c : chars) {
+  size_t line = 0;
+  for (size_t k = 0; k < chars.size(); ++k) {
+    const ContentElement::SourceChar& c = chars[k];
+    for (; line < part.lineStarts.size() && part.lineStarts[line] <= k; ++line) {
+      if (part.lineStarts[line] == k) state->pageLineStarts.push_back(static_cast<int>(text.chars.size()));
+    }
     const int style = styles_.ensure({c.face.empty() ? "Helvetica" : c.face,
                                       std::clamp<double>(c.size, 1, kMaxFontSize), c.colour});
     paragraphFonts_.addDocumentFont(c.face, c.font);
@@ -241,13 +250,15 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
 ParagraphLayout DocumentConnection::layOut(const ParagraphState& state) {
   fz_context* ctx = threadContext();
   std::map<int, LineMetrics> known;
+  // Until the block is edited the page draws it: the editor's caret and
+  // hits must find its characters on the page's lines.
   return layOutParagraph(state.text, state.text.width, [&](int style) {
     auto found = known.find(style);
     if (found == known.end()) {
       found = known.emplace(style, paragraphFonts_.metrics(ctx, styles_.at(style).value_or(TextStyle{"Helvetica", 12, 0xff000000u}))).first;
     }
     return found->second;
-  });
+  }, state.asOnPage() ? state.pageLineStarts : std::vector<int>{});
 }
 
 void DocumentConnection::measure(ParagraphText& text, size_t from, size_t to, bool shaped) {
@@ -280,7 +291,7 @@ Json DocumentConnection::paragraphData(ContentElement& part, const PageSpace& sp
       delta.update({{"type", "FULL"}, {"deleteStart", 0}, {"deleteEnd", 0}, {"insertStart", 0},
                     {"chars", charsJson(shownChars(state.text, layout), 0, state.text.chars.size())}});
     }
-    delta["lines"] = linesJson(layout);
+    delta["lines"] = linesJson(layout, state.text.width);
     Json boundaries = Json::array();
     for (int b : layout.wordBoundaries) boundaries.push_back(b);
     delta["wordBoundaries"] = std::move(boundaries);

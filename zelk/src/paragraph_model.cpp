@@ -38,8 +38,9 @@ std::vector<int> boundaries(UBreakIteratorType kind, const std::u16string& text)
 
 class LineBreaker {
  public:
-  LineBreaker(const ParagraphText& text, double width, const std::function<LineMetrics(int)>& metrics)
-      : chars_(text.chars), text_(text), width_(width), metrics_(metrics) {
+  LineBreaker(const ParagraphText& text, double width, const std::function<LineMetrics(int)>& metrics,
+              const std::vector<int>& lineStarts)
+      : chars_(text.chars), text_(text), width_(width), metrics_(metrics), lineStarts_(lineStarts) {
     prefix_.push_back(0);
     for (const ParaChar& c : chars_) prefix_.push_back(prefix_.back() + c.advance);
   }
@@ -51,6 +52,16 @@ class LineBreaker {
     layout_.wordBoundaries = boundaries(UBRK_WORD, units);
     if (n == 0) {
       emit(0, 0, false, text_.beginningStyle);
+      return finish();
+    }
+    if (!lineStarts_.empty()) {
+      int start = 0;
+      for (int next : lineStarts_) {
+        if (next <= start || next >= n) continue;
+        emit(start, next, false);
+        start = next;
+      }
+      emit(start, n, false);
       return finish();
     }
     const std::vector<int> opportunities = boundaries(UBRK_LINE, units);
@@ -152,6 +163,7 @@ class LineBreaker {
   const ParagraphText& text_;
   double width_;
   const std::function<LineMetrics(int)>& metrics_;
+  const std::vector<int>& lineStarts_;
   std::vector<double> prefix_;
   ParagraphLayout layout_;
 };
@@ -161,8 +173,9 @@ class LineBreaker {
 bool isHardBreak(char16_t code) { return code == '\n' || code == '\r' || code == 0x2028 || code == 0x2029; }
 
 ParagraphLayout layOutParagraph(const ParagraphText& text, double width,
-                                const std::function<LineMetrics(int style)>& metrics) {
-  return LineBreaker(text, width, metrics).run();
+                                const std::function<LineMetrics(int style)>& metrics,
+                                const std::vector<int>& lineStarts) {
+  return LineBreaker(text, width, metrics, lineStarts).run();
 }
 
 ParaChange changeBetween(const std::vector<ParaChar>& from, const std::vector<ParaChar>& to) {

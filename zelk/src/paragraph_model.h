@@ -61,9 +61,12 @@ struct ParagraphLayout {
 
 // Lines at `width` on the line-break opportunities of the text, a new line
 // after every hard break; a word wider than the block is split between
-// code points. Every code unit lies in exactly one line.
+// code points. Every code unit lies in exactly one line. Given ascending
+// `lineStarts` (after 0, within the text), the lines start there instead:
+// a text shown as a page broke it keeps those lines.
 ParagraphLayout layOutParagraph(const ParagraphText& text, double width,
-                                const std::function<LineMetrics(int style)>& metrics);
+                                const std::function<LineMetrics(int style)>& metrics,
+                                const std::vector<int>& lineStarts = {});
 
 // True for the code units that end a line by themselves.
 bool isHardBreak(char16_t code);

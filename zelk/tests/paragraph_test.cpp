@@ -1470,6 +1470,51 @@ TEST_F(Paragraph, PageLinesJoinIntoOneTextAsTheyRead) {
   }
 }
 
+// Joined at its hyphen, "adipiscing" no longer fits the first line; until
+// the block is edited its lines are those the page draws, so that a click
+// finds the characters where they stand.
+TEST_F(Paragraph, ABlockKeepsThePagesLinesUntilItIsEdited) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  const auto file = temp_ / "hyphenated.pdf";
+  writeTestPdf(file, {TestPage{.content = "BT /F1 12 Tf 72 720 Td (Lorem ipsum dolor sit adip-) Tj 0 -14 Td "
+                                          "(iscing elit) Tj ET",
+                               .resources = kHelveticaResources}});
+  close();
+  texts_ = Json::array();
+  open(file);
+  ASSERT_EQ(texts_.size(), 1u) << texts_;
+  const auto starts = [](const Mirror& mirror) {
+    std::vector<int> found;
+    for (const Json& line : mirror.lines) found.push_back(line["start"]);
+    return found;
+  };
+  Mirror mirror = loaded();
+  ASSERT_EQ(mirror.text(), u"Lorem ipsum dolor sit adipiscing elit");
+  EXPECT_EQ(starts(mirror), (std::vector<int>{0, 26})) << mirror.lines;
+  // The second line starts at the block's left edge.
+  ASSERT_EQ(mirror.lines.size(), 2u);
+  EXPECT_NEAR(mirror.lines[1]["left"].get<double>(), 0, 0.01);
+
+  // Typed after the last word, the letter ends the text; the block then
+  // takes lines of its own, and undone it is the page's again.
+  para("/StartEdit");
+  edit(mirror, {{"name", "INSERT"}, {"start", 37}, {"codes", codesOf(u"X")}});
+  mirror.expectWellFormed();
+  EXPECT_EQ(starts(mirror), (std::vector<int>{0, 22})) << mirror.lines;
+  EXPECT_EQ(loaded().lines, mirror.lines) << "a fresh load gives the edited block's lines";
+  EXPECT_EQ(para("/Undo")["_success"], true);
+  EXPECT_EQ(starts(loaded()), (std::vector<int>{0, 26}));
+  EXPECT_EQ(para("/Redo")["_success"], true);
+  para("/EndEdit");
+  const auto saved = temp_ / "hyphenated-saved.pdf";
+  const Json reply = connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}));
+  ASSERT_EQ(reply["_success"], true) << reply;
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  std::string read = second_reader::popplerText(saved.string(), 1);
+  std::replace(read.begin(), read.end(), '\n', ' ');
+  EXPECT_NE(read.find("adipiscing elitX"), std::string::npos) << read;
+}
+
 TEST_F(Paragraph, ALatexParagraphJoinsAtItsHyphenAndReadsAsJustified) {
   // A LaTeX paragraph, justified, with "taki-" ending a line.
   if (!std::filesystem::exists(kSamples / "minimal-document.pdf")) GTEST_SKIP() << "no sample PDFs";
