@@ -365,7 +365,7 @@ TEST_F(TabModelTest, OpeningAFileThatATabShowsSelectsThatTab) {
       {{file.string()}, {"*doc", "z"}},
       {{(folder.path() / "sub" / ".." / "." / "doc.pdf").string()}, {"*doc", "z"}},
       {{(folder.path() / "link.pdf").string()}, {"*doc", "z"}},
-      {{other, file.string(), other}, {"doc", "*other", "z"}},
+      {{other, file.string(), other}, {"doc", "z", "*other"}},
   };
   for (const Case& c : cases) {
     make(json::array({{{"type", "workspace"}, {"url", file.string()}},
