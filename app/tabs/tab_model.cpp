@@ -1,7 +1,10 @@
 #include "tabs/tab_model.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
+#include "base/src/file_util.h"
 #include "base/src/json_util.h"
 #include "base/src/stack_trace.h"
 #include "history.h"
@@ -194,13 +197,35 @@ void TabModel::openHomeWithIntent(const Intent& intent) {
   }
 }
 
+TabPtr TabModel::tabShowingFile(const std::string& url) const {
+  for (const TabPtr& tab : tabs()) {
+    // A tab that could not open its file shows none: opening the file
+    // again tries anew.
+    auto* workspace = dynamic_cast<Workspace*>(tab.get());
+    if (workspace && !workspace->fileFailedToOpen() && isSameFile(workspace->url(), url)) return tab;
+  }
+  return nullptr;
+}
+
 void TabModel::openWorkspaces(const std::vector<std::string>& given) {
   if (windowIsClosing() || !environment_.workspaces.withURL) return;
+  // A file that a tab already shows is shown there: two tabs on one file
+  // would each save over the other's changes.
   std::vector<std::string> urls;
+  TabPtr shown;
   for (const std::string& url : given) {
-    if (!url.empty()) urls.push_back(url);
+    if (url.empty()) continue;
+    if (TabPtr tab = tabShowingFile(url)) {
+      shown = tab;
+      addRecentDocument(url);
+    } else if (std::none_of(urls.begin(), urls.end(), [&](const std::string& other) { return isSameFile(other, url); })) {
+      urls.push_back(url);
+    }
   }
-  if (urls.empty()) return;
+  if (urls.empty()) {
+    if (shown) select(shown);
+    return;
+  }
   if (urls.size() == 1) {
     createWorkspaceInternal(environment_.workspaces.withURL(urls.front(), json::object()));
     return;

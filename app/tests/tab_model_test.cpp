@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "actions/intents.h"
@@ -11,6 +14,7 @@
 #include "tests/support/fake_theatre_view.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/foundation/virtual_event_loop.h"
 
 namespace folivra {
@@ -343,6 +347,39 @@ TEST_F(TabModelTest, OpeningADocumentReplacesASelectedHomeTabElseInsertsAfterThe
   settle();
   EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c", "d", "e", "*f", "z"}));
   EXPECT_EQ(recents, (std::vector<std::string>{"b", "c", "d", "e", "f"}));
+}
+
+// Two tabs on one file would each save over the other's changes: opening a
+// file that a tab shows, however its path is spelled, selects that tab.
+TEST_F(TabModelTest, OpeningAFileThatATabShowsSelectsThatTab) {
+  testing::ScratchFolder folder;
+  const std::filesystem::path file = folder.path() / "doc.pdf";
+  std::ofstream(file) << "%PDF-1.4";
+  std::filesystem::create_directory(folder.path() / "sub");
+  std::filesystem::create_symlink(file, folder.path() / "link.pdf");
+  const std::string other = (folder.path() / "other.pdf").string();
+  struct Case {
+    std::vector<std::string> opened;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{file.string()}, {"*doc", "z"}},
+      {{(folder.path() / "sub" / ".." / "." / "doc.pdf").string()}, {"*doc", "z"}},
+      {{(folder.path() / "link.pdf").string()}, {"*doc", "z"}},
+      {{other, file.string(), other}, {"doc", "z", "*other"}},
+  };
+  for (const Case& c : cases) {
+    make(json::array({{{"type", "workspace"}, {"url", file.string()}},
+                      {{"type", "workspace"}, {"url", "z"}, {"selected", true}}}));
+    model->openWorkspaces(c.opened);
+    settle();
+    std::vector<std::string> shown;
+    for (std::string name : names()) {
+      const bool selected = name.starts_with("*");
+      name = std::filesystem::path(name.substr(selected ? 1 : 0)).stem().string();
+      shown.push_back((selected ? "*" : "") + name);
+    }
+    EXPECT_EQ(shown, c.expected) << c.opened.front();
+  }
 }
 
 TEST_F(TabModelTest, ANewTabBesideASingleOneAppearsWithoutAnimation) {

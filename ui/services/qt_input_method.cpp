@@ -123,7 +123,7 @@ bool QtTextInputPlatform::handleInputMethodEvent(const QInputMethodEvent& event)
   const int length = int(old.text.size());
   std::u16string commit = toU16(event.commitString());
   std::u16string preedit = toU16(event.preeditString());
-  if (configuration_.inputType != TextInputType::multiline) {
+  if (!takesLineBreaks(configuration_)) {
     commit = withoutLineBreaks(commit);
     preedit = withoutLineBreaks(preedit);
   }
@@ -191,7 +191,7 @@ bool QtTextInputPlatform::handleInputMethodEvent(const QInputMethodEvent& event)
 bool QtTextInputPlatform::handleKeyText(const QKeyEvent& event) {
   if (!hasClient_ || configuration_.readOnly || event.type() != QEvent::KeyPress) return false;
   if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) {
-    if (configuration_.inputType != TextInputType::multiline) {
+    if (!takesLineBreaks(configuration_)) {
       TextInput::performAction(configuration_.inputAction);
       return true;
     }

@@ -40,6 +40,13 @@ struct TextInputConfiguration {
   friend bool operator==(const TextInputConfiguration&, const TextInputConfiguration&) = default;
 };
 
+// Whether the field's text may hold line breaks: only a multi-line field
+// whose action key is the line break. Elsewhere Enter is the action, and
+// line breaks in pasted or committed text become blanks.
+inline bool takesLineBreaks(const TextInputConfiguration& configuration) {
+  return configuration.inputType == TextInputType::multiline && configuration.inputAction == TextInputAction::newline;
+}
+
 // The side of a connection that edits: a text field's state.
 class TextInputClient {
  public:

@@ -361,18 +361,24 @@ TEST_F(EditableTextTest, ThePreeditShowsUnderlinedUntilCommitted) {
   EXPECT_FALSE(underlined(box().displayedSpan()));
 }
 
-TEST_F(EditableTextTest, OneLineFieldsTakeLineBreaksAsBlanks) {
+// A wrapped field whose Enter is an action (an address) takes no line break
+// either, however the text arrives.
+TEST_F(EditableTextTest, FieldsWhoseEnterIsAnActionTakeLineBreaksAsBlanks) {
   struct Case {
     std::optional<int> maxLines;
+    std::optional<TextInputAction> action;
     std::string clipboard;
     std::string expected;
-  } cases[] = {{1, "a\r\nb", "a b c d"}, {std::nullopt, "a\nb", "a\nb\nc\nd"}};
+  } cases[] = {{1, std::nullopt, "a\r\nb", "a b c d"},
+               {std::nullopt, TextInputAction::done, "a\r\nb", "a b c d"},
+               {std::nullopt, std::nullopt, "a\nb", "a\nb\nc\nd"}};
   for (const Case& c : cases) {
     std::vector<std::string> submitted;
     auto field = std::make_shared<TextEditingController>();
-    show({.controller = field, .maxLines = c.maxLines, .onSubmitted = [&](const std::string& text) {
-            submitted.push_back(text);
-          }});
+    show({.controller = field,
+          .maxLines = c.maxLines,
+          .textInputAction = c.action,
+          .onSubmitted = [&](const std::string& text) { submitted.push_back(text); }});
     focus();
     Clipboard::setText(c.clipboard);
     state().pasteText();
@@ -380,7 +386,9 @@ TEST_F(EditableTextTest, OneLineFieldsTakeLineBreaksAsBlanks) {
     commit("\nc\nd");
     EXPECT_EQ(field->text(), c.expected);
     typeKey(Qt::Key_Return, "\r");
-    if (c.maxLines == 1) EXPECT_EQ(submitted, std::vector<std::string>{c.expected});
+    const bool submits = c.maxLines == 1 || c.action;
+    EXPECT_EQ(field->text(), submits ? c.expected : c.expected + "\n");
+    EXPECT_EQ(submitted, submits ? std::vector<std::string>{c.expected} : std::vector<std::string>{});
   }
 }
 

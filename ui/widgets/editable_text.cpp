@@ -319,7 +319,7 @@ Future<void> EditableTextState::pasteText() {
   std::optional<std::string> text = co_await Clipboard::getText();
   if (!mounted() || !text || widget().args.readOnly) co_return;
   std::u16string pasted = utf8ToUtf16(*text);
-  if (widget().args.maxLines == 1) pasted = withoutLineBreaks(pasted);
+  if (!takesLineBreaks(inputConfiguration(widget().args))) pasted = withoutLineBreaks(pasted);
   userUpdateTextEditingValue(insertText(value(), pasted));
 }
 

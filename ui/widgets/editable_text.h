@@ -49,12 +49,14 @@ class EditableText : public StatefulWidget {
     bool autocorrect = true;
     bool selectAllOnFocus = false;
     // By default a new line in multi-line fields and done in one-line ones.
+    // A multi-line field with another action wraps its text but takes no
+    // line break: Enter is the action there too.
     std::optional<TextInputAction> textInputAction;
     Color cursorColor = Colors::black;
     Color selectionColor{0x663069FE};
     // After every change of the text, with the new text.
     std::function<void(const std::string&)> onChanged;
-    // When the input action (Enter in a one-line field) finishes editing;
+    // When the input action (Enter, but where it is a line break) finishes editing;
     // then done, go, search and send give up the focus, next and previous
     // move it on.
     std::function<void(const std::string&)> onSubmitted;

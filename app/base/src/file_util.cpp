@@ -237,6 +237,14 @@ bool holdsWrittenFile(const std::filesystem::path& file) {
   return !error && size > 0;
 }
 
+bool isSameFile(const fs::path& a, const fs::path& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code error;
+  if (fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal()) return true;
+  // A path that names no file is no other path's file.
+  return fs::equivalent(a, b, error) && !error;
+}
+
 std::string bytesToString(std::int64_t count) {
   if (count < 0) return "-";
   // Tenths of the unit, rounded half up as in decimal arithmetic.

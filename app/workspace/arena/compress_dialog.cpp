@@ -50,10 +50,6 @@ std::int64_t fileSizeOf(const std::string& path) {
   return error ? -1 : static_cast<std::int64_t>(size);
 }
 
-bool isSameFile(const std::string& a, const std::string& b) {
-  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
-}
-
 }  // namespace
 
 double CompressDialog::qualityValue(Quality quality) {
