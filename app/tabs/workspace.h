@@ -35,6 +35,9 @@ class Workspace : public TabData {
   // The file could not be opened at all (missing, unreadable, no PDF): the
   // tab is not kept for the next start.
   virtual bool fileFailedToOpen() const { return false; }
+  // Whether the tab shows that its document could not be opened, for
+  // whatever reason.
+  virtual bool failedToOpen() const { return false; }
   // True while the page organizer is shown.
   virtual ui::ValueNotifier<bool>& isEditingPages() = 0;
   virtual SidebarData& sidebar() = 0;

@@ -355,16 +355,12 @@ TEST_F(TabModelTest, OpeningAFileThatATabShowsSelectsThatTab) {
   testing::ScratchFolder folder;
   const std::filesystem::path file = folder.path() / "doc.pdf";
   std::ofstream(file) << "%PDF-1.4";
-  std::filesystem::create_directory(folder.path() / "sub");
-  std::filesystem::create_symlink(file, folder.path() / "link.pdf");
   const std::string other = (folder.path() / "other.pdf").string();
   struct Case {
     std::vector<std::string> opened;
     std::vector<std::string> expected;
   } cases[] = {
       {{file.string()}, {"*doc", "z"}},
-      {{(folder.path() / "sub" / ".." / "." / "doc.pdf").string()}, {"*doc", "z"}},
-      {{(folder.path() / "link.pdf").string()}, {"*doc", "z"}},
       {{other, file.string(), other}, {"doc", "z", "*other"}},
   };
   for (const Case& c : cases) {

@@ -203,6 +203,7 @@ WorkspaceFactory EditorWorkspace::factory(WorkspaceEnvironment environment) {
 
 bool EditorWorkspace::success() const { return editor_->success(); }
 bool EditorWorkspace::fileFailedToOpen() const { return editor_->fileUnusable(); }
+bool EditorWorkspace::failedToOpen() const { return editor_->failed(); }
 bool EditorWorkspace::encrypted() const { return editor_->encrypted(); }
 ui::FocusNode* EditorWorkspace::findFieldFocusNode() { return &searcher_->focusNode(); }
 

@@ -84,6 +84,7 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   std::string url() const override;
   bool hasLoadedSuccessfully() const override { return success(); }
   bool fileFailedToOpen() const override;
+  bool failedToOpen() const override;
   ui::ValueNotifier<bool>& isEditingPages() override { return editingPages_; }
   SidebarData& sidebar() override { return *sidebar_; }
   ui::FocusNode* findFieldFocusNode() override;

@@ -289,19 +289,21 @@ TEST_F(InputMethodTest, QueriesLeaveThePreeditOut) {
   EXPECT_EQ(client.value, (TextEditingValue{u"aZcd", TextSelection::collapsed(2), {}}));
 }
 
-TEST_F(InputMethodTest, OneLineConnectionsTakeLineBreaksAsBlanks) {
+TEST_F(InputMethodTest, ConnectionsWhoseEnterIsAnActionTakeLineBreaksAsBlanks) {
   struct Case {
     TextInputType type;
+    TextInputAction action;
     QString text;
     std::u16string result;
   } cases[] = {
-      {TextInputType::text, "a\nb\r\nc\rd", u"a b c d"},
-      {TextInputType::text, QString::fromUtf16(u"e\u2028f\u2029g"), u"e f g"},
-      {TextInputType::multiline, "a\nb", u"a\nb"},
+      {TextInputType::text, TextInputAction::done, "a\nb\r\nc\rd", u"a b c d"},
+      {TextInputType::text, TextInputAction::done, QString::fromUtf16(u"e\u2028f\u2029g"), u"e f g"},
+      {TextInputType::multiline, TextInputAction::newline, "a\nb", u"a\nb"},
+      {TextInputType::multiline, TextInputAction::done, "a\nb", u"a b"},
   };
   for (const Case& c : cases) {
     client.value = TextEditingValue::fromText(u"");
-    attach({.inputType = c.type});
+    attach({.inputType = c.type, .inputAction = c.action});
     preedit(c.text);
     EXPECT_EQ(client.value.text, c.result);
     commit(c.text);

@@ -133,7 +133,9 @@ std::vector<ParaChar> shownChars(const ParagraphText& text, const ParagraphLayou
     if (spread == 0) continue;
     const int end = endOfSpreadBlanks(text, layout.lines[l]);
     for (int i = layout.lines[l].start; i < end; ++i) {
-      if (shown[i].code == ' ') shown[i].advance += spread;
+      // A page that overlaps its letters squeezes more than blanks hold:
+      // a blank never goes backwards, or the characters after it would.
+      if (shown[i].code == ' ') shown[i].advance = std::max(0.0, shown[i].advance + spread);
     }
   }
   return shown;

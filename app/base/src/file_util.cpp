@@ -239,10 +239,9 @@ bool holdsWrittenFile(const std::filesystem::path& file) {
 
 bool isSameFile(const fs::path& a, const fs::path& b) {
   if (a.empty() || b.empty()) return false;
-  std::error_code error;
-  if (fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal()) return true;
-  // A path that names no file is no other path's file.
-  return fs::equivalent(a, b, error) && !error;
+  std::error_code first, second;
+  const fs::path one = fs::absolute(a, first), other = fs::absolute(b, second);
+  return !first && !second && one == other;
 }
 
 std::string bytesToString(std::int64_t count) {

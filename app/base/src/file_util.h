@@ -52,10 +52,10 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
 // not count. Reads the disk: call it off the main thread.
 bool holdsWrittenFile(const std::filesystem::path& file);
 
-// Whether two paths name one file: the same path once "." and ".." are
-// resolved, else the same device and inode (a link, another spelling of the
-// folder). Reads the disk, one look at each path, only when the paths
-// differ; false for an empty path.
+// Whether two paths spell one file: the same absolute path. Reads no disk,
+// so that it may run on the main thread for every open tab (a file on a
+// silent network share would hold it); a link or ".." spelling another
+// path of the file is another file to it. False for an empty path.
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // "1.5 KB", "2.5 MB" (decimal units, one decimal); "-" for a negative count.
