@@ -207,6 +207,17 @@ TEST_F(CompressToolTest, CompressesOneFileAfterTheOtherThenSavesOverTheSources) 
     EXPECT_EQ(fs::status(sources[i]).permissions(), modes[i]);
   }
   EXPECT_TRUE(page().items().empty());
+
+  // The emptied list has nothing to compress: a tap on the button starts no run.
+  EXPECT_FALSE(button("Compress").args.enabled);
+  press("Compress");
+  EXPECT_EQ(page().phase(), ModulePhase::none);
+  EXPECT_FALSE(dialogShown());
+  addFiles({sources[0]});
+  EXPECT_TRUE(button("Compress").args.enabled);
+  press("Compress");
+  untilTask(3);
+  EXPECT_EQ(taskStarts.size(), 4u);
 }
 
 TEST_F(CompressToolTest, SendsTheChosenQuality) {
@@ -493,6 +504,26 @@ TEST_F(ProtectToolTest, EncryptRewritesOrCopiesEachFileAndLocksBoth) {
   for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(item(i).done && item(i).encrypted) << i;
   EXPECT_TRUE(dialogShown());
   EXPECT_TRUE(shows("Successfully Encrypt 2 Files!"));
+
+  press("Save");
+  settleUntil([this] { return !dialogShown(); });
+  EXPECT_EQ(testing::readTextFile(sources[0]), "rewritten");
+  EXPECT_TRUE(page().items().empty());
+  // No file left: a tap on either button starts no run, also once the
+  // passwords match again.
+  for (bool typed : {false, true}) {
+    if (typed) typePasswords("again");
+    for (const char* label : {"Encrypt", "Remove Password"}) {
+      SCOPED_TRACE(std::string(label) + (typed ? " with passwords" : ""));
+      EXPECT_FALSE(button(label).args.enabled);
+      press(label);
+      EXPECT_EQ(page().phase(), ModulePhase::none);
+      EXPECT_FALSE(dialogShown());
+    }
+  }
+  addFiles({sources[0]});
+  EXPECT_TRUE(button("Encrypt").args.enabled);
+  EXPECT_TRUE(button("Remove Password").args.enabled);
 }
 
 TEST_F(ProtectToolTest, RemovePasswordEmptiesTheFieldsAndWritesEveryFileWithoutOne) {

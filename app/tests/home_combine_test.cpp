@@ -75,7 +75,13 @@ TEST_F(CombineTest, CombinesTheFilesInListOrderAndSavesTheResult) {
   EXPECT_EQ(host.receivedNamed("/SavePanel.Open").back()["allowedFileTypes"], json({"pdf"}));
   EXPECT_TRUE(page().items().empty());
 
+  // The emptied list has nothing to combine: a tap on the button starts no run.
+  EXPECT_FALSE(button("Combine").args.enabled);
+  press("Combine");
+  EXPECT_EQ(page().phase(), ModulePhase::none);
+
   addFiles({"/a.pdf"});
+  EXPECT_TRUE(button("Combine").args.enabled);
   startRun("Combine");
   EXPECT_DOUBLE_EQ(shownProgress(), 0.4) << "a new run starts from the last progress";
   EXPECT_NE(lastStart()["output"], output) << "each run has a file of its own";

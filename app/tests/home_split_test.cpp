@@ -137,6 +137,14 @@ TEST_F(SplitTest, EachPageSplitsIntoOneFilePerPageAndSavesThemIntoAFolder) {
   EXPECT_EQ(page().option(), SplitOption::each) << "the option survives the reset";
   settleUntil([&] { return !fs::exists(output); });
   EXPECT_FALSE(fs::exists(output)) << "the emptied temporary folder goes with the run";
+
+  // No file left to split: a tap on the button starts no run until one is picked.
+  EXPECT_FALSE(button("Split").args.enabled);
+  press("Split");
+  EXPECT_EQ(page().phase(), ModulePhase::none);
+  pick("/three.pdf");
+  EXPECT_TRUE(button("Split").args.enabled);
+  startRun("Split");
 }
 
 // A split that reports success counts only with its parts in place.
