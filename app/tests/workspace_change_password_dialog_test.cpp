@@ -200,5 +200,26 @@ TEST_F(ChangePasswordDialogTest, CancelAfterAFailedSaveTakesTheChangeBack) {
   EXPECT_TRUE(sentNamed("/Document.SetPassword").empty());
 }
 
+// The file's own password typed after a failed save gives the pending
+// change back: the document is unchanged again, there is nothing to write,
+// and the dialog ends.
+TEST_F(ChangePasswordDialogTest, TheFilesOwnPasswordAfterAFailedSaveLeavesNothingToWrite) {
+  open("old");
+  engine.replyLater("/Document.SetPassword", [this](const json& request) {
+    engine.send(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", request["password"] != "old"}});
+    return json::object();
+  });
+  engine.replyLater("/Document.Save", json{{"_success", false}, {"_error", "disk full"}, {"_errorCode", 8}});
+  press("Remove Password");
+  ASSERT_TRUE(dialogShown());
+  enter("old", "old");
+  press("OK");
+  EXPECT_FALSE(dialogShown());
+  EXPECT_EQ(&tab(), workspace) << "nothing to reload from";
+  EXPECT_EQ(sentNamed("/Document.Save").size(), 1u);
+  EXPECT_EQ(sentNamed("/Document.SetPassword").size(), 2u) << "nothing left to give back";
+  EXPECT_FALSE(tab().editor().document().dirty());
+}
+
 }  // namespace
 }  // namespace folivra

@@ -28,7 +28,8 @@ void ChangePasswordDialogState::initState() {
 namespace {
 
 // The engine goes back to the password the file has, so that no later save
-// applies a change that was given up.
+// applies a change that was given up, and to the changed state from before
+// the change, so that a document the user had not changed is clean again.
 void takeBackPasswordChange(EditorWorkspace& workspace) {
   Document& document = workspace.editor().document();
   ui::unawaited(document.setPassword(document.uri().password), "ChangePasswordDialog.takeBack");
@@ -68,6 +69,15 @@ ui::Future<void> ChangePasswordDialogState::submitWithPassword(std::string passw
     setBusy(false);
     ui::unawaited(showAlertDialog<bool>(context(), "change_password_error", "Error", changed.error, {}),
                   "ChangePasswordDialog.error");
+    co_return;
+  }
+  if (changePending_ && !workspace->editor().document().dirty()) {
+    // The password the file has gave back the change a failed save left
+    // pending, and the document is unchanged again: the file already is
+    // what was asked for, and there is nothing to write.
+    changePending_ = false;
+    setBusy(false);
+    dialogCloser(context())({});
     co_return;
   }
   changePending_ = true;
