@@ -57,8 +57,9 @@ void ChangePasswordDialogState::setBusy(bool busy) {
 }
 
 // The tab reloads only from a file that holds the new password: a refused
-// change or a failed save (a new document's first save goes to Save As and
-// does not count) leaves the tab and its changes as they are.
+// change, a failed save or a Save As given up (a document without a file
+// or with a locked one is saved through Save As) leaves the tab and its
+// changes as they are. After a Save As the tab reloads from the copy.
 ui::Future<void> ChangePasswordDialogState::submitWithPassword(std::string password) {
   if (busy()) co_return;
   std::shared_ptr<EditorWorkspace> workspace = widget().workspace;
