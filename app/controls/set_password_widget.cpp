@@ -24,13 +24,15 @@ void SetPasswordWidgetState::didUpdateWidget(const SetPasswordWidget& oldWidget)
 // resets later touches no field that is gone.
 void SetPasswordWidgetState::dispose() { controller().detachReset(this); }
 
+// The verdict is the kept texts' from the start.
 void SetPasswordWidgetState::attach(SetPasswordController& c) {
   c.attachReset(this, [this] { reset(); });
+  checkPasswords();
 }
 
 void SetPasswordWidgetState::checkPasswords() {
   const std::u16string& password = controller().textController->value().text;
-  const std::u16string& confirmation = confirmation_->value().text;
+  const std::u16string& confirmation = controller().confirmationController->value().text;
   const bool matched = password == confirmation && !password.empty();
   if (matched)
     message_ = TextKey::passwordsMatch;
@@ -49,7 +51,7 @@ void SetPasswordWidgetState::onPasswordFieldChanged() {
 
 void SetPasswordWidgetState::reset() {
   controller().textController->clear();
-  confirmation_->clear();
+  controller().confirmationController->clear();
   message_ = TextKey::passwordIsEmpty;
   controller().passwordsMatched = false;
 }
@@ -89,7 +91,7 @@ ui::WidgetRef SetPasswordWidgetState::build(ui::BuildContext& context) {
                              .children = {
                                  row(texts.password(), controller().textController),
                                  ui::SizedBox({.height = 8}),
-                                 row(texts.verifyPassword(), confirmation_),
+                                 row(texts.verifyPassword(), controller().confirmationController),
                                  ui::SizedBox({.height = 8}),
                                  ui::Text("( " + std::string(texts.text(message_)) + " )", {.style = {.color = verdict}}),
                              },

@@ -25,6 +25,10 @@ class SetPasswordController {
   std::function<void()> onChanged;
   // The first field's: its text is the new password.
   const std::shared_ptr<ui::TextEditingController> textController = std::make_shared<ui::TextEditingController>();
+  // The second field's. Both are the owner's, so that a pair that gives way
+  // to something else for a while shows what was typed when it is back.
+  const std::shared_ptr<ui::TextEditingController> confirmationController =
+      std::make_shared<ui::TextEditingController>();
   // Both fields hold the same text, and it is not empty.
   bool passwordsMatched = false;
 
@@ -71,7 +75,7 @@ class SetPasswordWidget : public ui::StatefulWidget {
 
 class SetPasswordWidgetState : public ui::State<SetPasswordWidget> {
  public:
-  const ui::TextEditingController& confirmation() const { return *confirmation_; }
+  const ui::TextEditingController& confirmation() const { return *controller().confirmationController; }
   TextKey message() const { return message_; }
 
   // Sets the verdict from the two texts, compared exactly.
@@ -90,7 +94,6 @@ class SetPasswordWidgetState : public ui::State<SetPasswordWidget> {
   SetPasswordController& controller() const { return *widget().args.controller; }
   void attach(SetPasswordController& controller);
 
-  std::shared_ptr<ui::TextEditingController> confirmation_ = std::make_shared<ui::TextEditingController>();
   TextKey message_ = TextKey::passwordIsEmpty;
 };
 

@@ -212,5 +212,39 @@ TEST_F(EditorServicesEndToEndTest, ANewDocumentsSaveAsksForAPlaceAndAMissingPane
   EXPECT_TRUE(editor.document().dirty());
 }
 
+// A save that turns into the window's Save As answers what it did: true
+// once the document is written where the panel said, false when the panel
+// was cancelled. The Save As is that of the saved document's tab, also when
+// another tab is selected (closing other tabs saves each in turn).
+TEST_F(EditorServicesEndToEndTest, ANewDocumentsSaveAnswersWhetherItsSaveAsWroteIt) {
+  start(kOneDocument);
+  window->openNewDocument(json::array());
+  settle();
+  Editor& editor = openChangedDocument();
+  auto* tabs = dynamic_cast<TabModel*>(window->tabModel());
+  ASSERT_NE(tabs, nullptr);
+  tabs->select(tabs->tabs().at(0));
+  settle();
+  ASSERT_EQ(window->workspace()->url(), "/docs/report.pdf");
+  engine.replyLater("/Document.Save");
+
+  host.reply("/SavePanel.Open", json::object());
+  ui::Future<bool> cancelled = editor.save();
+  settle();
+  ASSERT_TRUE(cancelled.isCompleted());
+  EXPECT_FALSE(cancelled.value());
+  ASSERT_EQ(host.receivedNamed("/SavePanel.Open").size(), 1u);
+  EXPECT_FALSE(host.receivedNamed("/SavePanel.Open")[0].contains("nameField")) << "not report.pdf's Save As";
+  EXPECT_TRUE(engine.receivedNamed("/Document.Save").empty());
+
+  host.reply("/SavePanel.Open", json{{"items", {"/out/new.pdf"}}});
+  ui::Future<bool> written = editor.save();
+  settle();
+  ASSERT_TRUE(written.isCompleted());
+  EXPECT_TRUE(written.value());
+  ASSERT_EQ(engine.receivedNamed("/Document.Save").size(), 1u);
+  EXPECT_EQ(engine.receivedNamed("/Document.Save")[0]["url"], "/out/new.pdf");
+}
+
 }  // namespace
 }  // namespace folivra

@@ -172,6 +172,52 @@ TEST_F(DocumentTest, LockedFileOffersSaveAsInstead) {
   EXPECT_TRUE(engine.receivedNamed("/Document.Save").empty());
 }
 
+// Without a writable file the save is a Save As: it waits for it and
+// answers whether it wrote the document.
+TEST_F(DocumentTest, SaveWithoutAWritableFileAnswersWhatTheSaveAsDid) {
+  struct Case {
+    const char* what;
+    bool newDocument;
+    bool written;
+  };
+  for (const Case& c : {Case{"new, written", true, true}, Case{"new, given up", true, false},
+                        Case{"locked, written", false, true}, Case{"locked, given up", false, false}}) {
+    SCOPED_TRACE(c.what);
+    if (c.newDocument) {
+      editor = makeEditor(DocumentInitialParams::fromNewDocumentInput(json::array()));
+      ui::unawaited(editor->load());
+      loop.runUntilIdle();
+      deliver(dimensions({1}, true));
+    } else {
+      host.reply("/File.IsWritableFile", json{{"writable", false}});
+      loadedEditor();
+      ASSERT_TRUE(document().locked());
+      document().setDirty(true);
+      alerts->answer = true;
+    }
+    ui::Completer<bool> saveAs;
+    workspace->saveAsRun = [&](Editor& asked) {
+      EXPECT_EQ(&asked, editor.get());
+      return saveAs.future();
+    };
+    ui::Future<bool> saved = document().save();
+    loop.runUntilIdle();
+    EXPECT_FALSE(saved.isCompleted()) << "until the Save As ends";
+    saveAs.complete(c.written);
+    loop.runUntilIdle();
+    ASSERT_TRUE(saved.isCompleted());
+    EXPECT_EQ(saved.value(), c.written);
+  }
+  workspace->saveAsRun = nullptr;
+  // Cancel in the locked file's prompt asks for no place.
+  const int asked = workspace->saveAsRequests;
+  alerts->answer = false;
+  ui::Future<bool> cancelled = document().save();
+  loop.runUntilIdle();
+  EXPECT_FALSE(cancelled.value());
+  EXPECT_EQ(workspace->saveAsRequests, asked);
+}
+
 // Only the host's word makes a file locked; a host that cannot tell (the
 // service missing or failing) leaves it writable.
 TEST_F(DocumentTest, OnlyAnAnswerOfNotWritableLocksTheFile) {

@@ -210,6 +210,18 @@ TEST_F(EditorTest, PasswordRequestsAreCountedAndAnswered) {
   EXPECT_EQ(editor.document().initialParams().uri()->password, "open sesame");
 }
 
+// A password handed in with the file (a reloaded tab's) opens it without
+// the engine asking: the document is protected all the same.
+TEST_F(EditorTest, APasswordHandedInWithTheFileCountsAsEncrypted) {
+  for (const std::string password : {"", "secret"}) {
+    Editor& editor = openEditor("/docs/report.pdf", password);
+    deliver(dimensions({1}));
+    ASSERT_TRUE(editor.success());
+    EXPECT_EQ(editor.passwordRequestCount(), 0);
+    EXPECT_EQ(editor.encrypted(), !password.empty()) << password;
+  }
+}
+
 TEST_F(EditorTest, BrightnessIsSentOnlyWhenItChanged) {
   Editor& editor = loadedEditor();
   ui::unawaited(editor.syncBrightness());

@@ -9,6 +9,7 @@
 #include "pdf/src/page.h"
 #include "pdf/src/viewport.h"
 #include "pdf/src/viewport_geometry.h"
+#include "second_reader.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "test_paths.h"
@@ -116,6 +117,55 @@ TEST_F(RealEngineTest, ReopenedInTwoUpWithFitWidthTheRowFillsTheView) {
   EXPECT_EQ(viewport->position(), ui::Offset{});
 
   ui::Future<void> closing = editor->close();
+  ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+}
+
+// A password change on a locked file is written to the copy its Save As
+// chose: the save answers true, and readers other than the engine open the
+// copy with the new password only, the locked file left as it was. A change
+// given back leaves an unchanged document unchanged, and the next edit still
+// shows.
+TEST_F(RealEngineTest, APasswordChangeOnALockedFileIsWrittenToTheSaveAsCopyOrGivenBack) {
+  ASSERT_EQ(second_reader::missingTools(), "");
+  startEngineOnce();
+  EngineRelay relay(messengers, host);
+  testing::ScratchFolder folder;
+  const std::filesystem::path locked = folder.path() / "locked.pdf";
+  const std::filesystem::path copy = folder.path() / "copy.pdf";
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-4-pages.pdf", locked);
+  const std::string original = testing::readTextFile(locked);
+  host.reply("/File.IsWritableFile", json{{"writable", false}});
+  Editor& editor = openEditor(locked.string());
+  Document& document = editor.document();
+  ASSERT_TRUE(runUntil([&] { return editor.loaded() && document.locked(); }));
+
+  const auto setPassword = [&](const std::string& password) {
+    ui::Future<SetPasswordResult> set = document.setPassword(password);
+    EXPECT_TRUE(runUntil([&] { return set.isCompleted(); }));
+    EXPECT_TRUE(set.value());
+  };
+  setPassword("secret");
+  EXPECT_TRUE(document.dirty());
+  setPassword("");
+  EXPECT_FALSE(document.dirty()) << "given back";
+  document.setMetaEntries({{"Title", "Edited"}});
+  EXPECT_TRUE(runUntil([&] { return document.dirty(); })) << "an edit after it";
+
+  setPassword("secret");
+  alerts->answer = true;
+  workspace->saveAsRun = [&](Editor& asked) { return asked.save(copy.string()); };
+  ui::Future<bool> saved = editor.save();
+  ASSERT_TRUE(runUntil([&] { return saved.isCompleted(); }));
+  EXPECT_TRUE(saved.value());
+  EXPECT_EQ(document.uri(), (URI{copy.string(), "secret"}));
+  EXPECT_FALSE(document.dirty());
+  EXPECT_EQ(second_reader::popplerPageCount(copy.string(), "secret"), 4);
+  EXPECT_EQ(second_reader::popplerPageCount(copy.string()), -1);
+  EXPECT_EQ(second_reader::qpdfProblems(copy.string(), "secret"), "");
+  EXPECT_EQ(second_reader::popplerInfoEntry(copy.string(), "Title", "secret"), "Edited");
+  EXPECT_EQ(testing::readTextFile(locked), original);
+
+  ui::Future<void> closing = editor.close();
   ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
 }
 

@@ -9,6 +9,7 @@
 #include "pdf/src/editor.h"
 #include "tests/support/document_dialog_fixture.h"
 #include "ui/material/progress_indicator.h"
+#include "ui/widgets/editable_text.h"
 #include "workspace/arena/change_password_dialog.h"
 
 namespace folivra {
@@ -28,6 +29,11 @@ class ChangePasswordDialogTest : public testing::DocumentDialogFixture {
   void enter(const std::string& password, const std::string& confirmation) {
     typeInto(0, password);
     typeInto(1, confirmation);
+  }
+  // What the n-th text field shows.
+  std::string fieldText(std::size_t field) const {
+    ui::Element* element = tester->elements(ui::find::byType<ui::EditableText>()).at(field);
+    return dynamic_cast<const ui::EditableText&>(element->widget()).args.controller->text();
   }
   // The engine takes the password and marks the document changed first, as
   // the real one does.
@@ -169,6 +175,45 @@ TEST_F(ChangePasswordDialogTest, ARefusedChangeOrAFailedSaveKeepTheTabAndTheDial
   }
 }
 
+// A locked file is saved through Save As: the dialog waits for it. Given
+// up, the dialog is back with what was typed; once the copy is written, the
+// dialog ends and the tab shows the copy, which opens with the new password.
+TEST_F(ChangePasswordDialogTest, OnALockedFileTheSaveAsEndsTheDialogOrGivesItBack) {
+  host.reply("/File.IsWritableFile", json{{"writable", false}});
+  open();
+  ASSERT_TRUE(tab().editor().document().locked());
+  alerts->answer = true;
+  engineTakesPasswords();
+  ui::Completer<bool> givenUp;
+  testing::EditorFixture::workspace->saveAsRun = [&](Editor&) { return givenUp.future(); };
+  enter("secret", "secret");
+  press("OK");
+  EXPECT_TRUE(shows("Encrypting...")) << "busy while the Save As runs";
+  givenUp.complete(false);
+  settle();
+  EXPECT_TRUE(dialogShown());
+  EXPECT_TRUE(shows("Set Password")) << "idle again";
+  EXPECT_EQ(fieldText(0), "secret");
+  EXPECT_EQ(fieldText(1), "secret");
+  EXPECT_TRUE(shows("( passwords match )"));
+  EXPECT_TRUE(enabled("OK"));
+  EXPECT_EQ(&tab(), workspace);
+
+  // The engine, as the real one, moves the document to the copy with the new password.
+  engine.replyLater("/Document.Save", [this](const json& request) {
+    engine.send(json{{"_name", "/Document.OnURIChanged"}, {"url", request["url"]}, {"password", "secret"}});
+    engine.send(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", false}});
+    return json::object();
+  });
+  testing::EditorFixture::workspace->saveAsRun = [](Editor& editor) { return editor.save("/docs/copy.pdf"); };
+  press("OK");
+  EXPECT_FALSE(dialogShown());
+  EXPECT_NE(&tab(), workspace);
+  EXPECT_EQ(tab().editor().document().uri(), (URI{"/docs/copy.pdf", "secret"}));
+  EXPECT_TRUE(tab().encrypted()) << "its dialog offers to change or remove the password";
+  EXPECT_EQ(sentNamed("/Document.Save").size(), 1u);
+}
+
 // Cancel after a failed save gives the change up: the engine is sent the
 // password the file has, so that the next ordinary save keeps it.
 TEST_F(ChangePasswordDialogTest, CancelAfterAFailedSaveTakesTheChangeBack) {
@@ -198,6 +243,27 @@ TEST_F(ChangePasswordDialogTest, CancelAfterAFailedSaveTakesTheChangeBack) {
   open();
   press("CANCEL");
   EXPECT_TRUE(sentNamed("/Document.SetPassword").empty());
+}
+
+// The file's own password typed after a failed save gives the pending
+// change back: the document is unchanged again, there is nothing to write,
+// and the dialog ends.
+TEST_F(ChangePasswordDialogTest, TheFilesOwnPasswordAfterAFailedSaveLeavesNothingToWrite) {
+  open("old");
+  engine.replyLater("/Document.SetPassword", [this](const json& request) {
+    engine.send(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", request["password"] != "old"}});
+    return json::object();
+  });
+  engine.replyLater("/Document.Save", json{{"_success", false}, {"_error", "disk full"}, {"_errorCode", 8}});
+  press("Remove Password");
+  ASSERT_TRUE(dialogShown());
+  enter("old", "old");
+  press("OK");
+  EXPECT_FALSE(dialogShown());
+  EXPECT_EQ(&tab(), workspace) << "nothing to reload from";
+  EXPECT_EQ(sentNamed("/Document.Save").size(), 1u);
+  EXPECT_EQ(sentNamed("/Document.SetPassword").size(), 2u) << "nothing left to give back";
+  EXPECT_FALSE(tab().editor().document().dirty());
 }
 
 }  // namespace

@@ -270,6 +270,25 @@ TEST_F(WorkspaceTabTest, AFailedSaveKeepsTheTabAndItsConnection) {
   EXPECT_EQ(engine.receivedNamed("/Close").size(), 1u);
 }
 
+// Saving a document that has no file yet is its Save As: the tab closes
+// once that wrote the document and stays with its changes when it did not.
+TEST_F(WorkspaceTabTest, ANewDocumentClosedWithSaveClosesOnceItsSaveAsWroteIt) {
+  engine.replyLater("/Document.Save");
+  for (bool written : {false, true}) {
+    SCOPED_TRACE(written ? "written" : "given up");
+    auto tab = std::make_shared<EditorWorkspace>(DocumentInitialParams::fromNewDocumentInput(json::array()),
+                                                 json::object(), environment);
+    load(*tab);
+    tab->editor().document().setDirty(true);
+    workspace->saveAsRun = [written](Editor& editor) {
+      return written ? editor.save("/docs/new.pdf") : ui::Future<bool>::fromValue(false);
+    };
+    EXPECT_EQ(letClose(*tab, TabCloseDisposition::save), written);
+    EXPECT_EQ(engine.receivedNamed("/Close").size(), written ? 1u : 0u);
+  }
+  EXPECT_EQ(engine.receivedNamed("/Document.Save").at(0)["url"], "/docs/new.pdf");
+}
+
 TEST_F(WorkspaceTabTest, ClosingBeforeTheDocumentOpenedLetsTheConnectionGoWithoutWritingTheViewport) {
   auto asking = make("/docs/locked.pdf");
   load(*asking, false);

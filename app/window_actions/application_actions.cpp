@@ -20,6 +20,7 @@
 #include "window_actions/close_all_windows.h"
 #include "workspace/arena/find/searcher.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
+#include "workspace/save_as.h"
 #include "workspace/workspace.h"
 
 namespace folivra {
@@ -115,26 +116,6 @@ std::shared_ptr<EditorWorkspace> selectedEditorWorkspace() {
 ui::Future<void> saveDocument(std::shared_ptr<EditorWorkspace> workspace, std::optional<std::string> url) {
   if (!workspace) co_return;
   co_await workspace->editor().save(std::move(url));
-}
-
-ui::Future<void> saveDocumentAs(std::shared_ptr<EditorWorkspace> workspace) {
-  ApplicationWindow* current = window();
-  if (!workspace || !current) co_return;
-  const std::string name = workspace->editor().document().fileName();
-  std::optional<std::string> proposedName;
-  if (!name.empty()) proposedName = name;
-  std::vector<std::string> fileTypes{"pdf"};
-  std::optional<std::string> path;
-  bool panelFailed = false;
-  try {
-    path = co_await current->showSavePanel(std::move(fileTypes), std::nullopt, proposedName);
-  } catch (const std::exception& error) {
-    Logger::warn(std::string("[save as] ") + error.what());
-    panelFailed = true;
-  }
-  // Without a panel there is nowhere to save to: say so rather than nothing.
-  if (panelFailed) co_await workspace->editor().document().reportSaveFailure();
-  if (path) co_await saveDocument(std::move(workspace), std::move(path));
 }
 
 const std::vector<std::string> kImageTypes = {"jpg", "jpeg", "png", "bmp", "gif", "tiff"};

@@ -3,16 +3,17 @@
 #include <memory>
 #include <utility>
 
-#include "actions/intents.h"
 #include "controls/buttons.h"
 #include "controls/dialog.h"
 #include "pdf/src/editor.h"
+#include "tabs/tab_model.h"
 #include "trace/telemetry.h"
 #include "trace/tracer.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/box_widgets.h"
 #include "window.h"
 #include "workspace/arena/add_signature_hook.h"
+#include "workspace/save_as.h"
 #include "workspace/workspace.h"
 
 namespace folivra {
@@ -27,6 +28,18 @@ ApplicationWindow* window() { return ApplicationWindow::instanceOrNull(); }
 EditorWorkspace* selectedEditorWorkspace() {
   ApplicationWindow* current = window();
   return current ? dynamic_cast<EditorWorkspace*>(current->workspace()) : nullptr;
+}
+
+// The window's document tab on `editor`, held while a command on it waits.
+std::shared_ptr<EditorWorkspace> editorWorkspaceOf(const Editor& editor) {
+  ApplicationWindow* current = window();
+  auto* tabs = current ? dynamic_cast<TabModel*>(current->tabModel()) : nullptr;
+  if (!tabs) return nullptr;
+  for (const TabPtr& tab : tabs->tabs()) {
+    auto workspace = std::dynamic_pointer_cast<EditorWorkspace>(tab);
+    if (workspace && &workspace->editor() == &editor) return workspace;
+  }
+  return nullptr;
 }
 
 class WindowWorkspaceHooks : public WorkspaceHooks {
@@ -48,12 +61,12 @@ class WindowWorkspaceHooks : public WorkspaceHooks {
     return ui::Future<void>::fromValue();
   }
 
-  // The Save As command of the window, as if chosen from its menu.
-  void saveAs(Editor&) override {
-    ApplicationWindow* current = window();
-    if (current && current->commands()) {
-      current->commands()->dispatch(std::make_shared<DocumentSaveAsIntent>(), current->rootContext());
-    }
+  // The window's Save As, on the tab of `editor`: that tab need not be
+  // the selected one (closing other tabs saves each in turn).
+  ui::Future<bool> saveAs(Editor& editor) override {
+    std::shared_ptr<EditorWorkspace> tab = editorWorkspaceOf(editor);
+    if (!tab) return ui::Future<bool>::fromValue(false);
+    return saveDocumentAs(std::move(tab));
   }
 };
 

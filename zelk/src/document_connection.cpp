@@ -397,6 +397,7 @@ void DocumentConnection::setDirty(bool dirty) {
     changedSinceOpen_ = true;
     searchCopy_.reset();
     settleSearchCopy();
+    if (dirtyBeforePasswordChange_) dirtyBeforePasswordChange_ = true;
   }
   if (dirty == dirty_) return;
   dirty_ = dirty;

@@ -306,6 +306,11 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // applied one: the file keeps its own encryption.
   std::optional<std::string> newPassword_;
   bool passwordApplied_ = false;
+  // The dirty flag from before a password change that no save has written
+  // yet, raised by every edit since: giving the change back (the password
+  // the file has) returns the flag to it, so that a document the user had
+  // not changed is not taken for changed.
+  std::optional<bool> dirtyBeforePasswordChange_;
   // Once written in full, the document no longer matches the bytes it was
   // opened from, so later saves cannot append to them.
   bool rewritten_ = false;

@@ -88,6 +88,7 @@ void DocumentConnection::save(const Message& message) {
   }
   if (!outcome.ok()) return fail(message, outcome.code, outcome.error);
   if (!outcome.incremental) rewritten_ = true;
+  dirtyBeforePasswordChange_.reset();
 
   const bool moved = url_.empty() || pathFromUrl(url_) != request.target;
   const bool newPassword = newPassword_ && *newPassword_ != password_;
@@ -126,11 +127,20 @@ void DocumentConnection::setPassword(const Message& message) {
   const auto password = textField(message.body, "password");
   if (!password) return fail(message, kMalformed, "\"password\" must be a text");
   if (password->size() > kMaxPasswordBytes) return fail(message, kMalformed, "the password is too long");
-  if (*password == password_ && !passwordApplied_) {
+  const bool givenBack = *password == password_;
+  if (givenBack && !passwordApplied_) {
     newPassword_.reset();
   } else {
     newPassword_ = *password;
   }
+  // A change given back leaves the document as changed as it was before.
+  if (givenBack && dirtyBeforePasswordChange_) {
+    const bool dirtyBefore = *dirtyBeforePasswordChange_;
+    dirtyBeforePasswordChange_.reset();
+    if (!dirtyBefore) setDirty(false);
+    return reply(message);
+  }
+  if (!givenBack && !dirtyBeforePasswordChange_) dirtyBeforePasswordChange_ = dirty_;
   // Also when already dirty: the application saves only after it heard so.
   dirty_ = true;
   emit(event("/Document.OnDirtyChanged", {{"dirty", true}}));

@@ -4,7 +4,9 @@
 #include <mupdf/pdf.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <vector>
 
 #include "engine_harness.h"
 #include "second_reader.h"
@@ -108,6 +110,50 @@ TEST_F(DocumentSave, TheFilesOwnPasswordTakesAPendingChangeBack) {
   EXPECT_EQ(fileBytes(file).compare(0, before.size(), before), 0);
   EXPECT_EQ(readFile(file, "openpassword").method, original.method);
   EXPECT_EQ(readFile(file, "").text, "no access");
+}
+
+// A change given back leaves the dirty flag as it was before the change,
+// edits made meanwhile included, so that an unchanged document does not
+// ask to be saved; the edits after it are announced as ever.
+TEST_F(DocumentSave, AChangeGivenBackLeavesTheDocumentAsChangedAsItWas) {
+  const auto file = openCopy("pdflatex-4-pages.pdf");
+  if (file.empty()) GTEST_SKIP() << "no sample PDFs";
+  const auto setPassword = [&](const char* password) {
+    return [this, password] {
+      EXPECT_EQ(post(first_, {{"_name", "/Document.SetPassword"}, {"password", password}})["_success"], true);
+    };
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<bool> announced;
+  };
+  const Step steps[] = {
+      {"a change", setPassword("secret"), {true}},
+      {"given back", setPassword(""), {false}},
+      {"an edit after it", [&] { EXPECT_EQ(addNote()["_success"], true); }, {true}},
+      {"a change of a changed document", setPassword("secret"), {true}},
+      {"given back", setPassword(""), {}},
+      {"saved", [&] { EXPECT_EQ(save(file)["_success"], true); }, {false}},
+      {"a change", setPassword("secret"), {true}},
+      {"an edit meanwhile", [&] { EXPECT_EQ(addNote()["_success"], true); }, {}},
+      {"given back", setPassword(""), {}},
+      {"saved", [&] { EXPECT_EQ(save(file)["_success"], true); }, {false}},
+      // The application saves right after setting a password: the file's own
+      // one with nothing to give back must not leave that save skipped.
+      {"the file's own password", setPassword(""), {true}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const size_t from = first_.messages().size();
+    step.act();
+    std::vector<bool> announced;
+    for (size_t i = from; i < first_.messages().size(); ++i) {
+      const Json& message = first_.messages()[i];
+      if (message.value("_name", "") == "/Document.OnDirtyChanged") announced.push_back(message.value("dirty", false));
+    }
+    EXPECT_EQ(announced, step.announced);
+  }
 }
 
 TEST_F(DocumentSave, PasswordsAreSetChangedAndRemovedAndReadersOfTheFileAgree) {

@@ -196,15 +196,13 @@ ui::Future<bool> Document::save(std::optional<std::string> url) {
   if (alive.expired()) co_return false;
   if (!dirty() && !url) co_return false;
   std::string target = trimmed(url.value_or(uri().url));
-  if (target.empty()) {
-    editor_.services().workspace->saveAs(editor_);
-    co_return false;
-  }
+  // Without a writable place the save is a Save As: the caller learns
+  // whether that wrote the document, since a written copy is a saved one.
+  if (target.empty()) co_return co_await editor_.services().workspace->saveAs(editor_);
   if (locked() && !url) {
     std::optional<bool> answer = co_await editor_.services().alerts->show(lockedAlert(uri().url));
-    if (alive.expired()) co_return false;
-    if (answer == true) editor_.services().workspace->saveAs(editor_);
-    co_return false;
+    if (alive.expired() || answer != true) co_return false;
+    co_return co_await editor_.services().workspace->saveAs(editor_);
   }
   bool ready = co_await runSaveHooks();
   if (alive.expired()) co_return false;

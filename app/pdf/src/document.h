@@ -95,7 +95,9 @@ class Document {
   void handleMessage(const NativeMessagePtr& message);
 
   // Saves to `url`, or over the current file when none is given (only when
-  // changed). True when the engine saved.
+  // changed). A document without a file, or with a locked one once the user
+  // agrees, is saved through Save As instead, awaited. True when the engine
+  // saved.
   ui::Future<bool> save(std::optional<std::string> url = std::nullopt);
   // The alert that the document could not be saved, when the window has a
   // screen to show it on; also for a save that could not even start.

@@ -149,6 +149,8 @@ void Editor::onPasswordRequest() {
   loadPhase_.notifyListeners();
 }
 
+bool Editor::encrypted() const { return encrypted_ || !document_->uri().password.empty(); }
+
 void Editor::submitPassword(const std::string& password) {
   const std::optional<URI>& initial = document_->initialParams().uri();
   if (!initial) throw std::logic_error("a new document has no password to submit");

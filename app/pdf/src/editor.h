@@ -100,7 +100,9 @@ class Editor : public Logging {
   // understood leaves a file that is still the user's document.
   bool fileUnusable() const;
   bool gettingPassword() const { return loading() && passwordRequestCount_ > 0; }
-  bool encrypted() const { return encrypted_; }
+  // The engine asked for a password, or the document's file opens with one
+  // (handed in with the file, the engine then opens it without asking).
+  bool encrypted() const;
   int passwordRequestCount() const { return passwordRequestCount_; }
   // The brightness last given to the engine.
   bool isDark() const { return isDark_; }

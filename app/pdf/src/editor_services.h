@@ -29,8 +29,10 @@ class WorkspaceHooks {
   virtual bool isSelectedTabEditor(const Editor&) const { return false; }
   // Prints the selected tab's document.
   virtual void print(Editor&) {}
-  // Asks for a place to save the document to (the Save As command).
-  virtual void saveAs(Editor&) {}
+  // Asks for a place and saves the document there (the Save As command);
+  // completes once that is over: true when the document was written, false
+  // when the place was not given or the write failed.
+  virtual ui::Future<bool> saveAs(Editor&) { return ui::Future<bool>::fromValue(false); }
   // Lets the user add a signature sample for `editor` (the add-signature
   // dialog over its tab); completes once that is over, at once when there
   // is nothing to show it on.

@@ -20,13 +20,18 @@ namespace folivra::testing {
 struct RecordingWorkspace : WorkspaceHooks {
   bool isSelectedTabEditor(const Editor& editor) const override { return &editor == selected; }
   void print(Editor&) override { ++prints; }
-  void saveAs(Editor&) override { ++saveAsRequests; }
+  ui::Future<bool> saveAs(Editor& editor) override {
+    ++saveAsRequests;
+    return saveAsRun ? saveAsRun(editor) : ui::Future<bool>::fromValue(false);
+  }
   ui::Future<void> addSignatureSample(Editor& editor) override {
     return addSignature ? addSignature(editor) : ui::Future<void>::fromValue();
   }
   const Editor* selected = nullptr;
   // Stands for the add-signature dialog.
   std::function<ui::Future<void>(Editor&)> addSignature;
+  // Stands for the Save As; without it the user gives the Save As up.
+  std::function<ui::Future<bool>(Editor&)> saveAsRun;
   int prints = 0;
   int saveAsRequests = 0;
 };

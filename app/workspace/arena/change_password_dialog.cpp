@@ -28,7 +28,8 @@ void ChangePasswordDialogState::initState() {
 namespace {
 
 // The engine goes back to the password the file has, so that no later save
-// applies a change that was given up.
+// applies a change that was given up, and to the changed state from before
+// the change, so that a document the user had not changed is clean again.
 void takeBackPasswordChange(EditorWorkspace& workspace) {
   Document& document = workspace.editor().document();
   ui::unawaited(document.setPassword(document.uri().password), "ChangePasswordDialog.takeBack");
@@ -56,8 +57,9 @@ void ChangePasswordDialogState::setBusy(bool busy) {
 }
 
 // The tab reloads only from a file that holds the new password: a refused
-// change or a failed save (a new document's first save goes to Save As and
-// does not count) leaves the tab and its changes as they are.
+// change, a failed save or a Save As given up (a document without a file
+// or with a locked one is saved through Save As) leaves the tab and its
+// changes as they are. After a Save As the tab reloads from the copy.
 ui::Future<void> ChangePasswordDialogState::submitWithPassword(std::string password) {
   if (busy()) co_return;
   std::shared_ptr<EditorWorkspace> workspace = widget().workspace;
@@ -68,6 +70,15 @@ ui::Future<void> ChangePasswordDialogState::submitWithPassword(std::string passw
     setBusy(false);
     ui::unawaited(showAlertDialog<bool>(context(), "change_password_error", "Error", changed.error, {}),
                   "ChangePasswordDialog.error");
+    co_return;
+  }
+  if (changePending_ && !workspace->editor().document().dirty()) {
+    // The password the file has gave back the change a failed save left
+    // pending, and the document is unchanged again: the file already is
+    // what was asked for, and there is nothing to write.
+    changePending_ = false;
+    setBusy(false);
+    dialogCloser(context())({});
     co_return;
   }
   changePending_ = true;

@@ -12,9 +12,11 @@ namespace folivra {
 class EditorWorkspace;
 
 // Sets, changes or removes the password of an open document: the engine
-// takes the new password, the document is saved, and the tab reloads from
-// the file. A refused change or a failed save keeps the dialog open and the
-// tab with its changes. Only Cancel closes it, and only while idle.
+// takes the new password, the document is saved (through Save As when it
+// has no writable file), and the tab reloads from the file written. A
+// refused change, a failed save or a Save As given up keeps the dialog open
+// with what was typed, and the tab with its changes. Only Cancel closes it,
+// and only while idle; a change no save wrote is then given back.
 class ChangePasswordDialog : public ui::StatefulWidget {
  public:
   static constexpr double kWidth = 460;
