@@ -6,10 +6,12 @@
 #include "pdf/src/channel.h"
 #include "pdf/src/document.h"
 #include "pdf/src/dummy_text_box.h"
+#include "pdf/src/outline.h"
 #include "pdf/src/page.h"
 #include "pdf/src/viewport.h"
 #include "pdf/src/viewport_geometry.h"
 #include "second_reader.h"
+#include "tests/support/fake_outline_node.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "test_paths.h"
@@ -167,6 +169,61 @@ TEST_F(RealEngineTest, APasswordChangeOnALockedFileIsWrittenToTheSaveAsCopyOrGiv
 
   ui::Future<void> closing = editor.close();
   ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+}
+
+// An outline edit reaches the engine only with the next save, so the
+// engine's "clean" does not cover it: neither a password change given back
+// after its save did not happen (the Save As given up, the locked file's
+// prompt cancelled) nor a new page layout may leave the document unchanged,
+// or closing the tab would drop the edit without asking.
+TEST_F(RealEngineTest, AnOutlineEditStaysUnsavedWhateverTheEngineSaysOfItsOwnChanges) {
+  startEngineOnce();
+  EngineRelay relay(messengers, host);
+  useRealViewport();
+  enum class Then { saveAsGivenUp, lockedPromptCancelled, twoUpLayout };
+  for (Then then : {Then::saveAsGivenUp, Then::lockedPromptCancelled, Then::twoUpLayout}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    testing::ScratchFolder folder;
+    const std::filesystem::path locked = folder.path() / "locked.pdf";
+    std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-outline.pdf", locked);
+    host.reply("/File.IsWritableFile", json{{"writable", false}});
+    Editor& editor = openEditor(locked.string());
+    Document& document = editor.document();
+    ASSERT_TRUE(runUntil([&] { return editor.loaded() && document.locked(); }));
+    OutlineManager& outline = *editor.outlineManager();
+    ui::unawaited(outline.ensureLoaded());
+    ASSERT_TRUE(runUntil([&] { return outline.isLoaded(); }));
+    auto root = testing::FakeOutlineNode::tree(outline, outline.root());
+    root->children.at(0)->data.title = "Renamed";
+    outline.onOutlineViewDirty(root);
+    ASSERT_TRUE(document.dirty());
+
+    if (then == Then::twoUpLayout) {
+      ASSERT_NE(viewport, nullptr);
+      viewport->resize({800, 600}, 1);
+      const int before = document.pagesVersion().value();
+      viewport->setTwoUpView(true);
+      ASSERT_TRUE(runUntil([&] { return document.pagesVersion().value() > before; }));
+    } else {
+      const auto setPassword = [&](const std::string& password) {
+        ui::Future<SetPasswordResult> set = document.setPassword(password);
+        ASSERT_TRUE(runUntil([&] { return set.isCompleted(); }));
+        ASSERT_TRUE(set.value());
+      };
+      setPassword("secret");
+      alerts->answer = then == Then::saveAsGivenUp;
+      workspace->saveAsRun = [](Editor&) { return ui::Future<bool>::fromValue(false); };
+      ui::Future<bool> saved = editor.save();
+      ASSERT_TRUE(runUntil([&] { return saved.isCompleted(); }));
+      EXPECT_FALSE(saved.value());
+      setPassword("");  // what the password dialog's Cancel sends
+    }
+    EXPECT_TRUE(document.dirty()) << "the outline edit is still unsaved";
+
+    ui::Future<void> closing = editor.close();
+    ASSERT_TRUE(runUntil([&] { return closing.isCompleted(); }));
+  }
+  ASSERT_TRUE(runUntil([&] { return relay.allClosed(); }));
 }
 
 // The engine cannot save yet: the text is read back from the field, and

@@ -13,6 +13,7 @@
 #include "pdf/src/app_texts.h"
 #include "pdf/src/channel.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/outline.h"
 #include "review_prompt.h"
 #include "window.h"
 
@@ -111,6 +112,11 @@ void Document::updateInitialURI(const URI& uri) {
   uri_.setValue(uri);
 }
 
+bool Document::holdsUnwrittenEdits() const {
+  const OutlineManager* outline = editor_.outlineManager();
+  return outline && outline->dirty();
+}
+
 void Document::handleMessage(const NativeMessagePtr& message) {
   const std::string& name = message->name();
   const NativeMessage& m = *message;
@@ -121,7 +127,7 @@ void Document::handleMessage(const NativeMessagePtr& message) {
       return;
     }
     documentId_ = id.get<std::int64_t>();
-    setDirty(m["documentDirty"] == true);
+    setDirty(m["documentDirty"] == true || holdsUnwrittenEdits());
     onDimensionsChanged(DocumentDimensions::decode(m));
   } else if (name == "/Document.OnURIChanged") {
     if (!m["url"].is_string()) {
@@ -130,7 +136,7 @@ void Document::handleMessage(const NativeMessagePtr& message) {
     }
     uri_.setValue(URI{m["url"].get<std::string>(), jsonGet<std::string>(m.map(), "password", "")});
   } else if (name == "/Document.OnDirtyChanged") {
-    setDirty(m["dirty"] == true);
+    setDirty(m["dirty"] == true || holdsUnwrittenEdits());
   } else if (name == "/Document.OnPageContentShallowDirty") {
     const json& index = m["pageIndex"];
     if (!index.is_number_integer()) return;

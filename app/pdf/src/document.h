@@ -131,6 +131,9 @@ class Document {
   static const std::vector<std::string>& metaKeys();
 
  private:
+  // Edits the engine has not been handed yet (an outline edit goes to it
+  // with the next save): its "clean" does not cover them.
+  bool holdsUnwrittenEdits() const;
   void onDimensionsChanged(const DocumentDimensions& dimensions);
   ui::Future<void> updateLockedStatus();
   // Records and shows a save that did not happen.
