@@ -159,6 +159,20 @@ class EditorViewRealEngineTest : public testing::EditorFixture {
     return blocks;
   }
 
+  // Editing ends and the mode is left, so that the page's text is written,
+  // then the file is saved. Leaving for the annotation mode instead keeps
+  // the page's text pending, and the save writes it first.
+  void endEditingAndSave(Editor& editor, bool pagesWrittenFirst = true) {
+    ui::Future<void> deselected = editor.select(nullptr);
+    ASSERT_TRUE(waitFor([&] { return deselected.isCompleted(); }));
+    editor.setMode(editor.noneMode());
+    tester->pump(Editor::kModeSwitchDelay);
+    if (pagesWrittenFirst) ASSERT_TRUE(waitFor([&] { return editor.document().shallowDirtyPages().empty(); }));
+    ui::Future<bool> saving = editor.save();
+    ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
+    ASSERT_TRUE(saving.value());
+  }
+
   void close(std::shared_ptr<EditorWorkspace>& document, const testing::EngineRelay& relay) {
     ui::Future<bool> closed = document->willClose(TabCloseDisposition::discardChanges);
     ASSERT_TRUE(waitFor([&] { return closed.isCompleted(); }));
@@ -284,14 +298,8 @@ TEST_F(EditorViewRealEngineTest, TypingBackspaceAndUndoInTheViewReachTheSavedFil
   savePicture(edited, "selection");
 
   // Editing ends, the mode is left so the page is written, the file saved.
-  ui::Future<void> deselected = editor.select(nullptr);
-  ASSERT_TRUE(waitFor([&] { return deselected.isCompleted(); }));
-  editor.setMode(editor.noneMode());
-  tester->pump(Editor::kModeSwitchDelay);
-  ASSERT_TRUE(waitFor([&] { return editor.document().shallowDirtyPages().empty(); }));
-  ui::Future<bool> saving = editor.save();
-  ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
-  ASSERT_TRUE(saving.value());
+  endEditingAndSave(editor);
+  if (HasFatalFailure()) return;
   ui::Future<bool> closed = document->willClose(TabCloseDisposition::discardChanges);
   ASSERT_TRUE(waitFor([&] { return closed.isCompleted(); }));
   tester->pumpWidget(ui::SizedBox::expand());
@@ -462,16 +470,8 @@ void EditorViewRealEngineTest::typeIntoTheSampleAndReopen(bool withFreeText) {
     commit("Quokka");
     ASSERT_TRUE(waitFor([&] { return freeText->controller().text() == "Quokka"; }));
   }
-  ui::Future<void> deselected = editor.select(nullptr);
-  ASSERT_TRUE(waitFor([&] { return deselected.isCompleted(); }));
-  editor.setMode(editor.noneMode());
-  tester->pump(Editor::kModeSwitchDelay);
-  // Leaving the content mode for the annotation mode keeps the page's text
-  // pending; the save writes it first.
-  if (!withFreeText) ASSERT_TRUE(waitFor([&] { return editor.document().shallowDirtyPages().empty(); }));
-  ui::Future<bool> saving = editor.save();
-  ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
-  ASSERT_TRUE(saving.value());
+  endEditingAndSave(editor, !withFreeText);
+  if (HasFatalFailure()) return;
   close(document, relay);
 
   // Reopened: the word is in the page's text, the free text drawn by its field.
@@ -699,14 +699,8 @@ TEST_F(EditorViewRealEngineTest, ALetterTypedAfterTheLastWordOfAHyphenatedParagr
   ASSERT_TRUE(waitFor([&] { return ui::utf16ToUtf8(para.value().text).find('Z') != std::string::npos; }));
   EXPECT_EQ(ui::utf16ToUtf8(para.value().text), before + "Z");
 
-  ui::Future<void> deselected = editor.select(nullptr);
-  ASSERT_TRUE(waitFor([&] { return deselected.isCompleted(); }));
-  editor.setMode(editor.noneMode());
-  tester->pump(Editor::kModeSwitchDelay);
-  ASSERT_TRUE(waitFor([&] { return editor.document().shallowDirtyPages().empty(); }));
-  ui::Future<bool> saving = editor.save();
-  ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
-  ASSERT_TRUE(saving.value());
+  endEditingAndSave(editor);
+  if (HasFatalFailure()) return;
   close(document, relay);
   EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
   std::string read = second_reader::popplerText(file.string(), 1);
