@@ -30,6 +30,7 @@
 #include "ui/embedding/texture_registrar.h"
 #include "base/src/svg_icon.h"
 #include "prefs.h"
+#include "tests/support/pdf_objects.h"
 #include "tests/support/pointer_event.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
@@ -244,6 +245,44 @@ TEST_F(AnnotationRealEngineTest, ALineAnInkStrokeAndASignatureAreSavedAndDrawn) 
   ASSERT_TRUE(byKind.count("FVSignature"));
   EXPECT_EQ(byKind["FVSignature"]["type"], "Ink");
   EXPECT_EQ(byKind["FVSignature"]["InkList"].size(), 1u);
+  closeEditor(relay);
+}
+
+// A markup drag quicker than the engine: the gesture's first step covers
+// no letter, and the release comes before the engine has answered the
+// steps after it. The markup still covers what the whole drag went over.
+TEST_F(AnnotationRealEngineTest, AMarkupDraggedAheadOfTheEngineCoversTheWholeDrag) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  testing::ScratchFolder folder;
+  const auto file = folder.path() / "words.pdf";
+  testing::writeWordsPage(file);
+
+  Editor& opened = openEditor(file.string());
+  ASSERT_TRUE(runUntil([&] { return opened.loaded(); }));
+  ASSERT_TRUE(opened.success());
+  AnnotationBucket& store = annotationsOf(opened);
+  load(store);
+  opened.setMode(opened.annotationMode());
+  loop.advance(Editor::kModeSwitchDelay + Editor::kInsertSessionGuard);
+  opened.annotationMode().setActiveType(AnnotationTypes::strikeout());
+  auto session = std::dynamic_pointer_cast<AnnotationInsertSession>(store.createInsertSession());
+  ASSERT_TRUE(opened.openNewInsertSession(session));
+  // Without a framed view the pointer's points are page points, which count
+  // the page's 612 pt width in their own unit. The first step stays in the
+  // first half of "beta"'s "e", where no letter begins.
+  const double pt = store.page().rect().width() / 612, y = 180 * pt;
+  session->push(testing::pointerAt(Type::down, {272 * pt, y}));
+  for (double x : {282.0, 300.0, 320.0, 345.0}) session->push(testing::pointerAt(Type::move, {x * pt, y}));
+  session->push(testing::pointerAt(Type::up, {345 * pt, y}));
+  ASSERT_TRUE(runUntil([&] { return !opened.currentInsertSession(); }));
+
+  std::shared_ptr<Annotation> made = session->annotation();
+  ASSERT_NE(made, nullptr) << "the markup was kept";
+  EXPECT_EQ(made->type(), AnnotationTypes::strikeout());
+  ui::Future<std::optional<std::string>> text = made->copy();
+  ASSERT_TRUE(runUntil([&] { return text.isCompleted(); }));
+  EXPECT_EQ(text.value(), std::optional<std::string>("eta"));
   closeEditor(relay);
 }
 

@@ -58,24 +58,12 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-// One US Letter page with a line of three words in 60 pt Helvetica, its
-// baseline 600 pt above the bottom: "beta" spans about 235 to 352 pt.
-void writeWordsPage(const std::filesystem::path& file) {
-  const std::string content = "BT /F1 60 Tf 72 600 Td (alpha beta gamma) Tj ET";
-  testing::writePdfObjects(
-      file,
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 << "
-       "/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
-       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
-}
-
 class WindowClicksEndToEndTest : public ::testing::Test {
  protected:
   WindowClicksEndToEndTest() {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
     host.reply("/File.IsWritableFile", json{{"writable", true}});
-    writeWordsPage(file);
+    testing::writeWordsPage(file);
   }
 
   ~WindowClicksEndToEndTest() override {

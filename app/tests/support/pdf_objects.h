@@ -31,4 +31,17 @@ inline void writePdfObjects(const std::filesystem::path& file, const std::vector
   std::ofstream(file, std::ios::binary) << pdf.str();
 }
 
+// One US Letter page with a line of three words in 60 pt Helvetica, its
+// baseline 600 pt above the bottom (192 pt below the top): "beta" spans
+// about 235 to 352 pt, its "e" 269 to 302 pt.
+inline void writeWordsPage(const std::filesystem::path& file) {
+  const std::string content = "BT /F1 60 Tf 72 600 Td (alpha beta gamma) Tj ET";
+  writePdfObjects(
+      file,
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 << "
+       "/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+}
+
 }  // namespace folivra::testing

@@ -76,10 +76,12 @@ ui::Future<void> AnnotationInsertSession::finishInsertion() {
   const ElementType& kind = *activeType();
   const bool hasDefaultSize = AnnotationPrefs::hasInsertDefaultSize(kind);
   if (annotation_) {
-    if (hasDefaultSize || reachInsertThreshold()) {
-      adjustPointsToMeetDefaultSizeIfNeeded();
-      co_await annotation_->dragWhenInserting(startPosition(), currentPosition());
-    } else {
+    // The steps of the drag were not awaited, and a markup's extent is the
+    // text that the engine finds under it: the last step is answered
+    // before the extent decides whether anything was drawn.
+    if (hasDefaultSize) adjustPointsToMeetDefaultSizeIfNeeded();
+    co_await annotation_->dragWhenInserting(startPosition(), currentPosition());
+    if (!hasDefaultSize && !reachInsertThreshold()) {
       logWarn("DELETE ( too small ), rect: " + annotation_->logText());
       std::shared_ptr<Annotation> tooSmall = std::move(annotation_);
       annotation_.reset();
