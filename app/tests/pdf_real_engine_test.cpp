@@ -174,22 +174,24 @@ TEST_F(RealEngineTest, APasswordChangeOnALockedFileIsWrittenToTheSaveAsCopyOrGiv
 // An outline edit reaches the engine only with the next save, so the
 // engine's "clean" does not cover it: neither a password change given back
 // after its save did not happen (the Save As given up, the locked file's
-// prompt cancelled) nor a new page layout may leave the document unchanged,
-// or closing the tab would drop the edit without asking.
+// prompt cancelled), nor a new page layout, nor a save that wrote the
+// outline before the edit was made may leave the document unchanged, or
+// closing the tab would drop the edit without asking.
 TEST_F(RealEngineTest, AnOutlineEditStaysUnsavedWhateverTheEngineSaysOfItsOwnChanges) {
   startEngineOnce();
   EngineRelay relay(messengers, host);
   useRealViewport();
-  enum class Then { saveAsGivenUp, lockedPromptCancelled, twoUpLayout };
-  for (Then then : {Then::saveAsGivenUp, Then::lockedPromptCancelled, Then::twoUpLayout}) {
+  enum class Then { saveAsGivenUp, lockedPromptCancelled, twoUpLayout, editedWhileSaving };
+  for (Then then : {Then::saveAsGivenUp, Then::lockedPromptCancelled, Then::twoUpLayout, Then::editedWhileSaving}) {
     SCOPED_TRACE(static_cast<int>(then));
     testing::ScratchFolder folder;
     const std::filesystem::path locked = folder.path() / "locked.pdf";
     std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-outline.pdf", locked);
-    host.reply("/File.IsWritableFile", json{{"writable", false}});
+    const bool writable = then == Then::editedWhileSaving;
+    host.reply("/File.IsWritableFile", json{{"writable", writable}});
     Editor& editor = openEditor(locked.string());
     Document& document = editor.document();
-    ASSERT_TRUE(runUntil([&] { return editor.loaded() && document.locked(); }));
+    ASSERT_TRUE(runUntil([&] { return editor.loaded() && document.locked() != writable; }));
     OutlineManager& outline = *editor.outlineManager();
     ui::unawaited(outline.ensureLoaded());
     ASSERT_TRUE(runUntil([&] { return outline.isLoaded(); }));
@@ -198,7 +200,18 @@ TEST_F(RealEngineTest, AnOutlineEditStaysUnsavedWhateverTheEngineSaysOfItsOwnCha
     outline.onOutlineViewDirty(root);
     ASSERT_TRUE(document.dirty());
 
-    if (then == Then::twoUpLayout) {
+    if (then == Then::editedWhileSaving) {
+      // A hook that runs after the outline's: the edit comes once the
+      // outline has been handed over for this save.
+      document.addSaveHook([&] {
+        root->children.at(0)->data.title = "Renamed again";
+        outline.onOutlineViewDirty(root);
+        return ui::Future<bool>::fromValue(true);
+      });
+      ui::Future<bool> saved = editor.save();
+      ASSERT_TRUE(runUntil([&] { return saved.isCompleted(); }));
+      EXPECT_TRUE(saved.value());
+    } else if (then == Then::twoUpLayout) {
       ASSERT_NE(viewport, nullptr);
       viewport->resize({800, 600}, 1);
       const int before = document.pagesVersion().value();

@@ -226,7 +226,9 @@ ui::Future<bool> Document::save(std::optional<std::string> url) {
   if (reply->success()) {
     editor_.services().tracer->event("/saved_" + countBand(pages_.size()));
     ui::unawaited(updateLockedStatus(), "document locked status");
-    setDirty(false);
+    // An outline edit made after its hook handed the outline over is not in
+    // the file just written.
+    setDirty(holdsUnwrittenEdits());
     co_return true;
   }
   co_await failSave();
