@@ -140,7 +140,9 @@ void DocumentConnection::setPassword(const Message& message) {
     if (!dirtyBefore) setDirty(false);
     return reply(message);
   }
-  if (!givenBack && !dirtyBeforePasswordChange_) dirtyBeforePasswordChange_ = dirty_;
+  // The file's own password set again is recorded too: given back after a
+  // save that did not happen, it leaves an unchanged document unchanged.
+  if (!dirtyBeforePasswordChange_) dirtyBeforePasswordChange_ = dirty_;
   // Also when already dirty: the application saves only after it heard so.
   dirty_ = true;
   emit(event("/Document.OnDirtyChanged", {{"dirty", true}}));

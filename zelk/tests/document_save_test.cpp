@@ -142,6 +142,8 @@ TEST_F(DocumentSave, AChangeGivenBackLeavesTheDocumentAsChangedAsItWas) {
       // The application saves right after setting a password: the file's own
       // one with nothing to give back must not leave that save skipped.
       {"the file's own password", setPassword(""), {true}},
+      // Its save did not happen: what the dialog's Cancel sends gives it back.
+      {"given back", setPassword(""), {false}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
