@@ -526,6 +526,9 @@ constexpr FormBox kCombo{72, 72, 272, 92}, kList{72, 102, 272, 202}, kCheck{72, 
 // The list box's third row ("Blue"): rows 1.15 times its 12-point font
 // tall, from 2 points below its top.
 constexpr FormBox kBlueRow{74, 104 + 2 * 13.8, 270, 104 + 3 * 13.8};
+// Rows of the list the combo box drops down under itself, each as tall as
+// the box: the first ("Apple") and the third ("Cherry").
+constexpr FormBox kAppleRow{80, 92, 260, 112}, kCherryRow{80, 132, 260, 152};
 
 void writeFormPdf(const std::filesystem::path& file) {
   auto rect = [](const FormBox& b) {
@@ -585,10 +588,23 @@ TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved
     EXPECT_EQ(viewport.position(), shown) << key.keyLabel();
   };
 
-  // No text field has had the focus yet.
+  // No text field has had the focus yet. A tap on the combo box drops its
+  // list down over the page, the chosen option marked; a tap on a row
+  // chooses it, and the keys go on from there.
   tester->tapAt(centreOf(kCombo));
   ASSERT_TRUE(focused(ServerFormFieldType::COMBOBOX));
-  press(Key::arrowDown);  // Banana
+  auto marked = [&](const FormBox& row) {
+    const ui::Offset at = viewport.pageToViewportRect(row.inPageSpace(), page).center() * viewport.pixelRatio();
+    const ui::Size size = viewport.viewSize() * viewport.pixelRatio();
+    const ui::Image frame = textures.currentFrame(editor.connectionId(), std::size_t(size.width), std::size_t(size.height));
+    if (frame.isNull()) return false;
+    const ui::Color pixel = frame.pixelAt(int(at.dx), int(at.dy));
+    return pixel.blue() > 180 && pixel.red() < 100;
+  };
+  EXPECT_TRUE(waitFor([&] { return marked(kAppleRow); })) << "the list is drawn, Apple marked";
+  tester->tapAt(centreOf(kCherryRow));
+  EXPECT_TRUE(waitFor([&] { return !marked(kAppleRow) && !marked(kCherryRow); })) << "the list is put away";
+  press(Key::arrowUp);  // Banana
   press(Key::tab);
   ASSERT_TRUE(focused(ServerFormFieldType::LISTBOX));
   tester->tapAt(centreOf(kBlueRow));

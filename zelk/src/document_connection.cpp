@@ -427,6 +427,7 @@ void DocumentConnection::setFieldHighlights(std::vector<PageRect> highlights) {
 void DocumentConnection::formOverlayChanged() {
   // One frame for both: the highlights are kept without rendering.
   fieldHighlights_ = forms_->highlights();
+  choiceList_ = forms_->choiceList();
   setCaret(forms_->caret());
 }
 
@@ -448,6 +449,12 @@ void DocumentConnection::render() {
     if (auto rect = toDocument(r)) request.highlights.push_back(*rect);
   }
   if (caret_) request.caret = toDocument(*caret_);
+  if (choiceList_) {
+    if (auto area = toDocument(choiceList_->area())) {
+      request.choiceList = ChoiceListView{*area, choiceList_->rowHeight(), choiceList_->rowsShown(),
+                                          choiceList_->chosenRowShown()};
+    }
+  }
   request.findHit = findHighlight();
   for (VisiblePage& page : request.pages) page.freeTexts = linkOverlay_ != 0;
   if (linkOverlay_ != 0) {

@@ -322,6 +322,7 @@ class DocumentConnection : public Connection, private FormSessionHost {
   std::shared_ptr<PdfFile> publishedFile_;
   std::optional<PageRect> caret_;
   std::vector<PageRect> fieldHighlights_;
+  std::optional<ChoiceList> choiceList_;  // a combo box's, dropped down
   // Made once the document has loaded; lives as long as the connection,
   // since caret ticks queued on the message thread refer to it.
   std::unique_ptr<FormSession> forms_;

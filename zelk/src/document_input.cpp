@@ -190,6 +190,11 @@ void DocumentConnection::followLink(const LinkTarget& target, int fromPage) {
 
 void DocumentConnection::updateOwnCursor(const InputEvent& event, const PageHit& hit) {
   ownCursor_ = event.inputType == InputEvent::exit ? "arrow" : cursorOver(hit);
+  // An open combo box list is a menu over the page.
+  if (forms_ && forms_->choiceList() && hit.onPage() &&
+      forms_->choiceList()->contains({hit.pageIndex, hit.point.x, hit.point.y})) {
+    ownCursor_ = "arrow";
+  }
   sendCursor();
 }
 

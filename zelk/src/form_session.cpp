@@ -78,6 +78,7 @@ void FormSession::pagesChanged(int pageCount) {
 
 void FormSession::release() {
   stopBlink();
+  list_.reset();
   focus_.reset();
   dragging_ = false;
   pressed_.reset();
@@ -147,13 +148,14 @@ void FormSession::blur(bool revert) {
     commit();
   }
   const WidgetInfo widget = focus_->widget;
-  const bool hadText = isTextFocus();
+  const bool hadOverlay = isTextFocus() || list_;
   stopBlink();
+  list_.reset();
   focus_.reset();
   dragging_ = false;
   pressed_.reset();
   sendFocusEvents(false, widget.type, isTextual(widget));
-  if (hadText) host_.formOverlayChanged();
+  if (hadOverlay) host_.formOverlayChanged();
 }
 
 std::optional<WidgetInfo> FormSession::neighbour(int direction) {
@@ -194,6 +196,20 @@ bool FormSession::pointer(const InputEvent& event, const std::optional<PagePoint
   if (!file_ || event.inputClass != InputEvent::pointer) return false;
   if (event.inputType == InputEvent::down) {
     if (event.button != InputEvent::primary) return false;
+    // An open list lies over the page: a press on a row chooses its
+    // option, and any press closes it, a press on its box included.
+    std::optional<WidgetId> listClosed;
+    if (list_) {
+      const std::optional<std::string> option = at ? list_->optionAt(*at) : std::nullopt;
+      const bool onList = at && list_->contains(*at);
+      listClosed = list_->widget();
+      closeList();
+      if (option) {
+        if (setChoice(*option)) commit();
+        return true;
+      }
+      if (onList) return true;
+    }
     std::optional<WidgetInfo> hit;
     if (at) {
       auto lock = file_->lock();
@@ -224,6 +240,7 @@ bool FormSession::pointer(const InputEvent& event, const std::optional<PagePoint
     } else if (hit->type == FieldType::listBox) {
       chooseListRow(*at);
     }
+    if (hit->type == FieldType::comboBox && !(listClosed && *listClosed == hit->id)) dropDownList();
     return true;
   }
   if (event.inputType == InputEvent::move) {
@@ -277,6 +294,9 @@ void FormSession::key(const InputEvent& event) {
     if (event.keyCode == kTab) return moveFocus(event.shift() ? -1 : 1);
     if (event.keyCode == kEscape) return blur(true);
   }
+  // Enter, or typing into the box, puts the list away; Up and Down step
+  // through it.
+  if (list_ && event.inputType == InputEvent::typed) closeList();
   switch (focus_->widget.type) {
     case FieldType::text:
       return textKey(event);
@@ -353,22 +373,16 @@ void FormSession::choiceKey(const InputEvent& event) {
 // A click on a list box's row chooses its option, a committed value at
 // once, as a click on a check box is.
 void FormSession::chooseListRow(const PagePoint& at) {
-  bool changed = false;
+  std::optional<std::string> option;
   {
     auto lock = file_->lock();
-    pdf_document* doc = file_->document();
-    const std::optional<std::string> option = form_widgets::listOptionAt(doc, focus_->widget.id, at);
-    if (option && *option != form_widgets::value(doc, focus_->widget.id).value_or("")) {
-      changed = form_widgets::setValue(doc, focus_->widget.id, *option);
-    }
+    option = form_widgets::listOptionAt(file_->document(), focus_->widget.id, at);
   }
-  if (!changed) return;
-  fieldRedrawn();
-  commit();
+  if (option && setChoice(*option)) commit();
 }
 
 void FormSession::stepChoice(int direction) {
-  bool changed = false;
+  std::string option;
   {
     auto lock = file_->lock();
     pdf_document* doc = file_->document();
@@ -380,11 +394,27 @@ void FormSession::stepChoice(int direction) {
     int index = found == options.end() ? (direction > 0 ? -1 : static_cast<int>(options.size()))
                                         : static_cast<int>(found - options.begin());
     index = std::clamp(index + direction, 0, static_cast<int>(options.size()) - 1);
-    if (options[index] != current) changed = form_widgets::setValue(doc, focus_->widget.id, options[index]);
+    option = options[index];
   }
-  if (!changed) return;
+  setChoice(option);
+}
+
+bool FormSession::setChoice(const std::string& option) {
+  bool changed = false;
+  {
+    auto lock = file_->lock();
+    pdf_document* doc = file_->document();
+    if (option != form_widgets::value(doc, focus_->widget.id).value_or("")) {
+      changed = form_widgets::setValue(doc, focus_->widget.id, option);
+    }
+  }
+  if (!changed) return false;
   fieldRedrawn();
-  if (!isTextFocus()) return;
+  if (list_) {
+    list_->follow(option);
+    host_.formOverlayChanged();
+  }
+  if (!isTextFocus()) return true;
   // The text typed so far gives way to the option, which the next typing
   // replaces in turn.
   {
@@ -395,6 +425,29 @@ void FormSession::stepChoice(int direction) {
   focus_->editor->selectAll();
   relayOut();
   caretMoved();
+  return true;
+}
+
+void FormSession::dropDownList() {
+  std::vector<std::string> options;
+  std::string current;
+  std::optional<Rect> paper;
+  {
+    auto lock = file_->lock();
+    pdf_document* doc = file_->document();
+    options = form_widgets::choiceOptions(doc, focus_->widget.id);
+    current = form_widgets::value(doc, focus_->widget.id).value_or("");
+    paper = form_widgets::paper(doc, focus_->widget.id.pageIndex);
+  }
+  if (options.empty() || !paper) return;
+  list_.emplace(focus_->widget, std::move(options), current, *paper);
+  host_.formOverlayChanged();
+}
+
+void FormSession::closeList() {
+  if (!list_) return;
+  list_.reset();
+  host_.formOverlayChanged();
 }
 
 // --- text layout and caret ---

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "choice_list.h"
 #include "form_blink_clock.h"
 #include "form_text_editor.h"
 #include "form_widgets.h"
@@ -62,6 +63,8 @@ class FormSession {
   // The focused text field's selection and its caret while shown, in page space.
   std::vector<PageRect> highlights() const;
   std::optional<PageRect> caret() const;
+  // The focused combo box's option list while it is dropped down.
+  const std::optional<ChoiceList>& choiceList() const { return list_; }
 
   // Drops the focus without events (the document is going away).
   void release();
@@ -103,7 +106,12 @@ class FormSession {
   void moveVertically(int direction, bool extend);
   void moveToLineEdge(int direction, bool extend);
   void stepChoice(int direction);
+  // Sets the focused choice field's value; an editable combo box's text
+  // follows. False when nothing changed.
+  bool setChoice(const std::string& option);
   void chooseListRow(const PagePoint& at);
+  void dropDownList();
+  void closeList();
   void toggleFocused();
 
   void formCopy(const Message& message, bool cut);
@@ -122,6 +130,7 @@ class FormSession {
   std::optional<Focus> focus_;
   bool dragging_ = false;
   std::optional<WidgetId> pressed_;  // a check box or radio button pressed, not yet released
+  std::optional<ChoiceList> list_;   // the focused combo box's, dropped down
   bool caretShown_ = false;
   std::optional<FormBlinkClock::Id> blinkTimer_;
   uint64_t blinkGeneration_ = 0;

@@ -297,6 +297,15 @@ std::vector<std::string> choiceOptions(pdf_document* doc, const WidgetId& id) {
   return options;
 }
 
+std::optional<Rect> paper(pdf_document* doc, int pageIndex) {
+  pdf_obj* pageObject = nullptr;
+  PageSpace space;
+  if (!pageAt(threadContext(), doc, pageIndex, pageObject, space)) return std::nullopt;
+  const fz_rect& b = space.bounds;
+  const Point corner = space.fromMuPdf({b.x0, b.y0});
+  return Rect{corner.x, corner.y, (b.x1 - b.x0) * kUnitsPerPoint, (b.y1 - b.y0) * kUnitsPerPoint};
+}
+
 std::vector<FieldLine> textLayout(pdf_document* doc, const WidgetId& id) {
   fz_context* ctx = threadContext();
   const LoadedPage page(ctx, doc, id.pageIndex);

@@ -90,6 +90,8 @@ std::vector<std::string> choiceOptions(pdf_document* doc, const WidgetId& id);
 // The export value of the list box option whose row is drawn under
 // `point`; none elsewhere.
 std::optional<std::string> listOptionAt(pdf_document* doc, const WidgetId& id, const PagePoint& point);
+// The page's paper in page space; none when the page tree breaks.
+std::optional<Rect> paper(pdf_document* doc, int pageIndex);
 // The lines of a text field's current value.
 std::vector<FieldLine> textLayout(pdf_document* doc, const WidgetId& id);
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "choice_list_painter.h"
 #include "frame.h"
 #include "guarded.h"
 #include "host_link.h"
@@ -40,6 +41,9 @@ Bgra opaque(uint32_t argb) {
 class Canvas {
  public:
   explicit Canvas(ZELKFrame& frame) : frame_(frame) {}
+
+  int32_t width() const { return frame_.width; }
+  int32_t height() const { return frame_.height; }
 
   void fill(int32_t left, int32_t top, int32_t right, int32_t bottom, Bgra colour) {
     left = std::max(left, 0);
@@ -146,6 +150,16 @@ void paintOverlays(Canvas& canvas, const RenderRequest& request) {
     // Drawn as the page's text is: black, or its dark mapping.
     const uint8_t ink = request.theme.dark ? darkChannel(0) : 0;
     canvas.fill(d.left, d.top, d.right, d.bottom, {ink, ink, ink, 255});
+  }
+  // Over everything else, as a drop-down stands over the page.
+  if (request.choiceList) {
+    const DeviceRect d = toDevice(request.choiceList->area, g);
+    const int32_t left = std::max(d.left, 0), top = std::max(d.top, 0);
+    const int32_t right = std::min(d.right, canvas.width()), bottom = std::min(d.bottom, canvas.height());
+    const Tile list = paintChoiceList(*request.choiceList, {d.left, d.top, d.right - d.left, d.bottom - d.top},
+                                      {left - d.left, top - d.top, right - left, bottom - top}, g.deviceScale(),
+                                      request.theme.dark);
+    if (!list.pixels.empty()) canvas.copy(list, left, top);
   }
 }
 

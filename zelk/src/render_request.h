@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "layout.h"
@@ -21,6 +22,14 @@ struct VisiblePage {
   bool freeTexts = false;
 };
 
+// A combo box's open option list, drawn over everything else in a frame.
+struct ChoiceListView {
+  Rect area;  // document units
+  double rowHeight = 0;
+  std::vector<std::string> rows;
+  std::optional<size_t> chosen;  // index in `rows`
+};
+
 // Everything one frame needs, copied from the connection's state so that
 // the render thread never reads it.
 struct RenderRequest {
@@ -37,6 +46,7 @@ struct RenderRequest {
   // document space.
   uint32_t linkOverlay = 0;
   std::vector<Rect> linkAreas;
+  std::optional<ChoiceListView> choiceList;
 };
 
 // Where a page's paper lands in a frame, in whole device pixels. Rounding

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "choice_list.h"
 #include "engine_harness.h"
 #include "form_session.h"
 #include "form_text_editor.h"
@@ -225,6 +226,78 @@ TEST_F(FormSessionTest, ComboBoxStepsThroughItsOptionsAndCommitsOnEnter) {
   session_->key(keyDown(27));
   EXPECT_EQ(valueAt(kNationality), "German");
   EXPECT_EQ(focusedType(), 0);
+}
+
+// A click on a combo box drops its list down under it. A click on a row
+// chooses and commits that option; a click on the box, or anywhere else,
+// puts the list away. While the list is down, Up and Down move its mark and
+// Enter commits.
+TEST_F(FormSessionTest, AComboBoxsListDropsDownAndItsRowsChoose) {
+  click(kNationality);
+  ASSERT_TRUE(session_->choiceList());
+  const ChoiceList list = *session_->choiceList();
+  const std::vector<std::string> rows = list.rowsShown();
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[1], "German");
+  EXPECT_GE(list.area().rect.y, kNationality.y) << "under the box";
+  const auto row = [&](size_t index) {
+    return PagePoint{0, list.area().rect.x + 10, list.area().rect.y + list.rowHeight() * (double(index) + 0.5)};
+  };
+  click(row(1));
+  EXPECT_EQ(valueAt(kNationality), "German");
+  EXPECT_EQ(host_.dirtyReports, 1);
+  EXPECT_FALSE(session_->choiceList());
+  EXPECT_EQ(focusedType(), 4) << "the box keeps the focus";
+
+  click(kNationality);
+  ASSERT_TRUE(session_->choiceList());
+  EXPECT_EQ(session_->choiceList()->chosenRowShown(), std::optional<size_t>(1));
+  click(kNationality);
+  EXPECT_FALSE(session_->choiceList()) << "a click on the box puts its list away";
+
+  click(kNationality);
+  session_->key(keyDown(40));
+  EXPECT_EQ(valueAt(kNationality), rows[2]);
+  ASSERT_TRUE(session_->choiceList());
+  EXPECT_EQ(session_->choiceList()->chosenRowShown(), std::optional<size_t>(2));
+  session_->key(characterEvent("\r"));
+  EXPECT_FALSE(session_->choiceList());
+  EXPECT_EQ(host_.dirtyReports, 2);
+
+  click(kNationality);
+  click(kMargin);
+  EXPECT_FALSE(session_->choiceList());
+  EXPECT_EQ(focusedType(), 0);
+}
+
+// The list lies under its box, above it where the paper ends first; it
+// shows eight rows at a time and scrolls to keep the chosen one in sight.
+TEST(ChoiceList, PlacesItselfAndScrollsToTheChosenOption) {
+  const Rect paper{5, 3, 816, 1056};
+  WidgetInfo box;
+  box.id.pageIndex = 0;
+  box.rect = {100, 100, 200, 20};
+  std::vector<std::string> options;
+  for (int i = 0; i < 20; ++i) options.push_back("option " + std::to_string(i));
+
+  ChoiceList under(box, {"a", "b"}, "b", paper);
+  EXPECT_EQ(under.area().rect.y, 120);
+  EXPECT_EQ(under.rowsShown(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(under.chosenRowShown(), std::optional<size_t>(1));
+  EXPECT_EQ(under.optionAt({0, 150, 120 + under.rowHeight() * 1.5}), std::optional<std::string>("b"));
+  EXPECT_EQ(under.optionAt({0, 150, 119}), std::nullopt);
+  EXPECT_EQ(under.optionAt({1, 150, 125}), std::nullopt) << "another page";
+
+  box.rect.y = 1040;
+  ChoiceList above(box, options, "none of them", paper);
+  EXPECT_LT(above.area().rect.bottom(), 1040.5);
+  EXPECT_EQ(above.rowsShown().size(), ChoiceList::kRowsShown);
+  EXPECT_EQ(above.chosenRowShown(), std::nullopt);
+  above.follow("option 12");
+  EXPECT_EQ(above.rowsShown().front(), "option 5");
+  EXPECT_EQ(above.chosenRowShown(), std::optional<size_t>(7));
+  above.follow("option 2");
+  EXPECT_EQ(above.rowsShown().front(), "option 2");
 }
 
 TEST_F(FormSessionTest, EscapeRevertsTheUncommittedTextWithoutMakingTheDocumentDirty) {
