@@ -19,6 +19,7 @@
 #include "ui/services/system_locales.h"
 #include "ui/widgets/actions.h"
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/builders.h"
 #include "ui/widgets/default_shortcuts.h"
 #include "ui/widgets/flex_widgets.h"
 #include "ui/widgets/focus_scope.h"
@@ -104,14 +105,16 @@ class WindowLayoutState : public ui::State<WindowLayout> {
           .child = ui::Padding({.padding = ui::EdgeInsets::all(4), .child = AppMenuButton()}),
       }));
     }
-    return ui::DefaultTextStyle({
-        .style = MyThemeManager::defaultTextStyle(),
-        .child = ui::AnimatedContainer({
-            .color = kSurfaceGrey,
-            .duration = kThemeChange,
-            .child = ui::Column({.children = std::move(rows)}),
-        }),
+    auto surface = ui::AnimatedContainer({
+        .color = kSurfaceGrey,
+        .duration = kThemeChange,
+        .child = ui::Column({.children = std::move(rows)}),
     });
+    // The text colour follows the theme as it changes: this layout itself
+    // rebuilds only for drags.
+    return ui::Builder({.builder = [surface](ui::BuildContext& context) -> ui::WidgetRef {
+      return ui::DefaultTextStyle({.style = {.color = ThemeEx::of(context).textColor}, .child = surface});
+    }});
   }
 
   // Kept until the overlay that follows it has gone.

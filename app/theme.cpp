@@ -230,7 +230,6 @@ ui::Color MyThemeManager::editorPageBorderColor(Brightness window) {
   return window == Brightness::dark ? black : g400;
 }
 
-ui::TextStyle MyThemeManager::defaultTextStyle() { return defaultTextStyle(ApplicationWindow::instance().brightness()); }
 ui::TextStyle MyThemeManager::defaultTextStyle(Brightness window) {
   return {.color = window == Brightness::dark ? kWhite70 : g700};
 }

@@ -67,7 +67,6 @@ class MyThemeManager {
   static ui::Color editorBackgroundColor(Brightness window);
   static ui::Color editorPageBorderColor();
   static ui::Color editorPageBorderColor(Brightness window);
-  static ui::TextStyle defaultTextStyle();
   static ui::TextStyle defaultTextStyle(Brightness window);
 };
 

@@ -10,14 +10,17 @@
 #include "base/src/svg_icon.h"
 #include "dragging_urls_overlay.h"
 #include "l10n/app_localizations.h"
+#include "menu/app_menu_button.h"
 #include "pdf/src/app_texts.h"
 #include "prefs.h"
 #include "test_paths.h"
+#include "theme.h"
 #include "tests/support/root_screen_fixture.h"
 #include "trace/usage_tracker.h"
 #include "ui/material/animated_theme.h"
 #include "ui/services/system_locales.h"
 #include "ui/testing/widget_tester.h"
+#include "ui/widgets/text.h"
 #include "window.h"
 #include "workspace/save_prompt.h"
 
@@ -81,14 +84,23 @@ TEST_F(RootScreenTest, ThemeCommandsSetThePreference) {
 }
 
 TEST_F(RootScreenTest, TheSystemThemeFollowsTheDesktop) {
+  // The text colour of the window's screens, which a theme change turns too.
+  const auto textColour = [&] {
+    return ui::DefaultTextStyle::of(tester.element(ui::find::byType<AppMenuButton>())).args.style.color;
+  };
   ASSERT_EQ(Prefs::instance().themeMode(), ThemeMode::system);
   EXPECT_EQ(themeBrightness(), ui::Brightness::light);
+  EXPECT_EQ(textColour(), MyThemeManager::defaultTextStyle(Brightness::light).color);
   desktop.setPlatformBrightness(ui::Brightness::dark);
   tester.pump();
   EXPECT_EQ(themeBrightness(), ui::Brightness::dark);
+  tester.pumpAndSettle();  // the theme's change runs its course
+  EXPECT_EQ(textColour(), MyThemeManager::defaultTextStyle(Brightness::dark).color);
   // A theme of its own is kept whatever the desktop does.
   Prefs::instance().setThemeMode(ThemeMode::light);
   tester.pump();
+  tester.pumpAndSettle();  // the theme's change runs its course
+  EXPECT_EQ(textColour(), MyThemeManager::defaultTextStyle(Brightness::light).color);
   desktop.setPlatformBrightness(ui::Brightness::light);
   desktop.setPlatformBrightness(ui::Brightness::dark);
   tester.pump();
