@@ -527,8 +527,9 @@ constexpr FormBox kCombo{72, 72, 272, 92}, kList{72, 102, 272, 202}, kCheck{72, 
 // tall, from 2 points below its top.
 constexpr FormBox kBlueRow{74, 104 + 2 * 13.8, 270, 104 + 3 * 13.8};
 // Rows of the list the combo box drops down under itself, each as tall as
-// the box: the first ("Apple") and the third ("Cherry").
-constexpr FormBox kAppleRow{80, 92, 260, 112}, kCherryRow{80, 132, 260, 152};
+// the box: the first ("Apple") and the third ("Cherry"), the latter where
+// a square annotation lies under the list.
+constexpr FormBox kAppleRow{80, 92, 260, 112}, kCherryRow{210, 132, 260, 152}, kSquare{200, 128, 270, 156};
 
 void writeFormPdf(const std::filesystem::path& file) {
   auto rect = [](const FormBox& b) {
@@ -542,7 +543,7 @@ void writeFormPdf(const std::filesystem::path& file) {
       "/DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 13 0 R >> >> >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-      "/Annots [5 0 R 6 0 R 7 0 R 9 0 R 10 0 R 11 0 R 12 0 R 16 0 R] >>",
+      "/Annots [5 0 R 6 0 R 7 0 R 9 0 R 10 0 R 11 0 R 12 0 R 16 0 R 17 0 R] >>",
       "<< /Length 0 >>\nstream\n\nendstream",
       "<< " + widget + "/FT /Ch /Ff 131072 /T (fruit) /Opt [(Apple) (Banana) (Cherry)] /V (Apple) " + rect(kCombo) + " >>",
       "<< " + widget + "/FT /Ch /T (colour) /Opt [(Red) (Green) (Blue)] /V (Red) " + rect(kList) + " >>",
@@ -558,6 +559,7 @@ void writeFormPdf(const std::filesystem::path& file) {
           mark + "\nendstream",
       "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream",
       "<< " + widget + "/FT /Ch /Ff 393216 /T (dish) /Opt [(Soup) (Salad)] /V (Soup) " + rect(kDish) + " >>",
+      "<< /Type /Annot /Subtype /Square /P 3 0 R /C [1 0 0] " + rect(kSquare) + " >>",
   });
 }
 
@@ -602,8 +604,10 @@ TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved
     return pixel.blue() > 180 && pixel.red() < 100;
   };
   EXPECT_TRUE(waitFor([&] { return marked(kAppleRow); })) << "the list is drawn, Apple marked";
+  ASSERT_TRUE(waitFor([&] { return page.annotations().isLoaded(); }));
   tester->tapAt(centreOf(kCherryRow));
   EXPECT_TRUE(waitFor([&] { return !marked(kAppleRow) && !marked(kCherryRow); })) << "the list is put away";
+  EXPECT_EQ(editor.selectedElement(), nullptr) << "the square under the list is not what was tapped";
   press(Key::arrowUp);  // Banana
   press(Key::tab);
   ASSERT_TRUE(focused(ServerFormFieldType::LISTBOX));

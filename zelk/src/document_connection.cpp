@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "choice_list_painter.h"
 #include "content_model.h"
 #include "cursor_names.h"
 #include "engine.h"
@@ -427,7 +428,19 @@ void DocumentConnection::setFieldHighlights(std::vector<PageRect> highlights) {
 void DocumentConnection::formOverlayChanged() {
   // One frame for both: the highlights are kept without rendering.
   fieldHighlights_ = forms_->highlights();
-  choiceList_ = forms_->choiceList();
+  const std::optional<ChoiceList>& list = forms_->choiceList();
+  choiceList_.reset();
+  if (list) choiceList_ = layOutChoiceList(threadContext(), *list);
+  // The application draws its annotations over the frames: it leaves the
+  // pointer to the engine where the list lies.
+  const std::optional<PageRect> area = list ? std::optional<PageRect>(list->area()) : std::nullopt;
+  if (area != announcedListArea_) {
+    announcedListArea_ = area;
+    emit(event("/Form.OnChoiceListChanged",
+               area ? Json{{"pageIndex", area->pageIndex},
+                           {"rect", {area->rect.x, area->rect.y, area->rect.right(), area->rect.bottom()}}}
+                    : Json{{"pageIndex", -1}}));
+  }
   setCaret(forms_->caret());
 }
 
@@ -449,10 +462,10 @@ void DocumentConnection::render() {
     if (auto rect = toDocument(r)) request.highlights.push_back(*rect);
   }
   if (caret_) request.caret = toDocument(*caret_);
-  if (choiceList_) {
-    if (auto area = toDocument(choiceList_->area())) {
-      request.choiceList = ChoiceListView{*area, choiceList_->rowHeight(), choiceList_->rowsShown(),
-                                          choiceList_->chosenRowShown()};
+  if (choiceList_ && forms_ && forms_->choiceList()) {
+    if (auto area = toDocument({forms_->choiceList()->widget().pageIndex, choiceList_->area})) {
+      request.choiceList = *choiceList_;
+      request.choiceList->area = *area;
     }
   }
   request.findHit = findHighlight();

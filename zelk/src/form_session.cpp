@@ -196,16 +196,27 @@ bool FormSession::pointer(const InputEvent& event, const std::optional<PagePoint
   if (!file_ || event.inputClass != InputEvent::pointer) return false;
   if (event.inputType == InputEvent::down) {
     if (event.button != InputEvent::primary) return false;
+    // The further presses of a multiple click whose first press the list
+    // took are the list's too: they reach nothing it was lying over.
+    if (listTookClick_ && event.clickCount > 1) return true;
+    listTookClick_ = false;
     // An open list lies over the page: a press on a row chooses its
-    // option, and any press closes it, a press on its box included.
+    // option, or scrolls the list, and any other press closes it, a press
+    // on its box included.
     std::optional<WidgetId> listClosed;
     if (list_) {
-      const std::optional<std::string> option = at ? list_->optionAt(*at) : std::nullopt;
+      const std::optional<ChoiceList::Row> row = at ? list_->rowAt(*at) : std::nullopt;
       const bool onList = at && list_->contains(*at);
+      listTookClick_ = onList;
+      if (row && row->kind != ChoiceList::Row::Kind::option) {
+        list_->scroll(row->kind);
+        host_.formOverlayChanged();
+        return true;
+      }
       listClosed = list_->widget();
       closeList();
-      if (option) {
-        if (setChoice(*option)) commit();
+      if (row) {
+        if (setChoice(row->text)) commit();
         return true;
       }
       if (onList) return true;
@@ -252,6 +263,7 @@ bool FormSession::pointer(const InputEvent& event, const std::optional<PagePoint
     return true;
   }
   if (event.inputType == InputEvent::up) {
+    if (listTookClick_) return true;
     const bool wasDragging = std::exchange(dragging_, false);
     const auto pressed = std::exchange(pressed_, std::nullopt);
     if (!pressed) return wasDragging;

@@ -131,6 +131,7 @@ class FormSession {
   bool dragging_ = false;
   std::optional<WidgetId> pressed_;  // a check box or radio button pressed, not yet released
   std::optional<ChoiceList> list_;   // the focused combo box's, dropped down
+  bool listTookClick_ = false;       // the last press was on the list
   bool caretShown_ = false;
   std::optional<FormBlinkClock::Id> blinkTimer_;
   uint64_t blinkGeneration_ = 0;

@@ -26,6 +26,7 @@ struct Rect {
   double height = 0;
   double right() const { return x + width; }
   double bottom() const { return y + height; }
+  bool operator==(const Rect&) const = default;
 };
 
 // A rectangle on one page, in that page's space (document units from the
@@ -33,6 +34,7 @@ struct Rect {
 struct PageRect {
   int pageIndex = 0;
   Rect rect;
+  bool operator==(const PageRect&) const = default;
 };
 
 struct Layout {

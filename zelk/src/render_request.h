@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "paragraph_fonts.h"
 #include "theme.h"
 #include "view_state.h"
 
@@ -23,10 +24,21 @@ struct VisiblePage {
 };
 
 // A combo box's open option list, drawn over everything else in a frame.
+// Its text is laid out on the message thread, which alone looks fonts up.
 struct ChoiceListView {
-  Rect area;  // document units
+  struct Glyph {
+    SharedFont font;
+    int id = 0;
+    int unicode = 0;
+    float x = 0;  // ems of the font from the row's text start
+  };
+  struct Row {
+    std::vector<Glyph> glyphs;
+    int scrolls = 0;  // a row that scrolls the list: -1 up, 1 down
+  };
+  Rect area;  // page space as laid out, document units in a request
   double rowHeight = 0;
-  std::vector<std::string> rows;
+  std::vector<Row> rows;
   std::optional<size_t> chosen;  // index in `rows`
 };
 

@@ -229,29 +229,35 @@ TEST_F(FormSessionTest, ComboBoxStepsThroughItsOptionsAndCommitsOnEnter) {
 }
 
 // A click on a combo box drops its list down under it. A click on a row
-// chooses and commits that option; a click on the box, or anywhere else,
-// puts the list away. While the list is down, Up and Down move its mark and
-// Enter commits.
+// chooses and commits that option, and the rest of a double click on it
+// reaches nothing under the list; a click on the box, or anywhere else,
+// puts the list away. While the list is down, Up and Down move its mark
+// and Enter commits.
 TEST_F(FormSessionTest, AComboBoxsListDropsDownAndItsRowsChoose) {
   click(kNationality);
   ASSERT_TRUE(session_->choiceList());
   const ChoiceList list = *session_->choiceList();
-  const std::vector<std::string> rows = list.rowsShown();
+  std::vector<std::string> rows;
+  for (const ChoiceList::Row& row : list.rows()) rows.push_back(row.text);
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(rows[1], "German");
   EXPECT_GE(list.area().rect.y, kNationality.y) << "under the box";
   const auto row = [&](size_t index) {
     return PagePoint{0, list.area().rect.x + 10, list.area().rect.y + list.rowHeight() * (double(index) + 0.5)};
   };
-  click(row(1));
+  session_->pointer(pointerEvent(InputEvent::down, 1), row(1));
+  session_->pointer(pointerEvent(InputEvent::up), row(1));
+  session_->pointer(pointerEvent(InputEvent::down, 2), row(1));
+  session_->pointer(pointerEvent(InputEvent::up), row(1));
   EXPECT_EQ(valueAt(kNationality), "German");
+  EXPECT_EQ(valueAt(kGdpr), "Off") << "the check box the row lay over";
   EXPECT_EQ(host_.dirtyReports, 1);
   EXPECT_FALSE(session_->choiceList());
   EXPECT_EQ(focusedType(), 4) << "the box keeps the focus";
 
   click(kNationality);
   ASSERT_TRUE(session_->choiceList());
-  EXPECT_EQ(session_->choiceList()->chosenRowShown(), std::optional<size_t>(1));
+  EXPECT_EQ(session_->choiceList()->chosenRow(), std::optional<size_t>(1));
   click(kNationality);
   EXPECT_FALSE(session_->choiceList()) << "a click on the box puts its list away";
 
@@ -259,7 +265,7 @@ TEST_F(FormSessionTest, AComboBoxsListDropsDownAndItsRowsChoose) {
   session_->key(keyDown(40));
   EXPECT_EQ(valueAt(kNationality), rows[2]);
   ASSERT_TRUE(session_->choiceList());
-  EXPECT_EQ(session_->choiceList()->chosenRowShown(), std::optional<size_t>(2));
+  EXPECT_EQ(session_->choiceList()->chosenRow(), std::optional<size_t>(2));
   session_->key(characterEvent("\r"));
   EXPECT_FALSE(session_->choiceList());
   EXPECT_EQ(host_.dirtyReports, 2);
@@ -270,34 +276,54 @@ TEST_F(FormSessionTest, AComboBoxsListDropsDownAndItsRowsChoose) {
   EXPECT_EQ(focusedType(), 0);
 }
 
-// The list lies under its box, above it where the paper ends first; it
-// shows eight rows at a time and scrolls to keep the chosen one in sight.
-TEST(ChoiceList, PlacesItselfAndScrollsToTheChosenOption) {
+// The list lies on the paper: under its box, above it where there is more
+// room, shifted in from the paper's edge. A long list shows ten rows at a
+// time, with a row at either end that scrolls it while options lie
+// beyond, and scrolls to keep the chosen option in sight.
+TEST(ChoiceList, StaysOnThePaperAndScrollsThroughALongList) {
+  using Kind = ChoiceList::Row::Kind;
   const Rect paper{5, 3, 816, 1056};
   WidgetInfo box;
   box.id.pageIndex = 0;
   box.rect = {100, 100, 200, 20};
-  std::vector<std::string> options;
-  for (int i = 0; i < 20; ++i) options.push_back("option " + std::to_string(i));
+  const auto texts = [](const ChoiceList& list) {
+    std::vector<std::string> out;
+    for (const ChoiceList::Row& row : list.rows())
+      out.push_back(row.kind == Kind::moreAbove ? "^" : row.kind == Kind::moreBelow ? "v" : row.text);
+    return out;
+  };
 
-  ChoiceList under(box, {"a", "b"}, "b", paper);
+  const ChoiceList under(box, {"a", "b"}, "b", paper);
   EXPECT_EQ(under.area().rect.y, 120);
-  EXPECT_EQ(under.rowsShown(), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(under.chosenRowShown(), std::optional<size_t>(1));
-  EXPECT_EQ(under.optionAt({0, 150, 120 + under.rowHeight() * 1.5}), std::optional<std::string>("b"));
-  EXPECT_EQ(under.optionAt({0, 150, 119}), std::nullopt);
-  EXPECT_EQ(under.optionAt({1, 150, 125}), std::nullopt) << "another page";
+  EXPECT_EQ(texts(under), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(under.chosenRow(), std::optional<size_t>(1));
+  EXPECT_EQ(under.rowAt({0, 150, 120 + under.rowHeight() * 1.5})->text, "b");
+  EXPECT_FALSE(under.rowAt({0, 150, 119}));
+  EXPECT_FALSE(under.rowAt({1, 150, 125})) << "another page";
 
-  box.rect.y = 1040;
+  std::vector<std::string> options;
+  for (int i = 0; i < 20; ++i) options.push_back(std::to_string(i));
+  box.rect = {800, 1040, 20, 16};  // at the paper's bottom right corner
   ChoiceList above(box, options, "none of them", paper);
-  EXPECT_LT(above.area().rect.bottom(), 1040.5);
-  EXPECT_EQ(above.rowsShown().size(), ChoiceList::kRowsShown);
-  EXPECT_EQ(above.chosenRowShown(), std::nullopt);
-  above.follow("option 12");
-  EXPECT_EQ(above.rowsShown().front(), "option 5");
-  EXPECT_EQ(above.chosenRowShown(), std::optional<size_t>(7));
-  above.follow("option 2");
-  EXPECT_EQ(above.rowsShown().front(), "option 2");
+  EXPECT_LE(above.area().rect.bottom(), 1040);
+  EXPECT_LE(above.area().rect.right(), paper.right());
+  EXPECT_EQ(texts(above), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "v"}));
+  EXPECT_EQ(above.chosenRow(), std::nullopt);
+  above.follow("12");
+  EXPECT_EQ(texts(above), (std::vector<std::string>{"^", "5", "6", "7", "8", "9", "10", "11", "12", "v"}));
+  EXPECT_EQ(above.chosenRow(), std::optional<size_t>(8));
+  above.scroll(Kind::moreBelow);
+  EXPECT_EQ(texts(above), (std::vector<std::string>{"^", "11", "12", "13", "14", "15", "16", "17", "18", "19"}));
+  above.scroll(Kind::moreAbove);
+  EXPECT_EQ(texts(above), (std::vector<std::string>{"^", "2", "3", "4", "5", "6", "7", "8", "9", "v"}));
+  above.scroll(Kind::moreAbove);
+  EXPECT_EQ(texts(above).front(), "0");
+
+  // A strip of paper one row high: one row, on the paper.
+  const ChoiceList strip(box, options, "3", {5, 1030, 816, 30});
+  EXPECT_EQ(texts(strip), (std::vector<std::string>{"3"}));
+  EXPECT_GE(strip.area().rect.y, 1030);
+  EXPECT_LE(strip.area().rect.bottom(), 1060);
 }
 
 TEST_F(FormSessionTest, EscapeRevertsTheUncommittedTextWithoutMakingTheDocumentDirty) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/src/file_util.h"
+#include "base/src/geometry_json.h"
 #include "base/src/json_util.h"
 #include "base/src/open_url.h"
 #include "base/src/stack_trace.h"
@@ -245,6 +246,8 @@ void Editor::handleMessage(const NativeMessagePtr& message) {
     onFormFocusChange((*message)["focused"] == true);
   } else if (name == "/Focus.OnChanged") {
     onFocusChanged(*message);
+  } else if (name == "/Form.OnChoiceListChanged") {
+    onChoiceListChanged(*message);
   } else if (name == "/Undo") {
     ui::unawaited(undoManager_->undo(), "engine /Undo");
   } else if (name == "/Redo") {
@@ -267,6 +270,14 @@ void Editor::onFocusChanged(const NativeMessage& message) {
     requestFocus();
     installFormKeys();
   }
+}
+
+void Editor::onChoiceListChanged(const NativeMessage& message) {
+  engineChoiceList_.reset();
+  const json& page = message["pageIndex"];
+  if (!page.is_number_integer() || page.get<std::int64_t>() < 0) return;
+  // A malformed area reads as the empty rectangle, over nothing.
+  engineChoiceList_ = {static_cast<int>(page.get<std::int64_t>()), rectFromJson(message["rect"])};
 }
 
 void Editor::navigateToDestination(const NativeMessage& message) {

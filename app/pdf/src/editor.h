@@ -306,6 +306,9 @@ class Editor : public Logging {
   void onPasswordRequest();
   void makeCurrent(Mode& mode);
   void onFocusChanged(const NativeMessage& message);
+  void onChoiceListChanged(const NativeMessage& message);
+  // Whether the engine's open combo box list lies over this point of the page.
+  bool liesUnderEngineList(ui::Offset documentPoint, const PDFPage& page) const;
   void navigateToDestination(const NativeMessage& message);
   void onDocumentLoaded();
   void onLoadSuccess();
@@ -350,6 +353,9 @@ class Editor : public Logging {
   std::shared_ptr<DragSession> currentDragSession_;
   bool isFormTextFieldFocused_ = false;
   ServerFormFieldType focusedFormFieldType_ = ServerFormFieldType::UNKNOWN;
+  // The list a focused combo box drops down, which the engine draws over
+  // the page: its page and its area there.
+  std::optional<std::pair<int, ui::Rect>> engineChoiceList_;
   std::unique_ptr<ui::FocusScopeNode> focusNode_;
   std::unique_ptr<DummyTextBox> dummyTextBox_;
   ui::Timer inputRectTimer_;

@@ -44,6 +44,11 @@ PDFPage* Editor::getPageAtGlobalOffset(ui::Offset point) const {
   return getPageAtDocumentPosition(viewport->globalToDocument(point));
 }
 
+bool Editor::liesUnderEngineList(ui::Offset documentPoint, const PDFPage& page) const {
+  return engineChoiceList_ && engineChoiceList_->first == page.index() &&
+         engineChoiceList_->second.contains(PDFViewport::documentToPage(documentPoint, page));
+}
+
 std::shared_ptr<PDFElement> Editor::getElementAtViewportPosition(ui::Offset globalPoint) const {
   PDFViewport* viewport = framedViewport();
   if (!viewport || !viewport->contextBound().value()) return nullptr;
@@ -52,7 +57,8 @@ std::shared_ptr<PDFElement> Editor::getElementAtViewportPosition(ui::Offset glob
 
 std::shared_ptr<PDFElement> Editor::getElementAtDocumentPosition(ui::Offset point) const {
   PDFPage* page = getPageAtDocumentPosition(point);
-  if (!page) return nullptr;
+  // The engine's open combo box list lies over everything on the page.
+  if (!page || liesUnderEngineList(point, *page)) return nullptr;
   BucketBase& store = page->activeBucket();
   if (!store.isLoaded()) {
     logWarn("bucket#" + std::to_string(page->index()) + " isn't loaded yet!");
