@@ -8,9 +8,11 @@
 
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/outline.h"
 #include "prefs.h"
 #include "tabs/tab_model.h"
 #include "tests/support/editor_fixture.h"
+#include "tests/support/fake_outline_node.h"
 #include "workspace/workspace.h"
 
 namespace folivra {
@@ -268,6 +270,34 @@ TEST_F(WorkspaceTabTest, AFailedSaveKeepsTheTabAndItsConnection) {
   engine.replyLater("/Document.Save");
   EXPECT_TRUE(letClose(*workspace, TabCloseDisposition::save));
   EXPECT_EQ(engine.receivedNamed("/Close").size(), 1u);
+}
+
+// An outline edit made while the file was being written is not in it: the
+// save succeeded, but the tab keeps the document and its edit.
+TEST_F(WorkspaceTabTest, ATabWhoseSaveLeftAnEditUnwrittenStaysOpen) {
+  auto workspace = make();
+  load(*workspace);
+  engine.replyLater("/Load", json{{"data", json::array({{{"title", "One"}, {"page", 0}}})}});
+  engine.replyLater("/Set");
+  engine.replyLater("/Document.Save");
+  OutlineManager& outline = *workspace->editor().outlineManager();
+  ui::unawaited(outline.ensureLoaded());
+  loop.runUntilIdle();
+  ASSERT_TRUE(outline.isLoaded());
+  auto root = testing::FakeOutlineNode::tree(outline, outline.root());
+  root->children.at(0)->data.title = "Renamed";
+  outline.onOutlineViewDirty(root);
+  // Runs after the outline's own hook has handed its edit over.
+  workspace->editor().document().addSaveHook([&] {
+    root->children.at(0)->data.title = "Renamed again";
+    outline.onOutlineViewDirty(root);
+    return ui::Future<bool>::fromValue(true);
+  });
+
+  EXPECT_FALSE(letClose(*workspace, TabCloseDisposition::save));
+  EXPECT_EQ(engine.receivedNamed("/Document.Save").size(), 1u);
+  EXPECT_TRUE(workspace->editor().document().dirty());
+  EXPECT_TRUE(engine.receivedNamed("/Close").empty());
 }
 
 // Saving a document that has no file yet is its Save As: the tab closes

@@ -310,6 +310,8 @@ ui::Future<bool> EditorWorkspace::willClose(TabCloseDisposition disposition) {
     if (alive.expired()) co_return false;
     bool saved = co_await editor_->save();
     if (alive.expired() || !saved) co_return false;
+    // An edit made while the file was written is not in it.
+    if (editor_->document().dirty()) co_return false;
   }
   co_await closeEditor();
   co_return true;
