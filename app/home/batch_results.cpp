@@ -32,9 +32,7 @@ constexpr ui::Color kDoneColor{0xFF43A047};
 // `name`, or its first free variant "stem (k).ext" from k = 2 on.
 std::string unusedName(const fs::path& name, std::set<std::string>& used) {
   std::string candidate = name.string();
-  for (int k = 2; used.contains(candidate); ++k) {
-    candidate = name.stem().string() + " (" + std::to_string(k) + ")" + name.extension().string();
-  }
+  for (int k = 2; used.contains(candidate); ++k) candidate = numberedVariant(name, k);
   used.insert(candidate);
   return candidate;
 }
@@ -68,11 +66,14 @@ std::vector<ResultMove> batchResultMoves(const std::vector<HomeFileItemPtr>& ite
     if (!item || !item->done || item->tempOutputURL.empty()) continue;
     fs::path source(item->url);
     fs::path target = source;
+    bool replacesSource = true;
     if (folder) {
       target = fs::path(*folder) / source.filename();
-      if (target.lexically_normal() != source.lexically_normal()) target = fs::path(*folder) / unusedName(source.filename(), used);
+      replacesSource = target.lexically_normal() == source.lexically_normal();
+      if (!replacesSource) target = fs::path(*folder) / unusedName(source.filename(), used);
     }
-    moves.push_back({item->tempOutputURL, target});
+    // Only a result saved in place of its own source replaces a file.
+    moves.push_back({item->tempOutputURL, target, !replacesSource});
   }
   return moves;
 }

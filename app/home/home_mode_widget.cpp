@@ -44,6 +44,15 @@ ui::WidgetRef circleButton(const std::string& icon, std::function<void()> onPres
   });
 }
 
+// `wanted`, or its first numbered variant that names no file yet.
+std::filesystem::path freePath(const std::filesystem::path& wanted) {
+  std::error_code error;
+  std::filesystem::path candidate = wanted;
+  for (int k = 2; std::filesystem::exists(candidate, error) && k <= 10000; ++k)
+    candidate = wanted.parent_path() / numberedVariant(wanted.filename(), k);
+  return candidate;
+}
+
 }  // namespace
 
 const HomeMode& HomeModeWidget::mode() const { return *getHomeModeByIntentType(intentType); }
@@ -222,6 +231,10 @@ void HomeModeState::deleteTemporaryResults() {
       }));
 }
 
+std::string numberedVariant(const std::filesystem::path& name, int k) {
+  return name.stem().string() + " (" + std::to_string(k) + ")" + name.extension().string();
+}
+
 ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::optional<std::filesystem::path> folder) {
   // Each entry: whether that move succeeded.
   std::function<std::vector<bool>()> moveAll = [moves, folder] {
@@ -233,7 +246,7 @@ ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::
     }
     for (std::size_t i = 0; i < moves.size(); ++i) {
       try {
-        moveResultFile(moves[i].from, moves[i].to);
+        moveResultFile(moves[i].from, moves[i].keepsExisting ? freePath(moves[i].to) : moves[i].to);
         moved[i] = true;
       } catch (const std::exception& error) {
         Logger::warn(std::string("Saving a result failed: ") + error.what());

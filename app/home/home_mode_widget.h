@@ -55,7 +55,16 @@ class HomeModeWidget : public ui::StatefulWidget {
 struct ResultMove {
   std::filesystem::path from;
   std::filesystem::path to;
+  // A file already at `to` is the user's own and stays: the result then
+  // takes the first free numbered variant of the name. Off where the move
+  // is meant to replace (a result in place of its source, a path the
+  // user confirmed).
+  bool keepsExisting = false;
 };
+
+// "stem (k).ext" of a file name: the variant a result takes beside a file
+// of its name.
+std::string numberedVariant(const std::filesystem::path& name, int k);
 
 // The common state of the home pages: the chosen files, the phase of a run,
 // and the shared sections of the tool pages. Each page supplies the hooks.

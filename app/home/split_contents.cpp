@@ -226,7 +226,8 @@ ui::Future<bool> SplitContentsState::saveImpl(std::optional<std::string> destina
   if (!destination || parts_.empty()) return ui::Future<bool>::fromValue(false);
   const fs::path folder(*destination);
   std::vector<ResultMove> moves;
-  for (const fs::path& part : parts_) moves.push_back({part, folder / part.filename()});
+  // The parts never replace files already in the chosen folder.
+  for (const fs::path& part : parts_) moves.push_back({part, folder / part.filename(), true});
   return moveResults(std::move(moves), folder);
 }
 

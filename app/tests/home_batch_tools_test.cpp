@@ -315,8 +315,9 @@ TEST_F(CompressToolTest, AFileWithoutAGoodResultFailsAndTheRunEndsWithTheAlert) 
   }
 }
 
-// Results named like their sources; a name taken by an earlier file gets a
-// number, and the sources stay as they were.
+// Results named like their sources; a name taken by an earlier file, or by
+// a file already in the folder, gets a number, and the sources stay as they
+// were.
 TEST_F(CompressToolTest, SaveAsWritesEveryResultUnderItsOwnNameInTheFolder) {
   std::vector<std::string> sources{source("x/a.pdf"), source("y/a.pdf"), source("z/b.pdf")};
   addFiles(sources);
@@ -335,7 +336,8 @@ TEST_F(CompressToolTest, SaveAsWritesEveryResultUnderItsOwnNameInTheFolder) {
 
   EXPECT_EQ(testing::readTextFile(folder / "a.pdf"), "z");
   EXPECT_EQ(testing::readTextFile(folder / "a (2).pdf"), "zz");
-  EXPECT_EQ(testing::readTextFile(folder / "b.pdf"), "zzz") << "a file of that name is replaced";
+  EXPECT_EQ(testing::readTextFile(folder / "b.pdf"), "old") << "a file already there is the user's and stays";
+  EXPECT_EQ(testing::readTextFile(folder / "b (2).pdf"), "zzz");
   for (const std::string& path : sources) EXPECT_EQ(testing::readTextFile(path), std::string(100, 's'));
 }
 

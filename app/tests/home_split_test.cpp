@@ -124,13 +124,18 @@ TEST_F(SplitTest, EachPageSplitsIntoOneFilePerPageAndSavesThemIntoAFolder) {
   ASSERT_TRUE(finishedDialogShown());
   EXPECT_TRUE(tester->any(ui::find::text("Successfully Split 3 Files!")));
 
+  // A file of a part's name already in the folder is the user's: the part
+  // takes a numbered name beside it.
   const fs::path folder = scratch.path() / "chosen" / "parts";
+  fs::create_directories(folder);
+  std::ofstream(folder / "three-2.pdf") << "mine";
   host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
   press("Save");
   settleUntil([this] { return !finishedDialogShown(); });
-  for (const char* part : {"three-1.pdf", "three-2.pdf", "three-3.pdf"}) {
-    EXPECT_EQ(testing::readTextFile(folder / part), part);
-  }
+  EXPECT_EQ(testing::readTextFile(folder / "three-1.pdf"), "three-1.pdf");
+  EXPECT_EQ(testing::readTextFile(folder / "three-2.pdf"), "mine");
+  EXPECT_EQ(testing::readTextFile(folder / "three-2 (2).pdf"), "three-2.pdf");
+  EXPECT_EQ(testing::readTextFile(folder / "three-3.pdf"), "three-3.pdf");
   EXPECT_EQ(host.receivedNamed("/FileViewer.Open").back()["url"], folder.string());
   EXPECT_TRUE(page().items().empty());
   EXPECT_EQ(page().customText().text(), "");
