@@ -142,6 +142,7 @@ class EditorViewRealEngineTest : public testing::EditorFixture {
     auto& store = static_cast<ContentBucket&>(opened.getPageAtIndex(0)->contents());
     ui::Future<std::vector<BucketBase::ElementPtr>> loading = store.elements();
     EXPECT_TRUE(waitFor([&] { return loading.isCompleted(); }));
+    tester->pump();  // the next frame, in which the layers take the loaded blocks
     if (!loading.isCompleted()) return nullptr;
     for (const BucketBase::ElementPtr& element : loading.value())
       if (auto text = std::dynamic_pointer_cast<ContentText>(element)) return text;
@@ -152,6 +153,7 @@ class EditorViewRealEngineTest : public testing::EditorFixture {
     auto& store = opened.getPageAtIndex(0)->contents();
     ui::Future<std::vector<BucketBase::ElementPtr>> loading = store.elements();
     EXPECT_TRUE(waitFor([&] { return loading.isCompleted(); }));
+    tester->pump();  // the next frame, in which the layers take the loaded blocks
     std::vector<std::shared_ptr<ContentText>> blocks;
     if (loading.isCompleted())
       for (const BucketBase::ElementPtr& element : loading.value())

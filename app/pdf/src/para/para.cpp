@@ -87,6 +87,7 @@ void Para::reset() {
   backend_ = std::make_unique<ParaBackend>(*this);
   backendListener_ = backend_->addListener([this] { onBackendChanged(); });
   value_ = ui::TextEditingValue{u"", ui::TextSelection::collapsed(0), ui::TextRange::empty()};
+  textTaken_ = false;
   ++resetCount_;
 }
 
@@ -106,15 +107,19 @@ ui::Future<NativeMessagePtr> Para::postMessage(json message) {
 
 ui::Future<bool> Para::init() {
   ParaBackend* backend = backend_.get();
-  if (backend->inited()) co_return true;
-  const bool starts = !backend->isLoading();
-  if (starts) disabled_ = false;
-  std::weak_ptr<int> alive = lifetime_;
-  const bool loaded = co_await backend->init();
-  // An undo that replaced the backend meanwhile loads its own.
-  if (alive.expired() || backend != backend_.get()) co_return false;
-  if (!loaded) co_return false;
-  if (starts) {
+  if (!backend->inited()) {
+    if (!backend->isLoading()) disabled_ = false;
+    std::weak_ptr<int> alive = lifetime_;
+    const bool loaded = co_await backend->init();
+    // An undo that replaced the backend meanwhile loads its own.
+    if (alive.expired() || backend != backend_.get()) co_return false;
+    if (!loaded) co_return false;
+  }
+  // Whichever call comes first once the load is in takes its text, the one
+  // that started the load or not: a caret placed by another caller must
+  // find the text in the value.
+  if (!textTaken_) {
+    textTaken_ = true;
     alignment_ = backend->alignment();
     value_.text = backend->text();
     notifyListeners();

@@ -78,7 +78,8 @@ class Para : public TextStorage, public ParaHost, public ContentParagraph, publi
 
   // --- State ---
 
-  bool inited() const override { return backend_->inited(); }
+  // Loaded, and the text in the value.
+  bool inited() const override { return backend_->inited() && textTaken_; }
   bool initing() const { return backend_->isLoading(); }
   bool editing() const { return editing_; }
   bool disabled() const override { return disabled_; }
@@ -168,6 +169,7 @@ class Para : public TextStorage, public ParaHost, public ContentParagraph, publi
   bool disabled_ = false;
   int endEditCount_ = 0;
   int resetCount_ = 0;
+  bool textTaken_ = false;  // the value holds the current backend's loaded text
   ui::FocusNode focusNode_;
   std::string alignment_ = "left";
   std::function<void()> imeListener_;
