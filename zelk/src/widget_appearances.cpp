@@ -31,9 +31,15 @@ bool formAsksForAppearances(fz_context* ctx, pdf_document* doc) {
   return pdf_to_bool(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/NeedAppearances"));
 }
 
+// Whether the widget's normal appearance draws: a stream, or states each of
+// which is a stream. A state given as anything else draws nothing.
 bool hasNormalAppearance(fz_context* ctx, pdf_obj* widget) {
   pdf_obj* normal = pdf_dict_getp(ctx, widget, "AP/N");
-  return pdf_is_stream(ctx, normal) || pdf_is_dict(ctx, normal);
+  if (pdf_is_stream(ctx, normal)) return true;
+  const int states = pdf_is_dict(ctx, normal) ? pdf_dict_len(ctx, normal) : 0;
+  for (int i = 0; i < states; ++i)
+    if (!pdf_is_stream(ctx, pdf_dict_get_val(ctx, normal, i))) return false;
+  return states > 0;
 }
 
 // Whether a text or choice widget draws nothing: its normal appearance is

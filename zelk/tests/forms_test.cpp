@@ -437,6 +437,36 @@ TEST_F(FormAppearances, TheFilesOwnAppearancesStayAndWhatIsLeftUnbuiltStaysAsked
   connection.waitForReply(close);
 }
 
+// A check box whose "on" state is given as something other than an
+// appearance stream draws nothing once checked: the saved form keeps asking
+// its readers to build appearances, and poppler draws the check mark.
+TEST_F(FormAppearances, ACheckBoxWhoseStateDrawsNothingKeepsTheFormAsking) {
+  TempFolder temp;
+  TestPdfOptions options;
+  options.catalogEntries =
+      "/AcroForm << /Fields [5 0 R] /NeedAppearances true /DR << /Font << /ZaDb << /Type /Font /Subtype /Type1 "
+      "/BaseFont /ZapfDingbats >> >> >> >> ";
+  options.extraObjects = {
+      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /FT /Btn /T (check) /V /Yes /AS /Yes "
+      "/MK << /CA (4) >> /Rect [72 492 92 512] /AP << /N << /Yes << >> >> >> >>"};
+  TestPage page;
+  page.annots = {"5 0 R"};
+  writeTestPdf(temp / "form.pdf", {page}, options);
+  constexpr Box kCheck{72, 280, 92, 300};
+
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  const second_reader::Picture poppler = second_reader::popplerPicture(saved.string(), 1, 144);
+  ASSERT_FALSE(poppler.empty());
+  EXPECT_GT(poppler.inkIn(kCheck.left, kCheck.top, kCheck.right, kCheck.bottom), 20);
+
+  const int64_t close = connection.post({{"_name", "/Close"}});
+  connection.waitForReply(close);
+}
+
 // A password field's value is the user's secret: drawn masked (as a plain
 // field of as many stars is), never copied or cut, and never written to a
 // file, while the session keeps it.
