@@ -610,6 +610,10 @@ TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved
   tester->tapAt(centreOf(kCherryRow));
   EXPECT_TRUE(waitFor([&] { return !marked(kAppleRow) && !marked(kCherryRow); })) << "the list is put away";
   EXPECT_EQ(editor.selectedElement(), nullptr) << "the square under the list is not what was tapped";
+  // The second tap of a double tap on the row the list lay on is the list's too.
+  tester->tapAt(centreOf(kCherryRow));
+  tester->pump();
+  EXPECT_EQ(editor.selectedElement(), nullptr) << "the rest of a double tap on a row";
   press(Key::arrowUp);  // Banana
   press(Key::tab);
   ASSERT_TRUE(focused(ServerFormFieldType::LISTBOX));

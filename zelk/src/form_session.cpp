@@ -196,9 +196,10 @@ bool FormSession::pointer(const InputEvent& event, const std::optional<PagePoint
   if (!file_ || event.inputClass != InputEvent::pointer) return false;
   if (event.inputType == InputEvent::down) {
     if (event.button != InputEvent::primary) return false;
-    // The further presses of a multiple click whose first press the list
-    // took are the list's too: they reach nothing it was lying over.
-    if (listTookClick_ && event.clickCount > 1) return true;
+    // The further presses of a multiple click whose first press put the
+    // list away are the list's too: they reach nothing it was lying over.
+    // While it is still down (it scrolled), they go to it.
+    if (listTookClick_ && event.clickCount > 1 && !list_) return true;
     listTookClick_ = false;
     // An open list lies over the page: a press on a row chooses its
     // option, or scrolls the list, and any other press closes it, a press

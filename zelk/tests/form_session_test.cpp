@@ -18,6 +18,10 @@ namespace zelk {
 namespace {
 
 using testing::kSamples;
+using testing::TempFolder;
+using testing::TestPage;
+using testing::TestPdfOptions;
+using testing::writeTestPdf;
 
 // Records what a session reports, and runs its posted tasks on demand.
 class RecordingHost : public FormSessionHost {
@@ -274,6 +278,40 @@ TEST_F(FormSessionTest, AComboBoxsListDropsDownAndItsRowsChoose) {
   click(kMargin);
   EXPECT_FALSE(session_->choiceList());
   EXPECT_EQ(focusedType(), 0);
+}
+
+// Quick clicks on the row that scrolls a long list each scroll it: the
+// presses of a multiple click go to the list while it is down.
+TEST(ChoiceListClicks, QuickClicksOnAScrollingRowEachScroll) {
+  TempFolder temp;
+  TestPdfOptions options;
+  options.catalogEntries = "/AcroForm << /Fields [5 0 R] /DA (/Helv 12 Tf 0 g) >> ";
+  std::string choices;
+  for (int i = 0; i < 30; ++i) choices += "(o" + std::to_string(i) + ") ";
+  options.extraObjects = {"<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 12 Tf 0 g) /FT /Ch /Ff 131072 "
+                          "/T (many) /Opt [" + choices + "] /V (o0) /Rect [72 692 272 712] >>"};
+  TestPage page;
+  page.annots = {"5 0 R"};
+  writeTestPdf(temp / "form.pdf", {page}, options);
+  OpenError error;
+  auto file = PdfFile::open((temp / "form.pdf").string(), error);
+  ASSERT_TRUE(file);
+  RecordingHost host;
+  FormSession session(file, 1, host);
+  const auto press = [&](const PagePoint& point, int clicks) {
+    session.pointer(pointerEvent(InputEvent::down, clicks), point);
+    session.pointer(pointerEvent(InputEvent::up), point);
+  };
+  press(at(172, 90), 1);
+  ASSERT_TRUE(session.choiceList());
+  const ChoiceList& list = *session.choiceList();
+  const PagePoint lastRow{0, list.area().rect.x + 10, list.area().rect.bottom() - list.rowHeight() / 2};
+  ASSERT_EQ(list.rowAt(lastRow)->kind, ChoiceList::Row::Kind::moreBelow);
+  press(lastRow, 1);
+  const std::string afterOne = session.choiceList()->rows().at(1).text;
+  press(lastRow, 2);
+  ASSERT_TRUE(session.choiceList());
+  EXPECT_NE(session.choiceList()->rows().at(1).text, afterOne) << "the second quick click scrolled too";
 }
 
 // The list lies on the paper: under its box, above it where there is more

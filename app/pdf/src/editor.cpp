@@ -273,6 +273,10 @@ void Editor::onFocusChanged(const NativeMessage& message) {
 }
 
 void Editor::onChoiceListChanged(const NativeMessage& message) {
+  if (engineChoiceList_) {
+    closedEngineChoiceList_ = engineChoiceList_;
+    engineChoiceListClosedAt_ = ui::EventLoop::current().now();
+  }
   engineChoiceList_.reset();
   const json& page = message["pageIndex"];
   if (!page.is_number_integer() || page.get<std::int64_t>() < 0) return;

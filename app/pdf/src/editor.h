@@ -354,8 +354,11 @@ class Editor : public Logging {
   bool isFormTextFieldFocused_ = false;
   ServerFormFieldType focusedFormFieldType_ = ServerFormFieldType::UNKNOWN;
   // The list a focused combo box drops down, which the engine draws over
-  // the page: its page and its area there.
+  // the page: its page and its area there. Once it has gone, the area is
+  // kept for the further presses of a multiple click that put it away.
   std::optional<std::pair<int, ui::Rect>> engineChoiceList_;
+  std::optional<std::pair<int, ui::Rect>> closedEngineChoiceList_;
+  ui::Duration engineChoiceListClosedAt_{};
   std::unique_ptr<ui::FocusScopeNode> focusNode_;
   std::unique_ptr<DummyTextBox> dummyTextBox_;
   ui::Timer inputRectTimer_;

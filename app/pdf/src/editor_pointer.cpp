@@ -45,8 +45,15 @@ PDFPage* Editor::getPageAtGlobalOffset(ui::Offset point) const {
 }
 
 bool Editor::liesUnderEngineList(ui::Offset documentPoint, const PDFPage& page) const {
-  return engineChoiceList_ && engineChoiceList_->first == page.index() &&
-         engineChoiceList_->second.contains(PDFViewport::documentToPage(documentPoint, page));
+  // Only where the engine takes presses: a tool's press is the tool's.
+  if (!(mode().isNone() || mode().isAnnotation()) || mode().activeType()) return false;
+  const ui::Offset pagePoint = PDFViewport::documentToPage(documentPoint, page);
+  const auto covers = [&](const std::optional<std::pair<int, ui::Rect>>& list) {
+    return list && list->first == page.index() && list->second.contains(pagePoint);
+  };
+  if (covers(engineChoiceList_)) return true;
+  return covers(closedEngineChoiceList_) &&
+         ui::EventLoop::current().now() - engineChoiceListClosedAt_ < kMultiClickInterval;
 }
 
 std::shared_ptr<PDFElement> Editor::getElementAtViewportPosition(ui::Offset globalPoint) const {
