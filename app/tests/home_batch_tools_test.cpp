@@ -18,6 +18,7 @@
 #include "home/security_contents.h"
 #include "pdf/src/task.h"
 #include "test_paths.h"
+#include "theme.h"
 #include "tests/support/home_fixture.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/foundation/utf.h"
@@ -511,6 +512,10 @@ TEST_F(ProtectToolTest, EncryptRewritesOrCopiesEachFileAndLocksBoth) {
   settleUntil([this] { return !dialogShown(); });
   EXPECT_EQ(testing::readTextFile(sources[0]), "rewritten");
   EXPECT_TRUE(page().items().empty());
+  // It looks disabled too: the button's face is no longer the accent colour.
+  tester->pump(std::chrono::milliseconds(500));
+  const ui::Offset label = tester->getRect(ui::find::text("Encrypt")).topLeft();
+  EXPECT_NE(tester->renderImage().pixelAt(int(label.dx) - 3, int(label.dy) + 2), MyThemeManager::kAccent);
   // No file left: a tap on either button starts no run, also once the
   // passwords match again.
   for (bool typed : {false, true}) {

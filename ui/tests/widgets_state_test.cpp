@@ -3,6 +3,7 @@
 #include "ui/foundation/future.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/scroll_view.h"
 
 namespace ui {
 namespace {
@@ -299,6 +300,71 @@ TEST_F(WidgetState, LayoutBuilderBuildsForItsConstraints) {
                                                  return Text(c.maxWidth > 100 ? "wide" : "narrow");
                                                }})})}));
   EXPECT_EQ(tester.count(find::text("narrow")), 1);
+}
+
+// Rebuilds itself again whenever its widget changes, as an implicit
+// animation restarting does.
+class Restarting : public StatefulWidget {
+ public:
+  explicit Restarting(std::string label) : label(std::move(label)) {}
+  std::unique_ptr<StateBase> createState() const override;
+  std::string label;
+};
+
+class RestartingState : public State<Restarting> {
+ public:
+  void didUpdateWidget(const Restarting&) override { setState(); }
+  WidgetRef build(BuildContext&) override {
+    ++builds;
+    return Text(widget().label);
+  }
+  int builds = 0;
+};
+
+std::unique_ptr<StateBase> Restarting::createState() const { return std::make_unique<RestartingState>(); }
+
+// A list, whose update builds its rows in a scope of its own, above a
+// sibling that dirties itself while it is updated.
+class ListAndSibling : public StatefulWidget {
+ public:
+  std::unique_ptr<StateBase> createState() const override;
+};
+
+class ListAndSiblingState : public State<ListAndSibling> {
+ public:
+  WidgetRef build(BuildContext&) override {
+    const std::string label = "round " + std::to_string(round);
+    return Column({.children = {
+                       SizedBox({.height = 100,
+                                 .child = ListView({.itemExtent = 20,
+                                                    .itemCount = 3,
+                                                    .itemBuilder = [label](BuildContext&, int i) -> WidgetRef {
+                                                      return Text(label + " row " + std::to_string(i));
+                                                    }})}),
+                       Restarting(label),
+                   }});
+  }
+  int round = 0;
+};
+
+std::unique_ptr<StateBase> ListAndSibling::createState() const { return std::make_unique<ListAndSiblingState>(); }
+
+TEST_F(WidgetState, AStateDirtiedAfterANestedBuildScopeStillRebuildsLater) {
+  tester.pumpWidget(ListAndSibling());
+  auto& host = tester.state<ListAndSiblingState>(find::byType<ListAndSibling>());
+  auto& sibling = tester.state<RestartingState>(find::byType<Restarting>());
+  host.setState([&] { host.round = 1; });
+  tester.pump();
+  EXPECT_EQ(tester.count(find::text("round 1")), 1);
+  EXPECT_EQ(tester.count(find::text("round 1 row 0")), 1);
+  // Its own later changes are still built, each in the next frame.
+  for (int change = 0; change < 2; ++change) {
+    const int builds = sibling.builds;
+    sibling.setState();
+    EXPECT_TRUE(tester.binding().scheduler().hasScheduledFrame()) << change;
+    tester.pump();
+    EXPECT_EQ(sibling.builds, builds + 1) << change;
+  }
 }
 
 }  // namespace

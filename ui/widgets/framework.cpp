@@ -176,24 +176,27 @@ void BuildOwner::forget(Element& element) {
 
 void BuildOwner::buildScope(const std::function<void()>& callback) {
   if (callback) callback();
-  // Elements dirtied while building join the list; the rest is kept in depth order.
-  size_t next = 0;
-  while (next < dirty_.size()) {
+  // Elements dirtied while building join the list; the rest is kept in depth
+  // order. A scope opened inside another (a builder laid out while the outer
+  // one builds) works through the same list from the same place, so that
+  // what is dirtied after it returns is still built by the outer one.
+  while (nextDirty_ < dirty_.size()) {
     if (needsSorting_) {
-      std::stable_sort(dirty_.begin() + long(next), dirty_.end(), [](Element* a, Element* b) {
+      std::stable_sort(dirty_.begin() + long(nextDirty_), dirty_.end(), [](Element* a, Element* b) {
         if (!a || !b) return a && !b;
         return a->depth() < b->depth();
       });
       needsSorting_ = false;
     }
-    Element* element = dirty_[next];
-    dirty_[next++] = nullptr;
+    Element* element = dirty_[nextDirty_];
+    dirty_[nextDirty_++] = nullptr;
     if (!element) continue;
     element->inDirtyList_ = false;
     if (element->dirty()) ++buildCount_;
     element->rebuild();
   }
   dirty_.clear();
+  nextDirty_ = 0;
   needsSorting_ = false;
 }
 

@@ -190,6 +190,8 @@ class BuildOwner {
 
   std::function<void()> onBuildScheduled_;
   std::vector<Element*> dirty_;
+  // The first entry of dirty_ not yet built.
+  size_t nextDirty_ = 0;
   bool needsSorting_ = false;
   int buildCount_ = 0;
 };
