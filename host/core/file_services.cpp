@@ -1,5 +1,7 @@
 #include "host/core/file_services.h"
 
+#include <algorithm>
+
 #include "host/core/request_members.h"
 #include "host/core/window_service.h"
 #include "host/os/file_system.h"
@@ -32,6 +34,26 @@ std::vector<FileTypeFilter> FileTypeFilters(const json& allowedFileTypes) {
   return filters;
 }
 
+namespace {
+
+// An open panel accepts any of its types: it first lists them all at once,
+// so that the files of the types after the first are not hidden until the
+// user finds the panel's type menu.
+std::vector<FileTypeFilter> WithAllTypesFirst(std::vector<FileTypeFilter> filters) {
+  if (filters.size() < 2) return filters;
+  FileTypeFilter all{"All supported files", ""};
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    const std::string& pattern = filters[i].pattern;
+    const auto sameBefore = [&](const FileTypeFilter& earlier) { return earlier.pattern == pattern; };
+    if (std::any_of(filters.begin(), filters.begin() + static_cast<std::ptrdiff_t>(i), sameBefore)) continue;
+    all.pattern += (all.pattern.empty() ? "" : " ") + pattern;
+  }
+  filters.insert(filters.begin(), std::move(all));
+  return filters;
+}
+
+}  // namespace
+
 std::string SetPanelFolder(FileSystem& files, const std::string& dir) {
   return !dir.empty() && files.exists(dir) ? dir : std::string();
 }
@@ -44,7 +66,7 @@ OpenPanelOptions OpenPanelOptionsOf(FileSystem& files, const json& request) {
   return {.multipleSelection = multiple,
           // With both kinds allowed the panel chooses files.
           .chooseFolders = directories && !chooseFiles,
-          .filters = FileTypeFilters(types == request.end() ? json() : *types),
+          .filters = WithAllTypesFirst(FileTypeFilters(types == request.end() ? json() : *types)),
           .folder = SetPanelFolder(files, StringOr(request, "dir"))};
 }
 
