@@ -747,7 +747,12 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       options.image_filter = filterImage;
       options.text_filter = filterText;
       options.end_page = appendRedrawn;
-      options.recurse = 1;
+      // Forms are filtered as copies of their own; nothing else is entered.
+      // A Type 3 glyph rewritten by the filter would start with a q before
+      // its d0 or d1, which readers reject, and gain a q Q pair with every
+      // edit; the images of glyphs and patterns are no placements of the
+      // page either, so the filter must not count them.
+      options.recurse = 0;
       options.instance_forms = 1;
       options.sanitize = 1;
       // Every object made from here on (the forms' copies, the written

@@ -576,6 +576,38 @@ TEST_F(Content, AMovedSampleImageKeepsItsPicture) {
   }
 }
 
+// The sample's flags are Type 3 glyphs that draw images of their own: an
+// edit elsewhere on the page leaves them as they were, valid for readers
+// that insist on a glyph's d0 or d1 coming first.
+TEST_F(Content, RemovingAnImageBesideType3GlyphsChangesOnlyThatImage) {
+  const auto copy = temp_ / "google-doc-document.pdf";
+  std::filesystem::copy_file(kSamples / "google-doc-document.pdf", copy);
+  const auto original = second_reader::popplerPicture(copy.string(), 1);
+  open(copy);
+  const Json images = ofType(load(), "Image");
+  ASSERT_FALSE(images.empty());
+  auto area = [](const Json& image) {
+    const Json& r = image["rect"];
+    return (r[2].get<double>() - r[0].get<double>()) * (r[3].get<double>() - r[1].get<double>());
+  };
+  const Json largest = *std::max_element(images.begin(), images.end(),
+                                         [&](const Json& a, const Json& b) { return area(a) < area(b); });
+  ASSERT_EQ(request({{"_name", "/Delete"}, {"_activeType", "Image"}, {"id", largest["id"]}})["_success"], true);
+  ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  close();
+  EXPECT_EQ(second_reader::qpdfProblems(copy.string()), "");
+  std::string messages;
+  const auto edited = second_reader::popplerPicture(copy.string(), 1, 72, &messages);
+  EXPECT_EQ(messages.find("d0/d1"), std::string::npos) << messages;
+  const Json& gone = largest["rect"];
+  const auto changed = second_reader::differingBounds(original, edited);
+  ASSERT_FALSE(changed.none()) << "the image is still drawn";
+  EXPECT_GE(changed.left, drawnX(gone[0].get<double>()) - 2);
+  EXPECT_GE(changed.top, drawnY(gone[1].get<double>()) - 2);
+  EXPECT_LE(changed.right, drawnX(gone[2].get<double>()) + 2);
+  EXPECT_LE(changed.bottom, drawnY(gone[3].get<double>()) + 2);
+}
+
 TEST_F(Content, ImageGeometryOutOfReachIsRefused) {
   const Json dimensions = open(file_);
   const Json image = ofType(load(), "Image")[0];
