@@ -445,6 +445,79 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
+// The mark of an "on" state in a box of `width` × `height`, in the stroking
+// or filling colour set before: a check mark, or a dot for a radio button.
+void appendOnMark(fz_context* ctx, fz_buffer* out, float width, float height, bool radio) {
+  const float side = std::min(width, height);
+  const float left = (width - side) / 2, bottom = (height - side) / 2;
+  if (radio) {
+    // A circle of four Bézier arcs.
+    const float r = side / 4, cx = width / 2, cy = height / 2, k = 0.5523f * r;
+    fz_append_printf(ctx, out, "%g %g m\n", cx + r, cy);
+    fz_append_printf(ctx, out, "%g %g %g %g %g %g c\n", cx + r, cy + k, cx + k, cy + r, cx, cy + r);
+    fz_append_printf(ctx, out, "%g %g %g %g %g %g c\n", cx - k, cy + r, cx - r, cy + k, cx - r, cy);
+    fz_append_printf(ctx, out, "%g %g %g %g %g %g c\n", cx - r, cy - k, cx - k, cy - r, cx, cy - r);
+    fz_append_printf(ctx, out, "%g %g %g %g %g %g c\nf\n", cx + k, cy - r, cx + r, cy - k, cx + r, cy);
+    return;
+  }
+  fz_append_printf(ctx, out, "%g w 1 J 1 j\n", side / 10);
+  fz_append_printf(ctx, out, "%g %g m %g %g l %g %g l S\n", left + 0.2f * side, bottom + 0.52f * side,
+                   left + 0.42f * side, bottom + 0.28f * side, left + 0.8f * side, bottom + 0.74f * side);
+}
+
+// Gives each state of a check box or radio button that the file gives as
+// anything but a stream, and so draws nothing, a plain appearance: the box
+// in the widget's colours and, in an "on" state, its mark in the field's
+// text colour. Without it a box the user checks vanishes. The file's own
+// streams stay.
+void writeMissingButtonStates(fz_context* ctx, pdf_annot* widget) {
+  const enum pdf_widget_type type = pdf_widget_type(ctx, widget);
+  if (type != PDF_WIDGET_TYPE_CHECKBOX && type != PDF_WIDGET_TYPE_RADIOBUTTON) return;
+  pdf_obj* field = pdf_annot_obj(ctx, widget);
+  pdf_obj* normal = pdf_dict_getp(ctx, field, "AP/N");
+  if (pdf_is_stream(ctx, normal) || !pdf_is_dict(ctx, normal)) return;
+  // A turned box keeps what the file has.
+  if (pdf_dict_get_int(ctx, pdf_dict_get(ctx, field, PDF_NAME(MK)), PDF_NAME(R)) % 360 != 0) return;
+  std::vector<std::string> blank;
+  for (int i = 0; i < pdf_dict_len(ctx, normal); ++i) {
+    if (pdf_is_stream(ctx, pdf_dict_get_val(ctx, normal, i))) continue;
+    blank.emplace_back(pdf_to_name(ctx, pdf_dict_get_key(ctx, normal, i)));
+  }
+  if (blank.empty()) return;
+  const fz_rect rect = pdf_dict_get_rect(ctx, field, PDF_NAME(Rect));
+  const float width = rect.x1 - rect.x0, height = rect.y1 - rect.y0;
+  if (!(width > 2) || !(height > 2)) return;
+  const char* fontName = nullptr;
+  float size = 0;
+  int colourCount = 0;
+  float colour[4] = {0, 0, 0, 0};
+  pdf_annot_default_appearance(ctx, widget, &fontName, &size, &colourCount, colour);
+  fz_buffer* content = nullptr;
+  fz_var(content);
+  fz_try(ctx) {
+    for (const std::string& state : blank) {
+      fz_drop_buffer(ctx, content);
+      content = nullptr;
+      content = fz_new_buffer(ctx, 256);
+      fz_append_string(ctx, content, "q\n");
+      appendWidgetBox(ctx, content, widget, width, height, false);
+      appendWidgetBox(ctx, content, widget, width, height, true);
+      if (state != "Off") {
+        const bool radio = type == PDF_WIDGET_TYPE_RADIOBUTTON;
+        appendColour(ctx, content, colourCount, colour, !radio);
+        appendOnMark(ctx, content, width, height, radio);
+      }
+      fz_append_string(ctx, content, "Q\n");
+      pdf_set_annot_appearance(ctx, widget, "N", state.c_str(), fz_identity, fz_make_rect(0, 0, width, height),
+                               nullptr, content);
+    }
+    // The appearances are the field's own now, as the file's would be.
+    pdf_clean_obj(ctx, field);
+  }
+  fz_always(ctx) { fz_drop_buffer(ctx, content); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
 bool pageHasWidget(fz_context* ctx, pdf_obj* page) {
   pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
   for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
@@ -474,6 +547,7 @@ bool updateWidgetAppearances(fz_context* ctx, pdf_page* page) {
       const Masking masking = maskPasswordAppearance(ctx, widget, maskOffsets);
       if (masking == Masking::failed) allBuilt = false;
       if (masking == Masking::noValue) {
+        writeMissingButtonStates(ctx, widget);
         const bool build = appearanceToBuild(ctx, object, type);
         if (build) {
           // MuPDF keeps an appearance that it did not make itself: the

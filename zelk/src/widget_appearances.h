@@ -20,10 +20,11 @@ class PdfFile;
 
 // Gives the page's text and choice fields that draw nothing (no appearance,
 // or an empty one) appearances built from their values, list boxes with
-// their chosen rows highlighted; the appearances become part of the
+// their chosen rows highlighted, and the states of check boxes and radio
+// buttons that draw nothing plain ones; the appearances become part of the
 // document, so that a saved copy shows the values to every reader. The
 // file's own appearances stay, as do those of rich-text and formatted
-// fields and of buttons. Then brings the page's changed widgets up to date.
+// fields. Then brings the page's changed widgets up to date.
 // True when every widget of the page has an appearance this program built
 // or a button's own. Caller holds the file's lock.
 bool updateWidgetAppearances(fz_context* ctx, pdf_page* page);

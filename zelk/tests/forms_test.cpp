@@ -438,30 +438,49 @@ TEST_F(FormAppearances, TheFilesOwnAppearancesStayAndWhatIsLeftUnbuiltStaysAsked
 }
 
 // A check box whose "on" state is given as something other than an
-// appearance stream draws nothing once checked: the saved form keeps asking
-// its readers to build appearances, and poppler draws the check mark.
-TEST_F(FormAppearances, ACheckBoxWhoseStateDrawsNothingKeepsTheFormAsking) {
+// appearance stream would draw nothing once checked: the box checked in the
+// file and the one the user checks both show a mark, in the frames and for
+// every reader of the saved file, and the file's own "off" border stays.
+TEST_F(FormAppearances, ACheckBoxWhoseOnStateDrawsNothingShowsAMarkOnceChecked) {
   TempFolder temp;
   TestPdfOptions options;
   options.catalogEntries =
-      "/AcroForm << /Fields [5 0 R] /NeedAppearances true /DR << /Font << /ZaDb << /Type /Font /Subtype /Type1 "
+      "/AcroForm << /Fields [5 0 R 6 0 R] /NeedAppearances true /DR << /Font << /ZaDb << /Type /Font /Subtype /Type1 "
       "/BaseFont /ZapfDingbats >> >> >> >> ";
   options.extraObjects = {
-      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /FT /Btn /T (check) /V /Yes /AS /Yes "
-      "/MK << /CA (4) >> /Rect [72 492 92 512] /AP << /N << /Yes << >> >> >> >>"};
+      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /FT /Btn /T (checked) /V /Yes /AS /Yes "
+      "/MK << /CA (4) >> /Rect [72 492 92 512] /AP << /N << /Yes << >> >> >> >>",
+      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /FT /Btn /T (unchecked) /V /Off /AS /Off "
+      "/MK << /CA (4) >> /Rect [172 492 192 512] /AP << /N << /Yes << >> /Off 7 0 R >> >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 31 >>\nstream\n1 0 0 RG 1 w 0.5 0.5 19 19 re S\nendstream"};
   TestPage page;
-  page.annots = {"5 0 R"};
+  page.annots = {"5 0 R", "6 0 R"};
   writeTestPdf(temp / "form.pdf", {page}, options);
-  constexpr Box kCheck{72, 280, 92, 300};
+  constexpr Box kChecked{72, 280, 92, 300};
+  constexpr Box kUnchecked{172, 280, 192, 300};
+  constexpr Box kUncheckedInside{176, 284, 188, 296};
 
   HostConnection connection;
-  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  FramePtr frame = firstFrame(connection, temp / "form.pdf");
+  ASSERT_TRUE(frame);
+  EXPECT_GT(framePixels(frame.get(), kChecked, isDark), 10);
+  EXPECT_EQ(framePixels(frame.get(), kUncheckedInside, isDark), 0);
+  EXPECT_GT(framePixels(frame.get(), kUnchecked, isTinted), 20) << "the file's red border";
+  for (const int type : {0, 1}) {
+    connection.send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"timeStamp", 1.0},
+                     {"modifiers", 0}, {"button", 0}, {"positionX", pageX(182)}, {"positionY", pageY(502)},
+                     {"movementX", 0}, {"movementY", 0}, {"clickCount", 1}});
+  }
   const auto saved = temp / "saved.pdf";
   ASSERT_TRUE(connection.saveAs(saved));
   EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
-  const second_reader::Picture poppler = second_reader::popplerPicture(saved.string(), 1, 144);
-  ASSERT_FALSE(poppler.empty());
-  EXPECT_GT(poppler.inkIn(kCheck.left, kCheck.top, kCheck.right, kCheck.bottom), 20);
+  for (const auto& picture : {second_reader::popplerPicture(saved.string(), 1, 144),
+                              second_reader::ghostscriptPicture(saved.string(), 1, 144)}) {
+    ASSERT_FALSE(picture.empty());
+    EXPECT_GT(picture.inkIn(kChecked.left, kChecked.top, kChecked.right, kChecked.bottom), 20);
+    EXPECT_GT(picture.inkIn(kUncheckedInside.left, kUncheckedInside.top, kUncheckedInside.right,
+                            kUncheckedInside.bottom), 20);
+  }
 
   const int64_t close = connection.post({{"_name", "/Close"}});
   connection.waitForReply(close);
