@@ -492,9 +492,19 @@ void writeMissingButtonStates(fz_context* ctx, pdf_annot* widget) {
   int colourCount = 0;
   float colour[4] = {0, 0, 0, 0};
   pdf_annot_default_appearance(ctx, widget, &fontName, &size, &colourCount, colour);
+  pdf_document* doc = pdf_annot_page(ctx, widget)->doc;
   fz_buffer* content = nullptr;
+  pdf_obj* states = nullptr;
+  pdf_obj* appearances = nullptr;
+  pdf_obj* stream = nullptr;
   fz_var(content);
+  fz_var(states);
+  fz_var(appearances);
+  fz_var(stream);
   fz_try(ctx) {
+    // The widget gets appearance and state dictionaries of its own: the
+    // file's may be shared with widgets of other sizes, which keep theirs.
+    states = pdf_copy_dict(ctx, normal);
     for (const std::string& state : blank) {
       fz_drop_buffer(ctx, content);
       content = nullptr;
@@ -508,13 +518,23 @@ void writeMissingButtonStates(fz_context* ctx, pdf_annot* widget) {
         appendOnMark(ctx, content, width, height, radio);
       }
       fz_append_string(ctx, content, "Q\n");
-      pdf_set_annot_appearance(ctx, widget, "N", state.c_str(), fz_identity, fz_make_rect(0, 0, width, height),
-                               nullptr, content);
+      pdf_drop_obj(ctx, stream);
+      stream = nullptr;
+      stream = pdf_new_xobject(ctx, doc, fz_make_rect(0, 0, width, height), fz_identity, nullptr, content);
+      pdf_dict_puts(ctx, states, state.c_str(), stream);
     }
+    appearances = pdf_copy_dict(ctx, pdf_dict_get(ctx, field, PDF_NAME(AP)));
+    pdf_dict_put(ctx, appearances, PDF_NAME(N), states);
+    pdf_dict_put(ctx, field, PDF_NAME(AP), appearances);
     // The appearances are the field's own now, as the file's would be.
     pdf_clean_obj(ctx, field);
   }
-  fz_always(ctx) { fz_drop_buffer(ctx, content); }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, stream);
+    pdf_drop_obj(ctx, appearances);
+    pdf_drop_obj(ctx, states);
+    fz_drop_buffer(ctx, content);
+  }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 

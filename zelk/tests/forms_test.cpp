@@ -445,20 +445,28 @@ TEST_F(FormAppearances, ACheckBoxWhoseOnStateDrawsNothingShowsAMarkOnceChecked) 
   TempFolder temp;
   TestPdfOptions options;
   options.catalogEntries =
-      "/AcroForm << /Fields [5 0 R 6 0 R] /NeedAppearances true /DR << /Font << /ZaDb << /Type /Font /Subtype /Type1 "
+      "/AcroForm << /Fields [5 0 R 6 0 R 9 0 R 10 0 R] /NeedAppearances true /DR << /Font << /ZaDb << /Type /Font /Subtype /Type1 "
       "/BaseFont /ZapfDingbats >> >> >> >> ";
   options.extraObjects = {
       "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /FT /Btn /T (checked) /V /Yes /AS /Yes "
       "/MK << /CA (4) >> /Rect [72 492 92 512] /AP << /N << /Yes << >> >> >> >>",
       "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /FT /Btn /T (unchecked) /V /Off /AS /Off "
       "/MK << /CA (4) >> /Rect [172 492 192 512] /AP << /N << /Yes << >> /Off 7 0 R >> >> >>",
-      "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 31 >>\nstream\n1 0 0 RG 1 w 0.5 0.5 19 19 re S\nendstream"};
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 31 >>\nstream\n1 0 0 RG 1 w 0.5 0.5 19 19 re S\nendstream",
+      // Two boxes of different sizes sharing one dictionary of blank states.
+      "<< /Yes << >> /Off << >> >>",
+      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /FT /Btn /T (shared checked) /V /Yes "
+      "/AS /Yes /Rect [272 492 292 512] /AP << /N 8 0 R >> >>",
+      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /FT /Btn /T (shared unchecked) /V /Off "
+      "/AS /Off /Rect [372 452 452 532] /AP << /N 8 0 R >> >>"};
   TestPage page;
-  page.annots = {"5 0 R", "6 0 R"};
+  page.annots = {"5 0 R", "6 0 R", "9 0 R", "10 0 R"};
   writeTestPdf(temp / "form.pdf", {page}, options);
   constexpr Box kChecked{72, 280, 92, 300};
   constexpr Box kUnchecked{172, 280, 192, 300};
   constexpr Box kUncheckedInside{176, 284, 188, 296};
+  constexpr Box kSharedChecked{272, 280, 292, 300};
+  constexpr Box kSharedUnchecked{372, 260, 452, 340};
 
   HostConnection connection;
   FramePtr frame = firstFrame(connection, temp / "form.pdf");
@@ -466,6 +474,7 @@ TEST_F(FormAppearances, ACheckBoxWhoseOnStateDrawsNothingShowsAMarkOnceChecked) 
   EXPECT_GT(framePixels(frame.get(), kChecked, isDark), 10);
   EXPECT_EQ(framePixels(frame.get(), kUncheckedInside, isDark), 0);
   EXPECT_GT(framePixels(frame.get(), kUnchecked, isTinted), 20) << "the file's red border";
+  EXPECT_GT(framePixels(frame.get(), kSharedChecked, isDark), 10);
   for (const int type : {0, 1}) {
     connection.send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"timeStamp", 1.0},
                      {"modifiers", 0}, {"button", 0}, {"positionX", pageX(182)}, {"positionY", pageY(502)},
@@ -480,6 +489,9 @@ TEST_F(FormAppearances, ACheckBoxWhoseOnStateDrawsNothingShowsAMarkOnceChecked) 
     EXPECT_GT(picture.inkIn(kChecked.left, kChecked.top, kChecked.right, kChecked.bottom), 20);
     EXPECT_GT(picture.inkIn(kUncheckedInside.left, kUncheckedInside.top, kUncheckedInside.right,
                             kUncheckedInside.bottom), 20);
+    EXPECT_GT(picture.inkIn(kSharedChecked.left, kSharedChecked.top, kSharedChecked.right, kSharedChecked.bottom), 20);
+    EXPECT_EQ(picture.inkIn(kSharedUnchecked.left, kSharedUnchecked.top, kSharedUnchecked.right,
+                            kSharedUnchecked.bottom), 0);
   }
 
   const int64_t close = connection.post({{"_name", "/Close"}});
