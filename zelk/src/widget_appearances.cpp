@@ -466,10 +466,10 @@ void appendOnMark(fz_context* ctx, fz_buffer* out, float width, float height, bo
 }
 
 // Gives each state of a check box or radio button that the file gives as
-// anything but a stream, and so draws nothing, a plain appearance: the box
-// in the widget's colours and, in an "on" state, its mark in the field's
-// text colour. Without it a box the user checks vanishes. The file's own
-// streams stay.
+// anything but a stream, or not at all, and so draws nothing, a plain
+// appearance: the box in the widget's colours and, in an "on" state, its
+// mark in the field's text colour. Without it a box the user checks
+// vanishes. The file's own streams stay.
 void writeMissingButtonStates(fz_context* ctx, pdf_annot* widget) {
   const enum pdf_widget_type type = pdf_widget_type(ctx, widget);
   if (type != PDF_WIDGET_TYPE_CHECKBOX && type != PDF_WIDGET_TYPE_RADIOBUTTON) return;
@@ -483,6 +483,10 @@ void writeMissingButtonStates(fz_context* ctx, pdf_annot* widget) {
     if (pdf_is_stream(ctx, pdf_dict_get_val(ctx, normal, i))) continue;
     blank.emplace_back(pdf_to_name(ctx, pdf_dict_get_key(ctx, normal, i)));
   }
+  // The state shown may have no entry at all, as when the file gives only
+  // an "off" picture and checking the box names MuPDF's default on state.
+  pdf_obj* shown = pdf_dict_get(ctx, field, PDF_NAME(AS));
+  if (pdf_is_name(ctx, shown) && !pdf_dict_get(ctx, normal, shown)) blank.emplace_back(pdf_to_name(ctx, shown));
   if (blank.empty()) return;
   const fz_rect rect = pdf_dict_get_rect(ctx, field, PDF_NAME(Rect));
   const float width = rect.x1 - rect.x0, height = rect.y1 - rect.y0;

@@ -445,7 +445,7 @@ TEST_F(FormAppearances, ACheckBoxWhoseOnStateDrawsNothingShowsAMarkOnceChecked) 
   TempFolder temp;
   TestPdfOptions options;
   options.catalogEntries =
-      "/AcroForm << /Fields [5 0 R 6 0 R 9 0 R 10 0 R] /NeedAppearances true /DR << /Font << /ZaDb << /Type /Font /Subtype /Type1 "
+      "/AcroForm << /Fields [5 0 R 6 0 R 9 0 R 10 0 R 11 0 R] /NeedAppearances true /DR << /Font << /ZaDb << /Type /Font /Subtype /Type1 "
       "/BaseFont /ZapfDingbats >> >> >> >> ";
   options.extraObjects = {
       "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /FT /Btn /T (checked) /V /Yes /AS /Yes "
@@ -458,15 +458,19 @@ TEST_F(FormAppearances, ACheckBoxWhoseOnStateDrawsNothingShowsAMarkOnceChecked) 
       "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /FT /Btn /T (shared checked) /V /Yes "
       "/AS /Yes /Rect [272 492 292 512] /AP << /N 8 0 R >> >>",
       "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /FT /Btn /T (shared unchecked) /V /Off "
-      "/AS /Off /Rect [372 452 452 532] /AP << /N 8 0 R >> >>"};
+      "/AS /Off /Rect [372 452 452 532] /AP << /N 8 0 R >> >>",
+      // Checked, with a picture for "off" only.
+      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /FT /Btn /T (off only) /V /Yes /AS /Yes "
+      "/Rect [472 492 492 512] /AP << /N << /Off 7 0 R >> >> >>"};
   TestPage page;
-  page.annots = {"5 0 R", "6 0 R", "9 0 R", "10 0 R"};
+  page.annots = {"5 0 R", "6 0 R", "9 0 R", "10 0 R", "11 0 R"};
   writeTestPdf(temp / "form.pdf", {page}, options);
   constexpr Box kChecked{72, 280, 92, 300};
   constexpr Box kUnchecked{172, 280, 192, 300};
   constexpr Box kUncheckedInside{176, 284, 188, 296};
   constexpr Box kSharedChecked{272, 280, 292, 300};
   constexpr Box kSharedUnchecked{372, 260, 452, 340};
+  constexpr Box kOffOnlyInside{476, 284, 488, 296};
 
   HostConnection connection;
   FramePtr frame = firstFrame(connection, temp / "form.pdf");
@@ -475,6 +479,7 @@ TEST_F(FormAppearances, ACheckBoxWhoseOnStateDrawsNothingShowsAMarkOnceChecked) 
   EXPECT_EQ(framePixels(frame.get(), kUncheckedInside, isDark), 0);
   EXPECT_GT(framePixels(frame.get(), kUnchecked, isTinted), 20) << "the file's red border";
   EXPECT_GT(framePixels(frame.get(), kSharedChecked, isDark), 10);
+  EXPECT_GT(framePixels(frame.get(), kOffOnlyInside, isDark), 10);
   for (const int type : {0, 1}) {
     connection.send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"timeStamp", 1.0},
                      {"modifiers", 0}, {"button", 0}, {"positionX", pageX(182)}, {"positionY", pageY(502)},
@@ -490,6 +495,7 @@ TEST_F(FormAppearances, ACheckBoxWhoseOnStateDrawsNothingShowsAMarkOnceChecked) 
     EXPECT_GT(picture.inkIn(kUncheckedInside.left, kUncheckedInside.top, kUncheckedInside.right,
                             kUncheckedInside.bottom), 20);
     EXPECT_GT(picture.inkIn(kSharedChecked.left, kSharedChecked.top, kSharedChecked.right, kSharedChecked.bottom), 20);
+    EXPECT_GT(picture.inkIn(kOffOnlyInside.left, kOffOnlyInside.top, kOffOnlyInside.right, kOffOnlyInside.bottom), 20);
     EXPECT_EQ(picture.inkIn(kSharedUnchecked.left, kSharedUnchecked.top, kSharedUnchecked.right,
                             kSharedUnchecked.bottom), 0);
   }
