@@ -10,6 +10,7 @@
 #include "base/src/svg_icon.h"
 #include "controls/buttons.h"
 #include "controls/dialog.h"
+#include "controls/file_in_use_alert.h"
 #include "controls/pdf_choose_dialog.h"
 #include "home/finished_dialog.h"
 #include "home/home_blocks.h"
@@ -236,6 +237,9 @@ std::string numberedVariant(const std::filesystem::path& name, int k) {
 }
 
 ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::optional<std::filesystem::path> folder) {
+  for (const ResultMove& move : moves) {
+    if (!move.keepsExisting && !co_await mayReplaceFile(move.to.string())) co_return false;
+  }
   // Each entry: whether that move succeeded.
   std::function<std::vector<bool>()> moveAll = [moves, folder] {
     std::vector<bool> moved(moves.size(), false);

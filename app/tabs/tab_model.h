@@ -76,6 +76,7 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   void openWorkspaces(const std::vector<std::string>& urls) override;
   void openWorkspaceWithNewDocumentInput(const nlohmann::json& inputs) override;
   Workspace* selectedWorkspace() const override;
+  bool showsFile(const std::string& url, const Workspace* except) const override;
   ui::Stream<WindowTabEvent> events() const override { return events_.stream(); }
   void windowDidCancelClosing() override;
 
@@ -117,8 +118,9 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   void adopt(const TabPtr& tab);
   void createInternal(const TabPtr& tab);
   void createWorkspaceInternal(const WorkspacePtr& workspace);
-  // The document tab that shows the file at `url`; null when none does.
-  TabPtr tabShowingFile(const std::string& url) const;
+  // The document tab other than `except` that shows the file at `url`;
+  // null when none does.
+  TabPtr tabShowingFile(const std::string& url, const Workspace* except = nullptr) const;
   void addRecentDocument(const std::string& url);
   ui::Future<bool> runClose(TabPtr tab);
   void closeTabInternal(const TabPtr& tab);

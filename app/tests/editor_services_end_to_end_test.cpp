@@ -246,5 +246,36 @@ TEST_F(EditorServicesEndToEndTest, ANewDocumentsSaveAnswersWhetherItsSaveAsWrote
   EXPECT_EQ(engine.receivedNamed("/Document.Save")[0]["url"], "/out/new.pdf");
 }
 
+// Save As onto the file of another tab would leave that tab showing, and
+// on its next save writing back, what the file held: it writes nothing and
+// says why. Onto its own file it is a save.
+TEST_F(EditorServicesEndToEndTest, SaveAsOntoAFileAnotherTabShowsWritesNothingAndSaysWhy) {
+  start(kOneDocument);
+  window->openNewDocument(json::array());
+  settle();
+  Editor& editor = openChangedDocument();
+  engine.replyLater("/Document.Save");
+
+  host.reply("/SavePanel.Open", json{{"items", {"/docs/report.pdf"}}});
+  ui::Future<bool> refused = editor.save();
+  settle();
+  EXPECT_TRUE(shows("The document \"report.pdf\" is open in a tab."));
+  tester.tap(ui::find::text(std::string(texts->ok())));
+  settle();
+  EXPECT_FALSE(shows("The document \"report.pdf\" is open in a tab."));
+  ASSERT_TRUE(refused.isCompleted());
+  EXPECT_FALSE(refused.value());
+  EXPECT_TRUE(engine.receivedNamed("/Document.Save").empty());
+  EXPECT_TRUE(editor.document().dirty());
+
+  auto* tabs = dynamic_cast<TabModel*>(window->tabModel());
+  ASSERT_NE(tabs, nullptr);
+  auto* report = dynamic_cast<EditorWorkspace*>(tabs->tabs().at(0).get());
+  ASSERT_NE(report, nullptr);
+  ASSERT_EQ(report->url(), "/docs/report.pdf");
+  EXPECT_TRUE(tabs->showsFile("/docs/report.pdf", nullptr));
+  EXPECT_FALSE(tabs->showsFile("/docs/report.pdf", report)) << "a tab's own file is its to save";
+}
+
 }  // namespace
 }  // namespace folivra

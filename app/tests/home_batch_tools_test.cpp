@@ -342,6 +342,36 @@ TEST_F(CompressToolTest, SaveAsWritesEveryResultUnderItsOwnNameInTheFolder) {
   for (const std::string& path : sources) EXPECT_EQ(testing::readTextFile(path), std::string(100, 's'));
 }
 
+// A tab that shows a source would go on showing, and on its next save write
+// back, what the file held: no source is replaced while one does, and the
+// results stay for a Save As elsewhere.
+TEST_F(CompressToolTest, SaveOverASourceThatATabShowsReplacesNoneAndSaysWhy) {
+  std::vector<std::string> sources{source("a.pdf"), source("b.pdf")};
+  tabModel->shownFiles[sources[1]] = nullptr;
+  addFiles(sources);
+  press("Compress");
+  for (std::size_t k = 0; k < 2; ++k) {
+    untilTask(k);
+    finishTask(k, "z");
+  }
+  settleRun([] { return false; });
+
+  press("Save");
+  settleUntil([this] { return alertShown(); });
+  EXPECT_EQ(tester->widget<AlertDialog>(ui::find::byType<AlertDialog>()).args.title,
+            "The document \"b.pdf\" is open in a tab.");
+  press("OK");
+  EXPECT_FALSE(alertShown());
+  ASSERT_TRUE(dialogShown());
+  for (const std::string& path : sources) EXPECT_EQ(testing::readTextFile(path), std::string(100, 's'));
+
+  fs::path folder = scratch.path() / "out";
+  host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
+  press("Save As...");
+  settleUntil([this] { return !dialogShown(); });
+  EXPECT_EQ(testing::readTextFile(folder / "b.pdf"), "z");
+}
+
 TEST(BatchResultMoves, OnlyDoneResultsMoveAndNamesInAFolderStayApart) {
   auto item = [](std::string url, bool done, std::string result = "/tmp/r") {
     auto made = std::make_shared<BatchResultItem>(std::move(url));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/src/logger.h"
+#include "controls/file_in_use_alert.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "window.h"
@@ -31,7 +32,7 @@ ui::Future<bool> saveDocumentAs(std::shared_ptr<EditorWorkspace> workspace) {
   }
   // Without a panel there is nowhere to save to: say so rather than nothing.
   if (panelFailed) co_await workspace->editor().document().reportSaveFailure();
-  if (!path) co_return false;
+  if (!path || !co_await mayReplaceFile(*path, workspace.get())) co_return false;
   co_return co_await workspace->editor().save(std::move(path));
 }
 

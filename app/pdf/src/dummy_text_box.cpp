@@ -2,6 +2,7 @@
 
 #include <type_traits>
 #include <variant>
+#include <utility>
 
 #include "ui/foundation/utf.h"
 

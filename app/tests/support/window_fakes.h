@@ -54,6 +54,10 @@ class FakeTabModel : public WindowTabModel {
   void openWorkspaces(const std::vector<std::string>& urls) override { opened.push_back(urls); }
   void openWorkspaceWithNewDocumentInput(const nlohmann::json& inputs) override { newDocuments.push_back(inputs); }
   Workspace* selectedWorkspace() const override { return selected; }
+  bool showsFile(const std::string& url, const Workspace* except) const override {
+    auto shown = shownFiles.find(url);
+    return shown != shownFiles.end() && (!shown->second || shown->second != except);
+  }
   ui::Stream<WindowTabEvent> events() const override { return eventController.stream(); }
   void windowDidCancelClosing() override { ++cancelledCloses; }
 
@@ -61,6 +65,8 @@ class FakeTabModel : public WindowTabModel {
   nlohmann::json restoredTabs;
   nlohmann::json tabs = nlohmann::json::array();  // what save() gives
   Workspace* selected = nullptr;  // the document tab shown; none for a Home tab
+  // The files that document tabs show, each with its tab (any other tab: null).
+  std::map<std::string, const Workspace*> shownFiles;
   CloseAllOutcome closeAllOutcome = CloseAllOutcome::saved;
   int saveCount = 0;
   int closeAllCount = 0;

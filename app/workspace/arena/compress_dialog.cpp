@@ -19,6 +19,7 @@
 #include "base/src/text_util.h"
 #include "controls/buttons.h"
 #include "controls/dialog.h"
+#include "controls/file_in_use_alert.h"
 #include "l10n/app_localizations.h"
 #include "pdf/src/channel.h"
 #include "pdf/src/document.h"
@@ -244,6 +245,7 @@ ui::Future<void> CompressDialogState::saveAs() {
 ui::Future<void> CompressDialogState::saveCompress(std::string target) {
   if (outputPath_.empty() || moving_) co_return;
   std::shared_ptr<EditorWorkspace> workspace = widget().workspace;
+  if (!co_await mayReplaceFile(target, workspace.get()) || !mounted()) co_return;
   const bool replacesDocument = isSameFile(target, workspace->url());
   if (replacesDocument && workspace->editor().document().dirty()) {
     // The tab reloads from the replaced file, which would drop its unsaved

@@ -13,6 +13,7 @@
 #include "base/src/path_util.h"
 #include "controls/container_views/collection_view.h"
 #include "controls/dialog.h"
+#include "controls/file_in_use_alert.h"
 #include "controls/pdf_choose_dialog.h"
 #include "l10n/app_localizations.h"
 #include "native_menu_data.h"
@@ -291,7 +292,8 @@ ui::Future<void> PageOrganizerState::extract() {
   std::string folder = std::filesystem::path(document().uri().url).parent_path().string();
   std::vector<std::string> types = {"pdf"};
   std::optional<std::string> path = co_await window->showSavePanel(std::move(types), folder);
-  if (!path) co_return;
+  // Not over this document's own file either: the tab goes on showing it.
+  if (!path || !co_await mayReplaceFile(*path) || !mounted()) co_return;
   if (!co_await extractPage(*page, *path)) {
     Logger::warn("the page could not be extracted", kTag);
     co_return;
