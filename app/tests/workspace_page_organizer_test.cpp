@@ -166,6 +166,45 @@ TEST_F(PageOrganizerTest, DoneSendsTheArrangementOnceAndReturnsToTheArena) {
   EXPECT_EQ(reorganizations().size(), 1u);
 }
 
+// An arrangement not yet applied is work of the user's: closing the tab
+// asks about it as about unsaved changes, and Save applies it before it
+// saves; an untouched organizer asks nothing.
+TEST_F(PageOrganizerTest, ClosingTheTabAsksAboutAnUnappliedArrangementAndSaveAppliesIt) {
+  std::vector<std::string> asked;
+  environment.hasRootContext = [] { return true; };
+  environment.savePrompt = [&asked](std::string name) {
+    asked.push_back(std::move(name));
+    return ui::Future<TabCloseDisposition>::fromValue(TabCloseDisposition::save);
+  };
+  PageOrganizerState& shownOrganizer = openOrganizer({kPortrait, kPortrait});
+  ui::Future<TabCloseDisposition> untouched = tab().shouldClose();
+  settle();
+  ASSERT_TRUE(untouched.isCompleted());
+  EXPECT_EQ(untouched.value(), TabCloseDisposition::discardChanges);
+  EXPECT_TRUE(asked.empty());
+
+  select(1);
+  shownOrganizer.rotate();
+  settle();
+  ui::Future<TabCloseDisposition> asking = tab().shouldClose();
+  settle();
+  ASSERT_TRUE(asking.isCompleted());
+  EXPECT_EQ(asking.value(), TabCloseDisposition::save);
+  EXPECT_EQ(asked, std::vector<std::string>{"report.pdf"});
+
+  engine.replyLater("/Document.ReorganizePages", [this](const json&) {
+    engine.send(layout({kPortrait, kLandscape}));
+    engine.send(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", true}});
+    return json::object();
+  });
+  engine.replyLater("/Document.Save");
+  ui::Future<bool> closing = tab().willClose(TabCloseDisposition::save);
+  settleUntil([&] { return closing.isCompleted(); });
+  ASSERT_EQ(reorganizations().size(), 1u);
+  EXPECT_EQ(reorganizations()[0]["entries"], json::array({0, 1 + kQuarterTurn}));
+  EXPECT_EQ(sentNamed("/Document.Save").size(), 1u) << "saved after the arrangement was applied";
+}
+
 TEST_F(PageOrganizerTest, ARotationAddsQuarterTurnsAndRedrawsOnlyTurnedPages) {
   struct Case {
     int presses;

@@ -289,10 +289,12 @@ ui::Future<TabCloseDisposition> EditorWorkspace::shouldClose() {
     if (alive.expired()) co_return TabCloseDisposition::discardChanges;
   }
   if (!environment_.hasRootContext()) co_return TabCloseDisposition::discardChanges;
-  if (!editor_->document().dirty()) co_return TabCloseDisposition::discardChanges;
+  if (!editor_->document().dirty() && !hasUnappliedPageChanges()) co_return TabCloseDisposition::discardChanges;
   std::string name = savePromptFileName(url());
   co_return co_await environment_.savePrompt(std::move(name));
 }
+
+bool EditorWorkspace::hasUnappliedPageChanges() const { return pageChanges_ && pageChanges_->pending(); }
 
 ui::Future<bool> EditorWorkspace::willClose(TabCloseDisposition disposition) {
   std::weak_ptr<int> alive = lifetime_;
@@ -304,6 +306,12 @@ ui::Future<bool> EditorWorkspace::willClose(TabCloseDisposition disposition) {
     ui::unawaited(editor_->close(), "Workspace.willClose");
     didFinishDisposing();
     co_return true;
+  }
+  if (disposition == TabCloseDisposition::save && hasUnappliedPageChanges()) {
+    // Copied: applying may end the organizer, which lets go of its hooks.
+    std::function<ui::Future<bool>()> apply = pageChanges_->apply;
+    bool applied = co_await apply();
+    if (alive.expired() || !applied) co_return false;
   }
   if (disposition == TabCloseDisposition::save && editor_->document().dirty()) {
     co_await editor_->select(nullptr);

@@ -142,6 +142,15 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   // Back to the arena; answers false.
   bool activeArena();
 
+  // The page organizer's arrangement while it is shown: closing the tab
+  // asks about an arrangement not yet applied as about unsaved changes, and
+  // its Save applies it first. `apply` is true once the document has it.
+  struct UnappliedPageChanges {
+    std::function<bool()> pending;
+    std::function<ui::Future<bool>()> apply;
+  };
+  void setUnappliedPageChanges(std::optional<UnappliedPageChanges> changes) { pageChanges_ = std::move(changes); }
+
   // The same file with its current password in a new tab state.
   std::shared_ptr<EditorWorkspace> reloaded() const;
   // Puts `reloaded()` in this tab's place; this tab then closes dropping its
@@ -156,6 +165,7 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   std::optional<double> zoomBy(double factor);
   ui::Future<std::optional<nlohmann::json>> chooseViewport();
   void onSuccess();
+  bool hasUnappliedPageChanges() const;
   ui::Future<void> closeEditor();
 
   DocumentInitialParams params_;
@@ -168,6 +178,7 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   std::unique_ptr<Searcher> searcher_;
   std::map<std::string, ElementTypePtr, std::less<>> elementTypes_;
   ui::ValueNotifier<bool> editingPages_{false};
+  std::optional<UnappliedPageChanges> pageChanges_;
   // Set when the tab closes before the editor's connection exists.
   std::shared_ptr<bool> closeOnceConnected_ = std::make_shared<bool>(false);
   // On the document's URI, dirty and locked notifiers, in that order; empty

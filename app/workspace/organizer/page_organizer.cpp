@@ -73,9 +73,12 @@ PageOrganizerState::~PageOrganizerState() = default;
 void PageOrganizerState::initState() {
   WorkspaceBoundState<PageOrganizer>::initState();
   doInit();
+  workspace().setUnappliedPageChanges(EditorWorkspace::UnappliedPageChanges{
+      .pending = [this] { return hasUnappliedChanges(); }, .apply = [this] { return applyBeforeClose(); }});
 }
 
 void PageOrganizerState::dispose() {
+  workspace().setUnappliedPageChanges(std::nullopt);
   if (collection_) collection_->onDidSelect = nullptr;
   WorkspaceBoundState<PageOrganizer>::dispose();
 }
@@ -386,6 +389,22 @@ ui::Future<SubmitResult> PageOrganizerState::submit() {
     co_return SubmitResult::failed;
   }
   co_return SubmitResult::ok;
+}
+
+bool PageOrganizerState::hasUnappliedChanges() const {
+  const std::vector<PageItemPtr>& items = collection_->items();
+  if (items.size() != documentPageCount_) return true;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TransientPageItem& item = *items[i];
+    if (!item.isOfThisDocument() || item.pageIndex != static_cast<int>(i) || item.rotation != 0) return true;
+  }
+  return false;
+}
+
+ui::Future<bool> PageOrganizerState::applyBeforeClose() {
+  const SubmitResult result = co_await submit();
+  if (result == SubmitResult::failed) reportSubmitFailure();
+  co_return result == SubmitResult::ok;
 }
 
 void PageOrganizerState::reportSubmitFailure() {

@@ -80,6 +80,10 @@ class PageOrganizerState : public WorkspaceBoundState<PageOrganizer> {
   ui::Future<void> navigateTo(PageItemPtr item);
   ui::Future<SubmitResult> submit();
   void reportSubmitFailure();
+  // Whether the arrangement differs from the document's pages.
+  bool hasUnappliedChanges() const;
+  // Submits for a tab that closes with its changes saved: true once applied.
+  ui::Future<bool> applyBeforeClose();
   // Requests the thumbnails of the cells the grid laid out.
   void didFinishLayout(int first, int last);
   // The grid's keyboard commands; true when the organizer took it.
