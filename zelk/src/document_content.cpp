@@ -293,10 +293,12 @@ void DocumentConnection::contentUpdate(const Message& message, ElementStore::Ele
       echo["cropRegion"] = p["cropRegion"];
     }
     if (degrees) {
-      // Clockwise on the page, whose y axis points down.
+      // Counter-clockwise as seen, as angles go in PDF: the application turns
+      // "back" by +90 and "forward", clockwise, by -90. The page's y axis
+      // points down, so the turn is negated.
       const float turn = static_cast<float>(std::fmod(*degrees - part->degrees, 360.0));
       const float cx = (frame.x0 + frame.x1) / 2, cy = (frame.y0 + frame.y1) / 2;
-      const fz_matrix m = fz_concat(fz_concat(fz_translate(-cx, -cy), fz_rotate(turn)), fz_translate(cx, cy));
+      const fz_matrix m = fz_concat(fz_concat(fz_translate(-cx, -cy), fz_rotate(-turn)), fz_translate(cx, cy));
       apply(m);
       frame = fz_transform_rect(frame, m);
       part->degrees = *degrees;

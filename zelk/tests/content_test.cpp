@@ -280,9 +280,10 @@ TEST_F(Content, ImageEditsShowInTheNextFrame) {
       {"scale", {Step{Json{{"rect", scaled}}, {Check{150, 420, "red"}, Check{400, 420, "blue"}}, scaled}}},
       {"crop", {Step{Json{{"cropRegion", leftHalf}}, {Check{150, 300, "red"}, Check{250, 300, "white"}}, std::nullopt}}},
       {"turn back and forth",
-       // Totals since loading: the second turn is 180 degrees, clockwise.
-       {Step{Json{{"degrees", -90}}, {Check{197, 380, "red"}, Check{197, 230, "blue"}}, Json::array({149, 211, 245, 403})},
-        Step{Json{{"degrees", 90}}, {Check{197, 230, "red"}, Check{197, 380, "blue"}}, Json::array({149, 211, 245, 403})}}},
+       // Totals since loading: -90 turns clockwise, as seen; the second
+       // turn is a half turn.
+       {Step{Json{{"degrees", -90}}, {Check{197, 230, "red"}, Check{197, 380, "blue"}}, Json::array({149, 211, 245, 403})},
+        Step{Json{{"degrees", 90}}, {Check{197, 380, "red"}, Check{197, 230, "blue"}}, Json::array({149, 211, 245, 403})}}},
       {"new pixels", {Step{Json{{"filePath", green}}, {Check{150, 300, "green"}, Check{250, 300, "green"}}, std::nullopt}}},
   };
   for (const Case& c : cases) {
@@ -522,8 +523,8 @@ TEST_F(Content, EditedImagesStayUprightInFramesAndForOtherReaders) {
       {"move", {{"rect", {401, 195, 497, 387}}}, {{449, 240, "red"}, {449, 340, "blue"}, {149, 240, "white"}}},
       {"resize", {{"rect", {101, 195, 293, 579}}}, {{197, 280, "red"}, {197, 490, "blue"}}},
       {"crop to the top half", {{"cropRegion", {101, 195, 197, 291}}}, {{149, 240, "red"}, {149, 340, "white"}}},
-      // Clockwise: the top turns to the right.
-      {"quarter turn", {{"degrees", 90}}, {{221, 291, "red"}, {77, 291, "blue"}}},
+      // Counter-clockwise, as seen: the top turns to the left.
+      {"quarter turn", {{"degrees", 90}}, {{77, 291, "red"}, {221, 291, "blue"}}},
       {"new pixels", {{"filePath", (temp_ / "green-over-blue.png").string()}}, {{149, 240, "green"}, {149, 340, "blue"}}},
   };
   for (const Case& c : cases) {
