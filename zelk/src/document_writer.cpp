@@ -182,14 +182,16 @@ WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request, Tempo
     writeModDate(ctx, doc, request.modDate);
     outcome.incremental = !request.fullRewrite && !request.newPassword && doc->file &&
                           pdf_can_be_saved_incrementally(ctx, doc);
+    // What the edits added (a page's new content, an inserted picture's
+    // pixels) is written compressed either way.
+    options.do_compress = 1;
+    options.do_compress_images = 1;
+    options.do_compress_fonts = 1;
     if (outcome.incremental) {
       options.do_incremental = 1;
       copyOriginalBytes(ctx, doc, out);
     } else {
       options.do_garbage = 1;  // drops unused objects, keeps the numbers
-      options.do_compress = 1;
-      options.do_compress_images = 1;
-      options.do_compress_fonts = 1;
       if (request.newPassword && request.newPassword->empty()) {
         options.do_encrypt = PDF_ENCRYPT_NONE;
       } else if (request.newPassword) {

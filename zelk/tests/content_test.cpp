@@ -686,6 +686,21 @@ TEST_F(Content, DragStepsOfAnImageOrATextBlockDoNotGrowTheSavedFile) {
   }
 }
 
+// A picture the user inserts is written compressed also when the save only
+// appends to the file: its raw pixels would multiply the file's size.
+TEST_F(Content, AnInsertedPictureIsSavedCompressedInAnAppendingSave) {
+  const auto file = temp_ / "insert-into.pdf";
+  writeTestPdf(file, {kTallImageAndFormPage}, {.extraObjects = {kRedOverBlue, squaresForm()}});
+  const auto before = std::filesystem::file_size(file);
+  writePng(temp_ / "plain.png", 300, 200, {0, 128, 0, 255});
+  open(file);
+  ASSERT_EQ(insert({{"filePath", (temp_ / "plain.png").string()}, {"rect", {300, 600, 450, 700}}})["_success"], true);
+  ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  close();
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  EXPECT_LT(std::filesystem::file_size(file) - before, 300u * 200 * 3 / 10) << "raw pixels are 180000 bytes";
+}
+
 TEST_F(Content, ACopyOfAnEditedPageKeepsItsPictureWhenTheOriginalChangesAgain) {
   const auto file = temp_ / "tall.pdf";
   writeTestPdf(file, {kTallImageAndFormPage}, {.extraObjects = {kRedOverBlue, squaresForm()}});
