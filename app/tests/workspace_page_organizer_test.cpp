@@ -205,6 +205,34 @@ TEST_F(PageOrganizerTest, ClosingTheTabAsksAboutAnUnappliedArrangementAndSaveApp
   EXPECT_EQ(sentNamed("/Document.Save").size(), 1u) << "saved after the arrangement was applied";
 }
 
+// The close's save may fail or be called off after the arrangement went
+// into the document: the organizer is left then, so that neither another
+// close nor Done turns the pages a second time.
+TEST_F(PageOrganizerTest, AnArrangementAppliedForACloseWhoseSaveFailsIsAppliedOnce) {
+  environment.hasRootContext = [] { return true; };
+  environment.savePrompt = [](std::string) {
+    return ui::Future<TabCloseDisposition>::fromValue(TabCloseDisposition::save);
+  };
+  PageOrganizerState& shownOrganizer = openOrganizer({kPortrait, kPortrait});
+  select(1);
+  shownOrganizer.rotate();
+  settle();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    engine.replyLater("/Document.ReorganizePages", [this](const json&) {
+      engine.send(layout({kPortrait, kLandscape}));
+      engine.send(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", true}});
+      return json::object();
+    });
+    engine.replyLater("/Document.Save", json{{"_success", false}});
+    ui::Future<bool> closing = tab().willClose(TabCloseDisposition::save);
+    settleUntil([&] { return closing.isCompleted(); });
+    EXPECT_FALSE(closing.value());
+    settle();
+  }
+  EXPECT_EQ(reorganizations().size(), 1u);
+  EXPECT_FALSE(organizerShown());
+}
+
 TEST_F(PageOrganizerTest, ARotationAddsQuarterTurnsAndRedrawsOnlyTurnedPages) {
   struct Case {
     int presses;

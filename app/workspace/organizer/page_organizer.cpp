@@ -404,6 +404,10 @@ bool PageOrganizerState::hasUnappliedChanges() const {
 ui::Future<bool> PageOrganizerState::applyBeforeClose() {
   const SubmitResult result = co_await submit();
   if (result == SubmitResult::failed) reportSubmitFailure();
+  // The document holds the arrangement now. Leave the organizer as Done
+  // does, so that a save which then fails or is called off does not leave
+  // the arrangement on offer to be applied a second time.
+  if (result == SubmitResult::ok && mounted()) workspace().activeArena();
   co_return result == SubmitResult::ok;
 }
 
