@@ -297,6 +297,19 @@ TEST_F(FloatingbarTest, ExportOffersTheFormatOfTheAlphaChannelAndACancelledPanel
   }
 }
 
+// An export over the file a tab shows would leave that tab writing the
+// document back over the picture on its next save.
+TEST_F(FloatingbarTest, ExportOntoAFileATabShowsWritesNothing) {
+  select<ContentImage>(kImage);
+  tabModel->shownFiles["/docs/open.pdf"] = nullptr;
+  engine.replyLater("/HasAlphaChannel", {{"alpha", false}});
+  host.reply("/SavePanel.Open", json{{"items", {"/docs/open.pdf"}}});
+  tap(key("expand-7"));
+  settle();
+  EXPECT_EQ(host.receivedNamed("/SavePanel.Open").size(), 1u);
+  EXPECT_TRUE(sentNamed("/Export").empty());
+}
+
 TEST_F(FloatingbarTest, ReplaceAsksForAPictureAndACancelledPanelChangesNothing) {
   select<ContentImage>(kImage);
   const std::pair<json, json> cases[] = {{json::object(), json()},

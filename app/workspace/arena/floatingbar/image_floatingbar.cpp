@@ -2,6 +2,7 @@
 
 #include "base/src/svg_icon.h"
 #include "controls/buttons.h"
+#include "controls/file_in_use_alert.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/key.h"
 #include "ui/widgets/state_coroutine.h"
@@ -107,6 +108,7 @@ class ImageFloatingbarState : public ui::State<ImageFloatingbar> {
     const std::optional<std::string> path = co_await window->showSavePanel(std::move(types));
     auto image = weak.lock();
     if (!path || path->empty() || !image || image->deleted()) co_return;
+    if (!co_await mayReplaceFile(*path) || image->deleted()) co_return;
     co_await image->exportTo(*path);
   }
 
