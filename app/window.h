@@ -88,6 +88,9 @@ class ApplicationWindow : public ui::ChangeNotifier {
   bool isContextReady() const { return rootContext_ != nullptr; }
   // Dialogs over the whole window open from here; null until then.
   ui::BuildContext* rootContext() const { return rootContext_; }
+  // Runs the window's small disk questions, one after another, off the
+  // main thread.
+  BackgroundWorker& fileWorker() { return fileWorker_; }
 
   // Null until computed; light while null.
   ui::ValueNotifier<std::optional<Brightness>>& brightnessNotifier() { return brightness_; }

@@ -51,8 +51,9 @@ class WindowTabModel {
   virtual void openWorkspaceWithNewDocumentInput(const nlohmann::json& inputs) = 0;
   // The selected tab when it is a document tab, else null.
   virtual Workspace* selectedWorkspace() const = 0;
-  // Whether a document tab other than `except` shows the file at `url`.
-  virtual bool showsFile(const std::string& url, const Workspace* except = nullptr) const = 0;
+  // The files that the document tabs other than `except` show; a new
+  // document, and a tab that could not open its file, show none.
+  virtual std::vector<std::string> filesShown(const Workspace* except = nullptr) const = 0;
   virtual ui::Stream<WindowTabEvent> events() const = 0;
   // The window is open again after a close that was called off: what the
   // tabs held back while it was closing happens now.

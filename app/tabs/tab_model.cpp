@@ -207,8 +207,14 @@ TabPtr TabModel::tabShowingFile(const std::string& url, const Workspace* except)
   return nullptr;
 }
 
-bool TabModel::showsFile(const std::string& url, const Workspace* except) const {
-  return tabShowingFile(url, except) != nullptr;
+std::vector<std::string> TabModel::filesShown(const Workspace* except) const {
+  std::vector<std::string> files;
+  for (const TabPtr& tab : tabs()) {
+    auto* workspace = dynamic_cast<Workspace*>(tab.get());
+    if (workspace && workspace != except && !workspace->failedToOpen() && !workspace->url().empty())
+      files.push_back(workspace->url());
+  }
+  return files;
 }
 
 void TabModel::openWorkspaces(const std::vector<std::string>& given) {

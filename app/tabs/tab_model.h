@@ -76,7 +76,7 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   void openWorkspaces(const std::vector<std::string>& urls) override;
   void openWorkspaceWithNewDocumentInput(const nlohmann::json& inputs) override;
   Workspace* selectedWorkspace() const override;
-  bool showsFile(const std::string& url, const Workspace* except) const override;
+  std::vector<std::string> filesShown(const Workspace* except) const override;
   ui::Stream<WindowTabEvent> events() const override { return events_.stream(); }
   void windowDidCancelClosing() override;
 

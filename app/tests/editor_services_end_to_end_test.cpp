@@ -1,6 +1,7 @@
 // The running program's editor services, end to end: a document tab of the
 // real tab model on the root screen, the fake host and the fake engine.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -82,6 +83,14 @@ class EditorServicesEndToEndTest : public ::testing::Test {
   void settle() {
     tester.loop().runUntilIdle();
     tester.pumpAndSettle();
+  }
+
+  // Settles until `future` completes; its last steps may run on the
+  // window's file worker, whose answer the loop waits for.
+  template <class T>
+  void settleUntilDone(const ui::Future<T>& future) {
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (settle(); !future.isCompleted() && tester.loop().waitForDueTask(hang);) settle();
   }
 
   void deliver(const json& event) {
@@ -239,7 +248,7 @@ TEST_F(EditorServicesEndToEndTest, ANewDocumentsSaveAnswersWhetherItsSaveAsWrote
 
   host.reply("/SavePanel.Open", json{{"items", {"/out/new.pdf"}}});
   ui::Future<bool> written = editor.save();
-  settle();
+  settleUntilDone(written);
   ASSERT_TRUE(written.isCompleted());
   EXPECT_TRUE(written.value());
   ASSERT_EQ(engine.receivedNamed("/Document.Save").size(), 1u);
@@ -273,8 +282,8 @@ TEST_F(EditorServicesEndToEndTest, SaveAsOntoAFileAnotherTabShowsWritesNothingAn
   auto* report = dynamic_cast<EditorWorkspace*>(tabs->tabs().at(0).get());
   ASSERT_NE(report, nullptr);
   ASSERT_EQ(report->url(), "/docs/report.pdf");
-  EXPECT_TRUE(tabs->showsFile("/docs/report.pdf", nullptr));
-  EXPECT_FALSE(tabs->showsFile("/docs/report.pdf", report)) << "a tab's own file is its to save";
+  EXPECT_EQ(tabs->filesShown(nullptr), std::vector<std::string>{"/docs/report.pdf"});
+  EXPECT_TRUE(tabs->filesShown(report).empty()) << "a tab's own file is its to save";
 }
 
 }  // namespace

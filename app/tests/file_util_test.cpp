@@ -252,5 +252,26 @@ TEST(RedactPath, KeepsOneFolderAndTheExtension) {
   }
 }
 
+TEST(IsSameFileOnDisk, LinksAndDotsSpellOneFileAndOtherFilesStayApart) {
+  ScratchFolder scratch;
+  const fs::path folder = scratch.path() / "docs";
+  fs::create_directory(folder);
+  writeFile(folder / "a.pdf", "a");
+  writeFile(folder / "b.pdf", "b");
+  fs::create_directory_symlink(folder, scratch.path() / "linked");
+  fs::create_symlink(folder / "a.pdf", scratch.path() / "a-link.pdf");
+  const fs::path a = folder / "a.pdf";
+  struct Case {
+    fs::path other;
+    bool same;
+  };
+  for (const Case& c : {Case{scratch.path() / "linked" / "a.pdf", true}, Case{scratch.path() / "a-link.pdf", true},
+                        Case{folder / "." / "a.pdf", true}, Case{scratch.path() / "linked" / ".." / "docs" / "a.pdf", true},
+                        Case{folder / "b.pdf", false}, Case{folder / "new.pdf", false}, Case{fs::path(), false}}) {
+    EXPECT_EQ(isSameFileOnDisk(a, c.other), c.same) << c.other;
+  }
+  EXPECT_TRUE(isSameFileOnDisk(folder / "new.pdf", scratch.path() / "linked" / "new.pdf")) << "a file not written yet";
+}
+
 }  // namespace
 }  // namespace folivra

@@ -58,6 +58,12 @@ bool holdsWrittenFile(const std::filesystem::path& file);
 // path of the file is another file to it. False for an empty path.
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Whether two paths name one file, however links, "." and ".." spell them:
+// the same file on disk, or for a file not there yet, the same path once
+// the links of its folders are resolved. Reads the disk: call it off the
+// main thread.
+bool isSameFileOnDisk(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // "1.5 KB", "2.5 MB" (decimal units, one decimal); "-" for a negative count.
 std::string bytesToString(std::int64_t count);
 

@@ -54,9 +54,12 @@ class FakeTabModel : public WindowTabModel {
   void openWorkspaces(const std::vector<std::string>& urls) override { opened.push_back(urls); }
   void openWorkspaceWithNewDocumentInput(const nlohmann::json& inputs) override { newDocuments.push_back(inputs); }
   Workspace* selectedWorkspace() const override { return selected; }
-  bool showsFile(const std::string& url, const Workspace* except) const override {
-    auto shown = shownFiles.find(url);
-    return shown != shownFiles.end() && (!shown->second || shown->second != except);
+  std::vector<std::string> filesShown(const Workspace* except) const override {
+    std::vector<std::string> files;
+    for (const auto& [url, tab] : shownFiles) {
+      if (!tab || tab != except) files.push_back(url);
+    }
+    return files;
   }
   ui::Stream<WindowTabEvent> events() const override { return eventController.stream(); }
   void windowDidCancelClosing() override { ++cancelledCloses; }
