@@ -1709,5 +1709,68 @@ TEST_F(Paragraph, InsertedBlocksKeepTheirAlignmentAndBoxThroughAReload) {
   }
 }
 
+// A block grown over the lines under it is read, once saved and opened
+// again, with lines that cover theirs; rewriting it, or one of the lines it
+// covers, takes only its own text from the page.
+TEST_F(Paragraph, RewritingABlockKeepsTheTextItsLinesOverlap) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  const auto fixture = temp_ / "overlap.pdf";
+  writeTestPdf(fixture, {TestPage{.content = "BT /F1 24 Tf 72 720 Td (Title line) Tj ET "
+                                             "BT /F1 12 Tf 72 690 Td (Female) Tj 0 -14 Td (Male other words) Tj ET",
+                                  .resources = kHelveticaResources}});
+  const std::u16string growth = u" and more words so that the block grows over the lines under it";
+  struct Case {
+    std::filesystem::path file;
+    std::u16string grown;   // text of the block that grows
+    std::u16string edited;  // text of the block rewritten once the file is read again
+    std::vector<std::string> kept;  // what other readers still find
+  };
+  const std::vector<Case> cases = {
+      {fixture, u"Title line", u"Title line", {"Female", "Male other words"}},
+      {fixture,
+       u"Title line",
+       u"Female",
+       {"Title line", "and", "more", "words", "so that", "block", "grows", "over the", "lines", "under it",
+        "Male other words"}},
+      {kSamples / "google-doc-document.pdf",
+       u"Example document",
+       u"Example document",
+       {"Beautiful is better than ugly.", "Flat is better than nested.", "Errors should never pass silently."}},
+      {kSamples / "libreoffice-form.pdf", u"Gender:", u"Gender:", {"Female", "Nationality:", "Agree to privacy policy"}},
+  };
+  for (const Case& c : cases) {
+    const std::string editedText(c.edited.begin(), c.edited.end());
+    SCOPED_TRACE(editedText + " in " + c.file.filename().string());
+    auto openBlock = [&](const std::filesystem::path& file, const std::u16string& needs) {
+      close();
+      texts_ = Json::array();
+      open(file);
+      for (const Json& record : texts_) {
+        blockId_ = record["id"];
+        Mirror mirror = loaded();
+        if (mirror.text().find(needs) != std::u16string::npos) return mirror;
+      }
+      ADD_FAILURE() << "no block holds the text";
+      return Mirror{};
+    };
+    const auto copy = temp_ / "source.pdf";
+    std::filesystem::copy_file(c.file, copy, std::filesystem::copy_options::overwrite_existing);
+    Mirror mirror = openBlock(copy, c.grown);
+    const auto grown = insertAndSaveAs(mirror, static_cast<int>(mirror.codes.size()), growth, "grown.pdf");
+    mirror = openBlock(grown, c.edited);
+    para("/StartEdit");
+    edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", mirror.codes.size()}, {"codes", codesOf(u"Short")}});
+    para("/EndEdit");
+    const auto edited = temp_ / "edited.pdf";
+    ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", edited.string()}}))["_success"],
+              true);
+    EXPECT_EQ(second_reader::qpdfProblems(edited.string()), "");
+    const std::string read = second_reader::popplerText(edited.string(), 1);
+    EXPECT_NE(read.find("Short"), std::string::npos) << read;
+    EXPECT_EQ(read.find(editedText), std::string::npos) << read;
+    for (const std::string& text : c.kept) EXPECT_NE(read.find(text), std::string::npos) << text << " in\n" << read;
+  }
+}
+
 }  // namespace
 }  // namespace zelk::testing
