@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -309,6 +310,8 @@ void addParagraphs(fz_context* ctx, const fz_stext_block* block, std::vector<Con
     }
     addLineChars(ctx, line, *current);
     current->lines.push_back(line->bbox);
+    // Every glyph of the line, also those its text leaves out (a line-end hyphen).
+    for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) current->glyphs.push_back(ch->origin);
     previous = line;
   }
   if (current) readLineLayout(*current);
@@ -488,6 +491,9 @@ struct Rebuild {
   pdf_document* doc = nullptr;
   pdf_obj* fonts = nullptr;  // the fonts of the written text blocks, by resource name
   int ordinal = 0;  // the next image placement the filter meets
+  // The glyphs of the rewritten text blocks (their origins, page
+  // coordinates), by y and then x: the filter takes these from the content.
+  std::vector<fz_point> removed;
 };
 
 // A text block whose text the page's own glyphs no longer show: deleted,
@@ -558,17 +564,25 @@ fz_image* filterImage(fz_context*, void* opaque, fz_matrix, const char*, fz_imag
   return element->deleted || element->edited() ? nullptr : image;
 }
 
-// `bbox` is the glyph's box in glyph space; `trm` takes it to text space
-// and `ctm` on to the page's user space.
-int filterText(fz_context*, void* opaque, int*, int, fz_matrix trm, fz_matrix ctm, fz_rect bbox) {
+// The structured text and the filter place a glyph's origin alike, to
+// within float rounding; another glyph stands a good part of a point away.
+constexpr float kSameGlyph = 0.01f;  // points
+
+bool byPosition(fz_point a, fz_point b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
+
+// `trm` takes the glyph's space to text space and `ctm` on to the page's
+// user space. Only a rewritten block's own glyphs go: another block's text
+// may lie inside its lines, as text under a block that grew over it does
+// once the page is read again.
+int filterText(fz_context*, void* opaque, int*, int, fz_matrix trm, fz_matrix ctm, fz_rect) {
   auto* rebuild = static_cast<Rebuild*>(opaque);
-  const fz_rect box = fz_transform_rect(bbox, fz_concat(fz_concat(trm, ctm), rebuild->space.ctm));
-  const fz_point middle{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
-  for (const ContentElement& element : *rebuild->elements) {
-    if (!isRewritten(element)) continue;
-    for (const fz_rect& line : element.lines) {
-      if (fz_is_point_inside_rect(middle, line)) return 1;
-    }
+  const fz_matrix m = fz_concat(fz_concat(trm, ctm), rebuild->space.ctm);
+  const fz_point origin{m.e, m.f};
+  const auto& removed = rebuild->removed;
+  const fz_point from{std::numeric_limits<float>::lowest(), origin.y - kSameGlyph};
+  for (auto it = std::lower_bound(removed.begin(), removed.end(), from, byPosition);
+       it != removed.end() && it->y <= origin.y + kSameGlyph; ++it) {
+    if (std::fabs(it->x - origin.x) <= kSameGlyph) return 1;
   }
   return 0;
 }
@@ -743,6 +757,11 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       page = loadPage(ctx, doc, pageIndex);
       pdf_filter_options options{};
       state.fonts = pdf_new_dict(ctx, doc, 4);
+      for (const ContentElement& element : elements_) {
+        if (!isRewritten(element)) continue;
+        state.removed.insert(state.removed.end(), element.glyphs.begin(), element.glyphs.end());
+      }
+      std::sort(state.removed.begin(), state.removed.end(), byPosition);
       options.opaque = &state;
       options.image_filter = filterImage;
       options.text_filter = filterText;
@@ -804,6 +823,7 @@ void PageContent::followPageTransform(fz_matrix ctm) {
   const fz_matrix back = fz_invert_matrix(m);
   for (ContentElement& e : elements_) {
     for (fz_rect& line : e.lines) line = fz_transform_rect(line, m);
+    for (fz_point& glyph : e.glyphs) glyph = fz_transform_point(glyph, m);
     e.placement = fz_concat(e.placement, m);
     if (e.clip && !fz_is_infinite_rect(*e.clip)) e.clip = fz_transform_rect(*e.clip, m);
     e.edit = fz_concat(fz_concat(back, e.edit), m);

@@ -51,8 +51,12 @@ struct ContentElement {
   Kind kind = Kind::text;
   bool deleted = false;
 
-  // Text: its lines; a glyph belongs to the block when its middle lies in one.
+  // Text: its lines, as the page shows them.
   std::vector<fz_rect> lines;
+  // The origins (on the baseline) of the page's glyphs that make up the
+  // block as read: a block written anew or deleted takes these from the
+  // page's content, and no glyph of another block that its lines overlap.
+  std::vector<fz_point> glyphs;
   uint32_t colour = 0xff000000;  // ARGB of the first character
   std::string face;               // of the first character, without a subset prefix
   double fontSize = 0;            // points
