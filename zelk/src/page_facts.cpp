@@ -45,6 +45,61 @@ int mupdfUnit(SelectUnit unit) {
   return FZ_SELECT_CHARS;
 }
 
+// How far a text glyph reaches above and below its baseline, in ems:
+// accented capitals a little past one em, descenders about a third of one.
+// Math and symbol fonts declare far more, the reach of their tallest glyph
+// (an arrow of one claims almost an em below the baseline, a big operator
+// three), and MuPDF gives every glyph of a font that height.
+constexpr float kMostAscent = 1.2f;
+constexpr float kMostDescent = 0.5f;
+
+// MuPDF gives a point to the first line, in reading order, whose box holds
+// it, and a line's box holds every glyph's declared height: one math
+// symbol's box reached down over the next line's text, and a press, a
+// drag or a find hit there selected the line above. Line and block boxes
+// are made again with no glyph reaching further than a text glyph does;
+// the glyphs' own boxes, which highlights show, stay as they are.
+void fitLineBoxes(fz_context* ctx, fz_stext_page* page) {
+  for (fz_stext_block* block = page->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    bool blockFitted = false;
+    for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+      // Vertical writing measures its glyphs across: nothing to cap.
+      if (line->wmode != 0) continue;
+      bool fitted = false;
+      fz_rect box = fz_empty_rect;
+      for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+        fz_quad q = ch->quad;
+        // The quad's sides run from the glyph's origin by the declared
+        // ascent and descent: each is shortened to the most, wherever the
+        // text's matrix turns it.
+        auto shorten = [&](fz_point& corner, fz_point& across, float declared, float most) {
+          if (!(declared > most)) return;
+          const float keep = most / declared;
+          const fz_point cut{(corner.x - ch->origin.x) * (1 - keep), (corner.y - ch->origin.y) * (1 - keep)};
+          corner = {corner.x - cut.x, corner.y - cut.y};
+          across = {across.x - cut.x, across.y - cut.y};
+          fitted = true;
+        };
+        if (ch->font) {
+          shorten(q.ul, q.ur, fz_font_ascender(ctx, ch->font), kMostAscent);
+          shorten(q.ll, q.lr, -fz_font_descender(ctx, ch->font), kMostDescent);
+        }
+        box = fz_union_rect(box, fz_rect_from_quad(q));
+      }
+      if (!fitted) continue;
+      line->bbox = box;
+      blockFitted = true;
+    }
+    if (!blockFitted) continue;
+    fz_rect box = fz_empty_rect;
+    for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+      box = fz_union_rect(box, line->bbox);
+    }
+    block->bbox = box;
+  }
+}
+
 // The usual number of quads of a selection on the page: one per line.
 int lineCount(const fz_stext_page* page) {
   int lines = 0;
@@ -112,6 +167,7 @@ std::shared_ptr<PageFacts> PageFacts::read(PdfFile& file, int index, Reading rea
     // The page's own text: form fields and annotations are not selected.
     fz_run_page_contents(ctx, &page->super, device, fz_identity, nullptr);
     fz_close_device(ctx, device);
+    fitLineBoxes(ctx, facts->text_->page);
     for (pdf_annot* widget = reading == Reading::all ? pdf_first_widget(ctx, page) : nullptr;
          widget && widgets.size() < widgets.capacity(); widget = pdf_next_widget(ctx, widget)) {
       const fz_rect area = pdf_bound_widget(ctx, widget);

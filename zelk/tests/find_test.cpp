@@ -290,6 +290,27 @@ TEST_F(Find, SelectScrollsToAFarHitFramesItAndIgnoresUnknownIndexes) {
   }
 }
 
+TEST_F(Find, AHitBelowAMathSymbolIsSelectedWhereItIs) {
+  // Page 8 says "... stimmt mit der euklidischen Topologie auf" and below
+  // it "R² überein."; the line above opens with a math arrow whose font
+  // claims almost an em below its baseline.
+  open(kSamples / "GeoTopo-komprimiert.pdf");
+  start("überein");
+  const auto results = named(untilDone(0), "/Find.Result");
+  const auto hit =
+      std::find_if(results.begin(), results.end(), [](const Json& r) { return r["pageIndex"] == 7; });
+  ASSERT_NE(hit, results.end());
+  connection.send({{"_name", "/Find.Select"}, {"index", (*hit)["index"]}});
+  connection.waitForMessage("/Find.SelectionChanged");
+  const Json details =
+      connection.waitForReply(connection.post({{"_name", "/Selection.GetDetails"}}))["details"];
+  EXPECT_EQ(details["text"], "überein");
+  // Its glyphs are drawn from 662.4 to 672.0 points down the page.
+  ASSERT_EQ(details["rects"]["7"].size(), 1u);
+  const Json& rect = details["rects"]["7"][0];
+  EXPECT_NEAR((rect[1].get<double>() + rect[3].get<double>()) / 2, 3 + 667.2 * 4 / 3, 4);
+}
+
 // A document without changes is searched in a second opening of its file:
 // that must be the file the document reads, even once another file took
 // its name, and a change must end it.

@@ -208,6 +208,58 @@ TEST_F(PointerInput, OnlyADragFromBesideALineStartsAtItsNearestCharacter) {
   }
 }
 
+TEST_F(PointerInput, APointOnALineBelowADeepSymbolSelectsOnItsOwnLine) {
+  TempFolder folder;
+  // Two lines 14 points apart. The symbol on the first is drawn above its
+  // baseline, but its Type 3 font declares three ems below it, as math
+  // fonts declare the reach of their tallest glyph.
+  TestPage page;
+  page.resources =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+      "/F2 << /Type /Font /Subtype /Type3 /FontBBox [0 -3000 1000 1000] "
+      "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /arrowdblright 5 0 R >> "
+      "/Encoding << /Differences [97 /arrowdblright] >> /FirstChar 97 /LastChar 97 /Widths [1000] >> "
+      ">> >>";
+  page.content =
+      "BT /F1 12 Tf 72 700 Td (Die Produkt ) Tj /F2 12 Tf (a) Tj /F1 12 Tf ( auf) Tj "
+      "0 -14 Td (ueberein.) Tj ET";
+  const std::string symbol = "1000 0 0 0 1000 600 d1 100 100 800 400 re f";
+  TestPdfOptions options;
+  options.extraObjects.push_back("<< /Length " + std::to_string(symbol.size()) + " >>\nstream\n" + symbol +
+                                 "\nendstream");
+  writeTestPdf(folder / "deep.pdf", {page}, options);
+  open(folder / "deep.pdf");
+  const fz_quad below = quadOf(file_, 0, "ueberein");
+  const fz_quad above = quadOf(file_, 0, "Produkt");
+  // Half way down the glyphs, well inside the box the symbol's font claims.
+  const float belowY = middle(below).y, aboveY = middle(above).y;
+  const struct {
+    const char* name;
+    int clicks;
+    fz_point from, to;
+    std::string text;
+    float lineY;
+  } cases[] = {
+      {"drag over the word", 1, {below.ul.x + 0.5f, belowY}, {below.lr.x, belowY}, "ueberein", belowY},
+      {"double click on it", 2, middle(below), middle(below), "ueberein.", belowY},
+      {"drag from the margin", 1, {below.ul.x - 30, belowY}, {below.lr.x, belowY}, "ueberein", belowY},
+      {"drag on the symbol's line", 1, {above.ul.x + 0.5f, aboveY}, {above.lr.x, aboveY}, "Produkt", aboveY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int count = 1; count < c.clicks; ++count) click(0, c.from, count);
+    pointer(kDown, 0, c.from, c.clicks);
+    pointer(kMove, 0, c.to);
+    pointer(kUp, 0, c.to);
+    const Json selection = details()["details"];
+    EXPECT_EQ(selection["text"], c.text);
+    // The highlight lies on the text's own line.
+    for (const Json& r : selection["rects"]["0"]) {
+      EXPECT_NEAR((r[1].get<double>() + r[3].get<double>()) / 2, 3 + c.lineY * 4 / 3, 2);
+    }
+  }
+}
+
 TEST_F(PointerInput, SelectAllIsEveryPageUntilCleared) {
   open(kSamples / "pdflatex-4-pages.pdf");
   connection.send({{"_name", "selectAll"}});
