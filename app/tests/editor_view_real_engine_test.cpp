@@ -3,7 +3,8 @@
 // field, each saved and read back from the reopened file; an ink stroke
 // drawn and dragged with the pointer, saved and drawn by poppler; a form
 // filled in with the keyboard, clicks on a list row and on a combo box one
-// may type into, read back by poppler.
+// may type into, read back by poppler; undo and redo of a free text, as
+// the view then shows them.
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +20,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "actions/application_shortcuts.h"
 #include "base/src/geometry_json.h"
 #include "base/src/svg_icon.h"
+#include "base/src/undo_manager.h"
 #include "pdf/src/annotation/annotation_ink.h"
 #include "pdf/src/content/content_bucket.h"
 #include "pdf/src/annotation/annotation_text.h"
@@ -49,6 +52,7 @@
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/overlay.h"
+#include "ui/widgets/shortcuts.h"
 #include "ui/widgets/text_field.h"
 #include "workspace/arena/layers/content_layer.h"
 #include "workspace/arena/para/para_editing_view.h"
@@ -105,10 +109,12 @@ class EditorViewRealEngineTest : public testing::EditorFixture {
   std::shared_ptr<EditorWorkspace> show(const std::filesystem::path& file) {
     auto workspace = std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{file.string(), ""}),
                                                        json::object(), environment);
+    // With the window's key bindings above the tab, as in the application.
     tester->pumpWidget(ui::Theme({.data = MyThemeManager::light(),
                                   .child = testing::withAppTexts(ui::Overlay({.initialEntries = {ui::OverlayEntry::create({
                                       .builder = [workspace](ui::BuildContext&) -> ui::WidgetRef {
-                                        return WorkspaceContents(workspace);
+                                        return ui::Shortcuts({.shortcuts = applicationShortcuts(),
+                                                              .child = WorkspaceContents(workspace)});
                                       }})}}))}));
     return workspace;
   }
@@ -741,6 +747,57 @@ TEST_F(EditorViewRealEngineTest, AWordTypedIntoATextBlockOfATypesetSampleIsInThe
 
 TEST_F(EditorViewRealEngineTest, AWordTypedIntoANewFreeTextIsDrawnInTheReopenedFile) {
   typeIntoTheSampleAndReopen(true);
+}
+
+// The free text's field is the only thing that shows it: the engine leaves
+// free texts out of its frames. An undo with the tool still on takes the
+// field away, and a redo after the tool was put away brings it back.
+TEST_F(EditorViewRealEngineTest, AFreeTextUndoneAndRedoneLeavesTheViewAndComesBack) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  const std::filesystem::path file = folder.path() / "paragraph.pdf";
+  writeOneParagraphPdf(file);
+  auto document = showUntilFirstFrame(file);
+  ASSERT_TRUE(document);
+  Editor& editor = document->editor();
+  PDFViewport& viewport = *document->viewport();
+  PDFPage& page = *editor.getPageAtIndex(0);
+  BucketBase& store = page.annotations();
+  editor.setMode(editor.annotationMode());
+  tester->pump(Editor::kModeSwitchDelay);
+  ASSERT_TRUE(waitFor([&] { return store.isLoaded(); }));
+  editor.annotationMode().setActiveType(AnnotationTypes::text());
+  tester->tapAt(viewport.pageToViewportRect(ui::Rect::fromLTWH(100, 300, 0, 0), page).topLeft() +
+                viewport.viewportToGlobal({}));
+  std::shared_ptr<AnnotationText> freeText;
+  ASSERT_TRUE(waitFor([&] {
+    freeText = std::dynamic_pointer_cast<AnnotationText>(editor.selectedElement());
+    return freeText && editor.editingElement() && freeText->focusNode().hasFocus();
+  }));
+  commit("Quokka");
+  ASSERT_TRUE(waitFor([&] { return freeText->controller().text() == "Quokka"; }));
+  EXPECT_TRUE(tester->sendKey(Key::escape));
+  ASSERT_TRUE(waitFor([&] { return !editor.selectedElement() && !freeText->awaitingInsertReply(); }));
+  ASSERT_EQ(tester->count(testing::freeTextFields()), 1);
+  ASSERT_EQ(editor.mode().activeType(), AnnotationTypes::text()) << "the tool stays on";
+
+  auto stepDone = [&] { return !editor.undoManager().undoing() && !editor.undoManager().redoing(); };
+  EXPECT_TRUE(tester->sendKey(Key::keyZ, {.control = true}));
+  ASSERT_TRUE(waitFor([&] { return stepDone() && store.elementsNow().empty(); }));
+  tester->pump();
+  EXPECT_EQ(tester->count(testing::freeTextFields()), 0) << "the undone free text is not shown";
+
+  editor.annotationMode().setActiveType(nullptr);
+  editor.setMode(editor.noneMode());
+  tester->pump(Editor::kModeSwitchDelay);
+  ASSERT_EQ(tester->count(testing::freeTextFields()), 0);
+  EXPECT_TRUE(tester->sendKey(Key::keyZ, {.control = true, .shift = true}));
+  ASSERT_TRUE(waitFor([&] { return stepDone() && store.elementsNow().size() == 1; }));
+  tester->pump();
+  ASSERT_EQ(tester->count(testing::freeTextFields()), 1) << "the redone free text is shown";
+  const auto& field = tester->widget<ui::TextField>(testing::freeTextFields());
+  EXPECT_EQ(field.args.controller->text(), "Quokka");
+  close(document, relay);
 }
 
 }  // namespace

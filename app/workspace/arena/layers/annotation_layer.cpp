@@ -7,6 +7,7 @@
 #include "pdf/src/annotation/annotation_text.h"
 #include "pdf/src/annotation/annotation_text_markup.h"
 #include "pdf/src/bucket.h"
+#include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/mode.h"
 #include "pdf/src/page.h"
@@ -64,8 +65,11 @@ class AnnotationLayerState : public ui::State<DocumentScrollViewAnnotationLayer>
   }
 
   ui::WidgetRef build(ui::BuildContext&) override {
+    // The stores' lists change without a new frame or selection too: an
+    // undo or redo takes a free text away or brings it back, unselected,
+    // and the engine's frame, which leaves free texts out, stays the same.
     return ui::ListenableBuilder({
-        .listenables = {&editor().loadPhase()},
+        .listenables = {&editor().loadPhase(), &editor().document().annotationsVersion()},
         .builder = [this](ui::BuildContext&, const ui::WidgetRef&) { return buildLayer(); },
     });
   }

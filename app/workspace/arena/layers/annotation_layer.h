@@ -14,7 +14,8 @@ class Editor;
 // text field over its box, typed into in place; it also outlines the text
 // rectangles of a selected highlight, underline or strikeout. A free text
 // that is not selected lets the pointer through, so that the first click
-// reaches the root layer and selects it. Rebuilt with the editor view, and
+// reaches the root layer and selects it. Rebuilt with the editor view,
+// whenever an annotation is added to or taken from a page's list, and
 // again when a visible page's annotations finish loading.
 class DocumentScrollViewAnnotationLayer : public ui::StatefulWidget {
  public:
