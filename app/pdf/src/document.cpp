@@ -9,10 +9,12 @@
 #include "base/src/json_util.h"
 #include "base/src/logger.h"
 #include "base/src/text_util.h"
+#include "base/src/undo_manager.h"
 #include "l10n/app_localizations.h"
 #include "pdf/src/app_texts.h"
 #include "pdf/src/channel.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/mode.h"
 #include "pdf/src/outline.h"
 #include "review_prompt.h"
 #include "window.h"
@@ -143,8 +145,17 @@ void Document::handleMessage(const NativeMessagePtr& message) {
     std::int64_t i = index.get<std::int64_t>();
     if (i < 0 || i >= static_cast<std::int64_t>(pages_.size())) return;
     const std::shared_ptr<PDFPage>& page = pages_[static_cast<std::size_t>(i)];
-    if (std::find(shallowDirtyPages_.begin(), shallowDirtyPages_.end(), page) == shallowDirtyPages_.end())
-      shallowDirtyPages_.push_back(page);
+    if (std::find(shallowDirtyPages_.begin(), shallowDirtyPages_.end(), page) != shallowDirtyPages_.end()) return;
+    shallowDirtyPages_.push_back(page);
+    // Outside the content mode the pages hold their text as written. An undo
+    // or redo there makes a text block unwritten again, and the engine draws
+    // such a block laid out afresh from its model, with line breaks of its
+    // own, until it is written: it goes into the page now, as leaving the
+    // mode would have put it. A page listed already is left to the pass
+    // under way, which the engine takes after this change.
+    const UndoManager& undo = editor_.undoManager();
+    if ((undo.undoing() || undo.redoing()) && !editor_.mode().isContent())
+      ui::unawaited(saveShallowDirtyPages(), "Document.saveShallowDirtyPages after undo");
   }
 }
 
