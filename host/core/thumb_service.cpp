@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "common/picture_fit.h"
 #include "host/core/json_text.h"
 #include "host/core/main_thread_dispatcher.h"
 #include "host/core/request_members.h"
@@ -233,8 +234,12 @@ std::optional<std::string> ThumbService::Core::Render(ThumbTask& task) {
   }
   if (task.pageIndex < 0 || task.pageIndex >= document->pageCount())
     return "the document has no page " + std::to_string(task.pageIndex);
-  const int width = static_cast<int>(task.width);
-  const int height = static_cast<int>(task.height);
+  // A page of another shape than the asked box is drawn smaller, keeping its
+  // proportions: the application shows the picture fitted in its box.
+  const auto page = document->pageSize(static_cast<int>(task.pageIndex));
+  const folivra::PictureSize box{static_cast<int>(task.width), static_cast<int>(task.height)};
+  const auto [width, height] =
+      page ? folivra::fitPictureInBox(page->width, page->height, box.width, box.height) : box;
   bool overran = false;
   auto pixels = DrawWithinBudget(*document, static_cast<int>(task.pageIndex), width, height, overran);
   if (overran) {

@@ -5,9 +5,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <thread>
 
+#include "common/picture_fit.h"
 #include "host/core/thumb_document.h"
 #include "host/core/thumb_service.h"
 #include "host/os/linux/linux_file_system.h"
@@ -23,6 +25,22 @@ namespace {
 using nlohmann::json;
 
 std::string SamplePdf(const std::string& name) { return std::string(test_paths::samplePdfs()) + "/" + name; }
+
+// A PDF file of these objects, numbered from 1; the first is the catalog.
+void WritePdf(const std::string& path, const std::vector<std::string>& objects) {
+  std::string pdf = "%PDF-1.7\n";
+  std::string table = "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "%010zu 00000 n \n", pdf.size());
+    table += offset;
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t start = pdf.size();
+  pdf += table + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(start) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
+}
 
 // Where a page of 3 KB asks for 10^12 rectangles: twelve levels of form
 // XObjects, each drawing the next ten times, run from the page's contents or
@@ -59,18 +77,21 @@ void WriteEndlessPage(const std::string& path, Endless where = Endless::kForms) 
                       "/FirstChar 65 /LastChar 65 /Widths [1000] /Resources << /XObject << " + names + ">> >> >>");
     objects.push_back(stream("", "1000 0 0 0 1000 1000 d1 " + tenTimes("/F0 Do")));
   }
-  std::string pdf = "%PDF-1.7\n";
-  std::string table = "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    char offset[32];
-    std::snprintf(offset, sizeof offset, "%010zu 00000 n \n", pdf.size());
-    table += offset;
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  WritePdf(path, objects);
+}
+
+// Blank pages of the given media boxes ("0 0 842 595") and /Rotate values.
+void WritePages(const std::string& path, const std::vector<std::pair<std::string, int>>& pages) {
+  std::string kids;
+  for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(i + 3) + " 0 R ";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>"};
+  for (const auto& [box, rotate] : pages) {
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Rotate " +
+                      std::to_string(rotate) + " >>");
   }
-  const std::size_t start = pdf.size();
-  pdf += table + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(start) + "\n%%EOF\n";
-  std::ofstream(path, std::ios::binary) << pdf;
+  WritePdf(path, objects);
 }
 
 // The engine's rasterizer, counting the documents it opened.
@@ -164,6 +185,8 @@ TEST_F(ThumbServiceTest, WritesThePictureOnlyForSizesAndPagesItHas) {
       {{{"output", folder / "missing/t.png"}}, false},
       {{{"url", folder / "none.pdf"}}, false},
       {{{"pageIndex", 3}, {"width", 10.9}, {"height", 1}}, true},
+      // The A4 page fills the width, cut to 100, and is 141 high.
+      {{{"pageIndex", 3}, {"width", 100.9}, {"height", 1000}}, true},
   };
   std::int64_t id = 0;
   for (const Case& c : cases) {
@@ -183,7 +206,7 @@ TEST_F(ThumbServiceTest, WritesThePictureOnlyForSizesAndPagesItHas) {
   }
   // Only the picture is left behind, never a temporary file.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
-  EXPECT_EQ(QImage(QString::fromStdString(folder / "t.png")).size(), QSize(10, 1));
+  EXPECT_EQ(QImage(QString::fromStdString(folder / "t.png")).size(), QSize(100, 141));
 }
 
 TEST_F(ThumbServiceTest, PixelsAreTheEnginesDrawingLightOrDark) {
@@ -192,24 +215,66 @@ TEST_F(ThumbServiceTest, PixelsAreTheEnginesDrawingLightOrDark) {
   waitForReplies(2);
   ASSERT_EQ(sent[1]["_success"], true) << sent[1];
 
+  // The A4 page in the 200 x 258 box: 182 wide.
+  constexpr int kWidth = 182, kHeight = 258;
   auto document = ZelkPdfRasterizer().open(SamplePdf("pdflatex-4-pages.pdf"), "");
   ASSERT_NE(document, nullptr);
-  const auto drawn = document->renderPage(1, 200, 258);
+  const auto drawn = document->renderPage(1, kWidth, kHeight);
   ASSERT_TRUE(drawn);
   auto darkened = *drawn;
   DarkenBitmap(darkened, 0.16f);
   for (const auto& [file, expected] : {std::pair(folder / "light.png", *drawn), std::pair(folder / "dark.png", darkened)}) {
     const QImage png = QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(png.size(), QSize(200, 258)) << file;
+    ASSERT_EQ(png.size(), QSize(kWidth, kHeight)) << file;
     int differing = 0;
-    for (int y = 0; y < 258; ++y) {
+    for (int y = 0; y < kHeight; ++y) {
       const auto* row = png.constScanLine(y);
-      for (int x = 0; x < 200 * 4; ++x) differing += x % 4 != 3 && row[x] != expected[y * 800 + x];
+      for (int x = 0; x < kWidth * 4; ++x) differing += x % 4 != 3 && row[x] != expected[y * kWidth * 4 + x];
     }
     EXPECT_EQ(differing, 0) << file;
   }
   // The paper's corner: white, or 40 dark.
   EXPECT_EQ(QImage(QString::fromStdString(folder / "dark.png")).pixel(0, 0), qRgb(40, 40, 40));
+}
+
+TEST(FitPictureInBox, KeepsThePagesProportions) {
+  struct Case {
+    double pageWidth, pageHeight;
+    int boxWidth, boxHeight;
+    folivra::PictureSize fitted;
+  } cases[] = {
+      {595.276, 841.89, 200, 258, {182, 258}},  // A4
+      {841.89, 595.276, 200, 258, {200, 141}},  // A4 lying
+      {841.89, 595.276, 258, 200, {258, 182}},
+      {612, 792, 200, 258, {200, 258}},  // Letter: 199.4 wide, within a pixel
+      {612, 792, 300, 388, {300, 388}},
+      {100, 100, 258, 200, {200, 200}},
+      {5000, 1, 200, 258, {200, 1}},  // never below a pixel
+      {1, 5000, 200, 258, {1, 258}},
+      {0, 792, 200, 258, {200, 258}},  // no usable size: the whole box
+      {612, -1, 200, 258, {200, 258}},
+      {std::numeric_limits<double>::infinity(), 792, 200, 258, {200, 258}},
+      {std::numeric_limits<double>::quiet_NaN(), 792, 200, 258, {200, 258}},
+      {1e-320, 1e-320, 200, 258, {200, 258}},
+  };
+  for (const Case& c : cases) {
+    const auto fitted = folivra::fitPictureInBox(c.pageWidth, c.pageHeight, c.boxWidth, c.boxHeight);
+    EXPECT_EQ(fitted, c.fitted) << c.pageWidth << " x " << c.pageHeight << " in " << c.boxWidth << " x "
+                                << c.boxHeight << ": " << fitted.width << " x " << fitted.height;
+  }
+}
+
+TEST_F(ThumbServiceTest, APageOfAnotherShapeKeepsItsProportions) {
+  const std::string file = folder / "shapes.pdf";
+  WritePages(file, {{"0 0 842 595", 0}, {"0 0 595 842", 90}, {"0 0 612 792", 0}});
+  const QSize expected[] = {{200, 141}, {200, 141}, {200, 258}};
+  for (int page = 0; page < 3; ++page) {
+    const std::string output = folder / ("page" + std::to_string(page) + ".png");
+    enqueue(requester, page + 1, {{"url", file}, {"pageIndex", page}, {"output", output}});
+    waitForReplies(page + 1);
+    ASSERT_EQ(sent.back()["_success"], true) << sent.back();
+    EXPECT_EQ(QImage(QString::fromStdString(output)).size(), expected[page]) << "page " << page;
+  }
 }
 
 TEST_F(ThumbServiceTest, AnswersInArrivalOrderAndOnlyWindowsThatStillExist) {

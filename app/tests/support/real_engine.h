@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/picture_fit.h"
 #include "pdf/src/channel.h"
 #include "tests/support/editor_fixture.h"
 #include "ui/embedding/texture_registrar.h"
@@ -221,11 +222,21 @@ inline ui::Image rasterPage(const std::string& path, const std::string& password
 }
 
 // What the host does for file thumbnails: the engine's raster entry draws
-// the asked page into the asked PNG file.
+// the asked page, as large as fits the asked box with its proportions kept,
+// into the asked PNG file.
 inline nlohmann::json renderThumbnail(const nlohmann::json& request) {
-  const ui::Image picture =
-      rasterPage(request["url"].get<std::string>(), request["password"].get<std::string>(),
-                 request["pageIndex"].get<int>(), request["width"].get<int>(), request["height"].get<int>());
+  const std::string url = request["url"].get<std::string>();
+  const std::string password = request["password"].get<std::string>();
+  const int pageIndex = request["pageIndex"].get<int>();
+  PictureSize size{request["width"].get<int>(), request["height"].get<int>()};
+  if (ZELKRaster* raster = ZELK_RasterOpen(url.c_str(), password.c_str(), nullptr)) {
+    double pageWidth = 0, pageHeight = 0;
+    if (ZELK_RasterPageSize(raster, pageIndex, &pageWidth, &pageHeight) == 0) {
+      size = fitPictureInBox(pageWidth, pageHeight, size.width, size.height);
+    }
+    ZELK_RasterClose(raster);
+  }
+  const ui::Image picture = rasterPage(url, password, pageIndex, size.width, size.height);
   if (picture.isNull()) return {{"_success", false}, {"_error", "cannot draw"}};
   picture.savePng(request["output"].get<std::string>());
   return nlohmann::json::object();
