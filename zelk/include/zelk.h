@@ -143,7 +143,9 @@ ZELK_API void ZELKFrame_Destroy(ZELKFrame *f);
  * file thumbnails and printing. Needs neither ZELK_Start nor a connection.
  * Callable from any thread; one ZELKRaster is used by one thread at a time.
  * Pictures follow the same rules as "/Thumb.Load": all annotations and form
- * values drawn, the paper (after /Rotate) scaled to fill the picture. */
+ * values drawn, the paper (after /Rotate) scaled to fill the picture. Here
+ * the caller chooses the picture's size; "/Thumb.Load" draws the page at
+ * the largest size of its own shape that fits the asked box. */
 typedef struct ZELKRaster ZELKRaster;
 
 /* Opens the file at `pathUtf8` (a plain path) with `passwordUtf8` (NULL or

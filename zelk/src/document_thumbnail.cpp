@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/picture_fit.h"
 #include "document_connection.h"
 #include "page_picture.h"
 
@@ -46,22 +47,29 @@ void DocumentConnection::thumbnail(const Message& message) {
     if (!file) return fail(message, static_cast<int>(error.code), error.text);
   }
   int pageCount;
+  std::optional<Size> paper;
   {
     auto lock = file->lock();
     pageCount = url.empty() ? static_cast<int>(pageIds_.size()) : std::max(file->pageCount(), 0);
+    if (*pageIndex >= 0 && *pageIndex < pageCount) paper = file->paperPoints(*pageIndex);
   }
   if (*pageIndex < 0 || *pageIndex >= pageCount) return fail(message, kNotFound, "no page at \"pageIndex\"");
 
-  const size_t stride = static_cast<size_t>(*width) * 4;
-  std::vector<uint8_t> rows(stride * static_cast<size_t>(*height));
+  // A page of another shape than the asked box is drawn smaller, keeping its
+  // proportions: the application shows the picture fitted in its box.
+  const auto [pictureWidth, pictureHeight] =
+      paper ? folivra::fitPictureInBox(paper->width, paper->height, *width, *height)
+            : folivra::PictureSize{*width, *height};
+  const size_t stride = static_cast<size_t>(pictureWidth) * 4;
+  std::vector<uint8_t> rows(stride * static_cast<size_t>(pictureHeight));
   bool drawn;
   {
     auto lock = file->lock();
-    drawn = drawPage(*file, *pageIndex, *width, *height, darkValue, rows.data(), stride);
+    drawn = drawPage(*file, *pageIndex, pictureWidth, pictureHeight, darkValue, rows.data(), stride);
   }
   if (!drawn) return fail(message, kFailed, "the page could not be drawn");
   std::string error;
-  if (!writePng(pathFromUrl(*output), *width, *height, rows.data(), stride, error)) {
+  if (!writePng(pathFromUrl(*output), pictureWidth, pictureHeight, rows.data(), stride, error)) {
     return fail(message, kFailed, error);
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;

@@ -36,7 +36,8 @@ TEST_F(Thumbnail, WritesThePageAtTheAskedSizeLightOrDark) {
     EXPECT_EQ(answer["_success"], true) << answer;
     EXPECT_GE(answer["seconds"].get<double>(), 0);
     const Png png = readPng(output);
-    ASSERT_EQ(png.width, 200);
+    // The A4 page in the 200 x 258 box.
+    ASSERT_EQ(png.width, 182);
     ASSERT_EQ(png.height, 258);
     // The page's top-left corner is white paper.
     const uint8_t paper = dark ? 40 : 255;
@@ -50,6 +51,36 @@ TEST_F(Thumbnail, WritesThePageAtTheAskedSizeLightOrDark) {
   EXPECT_EQ(readPng(output).rgb[0], 127);
   // Only the pictures are left: no temporary file.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / ""), {}), 2);
+}
+
+TEST_F(Thumbnail, APageOfAnotherShapeThanTheBoxKeepsItsProportions) {
+  const auto file = folder / "shapes.pdf";
+  writeTestPdf(file, {{.width = 842, .height = 595, .content = ""},
+                      {.width = 595, .height = 842, .rotate = 90, .content = ""},
+                      {.width = 612, .height = 792, .content = ""}});
+  const auto output = folder / "t.png";
+  const struct {
+    std::string url;
+    int page, width, height;
+    int pictureWidth, pictureHeight;
+  } cases[] = {
+      // The open document's pages (a landscape page, a portrait page turned a
+      // quarter, a Letter page), then the first page of the file by its url.
+      {"", 0, 200, 258, 200, 141}, {"", 0, 258, 200, 258, 182}, {"", 1, 200, 258, 200, 141},
+      {"", 2, 200, 258, 200, 258}, {"", 2, 258, 200, 155, 200}, {file.string(), 0, 200, 258, 200, 141},
+  };
+  open(file);
+  for (const auto& c : cases) {
+    const Json answer = thumb({{"url", c.url},
+                               {"pageIndex", c.page},
+                               {"width", c.width},
+                               {"height", c.height},
+                               {"output", output.string()}});
+    ASSERT_EQ(answer["_success"], true) << answer;
+    const Png png = readPng(output);
+    EXPECT_EQ(std::pair(png.width, png.height), std::pair(c.pictureWidth, c.pictureHeight))
+        << c.url << " page " << c.page << " in " << c.width << " x " << c.height;
+  }
 }
 
 TEST_F(Thumbnail, FailsWithoutLeavingAFile) {
@@ -97,7 +128,8 @@ TEST_F(Thumbnail, RasterEntryNeedsThePasswordAndDrawsWhatThumbnailsShowOnAnyThre
                              {"width", 120}, {"height", 150}, {"output", output.string()}});
   ASSERT_EQ(answer["_success"], true) << answer;
   const Png png = readPng(output);
-  ASSERT_EQ(png.width, 120);
+  // The A4 page in the 120 x 150 box; the raster entry draws the size it is given.
+  ASSERT_EQ(std::pair(png.width, png.height), std::pair(106, 150));
 
   std::vector<uint8_t> pictures[2];
   auto draw = [&](std::vector<uint8_t>& rows) {
@@ -105,9 +137,9 @@ TEST_F(Thumbnail, RasterEntryNeedsThePasswordAndDrawsWhatThumbnailsShowOnAnyThre
     if (!raster) return;
     double width = 0, height = 0;
     if (ZELK_RasterPageCount(raster) > 0 && ZELK_RasterPageSize(raster, 0, &width, &height) == 0 && width > 0) {
-      const int32_t stride = 120 * 4 + 16;  // rows with room after them
+      const int32_t stride = 106 * 4 + 16;  // rows with room after them
       rows.assign(static_cast<size_t>(stride) * 150, 0);
-      if (ZELK_RasterRenderPage(raster, 0, 120, 150, 40, rows.data(), stride) != 0) rows.clear();
+      if (ZELK_RasterRenderPage(raster, 0, 106, 150, 40, rows.data(), stride) != 0) rows.clear();
     }
     ZELK_RasterClose(raster);
   };
@@ -118,9 +150,9 @@ TEST_F(Thumbnail, RasterEntryNeedsThePasswordAndDrawsWhatThumbnailsShowOnAnyThre
     ASSERT_FALSE(rows.empty());
     int differing = 0;
     for (int y = 0; y < 150; ++y) {
-      for (int x = 0; x < 120; ++x) {
-        const uint8_t* bgra = rows.data() + y * (120 * 4 + 16) + x * 4;
-        const uint8_t* rgb = png.rgb.data() + (y * 120 + x) * 3;
+      for (int x = 0; x < 106; ++x) {
+        const uint8_t* bgra = rows.data() + y * (106 * 4 + 16) + x * 4;
+        const uint8_t* rgb = png.rgb.data() + (y * 106 + x) * 3;
         differing += bgra[0] != rgb[2] || bgra[1] != rgb[1] || bgra[2] != rgb[0] || bgra[3] != 255;
       }
     }
