@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the program with a stand-in application that asks for a thumbnail of a
 # PDF file's second page, and expects the empty direct reply, then the late
-# reply that names a 200 × 258 PNG file, and exit 0 once the window closed.
+# reply that names a PNG file of the A4 page's shape within the asked 200 × 258
+# box, and exit 0 once the window closed.
 set -u
 program=$1
 application=$2
@@ -16,5 +17,5 @@ XDG_CONFIG_HOME="$folder/config" FOLIVRA_TEST_THUMBNAIL="$folder/page.png" timeo
 status=$?
 fail() { echo "$1"; cat "$folder/log"; exit 1; }
 [ "$status" -eq 0 ] || fail "exit status $status"
-[ "$(grep -E '^(direct|late) ' "$folder/log")" = $'direct {}\nlate true 200x258' ] || fail "no late thumbnail reply"
+[ "$(grep -E '^(direct|late) ' "$folder/log")" = $'direct {}\nlate true 182x258' ] || fail "no late thumbnail reply"
 exit 0

@@ -1,7 +1,7 @@
 // A stand-in application library for the program's end-to-end test. It asks
 // its window for a thumbnail of page 2 of the file named at start, 200 × 258
 // pixels, written to $FOLIVRA_TEST_THUMBNAIL, and reports on standard output
-// the direct reply ("direct {}") and then the late one ("late true 200x258":
+// the direct reply ("direct {}") and then the late one ("late true 182x258" for an A4 page:
 // its "_success" and the size of the PNG file it names). Then it closes its
 // window, which ends the program.
 
