@@ -180,6 +180,45 @@ TEST_F(TextBarTest, BoldAndItalicFollowTheFacesTheFamilyHas) {
   EXPECT_EQ(freeText().fontFamily(), "Helvetica-BoldOblique");
 }
 
+TEST_F(TextBarTest, TheFreeTextIsDrawnAndMeasuredInTheFaceTheBarPicked) {
+  struct Case {
+    const char* press;  // a bar button, or none for a face set directly
+    const char* face;   // the face the free text then has
+    const char* family;
+    ui::FontWeight weight;
+    ui::FontStyle slant;
+  };
+  // A face's full name is no family the window's text engine knows: it
+  // drew "Helvetica-Bold" in a plain face, so the box was measured for
+  // plain text while the file said bold.
+  const Case cases[] = {
+      {"FLTB.Para.Bold", "Helvetica-Bold", "Helvetica", ui::FontWeight::bold, ui::FontStyle::normal},
+      {"FLTB.Para.Italic", "Helvetica-BoldOblique", "Helvetica", ui::FontWeight::bold, ui::FontStyle::italic},
+      {"FLTB.Para.Bold", "Helvetica-Oblique", "Helvetica", ui::FontWeight::normal, ui::FontStyle::italic},
+      {nullptr, "EmbeddedSans", "EmbeddedSans", ui::FontWeight::normal, ui::FontStyle::normal},
+  };
+  select(kFreeText);
+  editor->startEditSelectedElement();
+  settle();
+  auto& text = *element<AnnotationText>(kFreeText);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    if (c.press) tap(key(c.press));
+    else text.textStorage().setFontFamily(c.face);
+    // A new size keeps the face.
+    tester->widget<FontSizeMenuButton>(ui::find::byKey(key("FLTB.Para.FontSize"))).args.onSubmit(24);
+    settle();
+    EXPECT_EQ(text.textStorage().fontFamily(), c.face);
+    EXPECT_EQ(look("FLTB.Para.Bold").on, c.weight == ui::FontWeight::bold);
+    EXPECT_EQ(look("FLTB.Para.Italic").on, c.slant == ui::FontStyle::italic);
+    const ui::TextStyle style = text.style();
+    EXPECT_EQ(style.fontFamily, c.family);
+    EXPECT_EQ(style.fontWeight.value_or(ui::FontWeight::normal), c.weight);
+    EXPECT_EQ(style.fontStyle.value_or(ui::FontStyle::normal), c.slant);
+    EXPECT_EQ(style.fontSize, text.fontSizeZoomed());
+  }
+}
+
 TEST_F(TextBarTest, AChosenFamilyTakesItsFirstFaceOnlyWhenItIsASystemFamily) {
   select(kFreeText);
   // A font only a document names: the face manager makes a family for it.

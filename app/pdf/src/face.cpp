@@ -15,6 +15,12 @@ std::string Face::toString() const {
   return "[" + name_ + "][" + (bold_ ? "B" : "-") + (italic_ ? "I" : "-") + "]";
 }
 
+ui::TextStyle Face::textStyle() const {
+  return ui::TextStyle{.fontFamily = familyName_,
+                       .fontWeight = bold_ ? ui::FontWeight::bold : ui::FontWeight::normal,
+                       .fontStyle = italic_ ? ui::FontStyle::italic : ui::FontStyle::normal};
+}
+
 std::string FaceFamily::toString() const {
   return "[" + name_ + "][" + (isSingleFace_ ? "true" : "false") + "] " + textOf(regular_) + "," + textOf(bold_) +
          "," + textOf(italic_) + "," + textOf(boldItalic_);

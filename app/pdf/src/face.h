@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/painting/text_style.h"
+
 namespace folivra {
 
 class FaceFamily;
@@ -22,6 +24,10 @@ class Face {
   std::shared_ptr<const FaceFamily> family() const { return family_.lock(); }
   // "[Arial Bold][B-]".
   std::string toString() const;
+  // How the window's text engine finds this face: by its family and its
+  // traits. A face's full name ("Helvetica-Bold") names no family there and
+  // would be drawn, and measured, in another family's plain face.
+  ui::TextStyle textStyle() const;
 
  private:
   friend class FaceFamilyBuilder;

@@ -10,6 +10,7 @@
 #include "pdf/src/annotation/free_text_format.h"
 #include "pdf/src/drag_session.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/face_manager.h"
 #include "pdf/src/insert_session.h"
 #include "pdf/src/page.h"
 #include "pdf/src/para/new_para_props.h"
@@ -165,8 +166,12 @@ ui::Future<void> AnnotationText::layout() {
 }
 
 ui::TextStyle AnnotationText::style() const {
-  ui::TextStyle style;
-  style.fontFamily = controller_->fontFamily().value_or(kDefaultFace);
+  // The face that is written to the file, so that the box is measured, and
+  // the text wrapped, as other readers will draw it. Until the face list
+  // has loaded only the name is known.
+  const std::string face = controller_->fontFamily().value_or(kDefaultFace);
+  FaceManager& faces = FaceManager::instance();
+  ui::TextStyle style = faces.isLoaded() ? faces.findFace(face)->textStyle() : ui::TextStyle{.fontFamily = face};
   style.fontSize = fontSizeZoomed();
   style.color = controller_->color();
   style.height = 1.0;
