@@ -807,57 +807,67 @@ TEST_F(EditorViewRealEngineTest, AFreeTextUndoneAndRedoneLeavesTheViewAndComesBa
 TEST_F(EditorViewRealEngineTest, AnEditUndoneAfterTheContentModeWasLeftShowsTheBlockAsBefore) {
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host, &textures);
-  const std::filesystem::path file = copyOfSample("minimal-document.pdf", "undone.pdf");
-  auto document = showUntilFirstFrame(file);
-  ASSERT_TRUE(document);
-  Editor& editor = document->editor();
-  PDFViewport& viewport = *document->viewport();
-  PDFPage& page = *editor.getPageAtIndex(0);
-  editor.setMode(editor.contentMode());
-  tester->pump(Editor::kModeSwitchDelay);
-  // The paragraph, not the page number below it.
-  std::shared_ptr<ContentText> text;
-  for (const std::shared_ptr<ContentText>& candidate : textBlocks(editor))
-    if (!text || candidate->rect().height() > text->rect().height()) text = candidate;
-  ASSERT_NE(text, nullptr);
-  const ui::Rect block = viewport.pageToViewportRect(text->rect(), page).shift(viewport.viewportToGlobal({}));
-  // The share of the block's pixels that differ clearly from `before`.
-  const ui::Image before = tester->renderImage();
-  auto changedShare = [&] {
-    const ui::Image now = tester->renderImage();
-    int differing = 0, all = 0;
-    for (int y = int(block.top); y < int(block.bottom); ++y)
-      for (int x = int(block.left); x < int(block.right); ++x, ++all) {
-        const ui::Color p = before.pixelAt(x, y), q = now.pixelAt(x, y);
-        if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 96)
-          ++differing;
-      }
-    return double(differing) / all;
-  };
+  // The block deselected before the mode is left, or left while it is
+  // still being edited: its end of editing then comes after the pass that
+  // leaving the mode runs, and the page is still listed at the undo.
+  for (const bool deselectFirst : {true, false}) {
+    SCOPED_TRACE(deselectFirst ? "deselected first" : "left while editing");
+    const std::filesystem::path file =
+        copyOfSample("minimal-document.pdf", deselectFirst ? "undone.pdf" : "undone-while-editing.pdf");
+    auto document = showUntilFirstFrame(file);
+    ASSERT_TRUE(document);
+    Editor& editor = document->editor();
+    PDFViewport& viewport = *document->viewport();
+    PDFPage& page = *editor.getPageAtIndex(0);
+    editor.setMode(editor.contentMode());
+    tester->pump(Editor::kModeSwitchDelay);
+    // The paragraph, not the page number below it.
+    std::shared_ptr<ContentText> text;
+    for (const std::shared_ptr<ContentText>& candidate : textBlocks(editor))
+      if (!text || candidate->rect().height() > text->rect().height()) text = candidate;
+    ASSERT_NE(text, nullptr);
+    const ui::Rect block = viewport.pageToViewportRect(text->rect(), page).shift(viewport.viewportToGlobal({}));
+    // The share of the block's pixels that differ clearly from `before`.
+    const ui::Image before = tester->renderImage();
+    auto changedShare = [&] {
+      const ui::Image now = tester->renderImage();
+      int differing = 0, all = 0;
+      for (int y = int(block.top); y < int(block.bottom); ++y)
+        for (int x = int(block.left); x < int(block.right); ++x, ++all) {
+          const ui::Color p = before.pixelAt(x, y), q = now.pixelAt(x, y);
+          if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 96)
+            ++differing;
+        }
+      return double(differing) / all;
+    };
 
-  const ui::Offset atStart{block.left + 1, block.top + 4};
-  tester->tapAt(atStart);
-  ASSERT_TRUE(waitFor([&] { return editor.selectedElement() == text; }));
-  tester->pump(Editor::kMultiClickInterval);
-  tester->tapAt(atStart);
-  ASSERT_TRUE(waitFor([&] { return editor.editingElement() && tester->any(ui::find::byType<ParaEditingView>()); }));
-  Para& para = *paragraphOf(*text);
-  ASSERT_TRUE(waitFor([&] { return para.focusNode().hasFocus(); }));
-  commit("Zebra ");
-  ASSERT_TRUE(waitFor([&] { return ui::utf16ToUtf8(para.value().text).find("Zebra ") != std::string::npos; }))
-      << ui::utf16ToUtf8(para.value().text);
-  ui::Future<void> deselected = editor.select(nullptr);
-  ASSERT_TRUE(waitFor([&] { return deselected.isCompleted(); }));
-  editor.setMode(editor.noneMode());
-  tester->pump(Editor::kModeSwitchDelay);
-  ASSERT_TRUE(waitFor([&] { return editor.document().shallowDirtyPages().empty() && changedShare() > 0.01; }))
-      << "the edit is written into the page and shown";
+    const ui::Offset atStart{block.left + 1, block.top + 4};
+    tester->tapAt(atStart);
+    ASSERT_TRUE(waitFor([&] { return editor.selectedElement() == text; }));
+    tester->pump(Editor::kMultiClickInterval);
+    tester->tapAt(atStart);
+    ASSERT_TRUE(waitFor([&] { return editor.editingElement() && tester->any(ui::find::byType<ParaEditingView>()); }));
+    Para& para = *paragraphOf(*text);
+    ASSERT_TRUE(waitFor([&] { return para.focusNode().hasFocus(); }));
+    commit("Zebra ");
+    ASSERT_TRUE(waitFor([&] { return ui::utf16ToUtf8(para.value().text).find("Zebra ") != std::string::npos; }))
+        << ui::utf16ToUtf8(para.value().text);
+    if (deselectFirst) {
+      ui::Future<void> deselected = editor.select(nullptr);
+      ASSERT_TRUE(waitFor([&] { return deselected.isCompleted(); }));
+    }
+    editor.setMode(editor.noneMode());
+    tester->pump(Editor::kModeSwitchDelay);
+    ASSERT_TRUE(waitFor([&] {
+      return editor.document().shallowDirtyPages().empty() == deselectFirst && changedShare() > 0.01;
+    })) << "the edit is shown, and written into the page when it was deselected first";
 
-  EXPECT_TRUE(tester->sendKey(Key::keyZ, {.control = true}));
-  ASSERT_TRUE(waitFor([&] { return editor.undoManager().canRedo() && !editor.undoManager().undoing(); }));
-  EXPECT_TRUE(waitFor([&] { return editor.document().shallowDirtyPages().empty() && changedShare() < 0.001; }))
-      << "the block is drawn as it was; " << changedShare() << " of it differs";
-  close(document, relay);
+    EXPECT_TRUE(tester->sendKey(Key::keyZ, {.control = true}));
+    ASSERT_TRUE(waitFor([&] { return editor.undoManager().canRedo() && !editor.undoManager().undoing(); }));
+    EXPECT_TRUE(waitFor([&] { return editor.document().shallowDirtyPages().empty() && changedShare() < 0.001; }))
+        << "the block is drawn as it was; " << changedShare() << " of it differs";
+    close(document, relay);
+  }
 }
 
 }  // namespace

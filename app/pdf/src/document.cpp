@@ -145,14 +145,15 @@ void Document::handleMessage(const NativeMessagePtr& message) {
     std::int64_t i = index.get<std::int64_t>();
     if (i < 0 || i >= static_cast<std::int64_t>(pages_.size())) return;
     const std::shared_ptr<PDFPage>& page = pages_[static_cast<std::size_t>(i)];
-    if (std::find(shallowDirtyPages_.begin(), shallowDirtyPages_.end(), page) != shallowDirtyPages_.end()) return;
-    shallowDirtyPages_.push_back(page);
+    if (std::find(shallowDirtyPages_.begin(), shallowDirtyPages_.end(), page) == shallowDirtyPages_.end())
+      shallowDirtyPages_.push_back(page);
     // Outside the content mode the pages hold their text as written. An undo
     // or redo there makes a text block unwritten again, and the engine draws
     // such a block laid out afresh from its model, with line breaks of its
     // own, until it is written: it goes into the page now, as leaving the
-    // mode would have put it. A page listed already is left to the pass
-    // under way, which the engine takes after this change.
+    // mode would have put it. Also when the page was listed already: a block
+    // still being edited when the mode was left ends its editing after the
+    // pass that leaving runs, and nothing else would write it.
     const UndoManager& undo = editor_.undoManager();
     if ((undo.undoing() || undo.redoing()) && !editor_.mode().isContent())
       ui::unawaited(saveShallowDirtyPages(), "Document.saveShallowDirtyPages after undo");
