@@ -2,6 +2,7 @@
 // information, pages with annotations and page reorganisation.
 
 #include <algorithm>
+#include <vector>
 
 #include "document_connection.h"
 #include "document_info.h"
@@ -103,6 +104,10 @@ void DocumentConnection::save(const Message& message) {
 }
 
 bool DocumentConnection::commitPendingEdits() {
+  // The pages written here are drawn again from their new content: the view
+  // showed their blocks laid out afresh, which need not match what is written.
+  std::vector<int> rewritten;
+  bool written = true;
   {
     // Edited text blocks not yet in their pages' content go in first: a
     // written file must not silently lack them.
@@ -111,13 +116,15 @@ bool DocumentConnection::commitPendingEdits() {
     // page up from the tree's root takes quadratic time on a large flat one.
     // Writing a page's content leaves the tree as it is.
     file_->holdPageMap();
-    bool written = true;
     for (int i = 0; written && i < static_cast<int>(pageIds_.size()); ++i) {
-      written = !hasUnwrittenParagraphs(i) || writeParagraphs(i);
+      if (!hasUnwrittenParagraphs(i)) continue;
+      written = writeParagraphs(i);
+      if (written) rewritten.push_back(i);
     }
     file_->releasePageMap();
-    if (!written) return false;
   }
+  for (const int page : rewritten) invalidatePage(page);
+  if (!written) return false;
   for (const auto& step : commitSteps_) step();
   if (forms_) forms_->commitFocused();
   return true;

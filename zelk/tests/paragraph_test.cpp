@@ -1772,5 +1772,42 @@ TEST_F(Paragraph, RewritingABlockKeepsTheTextItsLinesOverlap) {
   }
 }
 
+// A save writes the pages' unwritten blocks into their content: the view
+// is drawn again from what was written, or it went on showing the block as
+// the edit had left it, here over the lines under it.
+TEST_F(Paragraph, ASaveThatWritesAnUnwrittenBlockRedrawsItsPage) {
+  const auto fixture = temp_ / "undone.pdf";
+  writeTestPdf(fixture, {TestPage{.content = "BT /F1 24 Tf 72 720 Td (Title line) Tj ET "
+                                             "BT /F1 12 Tf 72 690 Td (Female) Tj 0 -14 Td (Male other words) Tj ET",
+                                  .resources = kHelveticaResources}});
+  close();
+  texts_ = Json::array();
+  open(fixture);
+  Mirror mirror;
+  for (const Json& record : texts_) {
+    blockId_ = record["id"];
+    mirror = loaded();
+    if (mirror.text().find(u"Title") != std::u16string::npos) break;
+  }
+  auto dark = [](uint8_t b, uint8_t g, uint8_t r) { return r < 128 && g < 128 && b < 128; };
+  auto inkOf = [&](const FramePtr& frame) {
+    const double height = std::min<double>(ZELKFrame_GetHeight(frame.get()), 300);
+    return pixels(frame, 0, frameY_, ZELKFrame_GetWidth(frame.get()), frameY_ + height, dark);
+  };
+  const int before = inkOf(currentFrame());
+  para("/StartEdit");
+  edit(mirror, {{"name", "INSERT"},
+                {"start", mirror.codes.size()},
+                {"codes", codesOf(u" and more words so that the block grows over the lines under it")}});
+  para("/EndEdit");
+  ASSERT_EQ(request({{"_name", "/ShallowSave"}})["_success"], true);
+  ASSERT_EQ(para("/Undo")["_success"], true);  // the block is unwritten again
+  currentFrame();                               // and drawn so
+  const auto saved = temp_ / "saved.pdf";
+  ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
+            true);
+  EXPECT_NEAR(inkOf(currentFrame()), before, before / 20) << "the page as written: the title and the lines under it";
+}
+
 }  // namespace
 }  // namespace zelk::testing
