@@ -222,6 +222,9 @@ TEST_F(CompressDialogTest, SaveAndSaveAsMoveTheResult) {
   };
   const std::string elsewhere = (scratch.path() / "small.pdf").string();
   const std::string noFolder = (scratch.path() / "gone" / "small.pdf").string();
+  // The document under another spelling: through a link to its folder.
+  fs::create_directory_symlink(scratch.path(), scratch.path() / "linked");
+  const std::string linked = (scratch.path() / "linked" / "report.pdf").string();
   const Case cases[] = {
       {"save", "SAVE", std::nullopt, true, true, ""},
       {"save as elsewhere", "SAVE AS...", elsewhere, true, false, ""},
@@ -229,6 +232,9 @@ TEST_F(CompressDialogTest, SaveAndSaveAsMoveTheResult) {
       {"panel cancelled", "SAVE AS...", std::nullopt, false, false, ""},
       {"move fails", "SAVE AS...", noFolder, false, false, "dialog/compress_error: Error / "},
       {"save as onto the changed document", "SAVE AS...", "", false, false, "dialog/compress_error: Error / ", true},
+      {"save as onto the document through a link", "SAVE AS...", linked, true, true, ""},
+      {"save as onto the changed document through a link", "SAVE AS...", linked, false, false,
+       "dialog/compress_error: Error / ", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -240,6 +246,7 @@ TEST_F(CompressDialogTest, SaveAndSaveAsMoveTheResult) {
     const std::string result = outputOf(5);
     const fs::perms documentMode = fs::status(document).permissions();
     std::string target = c.chosen ? (c.chosen->empty() ? document : *c.chosen) : document;
+    const bool ontoDocument = fs::exists(target) && fs::equivalent(target, document);
     host.reply("/SavePanel.Open", c.chosen ? json{{"items", {target}}} : json{{"items", json::array()}});
     EditorWorkspace* before = &tab();
     press(c.button);
@@ -258,8 +265,8 @@ TEST_F(CompressDialogTest, SaveAndSaveAsMoveTheResult) {
     settleUntil([&] { return fs::exists(result) == !moved; });
     EXPECT_EQ(fs::exists(result), !moved);
     if (moved) EXPECT_EQ(fs::file_size(target), 500'000u);
-    if (moved && target == document) EXPECT_EQ(fs::status(document).permissions(), documentMode);
-    if (!moved || target != document) EXPECT_EQ(fs::file_size(document), 2'000'000u) << "the document's file stays";
+    if (moved && ontoDocument) EXPECT_EQ(fs::status(document).permissions(), documentMode);
+    if (!moved || !ontoDocument) EXPECT_EQ(fs::file_size(document), 2'000'000u) << "the document's file stays";
     if (!c.closes && c.alert[0] == 0) EXPECT_TRUE(enabled("SAVE AS...")) << "the result is kept";
   }
 }

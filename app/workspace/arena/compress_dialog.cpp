@@ -246,7 +246,16 @@ ui::Future<void> CompressDialogState::saveCompress(std::string target) {
   if (outputPath_.empty() || moving_) co_return;
   std::shared_ptr<EditorWorkspace> workspace = widget().workspace;
   if (!co_await mayReplaceFile(target, workspace.get()) || !mounted()) co_return;
-  const bool replacesDocument = isSameFile(target, workspace->url());
+  bool replacesDocument = isSameFile(target, workspace->url());
+  if (!replacesDocument) {
+    // Its file under another spelling (a linked folder, say) is its file too.
+    std::function<bool()> sameOnDisk = [target, document = workspace->url()] {
+      return isSameFileOnDisk(target, document);
+    };
+    ui::Future<bool> asking = worker_->run(std::move(sameOnDisk));
+    replacesDocument = co_await asking;
+    if (!mounted()) co_return;
+  }
   if (replacesDocument && workspace->editor().document().dirty()) {
     // The tab reloads from the replaced file, which would drop its unsaved
     // changes: the user saves them first, or picks another file.
