@@ -197,12 +197,12 @@ void TabModel::openHomeWithIntent(const Intent& intent) {
   }
 }
 
-TabPtr TabModel::tabShowingFile(const std::string& url, const Workspace* except) const {
+TabPtr TabModel::tabShowingFile(const std::string& url) const {
   for (const TabPtr& tab : tabs()) {
     // A tab that could not open its file shows none: opening the file
     // again tries anew, also after a wrong password or a damaged file.
     auto* workspace = dynamic_cast<Workspace*>(tab.get());
-    if (workspace && workspace != except && !workspace->failedToOpen() && isSameFile(workspace->url(), url)) return tab;
+    if (workspace && !workspace->failedToOpen() && isSameFile(workspace->url(), url)) return tab;
   }
   return nullptr;
 }

@@ -118,9 +118,8 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   void adopt(const TabPtr& tab);
   void createInternal(const TabPtr& tab);
   void createWorkspaceInternal(const WorkspacePtr& workspace);
-  // The document tab other than `except` that shows the file at `url`;
-  // null when none does.
-  TabPtr tabShowingFile(const std::string& url, const Workspace* except = nullptr) const;
+  // The document tab that shows the file at `url`; null when none does.
+  TabPtr tabShowingFile(const std::string& url) const;
   void addRecentDocument(const std::string& url);
   ui::Future<bool> runClose(TabPtr tab);
   void closeTabInternal(const TabPtr& tab);

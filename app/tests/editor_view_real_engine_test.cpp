@@ -41,6 +41,7 @@
 #include "tests/support/editor_fixture.h"
 #include "tests/support/free_text_fields.h"
 #include "tests/support/pdf_objects.h"
+#include "tests/support/picture_difference.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "theme.h"
@@ -829,17 +830,7 @@ TEST_F(EditorViewRealEngineTest, AnEditUndoneAfterTheContentModeWasLeftShowsTheB
     const ui::Rect block = viewport.pageToViewportRect(text->rect(), page).shift(viewport.viewportToGlobal({}));
     // The share of the block's pixels that differ clearly from `before`.
     const ui::Image before = tester->renderImage();
-    auto changedShare = [&] {
-      const ui::Image now = tester->renderImage();
-      int differing = 0, all = 0;
-      for (int y = int(block.top); y < int(block.bottom); ++y)
-        for (int x = int(block.left); x < int(block.right); ++x, ++all) {
-          const ui::Color p = before.pixelAt(x, y), q = now.pixelAt(x, y);
-          if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 96)
-            ++differing;
-        }
-      return double(differing) / all;
-    };
+    auto changedShare = [&] { return testing::differingShare(before, tester->renderImage(), block); };
 
     const ui::Offset atStart{block.left + 1, block.top + 4};
     tester->tapAt(atStart);

@@ -31,6 +31,7 @@
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/detached_workspace.h"
 #include "tests/support/pdf_objects.h"
+#include "tests/support/picture_difference.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/temporary_folder_scope.h"
@@ -82,20 +83,6 @@ void writeFivePages(const std::filesystem::path& file) {
     objects.push_back(item + " >>");
   }
   testing::writePdfObjects(file, objects);
-}
-
-// The share of pixels whose colours differ noticeably; 1 for pictures of
-// different sizes.
-double differingShare(const ui::Image& a, const ui::Image& b) {
-  if (a.isNull() || b.isNull() || a.width() != b.width() || a.height() != b.height()) return 1;
-  int differing = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      const ui::Color p = a.pixelAt(x, y), q = b.pixelAt(x, y);
-      if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 96) ++differing;
-    }
-  }
-  return double(differing) / (a.width() * a.height());
 }
 
 // "title@page" of each top-level item.
@@ -200,7 +187,7 @@ class PageChangesEndToEndTest : public testing::EditorFixture {
     const ui::Image picture = ui::Image::fromFile(*thumb.image());
     const ui::Image saved =
         testing::rasterPage(file.string(), "", savedPage, picture.width(), picture.height());
-    return differingShare(picture, saved) < 0.01;
+    return testing::differingShare(picture, saved) < 0.01;
   }
 
   testing::ScratchFolder folder;

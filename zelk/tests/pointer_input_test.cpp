@@ -81,6 +81,13 @@ class PointerInput : public ::testing::Test {
     pointer(kUp, page, p, 1, modifiers);
   }
   void hover(int page, fz_point p) { pointer(kMove, page, p, 0); }
+  // A drag on the first page whose press is the `clicks`th of a multiple click.
+  void dragAfterClicks(int clicks, fz_point from, fz_point to) {
+    for (int count = 1; count < clicks; ++count) click(0, from, count);
+    pointer(kDown, 0, from, clicks);
+    pointer(kMove, 0, to);
+    pointer(kUp, 0, to);
+  }
 
   Json details() { return connection.waitForReply(connection.post({{"_name", "/Selection.GetDetails"}})); }
   // Everything the engine sent up to the reply of a request posted now.
@@ -200,10 +207,7 @@ TEST_F(PointerInput, OnlyADragFromBesideALineStartsAtItsNearestCharacter) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int count = 1; count < c.clicks; ++count) click(0, c.from, count);
-    pointer(kDown, 0, c.from, c.clicks);
-    pointer(kMove, 0, c.to);
-    pointer(kUp, 0, c.to);
+    dragAfterClicks(c.clicks, c.from, c.to);
     EXPECT_EQ(details()["details"]["text"], c.text);
   }
 }
@@ -247,10 +251,7 @@ TEST_F(PointerInput, APointOnALineBelowADeepSymbolSelectsOnItsOwnLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int count = 1; count < c.clicks; ++count) click(0, c.from, count);
-    pointer(kDown, 0, c.from, c.clicks);
-    pointer(kMove, 0, c.to);
-    pointer(kUp, 0, c.to);
+    dragAfterClicks(c.clicks, c.from, c.to);
     const Json selection = details()["details"];
     EXPECT_EQ(selection["text"], c.text);
     // The highlight lies on the text's own line.

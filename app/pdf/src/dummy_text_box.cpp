@@ -1,8 +1,8 @@
 #include "pdf/src/dummy_text_box.h"
 
 #include <type_traits>
-#include <variant>
 #include <utility>
+#include <variant>
 
 #include "ui/foundation/utf.h"
 
