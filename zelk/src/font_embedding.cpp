@@ -662,13 +662,11 @@ int glyphWidthOf(fz_context* ctx, fz_font* font, int glyph) {
 }
 
 int unicodeGlyphOf(fz_context* ctx, fz_font* font, int unicode) {
-  if (!font || unicode <= 0) return 0;
-  if (!font->ft_face) {
-    int glyph = 0;
-    fz_try(ctx) { glyph = fz_encode_character(ctx, font, unicode); }
-    fz_catch(ctx) { glyph = 0; }
-    return glyph;
-  }
+  // A font without a FreeType face (a Type 3 font) maps no characters:
+  // MuPDF hands the character back as its glyph, which names whatever the
+  // font's code of that number draws, or nothing. Its glyphs are reached
+  // through those the page drew with it.
+  if (!font || !font->ft_face || unicode <= 0) return 0;
   bool sfntWithoutUnicode = false;
   {
     FreeTypeLock lock(ctx);

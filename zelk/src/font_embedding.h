@@ -34,7 +34,8 @@ int cidOfGlyph(fz_context* ctx, fz_font* font, FontProgram program, int glyph);
 // The glyph that draws a character, found through the font's Unicode map
 // whatever map MuPDF chose for the codes of its PDF font (a Type 1 font of
 // a document draws by its own encoding, in which "\\" may be a quote).
-// 0 when the font has none.
+// 0 when the font has none, and always for a font without outlines of its
+// own (a Type 3 font), which maps no characters.
 int unicodeGlyphOf(fz_context* ctx, fz_font* font, int unicode);
 // A glyph's advance in thousandths of the font size, as the font's widths
 // are written.

@@ -1164,6 +1164,63 @@ TEST_F(Paragraph, EditedBlocksKeepTheirRenderMode) {
   }
 }
 
+// A Type 3 font draws its glyphs with procedures of the page's own and
+// maps no characters: letters typed into its block that it lacks come from
+// a real face, advancing by that face's widths.
+TEST_F(Paragraph, TypedLettersInAType3BlockComeFromARealFace) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  // Glyphs of blocks and bars, unlike any face's letters.
+  TestPage page{.content = "BT /T3 24 Tf 72 700 Td (abc cab bac) Tj ET", .resources = "<< /Font << /T3 5 0 R >> >>"};
+  std::string widths;
+  for (int code = 32; code <= 99; ++code) widths += code == 32 ? "250 " : code < 97 ? "0 " : code == 98 ? "550 " : "500 ";
+  TestPdfOptions options;
+  options.extraObjects.push_back(
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 550 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 6 0 R /b 7 0 R /c 8 0 R /space 9 0 R >> "
+      "/Encoding << /Type /Encoding /Differences [32 /space 97 /a /b /c] >> /FirstChar 32 /LastChar 99 /Widths [" +
+      widths + "] >>");
+  for (const std::string proc : {"500 0 0 0 450 500 d1 20 0 410 500 re f", "550 0 0 0 500 700 d1 40 0 60 700 re f 40 0 420 300 re f",
+                                 "500 0 0 0 450 500 d1 20 0 420 80 re f 20 0 60 500 re f 20 420 420 80 re f", "250 0 0 0 0 0 d1"}) {
+    options.extraObjects.push_back("<< /Length " + std::to_string(proc.size()) + " >>\nstream\n" + proc + "\nendstream");
+  }
+  const auto original = temp_ / "type3-original.pdf", file = temp_ / "type3.pdf";
+  writeTestPdf(original, {page}, options);
+
+  struct Row {
+    const char* name;
+    int start, end;  // the characters replaced
+    std::u16string typed;
+    std::string expected;
+  };
+  for (const Row& row : {Row{"letters the font lacks", 4, 4, u"Deed ", "abc Deed cab bac"},
+                         Row{"letters the page drew", 4, 4, u"cab ", "abc cab cab bac"},
+                         Row{"the block retyped", 0, 11, u"Quixotic zebras", "Quixotic zebras"}}) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
+    close();
+    texts_ = Json::array();
+    open(file);
+    Mirror mirror = loaded();
+    ASSERT_EQ(mirror.text(), u"abc cab bac");
+    para("/StartEdit");
+    edit(mirror, {{"name", "REPLACE"}, {"start", row.start}, {"end", row.end}, {"codes", codesOf(row.typed)}});
+    para("/EndEdit");
+    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+    // Poppler reads the text in order, and its pieces (a word splits where
+    // its font changes) each clear of the one before it on its line and as
+    // wide as their letters: none piled on another.
+    EXPECT_EQ(collapsedSpaces(second_reader::popplerText(file, 1)), row.expected);
+    const std::vector<ReadWord> words = popplerWords(file);
+    for (size_t i = 0; i < words.size(); ++i) {
+      SCOPED_TRACE(words[i].text);
+      EXPECT_GE(words[i].x1 - words[i].x0, 0.3 * 24 * words[i].text.size());
+      if (i > 0 && std::abs(words[i].y0 - words[i - 1].y0) < 1) EXPECT_GE(words[i].x0, words[i - 1].x1 - 0.5);
+    }
+    expectReadersAgree(file, {}, row.expected, {});
+  }
+}
+
 // The letters of the Arabic script in a text, in the order given.
 std::string arabicLetters(const std::string& utf8) {
   std::string out;
