@@ -490,6 +490,7 @@ struct Rebuild {
   PageSpace space;
   pdf_document* doc = nullptr;
   pdf_obj* fonts = nullptr;  // the fonts of the written text blocks, by resource name
+  pdf_obj* read = nullptr;   // the page's resources as read, where its own fonts are found
   int ordinal = 0;  // the next image placement the filter meets
   // The glyphs of the rewritten text blocks (their origins, page
   // coordinates), by y and then x: the filter takes these from the content.
@@ -541,7 +542,7 @@ void appendRedrawn(fz_context* ctx, fz_buffer* buffer, void* opaque) {
       text.write(element.paragraph->writtenRuns, toUser, true, buffer);
       fz_append_string(ctx, buffer, "Q\nEMC\n");
     }
-  });
+  }, rebuild->read);
   for (const ContentElement& element : *rebuild->elements) {
     if (!isRedrawn(element) || element.imageObject == 0) continue;
     fz_append_string(ctx, buffer, "q\n");
@@ -730,6 +731,7 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
   fz_var(page);
   fz_var(bytes);
   fz_var(state.fonts);
+  fz_var(state.read);
   bool ok = true;
   fz_try(ctx) {
     // Back to the content as read; the edits are applied to it afresh.
@@ -750,6 +752,8 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       }
       // The filter rewrites the stream it is given in place: it gets a copy.
       pdf_obj* inherited = pdf_dict_get_inheritable(ctx, pageObject, PDF_NAME(Resources));
+      // The filter gives the page resources of its own.
+      state.read = pdf_keep_obj(ctx, inherited);
       contentBytes(ctx, doc, contents_, inherited, bytes);
       if (rebuiltContents_) pdf_update_stream(ctx, doc, rebuiltContents_, bytes, 0);
       else rebuiltContents_ = pdf_add_stream(ctx, doc, bytes, nullptr, 0);
@@ -804,6 +808,7 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
   fz_always(ctx) {
     fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
     pdf_drop_obj(ctx, state.fonts);
+    pdf_drop_obj(ctx, state.read);
     fz_drop_buffer(ctx, bytes);
   }
   fz_catch(ctx) { ok = false; }

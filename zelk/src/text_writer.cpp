@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,11 @@ struct GlyphTextWriter::FontSlot {
   std::map<int, int> codeOfGlyph;
   std::vector<EmbeddedGlyph> glyphs;
   int nextCode = 1;  // of a simple font
+  // The document's own Type 3 font: its dictionary goes in as it is, and
+  // its codes are its glyphs.
+  bool documents = false;
 
+  bool oneByte() const { return documents || isSimpleProgram(program); }
   bool full() const { return isSimpleProgram(program) && nextCode > 255; }
 };
 
@@ -38,10 +43,58 @@ bool claimsPdfA(fz_context* ctx, pdf_document* doc) {
 // Text drawn in a Tr mode that strokes gets the run's stroke colour.
 bool modeStrokes(int mode) { return mode == 1 || mode == 2 || mode == 5 || mode == 6; }
 
+// Whether two MuPDF fonts are loads of one Type 3 font: the store may have
+// let the first go and loaded the dictionary again.
+bool sameType3Font(fz_font* a, fz_font* b) {
+  if (a == b) return true;
+  if (!a->t3procs || !b->t3procs || !a->t3widths || !b->t3widths ||
+      std::memcmp(&a->t3matrix, &b->t3matrix, sizeof a->t3matrix) != 0) {
+    return false;
+  }
+  for (int i = 0; i < 256; ++i) {
+    fz_buffer* pa = a->t3procs[i];
+    fz_buffer* pb = b->t3procs[i];
+    if (!pa != !pb || a->t3widths[i] != b->t3widths[i]) return false;
+    if (pa && (pa->len != pb->len || std::memcmp(pa->data, pb->data, pa->len) != 0)) return false;
+  }
+  return true;
+}
+
+// The dictionary of the Type 3 font among the fonts of `resources`, and of
+// the forms they draw, that MuPDF loads as `font`; null when none is.
+pdf_obj* type3DictionaryIn(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_font* font,
+                           std::vector<pdf_obj*>& seen) {
+  if (!pdf_is_dict(ctx, resources) || seen.size() > 64 ||
+      std::find(seen.begin(), seen.end(), resources) != seen.end()) {
+    return nullptr;
+  }
+  seen.push_back(resources);
+  pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
+  for (int i = 0; i < pdf_dict_len(ctx, fonts); ++i) {
+    pdf_obj* dict = pdf_dict_get_val(ctx, fonts, i);
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Type3))) continue;
+    pdf_font_desc* desc = nullptr;
+    fz_try(ctx) { desc = pdf_load_font(ctx, doc, resources, dict); }
+    fz_catch(ctx) { desc = nullptr; }
+    const bool same = desc && desc->font && sameType3Font(desc->font, font);
+    pdf_drop_font(ctx, desc);
+    if (same) return dict;
+  }
+  pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+  for (int i = 0; i < pdf_dict_len(ctx, xobjects); ++i) {
+    pdf_obj* form = pdf_dict_get_val(ctx, xobjects, i);
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Form))) continue;
+    if (pdf_obj* found = type3DictionaryIn(ctx, doc, pdf_dict_get(ctx, form, PDF_NAME(Resources)), font, seen)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-GlyphTextWriter::GlyphTextWriter(fz_context* ctx, pdf_document* doc, pdf_obj* fonts)
-    : ctx_(ctx), doc_(doc), fonts_(fonts), embedStandard_(claimsPdfA(ctx, doc)) {}
+GlyphTextWriter::GlyphTextWriter(fz_context* ctx, pdf_document* doc, pdf_obj* fonts, pdf_obj* sources)
+    : ctx_(ctx), doc_(doc), fonts_(fonts), sources_(sources), embedStandard_(claimsPdfA(ctx, doc)) {}
 
 GlyphTextWriter::~GlyphTextWriter() {
   for (auto& slot : slots_) {
@@ -57,18 +110,30 @@ GlyphTextWriter::FontSlot* GlyphTextWriter::slotFor(fz_font* font, int glyph) {
     if (!slot || slot->codeOfGlyph.count(glyph) || !slot->full()) return slot;
   }
   FontProgram program = fontProgramOf(ctx_, font);
-  if (program == FontProgram::none) return current_[font] = nullptr;
+  pdf_obj* own = program == FontProgram::none ? documentFontOf(font) : nullptr;
+  if (program == FontProgram::none && !own) return current_[font] = nullptr;
   if (program == FontProgram::standard && embedStandard_) program = FontProgram::bareCff;
   auto slot = std::make_unique<FontSlot>();
   slot->font = fz_keep_font(ctx_, font);
   slot->program = program;
+  slot->documents = own != nullptr;
   slots_.push_back(std::move(slot));
   FontSlot* made = slots_.back().get();
   // Named after its object, which no other resource of the file shares.
-  made->dict = pdf_add_new_dict(ctx_, doc_, 8);
+  made->dict = own ? own : pdf_add_new_dict(ctx_, doc_, 8);
   made->name = "FVF" + std::to_string(pdf_to_num(ctx_, made->dict));
   pdf_dict_puts(ctx_, fonts_, made->name.c_str(), made->dict);
   return current_[font] = made;
+}
+
+pdf_obj* GlyphTextWriter::documentFontOf(fz_font* font) {
+  if (!sources_ || !font || !font->t3procs) return nullptr;
+  std::vector<pdf_obj*> seen;
+  pdf_obj* dict = type3DictionaryIn(ctx_, doc_, sources_, font, seen);
+  if (!dict) return nullptr;
+  // One written in the resources directly is copied into an object of its
+  // own, which the written text's fonts name.
+  return pdf_is_indirect(ctx_, dict) ? pdf_keep_obj(ctx_, dict) : pdf_add_object_drop(ctx_, doc_, pdf_deep_copy_obj(ctx_, dict));
 }
 
 void GlyphTextWriter::write(const std::vector<PageOverlay::Run>& runs, fz_matrix toStream, bool yDown,
@@ -100,7 +165,7 @@ void GlyphTextWriter::write(const std::vector<PageOverlay::Run>& runs, fz_matrix
       fz_font* font = run.font.get();
       int glyph = g.id;
       FontSlot* slot = slotFor(font, glyph);
-      if (slot && isSimpleProgram(slot->program) && !slot->codeOfGlyph.count(glyph) &&
+      if (slot && !slot->documents && isSimpleProgram(slot->program) && !slot->codeOfGlyph.count(glyph) &&
           glyphNameOf(ctx_, font, glyph).empty()) {
         slot = nullptr;  // a simple font names its glyphs; this one has no name
       }
@@ -117,8 +182,10 @@ void GlyphTextWriter::write(const std::vector<PageOverlay::Run>& runs, fz_matrix
       }
       auto known = slot->codeOfGlyph.find(glyph);
       if (known == slot->codeOfGlyph.end()) {
-        const int code = isSimpleProgram(slot->program) ? slot->nextCode++ : cidOfGlyph(ctx_, font, slot->program, glyph);
-        if (code < 0 || code > 0xffff) continue;
+        const int code = slot->documents                  ? glyph
+                         : isSimpleProgram(slot->program) ? slot->nextCode++
+                                                          : cidOfGlyph(ctx_, font, slot->program, glyph);
+        if (code < 0 || code > (slot->oneByte() ? 0xff : 0xffff)) continue;
         known = slot->codeOfGlyph.emplace(glyph, code).first;
         std::u32string text;
         if (g.unicode > 0) text = std::u32string(1, static_cast<char32_t>(g.unicode)) + g.more;
@@ -143,7 +210,7 @@ void GlyphTextWriter::write(const std::vector<PageOverlay::Run>& runs, fz_matrix
           pen -= adjust * unit / 1000;
         }
       }
-      fz_append_printf(ctx_, content, isSimpleProgram(slot->program) ? "<%02x>" : "<%04x>", known->second);
+      fz_append_printf(ctx_, content, slot->oneByte() ? "<%02x>" : "<%04x>", known->second);
       pen += glyphWidthOf(ctx_, font, glyph) * run.size * run.horizontalScale / 1000.0;
     }
     if (open) fz_append_string(ctx_, content, "] TJ\n");
@@ -157,15 +224,16 @@ void GlyphTextWriter::finish() {
       pdf_dict_dels(ctx_, fonts_, slot->name.c_str());
       continue;
     }
+    if (slot->documents) continue;
     fillFontDictionary(ctx_, doc_, slot->dict, slot->font, slot->program, slot->glyphs);
   }
 }
 
 void writeBlocksText(fz_context* ctx, pdf_document* doc, pdf_obj* fonts,
-                     const std::function<void(GlyphTextWriter&)>& write) {
+                     const std::function<void(GlyphTextWriter&)>& write, pdf_obj* sources) {
   bool failed = false;
   {
-    GlyphTextWriter writer(ctx, doc, fonts);
+    GlyphTextWriter writer(ctx, doc, fonts, sources);
     fz_try(ctx) {
       write(writer);
       writer.finish();

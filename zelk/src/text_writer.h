@@ -23,16 +23,18 @@ namespace zelk {
 //  - the standard faces by name alone, as readers carry them, unless the
 //    file claims PDF/A conformance, which wants every font embedded.
 // Every font gets a map back to the characters the glyphs were written
-// for, so that the text copies and searches as typed. A font that cannot be
-// embedded (a Type 3 font, say) is replaced by Helvetica for the glyphs
-// Helvetica has.
+// for, so that the text copies and searches as typed. A Type 3 font of the
+// document found among `sources` (a page's resources, its forms' too) is
+// written with its own dictionary, its glyphs under their own codes; any
+// other font that cannot be embedded is replaced by Helvetica for the
+// glyphs Helvetica has.
 //
 // `toStream` takes the runs' positions into the stream's space; a glyph
 // stands upright in the positions' space, whose y axis points down when
 // `yDown`. Throws MuPDF errors.
 class GlyphTextWriter {
  public:
-  GlyphTextWriter(fz_context* ctx, pdf_document* doc, pdf_obj* fonts);
+  GlyphTextWriter(fz_context* ctx, pdf_document* doc, pdf_obj* fonts, pdf_obj* sources = nullptr);
   ~GlyphTextWriter();
   GlyphTextWriter(const GlyphTextWriter&) = delete;
   GlyphTextWriter& operator=(const GlyphTextWriter&) = delete;
@@ -45,19 +47,21 @@ class GlyphTextWriter {
 
  private:
   FontSlot* slotFor(fz_font* font, int glyph);
+  pdf_obj* documentFontOf(fz_font* font);
   fz_context* ctx_;
   pdf_document* doc_;
   pdf_obj* fonts_;
   std::vector<std::unique_ptr<FontSlot>> slots_;
   std::map<fz_font*, FontSlot*> current_;  // the slot that takes a font's next glyphs
   fz_font* helvetica_ = nullptr;
+  pdf_obj* sources_;
   bool embedStandard_;  // the standard faces too, which readers otherwise bring
 };
 
 // Runs `write` with a writer, then embeds the fonts it used; MuPDF errors
 // reach the caller after the writer let go of its fonts.
 void writeBlocksText(fz_context* ctx, pdf_document* doc, pdf_obj* fonts,
-                     const std::function<void(GlyphTextWriter&)>& write);
+                     const std::function<void(GlyphTextWriter&)>& write, pdf_obj* sources = nullptr);
 
 // Writes runs into one stream and embeds their fonts at once.
 void writeGlyphRuns(fz_context* ctx, pdf_document* doc, pdf_obj* fonts, const std::vector<PageOverlay::Run>& runs,

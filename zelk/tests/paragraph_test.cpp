@@ -1166,7 +1166,8 @@ TEST_F(Paragraph, EditedBlocksKeepTheirRenderMode) {
 
 // A Type 3 font draws its glyphs with procedures of the page's own and
 // maps no characters: letters typed into its block that it lacks come from
-// a real face, advancing by that face's widths.
+// a real face, advancing by that face's widths, and the letters the page
+// drew keep their own glyphs, written with the document's font.
 TEST_F(Paragraph, TypedLettersInAType3BlockComeFromARealFace) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   // Glyphs of blocks and bars, unlike any face's letters.
@@ -1185,16 +1186,21 @@ TEST_F(Paragraph, TypedLettersInAType3BlockComeFromARealFace) {
   }
   const auto original = temp_ / "type3-original.pdf", file = temp_ / "type3.pdf";
   writeTestPdf(original, {page}, options);
+  const std::vector<ReadWord> was = popplerWords(original);
+  ASSERT_FALSE(was.empty());
+  const ReadWord first = was[0];
+  const int inkBefore = second_reader::popplerPicture(original, 1).inkIn(first.x0, first.y0, first.x1, first.y1);
 
   struct Row {
     const char* name;
     int start, end;  // the characters replaced
     std::u16string typed;
     std::string expected;
+    bool firstWordKept;
   };
-  for (const Row& row : {Row{"letters the font lacks", 4, 4, u"Deed ", "abc Deed cab bac"},
-                         Row{"letters the page drew", 4, 4, u"cab ", "abc cab cab bac"},
-                         Row{"the block retyped", 0, 11, u"Quixotic zebras", "Quixotic zebras"}}) {
+  for (const Row& row : {Row{"letters the font lacks", 4, 4, u"Deed ", "abc Deed cab bac", true},
+                         Row{"letters the page drew", 4, 4, u"cab ", "abc cab cab bac", true},
+                         Row{"the block retyped", 0, 11, u"Quixotic zebras", "Quixotic zebras", false}}) {
     SCOPED_TRACE(row.name);
     std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
     close();
@@ -1216,6 +1222,12 @@ TEST_F(Paragraph, TypedLettersInAType3BlockComeFromARealFace) {
       SCOPED_TRACE(words[i].text);
       EXPECT_GE(words[i].x1 - words[i].x0, 0.3 * 24 * words[i].text.size());
       if (i > 0 && std::abs(words[i].y0 - words[i - 1].y0) < 1) EXPECT_GE(words[i].x0, words[i - 1].x1 - 0.5);
+    }
+    // The word left as it was is drawn in the font's own glyphs, solid
+    // blocks that another face's letters would not ink as much.
+    if (row.firstWordKept) {
+      const int ink = second_reader::popplerPicture(file, 1).inkIn(first.x0, first.y0, first.x1, first.y1);
+      EXPECT_NEAR(ink, inkBefore, inkBefore * 0.02);
     }
     expectReadersAgree(file, {}, row.expected, {});
   }
