@@ -44,8 +44,10 @@ class WindowTabModel {
   // Closes every tab in turn, each asking about unsaved changes; false at
   // the first refusal.
   virtual ui::Future<bool> shouldCloseAllTabs() = 0;
-  // Every way of opening a file ends here: a file that a tab already shows
-  // selects that tab instead of opening a second one.
+  // Every way of opening a file ends here: a file that a tab already shows,
+  // under whatever spelling (a linked folder, "." or ".."), selects that tab
+  // instead of opening a second one. Telling spellings apart reads the disk,
+  // so the tabs may open or be selected a little later.
   virtual void openWorkspaces(const std::vector<std::string>& urls) = 0;
   // `inputs`: the list of new-document inputs.
   virtual void openWorkspaceWithNewDocumentInput(const nlohmann::json& inputs) = 0;

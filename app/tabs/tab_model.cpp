@@ -1,15 +1,19 @@
 #include "tabs/tab_model.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
+#include "base/src/background_worker.h"
 #include "base/src/file_util.h"
 #include "base/src/json_util.h"
 #include "base/src/stack_trace.h"
 #include "history.h"
 #include "home/home_tab.h"
 #include "prefs.h"
+#include "ui/foundation/error_reporter.h"
 #include "ui/foundation/event_loop.h"
 #include "ui/foundation/timer.h"
 #include "window.h"
@@ -34,6 +38,31 @@ TabPtr restoreTab(const json& map, const TabModelEnvironment& environment) {
   if (type == "home") return HomeTab::fromJSON(map);
   if (type == "workspace") return workspaceFromJSON(environment.workspaces, map);
   return nullptr;
+}
+
+// For each of `urls`, the spelling under which a tab would show its file:
+// that of the first of `shown`, else of the URLs before it, that is the same
+// file on disk; its own when none is, or when it is not on disk (its open
+// then fails as any other). Reads the disk: call it off the main thread.
+std::vector<std::string> spellingsOnDisk(const std::vector<std::string>& shown,
+                                         const std::vector<std::string>& urls) {
+  std::vector<std::string> spellings;
+  for (auto url = urls.begin(); url != urls.end(); ++url) {
+    std::error_code error;
+    if (!std::filesystem::exists(*url, error) || error) {
+      spellings.push_back(*url);
+      continue;
+    }
+    auto same = [&](const std::string& other) { return isSameFileOnDisk(other, *url); };
+    if (auto file = std::ranges::find_if(shown, same); file != shown.end()) {
+      spellings.push_back(*file);
+    } else if (auto earlier = std::find_if(urls.begin(), url, same); earlier != url) {
+      spellings.push_back(*earlier);
+    } else {
+      spellings.push_back(*url);
+    }
+  }
+  return spellings;
 }
 
 }  // namespace
@@ -217,19 +246,76 @@ std::vector<std::string> TabModel::filesShown(const Workspace* except) const {
   return files;
 }
 
-void TabModel::openWorkspaces(const std::vector<std::string>& given) {
+BackgroundWorker* TabModel::fileWorker() const {
+  if (environment_.fileWorker) return environment_.fileWorker;
+  ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+  return window ? &window->fileWorker() : nullptr;
+}
+
+void TabModel::openWorkspaces(const std::vector<std::string>& urls) {
   if (windowIsClosing() || !environment_.workspaces.withURL) return;
+  // One open at a time, in order: each is compared with the tabs that the
+  // opens before it made, so that two quick opens of one file make one tab.
+  pendingOpens_.push_back(urls);
+  if (pendingOpens_.size() == 1) ui::unawaited(runOpens(), "TabModel.openWorkspaces");
+}
+
+ui::Future<void> TabModel::runOpens() {
+  std::weak_ptr<int> alive = lifetime_;
+  while (!pendingOpens_.empty()) {
+    std::vector<std::string> urls;
+    for (const std::string& url : pendingOpens_.front()) {
+      if (!url.empty()) urls.push_back(url);
+    }
+    std::vector<std::string> spellings = urls;
+    std::exception_ptr error;
+    try {
+      // The same spelling needs no disk; a link, "." or ".." to the file
+      // does, and the main thread never waits for it.
+      std::vector<std::string> shown = filesShown(nullptr);
+      std::vector<std::string> unspelled;
+      for (const std::string& url : urls) {
+        auto spells = [&](const std::string& other) { return isSameFile(other, url); };
+        if (std::ranges::none_of(shown, spells) && std::ranges::none_of(unspelled, spells))
+          unspelled.push_back(url);
+      }
+      BackgroundWorker* worker = fileWorker();
+      if (worker && !unspelled.empty() && (!shown.empty() || unspelled.size() > 1)) {
+        std::function<std::vector<std::string>()> spell = [shown = std::move(shown), urls] {
+          return spellingsOnDisk(shown, urls);
+        };
+        ui::Future<std::vector<std::string>> asked = worker->run(std::move(spell));
+        spellings = co_await asked;
+        if (alive.expired()) co_return;
+      }
+      // The window may have begun to close meanwhile.
+      if (!windowIsClosing()) openFiles(urls, spellings);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (alive.expired()) co_return;
+    pendingOpens_.pop_front();
+    if (error) ui::reportError(error, "TabModel.openWorkspaces");
+  }
+}
+
+void TabModel::openFiles(const std::vector<std::string>& given, const std::vector<std::string>& spellings) {
   // A file that a tab already shows is shown there: two tabs on one file
-  // would each save over the other's changes.
-  std::vector<std::string> urls;
+  // would each save over the other's changes. The tabs are looked at again
+  // now, as one may have closed while the disk was asked.
+  std::vector<std::string> urls, files;
   TabPtr shown;
-  for (const std::string& url : given) {
-    if (url.empty()) continue;
-    if (TabPtr tab = tabShowingFile(url)) {
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const std::string& file = spellings[i];
+    if (TabPtr tab = tabShowingFile(file)) {
       shown = tab;
-      addRecentDocument(url);
-    } else if (std::none_of(urls.begin(), urls.end(), [&](const std::string& other) { return isSameFile(other, url); })) {
-      urls.push_back(url);
+      // The recent documents keep the file under the tab's spelling: one
+      // entry for one file.
+      addRecentDocument(static_cast<Workspace&>(*tab).url());
+    } else if (std::ranges::none_of(files,
+                                    [&](const std::string& other) { return isSameFile(other, file); })) {
+      urls.push_back(given[i]);
+      files.push_back(file);
     }
   }
   if (urls.empty()) {

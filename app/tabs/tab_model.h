@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 #include "window_tabs.h"
 
 namespace folivra {
+
+class BackgroundWorker;
 
 // The crash-report trail's view of the tabs.
 class TabTracer {
@@ -40,6 +43,10 @@ struct TabModelEnvironment {
   // when not given.
   std::function<void(const std::string& url)> addRecentDocument;
   std::shared_ptr<TabTracer> tracer;
+  // Where the disk is asked whether two spellings of a path are one file;
+  // the window's file worker when not given. Without either, only the same
+  // spelling is the same file.
+  BackgroundWorker* fileWorker = nullptr;
 };
 
 // The window's ordered tabs with the one selected tab. It opens, selects,
@@ -69,6 +76,9 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   ui::ValueNotifier<int>& animationEndCounter() { return animationEnds_; }
   UITableViewController<TabPtr>& controller() { return controller_; }
   std::string toString() const;
+  // Whether opens wait for the disk to tell which files tabs already show;
+  // their tabs open or are selected once it has.
+  bool isOpening() const { return !pendingOpens_.empty(); }
 
   // --- WindowTabModel ---
   nlohmann::json save() override;
@@ -120,6 +130,12 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   void createWorkspaceInternal(const WorkspacePtr& workspace);
   // The document tab that shows the file at `url`; null when none does.
   TabPtr tabShowingFile(const std::string& url) const;
+  BackgroundWorker* fileWorker() const;
+  // Runs the queued opens one after another.
+  ui::Future<void> runOpens();
+  // Opens `urls`, each looked up among the tabs under its spelling in
+  // `spellings`: its own, or that of a shown file or earlier URL it is on disk.
+  void openFiles(const std::vector<std::string>& urls, const std::vector<std::string>& spellings);
   void addRecentDocument(const std::string& url);
   ui::Future<bool> runClose(TabPtr tab);
   void closeTabInternal(const TabPtr& tab);
@@ -148,6 +164,8 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   UITableViewController<TabPtr> controller_;
   std::optional<ui::ListenerId> prefsListener_;
   bool notifyPending_ = false;
+  // The opens asked for and not yet done, the running one first.
+  std::deque<std::vector<std::string>> pendingOpens_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
 

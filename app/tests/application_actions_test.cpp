@@ -311,6 +311,7 @@ TEST_F(ApplicationActionTableTest, DocumentRowsGoThroughTheHostsPanelsAndClipboa
   EXPECT_EQ(asked["allowsMultipleSelection"], true);
   host.reply("/OpenPanel.Open", json{{"items", {"/docs/a.pdf", "/docs/b.pdf"}}});
   run(std::make_shared<DocumentChooseFilesIntent>("Shortcuts"));
+  testing::settleUntilOpened(tester, *window);
   EXPECT_EQ(tabNames(), (std::vector<std::string>{"home/default", kDocument, "/docs/a.pdf", "*/docs/b.pdf"}));
 
   // New documents: the inputs each row gives the engine.
@@ -488,6 +489,7 @@ TEST_F(ApplicationActionTableTest, ToolRowsSwitchTheEditorOrTheHomeTab) {
 TEST_F(ApplicationActionTableTest, TabRowsSelectAndClose) {
   open();
   run(std::make_shared<DocumentOpenIntent>(std::vector<std::string>{"/docs/a.pdf", "/docs/b.pdf"}, "Native"));
+  testing::settleUntilOpened(tester, *window);
   EXPECT_EQ(tabNames(), (std::vector<std::string>{"home/default", kDocument, "/docs/a.pdf", "*/docs/b.pdf"}));
   run(std::make_shared<TabNextIntent>());
   EXPECT_EQ(tabNames().front(), "*home/default") << "after the last comes the first";

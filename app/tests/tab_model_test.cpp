@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/intents.h"
+#include "base/src/background_worker.h"
 #include "home/home_tab.h"
 #include "prefs.h"
 #include "tests/support/app_fixture.h"
@@ -40,6 +41,7 @@ class TabModelTest : public ::testing::Test {
     environment.workspaces.withNewDocument = [](const json&) { return std::make_shared<FakeWorkspace>(""); };
     environment.isWindowClosing = [this] { return windowClosing; };
     environment.addRecentDocument = [this](const std::string& url) { recents.push_back(url); };
+    environment.fileWorker = &worker;
     TabModelCallbacks callbacks{[this] { ++closedAll; }, [this] { ++disposedAll; }};
     model = std::make_unique<TabModel>(std::move(callbacks), saved, std::move(environment));
     return *model;
@@ -71,6 +73,14 @@ class TabModelTest : public ::testing::Test {
   // Runs every task, timers and animations included.
   void settle() { loop.runUntilEmpty(std::chrono::seconds(10)); }
 
+  // Opens `urls` and settles once done: which files the tabs already show
+  // is asked of the worker's thread, whose answer the loop waits for.
+  void open(const std::vector<std::string>& urls) {
+    model->openWorkspaces(urls);
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (settle(); model->isOpening() && loop.waitForDueTask(hang);) settle();
+  }
+
   bool close(const TabPtr& tab) {
     ui::Future<bool> closed = model->closeTab(tab);
     settle();
@@ -78,6 +88,7 @@ class TabModelTest : public ::testing::Test {
   }
 
   ui::VirtualEventLoop loop;
+  BackgroundWorker worker;
   testing::LogCapture log;
   std::unique_ptr<TabModel> model;
   std::unique_ptr<testing::FakeTheatreView<TabPtr>> view;
@@ -334,48 +345,64 @@ TEST_F(TabModelTest, OpeningADocumentReplacesASelectedHomeTabElseInsertsAfterThe
   std::vector<WindowTabEvent::Kind> events;
   auto subscription = model->events().listen([&](const WindowTabEvent& event) { events.push_back(event.kind); });
 
-  model->openWorkspaces({"", "b"});
-  settle();
+  open({"", "b"});
   EXPECT_EQ(names(), (std::vector<std::string>{"a", "*b", "z"}));
   EXPECT_EQ(events, (std::vector{WindowTabEvent::Kind::insert, WindowTabEvent::Kind::remove}));
 
-  model->openWorkspaces({"c"});
-  settle();
+  open({"c"});
   EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "*c", "z"}));
 
-  model->openWorkspaces({"d", "e", "f"});
-  settle();
+  open({"d", "e", "f"});
   EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c", "d", "e", "*f", "z"}));
   EXPECT_EQ(recents, (std::vector<std::string>{"b", "c", "d", "e", "f"}));
 }
 
 // Two tabs on one file would each save over the other's changes: opening a
-// file that a tab shows, however its path is spelled, selects that tab.
+// file that a tab shows, however its path is spelled, selects that tab. A
+// file not on disk is no other's: its open goes ahead and fails as usual.
 TEST_F(TabModelTest, OpeningAFileThatATabShowsSelectsThatTab) {
-  testing::ScratchFolder folder;
-  const std::filesystem::path file = folder.path() / "doc.pdf";
-  std::ofstream(file) << "%PDF-1.4";
-  const std::string other = (folder.path() / "other.pdf").string();
+  testing::ScratchFolder scratch;
+  const std::filesystem::path folder = scratch.path() / "x";
+  std::filesystem::create_directories(folder / "sub");
+  std::filesystem::create_directory_symlink(folder, scratch.path() / "linked");
+  std::ofstream(folder / "doc.pdf") << "%PDF-1.4";
+  std::ofstream(folder / "other.pdf") << "%PDF-1.4";
+  std::filesystem::create_symlink(folder / "doc.pdf", folder / "alias.pdf");
+  auto at = [&](const std::string& path) { return (scratch.path() / path).string(); };
+  const std::string file = at("x/doc.pdf"), other = at("x/other.pdf");
   struct Case {
     std::vector<std::string> opened;
     std::vector<std::string> expected;
   } cases[] = {
-      {{file.string()}, {"*doc", "z"}},
-      {{other, file.string(), other}, {"doc", "z", "*other"}},
+      {{file}, {"*doc", "gone", "z"}},
+      {{other, file, other}, {"doc", "gone", "z", "*other"}},
+      {{at("linked/doc.pdf")}, {"*doc", "gone", "z"}},
+      {{at("x/./doc.pdf")}, {"*doc", "gone", "z"}},
+      {{at("x/sub/../doc.pdf")}, {"*doc", "gone", "z"}},
+      {{at("x/alias.pdf")}, {"*doc", "gone", "z"}},
+      {{other, at("linked/other.pdf"), at("x/./other.pdf")}, {"doc", "gone", "z", "*other"}},
+      {{at("linked/gone.pdf")}, {"doc", "gone", "z", "*gone"}},
   };
   for (const Case& c : cases) {
-    make(json::array({{{"type", "workspace"}, {"url", file.string()}},
+    make(json::array({{{"type", "workspace"}, {"url", file}},
+                      {{"type", "workspace"}, {"url", at("x/gone.pdf")}},
                       {{"type", "workspace"}, {"url", "z"}, {"selected", true}}}));
-    model->openWorkspaces(c.opened);
-    settle();
+    open(c.opened);
     std::vector<std::string> shown;
     for (std::string name : names()) {
       const bool selected = name.starts_with("*");
       name = std::filesystem::path(name.substr(selected ? 1 : 0)).stem().string();
       shown.push_back((selected ? "*" : "") + name);
     }
-    EXPECT_EQ(shown, c.expected) << c.opened.front();
+    EXPECT_EQ(shown, c.expected) << c.opened.back();
   }
+
+  // An open made while the one before it still asks the disk is compared
+  // with the tab that one makes.
+  make(documents({"z"}));
+  model->openWorkspaces({other});
+  open({at("linked/other.pdf")});
+  EXPECT_EQ(names(), (std::vector<std::string>{"z", "*" + other}));
 }
 
 TEST_F(TabModelTest, ANewTabBesideASingleOneAppearsWithoutAnimation) {

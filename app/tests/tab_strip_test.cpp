@@ -81,7 +81,7 @@ TEST_F(TabStripTest, TabsShareTheWidthAndNeverGetNarrowerThan100) {
   settle();
 
   tabs().openWorkspaces({twelve.begin() + 3, twelve.end()});
-  settle();
+  testing::settleUntilOpened(tester, *window);
   EXPECT_EQ(tabs().controller().itemExtent, 100);
   EXPECT_EQ(tester.getSize(tabView(0)).width, 100);
   const double before = tester.getRect(tabView(0)).left;

@@ -155,7 +155,7 @@ TEST_P(TitleBandPictureTest, DrawsTheBandInEachState) {
   };
   shoot("one_tab", 52);
   tabs().openWorkspaces({"Minutes.pdf", "A rather long name for a tab of the strip.pdf"});
-  settle();
+  testing::settleUntilOpened(tester, *window);
   shoot("three_tabs", 84);
   window->toggleTitlebar();
   settle();

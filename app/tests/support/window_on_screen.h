@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +37,17 @@ inline std::unique_ptr<ApplicationWindow> showStartedWindow(ui::WidgetTester& te
   tester.loop().runUntilIdle();
   tester.pumpWidget(std::make_shared<FolivraApp>(*window));
   return window;
+}
+
+// Settles until the window's tab model has done the opens asked of it:
+// which files its tabs already show is asked of the window's file worker,
+// whose answer the loop waits for. The limit only ends a hang.
+inline void settleUntilOpened(ui::WidgetTester& tester, ApplicationWindow& window) {
+  auto* tabs = dynamic_cast<TabModel*>(window.tabModel());
+  const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (tabs && tabs->isOpening() && tester.loop().waitForDueTask(hang)) tester.loop().runUntilIdle();
+  tester.loop().runUntilIdle();
+  tester.pumpAndSettle();
 }
 
 }  // namespace folivra::testing
