@@ -38,11 +38,6 @@ std::vector<ClaimingFile> claimingFiles() {
   return {atRoot, inside};
 }
 
-std::string bytesOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class ClaimedPageCounts : public ::testing::Test {
  protected:
   void write(const ClaimingFile& claiming) {
@@ -110,7 +105,7 @@ TEST_F(ClaimedPageCounts, TheProcessorCountsAndWritesThePagesTheFileHolds) {
                                     {"quality", 0.6}}));
     EXPECT_EQ(ask(processor, {{"_name", "/GetProperties"}, {"url", small.string()}, {"properties", {"pages"}}})["data"]["pages"],
               pages);
-    if (bytesOf(small) != bytesOf(file_)) {
+    if (fileBytes(small) != fileBytes(file_)) {
       EXPECT_EQ(second_reader::qpdfProblems(small), "");
       EXPECT_EQ(second_reader::popplerPageCount(small), pages);
     }

@@ -15,11 +15,6 @@
 namespace zelk::testing {
 namespace {
 
-std::string fileBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // What a reader with its own MuPDF context finds in a file: its first
 // page's text and its encryption method, or "no access" when `password`
 // does not open it.

@@ -120,6 +120,11 @@ int pageObjects(const std::filesystem::path& file) {
   return pages;
 }
 
+std::string fileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::vector<double> pageWidths(const std::filesystem::path& file) {
   fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
   std::vector<double> widths;

@@ -65,6 +65,9 @@ struct Photo {
 // page as large as the photo).
 void writePhotoFile(const std::filesystem::path& file, const Photo& photo, const std::vector<double>& inches);
 
+// Every byte of a file; empty when it cannot be read.
+std::string fileBytes(const std::filesystem::path& file);
+
 // The number of page objects a file holds, in its page tree or not; -1
 // when it does not open.
 int pageObjects(const std::filesystem::path& file);

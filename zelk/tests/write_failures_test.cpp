@@ -51,11 +51,6 @@ class FileSizeLimit {
   void (*previousHandler_)(int) = SIG_DFL;
 };
 
-std::string bytesOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The size of a written output: a file's, or a folder's largest file's.
 uintmax_t writtenSize(const fs::path& output) {
   if (!fs::is_directory(output)) return fs::file_size(output);
@@ -169,7 +164,7 @@ TEST_F(ProcessorWrites, AFullDiskIsAFailureThatReplacesNothingAndLeavesNoFile) {
       if (c.folder) {
         EXPECT_FALSE(fs::exists(target));
       } else {
-        EXPECT_EQ(bytesOf(target), "the file before");
+        EXPECT_EQ(fileBytes(target), "the file before");
       }
       // No temporary file stays behind.
       const std::vector<std::string> left = c.folder ? std::vector<std::string>{"pages.pdf", "photos.pdf"}
@@ -186,7 +181,7 @@ TEST(FullDiskSaves, ASaveThatMeetsAFullDiskLeavesTheFileAsItWas) {
   std::vector<TestPage> pages(20);
   for (TestPage& page : pages) page.content = "0 0 1 rg 10 10 50 50 re f";
   writeTestPdf(temp / "original.pdf", pages);
-  const std::string original = bytesOf(temp / "original.pdf");
+  const std::string original = fileBytes(temp / "original.pdf");
   // Opens a copy of the original, changes it and saves it over itself.
   const auto changeAndSave = [&](const fs::path& file, const Json& change, std::optional<rlim_t> limit) {
     fs::copy_file(temp / "original.pdf", file, fs::copy_options::overwrite_existing);
@@ -220,7 +215,7 @@ TEST(FullDiskSaves, ASaveThatMeetsAFullDiskLeavesTheFileAsItWas) {
     for (const rlim_t limit : cuttingLimits(size)) {
       SCOPED_TRACE(limit);
       EXPECT_FALSE(changeAndSave(temp / "target.pdf", c.change, limit));
-      EXPECT_EQ(bytesOf(temp / "target.pdf"), original);
+      EXPECT_EQ(fileBytes(temp / "target.pdf"), original);
       EXPECT_EQ(namesIn(temp / "."), (std::vector<std::string>{"original.pdf", "target.pdf"}));
     }
   }
