@@ -152,6 +152,74 @@ bool endsWithEndOfFileMark(int fd) {
          tail.compare(end + 1 - kMark.size(), kMark.size(), kMark) == 0;
 }
 
+// Objects made and deleted again since the document was opened (a page's
+// content written and then taken back) stay counted in MuPDF's length of the
+// document, and an appended cross-reference table takes its /Size from that
+// length: when the last objects made are such ones, the /Size claims objects
+// the file holds nowhere, which other readers warn of. The section is written
+// as if they had never been made. The document keeps its numbering
+// afterwards: a later object must not take a number that a resource cached
+// from a deleted one still answers to.
+// A cross-reference stream needs none of this: it is itself an object made at
+// the end, and its /Size covers it.
+class UnmadeObjectsWithheld {
+ public:
+  UnmadeObjectsWithheld(fz_context* ctx, pdf_document* doc) : doc_(doc) {
+    // One section of changes over the file's own, held whole: what MuPDF
+    // makes of a document edited since it was opened.
+    if (doc->has_xref_streams || doc->num_incremental_sections != 1 || doc->num_xref_sections < 2) return;
+    pdf_xref& changes = doc->xref_sections[0];
+    pdf_xref_subsec* whole = changes.subsec;
+    if (!whole || whole->next || whole->start != 0 || whole->len != changes.num_objects ||
+        changes.num_objects != doc->max_xref_len) {
+      return;
+    }
+    // Never below what the file's own sections number.
+    int floor = 1;
+    for (int i = 1; i < doc->num_xref_sections; ++i) {
+      floor = std::max({floor, doc->xref_sections[i].num_objects, claimedSize(ctx, doc->xref_sections[i].trailer)});
+    }
+    int end = doc->max_xref_len;
+    while (end > floor && whole->table[end - 1].type == 0) --end;
+    if (end == doc->max_xref_len) return;
+    whole_ = whole;
+    length_ = doc->max_xref_len;
+    end_ = end;
+    setLength(end);
+  }
+  ~UnmadeObjectsWithheld() {
+    // Had the writing made an object, MuPDF would have resized the section
+    // to hold it and the slots set aside would be gone: they stay so.
+    const pdf_xref& changes = doc_->xref_sections[0];
+    if (whole_ && changes.subsec == whole_ && whole_->len == end_ && changes.num_objects == end_ &&
+        doc_->max_xref_len == end_) {
+      setLength(length_);
+    }
+  }
+  UnmadeObjectsWithheld(const UnmadeObjectsWithheld&) = delete;
+  UnmadeObjectsWithheld& operator=(const UnmadeObjectsWithheld&) = delete;
+
+ private:
+  // Never throws, as the constructor must not.
+  static int claimedSize(fz_context* ctx, pdf_obj* trailer) {
+    int size = 0;
+    fz_var(size);
+    fz_try(ctx) { size = pdf_dict_get_int(ctx, trailer, PDF_NAME(Size)); }
+    fz_catch(ctx) { size = 0; }
+    return size;
+  }
+  void setLength(int length) {
+    whole_->len = length;
+    doc_->xref_sections[0].num_objects = length;
+    doc_->max_xref_len = length;
+  }
+
+  pdf_document* doc_;
+  pdf_xref_subsec* whole_ = nullptr;
+  int length_ = 0;
+  int end_ = 0;
+};
+
 }  // namespace
 
 WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
@@ -209,6 +277,7 @@ WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request, Tempo
     const int64_t startxref = doc->startxref;
     // Put back once written, also when the writing failed.
     auto withheld = std::make_unique<WithheldPasswords>(ctx, doc);
+    auto unmade = outcome.incremental ? std::make_unique<UnmadeObjectsWithheld>(ctx, doc) : nullptr;
     fz_try(ctx) {
       // Only the changes follow the original bytes; with none, nothing does.
       if (!outcome.incremental || doc->num_incremental_sections > 0) pdf_write_document(ctx, doc, out, &options);
@@ -216,6 +285,7 @@ WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request, Tempo
     }
     fz_always(ctx) {
       withheld.reset();
+      unmade.reset();
       if (outcome.incremental) doc->startxref = startxref;
     }
     fz_catch(ctx) { fz_rethrow(ctx); }

@@ -930,6 +930,58 @@ TEST_F(Paragraph, EditedBlocksReadAsTypedInOtherReaders) {
   }
 }
 
+// A block written into its page and then taken back, or written again,
+// leaves objects the document made and deleted. A save in place still only
+// appends what changed, numbers just the objects the file holds, and other
+// readers read the page as it was left.
+TEST_F(Paragraph, SavesInPlaceAfterABlockIsWrittenAgainOrTakenBackStayWellFormed) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  // With an information dictionary, as most files have: one the save had
+  // to make would come after the deleted objects and hide them.
+  const auto informed = temp_ / "informed.pdf";
+  writeTestPdf(informed, {kParagraphPage}, {.extraObjects = {"<< /Title (Paragraph) >>"}, .trailerEntries = "/Info 5 0 R"});
+  // One ends in a cross-reference table, the other in a stream.
+  const std::vector<std::filesystem::path> sources = {informed, kSamples / "pdflatex-4-pages.pdf"};
+  // e: the block's text replaced and written into the page; u: the last
+  // edit undone; s: saved in place.
+  for (const std::string steps : {"eus", "ees", "eses", "esus", "euses"}) {
+    for (const std::filesystem::path& source : sources) {
+      SCOPED_TRACE(steps + " in " + source.filename().string());
+      if (!std::filesystem::exists(source)) GTEST_SKIP() << "no sample PDFs";
+      const auto copy = temp_ / ("in-place-" + source.filename().string());
+      std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+      const std::string original = fileBytes(copy);
+      close();
+      texts_ = Json::array();
+      open(copy);
+      Json area = texts_[0]["rect"];
+      std::vector<std::u16string> texts = {loaded().text()};
+      for (const char step : steps) {
+        if (step == 'e') {
+          Mirror mirror = loaded();
+          texts.push_back(u"Edit " + std::u16string(1, u'0' + texts.size()));
+          para("/StartEdit");
+          edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", mirror.codes.size()}, {"codes", codesOf(texts.back())}});
+          para("/EndEdit");
+          ASSERT_EQ(request({{"_name", "/ShallowSave"}})["_success"], true);
+          area = unionRect(area, mirror.rect);
+        } else if (step == 'u') {
+          ASSERT_EQ(para("/Undo")["_success"], true);
+          texts.pop_back();
+        } else {
+          ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+        }
+      }
+      close();
+      EXPECT_EQ(fileBytes(copy).compare(0, original.size(), original), 0) << "the save rewrote the file";
+      // The block's first words: its ligatures further on are read as each reader pleases.
+      size_t words = 0;
+      for (int i = 0; i < 3 && words != std::u16string::npos; ++i) words = texts.back().find(u' ', words + 1);
+      expectReadersAgree(copy, source, utf8Of(texts.back().substr(0, words)), pointsOf(area));
+    }
+  }
+}
+
 // TeX's fonts have no space glyph and their subsets lack most letters: a
 // space is left as a gap, as the document's own text leaves it, and a
 // missing letter comes from a serif face, never from the system's default
