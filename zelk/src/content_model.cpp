@@ -456,9 +456,9 @@ void applyWrittenBlockMarks(const std::vector<WrittenBlockMark>& marks, fz_matri
 
 // MuPDF's filter keeps the text position of a text object whose glyphs it
 // all drops, and places the next text object's relative moves from there:
-// the page's later text would land elsewhere. Every text object of the copy
-// the filter reads therefore starts from an explicit text matrix, which is
-// what BT sets anyway.
+// the later text would land elsewhere. Every text object of the copies the
+// filter reads, the page's content and its forms', therefore starts from an
+// explicit text matrix, which is what BT sets anyway.
 thread_local void (*writeBeginText)(fz_context*, pdf_processor*) = nullptr;
 
 void beginTextAtOrigin(fz_context* ctx, pdf_processor* proc) {
@@ -466,23 +466,141 @@ void beginTextAtOrigin(fz_context* ctx, pdf_processor* proc) {
   proc->op_Tm(ctx, proc, 1, 0, 0, 1, 0, 0);
 }
 
-// The operators of a page's /Contents, one stream or several, written out
-// again; `bytes` receives the buffer, which the caller drops.
+// The filter enters the forms the page draws, each as a copy of its own,
+// and tells where a glyph of a form stands with the caller's transform
+// applied before the form's /Matrix instead of after it: where the caller
+// scales or moves a form with a matrix, no glyph of the form is where the
+// page shows it, and a rewritten block's old text stays in the form. The
+// filter therefore reads copies of the drawn forms without a matrix, each
+// drawn as "q <matrix> cm /Name Do Q", which draws the same.
+struct FormCopies {
+  struct Copy {
+    pdf_obj* form = nullptr;       // as the page has it
+    pdf_obj* resources = nullptr;  // what its content draws from: its own, else its caller's
+    pdf_obj* copy = nullptr;       // once written
+  };
+  std::map<int, Copy> copies;  // by the form's object number
+  std::vector<int> unwritten;  // forms drawn whose copy is still to be written
+};
+
+thread_local FormCopies* formCopies = nullptr;
+thread_local void (*writeDrawForm)(fz_context*, pdf_processor*, const char*, pdf_obj*, pdf_obj*) = nullptr;
+
+void drawFormCopy(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* form, pdf_obj* resources) {
+  const int object = pdf_to_num(ctx, form);
+  if (object <= 0) {
+    writeDrawForm(ctx, proc, name, form, resources);
+    return;
+  }
+  pdf_obj* own = pdf_dict_get(ctx, form, PDF_NAME(Resources));
+  if (formCopies->copies.emplace(object, FormCopies::Copy{form, own ? own : resources}).second) {
+    formCopies->unwritten.push_back(object);
+  }
+  const fz_matrix m = pdf_xobject_matrix(ctx, form);
+  if (m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0) {
+    writeDrawForm(ctx, proc, name, form, resources);
+    return;
+  }
+  proc->op_q(ctx, proc);
+  proc->op_cm(ctx, proc, m.a, m.b, m.c, m.d, m.e, m.f);
+  writeDrawForm(ctx, proc, name, form, resources);
+  proc->op_Q(ctx, proc);
+}
+
+// The operators of a page's /Contents, one stream or several, or of a
+// form's stream, written out again; `bytes` receives the buffer, which the
+// caller drops. The forms it draws are listed in `forms`, to be copied.
 fz_buffer* contentBytes(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj* resources,
-                        fz_buffer*& bytes) {
+                        FormCopies& forms, fz_buffer*& bytes) {
   bytes = fz_new_buffer(ctx, 1024);
   if (!contents) return bytes;
   pdf_processor* writer = pdf_new_buffer_processor(ctx, bytes, 0);
   fz_try(ctx) {
     writeBeginText = writer->op_BT;
     writer->op_BT = beginTextAtOrigin;
+    formCopies = &forms;
+    writeDrawForm = writer->op_Do_form;
+    writer->op_Do_form = drawFormCopy;
     // MuPDF takes the resources before the stream, whatever its header calls them.
     pdf_process_contents(ctx, writer, doc, resources, contents, nullptr);
     pdf_close_processor(ctx, writer);
   }
-  fz_always(ctx) { pdf_drop_processor(ctx, writer); }
+  fz_always(ctx) {
+    formCopies = nullptr;
+    pdf_drop_processor(ctx, writer);
+  }
   fz_catch(ctx) { fz_rethrow(ctx); }
   return bytes;
+}
+
+// `resources` with every form it names that has a copy replaced by the
+// copy; null when it names none.
+pdf_obj* resourcesOfCopies(fz_context* ctx, pdf_obj* resources, const FormCopies& forms) {
+  pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+  pdf_obj* replaced = nullptr;
+  pdf_obj* out = nullptr;
+  fz_var(replaced);
+  fz_try(ctx) {
+    for (int i = 0; i < pdf_dict_len(ctx, xobjects); ++i) {
+      const auto found = forms.copies.find(pdf_to_num(ctx, pdf_dict_get_val(ctx, xobjects, i)));
+      if (found == forms.copies.end() || !found->second.copy) continue;
+      if (!replaced) replaced = pdf_copy_dict(ctx, xobjects);
+      pdf_dict_put(ctx, replaced, pdf_dict_get_key(ctx, xobjects, i), found->second.copy);
+    }
+    if (replaced) {
+      out = pdf_copy_dict(ctx, resources);
+      pdf_dict_put(ctx, out, PDF_NAME(XObject), replaced);
+    }
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, replaced); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return out;
+}
+
+// Writes a copy of every form listed in `forms`, and of every form those
+// draw in turn, each copied once however often it is drawn.
+void writeFormCopies(fz_context* ctx, pdf_document* doc, FormCopies& forms) {
+  fz_buffer* bytes = nullptr;
+  pdf_obj* dict = nullptr;
+  fz_var(bytes);
+  fz_var(dict);
+  fz_try(ctx) {
+    while (!forms.unwritten.empty()) {
+      FormCopies::Copy& copy = forms.copies.at(forms.unwritten.back());
+      forms.unwritten.pop_back();
+      contentBytes(ctx, doc, copy.form, copy.resources, forms, bytes);
+      dict = pdf_copy_dict(ctx, copy.form);
+      pdf_dict_del(ctx, dict, PDF_NAME(Matrix));
+      copy.copy = pdf_add_stream(ctx, doc, bytes, dict, 0);
+      pdf_drop_obj(ctx, dict);
+      dict = nullptr;
+      fz_drop_buffer(ctx, bytes);
+      bytes = nullptr;
+    }
+    // The copies draw each other where the forms did.
+    for (auto& [object, copy] : forms.copies) {
+      pdf_obj* own = pdf_dict_get(ctx, copy.form, PDF_NAME(Resources));
+      if (!own || !copy.copy) continue;
+      if (pdf_obj* resources = resourcesOfCopies(ctx, own, forms)) {
+        pdf_dict_put_drop(ctx, copy.copy, PDF_NAME(Resources), resources);
+      }
+    }
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, dict);
+    fz_drop_buffer(ctx, bytes);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// The filter drew copies of its own from the form copies: they go.
+void dropFormCopies(fz_context* ctx, pdf_document* doc, FormCopies& forms) {
+  for (auto& [object, copy] : forms.copies) {
+    if (!copy.copy) continue;
+    pdf_delete_object(ctx, doc, pdf_to_num(ctx, copy.copy));
+    pdf_drop_obj(ctx, copy.copy);
+    copy.copy = nullptr;
+  }
 }
 
 struct Rebuild {
@@ -723,6 +841,12 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
   pdf_obj* pageObject = nullptr;
   Rebuild state{&elements_, {}, doc};
   if (!pageAt(ctx, doc, pageIndex, pageObject, state.space)) return false;
+  auto backToAsRead = [&] {
+    if (contents_) pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), contents_);
+    else pdf_dict_del(ctx, pageObject, PDF_NAME(Contents));
+    if (resources_) pdf_dict_put(ctx, pageObject, PDF_NAME(Resources), resources_);
+    else pdf_dict_del(ctx, pageObject, PDF_NAME(Resources));
+  };
   const bool anyChange = std::any_of(elements_.begin(), elements_.end(), [](const ContentElement& e) {
     return e.deleted != (e.kind == ContentElement::Kind::image && e.ordinal < 0) || e.edited() || isRewritten(e);
   });
@@ -732,13 +856,11 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
   fz_var(bytes);
   fz_var(state.fonts);
   fz_var(state.read);
+  FormCopies forms;
   bool ok = true;
   fz_try(ctx) {
     // Back to the content as read; the edits are applied to it afresh.
-    if (contents_) pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), contents_);
-    else pdf_dict_del(ctx, pageObject, PDF_NAME(Contents));
-    if (resources_) pdf_dict_put(ctx, pageObject, PDF_NAME(Resources), resources_);
-    else pdf_dict_del(ctx, pageObject, PDF_NAME(Resources));
+    backToAsRead();
     // What the last rebuild wrote is the page's no longer: its objects go,
     // or every edit would leave a set of forms and fonts behind in the file.
     for (int object : rebuiltObjects_) pdf_delete_object(ctx, doc, object);
@@ -754,10 +876,15 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       pdf_obj* inherited = pdf_dict_get_inheritable(ctx, pageObject, PDF_NAME(Resources));
       // The filter gives the page resources of its own.
       state.read = pdf_keep_obj(ctx, inherited);
-      contentBytes(ctx, doc, contents_, inherited, bytes);
+      contentBytes(ctx, doc, contents_, inherited, forms, bytes);
       if (rebuiltContents_) pdf_update_stream(ctx, doc, rebuiltContents_, bytes, 0);
       else rebuiltContents_ = pdf_add_stream(ctx, doc, bytes, nullptr, 0);
       pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), rebuiltContents_);
+      // The filter reads the forms' copies in place of the forms.
+      writeFormCopies(ctx, doc, forms);
+      if (pdf_obj* copied = resourcesOfCopies(ctx, inherited, forms)) {
+        pdf_dict_put_drop(ctx, pageObject, PDF_NAME(Resources), copied);
+      }
       page = loadPage(ctx, doc, pageIndex);
       pdf_filter_options options{};
       state.fonts = pdf_new_dict(ctx, doc, 4);
@@ -783,6 +910,7 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       const int madeFrom = pdf_xref_len(ctx, doc);
       pdf_filter_page_contents(ctx, doc, page, &options);
       for (int object = madeFrom; object < pdf_xref_len(ctx, doc); ++object) rebuiltObjects_.push_back(object);
+      dropFormCopies(ctx, doc, forms);
       pdf_obj* resources = pdf_dict_get(ctx, pageObject, PDF_NAME(Resources));
       if (!resources) resources = pdf_dict_put_dict(ctx, pageObject, PDF_NAME(Resources), 1);
       pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
@@ -812,6 +940,15 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
     fz_drop_buffer(ctx, bytes);
   }
   fz_catch(ctx) { ok = false; }
+  if (!ok) {
+    // Half rebuilt, the page could draw a form's matrix twice, or a copy
+    // that is gone: it draws its content as read.
+    fz_try(ctx) {
+      backToAsRead();
+      dropFormCopies(ctx, doc, forms);
+    }
+    fz_catch(ctx) {}
+  }
   return ok;
 }
 

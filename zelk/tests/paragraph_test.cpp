@@ -1930,5 +1930,89 @@ TEST_F(Paragraph, ASaveThatWritesAnUnwrittenBlockRedrawsItsPage) {
   EXPECT_NEAR(inkOf(currentFrame()), before, before / 20) << "the page as written: the title and the lines under it";
 }
 
+// Text drawn inside a form that its own matrix scales and moves, and the
+// content around it perhaps moves again: rewriting one of its lines takes
+// that line's glyphs out of the form, and the form's next line, a text
+// object placed from the text space's origin, stays where it was.
+TEST_F(Paragraph, RewritingALineOfAFormLeavesItsOtherLinesInPlace) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  auto form = [](const std::string& matrix, const std::string& resources, const std::string& content) {
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Matrix [" + matrix + "] /Resources " + resources +
+           " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  };
+  // Objects 5 and 6: the lines' form, and a form that draws it moved.
+  const std::vector<std::string> forms = {
+      form("0.5 0 0 0.5 100 100", kHelveticaResources,
+           "BT /F1 24 Tf 72 720 Td (Alpha line here) Tj ET BT /F1 24 Tf 72 600 Td (Omega line there) Tj ET"),
+      form("1 0 0 1 36 -40", "<< /XObject << /Fm 5 0 R >> >>", "/Fm Do")};
+  struct Case {
+    const char* name;
+    std::string content;
+    int rotate = 0;
+  };
+  const std::vector<Case> cases = {
+      {"drawn as it is", "/Fm Do"},
+      {"moved by the page", "q 1 0 0 1 36 -40 cm /Fm Do Q"},
+      {"inside a moved form", "/Outer Do"},
+      {"upright on a turned page", "q 0 1 -1 0 612 0 cm /Fm Do Q", 90},
+  };
+  auto wordsOf = [](const std::vector<ReadWord>& words, const std::string& text) {
+    std::vector<ReadWord> found;
+    for (const ReadWord& word : words) {
+      if (word.text == text) found.push_back(word);
+    }
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto original = temp_ / "form.pdf";
+    writeTestPdf(original,
+                 {TestPage{.rotate = c.rotate, .content = c.content,
+                           .resources = "<< /XObject << /Fm 5 0 R /Outer 6 0 R >> >>"}},
+                 {.extraObjects = forms});
+    const std::vector<ReadWord> before = popplerWords(original);
+    const auto alpha = wordsOf(before, "Alpha"), here = wordsOf(before, "here");
+    ASSERT_EQ(alpha.size(), 1u);
+    ASSERT_EQ(here.size(), 1u);
+    const auto copy = temp_ / "copy.pdf";
+    std::filesystem::copy_file(original, copy, std::filesystem::copy_options::overwrite_existing);
+    close();
+    texts_ = Json::array();
+    open(copy);
+    Mirror mirror;
+    for (const Json& record : texts_) {
+      blockId_ = record["id"];
+      mirror = loaded();
+      if (mirror.text() == u"Alpha line here") break;
+    }
+    ASSERT_EQ(mirror.text(), u"Alpha line here");
+    para("/StartEdit");
+    edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", mirror.codes.size()}, {"codes", codesOf(u"Zulu")}});
+    para("/EndEdit");
+    const auto edited = temp_ / "edited.pdf";
+    const Json saved =
+        connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", edited.string()}}));
+    ASSERT_EQ(saved["_success"], true) << saved;
+
+    // The line's old words are gone, and only its own place changed.
+    const second_reader::Bounds line{std::min(alpha[0].x0, here[0].x0) - 3, std::min(alpha[0].y0, here[0].y0) - 3,
+                                     std::max(alpha[0].x1, here[0].x1) + 3, std::max(alpha[0].y1, here[0].y1) + 3};
+    expectReadersAgree(edited, original, "Zulu", line);
+    const std::vector<ReadWord> after = popplerWords(edited);
+    EXPECT_TRUE(wordsOf(after, "Alpha").empty());
+    EXPECT_TRUE(wordsOf(after, "here").empty());
+    for (const char* kept : {"Omega", "there"}) {
+      const auto was = wordsOf(before, kept), is = wordsOf(after, kept);
+      ASSERT_EQ(was.size(), 1u) << kept;
+      ASSERT_EQ(is.size(), 1u) << kept;
+      EXPECT_NEAR(is[0].x0, was[0].x0, 0.5) << kept;
+      EXPECT_NEAR(is[0].y0, was[0].y0, 0.5) << kept;
+    }
+    // No ghost of the old line under the new, shorter text.
+    const second_reader::Picture drawn = second_reader::popplerPicture(edited.string(), 1);
+    EXPECT_EQ(drawn.inkIn(here[0].x0, here[0].y0, here[0].x1, here[0].y1), 0);
+  }
+}
+
 }  // namespace
 }  // namespace zelk::testing
