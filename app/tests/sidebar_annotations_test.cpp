@@ -256,6 +256,24 @@ TEST_F(AnnotationContentsTest, AClickSelectsLaterAndARightClickSelectsAtOnceThen
   EXPECT_TRUE(tester->any(ui::find::text("first")));
 }
 
+// Contents come back with the engine's reply, after the edit that typed
+// them has ended and the list has redrawn: the card shows them without
+// being selected again.
+TEST_F(AnnotationContentsTest, ACardShowsContentsCommittedWhileItIsNotSelected) {
+  annotate({{2, note(1, std::nullopt)}});
+  open();
+  ASSERT_TRUE(tester->any(ui::find::text("( empty )")));
+  const auto& page = *tab->editor().document().pages()[1];
+  auto annotation = std::dynamic_pointer_cast<Annotation>(page.annotations().elementsNow().front());
+  ASSERT_NE(annotation, nullptr);
+  ui::unawaited(annotation->setContents("typed"));
+  settle();
+  settle();
+  EXPECT_EQ(selected(), nullptr);
+  EXPECT_TRUE(tester->any(ui::find::text("typed")));
+  EXPECT_FALSE(tester->any(ui::find::text("( empty )")));
+}
+
 class AnnotationExportPageTest : public AnnotationContentsTest {
  protected:
   void pressExport() {

@@ -122,7 +122,8 @@ class Document {
   // Changed entries only; not awaited.
   void setMetaEntries(const std::map<std::string, std::string>& entries);
 
-  // An annotation store of `page` changed.
+  // An annotation store of `page` changed, or the contents of one of its
+  // annotations.
   void onAnnotationsChanged(PDFPage& page);
   void onOutlineDirty() { setDirty(true); }
   // The password the user typed, for the file the document was opened from.

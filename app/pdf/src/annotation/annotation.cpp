@@ -2,7 +2,9 @@
 
 #include "base/src/geometry_json.h"
 #include "pdf/src/annotation/annotation_bucket.h"
+#include "pdf/src/document.h"
 #include "pdf/src/insert_session.h"
+#include "pdf/src/page.h"
 #include "prefs.h"
 
 namespace folivra {
@@ -51,7 +53,12 @@ ui::Future<void> Annotation::updateAndCommit(json delta, ModifyMessage modifyMes
     local.erase("Contents");
     updateLocal(local);
   }
-  return PDFElement::updateAndCommit(std::move(delta), std::move(modifyMessage));
+  std::shared_ptr<PDFElement> self = weak_from_this().lock();
+  const std::optional<std::string> before = contents();
+  co_await PDFElement::updateAndCommit(std::move(delta), std::move(modifyMessage));
+  // Contents take effect with the reply, after the edit that typed them has
+  // ended and the lists that show them have redrawn: they are told again.
+  if (self && storeAlive() && contents() != before) page().document().onAnnotationsChanged(page());
 }
 
 ui::Future<void> Annotation::willInsert(InsertSession* session) {
