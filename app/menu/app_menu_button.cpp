@@ -18,12 +18,13 @@ namespace folivra {
 namespace {
 
 // The standard editing commands belong to whatever holds the focus, not to
-// the window: from the button they would find only the window's disabled
-// actions.
+// the window, and take the route their keys take: from the button they would
+// find only the window's actions, which are disabled or, for undo and redo,
+// step the document's history while a text being edited has its own.
 bool actsOnTheFocus(const Intent& intent) {
   const std::type_info& type = typeid(intent);
-  return type == typeid(CutIntent) || type == typeid(CopyIntent) || type == typeid(PasteIntent) ||
-         type == typeid(SelectAllIntent);
+  return type == typeid(UndoIntent) || type == typeid(RedoIntent) || type == typeid(CutIntent) ||
+         type == typeid(CopyIntent) || type == typeid(PasteIntent) || type == typeid(SelectAllIntent);
 }
 
 void forEachIntent(const NativeMenuData& menu, const std::function<void(const IntentPtr&)>& visit) {

@@ -138,7 +138,8 @@ TEST_F(AppMenuTest, EditingCommandsActWhereTheFocusIsAndTheOthersFromTheButton) 
               .child = ui::Column({.children = {
                                        AppMenuButton(),
                                        ui::Actions({
-                                           .actions = {bindAction<CopyIntent>(record("view: copy")),
+                                           .actions = {bindAction<UndoIntent>(record("view: undo")),
+                                                       bindAction<CopyIntent>(record("view: copy")),
                                                        bindAction<SelectAllIntent>(record("view: select all")),
                                                        bindAction<ViewToggleTitlebarIntent>(record("view: toolbar"))},
                                            .child = ui::Focus({.focusNode = &view,
@@ -150,14 +151,17 @@ TEST_F(AppMenuTest, EditingCommandsActWhereTheFocusIsAndTheOthersFromTheButton) 
       })),
   }));
   ASSERT_TRUE(view.hasPrimaryFocus());
+  // Undo too: the view's own, which steps a field being typed into, not the
+  // document's at the root.
+  popup({{"intent", "UndoIntent"}});
   popup({{"intent", "CopyIntent"}});
   popup({{"intent", "SelectAllIntent"}});
-  EXPECT_EQ(runs, (std::vector<std::string>{"view: copy", "view: select all"}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"view: undo", "view: copy", "view: select all"}));
   // Any other command starts at the button, above the focused view's map.
   ASSERT_TRUE(window->titlebarVisible().value());
   popup({{"intent", "ViewToggleTitlebarIntent"}});
   EXPECT_FALSE(window->titlebarVisible().value());
-  EXPECT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs.size(), 3u);
   tester.pumpWidget(ui::SizedBox::shrink());  // before the focus node goes
   tabModel->selected = nullptr;
 }

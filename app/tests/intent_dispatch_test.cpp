@@ -51,6 +51,7 @@ class IntentDispatchTest : public ::testing::Test {
             [this] { return selected; })),
     };
     documentView.actions = {bindAction<CopyIntent>(record("view: copy"))};
+    fieldInView.actions = {bindAction<CopySelectionTextIntent>(record("field in view: copy"))};
     textField.actions = {
         bindAction<SelectAllTextIntent>(record("field: select all")),
         bindAction<UndoTextIntent>(record("field: undo")),
@@ -78,6 +79,7 @@ class IntentDispatchTest : public ::testing::Test {
   FakeTree::Element documentView{&root, {}};
   FakeTree::Element textField{&root, {}};
   FakeTree::Element titleBarButton{&root, {}};
+  FakeTree::Element fieldInView{&documentView, {}};
   std::vector<std::string> runs;
   std::vector<std::string> traces;
   Workspace* selected = nullptr;
@@ -97,7 +99,16 @@ TEST_F(IntentDispatchTest, TheNearestMapDecidesAndEditingCommandsFallBackToTheTe
       {"copy in the focused document view", std::make_shared<CopyIntent>(), nullptr, &documentView, {"view: copy"}, false},
       {"copy from a title-bar button", std::make_shared<CopyIntent>(), &titleBarButton, &textField, {}, true},
       {"cut in a focused field", std::make_shared<CutIntent>(), nullptr, &textField, {"field: cut"}, false},
-      {"undo reaches the root first", std::make_shared<UndoIntent>(), nullptr, &textField, {"root: undo"}, false},
+      // From the focus the editing commands take their keys' route: a field's
+      // own step comes before the maps above it; started elsewhere, the nearest
+      // map decides.
+      {"undo in a focused field", std::make_shared<UndoIntent>(), nullptr, &textField, {"field: undo"}, false},
+      {"copy in a field inside the document view", std::make_shared<CopyIntent>(), nullptr, &fieldInView,
+       {"field in view: copy"}, false},
+      {"undo in the focused document view", std::make_shared<UndoIntent>(), nullptr, &documentView, {"root: undo"},
+       false},
+      {"undo from a title-bar button", std::make_shared<UndoIntent>(), &titleBarButton, &textField, {"root: undo"},
+       false},
       {"find next is consumed", std::make_shared<FindNextIntent>(), nullptr, &textField, {}, false},
       {"nothing focused", std::make_shared<UndoIntent>(), nullptr, nullptr, {}, true},
       {"no action anywhere", std::make_shared<PrintIntent>(), nullptr, &documentView, {}, true},

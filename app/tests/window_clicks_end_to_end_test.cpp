@@ -16,7 +16,9 @@
 #include "base/src/svg_icon.h"
 #include "controls/popup_menu.h"
 #include "l10n/app_localizations.h"
+#include "menu/app_menu_button.h"
 #include "pdf/src/annotation/annotation.h"
+#include "pdf/src/annotation/annotation_text.h"
 #include "pdf/src/app_texts.h"
 #include "pdf/src/bucket.h"
 #include "pdf/src/editor.h"
@@ -44,6 +46,7 @@
 #include "trace/tracer.h"
 #include "ui/embedding/texture_registrar.h"
 #include "ui/services/logical_keyboard_key.h"
+#include "ui/testing/qt_key_input.h"
 #include "ui/testing/qt_mouse_input.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
@@ -311,6 +314,52 @@ TEST_F(WindowClicksEndToEndTest, EscapeClosesEachPopupMenuAndKeysStayInIt) {
     tester.pumpAndSettle();
     EXPECT_FALSE(tester.any(menu)) << c.name << " menu closed by Escape";
   }
+}
+
+// A free text typed into through the window's keys: the menu's Undo takes
+// back the typing as Ctrl+Z does, not the document's last step, which would
+// take the free text away; Escape ends the typing, and the annotation list
+// shows what was typed.
+TEST_F(WindowClicksEndToEndTest, TheMenusUndoAndEscapeActOnTheFreeTextBeingTyped) {
+  EditorWorkspace& workspace = start();
+  Editor& editor = workspace.editor();
+  ui::QtKeyInput keys{tester};
+  window->commands()->dispatch(std::make_shared<SidebarAnnotationsIntent>(), nullptr);
+  editor.setMode(editor.annotationMode());
+  tester.pumpAndSettle();
+  mouse.click(toolButtonCentre(*AnnotationTypes::text()));
+  tester.pumpAndSettle();
+  const PDFPage& page = *editor.document().pages().at(0);
+  mouse.click(workspace.viewport()->pageToGlobal({150, 400}, page));
+  ASSERT_TRUE(waitFor([&] { return editor.editingElement(); }));
+  auto text = std::dynamic_pointer_cast<AnnotationText>(editor.selectedElement());
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(waitFor([&] { return text->id() > 0; })) << "the engine has the free text";
+  // Each word a step of the field's own history.
+  for (const char* word : {"one", " two"}) {
+    keys.type(word);
+    tester.pump(1s);
+  }
+  ASSERT_EQ(text->controller().text(), "one two");
+
+  const auto chooseFromMenu = [&](const char* intent) {
+    host.reply("/PopupMenu", json{{"intent", intent}});
+    mouse.click(tester.getCenter(ui::find::byType<AppMenuButton>()));
+    tester.pumpAndSettle();
+  };
+  chooseFromMenu("UndoIntent");
+  EXPECT_EQ(text->controller().text(), "one");
+  EXPECT_FALSE(text->deleted()) << "the document's step that made the free text stands";
+  EXPECT_TRUE(editor.editingElement());
+  chooseFromMenu("RedoIntent");
+  EXPECT_EQ(text->controller().text(), "one two");
+
+  keys.press(Qt::Key_Escape, Qt::NoModifier, "\x1b");
+  EXPECT_TRUE(waitFor([&] { return !editor.editingElement() && !editor.selectedElement(); }));
+  EXPECT_TRUE(waitFor([&] { return tester.any(ui::find::text("one two")); })) << "the list shows the typed text";
+  EXPECT_FALSE(tester.any(ui::find::text("( empty )")));
+  for (const std::string& line : log.lines())
+    EXPECT_EQ(line.find("is not handled"), std::string::npos) << line;
 }
 
 }  // namespace

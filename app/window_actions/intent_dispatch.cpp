@@ -63,7 +63,15 @@ Action* IntentDispatcher::findAction(const ui::Intent& intent, ui::BuildContext*
 void IntentDispatcher::dispatch(const IntentPtr& given, ui::BuildContext* context) {
   if (!given) return;
   ui::IntentRef intent = given;
-  Action* action = findAction(*intent, context);
+  Action* action = nullptr;
+  // From the focus a standard editing command takes the route of its key: a
+  // text being edited binds the key to its own editing step, ahead of the
+  // document's command further up, which would act on the document instead.
+  if (!context) {
+    ui::IntentRef textIntent = transformToTextIntent(*intent);
+    if (textIntent && (action = findAction(*textIntent, nullptr))) intent = textIntent;
+  }
+  if (!action) action = findAction(*intent, context);
   if (!action) {
     ui::IntentRef textIntent = transformToTextIntent(*intent);
     Logger::warn(intent->toString() + " --> " + (textIntent ? textIntent->toString() : "null"), kTag);

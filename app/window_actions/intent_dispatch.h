@@ -26,8 +26,10 @@ class ActionLookup {
 
 // Finds and runs the action of an intent: from a given screen element, or
 // from the focused one, up to the root; the nearest map that names the
-// intent's class decides. Standard editing commands that nothing handles
-// become text-editing intents for a text field. Keeps no state of its own.
+// intent's class decides. From the focus, a standard editing command goes to
+// the text-editing intent first when the focused element handles it, as its
+// key does; from anywhere, one that nothing handles becomes that intent for a
+// text field. Keeps no state of its own.
 class IntentDispatcher : public WindowCommands {
  public:
   // `traceEvent` records a breadcrumb for each intent that runs.
