@@ -46,8 +46,7 @@
 #include "trace/tracer.h"
 #include "ui/embedding/texture_registrar.h"
 #include "ui/services/logical_keyboard_key.h"
-#include "ui/testing/qt_key_input.h"
-#include "ui/testing/qt_mouse_input.h"
+#include "ui/testing/qt_window_input.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/focus_manager.h"
@@ -173,7 +172,7 @@ class WindowClicksEndToEndTest : public ::testing::Test {
   std::unique_ptr<testing::EngineRelay> relay;
   std::unique_ptr<ApplicationWindow> window;
   std::unique_ptr<AppLocalizations> texts = currentAppLocalizations();
-  ui::QtMouseInput mouse{tester};
+  ui::QtWindowInput input{tester};
 };
 
 // Each tool button of the Annotate and Edit bars chooses its tool, and
@@ -201,11 +200,11 @@ TEST_F(WindowClicksEndToEndTest, EachModeBarToolButtonChoosesItsTool) {
     tester.pumpAndSettle();
     for (const ElementTypePtr& kind : bar.kinds) {
       const ui::Offset centre = toolButtonCentre(*kind);
-      mouse.click(centre);
+      input.click(centre);
       tester.pumpAndSettle();
       EXPECT_EQ(editor.mode().activeType(), kind) << kind->label << " chosen by its button";
       EXPECT_EQ(&editor.mode(), bar.mode) << kind->label;
-      mouse.click(centre);
+      input.click(centre);
       tester.pumpAndSettle();
       EXPECT_EQ(editor.mode().activeType(), nullptr) << kind->label << " left by its button again";
     }
@@ -218,18 +217,18 @@ TEST_F(WindowClicksEndToEndTest, EachModeBarToolButtonChoosesItsTool) {
   ElementTypePtr member = AnnotationTypes::highlight();
   for (const ElementTypePtr& next : {AnnotationTypes::underline(), AnnotationTypes::strikeout()}) {
     if (editor.mode().activeType() != member) {
-      mouse.click(toolButtonCentre(*member));
+      input.click(toolButtonCentre(*member));
       tester.pumpAndSettle();
     }
     ASSERT_EQ(editor.mode().activeType(), member);
-    mouse.click(toolArrowCentre(*member));
+    input.click(toolArrowCentre(*member));
     tester.pumpAndSettle();
-    mouse.click(tester.getCenter(ui::find::byKey(ui::ValueKey("KindChoice_" + next->type))));
+    input.click(tester.getCenter(ui::find::byKey(ui::ValueKey("KindChoice_" + next->type))));
     tester.pumpAndSettle();
     EXPECT_EQ(editor.mode().activeType(), next) << next->label << " chosen from the markup's options";
     member = next;
     for (const ElementTypePtr& expected : {ElementTypePtr(), next}) {
-      mouse.click(toolButtonCentre(*member));
+      input.click(toolButtonCentre(*member));
       tester.pumpAndSettle();
       EXPECT_EQ(editor.mode().activeType(), expected) << next->label << " by the markup's button";
     }
@@ -241,14 +240,14 @@ TEST_F(WindowClicksEndToEndTest, EachModeBarToolButtonChoosesItsTool) {
   const PDFPage& page = *editor.document().pages().at(0);
   // "beta" is the line's middle word, about halfway.
   ASSERT_EQ(editor.mode().activeType(), AnnotationTypes::strikeout());
-  mouse.drag(view.pageToGlobal({line.left + line.width() * 0.40, line.center().dy}, page),
+  input.drag(view.pageToGlobal({line.left + line.width() * 0.40, line.center().dy}, page),
              view.pageToGlobal({line.left + line.width() * 0.55, line.center().dy}, page));
   EXPECT_TRUE(landed(page, AnnotationTypes::strikeout())) << "the word dragged over is struck out";
 
-  mouse.click(toolButtonCentre(*AnnotationTypes::ink()));
+  input.click(toolButtonCentre(*AnnotationTypes::ink()));
   tester.pumpAndSettle();
   ASSERT_EQ(editor.mode().activeType(), AnnotationTypes::ink());
-  mouse.drag(view.pageToGlobal({150, 300}, page), view.pageToGlobal({400, 450}, page));
+  input.drag(view.pageToGlobal({150, 300}, page), view.pageToGlobal({400, 450}, page));
   EXPECT_TRUE(landed(page, AnnotationTypes::ink())) << "the stroke landed on the page";
 }
 
@@ -262,7 +261,7 @@ TEST_F(WindowClicksEndToEndTest, ADoubleClickIsOneSecondPress) {
   const ui::Rect tools = tester.getRect(ui::find::text(std::string(texts->tools())));
   tester.pump(1s);  // no press comes right after the window showed
   host.clearReceived();
-  mouse.doubleClick({tools.right + 24, tools.center().dy}, 100ms);
+  input.doubleClick({tools.right + 24, tools.center().dy}, 100ms);
   tester.pumpAndSettle();
   EXPECT_EQ(host.receivedNamed("/Window.Zoom").size(), 1u);
 
@@ -270,7 +269,7 @@ TEST_F(WindowClicksEndToEndTest, ADoubleClickIsOneSecondPress) {
   const PDFPage& page = *editor.document().pages().at(0);
   const ui::Rect line = lineOfWords(editor);
 
-  mouse.doubleClick(
+  input.doubleClick(
       workspace.viewport()->pageToGlobal({line.left + line.width() * 0.47, line.center().dy}, page), 100ms);
   ui::Future<TextSelectionDetails> selected = editor.currentTextSelectionDetails();
   ASSERT_TRUE(waitFor([&] { return selected.isCompleted(); }));
@@ -294,13 +293,13 @@ TEST_F(WindowClicksEndToEndTest, EscapeClosesEachPopupMenuAndKeysStayInIt) {
     std::function<void()> open;
   };
   const Case cases[] = {
-      {"tools", [&] { mouse.click(tester.getCenter(ui::find::text(std::string(texts->tools())))); }},
-      {"search history", [&] { mouse.click(tester.getCenter(searchIcon)); }},
+      {"tools", [&] { input.click(tester.getCenter(ui::find::text(std::string(texts->tools())))); }},
+      {"search history", [&] { input.click(tester.getCenter(searchIcon)); }},
       {"language",
        [&] {
          window->commands()->dispatch(std::make_shared<PrefsIntent>(), window->rootContext());
          tester.pumpAndSettle();
-         mouse.click(tester.getCenter(ui::find::text(std::string(texts->followSystem()))));
+         input.click(tester.getCenter(ui::find::text(std::string(texts->followSystem()))));
        }},
   };
   ui::FocusNode& pageKeys = workspace.editor().focusNode();
@@ -323,28 +322,27 @@ TEST_F(WindowClicksEndToEndTest, EscapeClosesEachPopupMenuAndKeysStayInIt) {
 TEST_F(WindowClicksEndToEndTest, TheMenusUndoAndEscapeActOnTheFreeTextBeingTyped) {
   EditorWorkspace& workspace = start();
   Editor& editor = workspace.editor();
-  ui::QtKeyInput keys{tester};
   window->commands()->dispatch(std::make_shared<SidebarAnnotationsIntent>(), nullptr);
   editor.setMode(editor.annotationMode());
   tester.pumpAndSettle();
-  mouse.click(toolButtonCentre(*AnnotationTypes::text()));
+  input.click(toolButtonCentre(*AnnotationTypes::text()));
   tester.pumpAndSettle();
   const PDFPage& page = *editor.document().pages().at(0);
-  mouse.click(workspace.viewport()->pageToGlobal({150, 400}, page));
+  input.click(workspace.viewport()->pageToGlobal({150, 400}, page));
   ASSERT_TRUE(waitFor([&] { return editor.editingElement(); }));
   auto text = std::dynamic_pointer_cast<AnnotationText>(editor.selectedElement());
   ASSERT_NE(text, nullptr);
   ASSERT_TRUE(waitFor([&] { return text->id() > 0; })) << "the engine has the free text";
   // Each word a step of the field's own history.
   for (const char* word : {"one", " two"}) {
-    keys.type(word);
+    input.type(word);
     tester.pump(1s);
   }
   ASSERT_EQ(text->controller().text(), "one two");
 
   const auto chooseFromMenu = [&](const char* intent) {
     host.reply("/PopupMenu", json{{"intent", intent}});
-    mouse.click(tester.getCenter(ui::find::byType<AppMenuButton>()));
+    input.click(tester.getCenter(ui::find::byType<AppMenuButton>()));
     tester.pumpAndSettle();
   };
   chooseFromMenu("UndoIntent");
@@ -354,7 +352,7 @@ TEST_F(WindowClicksEndToEndTest, TheMenusUndoAndEscapeActOnTheFreeTextBeingTyped
   chooseFromMenu("RedoIntent");
   EXPECT_EQ(text->controller().text(), "one two");
 
-  keys.press(Qt::Key_Escape, Qt::NoModifier, "\x1b");
+  input.press(Qt::Key_Escape, Qt::NoModifier, "\x1b");
   EXPECT_TRUE(waitFor([&] { return !editor.editingElement() && !editor.selectedElement(); }));
   EXPECT_TRUE(waitFor([&] { return tester.any(ui::find::text("one two")); })) << "the list shows the typed text";
   EXPECT_FALSE(tester.any(ui::find::text("( empty )")));

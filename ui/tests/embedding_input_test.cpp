@@ -13,7 +13,7 @@
 #include "ui/services/hardware_keyboard.h"
 #include "ui/services/held_modifiers.h"
 #include "ui/services/qt_input_method.h"
-#include "ui/testing/qt_mouse_input.h"
+#include "ui/testing/qt_window_input.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/focus_manager.h"
@@ -98,7 +98,7 @@ TEST(QtWindowInput, ADoubleClickIsTwoPresses) {
   };
   for (const Case& c : cases) {
     WidgetTester tester;
-    QtMouseInput mouse(tester);
+    QtWindowInput mouse(tester);
     std::vector<std::string> seen;
     std::set<int> contacts;
     tester.pumpWidget(Listener({

@@ -1,8 +1,10 @@
-#include "ui/testing/qt_mouse_input.h"
+#include "ui/testing/qt_window_input.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPointingDevice>
 
+#include "ui/services/text_input.h"
 #include "ui/testing/widget_tester.h"
 
 namespace ui {
@@ -22,7 +24,11 @@ const QPointingDevice* testMouseDevice() {
 
 }  // namespace
 
-void QtMouseInput::send(QEvent::Type type, Offset at, Qt::MouseButtons held) {
+QtWindowInput::QtWindowInput(WidgetTester& tester) : tester_(tester) { TextInput::setPlatform(&textInput_); }
+
+QtWindowInput::~QtWindowInput() { TextInput::setPlatform(nullptr); }
+
+void QtWindowInput::send(QEvent::Type type, Offset at, Qt::MouseButtons held) {
   const QPointF point(at.dx, at.dy);
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent event(type, point, point, point, button, held, Qt::NoModifier, testMouseDevice());
@@ -30,15 +36,15 @@ void QtMouseInput::send(QEvent::Type type, Offset at, Qt::MouseButtons held) {
   tester_.pump();
 }
 
-void QtMouseInput::move(Offset at, Qt::MouseButtons held) { send(QEvent::MouseMove, at, held); }
+void QtWindowInput::move(Offset at, Qt::MouseButtons held) { send(QEvent::MouseMove, at, held); }
 
-void QtMouseInput::click(Offset at) {
+void QtWindowInput::click(Offset at) {
   move(at);
   send(QEvent::MouseButtonPress, at, Qt::LeftButton);
   send(QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
 
-void QtMouseInput::doubleClick(Offset at, Duration gap) {
+void QtWindowInput::doubleClick(Offset at, Duration gap) {
   click(at);
   tester_.pump(gap);
   send(QEvent::MouseButtonPress, at, Qt::LeftButton);
@@ -46,11 +52,24 @@ void QtMouseInput::doubleClick(Offset at, Duration gap) {
   send(QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
 
-void QtMouseInput::drag(Offset from, Offset to, int steps) {
+void QtWindowInput::drag(Offset from, Offset to, int steps) {
   move(from);
   send(QEvent::MouseButtonPress, from, Qt::LeftButton);
   for (int step = 1; step <= steps; ++step) move(from + (to - from) * (double(step) / steps), Qt::LeftButton);
   send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+void QtWindowInput::press(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent event(type, qtKey, modifiers, text);
+    dispatchQtInput(event, state_, {tester_.binding(), textInput_, handlers_}, tester_.loop().now());
+    tester_.pump();
+  }
+}
+
+void QtWindowInput::type(const QString& text) {
+  // Qt's codes of the printable ASCII keys are those of their upper-case characters.
+  for (QChar c : text) press(c.toUpper().unicode(), Qt::NoModifier, QString(c));
 }
 
 }  // namespace ui
