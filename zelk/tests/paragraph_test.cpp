@@ -108,6 +108,12 @@ class Paragraph : public ::testing::Test {
     ASSERT_FALSE(texts_.empty());
     blockId_ = texts_[0]["id"];
   }
+  // Closes the document open now, if any, and opens `file` afresh.
+  void reopen(const std::filesystem::path& file) {
+    close();
+    texts_ = Json::array();
+    open(file);
+  }
   void close() {
     if (!connection_->handle()) return;
     connection_->waitForReply(connection_->post({{"_name", "/Close"}}));
@@ -173,9 +179,7 @@ class Paragraph : public ::testing::Test {
   Mirror openSampleBlock(const std::string& sample, const std::filesystem::path& copy, size_t minimum,
                          const std::u16string& needs, Json& rect) {
     std::filesystem::copy_file(kSamples / sample, copy, std::filesystem::copy_options::overwrite_existing);
-    close();
-    texts_ = Json::array();
-    open(copy);
+    reopen(copy);
     Mirror mirror;
     for (const Json& record : texts_) {
       blockId_ = record["id"];
@@ -673,9 +677,7 @@ TEST_F(Paragraph, ResizeDragsReflowTheBlockAndMakeOneStep) {
   for (const Case& c : {Case{"narrower", 0, 0, 0.5, 1, false}, Case{"wider", 0, 0, 2.2, -1, false},
                         Case{"nudge", 4, -3, 1, 0, false, true}, Case{"moved and back", 0, 0, 2.2, 0, true}}) {
     SCOPED_TRACE(c.name);
-    close();
-    texts_ = Json::array();
-    open(file_);
+    reopen(file_);
     Mirror mirror = loaded();
     const Json start = mirror.rect;
     const size_t lines = mirror.lines.size();
@@ -774,9 +776,7 @@ TEST_F(Paragraph, SavedPagesHoldTheEditedBlockInPlaceOfItsText) {
     EXPECT_EQ(changedOutside(original, muPdfPicture(copy), area), 0);
 
     // Reopened, the block loads as the model was.
-    close();
-    texts_ = Json::array();
-    open(copy);
+    reopen(copy);
     Json again;
     // In the box it was written in.
     for (const Json& record : texts_) {
@@ -822,9 +822,7 @@ TEST_F(Paragraph, WritingABlockBackLeavesThePagesAnnotationsAsTheyWere) {
   const auto copy = temp_ / "annotated.pdf";
   if (!std::filesystem::exists(kSamples / "annotated_pdf.pdf")) GTEST_SKIP() << "no sample PDFs";
   std::filesystem::copy_file(kSamples / "annotated_pdf.pdf", copy, std::filesystem::copy_options::overwrite_existing);
-  close();
-  texts_ = Json::array();
-  open(copy);
+  reopen(copy);
   const Picture original = muPdfPicture(copy);
   const Json oldRect = texts_[0]["rect"];
   Mirror mirror = loaded();
@@ -951,9 +949,7 @@ TEST_F(Paragraph, SavesInPlaceAfterABlockIsWrittenAgainOrTakenBackStayWellFormed
       const auto copy = temp_ / ("in-place-" + source.filename().string());
       std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
       const std::string original = fileBytes(copy);
-      close();
-      texts_ = Json::array();
-      open(copy);
+      reopen(copy);
       Json area = texts_[0]["rect"];
       std::vector<std::u16string> texts = {loaded().text()};
       for (const char step : steps) {
@@ -1170,9 +1166,7 @@ TEST_F(Paragraph, EditedBlocksKeepTheirRenderMode) {
     const auto original = temp_ / "scan-original.pdf", file = temp_ / "scan.pdf";
     writeTestPdf(original, {scan});
     std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
-    close();
-    texts_ = Json::array();
-    open(file);
+    reopen(file);
     Mirror mirror = loaded();
     ASSERT_EQ(mirror.text(), u"Invoice 1234 paid");
     para("/StartEdit");
@@ -1255,9 +1249,7 @@ TEST_F(Paragraph, TypedLettersInAType3BlockComeFromARealFace) {
                          Row{"the block retyped", 0, 11, u"Quixotic zebras", "Quixotic zebras", false}}) {
     SCOPED_TRACE(row.name);
     std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
-    close();
-    texts_ = Json::array();
-    open(file);
+    reopen(file);
     Mirror mirror = loaded();
     ASSERT_EQ(mirror.text(), u"abc cab bac");
     para("/StartEdit");
@@ -1391,9 +1383,7 @@ TEST_F(Paragraph, LettersASubsetLacksComeFromItsFamily) {
   // Reopened with no system face of the family on offer, the block's font
   // is the file's subset, which holds "abc" alone.
   availableFaces({});
-  close();
-  texts_ = Json::array();
-  open(file_);
+  reopen(file_);
   for (const Json& record : texts_) {
     if (std::abs(record["rect"][1].get<double>() - 300) < 8) blockId_ = record["id"];
   }
@@ -1501,9 +1491,7 @@ TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
   expectReadersAgree(file_, {}, utf8Of(text), {});
 
   for (const std::string query : {"中文字", "Αλφα"}) {
-    close();
-    texts_ = Json::array();
-    open(file_);
+    reopen(file_);
     const size_t from = connection_->messages().size();
     connection_->send({{"_name", "/Find.Start"}, {"text", query}, {"caseSensitive", false}, {"contextLength", 48}});
     runUntil([&] {
@@ -1573,9 +1561,7 @@ TEST_F(Paragraph, PageLinesJoinIntoOneTextAsTheyRead) {
     SCOPED_TRACE(c.name);
     const auto file = temp_ / "joined.pdf";
     writeTestPdf(file, {TestPage{.content = c.content, .resources = c.resources}}, {.extraObjects = {chineseToUnicode()}});
-    close();
-    texts_ = Json::array();
-    open(file);
+    reopen(file);
     ASSERT_EQ(texts_.size(), 1u) << texts_;
     Mirror mirror = loaded();
     EXPECT_EQ(mirror.text(), c.text);
@@ -1600,9 +1586,7 @@ TEST_F(Paragraph, ABlockKeepsThePagesLinesUntilItIsEdited) {
   writeTestPdf(file, {TestPage{.content = "BT /F1 12 Tf 72 720 Td (Lorem ipsum dolor sit adip-) Tj 0 -14 Td "
                                           "(iscing elit) Tj ET",
                                .resources = kHelveticaResources}});
-  close();
-  texts_ = Json::array();
-  open(file);
+  reopen(file);
   ASSERT_EQ(texts_.size(), 1u) << texts_;
   const auto starts = [](const Mirror& mirror) {
     std::vector<int> found;
@@ -1639,9 +1623,7 @@ TEST_F(Paragraph, ABlockKeepsThePagesLinesUntilItIsEdited) {
 TEST_F(Paragraph, ALatexParagraphJoinsAtItsHyphenAndReadsAsJustified) {
   // A LaTeX paragraph, justified, with "taki-" ending a line.
   if (!std::filesystem::exists(kSamples / "minimal-document.pdf")) GTEST_SKIP() << "no sample PDFs";
-  close();
-  texts_ = Json::array();
-  open(kSamples / "minimal-document.pdf");
+  reopen(kSamples / "minimal-document.pdf");
   const std::u16string text = loaded().text();
   EXPECT_NE(text.find(u"sea takimata sanctus"), std::u16string::npos);
   EXPECT_EQ(text.find(u"taki-"), std::u16string::npos);
@@ -1652,9 +1634,7 @@ TEST_F(Paragraph, AHeadingAndTheLineUnderItAreSeparateBlocks) {
   const auto file = temp_ / "heading.pdf";
   writeTestPdf(file, {TestPage{.content = "BT /F1 24 Tf 72 720 Td (Header) Tj 0 -18 Td /F1 12 Tf (Foo: bar) Tj ET",
                                .resources = kHelveticaResources}});
-  close();
-  texts_ = Json::array();
-  open(file);
+  reopen(file);
   ASSERT_EQ(texts_.size(), 2u) << texts_;
   EXPECT_NEAR(texts_[0]["textMetrics"]["fontSize"].get<double>(), 24, 0.01);
   EXPECT_NEAR(texts_[1]["textMetrics"]["fontSize"].get<double>(), 12, 0.01);
@@ -1727,9 +1707,7 @@ TEST_F(Paragraph, BlocksKeepTheirAlignmentAndFirstLineIndentThroughAnEdit) {
     }
     const auto file = temp_ / "aligned.pdf";
     writeTestPdf(file, {TestPage{.content = content + " ET", .resources = kCourierResources}});
-    close();
-    texts_ = Json::array();
-    open(file);
+    reopen(file);
     ASSERT_EQ(texts_.size(), 1u) << texts_;
     EXPECT_EQ(texts_[0]["textMetrics"]["align"], c.align);
     Mirror mirror = loaded();
@@ -1775,9 +1753,7 @@ TEST_F(Paragraph, InsertedBlocksKeepTheirAlignmentAndBoxThroughAReload) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.align);
-    close();
-    texts_ = Json::array();
-    open(file_);
+    reopen(file_);
     const Json inserted = request({{"_name", "/Insert"}, {"_activeType", "Text"},
                                    {"props", {{"type", "Text"}, {"rect", {100, 400, 500, 400}},
                                               {"codes", codesOf(u"Aligned")}, {"alignment", c.align}}}});
@@ -1789,9 +1765,7 @@ TEST_F(Paragraph, InsertedBlocksKeepTheirAlignmentAndBoxThroughAReload) {
     // Reopened: first the page's own block is edited, then the inserted one.
     for (const char* step : {"the page's block", "the inserted block", "reopened"}) {
       SCOPED_TRACE(step);
-      close();
-      texts_ = Json::array();
-      open(path);
+      reopen(path);
       ASSERT_EQ(texts_.size(), 2u) << texts_;
       const size_t at = texts_[0]["rect"][1].get<double>() > 300 ? 0 : 1;
       const Json& block = texts_[at];
@@ -1820,9 +1794,7 @@ TEST_F(Paragraph, InsertedBlocksKeepTheirAlignmentAndBoxThroughAReload) {
     writeTestPdf(file, {TestPage{.content = "/FVTextBlock " + properties +
                                             " BDC BT /F1 12 Tf 72 720 Td (Plain) Tj ET EMC",
                                  .resources = kHelveticaResources}});
-    close();
-    texts_ = Json::array();
-    open(file);
+    reopen(file);
     ASSERT_EQ(texts_.size(), 1u) << texts_;
     EXPECT_EQ(texts_[0]["textMetrics"]["align"], "left");
     EXPECT_NEAR(texts_[0]["rect"][0].get<double>(), pageX(72), 1);
@@ -1863,9 +1835,7 @@ TEST_F(Paragraph, RewritingABlockKeepsTheTextItsLinesOverlap) {
     const std::string editedText(c.edited.begin(), c.edited.end());
     SCOPED_TRACE(editedText + " in " + c.file.filename().string());
     auto openBlock = [&](const std::filesystem::path& file, const std::u16string& needs) {
-      close();
-      texts_ = Json::array();
-      open(file);
+      reopen(file);
       for (const Json& record : texts_) {
         blockId_ = record["id"];
         Mirror mirror = loaded();
@@ -1901,9 +1871,7 @@ TEST_F(Paragraph, ASaveThatWritesAnUnwrittenBlockRedrawsItsPage) {
   writeTestPdf(fixture, {TestPage{.content = "BT /F1 24 Tf 72 720 Td (Title line) Tj ET "
                                              "BT /F1 12 Tf 72 690 Td (Female) Tj 0 -14 Td (Male other words) Tj ET",
                                   .resources = kHelveticaResources}});
-  close();
-  texts_ = Json::array();
-  open(fixture);
+  reopen(fixture);
   Mirror mirror;
   for (const Json& record : texts_) {
     blockId_ = record["id"];
@@ -1976,9 +1944,7 @@ TEST_F(Paragraph, RewritingALineOfAFormLeavesItsOtherLinesInPlace) {
     ASSERT_EQ(here.size(), 1u);
     const auto copy = temp_ / "copy.pdf";
     std::filesystem::copy_file(original, copy, std::filesystem::copy_options::overwrite_existing);
-    close();
-    texts_ = Json::array();
-    open(copy);
+    reopen(copy);
     Mirror mirror;
     for (const Json& record : texts_) {
       blockId_ = record["id"];
