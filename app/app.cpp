@@ -56,6 +56,25 @@ ui::WidgetRef withDefaultKeys(ui::WidgetRef child) {
   });
 }
 
+// The application's keys act on the window, its tabs and the selected
+// document, which all lie on the navigator's first page. While a dialog or a
+// menu stands over that page they pass on to the route's own keys and the
+// toolkit's (Escape, Enter, Tab): beneath it, out of sight, they would close
+// the tab the dialog belongs to, or quit with the dialog's result unsaved.
+ui::WidgetRef withApplicationKeys(const ui::GlobalKey& navigator, ui::WidgetRef child) {
+  return ui::Focus({
+      .onKeyEvent = [navigator](ui::FocusNode& node, const ui::KeyEvent& event) {
+        const auto* routes = navigator.currentState<ui::NavigatorState>();
+        if (routes && routes->canPop()) return ui::KeyEventResult::ignored;
+        return ui::Shortcuts::handleKeyEvent(applicationShortcuts(), node.context(), event);
+      },
+      .canRequestFocus = false,
+      .skipTraversal = true,
+      .debugLabel = "Application",
+      .child = std::move(child),
+  });
+}
+
 // The window's content: the title band above the selected tab's contents,
 // and the drag overlay over everything while files are dragged over the
 // window. It is the screen's context for
@@ -169,17 +188,14 @@ class FolivraAppState : public ui::State<FolivraApp> {
                 [](const std::vector<ui::Locale>& preferred, const std::vector<ui::Locale>& supported) {
                   return resolveAppLocale(preferred, supported);
                 },
-            .child = withDefaultKeys(ui::Shortcuts({
-                .shortcuts = applicationShortcuts(),
-                .debugLabel = "Application",
-                .child = ui::Actions({
-                    .actions = ApplicationActionManager::instance().actions(),
-                    .child = ui::Navigator({
-                        .onGenerateRoute = [this](const ui::RouteSettings& settings) { return homeRoute(settings); },
-                        .observers = {&routeObserver_},
-                    }),
+            .child = withDefaultKeys(withApplicationKeys(navigatorKey_, ui::Actions({
+                .actions = ApplicationActionManager::instance().actions(),
+                .child = ui::Navigator({
+                    .key = navigatorKey_,
+                    .onGenerateRoute = [this](const ui::RouteSettings& settings) { return homeRoute(settings); },
+                    .observers = {&routeObserver_},
                 }),
-            })),
+            }))),
         }),
     });
   }
@@ -215,6 +231,7 @@ class FolivraAppState : public ui::State<FolivraApp> {
   }
 
   ThemeMode themeMode_ = ThemeMode::system;
+  ui::GlobalKey navigatorKey_;
   ui::ListenerId prefsListener_{};
   ui::ListenerId brightnessListener_{};
   ui::ListenerId localeListener_{};

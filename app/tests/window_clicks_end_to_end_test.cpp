@@ -14,7 +14,9 @@
 
 #include "actions/intents.h"
 #include "base/src/svg_icon.h"
+#include "controls/dialog.h"
 #include "controls/popup_menu.h"
+#include "home/finished_dialog.h"
 #include "l10n/app_localizations.h"
 #include "menu/app_menu_button.h"
 #include "pdf/src/annotation/annotation.h"
@@ -28,6 +30,7 @@
 #include "pdf/src/text_selection_details.h"
 #include "pdf/src/viewport.h"
 #include "ui/material/ink_well.h"
+#include "ui/services/clipboard.h"
 #include "prefs.h"
 #include "review_prompt.h"
 #include "search_history.h"
@@ -51,6 +54,7 @@
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/focus_manager.h"
 #include "window.h"
+#include "workspace/arena/goto_page_dialog.h"
 #include "workspace/window_editor_services.h"
 #include "workspace/workspace.h"
 
@@ -358,6 +362,100 @@ TEST_F(WindowClicksEndToEndTest, TheMenusUndoAndEscapeActOnTheFreeTextBeingTyped
   EXPECT_FALSE(tester.any(ui::find::text("( empty )")));
   for (const std::string& line : log.lines())
     EXPECT_EQ(line.find("is not handled"), std::string::npos) << line;
+}
+
+// While a dialog is up the window's keys do not act beneath it: no tab
+// closes, opens or changes, the window and the program stay, and the
+// document under it neither prints nor changes its view. The dialog keeps
+// its own keys (copying and typing in its field, Enter, Escape), and once it
+// has gone the window's keys act again.
+TEST_F(WindowClicksEndToEndTest, TheWindowsKeysDoNotActUnderADialog) {
+  EditorWorkspace& workspace = start();
+  auto& tabs = dynamic_cast<TabModel&>(*window->tabModel());
+  const ui::Finder dialog = ui::find::byType<MyDialog>();
+  const auto ctrl = Qt::ControlModifier;
+  ui::Future<std::optional<bool>> finished;
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    // Answers the dialog through its own keys or buttons, which close it.
+    std::function<void()> answer;
+  };
+  const Case cases[] = {
+      {"compress", [&] { window->commands()->dispatch(std::make_shared<CompressIntent>(), nullptr); },
+       [&] { input.press(Qt::Key_Escape, Qt::NoModifier, "\x1b"); }},
+      {"go to page", [&] { input.press(Qt::Key_G, ctrl | Qt::AltModifier); },
+       [&] {
+         ui::Clipboard::setText("");
+         input.press(Qt::Key_C, ctrl);
+         ui::Future<std::optional<std::string>> copied = ui::Clipboard::getText();
+         ASSERT_TRUE(waitFor([&] { return copied.isCompleted(); }));
+         EXPECT_EQ(copied.value(), "1") << "Ctrl+C copies the field's page number";
+         input.press(Qt::Key_Backspace);
+         input.type("1");
+         const auto& field = tester.state<GotoPageDialogState>(ui::find::byType<GotoPageDialog>()).pageField();
+         EXPECT_EQ(field.text(), "1") << "Backspace cleared the field, then 1 was typed";
+         input.press(Qt::Key_Return, Qt::NoModifier, "\r");
+       }},
+      {"combine finished",
+       [&] {
+         // What a Home tool shows over its tab when a run has finished: the
+         // result is kept only until the dialog is answered.
+         input.press(Qt::Key_T, ctrl);
+         tester.pumpAndSettle();
+         FinishedDialogArgs args{.message = "Successfully combined 2 files!", .canSave = true};
+         args.saveImpl = [](std::optional<std::string>) { return ui::Future<bool>::fromValue(true); };
+         finished = showFinishedDialog(*window->rootContext(), std::move(args));
+       },
+       [&] { input.click(tester.getCenter(ui::find::text(std::string(texts->cancel())))); }},
+  };
+  struct WindowKey {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const WindowKey windowKeys[] = {
+      {"close tab", Qt::Key_W, ctrl},
+      {"close window", Qt::Key_W, ctrl | Qt::ShiftModifier},
+      {"close all windows", Qt::Key_T, ctrl | Qt::ShiftModifier | Qt::AltModifier},
+      {"new tab", Qt::Key_T, ctrl},
+      {"new document", Qt::Key_N, ctrl},
+      {"open", Qt::Key_O, ctrl},
+      {"print", Qt::Key_P, ctrl},
+      {"title bar", Qt::Key_T, ctrl | Qt::ShiftModifier},
+      {"two pages", Qt::Key_2, ctrl},
+  };
+  for (const Case& c : cases) {
+    c.open();
+    tester.pumpAndSettle();
+    ASSERT_TRUE(tester.any(dialog)) << c.name << " dialog shown";
+    const int tabCount = tabs.length();
+    const TabPtr selected = tabs.selectedOrNull();
+    host.clearReceived();
+    for (const WindowKey& key : windowKeys) {
+      input.press(key.key, key.modifiers);
+      tester.pumpAndSettle();
+      const std::string where = std::string(key.name) + " under the " + c.name + " dialog";
+      EXPECT_EQ(tabs.length(), tabCount) << where;
+      EXPECT_EQ(tabs.selectedOrNull(), selected) << where;
+      EXPECT_EQ(window->state(), WindowState::inited) << where;
+      EXPECT_TRUE(window->titlebarVisible().value()) << where;
+      EXPECT_FALSE(workspace.isTwoUpView()) << where;
+      for (const char* request : {"/OpenPanel.Open", "/Print", "/Window.SaveAndHide"})
+        EXPECT_TRUE(host.receivedNamed(request).empty()) << where << ": " << request;
+      EXPECT_TRUE(tester.any(dialog)) << where << ": the dialog stays";
+    }
+    c.answer();
+    tester.pumpAndSettle();
+    EXPECT_FALSE(tester.any(dialog)) << "the " << c.name << " dialog's own keys and buttons close it";
+  }
+  ASSERT_TRUE(finished.isCompleted());
+  EXPECT_EQ(finished.value(), std::optional<bool>(false)) << "the finished dialog was answered with Cancel";
+
+  ASSERT_EQ(tabs.length(), 2);
+  input.press(Qt::Key_W, ctrl);
+  EXPECT_TRUE(waitFor([&] { return tabs.length() == 1; })) << "with no dialog up the Home tab closes";
+  EXPECT_EQ(window->workspace(), &workspace);
 }
 
 }  // namespace
