@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "common/same_file.h"
 #include "host/core/main_thread_dispatcher.h"
 #include "host/core/print_layout.h"
 #include "host/core/request_members.h"
@@ -76,10 +77,22 @@ void PrintJobs::ReapEndedJobs() {
   });
 }
 
+namespace {
+
+// Fixed English, like the program's other file errors.
+std::string NotPrintedTitle(const std::string& url) {
+  return "The document \"" + PrintDocumentName(url) + "\" could not be printed.";
+}
+
+}  // namespace
+
 void PrintJobs::PrintJob(Job& job) {
-  // A file that does not open, or has no page, prints nothing, without a word.
   std::unique_ptr<RasterDocument> document = ports_.rasterizer.open(job.url, job.password);
-  if (!document) return;
+  if (!document) {
+    TellPrintError(NotPrintedTitle(job.url), "The file could not be opened.");
+    return;
+  }
+  // A file without pages prints nothing.
   const int pageCount = document->pageCount();
   if (pageCount <= 0) return;
   std::optional<PrintChoice> choice = ShowPrintDialog(job, pageCount);
@@ -88,12 +101,29 @@ void PrintJobs::PrintJob(Job& job) {
                                        : std::optional<PageRange>(PageRange{0, pageCount - 1});
   if (!range) return;
   PrintDevice& device = *choice->device;
-  if (!device.begin(PrintDocumentName(job.url))) return;
+  // The pages are read from the document while the output is written:
+  // printing into the document's own file would replace it with blank pages.
+  if (folivra::isSameFileOnDisk(device.outputFile(), job.url)) {
+    TellPrintError("The document \"" + PrintDocumentName(job.url) + "\" cannot be printed into its own file.",
+                   "Choose another output file; the document was left as it was.");
+    return;
+  }
+  const std::string failed = "Check the printer, or the folder and the free space of the output file.";
+  if (!device.begin(PrintDocumentName(job.url))) {
+    TellPrintError(NotPrintedTitle(job.url), failed);
+    return;
+  }
   for (const int page : PrintOrder(*range, choice->copies, choice->collate, choice->reverse)) {
     // A sheet the printer cannot start is left out.
     if (device.startPage()) PrintPage(*document, page, device);
   }
-  device.end();
+  if (!device.end()) TellPrintError(NotPrintedTitle(job.url), failed);
+}
+
+void PrintJobs::TellPrintError(const std::string& title, const std::string& text) {
+  // A task that never runs (the loop ended) tells nobody, as nobody is left.
+  ports_.mainThread.Post(
+      [printing = &ports_.printing, title, text] { printing->showPrintError(title, text); });
 }
 
 std::optional<PrintChoice> PrintJobs::ShowPrintDialog(Job& job, int pageCount) {

@@ -25,8 +25,9 @@ struct PrintPorts {
 
 // The print jobs of the process, each on a thread of its own: it opens the
 // file, asks the user through the print dialog on the main thread, and draws
-// each chosen page onto the printer. Nothing is reported back. The jobs are
-// kept until they end, so that the program can wait for them.
+// each chosen page onto the printer. A job that cannot print tells the user
+// through the print port; the request that started it is answered before.
+// The jobs are kept until they end, so that the program can wait for them.
 class PrintJobs {
  public:
   explicit PrintJobs(const PrintPorts& ports);
@@ -45,6 +46,8 @@ class PrintJobs {
   struct Job;
 
   void PrintJob(Job& job);
+  // Tells the user on the main thread why the job did not print.
+  void TellPrintError(const std::string& title, const std::string& text);
   std::optional<PrintChoice> ShowPrintDialog(Job& job, int pageCount);
   void PrintPage(RasterDocument& document, int pageIndex, PrintDevice& device);
   // Joins the jobs that have ended.

@@ -14,6 +14,8 @@ class PrintDevice {
  public:
   virtual ~PrintDevice() = default;
 
+  // The file the document is printed into; empty for a printer.
+  virtual std::string outputFile() = 0;
   // Starts the printed document; false when the printer refuses it.
   virtual bool begin(const std::string& documentName) = 0;
   // The printable area in the printer's pixels.
@@ -26,8 +28,9 @@ class PrintDevice {
   // of the printable area.
   virtual void drawPicture(const std::uint8_t* bgra, int width, int height, int x, int y, int drawnWidth,
                            int drawnHeight) = 0;
-  // Ends the document and hands it to the printer.
-  virtual void end() = 0;
+  // Ends the document and hands it to the printer; false when the document
+  // could not be finished (a file not written).
+  virtual bool end() = 0;
 };
 
 // What the user chose in the print dialog.
@@ -55,6 +58,9 @@ class Printing {
   virtual void showPrintDialog(int pageCount, std::function<void(std::optional<PrintChoice>)> done) = 0;
   // Main thread: closes every dialog still shown as if cancelled.
   virtual void cancelDialogs() = 0;
+  // Main thread: tells the user, without waiting, why a document was not
+  // printed.
+  virtual void showPrintError(const std::string& title, const std::string& text) = 0;
 };
 
 }  // namespace gui

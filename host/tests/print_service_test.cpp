@@ -2,9 +2,13 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtPrintSupport/QPrinter>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -104,6 +108,7 @@ struct RecordingDevice final : PrintDevice {
   int width, height;
   RecordingDevice(std::shared_ptr<Record> record, int width, int height)
       : record(std::move(record)), width(width), height(height) {}
+  std::string outputFile() override { return {}; }
   bool begin(const std::string& documentName) override {
     record->name = documentName;
     return true;
@@ -118,19 +123,47 @@ struct RecordingDevice final : PrintDevice {
     record->pictures.emplace_back(w, h);
     record->placements.push_back({x, y, dw, dh});
   }
-  void end() override { record->ended = true; }
+  bool end() override {
+    record->ended = true;
+    return true;
+  }
 };
+
+// Qt's printer, set to print into `path`, as the dialog's print to file does.
+std::unique_ptr<PrintDevice> FilePrinter(const std::string& path) {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(QString::fromStdString(path));
+  printer->setResolution(150);
+  return std::make_unique<QtPrintDevice>(std::move(printer));
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  return names;
+}
 
 // The print dialog, answered at once with a choice made by the test.
 struct FakePrinting final : Printing {
   std::function<std::optional<PrintChoice>(int pageCount)> choose;
   std::atomic<int> shown = 0;
   int cancels = 0;
+  std::vector<std::string> errors;
   void showPrintDialog(int pageCount, std::function<void(std::optional<PrintChoice>)> done) override {
     ++shown;
     done(choose(pageCount));
   }
   void cancelDialogs() override { ++cancels; }
+  void showPrintError(const std::string& title, const std::string& text) override {
+    errors.push_back(title + " " + text);
+  }
 };
 
 class PrintServiceTest : public ::testing::Test {
@@ -138,14 +171,19 @@ class PrintServiceTest : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists(SamplePdf("pdflatex-4-pages.pdf"))) GTEST_SKIP() << "no sample PDFs";
   }
-  // Runs the main thread until the job has asked the user, then lets it print.
+  // Runs the main thread until the job has asked the user, then lets it
+  // print, and shows what it had to tell.
   void printThroughTheDialog(const std::string& url, const std::string& password = "") {
+    untilTheDialogShows(url, password);
+    jobs.WaitForJobs();
+    host.runPosted();
+  }
+  void untilTheDialogShows(const std::string& url, const std::string& password = "") {
     jobs.StartPrintJob(url, password);
     while (printing.shown == 0) {
       host.runPosted();
       std::this_thread::yield();
     }
-    jobs.WaitForJobs();
   }
   PrintChoice recordingChoice(int width, int height) {
     PrintChoice choice;
@@ -194,8 +232,12 @@ TEST_F(PrintServiceTest, FilesThatDoNotOpenAndCancelledDialogsPrintNothing) {
     jobs.StartPrintJob(url, password);
     jobs.WaitForJobs();
   }
+  host.runPosted();
   EXPECT_EQ(printing.shown, 1);
   EXPECT_EQ(record->sheets, 0);
+  // The user hears of the files that did not open, not of the cancelled dialog.
+  ASSERT_EQ(printing.errors.size(), 2u);
+  EXPECT_EQ(printing.errors[1], "The document \"file.pdf\" could not be printed. The file could not be opened.");
 }
 
 // Into a PDF file through Qt's printer, as a print-to-file printer would.
@@ -207,12 +249,8 @@ TEST_F(PrintServiceTest, AProtectedDocumentPrintsAllItsPagesWithItsPassword) {
   TemporaryFolder folder;
   const std::string output = folder / "printed.pdf";
   printing.choose = [&](int) {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString::fromStdString(output));
-    printer->setResolution(150);
     PrintChoice choice;
-    choice.device = std::make_unique<QtPrintDevice>(std::move(printer));
+    choice.device = FilePrinter(output);
     choice.copies = 2;
     return std::optional(std::move(choice));
   };
@@ -223,6 +261,52 @@ TEST_F(PrintServiceTest, AProtectedDocumentPrintsAllItsPagesWithItsPassword) {
   ASSERT_NE(source, nullptr);
   ASSERT_NE(printed, nullptr);
   EXPECT_EQ(printed->pageCount(), 2 * source->pageCount());
+  EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"printed.pdf"}) << "nothing written beside it";
+  EXPECT_TRUE(printing.errors.empty());
+}
+
+// The pages are read from the document as the output is written: printed
+// into its own file, however spelt, the document would turn into blank pages.
+TEST_F(PrintServiceTest, ADocumentIsNotPrintedIntoItsOwnFileNorIntoAFolderThatIsNotThere) {
+  int argc = 1;
+  char name[11] = "host_tests";
+  char* argv[2] = {name, nullptr};
+  QGuiApplication application{argc, argv};
+  TemporaryFolder folder;
+  const std::filesystem::path docs = folder.path() / "docs";
+  std::filesystem::create_directory(docs);
+  const std::filesystem::path document = docs / "self.pdf";
+  std::filesystem::copy_file(SamplePdf("pdflatex-4-pages.pdf"), document);
+  std::filesystem::create_directory_symlink(docs, folder.path() / "linked");
+  std::filesystem::create_symlink(document, docs / "alias.pdf");
+  const std::string bytes = FileBytes(document);
+  const std::string ownFile = "The document \"self.pdf\" cannot be printed into its own file.";
+  const std::string notPrinted = "The document \"self.pdf\" could not be printed.";
+  const struct Case {
+    std::string output;
+    std::string error;
+  } cases[] = {
+      {document.string(), ownFile},
+      {(folder.path() / "linked" / "self.pdf").string(), ownFile},
+      {(docs / "." / "self.pdf").string(), ownFile},
+      {(folder.path() / "linked" / ".." / "docs" / "self.pdf").string(), ownFile},
+      {(docs / "alias.pdf").string(), ownFile},
+      {(folder.path() / "gone" / "out.pdf").string(), notPrinted},
+  };
+  for (const Case& c : cases) {
+    printing.shown = 0;
+    printing.errors.clear();
+    printing.choose = [&](int) {
+      PrintChoice choice;
+      choice.device = FilePrinter(c.output);
+      return std::optional(std::move(choice));
+    };
+    printThroughTheDialog(document.string());
+    EXPECT_TRUE(FileBytes(document) == bytes) << c.output << ": the document changed";
+    EXPECT_EQ(FolderNames(docs), (std::vector<std::string>{"alias.pdf", "self.pdf"})) << c.output;
+    ASSERT_EQ(printing.errors.size(), 1u) << c.output;
+    EXPECT_TRUE(printing.errors[0].starts_with(c.error)) << printing.errors[0];
+  }
 }
 
 // A PDF of three pages, each of its own shape.

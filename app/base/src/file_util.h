@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/same_file.h"
+
 namespace folivra {
 
 using MoveFunction = std::function<void(const std::filesystem::path& file, const std::filesystem::path& target)>;
@@ -55,14 +57,9 @@ bool holdsWrittenFile(const std::filesystem::path& file);
 // Whether two paths spell one file: the same absolute path. Reads no disk,
 // so that it may run on the main thread for every open tab (a file on a
 // silent network share would hold it); a link or ".." spelling another
-// path of the file is another file to it. False for an empty path.
+// path of the file is another file to it (isSameFileOnDisk tells those
+// apart). False for an empty path.
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
-
-// Whether two paths name one file, however links, "." and ".." spell them:
-// the same file on disk, or for a file not there yet, the same path once
-// the links of its folders are resolved. Reads the disk: call it off the
-// main thread.
-bool isSameFileOnDisk(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // "1.5 KB", "2.5 MB" (decimal units, one decimal); "-" for a negative count.
 std::string bytesToString(std::int64_t count);

@@ -4,7 +4,17 @@
 #include <QtGui/QPainter>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+
+#include "common/file_creation_mask.h"
+#include "common/link_target.h"
 
 namespace gui {
 struct QtPrintDevice::Painting {
@@ -19,12 +29,46 @@ QtPrintDevice::QtPrintDevice(std::unique_ptr<QPrinter> printer) : printer_(std::
 
 QtPrintDevice::~QtPrintDevice() {
   if (painting_ && painting_->painter.isActive()) painting_->painter.end();
+  discardPartialFile();
 }
+
+std::string QtPrintDevice::outputFile() { return printer_->outputFileName().toStdString(); }
 
 bool QtPrintDevice::begin(const std::string& documentName) {
   printer_->setDocName(QString::fromStdString(documentName));
+  if (const std::string chosen = outputFile(); !chosen.empty() && !printIntoPartialFile(chosen)) return false;
   painting_ = std::make_unique<Painting>();
-  return painting_->painter.begin(printer_.get());
+  if (painting_->painter.begin(printer_.get())) return true;
+  discardPartialFile();
+  return false;
+}
+
+bool QtPrintDevice::printIntoPartialFile(const std::string& chosen) {
+  // Through a link, the file it names is printed into and the link kept.
+  std::error_code unfollowed;
+  const std::filesystem::path target = folivra::fileNamedBy(chosen, unfollowed);
+  if (unfollowed) return false;
+  // The target's extension, by which the printer picks its output format.
+  const std::string extension = target.extension().string();
+  std::string partial = (target.parent_path() / (".folivra-print-XXXXXX" + extension)).string();
+  const int descriptor = ::mkostemps(partial.data(), int(extension.size()), O_CLOEXEC);
+  if (descriptor < 0) return false;
+  // A file replaced keeps its permissions; a new one gets those of any new
+  // file. A file system without permissions (FAT) refuses them, harmlessly.
+  struct stat existing {};
+  const mode_t mode =
+      ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~folivra::fileCreationMask();
+  (void)::fchmod(descriptor, mode);
+  ::close(descriptor);
+  target_ = target;
+  partial_ = std::move(partial);
+  printer_->setOutputFileName(QString::fromStdString(partial_));
+  return true;
+}
+
+void QtPrintDevice::discardPartialFile() {
+  if (!partial_.empty()) ::unlink(partial_.c_str());
+  partial_.clear();
 }
 
 int QtPrintDevice::areaWidth() { return printer_->pageLayout().paintRectPixels(printer_->resolution()).width(); }
@@ -46,8 +90,20 @@ void QtPrintDevice::drawPicture(const std::uint8_t* bgra, int width, int height,
   painting_->painter.drawImage(QRect(x, y, drawnWidth, drawnHeight), picture);
 }
 
-void QtPrintDevice::end() {
-  if (painting_) painting_->painter.end();
+bool QtPrintDevice::end() {
+  if (!painting_) return false;
+  const bool ended = painting_->painter.end();
+  if (partial_.empty()) return ended;
+  // On disk before it takes the target's place.
+  const int descriptor = ::open(partial_.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool kept = descriptor >= 0 && ::fsync(descriptor) == 0;
+  if (descriptor >= 0) ::close(descriptor);
+  if (ended && kept && ::rename(partial_.c_str(), target_.c_str()) == 0) {
+    partial_.clear();
+    return true;
+  }
+  discardPartialFile();
+  return false;
 }
 
 PrintChoice ChoiceOfPrinter(const QPrinter& chosen) {
@@ -85,6 +141,20 @@ void QtPrinting::showPrintDialog(int pageCount, std::function<void(std::optional
                      done(std::move(*choice));
                    });
   dialog->open();
+}
+
+void QtPrinting::showPrintError(const std::string& title, const std::string& text) {
+  std::fprintf(stderr, "Folivra: %s %s\n", title.c_str(), text.c_str());
+  std::fflush(stderr);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationName(), QString::fromStdString(title),
+                              QMessageBox::Ok);
+  box->setObjectName("printError");
+  box->setInformativeText(QString::fromStdString(text));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  // Modeless, as the print dialog: the window stays usable.
+  box->setWindowModality(Qt::NonModal);
+  box->show();
 }
 
 void QtPrinting::cancelDialogs() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/os/printing.h"
@@ -10,26 +12,39 @@ class QPrintDialog;
 
 namespace gui {
 
-// A print job on a QPrinter, painted from the job's thread.
+// A print job on a QPrinter, painted from the job's thread. A document
+// printed into a file is written beside it under a name of its own and
+// renamed over it once whole, so that a print that fails or is cancelled
+// leaves the file as it was.
 class QtPrintDevice final : public PrintDevice {
  public:
   // The printer carries the user's choices; its copies are left to the job.
   explicit QtPrintDevice(std::unique_ptr<QPrinter> printer);
   ~QtPrintDevice() override;
 
+  std::string outputFile() override;
   bool begin(const std::string& documentName) override;
   int areaWidth() override;
   int areaHeight() override;
   bool startPage() override;
   void drawPicture(const std::uint8_t* bgra, int width, int height, int x, int y, int drawnWidth,
                    int drawnHeight) override;
-  void end() override;
+  bool end() override;
 
  private:
   struct Painting;
+  // Points the printer at a new file beside the one chosen; false when none
+  // can be made there.
+  bool printIntoPartialFile(const std::string& chosen);
+  void discardPartialFile();
+
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<Painting> painting_;
   bool firstPage_ = true;
+  // The file printed into, links followed, and the file written until the
+  // end; both empty for a printer.
+  std::filesystem::path target_;
+  std::string partial_;
 };
 
 // The choices a print dialog left on its printer, without the device.
@@ -41,6 +56,7 @@ class QtPrinting final : public Printing {
   ~QtPrinting() override;
   void showPrintDialog(int pageCount, std::function<void(std::optional<PrintChoice>)> done) override;
   void cancelDialogs() override;
+  void showPrintError(const std::string& title, const std::string& text) override;
 
  private:
   std::vector<QPrintDialog*> dialogs_;
