@@ -253,8 +253,9 @@ int main(int argc, char** argv) {
 
   loop.run();
   updates.CleanUpUpdates();
-  // Documents being printed are finished, so that no spool is cut short.
-  printJobs.WaitForJobs();
+  // A document still printing stops at its next page: the window is gone, and
+  // the process would otherwise go on for as long as the pages take.
+  printJobs.CancelJobs();
   windows = nullptr;
   snapshotWindow = nullptr;
   inputWindow = nullptr;

@@ -19,6 +19,8 @@ struct PrintJobs::Job {
   std::string password;
   std::thread thread;
   std::atomic<bool> ended = false;
+  // Set as the program ends: the job stops before its next page.
+  std::atomic<bool> stop = false;
   // The dialog's answer, shared with the main thread, which may answer after
   // the job has gone.
   struct Answer {
@@ -41,7 +43,7 @@ struct PrintJobs::Job {
 
 PrintJobs::PrintJobs(const PrintPorts& ports) : ports_(ports) {}
 
-PrintJobs::~PrintJobs() { WaitForJobs(); }
+PrintJobs::~PrintJobs() { CancelJobs(); }
 
 void PrintJobs::StartPrintJob(const std::string& url, const std::string& password) {
   ReapEndedJobs();
@@ -67,6 +69,11 @@ void PrintJobs::WaitForJobs() {
   for (auto& job : jobs_) job->answer->give(std::nullopt);
   for (auto& job : jobs_) job->thread.join();
   jobs_.clear();
+}
+
+void PrintJobs::CancelJobs() {
+  for (auto& job : jobs_) job->stop = true;
+  WaitForJobs();
 }
 
 void PrintJobs::ReapEndedJobs() {
@@ -114,6 +121,10 @@ void PrintJobs::PrintJob(Job& job) {
     return;
   }
   for (const int page : PrintOrder(*range, choice->copies, choice->collate, choice->reverse)) {
+    if (job.stop) {
+      device.cancel();
+      return;
+    }
     // A sheet the printer cannot start is left out.
     if (device.startPage()) PrintPage(*document, page, device);
   }

@@ -31,7 +31,7 @@ struct PrintPorts {
 class PrintJobs {
  public:
   explicit PrintJobs(const PrintPorts& ports);
-  // Waits for the jobs (WaitForJobs).
+  // Cancels the jobs (CancelJobs).
   ~PrintJobs();
   PrintJobs(const PrintJobs&) = delete;
   PrintJobs& operator=(const PrintJobs&) = delete;
@@ -39,8 +39,11 @@ class PrintJobs {
   // Main thread. Throws when no thread can be started.
   void StartPrintJob(const std::string& url, const std::string& password);
   // Main thread, once the event loop has ended: dialogs still shown count as
-  // cancelled; jobs that print finish, so that no document is cut short.
+  // cancelled; jobs that print finish.
   void WaitForJobs();
+  // Main thread, as the program ends: as WaitForJobs, but a job that prints
+  // stops before its next page, and a file it prints into is left as it was.
+  void CancelJobs();
 
  private:
   struct Job;

@@ -31,6 +31,9 @@ class PrintDevice {
   // Ends the document and hands it to the printer; false when the document
   // could not be finished (a file not written).
   virtual bool end() = 0;
+  // Stops a started document short: a file printed into keeps what it held
+  // before the job, or stays away when it was new.
+  virtual void cancel() = 0;
 };
 
 // What the user chose in the print dialog.

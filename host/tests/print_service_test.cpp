@@ -127,6 +127,26 @@ struct RecordingDevice final : PrintDevice {
     record->ended = true;
     return true;
   }
+  void cancel() override {}
+};
+
+// Another device's work, with a step of the test's before each picture.
+struct HeldDevice final : PrintDevice {
+  std::unique_ptr<PrintDevice> inner;
+  std::function<void()> beforePicture;
+  HeldDevice(std::unique_ptr<PrintDevice> inner, std::function<void()> beforePicture)
+      : inner(std::move(inner)), beforePicture(std::move(beforePicture)) {}
+  std::string outputFile() override { return inner->outputFile(); }
+  bool begin(const std::string& documentName) override { return inner->begin(documentName); }
+  int areaWidth() override { return inner->areaWidth(); }
+  int areaHeight() override { return inner->areaHeight(); }
+  bool startPage() override { return inner->startPage(); }
+  void drawPicture(const std::uint8_t* bgra, int w, int h, int x, int y, int dw, int dh) override {
+    beforePicture();
+    inner->drawPicture(bgra, w, h, x, y, dw, dh);
+  }
+  bool end() override { return inner->end(); }
+  void cancel() override { inner->cancel(); }
 };
 
 // Qt's printer, set to print into `path`, as the dialog's print to file does.
@@ -154,7 +174,7 @@ std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
 struct FakePrinting final : Printing {
   std::function<std::optional<PrintChoice>(int pageCount)> choose;
   std::atomic<int> shown = 0;
-  int cancels = 0;
+  std::atomic<int> cancels = 0;
   std::vector<std::string> errors;
   void showPrintDialog(int pageCount, std::function<void(std::optional<PrintChoice>)> done) override {
     ++shown;
@@ -307,6 +327,38 @@ TEST_F(PrintServiceTest, ADocumentIsNotPrintedIntoItsOwnFileNorIntoAFolderThatIs
     ASSERT_EQ(printing.errors.size(), 1u) << c.output;
     EXPECT_TRUE(printing.errors[0].starts_with(c.error)) << printing.errors[0];
   }
+}
+
+// Closing the program while a long document prints: the job stops at its
+// next page instead of keeping the process for all the others, and the file
+// it printed into keeps what it held.
+TEST_F(PrintServiceTest, CancellingStopsAPrintAtItsNextPageAndLeavesTheFileAsItWas) {
+  int argc = 1;
+  char name[11] = "host_tests";
+  char* argv[2] = {name, nullptr};
+  QGuiApplication application{argc, argv};
+  TemporaryFolder folder;
+  const std::string output = folder / "out.pdf";
+  std::ofstream(output) << "kept";
+  std::atomic<int> pictures = 0;
+  printing.choose = [&](int) {
+    PrintChoice choice;
+    // The first page waits until the program cancels; the dialogs are
+    // cancelled after the jobs are told to stop.
+    choice.device = std::make_unique<HeldDevice>(FilePrinter(output), [&] {
+      ++pictures;
+      while (printing.cancels == 0) std::this_thread::yield();
+    });
+    return std::optional(std::move(choice));
+  };
+  untilTheDialogShows(SamplePdf("pdflatex-4-pages.pdf"));
+  while (pictures == 0) std::this_thread::yield();
+  jobs.CancelJobs();
+  host.runPosted();
+  EXPECT_EQ(pictures, 1);
+  EXPECT_TRUE(FileBytes(output) == "kept") << "the file printed into changed";
+  EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"out.pdf"});
+  EXPECT_TRUE(printing.errors.empty());
 }
 
 // A PDF of three pages, each of its own shape.

@@ -106,6 +106,15 @@ bool QtPrintDevice::end() {
   return false;
 }
 
+void QtPrintDevice::cancel() {
+  // A printer may take the sheets already sent; a file is left as it was.
+  if (painting_ && painting_->painter.isActive()) {
+    printer_->abort();
+    painting_->painter.end();
+  }
+  discardPartialFile();
+}
+
 PrintChoice ChoiceOfPrinter(const QPrinter& chosen) {
   PrintChoice made;
   made.pageRange = chosen.printRange() == QPrinter::PageRange;

@@ -30,6 +30,7 @@ class QtPrintDevice final : public PrintDevice {
   void drawPicture(const std::uint8_t* bgra, int width, int height, int x, int y, int drawnWidth,
                    int drawnHeight) override;
   bool end() override;
+  void cancel() override;
 
  private:
   struct Painting;
