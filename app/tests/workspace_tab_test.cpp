@@ -357,6 +357,19 @@ TEST_F(WorkspaceTabTest, CommandsThatNeedTheDocumentWaitForItToOpen) {
   EXPECT_FALSE(workspace->activeArena());  // already on the arena
 }
 
+// Printing prints the file as last saved: a new document has none yet.
+TEST_F(WorkspaceTabTest, ANeverSavedDocumentIsNotPrintedAndTheUserIsToldWhy) {
+  auto workspace = std::make_shared<EditorWorkspace>(DocumentInitialParams::fromNewDocumentInput(json::array()),
+                                                     json::object(), environment);
+  load(*workspace);
+  ASSERT_TRUE(workspace->success());
+  workspace->print();
+  EXPECT_TRUE(printed.empty());
+  ASSERT_EQ(alerts->shown.size(), 1u);
+  EXPECT_EQ(alerts->shown[0].id, "print_unsaved");
+  EXPECT_EQ(alerts->shown[0].title, "This document has not been saved yet.");
+}
+
 TEST(WorkspaceCommandTable, ViewCommandsHaveNoConditionOfTheirOwn) {
   std::vector<std::string> unconditional;
   for (const WorkspaceCommandInfo& info : workspaceCommands())

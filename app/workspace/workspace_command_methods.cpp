@@ -9,6 +9,9 @@
 
 #include "actions/intents.h"
 #include "base/src/logger.h"
+#include "base/src/text_util.h"
+#include "l10n/app_localizations.h"
+#include "pdf/src/app_texts.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
@@ -30,8 +33,20 @@ bool EditorWorkspace::canRun(WorkspaceCommand command) const {
 }
 
 void EditorWorkspace::print() {
-  // The file as last saved: changes not saved yet are not printed.
-  if (canRun(WorkspaceCommand::print)) environment_.print(url(), editor_->document().uri().password);
+  if (!canRun(WorkspaceCommand::print)) return;
+  // The file as last saved: changes not saved yet are not printed, and a
+  // document never saved has no file to print yet, which the user is told.
+  const URI& file = editor_->document().uri();
+  if (!file.url.empty()) {
+    environment_.print(file.url, file.password);
+    return;
+  }
+  std::unique_ptr<AppLocalizations> texts = currentAppLocalizations();
+  ui::unawaited(environment_.editorServices.alerts->show(AlertRequest{
+                    "print_unsaved", "This document has not been saved yet.",
+                    "Save it first: printing prints the document as it was last saved.",
+                    {AlertButton{"print_unsaved_ok", upperCase(texts->ok(), texts->localeName()), true, true}}}),
+                "Workspace.print");
 }
 
 void EditorWorkspace::showDocumentProperties() { environment_.showDocumentProperties(*this); }
