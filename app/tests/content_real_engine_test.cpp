@@ -17,6 +17,9 @@
 #include "pdf/src/content/content_text.h"
 #include "pdf/src/document.h"
 #include "pdf/src/page.h"
+#include "pdf/src/para/para.h"
+#include "second_reader.h"
+#include "tests/support/pdf_objects.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "test_paths.h"
@@ -142,6 +145,95 @@ TEST_F(ContentRealEngineTest, ADeletionItsUndoAndAnInsertedImageReachTheSavedFil
   EXPECT_TRUE(textBack) << "the deleted, then restored text block";
   EXPECT_TRUE(imageThere) << "the inserted image";
   closeEditor(relay);
+}
+
+// A page whose lines "Alpha line here" and "Omega line there" a form draws
+// at half size, which the page's content moves; `drawsItself` makes the form
+// draw itself again after its lines.
+void writeFormLinesPage(const std::filesystem::path& file, bool drawsItself) {
+  const std::string page = "q 1 0 0 1 36 -40 cm /Fm Do Q";
+  const std::string lines = std::string("BT /F1 24 Tf 72 720 Td (Alpha line here) Tj ET ") +
+                            "BT /F1 24 Tf 72 600 Td (Omega line there) Tj ET" + (drawsItself ? " /Fm Do" : "");
+  const std::string resources = std::string("<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>") +
+                                (drawsItself ? " /XObject << /Fm 5 0 R >>" : "") + " >>";
+  testing::writePdfObjects(
+      file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+             "/Resources << /XObject << /Fm 5 0 R >> >> >>",
+             "<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream",
+             "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Matrix [0.5 0 0 0.5 100 100] /Resources " +
+                 resources + " /Length " + std::to_string(lines.size()) + " >>\nstream\n" + lines + "\nendstream"});
+}
+
+// The host keeps a thumbnail's document open, with the fonts it drew: the
+// edited line of a form is saved all the same. A form that draws itself
+// cannot be written into: the user is told, and the document stays unsaved.
+TEST_F(ContentRealEngineTest, ATextBlockEditedInAFormIsSavedOrTheFailureIsShown) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  testing::startEngineOnce();
+  struct Case {
+    const char* name;
+    bool drawsItself;
+  };
+  for (const Case& c : {Case{"a form moved by the page", false}, Case{"a form that draws itself", true}}) {
+    SCOPED_TRACE(c.name);
+    testing::EngineRelay relay(messengers, host);
+    testing::ScratchFolder folder;
+    const std::filesystem::path file = folder.path() / "form.pdf";
+    writeFormLinesPage(file, c.drawsItself);
+    const std::string before = second_reader::popplerText(file.string(), 1);
+    ZELKRaster* thumbnail = ZELK_RasterOpen(file.c_str(), "", nullptr);
+    ASSERT_NE(thumbnail, nullptr);
+    std::vector<std::uint8_t> pixels(std::size_t{100} * 130 * 4);
+    ASSERT_EQ(ZELK_RasterRenderPage(thumbnail, 0, 100, 130, -1, pixels.data(), 100 * 4), 0);
+    alerts->shown.clear();
+
+    Editor& opened = openEditor(file.string());
+    ASSERT_TRUE(runUntil([&] { return opened.loaded(); }));
+    ASSERT_TRUE(opened.success());
+    opened.setMode(opened.contentMode());
+    loop.advance(Editor::kModeSwitchDelay);
+    std::shared_ptr<ContentText> alpha;
+    for (const BucketBase::ElementPtr& element : load(contentOf(opened))) {
+      auto text = std::dynamic_pointer_cast<ContentText>(element);
+      if (!text) continue;
+      ui::Future<bool> loading = text->paragraph().init();
+      ASSERT_TRUE(runUntil([&] { return loading.isCompleted(); }));
+      if (text->paragraph().currentText() == u"Alpha line here") alpha = text;
+    }
+    ASSERT_NE(alpha, nullptr);
+
+    // Typed as the user types: "Alpha" becomes "Zulu".
+    ui::Future<void> selecting = opened.select(alpha);
+    ASSERT_TRUE(runUntil([&] { return selecting.isCompleted(); }));
+    opened.startEditSelectedElement();
+    auto& para = dynamic_cast<Para&>(alpha->paragraph());
+    para.updateWithTextEditingDelta(ui::TextEditingDeltaReplacement{u"Alpha line here", u"Zulu", {0, 5},
+                                                                    ui::TextSelection::collapsed(4), ui::TextRange::empty()},
+                                    TextEditingDeltaSource::action);
+    ASSERT_TRUE(runUntil([&] { return opened.document().dirty(); }));
+
+    ui::Future<bool> saving = opened.save();
+    ASSERT_TRUE(runUntil([&] { return saving.isCompleted(); })) << "the save never ended";
+    const std::string after = second_reader::popplerText(file.string(), 1);
+    if (c.drawsItself) {
+      EXPECT_FALSE(saving.value());
+      EXPECT_TRUE(opened.document().dirty());
+      ASSERT_EQ(alerts->shown.size(), 1u);
+      EXPECT_EQ(alerts->shown[0].id, "save_failed_prompt");
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_TRUE(saving.value());
+      EXPECT_FALSE(opened.document().dirty());
+      EXPECT_TRUE(alerts->shown.empty());
+      EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+      EXPECT_NE(after.find("Zulu line here"), std::string::npos) << after;
+      EXPECT_NE(after.find("Omega line there"), std::string::npos) << after;
+      EXPECT_EQ(after.find("Alpha"), std::string::npos) << after;
+    }
+    closeEditor(relay);
+    ZELK_RasterClose(thumbnail);
+  }
 }
 
 }  // namespace

@@ -1902,17 +1902,25 @@ TEST_F(Paragraph, ASaveThatWritesAnUnwrittenBlockRedrawsItsPage) {
 // content around it perhaps moves again: rewriting one of its lines takes
 // that line's glyphs out of the form, and the form's next line, a text
 // object placed from the text space's origin, stays where it was.
-TEST_F(Paragraph, RewritingALineOfAFormLeavesItsOtherLinesInPlace) {
-  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
-  auto form = [](const std::string& matrix, const std::string& resources, const std::string& content) {
+// A page whose two lines, "Alpha line here" and "Omega line there", a form
+// draws at half size (object 5, /Fm); `content` places it, and may draw it
+// through /Outer, a form that draws it moved (object 6).
+void writeFormLinesPage(const std::filesystem::path& file, const std::string& content, int rotate = 0) {
+  auto form = [](const std::string& matrix, const std::string& resources, const std::string& formContent) {
     return "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Matrix [" + matrix + "] /Resources " + resources +
-           " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+           " /Length " + std::to_string(formContent.size()) + " >>\nstream\n" + formContent + "\nendstream";
   };
-  // Objects 5 and 6: the lines' form, and a form that draws it moved.
   const std::vector<std::string> forms = {
       form("0.5 0 0 0.5 100 100", kHelveticaResources,
            "BT /F1 24 Tf 72 720 Td (Alpha line here) Tj ET BT /F1 24 Tf 72 600 Td (Omega line there) Tj ET"),
       form("1 0 0 1 36 -40", "<< /XObject << /Fm 5 0 R >> >>", "/Fm Do")};
+  writeTestPdf(file,
+               {TestPage{.rotate = rotate, .content = content, .resources = "<< /XObject << /Fm 5 0 R /Outer 6 0 R >> >>"}},
+               {.extraObjects = forms});
+}
+
+TEST_F(Paragraph, RewritingALineOfAFormLeavesItsOtherLinesInPlace) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   struct Case {
     const char* name;
     std::string content;
@@ -1934,10 +1942,7 @@ TEST_F(Paragraph, RewritingALineOfAFormLeavesItsOtherLinesInPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto original = temp_ / "form.pdf";
-    writeTestPdf(original,
-                 {TestPage{.rotate = c.rotate, .content = c.content,
-                           .resources = "<< /XObject << /Fm 5 0 R /Outer 6 0 R >> >>"}},
-                 {.extraObjects = forms});
+    writeFormLinesPage(original, c.content, c.rotate);
     const std::vector<ReadWord> before = popplerWords(original);
     const auto alpha = wordsOf(before, "Alpha"), here = wordsOf(before, "here");
     ASSERT_EQ(alpha.size(), 1u);
@@ -1978,6 +1983,41 @@ TEST_F(Paragraph, RewritingALineOfAFormLeavesItsOtherLinesInPlace) {
     const second_reader::Picture drawn = second_reader::popplerPicture(edited.string(), 1);
     EXPECT_EQ(drawn.inkIn(here[0].x0, here[0].y0, here[0].x1, here[0].y1), 0);
   }
+}
+
+
+// A thumbnail of the file, still open, drew the same fonts that writing the
+// form's line loads again: the save answers, and writes the edit.
+TEST_F(Paragraph, AFormsLineIsSavedWhileAThumbnailOfTheFileIsOpen) {
+  const auto copy = temp_ / "thumbnailed.pdf";
+  writeFormLinesPage(copy, "q 1 0 0 1 36 -40 cm /Fm Do Q");
+  ZELKRaster* thumbnail = ZELK_RasterOpen(copy.c_str(), "", nullptr);
+  ASSERT_NE(thumbnail, nullptr);
+  std::vector<uint8_t> pixels(size_t{100} * 130 * 4);
+  ASSERT_EQ(ZELK_RasterRenderPage(thumbnail, 0, 100, 130, -1, pixels.data(), 100 * 4), 0);
+
+  close();
+  texts_ = Json::array();
+  open(copy);
+  Mirror mirror;
+  for (const Json& record : texts_) {
+    blockId_ = record["id"];
+    mirror = loaded();
+    if (mirror.text() == u"Alpha line here") break;
+  }
+  ASSERT_EQ(mirror.text(), u"Alpha line here");
+  para("/StartEdit");
+  edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", 5}, {"codes", codesOf(u"Zulu")}});
+  para("/EndEdit");
+  const auto edited = temp_ / "edited.pdf";
+  const Json saved = connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", edited.string()}}));
+  ZELK_RasterClose(thumbnail);
+  ASSERT_EQ(saved["_success"], true) << saved;
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  EXPECT_EQ(second_reader::qpdfProblems(edited.string()), "");
+  const std::string text = second_reader::popplerText(edited.string(), 1);
+  EXPECT_NE(text.find("Zulu line here"), std::string::npos) << text;
+  EXPECT_NE(text.find("Omega line there"), std::string::npos) << text;
 }
 
 }  // namespace
