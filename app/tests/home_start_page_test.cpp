@@ -13,7 +13,9 @@
 #include "tests/support/scratch_folder.h"
 #include "tests/support/temporary_folder_scope.h"
 #include "ui/material/card.h"
+#include "ui/rendering/paragraph.h"
 #include "ui/widgets/image_widgets.h"
+#include "ui/widgets/text.h"
 
 namespace folivra {
 namespace {
@@ -90,6 +92,31 @@ TEST_F(StartPageTest, TheBinEmptiesTheGridForGood) {
   startWindow();
   showStartPage();
   EXPECT_EQ(covers(), 0);
+}
+
+// A long name is cut with an ellipsis within its card's width; a short one
+// stays whole.
+TEST_F(StartPageTest, ANameLongerThanItsCardIsCutWithAnEllipsis) {
+  serveHistory({"/docs/libreoffice-writer-password.pdf", "/docs/pdflatex-outline.pdf"});
+  showStartPage();
+  auto name = [this](const std::string& text) {
+    return ui::Finder("name " + text, [text](const ui::Element& e) {
+      auto* paragraph = dynamic_cast<const ui::RichText*>(&e.widget());
+      return paragraph && paragraph->args.text.toPlainText() == text;
+    });
+  };
+  auto shown = [this](const ui::Finder& finder) {
+    return dynamic_cast<ui::RenderParagraph&>(tester->renderBox(finder)).textPainter().visibleText();
+  };
+  const std::vector<ui::Element*> cards = tester->elements(cover());
+  ASSERT_EQ(cards.size(), 2u);
+  const ui::Rect firstCard = tester->getRect(ui::Finder("first card", [&](const ui::Element& e) { return &e == cards[0]; }));
+  const ui::Finder longName = name("libreoffice-writer-password");
+  const std::string cut = shown(longName);
+  EXPECT_TRUE(cut.starts_with("libre") && cut.ends_with("\u2026")) << cut;
+  EXPECT_GE(tester->getRect(longName).left, firstCard.left);
+  EXPECT_LE(tester->getRect(longName).right, firstCard.right);
+  EXPECT_EQ(shown(name("pdflatex-outline")), "pdflatex-outline");
 }
 
 TEST_F(StartPageTest, CoversAreDrawnAndAThemeSwitchRendersThemAgain) {

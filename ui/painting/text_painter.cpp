@@ -156,6 +156,7 @@ void breakLines(TextPainter::Layout& result, const TextStyle& rootStyle, const T
   const int limit = options.maxLines.value_or(std::numeric_limits<int>::max());
   double y = 0;
   int count = 0;
+  bool tooWide = false;
   result.naturalWidth = 0;
   result.exceeded = false;
   layout.beginLayout();
@@ -168,12 +169,14 @@ void breakLines(TextPainter::Layout& result, const TextStyle& rootStyle, const T
     line.setPosition(QPointF(0, y + (height - natural) / 2));
     y += height;
     result.naturalWidth = std::max(result.naturalWidth, line.naturalTextWidth());
+    // A line that may not wrap runs on past the width instead of breaking.
+    tooWide = tooWide || line.naturalTextWidth() > lineWidth;
     ++count;
   }
   layout.endLayout();
   if (count > 0) {
     QTextLine last = layout.lineAt(count - 1);
-    result.exceeded = last.textStart() + last.textLength() < layout.text().size();
+    result.exceeded = tooWide || last.textStart() + last.textLength() < layout.text().size();
   }
   result.height = y;
 }

@@ -29,7 +29,8 @@ struct TextPainterOptions {
   TextAlign textAlign = TextAlign::start;
   TextDirection textDirection = TextDirection::ltr;
   std::optional<int> maxLines;
-  // Replaces the end of the last line when the text needs more lines.
+  // Replaces the end of the last line when the text needs more lines, or
+  // when a line that may not wrap is wider than the width.
   std::optional<std::string> ellipsis;
   bool softWrap = true;
 };

@@ -141,6 +141,13 @@ TEST(TextPainter, MeasuresWrapsAndLimitsLines) {
   EXPECT_TRUE(longText.starts_with(clipped.visibleText().substr(0, clipped.visibleText().size() - 3)));
   EXPECT_LT(clipped.height(), wrapped.height());
 
+  // A line that may not wrap is cut where it reaches the width.
+  TextPainter unwrapped = laidOut("libreoffice-writer-password", {.maxLines = 1, .ellipsis = "…", .softWrap = false}, 100, style);
+  EXPECT_TRUE(unwrapped.didExceedMaxLines());
+  EXPECT_TRUE(unwrapped.visibleText().starts_with("libre")) << unwrapped.visibleText();
+  EXPECT_TRUE(unwrapped.visibleText().ends_with("…")) << unwrapped.visibleText();
+  EXPECT_LE(unwrapped.width(), 100);
+
   TextPainter fits = laidOut("short", {.maxLines = 1, .ellipsis = "…"}, 300, style);
   EXPECT_FALSE(fits.didExceedMaxLines());
   EXPECT_EQ(fits.visibleText(), "short");
