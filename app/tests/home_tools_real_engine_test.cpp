@@ -153,6 +153,22 @@ TEST_F(HomeToolsRealEngineTest, CombinedFilesAreSavedAsOneDocumentInListOrder) {
   EXPECT_EQ(hitsOnPage(destination.string(), "Lorem", 0), first);
 }
 
+// Among several listed files, the alert says which one could not be read.
+TEST_F(HomeToolsRealEngineTest, ACombineThatCannotReadAFileNamesIt) {
+  show(onBackground(std::make_shared<MergeContents>(std::type_index(typeid(ToolMergeIntent)))));
+  auto& page = dynamic_cast<MergeContentsState&>(*pageStates().at(0));
+  const fs::path fake = scratch.path() / "notes.pdf";
+  std::ofstream(fake) << "plain text, not a PDF\n";
+  choose({sample("minimal-document.pdf"), fake.string(), sample("pdflatex-4-pages.pdf")}, icon("common-file-text-add"));
+  ASSERT_TRUE(settleUntilDone([&] { return page.items().size() == 3 && page.items().back()->pages != 0; }));
+
+  press("Combine");
+  ASSERT_TRUE(settleUntilDone([this] { return finishedDialogShown() || alertShown(); }));
+  ASSERT_TRUE(alertShown());
+  const std::string& message = tester->widget<AlertDialog>(ui::find::byType<AlertDialog>()).args.message;
+  EXPECT_TRUE(message.starts_with(fake.string() + ": ")) << message;
+}
+
 TEST_F(HomeToolsRealEngineTest, TypedRangesSplitIntoOneFileEachInTheChosenFolder) {
   SplitContentsState& page = showSplitWith(sample("GeoTopo-komprimiert.pdf"));
   page.customText().setText("1-2, 3");

@@ -128,7 +128,11 @@ std::optional<PreparedTask> prepareMerge(const Json& request, TaskRefusal& refus
     int pageCount = 0;
     PageRun run;
     run.source = openInput(entry, pageCount, refusal);
-    if (!run.source) return std::nullopt;
+    if (!run.source) {
+      // Of several inputs, the reason alone does not tell which one failed.
+      if (const auto url = textField(entry, "url")) refusal.error = *url + ": " + refusal.error;
+      return std::nullopt;
+    }
     if (indexes == entry.end()) {
       for (int i = 0; i < pageCount; ++i) run.pages.push_back(i);
     } else {

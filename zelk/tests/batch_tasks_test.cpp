@@ -452,6 +452,30 @@ TEST_F(BatchTasks, RefusedStartsWriteNothingAndSendNoEvent) {
   EXPECT_EQ(left, (std::vector<std::string>{"existing", "five.pdf", "keep.txt", "three.pdf"}));
 }
 
+// A refused merge names the input it could not read, wherever it stands.
+TEST_F(BatchTasks, ARefusedMergeNamesTheInputItCouldNotRead) {
+  const auto fake = temp_ / "notes.pdf";
+  std::ofstream(fake) << "plain text, not a PDF\n";
+  const Json five = {{"url", (temp_ / "five.pdf").string()}};
+  const struct {
+    std::string name;
+    Json entries;
+    fs::path named;
+  } cases[] = {
+      {"a text file after a good one", {five, {{"url", fake.string()}}}, fake},
+      {"a missing file first", {{{"url", (temp_ / "absent.pdf").string()}}, five}, temp_ / "absent.pdf"},
+      {"a wrong password", {five, {{"url", kPasswordFile.string()}, {"password", "nope"}}}, kPasswordFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json reply = start({{"taskType", "Merge"}, {"entries", c.entries}, {"output", (temp_ / "out.pdf").string()}});
+    ASSERT_EQ(reply["_success"], false);
+    const std::string error = reply["_error"];
+    EXPECT_TRUE(error.starts_with(c.named.string() + ": ")) << error;
+    EXPECT_GT(error.size(), c.named.string().size() + 2) << "the reason follows the name";
+  }
+}
+
 TEST_F(BatchTasks, CompressedSamplesAreSmallerAndLookAlike) {
   // Lower qualities lose more: the tiny pictures of imagemagick-images.pdf
   // fill the page, so each lost detail shows large.
