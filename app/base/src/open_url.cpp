@@ -119,7 +119,7 @@ std::string withoutFileParameters(std::string_view address) {
     query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
     if (parameter.empty()) continue;
     if (mailtoParameterTakesAFile(parameter)) {
-      Logger::warn("[openURL] mailto 附件参数已移除");
+      Logger::warn("[openURL] mailto parameter naming a local file removed");
       continue;
     }
     result += separator;

@@ -46,7 +46,7 @@ ui::Future<void> AnnotationTextMarkup::ensureContextSnippetsLoaded() {
   const bool wellFormed = reply->success() && snippets.is_object() && snippets.value("pre", json()).is_string() &&
                           snippets.value("curr", json()).is_string() && snippets.value("post", json()).is_string();
   if (!wellFormed) {
-    logWarn("[markup] /GetContextSnippets 没有可用的 snippets: " + reply->toString());
+    logWarn("[markup] /GetContextSnippets gave no usable snippets: " + reply->toString());
     co_return;
   }
   snippets_ = AnnotationTextMarkupContextSnippets{snippets["pre"].get<std::string>(), snippets["curr"].get<std::string>(),
