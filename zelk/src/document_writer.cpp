@@ -30,6 +30,7 @@ namespace zelk {
 namespace {
 
 constexpr const char* kTestingDate = "D:20000101000000+00'00";
+constexpr const char* kRewrittenError = "the file was changed by another program since it was opened";
 // MuPDF keeps passwords in fixed buffers of this size, terminator included.
 constexpr size_t kPasswordBuffer = 128;
 
@@ -239,6 +240,11 @@ WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request, Tempo
   if (request.newPassword && request.newPassword->size() >= kPasswordBuffer) {
     return {kFailed, "the password is too long"};
   }
+  // What MuPDF has not read yet, and an incremental save's first part, come
+  // from the opened file: written into by another program, it would give
+  // that program's bytes as this document's, and the user's pages would be
+  // gone behind a save reported done.
+  if (file.sourceRewritten()) return {kFileRewritten, kRewrittenError};
   fz_context* ctx = threadContext();
   pdf_document* doc = file.document();
   WriteOutcome outcome;
@@ -298,6 +304,8 @@ WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request, Tempo
   std::memset(options.upwd_utf8, 0, sizeof options.upwd_utf8);
   std::memset(options.opwd_utf8, 0, sizeof options.opwd_utf8);
   if (!outcome.ok()) return outcome;
+  // Also when the other program wrote while this document was being written.
+  if (file.sourceRewritten()) return {kFileRewritten, kRewrittenError};
   // Counted after the writing, which may have repaired the document and
   // found more of it.
   const std::string fault = writtenFileFault(temporary.descriptor(), realPageCount(doc),
@@ -325,6 +333,10 @@ std::string writtenFileFault(int fd, int pages, const std::string& password) {
 }
 
 std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, std::string& error) {
+  if (file.sourceRewritten()) {
+    error = kRewrittenError;
+    return nullptr;
+  }
   const MuPdfBudget::WholeDocumentWork whole;
   fz_context* ctx = threadContext();
   fz_buffer* bytes = nullptr;

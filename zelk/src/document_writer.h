@@ -26,7 +26,9 @@ struct WriteRequest {
 };
 
 struct WriteOutcome {
-  int code = 0;  // 0: written; else 8 (failed) or 2 (target not writable)
+  // 0: written; else 8 (failed), 2 (target not writable) or 10 (the opened
+  // file was written into by another program)
+  int code = 0;
   std::string error;  // never holds the password
   bool incremental = false;
   bool ok() const { return code == 0; }
@@ -40,7 +42,8 @@ struct WriteOutcome {
 // applied; else a full rewrite that drops unused objects but keeps every
 // object number, so that ids known by object number survive. A new
 // password is written as AES-256 with user and owner password both equal
-// to it and everything permitted. The caller holds the file's lock.
+// to it and everything permitted. Nothing is written from a file another
+// program wrote into since it was opened. The caller holds the file's lock.
 WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request);
 // The writing and reading back of writeDocument, into `temporary` (emptied
 // first; `request.target` is not used), which then replaces nothing.

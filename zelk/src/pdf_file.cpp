@@ -145,10 +145,33 @@ std::shared_ptr<PdfFile> PdfFile::blank(Size points, OpenError& error) {
 }
 
 std::optional<PdfFile::Stamp> PdfFile::stampOf(std::FILE* file) {
+  // As much as a trailer with its /ID and the offset after it takes.
+  constexpr off_t kEndBytes = 1024;
+  const int fd = ::fileno(file);
   struct stat info {};
-  if (::fstat(::fileno(file), &info) != 0) return std::nullopt;
-  return Stamp{info.st_size, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  Stamp stamp{info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, {}, {}};
+  // Read by offset: the stream's own position is MuPDF's.
+  const auto bytesAt = [&](off_t at, off_t length) -> std::optional<std::string> {
+    std::string bytes(static_cast<size_t>(length), '\0');
+    ssize_t n;
+    do {
+      n = ::pread(fd, bytes.data(), bytes.size(), at);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return std::nullopt;
+    bytes.resize(static_cast<size_t>(n));
+    return bytes;
+  };
+  const auto head = bytesAt(0, std::min<off_t>(kEndBytes, info.st_size));
+  const off_t tailStart = std::max<off_t>(0, info.st_size - kEndBytes);
+  const auto tail = bytesAt(tailStart, info.st_size - tailStart);
+  if (!head || !tail) return std::nullopt;
+  stamp.head = *head;
+  stamp.tail = *tail;
+  return stamp;
 }
+
+bool PdfFile::sourceRewritten() const { return source_ && stampOf(source_) != sourceStamp_; }
 
 std::shared_ptr<PdfFile> PdfFile::reopen(OpenError& error) const {
   if (!source_) {
@@ -161,7 +184,7 @@ std::shared_ptr<PdfFile> PdfFile::reopen(OpenError& error) const {
   auto again = open("/proc/self/fd/" + std::to_string(::fileno(source_)), error);
   // Checked once the new opening has read the file's structure: a rewrite
   // before or meanwhile shows.
-  if (again && stampOf(source_) != sourceStamp_) {
+  if (again && sourceRewritten()) {
     error = {OpenFailure::unreadable, "the file changed since it was opened"};
     return nullptr;
   }

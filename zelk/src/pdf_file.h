@@ -86,6 +86,12 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // and for a file rewritten in place since it was opened, which no longer
   // holds what this document read. Needs no lock.
   std::shared_ptr<PdfFile> reopen(OpenError& error) const;
+  // Whether another program wrote into the file this document reads from
+  // since it was opened (false for a document made in memory). MuPDF reads
+  // objects from the file as they are needed: the document no longer knows
+  // its own pages then. A file replaced by a new one (as every save here
+  // does) leaves the opened one as it was. Needs no lock.
+  bool sourceRewritten() const;
   ~PdfFile();
   PdfFile(const PdfFile&) = delete;
   PdfFile& operator=(const PdfFile&) = delete;
@@ -132,10 +138,16 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   pdf_document* doc_;
   // The opened file the document reads from; none for one made in memory.
   std::FILE* source_ = nullptr;
-  // Its size and the time its inode last changed, as it was opened: a
-  // write always moves that time, and no program can set it back.
+  // Its size, the time it was last written and its first and last bytes
+  // (the latter end with the cross-reference's offset and the trailer), as
+  // it was opened. A write moves that time; a program that sets it back
+  // (a copy keeping times) as good as always leaves other bytes at the
+  // file's ends, where every PDF writer puts a trailer of its own. The time
+  // of the inode's last change is no sign: replacing or unlinking the file,
+  // or writing its extended attributes, moves it too.
   struct Stamp {
     int64_t size = 0, seconds = 0, nanoseconds = 0;
+    std::string head, tail;
     bool operator==(const Stamp&) const = default;
   };
   Stamp sourceStamp_;

@@ -22,6 +22,9 @@ enum ErrorCode : int {
   kNotFound = 7,
   kFailed = 8,
   kWrongState = 9,
+  // Another program wrote into the opened file: the document cannot be
+  // written, to that file or any other.
+  kFileRewritten = 10,
 };
 
 // One message from the application, parsed.

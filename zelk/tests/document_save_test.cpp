@@ -306,6 +306,103 @@ TEST_F(DocumentSave, SavesThroughALinkWriteTheFileItNamesAndKeepTheLink) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "real"), {}), 2);
 }
 
+// The annotations of a file's first page, as qpdf reads them.
+size_t annotationsOnFirstPage(const std::filesystem::path& file) {
+  const QpdfObjects objects(file);
+  const Json page = objects.value(objects.value(objects.root()["/Pages"])["/Kids"][0]);
+  return objects.value(page.value("/Annots", Json::array())).size();
+}
+
+// Another program writes the open file. Written in place (a copy onto it
+// keeps its inode), the file no longer holds what MuPDF has still to read of
+// the document: nothing is written, to the file or anywhere else, and the
+// file stays as the other program left it. A new file put in its place
+// leaves the opened one whole, and saving replaces it as ever; so does the
+// engine's own save.
+TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
+  namespace fs = std::filesystem;
+  const fs::path other = folder_ / "other.pdf";
+  writeTestPdf(other, {{.width = 300, .content = {}}});
+  const fs::path sameSize = folder_ / "same size.pdf";
+  writeTestPdf(sameSize, {{.width = 700, .content = {}}, {.width = 400, .content = {}}});
+  const auto overwrite = [](const fs::path& file, const fs::path& with) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << fileBytes(with);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& file, HostConnection& connection)> change;
+    size_t savedAnnotations;  // 0: the save is refused
+  };
+  const Case cases[] = {
+      {"overwritten in place", [&](const fs::path& file, HostConnection&) { overwrite(file, other); }, 0},
+      {"overwritten in place to its own size, its time set back",
+       [&](const fs::path& file, HostConnection&) {
+         ASSERT_EQ(fs::file_size(sameSize), fs::file_size(file));
+         const auto written = fs::last_write_time(file);
+         overwrite(file, sameSize);
+         fs::last_write_time(file, written);
+       },
+       0},
+      {"replaced by a new file",
+       [&](const fs::path& file, HostConnection&) {
+         fs::copy_file(other, folder_ / "new.pdf");
+         fs::rename(folder_ / "new.pdf", file);
+       },
+       1},
+      {"saved here, then edited",
+       [&](const fs::path& file, HostConnection& connection) {
+         EXPECT_EQ(post(connection, {{"_name", "/Document.Save"}, {"url", file.string()}})["_success"], true);
+         EXPECT_EQ(post(connection, {{"_name", "/Insert"}, {"_handler", "ANNOTATION"}, {"pageId", pageId_},
+                                     {"_activeType", "Square"},
+                                     {"props", {{"type", "Square"}, {"rect", {300, 100, 400, 160}}}}})["_success"],
+                   true);
+       },
+       2},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = folder_ / ("doc" + std::to_string(++index) + ".pdf");
+    const fs::path elsewhere = folder_ / ("elsewhere" + std::to_string(index) + ".pdf");
+    writeTestPdf(file, {{.width = 600, .content = {}}, {.width = 500, .content = {}}});
+    HostConnection connection;
+    ASSERT_TRUE(connection.openDocument(file));
+    pageId_ = connection.waitForLoad()["pageDimensions"][0]["id"];
+    EXPECT_EQ(post(connection, {{"_name", "/Insert"}, {"_handler", "ANNOTATION"}, {"pageId", pageId_},
+                                {"_activeType", "Square"},
+                                {"props", {{"type", "Square"}, {"rect", {100, 100, 200, 160}}}}})["_success"],
+              true);
+    c.change(file, connection);
+    const std::string before = fileBytes(file);
+    const Json saved = post(connection, {{"_name", "/Document.Save"}, {"url", file.string()}});
+    if (c.savedAnnotations > 0) {
+      EXPECT_EQ(saved["_success"], true) << saved;
+      EXPECT_EQ(pageWidths(file), (std::vector<double>{600, 500}));
+      EXPECT_EQ(annotationsOnFirstPage(file), c.savedAnnotations);
+      EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+      EXPECT_EQ(second_reader::popplerPageCount(file.string()), 2);
+    } else {
+      EXPECT_EQ(saved["_success"], false);
+      EXPECT_EQ(saved["_errorCode"], 10) << saved;
+      EXPECT_EQ(saved.value("_error", ""), "the file was changed by another program since it was opened");
+      EXPECT_EQ(fileBytes(file), before);
+      // Save As, or pages taken out into a file of their own, would write
+      // the same foreign bytes.
+      const Json savedAs = post(connection, {{"_name", "/Document.Save"}, {"url", elsewhere.string()}});
+      EXPECT_EQ(savedAs["_errorCode"], 10) << savedAs;
+      EXPECT_EQ(post(connection, {{"_name", "/Document.ExtractPages"}, {"entries", {1}}, {"uris", Json::array()},
+                                  {"output", elsewhere.string()}})["_success"],
+                false);
+      EXPECT_FALSE(fs::exists(elsewhere));
+    }
+    connection.waitForReply(connection.post({{"_name", "/Close"}}));
+    connection.close();
+    runUntil([&] { return connection.closedCalls() > 0; });
+  }
+  // Nothing was left beside the files.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / ""), {}), 2 + index);
+}
+
 TEST_F(DocumentSave, ASecondConnectionKeepsWorkingAfterTheFirstSaved) {
   const auto file = openCopy("pdflatex-4-pages.pdf");
   if (file.empty()) GTEST_SKIP() << "no sample PDFs";
