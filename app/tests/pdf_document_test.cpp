@@ -144,6 +144,41 @@ TEST_F(DocumentTest, FailedOrDroppedSavesKeepTheChanges) {
   EXPECT_TRUE(document().dirty());
 }
 
+// A file another program wrote into since it was opened can be written
+// nowhere, so that alert offers no Save As; other failures still do.
+TEST_F(DocumentTest, TheSaveFailureAlertSaysWhyTheSaveFailed) {
+  struct Case {
+    std::int64_t code;
+    std::optional<std::string> url;  // Save As
+    std::string description;
+  };
+  const std::string usual =
+      "Your changes are still open in this window. Check the disk space and permissions, or use Save As to "
+      "save a copy somewhere else.";
+  const std::string rewritten =
+      "Another program changed the file since it was opened, so these changes cannot be saved. The file was "
+      "left as it is.";
+  const Case cases[] = {
+      {8, std::nullopt, usual}, {2, "/docs/copy.pdf", usual},
+      {10, std::nullopt, rewritten}, {10, "/docs/copy.pdf", rewritten},
+  };
+  loadedEditor();
+  document().setDirty(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    alerts->shown.clear();
+    engine.replyLater("/Document.Save", json{{"_success", false}, {"_error", "refused"}, {"_errorCode", c.code}});
+    ui::Future<bool> saved = document().save(c.url);
+    loop.runUntilIdle();
+    EXPECT_FALSE(saved.value());
+    EXPECT_TRUE(document().dirty());
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].id, "save_failed_prompt");
+    EXPECT_EQ(alerts->shown[0].title, "The document \"report.pdf\" could not be saved.");
+    EXPECT_EQ(alerts->shown[0].description, c.description);
+  }
+}
+
 TEST_F(DocumentTest, SaveWithoutAPlaceAsksForOne) {
   editor = makeEditor(DocumentInitialParams::fromNewDocumentInput(json::array()));
   ui::unawaited(editor->load());

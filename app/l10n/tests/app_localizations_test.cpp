@@ -108,7 +108,7 @@ TEST(AppLocalizations, ArabicAndHebrewReadRightToLeft) {
 }
 
 TEST(AppLocalizations, KeysAreInKeyMapOrder) {
-  ASSERT_EQ(kTextKeyCount, 257u);
+  ASSERT_EQ(kTextKeyCount, 258u);
   EXPECT_EQ(textKeyName(allTextKeys().front()), "file");
   EXPECT_EQ(textKeyName(allTextKeys().back()), "debugPrintInternalStates");
   EXPECT_EQ(textKeyName(TextKey::delete_), "delete");

@@ -191,6 +191,9 @@ constinit const Catalogue ca{
             .theFileIsLockedDesc = "Per fer canvis en aquest document, cal fer-ne una còpia.",
             .saveFailedDesc = "Els canvis continuen oberts en aquesta finestra. Comprova l’espai al disc i "
                               "els permisos, o fes servir “Desa com a” per desar una còpia en un altre lloc.",
+            .saveFailedFileChangedDesc = "Un altre programa ha canviat el fitxer des que es va obrir, així "
+                                         "que aquests canvis no es poden desar. El fitxer s’ha deixat tal "
+                                         "com és.",
             .app = "APP_NAME",
             .appMenu = "Menú",
             .aboutApp = "Quant a APP_NAME",

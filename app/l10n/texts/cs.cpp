@@ -189,6 +189,8 @@ constinit const Catalogue cs{
             .theFileIsLockedDesc = "Chcete-li tento dokument změnit, je nutné vytvořit jeho kopii.",
             .saveFailedDesc = "Změny jsou v tomto okně stále otevřené. Zkontrolujte místo na disku a "
                               "oprávnění nebo pomocí „Uložit jako“ uložte kopii jinam.",
+            .saveFailedFileChangedDesc = "Jiný program změnil soubor od jeho otevření, proto tyto změny "
+                                         "nelze uložit. Soubor zůstal tak, jak je.",
             .app = "APP_NAME",
             .appMenu = "Nabídka",
             .aboutApp = "O aplikaci APP_NAME",

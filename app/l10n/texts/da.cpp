@@ -188,6 +188,8 @@ constinit const Catalogue da{
             .savePromptDesc = "Dine ændringer går tabt, hvis du ikke arkiverer dem.",
             .theFileIsLockedDesc = "Hvis du vil ændre dokumentet, skal der laves en kopi af det.",
             .saveFailedDesc = "Dine ændringer er stadig åbne i dette vindue. Kontrollér den ledige diskplads og adgangsrettighederne, eller brug Arkivér som til at arkivere en kopi et andet sted.",
+            .saveFailedFileChangedDesc = "Et andet program har ændret filen, siden den blev åbnet, så disse "
+                                         "ændringer kan ikke gemmes. Filen er efterladt, som den er.",
             .app = "APP_NAME",
             .appMenu = "Menu",
             .aboutApp = "Om APP_NAME",

@@ -191,6 +191,9 @@ constinit const Catalogue de{
             .saveFailedDesc = "Ihre Änderungen sind in diesem Fenster weiterhin geöffnet. Prüfen Sie den "
                               "freien Speicherplatz und die Zugriffsrechte oder sichern Sie mit „Sichern "
                               "unter“ eine Kopie an einem anderen Ort.",
+            .saveFailedFileChangedDesc = "Ein anderes Programm hat die Datei geändert, seit sie geöffnet "
+                                         "wurde. Diese Änderungen können daher nicht gesichert werden. Die "
+                                         "Datei bleibt, wie sie ist.",
             .app = "APP_NAME",
             .appMenu = "Menü",
             .aboutApp = "Über APP_NAME",

@@ -183,6 +183,8 @@ constinit const Catalogue en{
             .theFileIsLockedDesc = "To make changes to this document, a copy of it must be made.",
             .saveFailedDesc = "Your changes are still open in this window. Check the disk space and "
                               "permissions, or use Save As to save a copy somewhere else.",
+            .saveFailedFileChangedDesc = "Another program changed the file since it was opened, so these "
+                                         "changes cannot be saved. The file was left as it is.",
             .app = "APP_NAME",
             .appMenu = "Menu",
             .aboutApp = "About APP_NAME",

@@ -189,6 +189,9 @@ constinit const Catalogue es{
             .theFileIsLockedDesc = "Para modificar este documento, hay que hacer una copia.",
             .saveFailedDesc = "Tus cambios siguen abiertos en esta ventana. Comprueba el espacio en disco y "
                               "los permisos, o usa \"Guardar como\" para guardar una copia en otro lugar.",
+            .saveFailedFileChangedDesc = "Otro programa ha cambiado el archivo desde que se abrió, así que "
+                                         "estos cambios no se pueden guardar. El archivo se ha dejado tal "
+                                         "como está.",
             .app = "APP_NAME",
             .appMenu = "Menú",
             .aboutApp = "Acerca de APP_NAME",

@@ -187,6 +187,9 @@ constinit const Catalogue fi{
             .savePromptDesc = "Muutokset menetetään, jos et tallenna niitä.",
             .theFileIsLockedDesc = "Jotta voit muuttaa tätä dokumenttia, siitä on tehtävä kopio.",
             .saveFailedDesc = "Muutokset ovat yhä auki tässä ikkunassa. Tarkista levytila ja käyttöoikeudet tai tallenna kopio toiseen paikkaan komennolla Tallenna nimellä.",
+            .saveFailedFileChangedDesc = "Toinen ohjelma on muuttanut tiedostoa sen avaamisen jälkeen, "
+                                         "joten näitä muutoksia ei voi tallentaa. Tiedosto jätettiin "
+                                         "ennalleen.",
             .app = "APP_NAME",
             .appMenu = "Valikko",
             .aboutApp = "Tietoja: APP_NAME",

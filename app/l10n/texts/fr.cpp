@@ -192,6 +192,9 @@ constinit const Catalogue fr{
             .saveFailedDesc =
                 "Vos modifications sont toujours ouvertes dans cette fenêtre. Vérifiez l'espace disque et "
                 "les autorisations, ou utilisez « Enregistrer sous » pour enregistrer une copie ailleurs.",
+            .saveFailedFileChangedDesc = "Un autre programme a modifié le fichier depuis son ouverture, ces "
+                                         "modifications ne peuvent donc pas être enregistrées. Le fichier a "
+                                         "été laissé tel quel.",
             .app = "APP_NAME",
             .appMenu = "Menu",
             .aboutApp = "À propos de APP_NAME",

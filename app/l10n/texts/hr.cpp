@@ -191,6 +191,8 @@ constinit const Catalogue hr{
             .theFileIsLockedDesc = "Za izmjene ovog dokumenta potrebno je izraditi njegovu kopiju.",
             .saveFailedDesc = "Promjene su i dalje otvorene u ovom prozoru. Provjerite prostor na disku i "
                               "dopuštenja ili pomoću „Spremi kao” spremite kopiju na drugo mjesto.",
+            .saveFailedFileChangedDesc = "Drugi je program promijenio datoteku otkako je otvorena, pa se "
+                                         "ove promjene ne mogu spremiti. Datoteka je ostavljena kakva jest.",
             .app = "APP_NAME",
             .appMenu = "Izbornik",
             .aboutApp = "O aplikaciji APP_NAME",

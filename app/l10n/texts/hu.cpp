@@ -190,6 +190,8 @@ constinit const Catalogue hu{
             .saveFailedDesc = "A módosítások továbbra is nyitva vannak ebben az ablakban. Ellenőrizze a "
                               "szabad lemezterületet és a jogosultságokat, vagy a Mentés másként paranccsal "
                               "mentsen másolatot máshová.",
+            .saveFailedFileChangedDesc = "Egy másik program módosította a fájlt a megnyitása óta, ezért "
+                                         "ezek a módosítások nem menthetők. A fájl változatlan maradt.",
             .app = "APP_NAME",
             .appMenu = "Menü",
             .aboutApp = "APP_NAME névjegye",

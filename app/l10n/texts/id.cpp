@@ -188,6 +188,8 @@ constinit const Catalogue id{
             .savePromptDesc = "Perubahan Anda akan hilang jika tidak disimpan.",
             .theFileIsLockedDesc = "Untuk mengubah dokumen ini, salinannya harus dibuat terlebih dahulu.",
             .saveFailedDesc = "Perubahan Anda masih terbuka di jendela ini. Periksa ruang disk dan izin akses, atau gunakan Simpan Sebagai untuk menyimpan salinan di lokasi lain.",
+            .saveFailedFileChangedDesc = "Program lain mengubah file ini sejak dibuka, jadi perubahan ini "
+                                         "tidak dapat disimpan. File dibiarkan seperti adanya.",
             .app = "APP_NAME",
             .appMenu = "Menu",
             .aboutApp = "Tentang APP_NAME",

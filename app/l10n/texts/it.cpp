@@ -190,6 +190,9 @@ constinit const Catalogue it{
             .saveFailedDesc =
                 "Le modifiche sono ancora aperte in questa finestra. Controlla lo spazio su disco e i "
                 "permessi, oppure usa \"Salva con nome\" per salvare una copia altrove.",
+            .saveFailedFileChangedDesc = "Un altro programma ha modificato il file dopo la sua apertura, "
+                                         "perciò queste modifiche non possono essere salvate. Il file è "
+                                         "stato lasciato com'è.",
             .app = "APP_NAME",
             .appMenu = "Menu",
             .aboutApp = "Informazioni su APP_NAME",

@@ -189,6 +189,8 @@ constinit const Catalogue ja{
             .theFileIsLockedDesc = "この書類を変更するには、複製を作成する必要があります。",
             .saveFailedDesc = "変更内容はこのウインドウに残っています。ディスクの空き容量とアクセス権を確認するか、"
                               "「別名で保存」でほかの場所に複製を保存してください。",
+            .saveFailedFileChangedDesc = "このファイルは開いた後にほかのプログラムによって変更されたため、"
+                                         "これらの変更は保存できません。ファイルはそのまま残されています。",
             .app = "APP_NAME",
             .appMenu = "メニュー",
             .aboutApp = "APP_NAME について",

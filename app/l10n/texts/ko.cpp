@@ -189,6 +189,8 @@ constinit const Catalogue ko{
             .theFileIsLockedDesc = "이 문서를 변경하려면 사본을 만들어야 합니다.",
             .saveFailedDesc = "변경 사항은 이 윈도우에 그대로 있습니다. 디스크 공간과 권한을 확인하거나 "
                               "\"다른 이름으로 저장\"을 사용하여 다른 위치에 사본을 저장하십시오.",
+            .saveFailedFileChangedDesc = "파일을 연 후 다른 프로그램이 파일을 변경하여 이 변경 사항을 "
+                                         "저장할 수 없습니다. 파일은 그대로 남아 있습니다.",
             .app = "APP_NAME",
             .appMenu = "메뉴",
             .aboutApp = "APP_NAME에 관하여",

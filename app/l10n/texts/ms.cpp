@@ -187,6 +187,9 @@ constinit const Catalogue ms{
             .savePromptDesc = "Perubahan anda akan hilang jika anda tidak menyimpannya.",
             .theFileIsLockedDesc = "Untuk membuat perubahan pada dokumen ini, salinannya perlu dibuat.",
             .saveFailedDesc = "Perubahan anda masih terbuka dalam tetingkap ini. Semak ruang cakera dan kebenaran akses, atau gunakan Simpan Sebagai untuk menyimpan salinan di lokasi lain.",
+            .saveFailedFileChangedDesc = "Program lain telah mengubah fail ini sejak ia dibuka, jadi "
+                                         "perubahan ini tidak dapat disimpan. Fail dibiarkan seperti sedia "
+                                         "ada.",
             .app = "APP_NAME",
             .appMenu = "Menu",
             .aboutApp = "Perihal APP_NAME",

@@ -187,6 +187,8 @@ constinit const Catalogue nb{
             .savePromptDesc = "Endringene går tapt hvis du ikke arkiverer dem.",
             .theFileIsLockedDesc = "For å endre dokumentet må det lages en kopi av det.",
             .saveFailedDesc = "Endringene er fortsatt åpne i dette vinduet. Sjekk ledig diskplass og tilgangsrettighetene, eller bruk Arkiver som for å arkivere en kopi et annet sted.",
+            .saveFailedFileChangedDesc = "Et annet program har endret filen siden den ble åpnet, så disse "
+                                         "endringene kan ikke lagres. Filen er latt være som den er.",
             .app = "APP_NAME",
             .appMenu = "Meny",
             .aboutApp = "Om APP_NAME",

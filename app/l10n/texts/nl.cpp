@@ -191,6 +191,9 @@ constinit const Catalogue nl{
             .theFileIsLockedDesc = "Om dit document te wijzigen, moet er een kopie van worden gemaakt.",
             .saveFailedDesc = "Je wijzigingen zijn nog open in dit venster. Controleer de schijfruimte en de "
                               "toegangsrechten, of gebruik ‘Bewaar als’ om elders een kopie te bewaren.",
+            .saveFailedFileChangedDesc = "Een ander programma heeft het bestand gewijzigd sinds het werd "
+                                         "geopend, dus deze wijzigingen kunnen niet worden bewaard. Het "
+                                         "bestand is gelaten zoals het was.",
             .app = "APP_NAME",
             .appMenu = "Menu",
             .aboutApp = "Over APP_NAME",

@@ -190,6 +190,8 @@ constinit const Catalogue pl{
             .saveFailedDesc =
                 "Zmiany są nadal otwarte w tym oknie. Sprawdź wolne miejsce na dysku i uprawnienia albo użyj "
                 "polecenia Zachowaj jako, aby zachować kopię w innym miejscu.",
+            .saveFailedFileChangedDesc = "Inny program zmienił plik od czasu jego otwarcia, więc tych zmian "
+                                         "nie można zapisać. Plik pozostawiono bez zmian.",
             .app = "APP_NAME",
             .appMenu = "Menu",
             .aboutApp = "APP_NAME – informacje",

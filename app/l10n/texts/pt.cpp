@@ -191,6 +191,9 @@ constinit const Catalogue pt{
             .theFileIsLockedDesc = "Para alterar este documento, é necessário fazer uma cópia.",
             .saveFailedDesc = "As alterações continuam abertas nesta janela. Verifique o espaço em disco e "
                               "as permissões, ou use \"Salvar como\" para guardar uma cópia noutro local.",
+            .saveFailedFileChangedDesc = "Outro programa alterou o ficheiro desde que foi aberto, por isso "
+                                         "estas alterações não podem ser guardadas. O ficheiro ficou como "
+                                         "estava.",
             .app = "APP_NAME",
             .appMenu = "Menu",
             .aboutApp = "Acerca do APP_NAME",

@@ -194,6 +194,9 @@ constinit const Catalogue ro{
             .saveFailedDesc =
                 "Modificările sunt încă deschise în această fereastră. Verificați spațiul pe disc și "
                 "permisiunile sau folosiți „Salvează ca” pentru a salva o copie în altă parte.",
+            .saveFailedFileChangedDesc = "Un alt program a modificat fișierul de când a fost deschis, așa "
+                                         "că aceste modificări nu pot fi salvate. Fișierul a fost lăsat așa "
+                                         "cum este.",
             .app = "APP_NAME",
             .appMenu = "Meniu",
             .aboutApp = "Despre APP_NAME",

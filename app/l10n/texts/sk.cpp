@@ -190,6 +190,8 @@ constinit const Catalogue sk{
             .theFileIsLockedDesc = "Ak chcete tento dokument zmeniť, je potrebné vytvoriť jeho kópiu.",
             .saveFailedDesc = "Zmeny sú v tomto okne stále otvorené. Skontrolujte miesto na disku a "
                               "povolenia alebo pomocou „Uložiť ako“ uložte kópiu inam.",
+            .saveFailedFileChangedDesc = "Iný program zmenil súbor od jeho otvorenia, preto tieto zmeny "
+                                         "nemožno uložiť. Súbor zostal bez zmeny.",
             .app = "APP_NAME",
             .appMenu = "Menu",
             .aboutApp = "O aplikácii APP_NAME",

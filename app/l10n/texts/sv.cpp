@@ -187,6 +187,8 @@ constinit const Catalogue sv{
             .savePromptDesc = "Dina ändringar går förlorade om du inte sparar dem.",
             .theFileIsLockedDesc = "För att ändra dokumentet måste en kopia av det skapas.",
             .saveFailedDesc = "Dina ändringar är fortfarande öppna i det här fönstret. Kontrollera ledigt diskutrymme och behörigheter, eller använd Spara som för att spara en kopia på en annan plats.",
+            .saveFailedFileChangedDesc = "Ett annat program har ändrat filen sedan den öppnades, så de här "
+                                         "ändringarna kan inte sparas. Filen har lämnats som den är.",
             .app = "APP_NAME",
             .appMenu = "Meny",
             .aboutApp = "Om APP_NAME",

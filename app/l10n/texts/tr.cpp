@@ -189,6 +189,9 @@ constinit const Catalogue tr{
             .savePromptDesc = "Değişikliklerinizi kaydetmezseniz kaybolur.",
             .theFileIsLockedDesc = "Bu belgede değişiklik yapmak için belgenin bir kopyası oluşturulmalıdır.",
             .saveFailedDesc = "Değişiklikleriniz bu pencerede hâlâ açık. Disk alanını ve erişim izinlerini denetleyin veya Farklı Kaydet’i kullanarak başka bir konuma bir kopya kaydedin.",
+            .saveFailedFileChangedDesc = "Başka bir program dosyayı açıldığından beri değiştirdi, bu "
+                                         "nedenle bu değişiklikler kaydedilemiyor. Dosya olduğu gibi "
+                                         "bırakıldı.",
             .app = "APP_NAME",
             .appMenu = "Menü",
             .aboutApp = "APP_NAME Hakkında",

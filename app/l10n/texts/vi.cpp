@@ -187,6 +187,8 @@ constinit const Catalogue vi{
             .savePromptDesc = "Các thay đổi của bạn sẽ bị mất nếu bạn không lưu.",
             .theFileIsLockedDesc = "Để thay đổi tài liệu này, cần tạo một bản sao của nó.",
             .saveFailedDesc = "Các thay đổi của bạn vẫn đang mở trong cửa sổ này. Hãy kiểm tra dung lượng đĩa và quyền truy cập, hoặc dùng Lưu thành để lưu một bản sao ở vị trí khác.",
+            .saveFailedFileChangedDesc = "Một chương trình khác đã thay đổi tệp kể từ khi tệp được mở, vì "
+                                         "vậy không thể lưu các thay đổi này. Tệp được giữ nguyên.",
             .app = "APP_NAME",
             .appMenu = "Menu",
             .aboutApp = "Giới thiệu về APP_NAME",

@@ -187,6 +187,7 @@ constinit const Catalogue zh{
             .savePromptDesc = "如果不保存，您所做的更改将会丢失。",
             .theFileIsLockedDesc = "如果要保存修改，必须另存为其他文件.",
             .saveFailedDesc = "您的更改仍保留在此窗口中。请检查磁盘空间和权限，或使用「另存为」将副本保存到其他位置。",
+            .saveFailedFileChangedDesc = "此文件打开后已被其他程序更改，因此无法保存这些更改。文件保持原样。",
             .app = "APP_NAME",
             .appMenu = "菜单",
             .aboutApp = "关于 APP_NAME",

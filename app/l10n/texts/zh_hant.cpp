@@ -188,6 +188,7 @@ constinit const Catalogue zhHant{
             .savePromptDesc = "如果不儲存，您所做的更動將會遺失。",
             .theFileIsLockedDesc = "若要更動此文件，必須先製作一份拷貝。",
             .saveFailedDesc = "您的更動仍保留在此視窗中。請檢查磁碟空間與權限，或使用「另存為」將拷貝儲存到其他位置。",
+            .saveFailedFileChangedDesc = "此檔案開啟後已被其他程式變更，因此無法儲存這些變更。檔案維持原狀。",
             .app = "APP_NAME",
             .appMenu = "選單",
             .aboutApp = "關於 APP_NAME",

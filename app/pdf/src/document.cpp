@@ -66,11 +66,17 @@ AlertRequest lockedAlert(const std::string& url) {
                        AlertButton{"save_locked_prompt_save_as", upperCase(texts->saveAs(), texts->localeName()), true, true}}};
 }
 
-AlertRequest saveFailedAlert(const std::string& url) {
+// The engine's failure code for a file another program wrote into since it
+// was opened: the engine then writes the document nowhere, Save As included,
+// so the alert must not offer that way out.
+constexpr std::int64_t kFileRewrittenErrorCode = 10;
+
+AlertRequest saveFailedAlert(const std::string& url, bool fileRewritten) {
   std::unique_ptr<AppLocalizations> texts = currentAppLocalizations();
   std::size_t slash = url.find_last_of('/');
   std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
-  return AlertRequest{"save_failed_prompt", texts->saveFailedTitle(name), std::string(texts->saveFailedDesc()),
+  std::string_view description = fileRewritten ? texts->saveFailedFileChangedDesc() : texts->saveFailedDesc();
+  return AlertRequest{"save_failed_prompt", texts->saveFailedTitle(name), std::string(description),
                       {AlertButton{"save_failed_prompt_ok", upperCase(texts->ok(), texts->localeName()), true, true}}};
 }
 
@@ -243,7 +249,7 @@ ui::Future<bool> Document::save(std::optional<std::string> url) {
     setDirty(holdsUnwrittenEdits());
     co_return true;
   }
-  co_await failSave();
+  co_await failSave(jsonGet<std::int64_t>(reply->map(), "_errorCode", 0) == kFileRewrittenErrorCode);
   co_return false;
 }
 
@@ -258,16 +264,16 @@ ui::Future<bool> Document::runSaveHooks() {
   co_return true;
 }
 
-ui::Future<void> Document::failSave() {
+ui::Future<void> Document::failSave(bool fileRewritten) {
   editor_.services().tracer->event("/failed_saved_" + countBand(pages_.size()));
   ReviewPrompter::instance().sessionFailed("save");
-  co_await reportSaveFailure();
+  co_await reportSaveFailure(fileRewritten);
 }
 
-ui::Future<void> Document::reportSaveFailure() {
+ui::Future<void> Document::reportSaveFailure(bool fileRewritten) {
   DocumentAlerts& alerts = *editor_.services().alerts;
   if (!alerts.canShow()) co_return;
-  co_await alerts.show(saveFailedAlert(uri().url));
+  co_await alerts.show(saveFailedAlert(uri().url, fileRewritten));
 }
 
 ui::Future<SetPasswordResult> Document::setPassword(std::string password) {

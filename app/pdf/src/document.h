@@ -101,7 +101,9 @@ class Document {
   ui::Future<bool> save(std::optional<std::string> url = std::nullopt);
   // The alert that the document could not be saved, when the window has a
   // screen to show it on; also for a save that could not even start.
-  ui::Future<void> reportSaveFailure();
+  // `fileRewritten`: another program wrote into the opened file, and the
+  // document can no longer be written anywhere.
+  ui::Future<void> reportSaveFailure(bool fileRewritten = false);
   // Stores the password ("" removes protection) for the next save; the
   // engine marks the document changed. No answer is a failure.
   ui::Future<SetPasswordResult> setPassword(std::string password);
@@ -138,7 +140,7 @@ class Document {
   void onDimensionsChanged(const DocumentDimensions& dimensions);
   ui::Future<void> updateLockedStatus();
   // Records and shows a save that did not happen.
-  ui::Future<void> failSave();
+  ui::Future<void> failSave(bool fileRewritten = false);
   // False when a hook failed or the document went meanwhile.
   ui::Future<bool> runSaveHooks();
 
