@@ -139,6 +139,11 @@ std::string missingTools() {
   return missing.empty() ? missing : "not installed: " + missing + " (apt-get install qpdf poppler-utils ghostscript)";
 }
 
+namespace {
+constexpr int kReaderSeconds = 300;
+constexpr int kTimedOut = 124;  // timeout's exit code when it stopped the reader
+}  // namespace
+
 Output run(const std::vector<std::string>& arguments) {
   Output output;
   const fs::path outPath = scratchFile("out"), errPath = scratchFile("err");
@@ -147,8 +152,12 @@ Output run(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // A reader that spins on a bad file fails its test instead of holding
+  // the whole run; the limit is far beyond any reader's time on a test file.
+  std::vector<std::string> limited{"timeout", "--kill-after=10", std::to_string(kReaderSeconds)};
+  limited.insert(limited.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : limited) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -161,6 +170,7 @@ Output run(const std::vector<std::string>& arguments) {
   }
   output.out = readWhole(outPath);
   output.err = readWhole(errPath);
+  if (output.exitCode == kTimedOut) output.err += arguments[0] + " did not finish within its time limit\n";
   std::error_code ignored;
   fs::remove(outPath, ignored);
   fs::remove(errPath, ignored);
