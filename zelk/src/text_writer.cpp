@@ -62,8 +62,9 @@ bool sameType3Font(fz_font* a, fz_font* b) {
 
 // The dictionary of the Type 3 font among the fonts of `resources`, and of
 // the forms they draw, that MuPDF loads as `font`; null when none is.
+// `foundIn` receives the resources that name it.
 pdf_obj* type3DictionaryIn(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_font* font,
-                           std::vector<pdf_obj*>& seen) {
+                           std::vector<pdf_obj*>& seen, pdf_obj*& foundIn) {
   if (!pdf_is_dict(ctx, resources) || seen.size() > 64 ||
       std::find(seen.begin(), seen.end(), resources) != seen.end()) {
     return nullptr;
@@ -78,13 +79,17 @@ pdf_obj* type3DictionaryIn(fz_context* ctx, pdf_document* doc, pdf_obj* resource
     fz_catch(ctx) { desc = nullptr; }
     const bool same = desc && desc->font && sameType3Font(desc->font, font);
     pdf_drop_font(ctx, desc);
-    if (same) return dict;
+    if (same) {
+      foundIn = resources;
+      return dict;
+    }
   }
   pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
   for (int i = 0; i < pdf_dict_len(ctx, xobjects); ++i) {
     pdf_obj* form = pdf_dict_get_val(ctx, xobjects, i);
     if (!pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Form))) continue;
-    if (pdf_obj* found = type3DictionaryIn(ctx, doc, pdf_dict_get(ctx, form, PDF_NAME(Resources)), font, seen)) {
+    if (pdf_obj* found =
+            type3DictionaryIn(ctx, doc, pdf_dict_get(ctx, form, PDF_NAME(Resources)), font, seen, foundIn)) {
       return found;
     }
   }
@@ -129,11 +134,31 @@ GlyphTextWriter::FontSlot* GlyphTextWriter::slotFor(fz_font* font, int glyph) {
 pdf_obj* GlyphTextWriter::documentFontOf(fz_font* font) {
   if (!sources_ || !font || !font->t3procs) return nullptr;
   std::vector<pdf_obj*> seen;
-  pdf_obj* dict = type3DictionaryIn(ctx_, doc_, sources_, font, seen);
+  pdf_obj* foundIn = nullptr;
+  pdf_obj* dict = type3DictionaryIn(ctx_, doc_, sources_, font, seen, foundIn);
   if (!dict) return nullptr;
-  // One written in the resources directly is copied into an object of its
-  // own, which the written text's fonts name.
-  return pdf_is_indirect(ctx_, dict) ? pdf_keep_obj(ctx_, dict) : pdf_add_object_drop(ctx_, doc_, pdf_deep_copy_obj(ctx_, dict));
+  // A font without resources of its own draws its glyphs from those that
+  // name it (a form's, the page's), which the written text's are not: it is
+  // written as a copy that carries them. One written in the resources
+  // directly is copied too, into an object of its own, which the written
+  // text's fonts name.
+  const bool ownResources = pdf_dict_get(ctx_, dict, PDF_NAME(Resources)) != nullptr;
+  if (pdf_is_indirect(ctx_, dict) && (ownResources || !foundIn)) return pdf_keep_obj(ctx_, dict);
+  pdf_obj* copy = pdf_add_object_drop(ctx_, doc_, pdf_deep_copy_obj(ctx_, pdf_resolve_indirect(ctx_, dict)));
+  if (!ownResources && foundIn) {
+    fz_try(ctx_) {
+      // A shared direct dictionary would take the copy for its parent.
+      if (pdf_is_indirect(ctx_, foundIn))
+        pdf_dict_put(ctx_, copy, PDF_NAME(Resources), foundIn);
+      else
+        pdf_dict_put_drop(ctx_, copy, PDF_NAME(Resources), pdf_deep_copy_obj(ctx_, foundIn));
+    }
+    fz_catch(ctx_) {
+      pdf_drop_obj(ctx_, copy);
+      fz_rethrow(ctx_);
+    }
+  }
+  return copy;
 }
 
 void GlyphTextWriter::write(const std::vector<PageOverlay::Run>& runs, fz_matrix toStream, bool yDown,

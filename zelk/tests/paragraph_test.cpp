@@ -1213,67 +1213,86 @@ TEST_F(Paragraph, EditedBlocksKeepTheirRenderMode) {
 // A Type 3 font draws its glyphs with procedures of the page's own and
 // maps no characters: letters typed into its block that it lacks come from
 // a real face, advancing by that face's widths, and the letters the page
-// drew keep their own glyphs, written with the document's font.
+// drew keep their own glyphs, written with the document's font, also when
+// a glyph draws from the resources of the page that names the font.
 TEST_F(Paragraph, TypedLettersInAType3BlockComeFromARealFace) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
-  // Glyphs of blocks and bars, unlike any face's letters.
-  TestPage page{.content = "BT /T3 24 Tf 72 700 Td (abc cab bac) Tj ET", .resources = "<< /Font << /T3 5 0 R >> >>"};
-  std::string widths;
-  for (int code = 32; code <= 99; ++code) widths += code == 32 ? "250 " : code < 97 ? "0 " : code == 98 ? "550 " : "500 ";
-  TestPdfOptions options;
-  options.extraObjects.push_back(
-      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 550 700] /FontMatrix [0.001 0 0 0.001 0 0] "
-      "/CharProcs << /a 6 0 R /b 7 0 R /c 8 0 R /space 9 0 R >> "
-      "/Encoding << /Type /Encoding /Differences [32 /space 97 /a /b /c] >> /FirstChar 32 /LastChar 99 /Widths [" +
-      widths + "] >>");
-  for (const std::string proc : {"500 0 0 0 450 500 d1 20 0 410 500 re f", "550 0 0 0 500 700 d1 40 0 60 700 re f 40 0 420 300 re f",
-                                 "500 0 0 0 450 500 d1 20 0 420 80 re f 20 0 60 500 re f 20 420 420 80 re f", "250 0 0 0 0 0 d1"}) {
-    options.extraObjects.push_back("<< /Length " + std::to_string(proc.size()) + " >>\nstream\n" + proc + "\nendstream");
-  }
-  const auto original = temp_ / "type3-original.pdf", file = temp_ / "type3.pdf";
-  writeTestPdf(original, {page}, options);
-  const std::vector<ReadWord> was = popplerWords(original);
-  ASSERT_FALSE(was.empty());
-  const ReadWord first = was[0];
-  const int inkBefore = second_reader::popplerPicture(original, 1).inkIn(first.x0, first.y0, first.x1, first.y1);
-
-  struct Row {
-    const char* name;
-    int start, end;  // the characters replaced
-    std::u16string typed;
-    std::string expected;
-    bool firstWordKept;
-  };
-  for (const Row& row : {Row{"letters the font lacks", 4, 4, u"Deed ", "abc Deed cab bac", true},
-                         Row{"letters the page drew", 4, 4, u"cab ", "abc cab cab bac", true},
-                         Row{"the block retyped", 0, 11, u"Quixotic zebras", "Quixotic zebras", false}}) {
-    SCOPED_TRACE(row.name);
-    std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
-    reopen(file);
-    Mirror mirror = loaded();
-    ASSERT_EQ(mirror.text(), u"abc cab bac");
-    para("/StartEdit");
-    edit(mirror, {{"name", "REPLACE"}, {"start", row.start}, {"end", row.end}, {"codes", codesOf(row.typed)}});
-    para("/EndEdit");
-    EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
-
-    // Poppler reads the text in order, and its pieces (a word splits where
-    // its font changes) each clear of the one before it on its line and as
-    // wide as their letters: none piled on another.
-    EXPECT_EQ(collapsedSpaces(second_reader::popplerText(file, 1)), row.expected);
-    const std::vector<ReadWord> words = popplerWords(file);
-    for (size_t i = 0; i < words.size(); ++i) {
-      SCOPED_TRACE(words[i].text);
-      EXPECT_GE(words[i].x1 - words[i].x0, 0.3 * 24 * words[i].text.size());
-      if (i > 0 && std::abs(words[i].y0 - words[i - 1].y0) < 1) EXPECT_GE(words[i].x0, words[i - 1].x1 - 0.5);
+  for (const bool borrowed : {false, true}) {
+    SCOPED_TRACE(borrowed ? "a glyph drawn from the page's resources" : "glyphs of their own");
+    // Glyphs of blocks and bars, unlike any face's letters.
+    TestPage page{.content = "BT /T3 24 Tf 72 700 Td (abc cab bac) Tj ET",
+                  .resources = borrowed ? "<< /Font << /T3 5 0 R >> /XObject << /Sq 10 0 R >> >>"
+                                        : "<< /Font << /T3 5 0 R >> >>"};
+    std::string widths;
+    for (int code = 32; code <= 99; ++code)
+      widths += code == 32 ? "250 " : code < 97 ? "0 " : code == 98 ? "550 " : "500 ";
+    TestPdfOptions options;
+    options.extraObjects.push_back(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 550 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /a 6 0 R /b 7 0 R /c 8 0 R /space 9 0 R >> "
+        "/Encoding << /Type /Encoding /Differences [32 /space 97 /a /b /c] >> /FirstChar 32 /LastChar 99 "
+        "/Widths [" +
+        widths + "] >>");
+    const std::string square = "20 0 410 500 re f";
+    for (const std::string proc :
+         {"500 0 0 0 450 500 d1 " + (borrowed ? std::string("/Sq Do") : square),
+          std::string("550 0 0 0 500 700 d1 40 0 60 700 re f 40 0 420 300 re f"),
+          std::string("500 0 0 0 450 500 d1 20 0 420 80 re f 20 0 60 500 re f 20 420 420 80 re f"),
+          std::string("250 0 0 0 0 0 d1")}) {
+      options.extraObjects.push_back("<< /Length " + std::to_string(proc.size()) + " >>\nstream\n" + proc +
+                                     "\nendstream");
     }
-    // The word left as it was is drawn in the font's own glyphs, solid
-    // blocks that another face's letters would not ink as much.
-    if (row.firstWordKept) {
-      const int ink = second_reader::popplerPicture(file, 1).inkIn(first.x0, first.y0, first.x1, first.y1);
-      EXPECT_NEAR(ink, inkBefore, inkBefore * 0.02);
+    options.extraObjects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 500 500] /Length " +
+                                   std::to_string(square.size()) + " >>\nstream\n" + square + "\nendstream");
+    const auto original = temp_ / "type3-original.pdf", file = temp_ / "type3.pdf";
+    writeTestPdf(original, {page}, options);
+    const std::vector<ReadWord> was = popplerWords(original);
+    ASSERT_FALSE(was.empty());
+    const ReadWord first = was[0];
+    const int inkBefore =
+        second_reader::popplerPicture(original, 1).inkIn(first.x0, first.y0, first.x1, first.y1);
+
+    struct Row {
+      const char* name;
+      int start, end;  // the characters replaced
+      std::u16string typed;
+      std::string expected;
+      bool firstWordKept;
+    };
+    for (const Row& row : {Row{"letters the font lacks", 4, 4, u"Deed ", "abc Deed cab bac", true},
+                           Row{"letters the page drew", 4, 4, u"cab ", "abc cab cab bac", true},
+                           Row{"the block retyped", 0, 11, u"Quixotic zebras", "Quixotic zebras", false}}) {
+      SCOPED_TRACE(row.name);
+      std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
+      reopen(file);
+      Mirror mirror = loaded();
+      ASSERT_EQ(mirror.text(), u"abc cab bac");
+      para("/StartEdit");
+      edit(mirror,
+           {{"name", "REPLACE"}, {"start", row.start}, {"end", row.end}, {"codes", codesOf(row.typed)}});
+      para("/EndEdit");
+      EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"],
+                true);
+
+      // Poppler reads the text in order, and its pieces (a word splits where
+      // its font changes) each clear of the one before it on its line and as
+      // wide as their letters: none piled on another.
+      EXPECT_EQ(collapsedSpaces(second_reader::popplerText(file, 1)), row.expected);
+      const std::vector<ReadWord> words = popplerWords(file);
+      for (size_t i = 0; i < words.size(); ++i) {
+        SCOPED_TRACE(words[i].text);
+        EXPECT_GE(words[i].x1 - words[i].x0, 0.3 * 24 * words[i].text.size());
+        if (i > 0 && std::abs(words[i].y0 - words[i - 1].y0) < 1)
+          EXPECT_GE(words[i].x0, words[i - 1].x1 - 0.5);
+      }
+      // The word left as it was is drawn in the font's own glyphs, solid
+      // blocks that another face's letters would not ink as much.
+      if (row.firstWordKept) {
+        const int ink = second_reader::popplerPicture(file, 1).inkIn(first.x0, first.y0, first.x1, first.y1);
+        EXPECT_NEAR(ink, inkBefore, inkBefore * 0.02);
+      }
+      expectReadersAgree(file, {}, row.expected, {});
     }
-    expectReadersAgree(file, {}, row.expected, {});
   }
 }
 
