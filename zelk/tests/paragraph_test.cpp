@@ -114,6 +114,17 @@ class Paragraph : public ::testing::Test {
     texts_ = Json::array();
     open(file);
   }
+  // Opens `file` afresh and loads its first block that holds `needs`.
+  Mirror reopenAtBlock(const std::filesystem::path& file, const std::u16string& needs) {
+    reopen(file);
+    for (const Json& record : texts_) {
+      blockId_ = record["id"];
+      Mirror mirror = loaded();
+      if (mirror.text().find(needs) != std::u16string::npos) return mirror;
+    }
+    ADD_FAILURE() << "no block holds the text";
+    return Mirror{};
+  }
   void close() {
     if (!connection_->handle()) return;
     connection_->waitForReply(connection_->post({{"_name", "/Close"}}));
@@ -1853,21 +1864,11 @@ TEST_F(Paragraph, RewritingABlockKeepsTheTextItsLinesOverlap) {
   for (const Case& c : cases) {
     const std::string editedText(c.edited.begin(), c.edited.end());
     SCOPED_TRACE(editedText + " in " + c.file.filename().string());
-    auto openBlock = [&](const std::filesystem::path& file, const std::u16string& needs) {
-      reopen(file);
-      for (const Json& record : texts_) {
-        blockId_ = record["id"];
-        Mirror mirror = loaded();
-        if (mirror.text().find(needs) != std::u16string::npos) return mirror;
-      }
-      ADD_FAILURE() << "no block holds the text";
-      return Mirror{};
-    };
     const auto copy = temp_ / "source.pdf";
     std::filesystem::copy_file(c.file, copy, std::filesystem::copy_options::overwrite_existing);
-    Mirror mirror = openBlock(copy, c.grown);
+    Mirror mirror = reopenAtBlock(copy, c.grown);
     const auto grown = insertAndSaveAs(mirror, static_cast<int>(mirror.codes.size()), growth, "grown.pdf");
-    mirror = openBlock(grown, c.edited);
+    mirror = reopenAtBlock(grown, c.edited);
     para("/StartEdit");
     edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", mirror.codes.size()}, {"codes", codesOf(u"Short")}});
     para("/EndEdit");
@@ -1968,13 +1969,7 @@ TEST_F(Paragraph, RewritingALineOfAFormLeavesItsOtherLinesInPlace) {
     ASSERT_EQ(here.size(), 1u);
     const auto copy = temp_ / "copy.pdf";
     std::filesystem::copy_file(original, copy, std::filesystem::copy_options::overwrite_existing);
-    reopen(copy);
-    Mirror mirror;
-    for (const Json& record : texts_) {
-      blockId_ = record["id"];
-      mirror = loaded();
-      if (mirror.text() == u"Alpha line here") break;
-    }
+    Mirror mirror = reopenAtBlock(copy, u"Alpha line here");
     ASSERT_EQ(mirror.text(), u"Alpha line here");
     para("/StartEdit");
     edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", mirror.codes.size()}, {"codes", codesOf(u"Zulu")}});
@@ -2004,7 +1999,6 @@ TEST_F(Paragraph, RewritingALineOfAFormLeavesItsOtherLinesInPlace) {
   }
 }
 
-
 // A thumbnail of the file, still open, drew the same fonts that writing the
 // form's line loads again: the save answers, and writes the edit.
 TEST_F(Paragraph, AFormsLineIsSavedWhileAThumbnailOfTheFileIsOpen) {
@@ -2015,15 +2009,7 @@ TEST_F(Paragraph, AFormsLineIsSavedWhileAThumbnailOfTheFileIsOpen) {
   std::vector<uint8_t> pixels(size_t{100} * 130 * 4);
   ASSERT_EQ(ZELK_RasterRenderPage(thumbnail, 0, 100, 130, -1, pixels.data(), 100 * 4), 0);
 
-  close();
-  texts_ = Json::array();
-  open(copy);
-  Mirror mirror;
-  for (const Json& record : texts_) {
-    blockId_ = record["id"];
-    mirror = loaded();
-    if (mirror.text() == u"Alpha line here") break;
-  }
+  Mirror mirror = reopenAtBlock(copy, u"Alpha line here");
   ASSERT_EQ(mirror.text(), u"Alpha line here");
   para("/StartEdit");
   edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", 5}, {"codes", codesOf(u"Zulu")}});
