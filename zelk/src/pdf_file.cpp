@@ -150,7 +150,9 @@ std::optional<PdfFile::Stamp> PdfFile::stampOf(std::FILE* file) {
   const int fd = ::fileno(file);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::nullopt;
-  Stamp stamp{info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, {}, {}};
+  // Not the write time: a touch, or a copy of the same bytes over the file,
+  // moves it and leaves every byte the document reads as it was.
+  Stamp stamp{info.st_size, {}, {}};
   // Read by offset: the stream's own position is MuPDF's.
   const auto bytesAt = [&](off_t at, off_t length) -> std::optional<std::string> {
     std::string bytes(static_cast<size_t>(length), '\0');

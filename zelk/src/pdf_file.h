@@ -138,15 +138,15 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   pdf_document* doc_;
   // The opened file the document reads from; none for one made in memory.
   std::FILE* source_ = nullptr;
-  // Its size, the time it was last written and its first and last bytes
-  // (the latter end with the cross-reference's offset and the trailer), as
-  // it was opened. A write moves that time; a program that sets it back
-  // (a copy keeping times) as good as always leaves other bytes at the
-  // file's ends, where every PDF writer puts a trailer of its own. The time
-  // of the inode's last change is no sign: replacing or unlinking the file,
-  // or writing its extended attributes, moves it too.
+  // Its size and its first and last bytes (the latter end with the
+  // cross-reference's offset and the trailer), as it was opened: a PDF
+  // written anew as good as always differs there, where every writer puts a
+  // trailer and an offset of its own. The times are no sign: a touch, or a
+  // copy of the same bytes, moves the last write's, and replacing or
+  // unlinking the file, or writing its extended attributes, moves the
+  // inode's last change.
   struct Stamp {
-    int64_t size = 0, seconds = 0, nanoseconds = 0;
+    int64_t size = 0;
     std::string head, tail;
     bool operator==(const Stamp&) const = default;
   };

@@ -343,6 +343,13 @@ TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
          fs::last_write_time(file, written);
        },
        0},
+      {"written again with its own bytes, at a later time",
+       [&](const fs::path& file, HostConnection&) {
+         const std::string bytes = fileBytes(file);
+         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+         fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+       },
+       1},
       {"replaced by a new file",
        [&](const fs::path& file, HostConnection&) {
          fs::copy_file(other, folder_ / "new.pdf");
