@@ -1891,13 +1891,7 @@ TEST_F(Paragraph, ASaveThatWritesAnUnwrittenBlockRedrawsItsPage) {
   writeTestPdf(fixture, {TestPage{.content = "BT /F1 24 Tf 72 720 Td (Title line) Tj ET "
                                              "BT /F1 12 Tf 72 690 Td (Female) Tj 0 -14 Td (Male other words) Tj ET",
                                   .resources = kHelveticaResources}});
-  reopen(fixture);
-  Mirror mirror;
-  for (const Json& record : texts_) {
-    blockId_ = record["id"];
-    mirror = loaded();
-    if (mirror.text().find(u"Title") != std::u16string::npos) break;
-  }
+  Mirror mirror = reopenAtBlock(fixture, u"Title");
   auto dark = [](uint8_t b, uint8_t g, uint8_t r) { return r < 128 && g < 128 && b < 128; };
   auto inkOf = [&](const FramePtr& frame) {
     const double height = std::min<double>(ZELKFrame_GetHeight(frame.get()), 300);
