@@ -1,5 +1,6 @@
 #include "file_creation_mask.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace folivra {
@@ -14,6 +15,10 @@ mode_t fileCreationMask() {
     if (found) return static_cast<mode_t>(mask & 0777);
   }
   return 022;  // the common default
+}
+
+bool isModeTheFileSystemCannotHold(int error) {
+  return error == EPERM || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
 }  // namespace folivra

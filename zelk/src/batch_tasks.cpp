@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/replacement_file.h"
 #include "document_writer.h"
 #include "engine.h"
 #include "image_recompression.h"
@@ -19,7 +20,6 @@
 #include "object_stream_packing.h"
 #include "page_reorganizer.h"
 #include "pdf_file.h"
-#include "temporary_file.h"
 
 namespace zelk {
 namespace {
@@ -259,8 +259,8 @@ TaskOutcome compress(const CompressJob& job, TaskControl& control) {
   fz_context* ctx = threadContext();
   if (!ctx) return {TaskOutcome::End::failed, "no MuPDF context"};
   const TaskOutcome cancelled{TaskOutcome::End::cancelled, {}};
-  TemporaryFile rewritten(job.target);
-  TemporaryFile packed(job.target);
+  folivra::ReplacementFile rewritten(job.target);
+  folivra::ReplacementFile packed(job.target);
   if (!rewritten.made() || !packed.made()) {
     const int error = rewritten.made() ? packed.error() : rewritten.error();
     return {TaskOutcome::End::failed, std::string("cannot write beside the output: ") + std::strerror(error)};

@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/replacement_file.h"
 #include "document_info.h"
 #include "mupdf_budget.h"
 #include "mupdf_context.h"
 #include "pdf_file.h"
-#include "temporary_file.h"
 #include "widget_appearances.h"
 #include "wire.h"
 
@@ -37,7 +37,8 @@ constexpr size_t kPasswordBuffer = 128;
 int descriptorOfOutput(void* state) { return static_cast<int>(reinterpret_cast<intptr_t>(state)); }
 
 void writeToDescriptor(fz_context* ctx, void* state, const void* data, size_t length) {
-  if (!writeAll(descriptorOfOutput(state), data, length)) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write: %s", std::strerror(errno));
+  if (!folivra::writeAll(descriptorOfOutput(state), data, length))
+    fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write: %s", std::strerror(errno));
 }
 
 void seekDescriptor(fz_context* ctx, void* state, int64_t offset, int whence) {
@@ -226,7 +227,7 @@ class UnmadeObjectsWithheld {
 WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
   const std::filesystem::path target(request.target);
   if (target.filename().empty()) return {kUnreadable, "the target is not a file path"};
-  TemporaryFile temporary(target);
+  folivra::ReplacementFile temporary(target);
   if (!temporary.made()) return {kUnreadable, std::string("cannot write there: ") + std::strerror(temporary.error())};
   WriteOutcome outcome = writeDocumentInto(file, request, temporary);
   if (!outcome.ok()) return outcome;
@@ -236,7 +237,8 @@ WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
   return outcome;
 }
 
-WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request, TemporaryFile& temporary) {
+WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request,
+                               folivra::ReplacementFile& temporary) {
   if (request.newPassword && request.newPassword->size() >= kPasswordBuffer) {
     return {kFailed, "the password is too long"};
   }

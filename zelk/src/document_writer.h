@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 
+namespace folivra {
+class ReplacementFile;
+}
+
 namespace zelk {
 
 class PdfFile;
-class TemporaryFile;
 
 // How one save writes a document.
 struct WriteRequest {
@@ -47,7 +50,8 @@ struct WriteOutcome {
 WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request);
 // The writing and reading back of writeDocument, into `temporary` (emptied
 // first; `request.target` is not used), which then replaces nothing.
-WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request, TemporaryFile& temporary);
+WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request,
+                               folivra::ReplacementFile& temporary);
 
 // Why the PDF just written to the open file `fd` is not whole, "" when it is: it ends
 // with its end-of-file mark, opens with `password` without repair and its

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "common/link_target.h"
+#include "common/replacement_file.h"
 #include "mupdf_context.h"
 #include "page_drawing.h"
 #include "page_loading.h"
 #include "page_overlay.h"
 #include "pdf_file.h"
-#include "temporary_file.h"
 #include "theme.h"
 
 namespace zelk {
@@ -144,7 +144,7 @@ bool writeFileReplacing(const std::string& path, const std::vector<unsigned char
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return false;
   // mkstemp makes the file private; a picture is an ordinary file.
-  bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, 0644) == 0 && folivra::writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());

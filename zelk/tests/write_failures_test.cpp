@@ -16,11 +16,11 @@
 #include <optional>
 #include <thread>
 
+#include "common/replacement_file.h"
 #include "document_writer.h"
 #include "engine_harness.h"
 #include "object_stream_packing.h"
 #include "pdf_file.h"
-#include "temporary_file.h"
 #include "second_reader.h"
 #include "test_pdfs.h"
 
@@ -240,13 +240,13 @@ TEST(TemporaryFiles, WriteThroughTheirDescriptorAndReplaceOnlyWhileTheirNameHold
     std::ofstream(target) << "old";
     bool replaced = false;
     {
-      TemporaryFile temporary(target);
+      folivra::ReplacementFile temporary(target);
       ASSERT_TRUE(temporary.made());
       const std::string name = temporary.path();
       if (swap != Swap::none) std::filesystem::remove(name);
       if (swap == Swap::link) std::filesystem::create_symlink(victim, name);
       if (swap == Swap::file) std::ofstream(name) << "planted";
-      ASSERT_TRUE(writeAll(temporary.descriptor(), "new", 3));
+      ASSERT_TRUE(folivra::writeAll(temporary.descriptor(), "new", 3));
       replaced = temporary.replace(target);
       if (!replaced) EXPECT_EQ(errno, ELOOP);
     }
@@ -297,7 +297,7 @@ TEST(TemporaryFiles, SavesAndPackingNeedNoProcFileSystem) {
       const WriteOutcome outcome = writeDocument(*file, request);
       if (!outcome.ok()) faults.push_back(save.target + ": " + outcome.error);
     }
-    TemporaryFile original(temp / "packed.pdf"), packed(temp / "packed.pdf");
+    folivra::ReplacementFile original(temp / "packed.pdf"), packed(temp / "packed.pdf");
     std::string packing;
     if (!original.copyFrom((temp / "original.pdf").string()) ||
         !packObjectStreams(original.descriptor(), "", packed.descriptor(), [](int) { return false; }, packing)) {

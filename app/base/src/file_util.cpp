@@ -92,10 +92,6 @@ void copyContents(int from, int to, const fs::path& source, const fs::path& targ
 
 constexpr const char* kPartialFileName = ".folivra-copy-XXXXXX";
 
-bool isModeTheFileSystemCannotHold(int error) {
-  return error == EPERM || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP;
-}
-
 std::string errorCodeText(const fs::filesystem_error& error) {
   return error.code() ? std::to_string(error.code().value()) : "-";
 }

@@ -6,15 +6,11 @@
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "common/file_creation_mask.h"
-#include "common/link_target.h"
+#include "common/replacement_file.h"
 
 namespace gui {
 struct QtPrintDevice::Painting {
@@ -29,7 +25,7 @@ QtPrintDevice::QtPrintDevice(std::unique_ptr<QPrinter> printer) : printer_(std::
 
 QtPrintDevice::~QtPrintDevice() {
   if (painting_ && painting_->painter.isActive()) painting_->painter.end();
-  discardPartialFile();
+  partial_.reset();
 }
 
 std::string QtPrintDevice::outputFile() { return printer_->outputFileName().toStdString(); }
@@ -39,36 +35,21 @@ bool QtPrintDevice::begin(const std::string& documentName) {
   if (const std::string chosen = outputFile(); !chosen.empty() && !printIntoPartialFile(chosen)) return false;
   painting_ = std::make_unique<Painting>();
   if (painting_->painter.begin(printer_.get())) return true;
-  discardPartialFile();
+  partial_.reset();
   return false;
 }
 
 bool QtPrintDevice::printIntoPartialFile(const std::string& chosen) {
   // Through a link, the file it names is printed into and the link kept.
-  std::error_code unfollowed;
-  const std::filesystem::path target = folivra::fileNamedBy(chosen, unfollowed);
-  if (unfollowed) return false;
-  // The target's extension, by which the printer picks its output format.
-  const std::string extension = target.extension().string();
-  std::string partial = (target.parent_path() / (".folivra-print-XXXXXX" + extension)).string();
-  const int descriptor = ::mkostemps(partial.data(), int(extension.size()), O_CLOEXEC);
-  if (descriptor < 0) return false;
-  // A file replaced keeps its permissions; a new one gets those of any new
-  // file. A file system without permissions (FAT) refuses them, harmlessly.
-  struct stat existing {};
-  const mode_t mode =
-      ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~folivra::fileCreationMask();
-  (void)::fchmod(descriptor, mode);
-  ::close(descriptor);
-  target_ = target;
+  // The printer opens the file by its name, and picks its output format by
+  // the name's extension: the target's.
+  auto partial =
+      std::make_unique<folivra::ReplacementFile>(chosen, folivra::ReplacementFile::Naming::keepingExtension);
+  if (!partial->made()) return false;
+  chosen_ = chosen;
   partial_ = std::move(partial);
-  printer_->setOutputFileName(QString::fromStdString(partial_));
+  printer_->setOutputFileName(QString::fromStdString(partial_->path()));
   return true;
-}
-
-void QtPrintDevice::discardPartialFile() {
-  if (!partial_.empty()) ::unlink(partial_.c_str());
-  partial_.clear();
 }
 
 int QtPrintDevice::areaWidth() { return printer_->pageLayout().paintRectPixels(printer_->resolution()).width(); }
@@ -93,17 +74,10 @@ void QtPrintDevice::drawPicture(const std::uint8_t* bgra, int width, int height,
 bool QtPrintDevice::end() {
   if (!painting_) return false;
   const bool ended = painting_->painter.end();
-  if (partial_.empty()) return ended;
-  // On disk before it takes the target's place.
-  const int descriptor = ::open(partial_.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool kept = descriptor >= 0 && ::fsync(descriptor) == 0;
-  if (descriptor >= 0) ::close(descriptor);
-  if (ended && kept && ::rename(partial_.c_str(), target_.c_str()) == 0) {
-    partial_.clear();
-    return true;
-  }
-  discardPartialFile();
-  return false;
+  if (!partial_) return ended;
+  const bool replaced = ended && partial_->replace(chosen_);
+  partial_.reset();
+  return replaced;
 }
 
 void QtPrintDevice::cancel() {
@@ -112,7 +86,7 @@ void QtPrintDevice::cancel() {
     printer_->abort();
     painting_->painter.end();
   }
-  discardPartialFile();
+  partial_.reset();
 }
 
 PrintChoice ChoiceOfPrinter(const QPrinter& chosen) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +8,10 @@
 
 class QPrinter;
 class QPrintDialog;
+
+namespace folivra {
+class ReplacementFile;
+}
 
 namespace gui {
 
@@ -37,15 +40,14 @@ class QtPrintDevice final : public PrintDevice {
   // Points the printer at a new file beside the one chosen; false when none
   // can be made there.
   bool printIntoPartialFile(const std::string& chosen);
-  void discardPartialFile();
 
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<Painting> painting_;
   bool firstPage_ = true;
-  // The file printed into, links followed, and the file written until the
-  // end; both empty for a printer.
-  std::filesystem::path target_;
-  std::string partial_;
+  // The file chosen to print into, and the file written until the end;
+  // empty and none for a printer.
+  std::string chosen_;
+  std::unique_ptr<folivra::ReplacementFile> partial_;
 };
 
 // The choices a print dialog left on its printer, without the device.

@@ -1,20 +1,22 @@
-#include "temporary_file.h"
+#include "replacement_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
 
-#include "common/file_creation_mask.h"
-#include "common/link_target.h"
+#include "file_creation_mask.h"
+#include "link_target.h"
 
-namespace zelk {
+namespace folivra {
 namespace {
 
-// File names are at most 255 bytes; the temporary name adds 8 to the stem.
+// File names are at most 255 bytes; the file's name adds 8 bytes, and any
+// extension kept, to the part of the target's name it keeps.
 constexpr size_t kMaxStemBytes = 200;
 
 // Whether `name`, taken as it stands (a link is not followed), is the open
@@ -28,21 +30,24 @@ bool namesTheOpenFile(int fd, const std::string& name) {
 
 }  // namespace
 
-TemporaryFile::TemporaryFile(const std::filesystem::path& linkOrTarget) : asked_(linkOrTarget) {
+ReplacementFile::ReplacementFile(const std::filesystem::path& linkOrTarget, Naming naming)
+    : asked_(linkOrTarget) {
   std::error_code unfollowed;
-  named_ = folivra::fileNamedBy(linkOrTarget, unfollowed);
+  named_ = fileNamedBy(linkOrTarget, unfollowed);
   if (unfollowed) {
     error_ = unfollowed.value();
     return;
   }
   const std::filesystem::path& target = named_;
+  const std::string extension = naming == Naming::keepingExtension ? target.extension().string() : "";
+  const std::string base = (extension.empty() ? target.filename() : target.stem()).string();
   // Named after the target, but short enough for any name the folder
   // takes: a target whose own name is near the limit still saves.
-  const std::string stem = target.filename().string().substr(0, kMaxStemBytes);
-  std::string name = (target.parent_path() / ("." + stem + ".XXXXXX")).string();
+  const std::string stem = base.substr(0, kMaxStemBytes - std::min(extension.size(), kMaxStemBytes));
+  std::string name = (target.parent_path() / ("." + stem + ".XXXXXX" + extension)).string();
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
-  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+  const int fd = ::mkostemps(buffer.data(), static_cast<int>(extension.size()), O_CLOEXEC);
   if (fd < 0) {
     error_ = errno;
     return;
@@ -51,20 +56,22 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& linkOrTarget) : asked_
   fd_ = fd;
 }
 
-TemporaryFile::~TemporaryFile() {
+ReplacementFile::~ReplacementFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!path_.empty()) ::unlink(path_.c_str());
 }
 
-bool TemporaryFile::empty() { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0 && ::ftruncate(fd_, 0) == 0; }
+bool ReplacementFile::empty() {
+  return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0 && ::ftruncate(fd_, 0) == 0;
+}
 
-std::optional<std::uintmax_t> TemporaryFile::size() const {
+std::optional<std::uintmax_t> ReplacementFile::size() const {
   struct stat info {};
   if (fd_ < 0 || ::fstat(fd_, &info) != 0) return std::nullopt;
   return static_cast<std::uintmax_t>(info.st_size);
 }
 
-bool TemporaryFile::copyFrom(const std::string& path) {
+bool ReplacementFile::copyFrom(const std::string& path) {
   const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) return false;
   bool ok = empty();
@@ -84,10 +91,11 @@ bool TemporaryFile::copyFrom(const std::string& path) {
   return ok;
 }
 
-bool TemporaryFile::replace(const std::filesystem::path& linkOrTarget) {
+bool ReplacementFile::replace(const std::filesystem::path& linkOrTarget) {
   if (fd_ < 0 || path_.empty()) return false;
   std::error_code unfollowed;
-  const std::filesystem::path target = linkOrTarget == asked_ ? named_ : folivra::fileNamedBy(linkOrTarget, unfollowed);
+  const std::filesystem::path target =
+      linkOrTarget == asked_ ? named_ : fileNamedBy(linkOrTarget, unfollowed);
   if (unfollowed) {
     errno = unfollowed.value();
     return false;
@@ -97,8 +105,10 @@ bool TemporaryFile::replace(const std::filesystem::path& linkOrTarget) {
   // A new one is as readable as any new file, not as private as the
   // temporary file is while it is written.
   struct stat existing {};
-  const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~folivra::fileCreationMask();
-  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return false;
+  const mode_t mode =
+      ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~fileCreationMask();
+  if (::fchmod(fd, mode) != 0 && !isModeTheFileSystemCannotHold(errno)) return false;
+  if (::fsync(fd) != 0) return false;
   // A name swapped for a link or another file would put that in place of
   // the target.
   if (!namesTheOpenFile(fd, path_)) {
@@ -132,4 +142,4 @@ bool writeAll(int fd, const void* data, std::size_t length) {
   return true;
 }
 
-}  // namespace zelk
+}  // namespace folivra
