@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,6 +94,7 @@ struct PointsBox {
 class EditorViewRealEngineTest : public testing::EditorFixture {
  protected:
   EditorViewRealEngineTest() {
+    testing::startEngineOnce();
     ui::TextInput::setPlatform(&platform);
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
     services.makeViewport = [](Editor& editor, const std::string& state) {
@@ -128,15 +130,25 @@ class EditorViewRealEngineTest : public testing::EditorFixture {
     return file;
   }
 
-  // `file` shown, once its first frame came; null when it never did.
-  std::shared_ptr<EditorWorkspace> showUntilFirstFrame(const std::filesystem::path& file) {
+  // A document shown on the engine, and what the tests work through.
+  struct Shown {
+    std::shared_ptr<EditorWorkspace> document;
+    Editor& editor;
+    PDFViewport& viewport;
+    PDFPage& page;  // the first
+  };
+
+  // `file` shown, once its first frame came; none when it never did.
+  std::optional<Shown> showUntilFirstFrame(const std::filesystem::path& file) {
     auto workspace = show(file);
     const bool drawn = waitFor([&] {
       PDFViewport* viewport = workspace->viewport();
       return workspace->success() && viewport && viewport->didReceiveFirstFrame();
     });
     EXPECT_TRUE(drawn) << file;
-    return drawn ? workspace : nullptr;
+    if (!drawn) return std::nullopt;
+    Editor& editor = workspace->editor();
+    return Shown{workspace, editor, *workspace->viewport(), *editor.getPageAtIndex(0)};
   }
 
   bool waitFor(const std::function<bool()>& done) {
@@ -183,7 +195,7 @@ class EditorViewRealEngineTest : public testing::EditorFixture {
     ASSERT_TRUE(saving.value());
   }
 
-  void close(std::shared_ptr<EditorWorkspace>& document, const testing::EngineRelay& relay) {
+  void close(std::shared_ptr<EditorWorkspace>& document) {
     ui::Future<bool> closed = document->willClose(TabCloseDisposition::discardChanges);
     ASSERT_TRUE(waitFor([&] { return closed.isCompleted(); }));
     tester->pumpWidget(ui::SizedBox::expand());
@@ -234,22 +246,21 @@ class EditorViewRealEngineTest : public testing::EditorFixture {
   WorkspaceEnvironment environment;
   ui::TextureRegistrar textures;
   std::unique_ptr<ui::WidgetTester> tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
+  // The engine's connections, their frames shown as the view's textures.
+  testing::EngineRelay relay{messengers, host, &textures};
 };
 
 TEST_F(EditorViewRealEngineTest, TypingBackspaceAndUndoInTheViewReachTheSavedFile) {
-  testing::startEngineOnce();
-  testing::EngineRelay relay(messengers, host, &textures);
   const std::filesystem::path file = folder.path() / "paragraph.pdf";
   writeOneParagraphPdf(file);
 
-  auto document = showUntilFirstFrame(file);
-  ASSERT_TRUE(document);
-  Editor& editor = document->editor();
+  auto opened = showUntilFirstFrame(file);
+  ASSERT_TRUE(opened);
+  auto& [document, editor, viewport, page] = *opened;
   editor.setMode(editor.contentMode());
   tester->pump(Editor::kModeSwitchDelay);
   std::shared_ptr<ContentText> text = firstTextBlock(editor);
   ASSERT_NE(text, nullptr) << "the page has its text block";
-  PDFViewport& viewport = *document->viewport();
   const ui::Rect block = viewport.pageToViewportRect(text->rect(), text->page());
   const ui::Offset origin = viewport.viewportToGlobal({});
   const ui::Rect onScreen = block.shift(origin);
@@ -310,38 +321,27 @@ TEST_F(EditorViewRealEngineTest, TypingBackspaceAndUndoInTheViewReachTheSavedFil
   // Editing ends, the mode is left so the page is written, the file saved.
   endEditingAndSave(editor);
   if (HasFatalFailure()) return;
-  ui::Future<bool> closed = document->willClose(TabCloseDisposition::discardChanges);
-  ASSERT_TRUE(waitFor([&] { return closed.isCompleted(); }));
-  tester->pumpWidget(ui::SizedBox::expand());
-  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
-  document.reset();
+  close(document);
 
   // Reopened, the page's text block holds the edited text.
   auto reopened = showUntilFirstFrame(file);
   ASSERT_TRUE(reopened);
-  reopened->editor().setMode(reopened->editor().contentMode());
+  reopened->editor.setMode(reopened->editor.contentMode());
   tester->pump(Editor::kModeSwitchDelay);
-  std::shared_ptr<ContentText> saved = firstTextBlock(reopened->editor());
+  std::shared_ptr<ContentText> saved = firstTextBlock(reopened->editor);
   ASSERT_NE(saved, nullptr);
   ui::Future<std::optional<std::string>> copied = saved->copy();
   ASSERT_TRUE(waitFor([&] { return copied.isCompleted(); }));
   EXPECT_EQ(copied.value(), "Big Hello world");
-  ui::Future<bool> reclosed = reopened->willClose(TabCloseDisposition::discardChanges);
-  ASSERT_TRUE(waitFor([&] { return reclosed.isCompleted(); }));
-  tester->pumpWidget(ui::SizedBox::expand());
-  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+  close(reopened->document);
 }
 
 TEST_F(EditorViewRealEngineTest, AStrokeDraggedWithThePointerIsWhereItWasDraggedToInTheSavedFile) {
   ASSERT_EQ(second_reader::missingTools(), "");
-  testing::startEngineOnce();
-  testing::EngineRelay relay(messengers, host, &textures);
   const std::filesystem::path file = copyOfSample("minimal-document.pdf", "inked.pdf");
-  auto document = showUntilFirstFrame(file);
-  ASSERT_TRUE(document);
-  Editor& editor = document->editor();
-  PDFViewport& viewport = *document->viewport();
-  PDFPage& page = *editor.getPageAtIndex(0);
+  auto opened = showUntilFirstFrame(file);
+  ASSERT_TRUE(opened);
+  auto& [document, editor, viewport, page] = *opened;
   const ui::Offset origin = viewport.viewportToGlobal({});
   auto onScreen = [&](ui::Offset pagePoint) {
     return viewport.pageToViewportRect(ui::Rect::fromLTWH(pagePoint.dx, pagePoint.dy, 0, 0), page).topLeft() + origin;
@@ -400,11 +400,7 @@ TEST_F(EditorViewRealEngineTest, AStrokeDraggedWithThePointerIsWhereItWasDragged
   ui::Future<bool> saving = editor.save();
   ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
   ASSERT_TRUE(saving.value());
-  ui::Future<bool> closed = document->willClose(TabCloseDisposition::discardChanges);
-  ASSERT_TRUE(waitFor([&] { return closed.isCompleted(); }));
-  tester->pumpWidget(ui::SizedBox::expand());
-  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
-  document.reset();
+  close(document);
 
   // Poppler draws the saved page: the stroke in its new place, nothing in
   // its old one.
@@ -420,15 +416,11 @@ TEST_F(EditorViewRealEngineTest, AStrokeDraggedWithThePointerIsWhereItWasDragged
 // when asked, a word typed into a new free text's field in the annotation
 // mode; both read back from the reopened file.
 void EditorViewRealEngineTest::typeIntoTheSampleAndReopen(bool withFreeText) {
-  testing::startEngineOnce();
-  testing::EngineRelay relay(messengers, host, &textures);
   const std::filesystem::path file = copyOfSample("pdflatex-4-pages.pdf", "pdflatex-4-pages.pdf");
-  auto document = showUntilFirstFrame(file);
-  ASSERT_TRUE(document);
-  Editor& editor = document->editor();
-  PDFViewport& viewport = *document->viewport();
+  auto opened = showUntilFirstFrame(file);
+  ASSERT_TRUE(opened);
+  auto& [document, editor, viewport, page] = *opened;
   const ui::Offset origin = viewport.viewportToGlobal({});
-  PDFPage& page = *editor.getPageAtIndex(0);
 
   // Two clicks at the left edge of a text block open it.
   editor.setMode(editor.contentMode());
@@ -482,12 +474,12 @@ void EditorViewRealEngineTest::typeIntoTheSampleAndReopen(bool withFreeText) {
   }
   endEditingAndSave(editor, !withFreeText);
   if (HasFatalFailure()) return;
-  close(document, relay);
+  close(document);
 
   // Reopened: the word is in the page's text, the free text drawn by its field.
   auto reopened = showUntilFirstFrame(file);
   ASSERT_TRUE(reopened);
-  Editor& again = reopened->editor();
+  Editor& again = reopened->editor;
   if (withFreeText) {
     std::shared_ptr<AnnotationText> savedText;
     ASSERT_TRUE(waitFor([&] {
@@ -516,7 +508,7 @@ void EditorViewRealEngineTest::typeIntoTheSampleAndReopen(bool withFreeText) {
     if (copied.value() && copied.value()->find("Zebra ") != std::string::npos) typed = true;
   }
   EXPECT_TRUE(typed) << "the typed word is in the page's text";
-  close(reopened, relay);
+  close(reopened->document);
 }
 
 // One US Letter page whose form has, in the order Tab follows: a combo
@@ -575,15 +567,11 @@ void writeFormPdf(const std::filesystem::path& file) {
 
 TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved) {
   ASSERT_EQ(second_reader::missingTools(), "");
-  testing::startEngineOnce();
-  testing::EngineRelay relay(messengers, host, &textures);
   const std::filesystem::path file = folder.path() / "form.pdf";
   writeFormPdf(file);
-  auto document = showUntilFirstFrame(file);
-  ASSERT_TRUE(document);
-  Editor& editor = document->editor();
-  PDFViewport& viewport = *document->viewport();
-  PDFPage& page = *editor.getPageAtIndex(0);
+  auto opened = showUntilFirstFrame(file);
+  ASSERT_TRUE(opened);
+  auto& [document, editor, viewport, page] = *opened;
   const ui::Offset origin = viewport.viewportToGlobal({});
   auto centreOf = [&](const FormBox& box) { return viewport.pageToViewportRect(box.inPageSpace(), page).center() + origin; };
   auto focused = [&](ServerFormFieldType type) {
@@ -661,7 +649,7 @@ TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved
     return saving.isCompleted();
   }));
   ASSERT_TRUE(saving.value());
-  close(document, relay);
+  close(document);
 
   EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
   const std::string text = second_reader::popplerText(file.string(), 1);
@@ -683,8 +671,6 @@ TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved
 // a letter typed there ends the paragraph in the saved file.
 TEST_F(EditorViewRealEngineTest, ALetterTypedAfterTheLastWordOfAHyphenatedParagraphEndsIt) {
   ASSERT_EQ(second_reader::missingTools(), "");
-  testing::startEngineOnce();
-  testing::EngineRelay relay(messengers, host, &textures);
   const std::filesystem::path file = copyOfSample("minimal-document.pdf", "hyphenated.pdf");
   // Where poppler finds the last "amet." drawn, in points from the page's top left.
   const std::string words = second_reader::run({"pdftotext", "-bbox", "-f", "1", "-l", "1", file.string(), "-"}).out;
@@ -698,11 +684,9 @@ TEST_F(EditorViewRealEngineTest, ALetterTypedAfterTheLastWordOfAHyphenatedParagr
   const double right = attribute("xMax"), middle = (attribute("yMin") + attribute("yMax")) / 2;
   ASSERT_FALSE(std::isnan(right) || std::isnan(middle)) << tag;
 
-  auto document = showUntilFirstFrame(file);
-  ASSERT_TRUE(document);
-  Editor& editor = document->editor();
-  PDFViewport& viewport = *document->viewport();
-  PDFPage& page = *editor.getPageAtIndex(0);
+  auto opened = showUntilFirstFrame(file);
+  ASSERT_TRUE(opened);
+  auto& [document, editor, viewport, page] = *opened;
   const ui::Offset origin = viewport.viewportToGlobal({});
   editor.setMode(editor.contentMode());
   tester->pump(Editor::kModeSwitchDelay);
@@ -735,7 +719,7 @@ TEST_F(EditorViewRealEngineTest, ALetterTypedAfterTheLastWordOfAHyphenatedParagr
 
   endEditingAndSave(editor);
   if (HasFatalFailure()) return;
-  close(document, relay);
+  close(document);
   EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
   std::string read = second_reader::popplerText(file.string(), 1);
   std::replace(read.begin(), read.end(), '\n', ' ');
@@ -755,15 +739,11 @@ TEST_F(EditorViewRealEngineTest, AWordTypedIntoANewFreeTextIsDrawnInTheReopenedF
 // free texts out of its frames. An undo with the tool still on takes the
 // field away, and a redo after the tool was put away brings it back.
 TEST_F(EditorViewRealEngineTest, AFreeTextUndoneAndRedoneLeavesTheViewAndComesBack) {
-  testing::startEngineOnce();
-  testing::EngineRelay relay(messengers, host, &textures);
   const std::filesystem::path file = folder.path() / "paragraph.pdf";
   writeOneParagraphPdf(file);
-  auto document = showUntilFirstFrame(file);
-  ASSERT_TRUE(document);
-  Editor& editor = document->editor();
-  PDFViewport& viewport = *document->viewport();
-  PDFPage& page = *editor.getPageAtIndex(0);
+  auto opened = showUntilFirstFrame(file);
+  ASSERT_TRUE(opened);
+  auto& [document, editor, viewport, page] = *opened;
   BucketBase& store = page.annotations();
   editor.setMode(editor.annotationMode());
   tester->pump(Editor::kModeSwitchDelay);
@@ -799,15 +779,13 @@ TEST_F(EditorViewRealEngineTest, AFreeTextUndoneAndRedoneLeavesTheViewAndComesBa
   ASSERT_EQ(tester->count(testing::freeTextFields()), 1) << "the redone free text is shown";
   const auto& field = tester->widget<ui::TextField>(testing::freeTextFields());
   EXPECT_EQ(field.args.controller->text(), "Quokka");
-  close(document, relay);
+  close(document);
 }
 
 // Leaving the content mode writes an edited block into its page. An undo
 // after that puts the page's own text back, and the view draws it as the
 // page did before the edit, not laid out afresh with other line breaks.
 TEST_F(EditorViewRealEngineTest, AnEditUndoneAfterTheContentModeWasLeftShowsTheBlockAsBefore) {
-  testing::startEngineOnce();
-  testing::EngineRelay relay(messengers, host, &textures);
   // The block deselected before the mode is left, or left while it is
   // still being edited: its end of editing then comes after the pass that
   // leaving the mode runs, and the page is still listed at the undo.
@@ -815,11 +793,9 @@ TEST_F(EditorViewRealEngineTest, AnEditUndoneAfterTheContentModeWasLeftShowsTheB
     SCOPED_TRACE(deselectFirst ? "deselected first" : "left while editing");
     const std::filesystem::path file =
         copyOfSample("minimal-document.pdf", deselectFirst ? "undone.pdf" : "undone-while-editing.pdf");
-    auto document = showUntilFirstFrame(file);
-    ASSERT_TRUE(document);
-    Editor& editor = document->editor();
-    PDFViewport& viewport = *document->viewport();
-    PDFPage& page = *editor.getPageAtIndex(0);
+    auto opened = showUntilFirstFrame(file);
+    ASSERT_TRUE(opened);
+    auto& [document, editor, viewport, page] = *opened;
     editor.setMode(editor.contentMode());
     tester->pump(Editor::kModeSwitchDelay);
     // The paragraph, not the page number below it.
@@ -857,7 +833,7 @@ TEST_F(EditorViewRealEngineTest, AnEditUndoneAfterTheContentModeWasLeftShowsTheB
     ASSERT_TRUE(waitFor([&] { return editor.undoManager().canRedo() && !editor.undoManager().undoing(); }));
     EXPECT_TRUE(waitFor([&] { return editor.document().shallowDirtyPages().empty() && changedShare() < 0.001; }))
         << "the block is drawn as it was; " << changedShare() << " of it differs";
-    close(document, relay);
+    close(document);
   }
 }
 
