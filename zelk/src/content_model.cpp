@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 
 #include "mupdf_context.h"
@@ -481,6 +482,8 @@ struct FormCopies {
   };
   std::map<int, Copy> copies;  // by the form's object number
   std::vector<int> unwritten;  // forms drawn whose copy is still to be written
+  // Copies of Type 3 fonts that carry the resources their glyphs drew from.
+  std::vector<int> fontCarriers;
 };
 
 thread_local FormCopies* formCopies = nullptr;
@@ -534,12 +537,20 @@ fz_buffer* contentBytes(fz_context* ctx, pdf_document* doc, pdf_obj* contents, p
 }
 
 // `resources` with every form it names that has a copy replaced by the
-// copy; null when it names none.
-pdf_obj* resourcesOfCopies(fz_context* ctx, pdf_obj* resources, const FormCopies& forms) {
+// copy; null when it names none. The filter keeps of the resources only
+// what the content names, not what the glyphs of a Type 3 font without
+// resources of its own draw from them: such a font is replaced too, by a
+// copy that carries them.
+pdf_obj* resourcesOfCopies(fz_context* ctx, pdf_document* doc, pdf_obj* resources, FormCopies& forms) {
   pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+  pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
   pdf_obj* replaced = nullptr;
+  pdf_obj* replacedFonts = nullptr;
+  pdf_obj* carrier = nullptr;
   pdf_obj* out = nullptr;
   fz_var(replaced);
+  fz_var(replacedFonts);
+  fz_var(carrier);
   fz_try(ctx) {
     for (int i = 0; i < pdf_dict_len(ctx, xobjects); ++i) {
       const auto found = forms.copies.find(pdf_to_num(ctx, pdf_dict_get_val(ctx, xobjects, i)));
@@ -547,12 +558,26 @@ pdf_obj* resourcesOfCopies(fz_context* ctx, pdf_obj* resources, const FormCopies
       if (!replaced) replaced = pdf_copy_dict(ctx, xobjects);
       pdf_dict_put(ctx, replaced, pdf_dict_get_key(ctx, xobjects, i), found->second.copy);
     }
-    if (replaced) {
+    for (int i = 0; i < pdf_dict_len(ctx, fonts); ++i) {
+      carrier = type3FontCarrying(ctx, doc, pdf_dict_get_val(ctx, fonts, i), resources);
+      if (!carrier) continue;
+      forms.fontCarriers.push_back(pdf_to_num(ctx, carrier));
+      if (!replacedFonts) replacedFonts = pdf_copy_dict(ctx, fonts);
+      pdf_dict_put(ctx, replacedFonts, pdf_dict_get_key(ctx, fonts, i), carrier);
+      pdf_drop_obj(ctx, carrier);
+      carrier = nullptr;
+    }
+    if (replaced || replacedFonts) {
       out = pdf_copy_dict(ctx, resources);
-      pdf_dict_put(ctx, out, PDF_NAME(XObject), replaced);
+      if (replaced) pdf_dict_put(ctx, out, PDF_NAME(XObject), replaced);
+      if (replacedFonts) pdf_dict_put(ctx, out, PDF_NAME(Font), replacedFonts);
     }
   }
-  fz_always(ctx) { pdf_drop_obj(ctx, replaced); }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, replaced);
+    pdf_drop_obj(ctx, replacedFonts);
+    pdf_drop_obj(ctx, carrier);
+  }
   fz_catch(ctx) { fz_rethrow(ctx); }
   return out;
 }
@@ -581,7 +606,7 @@ void writeFormCopies(fz_context* ctx, pdf_document* doc, FormCopies& forms) {
     for (auto& [object, copy] : forms.copies) {
       pdf_obj* own = pdf_dict_get(ctx, copy.form, PDF_NAME(Resources));
       if (!own || !copy.copy) continue;
-      if (pdf_obj* resources = resourcesOfCopies(ctx, own, forms)) {
+      if (pdf_obj* resources = resourcesOfCopies(ctx, doc, own, forms)) {
         pdf_dict_put_drop(ctx, copy.copy, PDF_NAME(Resources), resources);
       }
     }
@@ -591,6 +616,37 @@ void writeFormCopies(fz_context* ctx, pdf_document* doc, FormCopies& forms) {
     fz_drop_buffer(ctx, bytes);
   }
   fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// The object numbers of the fonts that `resources`, and the forms it draws,
+// name.
+void noteNamedFonts(fz_context* ctx, pdf_obj* resources, std::set<int>& fonts, std::vector<pdf_obj*>& seen) {
+  if (!pdf_is_dict(ctx, resources) || std::find(seen.begin(), seen.end(), resources) != seen.end()) return;
+  seen.push_back(resources);
+  pdf_obj* named = pdf_dict_get(ctx, resources, PDF_NAME(Font));
+  for (int i = 0; i < pdf_dict_len(ctx, named); ++i)
+    fonts.insert(pdf_to_num(ctx, pdf_dict_get_val(ctx, named, i)));
+  pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+  for (int i = 0; i < pdf_dict_len(ctx, xobjects); ++i) {
+    noteNamedFonts(ctx, pdf_dict_get(ctx, pdf_dict_get_val(ctx, xobjects, i), PDF_NAME(Resources)), fonts,
+                   seen);
+  }
+}
+
+// The font carriers that the filtered page, `resources`, names are the
+// rebuild's, listed in `made`; the others go.
+void keepNamedCarriers(fz_context* ctx, pdf_document* doc, pdf_obj* resources, FormCopies& forms,
+                       std::vector<int>& made) {
+  std::set<int> named;
+  std::vector<pdf_obj*> seen;
+  noteNamedFonts(ctx, resources, named, seen);
+  for (int object : forms.fontCarriers) {
+    if (named.count(object))
+      made.push_back(object);
+    else
+      pdf_delete_object(ctx, doc, object);
+  }
+  forms.fontCarriers.clear();
 }
 
 // The filter drew copies of its own from the form copies: they go.
@@ -882,7 +938,7 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), rebuiltContents_);
       // The filter reads the forms' copies in place of the forms.
       writeFormCopies(ctx, doc, forms);
-      if (pdf_obj* copied = resourcesOfCopies(ctx, inherited, forms)) {
+      if (pdf_obj* copied = resourcesOfCopies(ctx, doc, inherited, forms)) {
         pdf_dict_put_drop(ctx, pageObject, PDF_NAME(Resources), copied);
       }
       page = loadPage(ctx, doc, pageIndex);
@@ -911,6 +967,7 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
       pdf_filter_page_contents(ctx, doc, page, &options);
       for (int object = madeFrom; object < pdf_xref_len(ctx, doc); ++object) rebuiltObjects_.push_back(object);
       dropFormCopies(ctx, doc, forms);
+      keepNamedCarriers(ctx, doc, pdf_dict_get(ctx, pageObject, PDF_NAME(Resources)), forms, rebuiltObjects_);
       pdf_obj* resources = pdf_dict_get(ctx, pageObject, PDF_NAME(Resources));
       if (!resources) resources = pdf_dict_put_dict(ctx, pageObject, PDF_NAME(Resources), 1);
       pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
@@ -946,6 +1003,7 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
     fz_try(ctx) {
       backToAsRead();
       dropFormCopies(ctx, doc, forms);
+      for (int object : forms.fontCarriers) pdf_delete_object(ctx, doc, object);
     }
     fz_catch(ctx) {}
   }

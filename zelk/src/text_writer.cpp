@@ -98,6 +98,26 @@ pdf_obj* type3DictionaryIn(fz_context* ctx, pdf_document* doc, pdf_obj* resource
 
 }  // namespace
 
+pdf_obj* type3FontCarrying(fz_context* ctx, pdf_document* doc, pdf_obj* font, pdf_obj* namedIn) {
+  if (!namedIn || !pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type3)) ||
+      pdf_dict_get(ctx, font, PDF_NAME(Resources))) {
+    return nullptr;
+  }
+  pdf_obj* copy = pdf_add_object_drop(ctx, doc, pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, font)));
+  fz_try(ctx) {
+    // A shared direct dictionary would take the copy for its parent.
+    if (pdf_is_indirect(ctx, namedIn))
+      pdf_dict_put(ctx, copy, PDF_NAME(Resources), namedIn);
+    else
+      pdf_dict_put_drop(ctx, copy, PDF_NAME(Resources), pdf_deep_copy_obj(ctx, namedIn));
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, copy);
+    fz_rethrow(ctx);
+  }
+  return copy;
+}
+
 GlyphTextWriter::GlyphTextWriter(fz_context* ctx, pdf_document* doc, pdf_obj* fonts, pdf_obj* sources)
     : ctx_(ctx), doc_(doc), fonts_(fonts), sources_(sources), embedStandard_(claimsPdfA(ctx, doc)) {}
 
@@ -137,28 +157,13 @@ pdf_obj* GlyphTextWriter::documentFontOf(fz_font* font) {
   pdf_obj* foundIn = nullptr;
   pdf_obj* dict = type3DictionaryIn(ctx_, doc_, sources_, font, seen, foundIn);
   if (!dict) return nullptr;
-  // A font without resources of its own draws its glyphs from those that
-  // name it (a form's, the page's), which the written text's are not: it is
-  // written as a copy that carries them. One written in the resources
-  // directly is copied too, into an object of its own, which the written
-  // text's fonts name.
-  const bool ownResources = pdf_dict_get(ctx_, dict, PDF_NAME(Resources)) != nullptr;
-  if (pdf_is_indirect(ctx_, dict) && (ownResources || !foundIn)) return pdf_keep_obj(ctx_, dict);
-  pdf_obj* copy = pdf_add_object_drop(ctx_, doc_, pdf_deep_copy_obj(ctx_, pdf_resolve_indirect(ctx_, dict)));
-  if (!ownResources && foundIn) {
-    fz_try(ctx_) {
-      // A shared direct dictionary would take the copy for its parent.
-      if (pdf_is_indirect(ctx_, foundIn))
-        pdf_dict_put(ctx_, copy, PDF_NAME(Resources), foundIn);
-      else
-        pdf_dict_put_drop(ctx_, copy, PDF_NAME(Resources), pdf_deep_copy_obj(ctx_, foundIn));
-    }
-    fz_catch(ctx_) {
-      pdf_drop_obj(ctx_, copy);
-      fz_rethrow(ctx_);
-    }
-  }
-  return copy;
+  // The written text's resources are not those that named the font: one
+  // that draws from those is written as a copy that carries them. One
+  // written in the resources directly is copied too, into an object of its
+  // own, which the written text's fonts name.
+  if (pdf_obj* carrier = type3FontCarrying(ctx_, doc_, dict, foundIn)) return carrier;
+  return pdf_is_indirect(ctx_, dict) ? pdf_keep_obj(ctx_, dict)
+                                     : pdf_add_object_drop(ctx_, doc_, pdf_deep_copy_obj(ctx_, dict));
 }
 
 void GlyphTextWriter::write(const std::vector<PageOverlay::Run>& runs, fz_matrix toStream, bool yDown,

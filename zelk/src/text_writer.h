@@ -58,6 +58,13 @@ class GlyphTextWriter {
   bool embedStandard_;  // the standard faces too, which readers otherwise bring
 };
 
+// A Type 3 font without resources of its own draws its glyphs from the
+// resources that name it (the page's, a form's), and from no others: named
+// from elsewhere, it must be a copy that carries `namedIn`. The copy, a new
+// object; null for a font with resources of its own, any other kind of
+// font, or when `namedIn` is null. Throws MuPDF errors.
+pdf_obj* type3FontCarrying(fz_context* ctx, pdf_document* doc, pdf_obj* font, pdf_obj* namedIn);
+
 // Runs `write` with a writer, then embeds the fonts it used; MuPDF errors
 // reach the caller after the writer let go of its fonts.
 void writeBlocksText(fz_context* ctx, pdf_document* doc, pdf_obj* fonts,

@@ -1221,6 +1221,33 @@ TEST_F(Paragraph, EditedBlocksKeepTheirRenderMode) {
   }
 }
 
+// A Type 3 font without resources of its own (object 5) whose glyphs a, b
+// and c are blocks and bars, unlike any face's letters, and the form its
+// glyph a draws when `borrowed` (object 10, /Sq), from the resources of the
+// page or form that names the font; objects 5 to 10 of a one-page file.
+void addBlockGlyphFont(TestPdfOptions& options, bool borrowed) {
+  std::string widths;
+  for (int code = 32; code <= 99; ++code)
+    widths += code == 32 ? "250 " : code < 97 ? "0 " : code == 98 ? "550 " : "500 ";
+  options.extraObjects.push_back(
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 550 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 6 0 R /b 7 0 R /c 8 0 R /space 9 0 R >> "
+      "/Encoding << /Type /Encoding /Differences [32 /space 97 /a /b /c] >> /FirstChar 32 /LastChar 99 "
+      "/Widths [" +
+      widths + "] >>");
+  const std::string square = "20 0 410 500 re f";
+  for (const std::string proc :
+       {"500 0 0 0 450 500 d1 " + (borrowed ? std::string("/Sq Do") : square),
+        std::string("550 0 0 0 500 700 d1 40 0 60 700 re f 40 0 420 300 re f"),
+        std::string("500 0 0 0 450 500 d1 20 0 420 80 re f 20 0 60 500 re f 20 420 420 80 re f"),
+        std::string("250 0 0 0 0 0 d1")}) {
+    options.extraObjects.push_back("<< /Length " + std::to_string(proc.size()) + " >>\nstream\n" + proc +
+                                   "\nendstream");
+  }
+  options.extraObjects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 500 500] /Length " +
+                                 std::to_string(square.size()) + " >>\nstream\n" + square + "\nendstream");
+}
+
 // A Type 3 font draws its glyphs with procedures of the page's own and
 // maps no characters: letters typed into its block that it lacks come from
 // a real face, advancing by that face's widths, and the letters the page
@@ -1230,31 +1257,11 @@ TEST_F(Paragraph, TypedLettersInAType3BlockComeFromARealFace) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   for (const bool borrowed : {false, true}) {
     SCOPED_TRACE(borrowed ? "a glyph drawn from the page's resources" : "glyphs of their own");
-    // Glyphs of blocks and bars, unlike any face's letters.
     TestPage page{.content = "BT /T3 24 Tf 72 700 Td (abc cab bac) Tj ET",
                   .resources = borrowed ? "<< /Font << /T3 5 0 R >> /XObject << /Sq 10 0 R >> >>"
                                         : "<< /Font << /T3 5 0 R >> >>"};
-    std::string widths;
-    for (int code = 32; code <= 99; ++code)
-      widths += code == 32 ? "250 " : code < 97 ? "0 " : code == 98 ? "550 " : "500 ";
     TestPdfOptions options;
-    options.extraObjects.push_back(
-        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 550 700] /FontMatrix [0.001 0 0 0.001 0 0] "
-        "/CharProcs << /a 6 0 R /b 7 0 R /c 8 0 R /space 9 0 R >> "
-        "/Encoding << /Type /Encoding /Differences [32 /space 97 /a /b /c] >> /FirstChar 32 /LastChar 99 "
-        "/Widths [" +
-        widths + "] >>");
-    const std::string square = "20 0 410 500 re f";
-    for (const std::string proc :
-         {"500 0 0 0 450 500 d1 " + (borrowed ? std::string("/Sq Do") : square),
-          std::string("550 0 0 0 500 700 d1 40 0 60 700 re f 40 0 420 300 re f"),
-          std::string("500 0 0 0 450 500 d1 20 0 420 80 re f 20 0 60 500 re f 20 420 420 80 re f"),
-          std::string("250 0 0 0 0 0 d1")}) {
-      options.extraObjects.push_back("<< /Length " + std::to_string(proc.size()) + " >>\nstream\n" + proc +
-                                     "\nendstream");
-    }
-    options.extraObjects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 500 500] /Length " +
-                                   std::to_string(square.size()) + " >>\nstream\n" + square + "\nendstream");
+    addBlockGlyphFont(options, borrowed);
     const auto original = temp_ / "type3-original.pdf", file = temp_ / "type3.pdf";
     writeTestPdf(original, {page}, options);
     const std::vector<ReadWord> was = popplerWords(original);
@@ -1304,6 +1311,60 @@ TEST_F(Paragraph, TypedLettersInAType3BlockComeFromARealFace) {
       }
       expectReadersAgree(file, {}, row.expected, {});
     }
+  }
+}
+
+// Another block of the page rewritten, the lines of a Type 3 font left as
+// they were keep drawing their glyphs in other readers, also where a glyph
+// draws from the resources of the page or form that names the font.
+TEST_F(Paragraph, Type3LinesBesideAnEditedBlockKeepTheirGlyphs) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  const std::string line = "BT /T3 24 Tf 72 600 Td (aaa) Tj ET";
+  const std::string plain = "BT /F1 24 Tf 72 720 Td (Plain words here) Tj ET ";
+  const std::string fonts =
+      "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /T3 5 0 R >>";
+  struct Row {
+    const char* name;
+    TestPage page;
+    std::string form;  // object 11, when the page draws one
+  };
+  for (const Row& row :
+       {Row{"on the page",
+            {.content = plain + line, .resources = "<< " + fonts + " /XObject << /Sq 10 0 R >> >>"}},
+        // Some readers look for a glyph's resources in the page's, whoever
+        // names the font: the page names the glyph's form too.
+        Row{"in a form",
+            {.content = plain + "/Fm Do",
+            .resources = "<< " + fonts + " /XObject << /Fm 11 0 R /Sq 10 0 R >> >>"},
+            "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /T3 5 0 R >> "
+            "/XObject << /Sq 10 0 R >> >> /Length " +
+                std::to_string(line.size()) + " >>\nstream\n" + line + "\nendstream"}}) {
+    SCOPED_TRACE(row.name);
+    TestPdfOptions options;
+    addBlockGlyphFont(options, true);
+    if (!row.form.empty()) options.extraObjects.push_back(row.form);
+    const auto original = temp_ / "type3-lines.pdf", file = temp_ / "type3-lines-edited.pdf";
+    writeTestPdf(original, {row.page}, options);
+    std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
+    // The three squares of the line, 12 points high from y 600.
+    const second_reader::Bounds squares{70, 792 - 614, 110, 792 - 598};
+    const auto inkOf = [&](const second_reader::Picture& picture) {
+      return picture.inkIn(squares.left, squares.top, squares.right, squares.bottom);
+    };
+    const int poppler = inkOf(second_reader::popplerPicture(original, 1));
+    const int ghostscript = inkOf(second_reader::ghostscriptPicture(original, 1));
+    ASSERT_GT(poppler, 150);
+    ASSERT_GT(ghostscript, 150);
+
+    Mirror mirror = reopenAtBlock(file, u"Plain");
+    para("/StartEdit");
+    edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", 5}, {"codes", codesOf(u"Other")}});
+    para("/EndEdit");
+    ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+    expectReadersAgree(file, {}, "Other words here", {});
+    EXPECT_NEAR(inkOf(second_reader::popplerPicture(file, 1)), poppler, poppler * 0.02);
+    EXPECT_NEAR(inkOf(second_reader::ghostscriptPicture(file, 1)), ghostscript, ghostscript * 0.02);
   }
 }
 
