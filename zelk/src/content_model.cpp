@@ -135,6 +135,7 @@ std::string faceName(fz_context* ctx, fz_font* font) {
 ContentElement textElement(fz_context* ctx, const fz_stext_line* first) {
   ContentElement element;
   element.kind = ContentElement::Kind::text;
+  element.vertical = std::fabs(first->dir.y) > std::fabs(first->dir.x);
   const fz_stext_char* ch = first->first_char;
   while (ch && (ch->c == ' ' || ch->c == '\t')) ch = ch->next;
   if (ch) {

@@ -53,6 +53,9 @@ struct ContentElement {
 
   // Text: its lines, as the page shows them.
   std::vector<fz_rect> lines;
+  // Its lines run up or down the page as shown, not across it: text upright
+  // in the content of a page that /Rotate turns a quarter.
+  bool vertical = false;
   // The origins (on the baseline) of the page's glyphs that make up the
   // block as read: a block written anew or deleted takes these from the
   // page's content, and no glyph of another block that its lines overlap.

@@ -207,7 +207,7 @@ class DocumentConnection : public Connection, private FormSessionHost {
   void paragraphMessage(const Message& message, ElementStore::Element& element);
   // The block's paragraph, loaded from the page's characters when first
   // asked for. Caller holds the file's lock, as for the rest of these.
-  ParagraphState& paragraphOf(ContentElement& part);
+  ParagraphState& paragraphOf(ContentElement& part, const PageSpace& space);
   ParagraphLayout layOut(const ParagraphState& state);
   // Sets the advances of [from, to) in the characters' fonts.
   // Sets the advances of [from, to), and those of every right-to-left

@@ -191,15 +191,22 @@ bool DocumentConnection::isParagraphMessage(const std::string& name) {
          name == "/Redo" || name == "/StartResize" || name == "/EndResize";
 }
 
-ParagraphState& DocumentConnection::paragraphOf(ContentElement& part) {
+ParagraphState& DocumentConnection::paragraphOf(ContentElement& part, const PageSpace& space) {
   if (part.paragraph) return *part.paragraph;
   auto state = std::make_shared<ParagraphState>();
   const fz_rect box = part.bounds();
   ParagraphText& text = state->original;
-  text.left = box.x0;
+  // A block is laid out and written upright as the page is shown. Lines
+  // that run up or down the shown page are as long as the block is high:
+  // laid out across it, they keep that length, and start far enough left
+  // to end on the page.
+  const double length = part.vertical ? box.y1 - box.y0 : box.x1 - box.x0;
+  text.left = part.vertical
+                  ? std::max<double>(space.bounds.x0, std::min<double>(box.x0, space.bounds.x1 - length))
+                  : box.x0;
   text.top = box.y0;
   // A block written with its box was laid out in exactly that width.
-  text.width = std::max(0.0, (box.x1 - box.x0) * kUnitsPerPoint + (part.writtenFrame ? 0 : kWidthSlack));
+  text.width = std::max(0.0, length * kUnitsPerPoint + (part.writtenFrame ? 0 : kWidthSlack));
   text.alignment = part.alignment;
   text.justified = part.justified;
   text.firstIndent = part.firstIndent * kUnitsPerPoint;
@@ -437,7 +444,7 @@ void DocumentConnection::paragraphMessage(const Message& message, ElementStore::
     PageContent* content = pageContent(element.pageIndex, space);
     ContentElement* part = content ? content->find(element.object) : nullptr;
     if (!part) return fail(message, kNotFound, "no such content element");
-    ParagraphState& state = paragraphOf(*part);
+    ParagraphState& state = paragraphOf(*part, space);
     if (name == "/LoadData") {
       Json delta = {{"type", "FULL"}, {"deleteStart", 0}, {"deleteEnd", 0}, {"insertStart", 0},
                     {"chars", charsJson(state.text.chars, 0, state.text.chars.size())}};
@@ -531,7 +538,7 @@ void DocumentConnection::paragraphUpdate(const Message& message, ElementStore::E
     PageContent* content = pageContent(element.pageIndex, space);
     ContentElement* part = content ? content->find(element.object) : nullptr;
     if (!part) return fail(message, kNotFound, "no such content element");
-    ParagraphState& state = paragraphOf(*part);
+    ParagraphState& state = paragraphOf(*part, space);
     ParagraphText& text = state.text;
     if (rect) {
       // Left, top and width hold; the height is the layout's.

@@ -1893,6 +1893,57 @@ TEST_F(Paragraph, InsertedBlocksKeepTheirAlignmentAndBoxThroughAReload) {
   }
 }
 
+// On a page that /Rotate turns, a line of the page edited, a line typed
+// anew, and that one edited once the file is opened again each stay one
+// line on the page, as on an upright page: whether the content draws its
+// text upright as shown, or upright in its own space and so sideways as
+// shown (a page turned after it was written), a block is laid out across
+// the page as shown, as long as its line.
+TEST_F(Paragraph, LinesOnATurnedPageStayOneLine) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  for (const bool sideways : {false, true}) {
+    for (const int rotate : {0, 90, 180, 270}) {
+      SCOPED_TRACE(std::to_string(rotate) + (sideways ? ", text sideways as shown" : ""));
+      // The text matrix that turns the line back upright as shown.
+      const std::string upright = sideways || rotate == 0 ? "1 0 0 1 72 720"
+                                  : rotate == 90          ? "0 1 -1 0 520 72"
+                                  : rotate == 180         ? "-1 0 0 -1 540 72"
+                                                          : "0 -1 1 0 92 720";
+      const auto file = temp_ / "turned.pdf";
+      writeTestPdf(file, {TestPage{.rotate = rotate,
+                                   .content = "BT /F1 24 Tf " + upright + " Tm (Plain words here) Tj ET",
+                                   .resources = kHelveticaResources}});
+      Mirror mirror = reopenAtBlock(file, u"Plain");
+      para("/StartEdit");
+      edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", 5}, {"codes", codesOf(u"Plai")}});
+      para("/EndEdit");
+      EXPECT_EQ(mirror.lines.size(), 1u);
+      const Json inserted =
+          insertBlock("Helvetica", 14, u"A line typed on a turned page", {100, 400, 700, 400});
+      ASSERT_EQ(inserted["_success"], true) << inserted;
+      ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"],
+                true);
+      mirror = reopenAtBlock(file, u"A line typed");
+      para("/StartEdit");
+      edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", 1}, {"codes", codesOf(u"B")}});
+      para("/EndEdit");
+      EXPECT_EQ(mirror.lines.size(), 1u);
+      ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"],
+                true);
+
+      const std::string layout = second_reader::run({"pdftotext", "-layout", file.string(), "-"}).out;
+      for (const char* line : {"Plai words here", "B line typed on a turned page"}) {
+        EXPECT_NE(layout.find(line), std::string::npos) << line << " in\n" << layout;
+      }
+      const double shownWidth = rotate % 180 == 0 ? 612 : 792;
+      for (const ReadWord& word : popplerWords(file)) {
+        EXPECT_GE(word.x0, 0) << word.text;
+        EXPECT_LE(word.x1, shownWidth) << word.text;
+      }
+    }
+  }
+}
+
 // A block grown over the lines under it is read, once saved and opened
 // again, with lines that cover theirs; rewriting it, or one of the lines it
 // covers, takes only its own text from the page.
