@@ -47,8 +47,10 @@ struct PageRenderer::RecordedPage {
   ~RecordedPage() { fz_drop_display_list(threadContext(), list); }
 };
 
-PageRenderer::PageRenderer(std::shared_ptr<PdfFile> file)
-    : file_(std::move(file)), cookie_(std::make_unique<CookieBox>()) {}
+PageRenderer::PageRenderer(std::shared_ptr<PdfFile> file, std::function<void()> fileRewritten)
+    : file_(std::move(file)),
+      fileRewritten_(std::move(fileRewritten)),
+      cookie_(std::make_unique<CookieBox>()) {}
 
 PageRenderer::~PageRenderer() = default;
 
@@ -82,6 +84,10 @@ std::shared_ptr<PageRenderer::RecordedPage> PageRenderer::record(const VisiblePa
   fz_var(device);
   // Outside MuPDF's error handling, which would skip its destructor.
   std::shared_ptr<const PageOverlay> overlay;
+  if (!rewriteNoticed_ && file_->sourceRewritten()) {
+    rewriteNoticed_ = true;
+    if (fileRewritten_) fileRewritten_();
+  }
   bool ok = true;
   {
     auto lock = file_->lock();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -14,11 +15,18 @@ namespace zelk {
 // Renders tiles of pages on the render thread. Each page is first recorded
 // once into a MuPDF display list (under the document's lock); tiles are then
 // drawn from the list without the lock.
+//
+// A page is recorded from what the file holds now, through the
+// cross-reference read at opening: once another program has written into
+// the file, that draws its bytes as this document's page. So each recording
+// first looks whether the file is still as it was opened (a few KiB read,
+// next to a page's parsing), and the first time it is not,
+// `fileRewritten` runs, on the render thread.
 class PageRenderer {
  public:
   static constexpr int32_t kTileSize = 512;  // device px
 
-  explicit PageRenderer(std::shared_ptr<PdfFile> file);
+  PageRenderer(std::shared_ptr<PdfFile> file, std::function<void()> fileRewritten);
   ~PageRenderer();  // on the render thread
   PageRenderer(const PageRenderer&) = delete;
   PageRenderer& operator=(const PageRenderer&) = delete;
@@ -47,6 +55,8 @@ class PageRenderer {
   std::shared_ptr<RecordedPage> record(const VisiblePage& page);
 
   std::shared_ptr<PdfFile> file_;
+  std::function<void()> fileRewritten_;
+  bool rewriteNoticed_ = false;
   std::list<std::shared_ptr<RecordedPage>> recorded_;  // most recent first
   struct CookieBox;
   std::unique_ptr<CookieBox> cookie_;

@@ -14,6 +14,7 @@
 #include "mupdf_budget.h"
 #include "page_renderer.h"
 #include "tile_cache.h"
+#include "wire.h"
 
 namespace zelk {
 namespace {
@@ -188,7 +189,8 @@ struct RenderLoop::FrameGate {
 
 RenderLoop::RenderLoop(std::shared_ptr<PdfFile> file, std::shared_ptr<HostLink> host)
     : host_(std::move(host)),
-      renderer_(std::make_unique<PageRenderer>(std::move(file))),
+      renderer_(std::make_unique<PageRenderer>(
+          std::move(file), [host = host_] { host->message(encode(event("/Document.OnFileChanged"))); })),
       cache_(std::make_unique<TileCache>()),
       gate_(std::make_shared<FrameGate>()),
       thread_([this] { run(); }) {}

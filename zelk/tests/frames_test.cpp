@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <mupdf/fitz.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <functional>
 
 #include "engine_harness.h"
 #include "test_pdfs.h"
@@ -309,6 +312,67 @@ TEST_F(FrameLayout, InvalidateRendersAgain) {
   ASSERT_TRUE(waitForFrameAt(connection_, 0, 0));
   connection_.send({{"_name", "/Paint.Invalidate"}});
   EXPECT_TRUE(waitForFrameAt(connection_, 0, 0));
+}
+
+// Another program writes the open file while some pages are still to be
+// drawn: the first page drawn after that reports it, once; the document
+// reads the new bytes through the cross-reference of the old ones. A file
+// written again with its own bytes, or replaced by a new file (the opened
+// one stays whole), is no change to report.
+TEST(Frames, APageDrawnAfterAnotherProgramWroteTheFileReportsItOnce) {
+  namespace fs = std::filesystem;
+  TempFolder temp;
+  writeTestPdf(temp / "other.pdf", {{.width = 300, .content = {}}});
+  const auto overwrite = [](const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& file)> change;
+    int reports;
+  };
+  const Case cases[] = {
+      {"overwritten in place by another file",
+       [&](const fs::path& file) { overwrite(file, fileBytes(temp / "other.pdf")); }, 1},
+      {"overwritten in place with its own bytes",
+       [&](const fs::path& file) { overwrite(file, fileBytes(file)); }, 0},
+      {"replaced by a new file",
+       [&](const fs::path& file) {
+         fs::copy_file(temp / "other.pdf", temp / "new.pdf");
+         fs::rename(temp / "new.pdf", file);
+       },
+       0},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = temp / ("doc" + std::to_string(++index) + ".pdf");
+    writeTestPdf(file, {TestPage{}, TestPage{}, TestPage{}});
+    HostConnection connection;
+    ASSERT_TRUE(connection.openDocument(file));
+    const Json loaded = connection.waitForLoad();
+    ASSERT_EQ(loaded.value("_name", ""), "documentDimensions");
+    const auto showPage = [&](size_t page, double down = 20) {
+      const double y = loaded["pageDimensions"][page]["y"].get<double>() + down;
+      connection.send(viewMessage(400, 300, 1, 1, 0, y));
+      ASSERT_TRUE(waitForFrameAt(connection, 0, y));
+    };
+    const auto reports = [&] {
+      return static_cast<int>(
+          std::count_if(connection.messages().begin(), connection.messages().end(),
+                        [](const Json& m) { return m.value("_name", "") == "/Document.OnFileChanged"; }));
+    };
+    showPage(0);
+    c.change(file);
+    // Page 0 again, drawn from what was read before: no news.
+    showPage(0, 40);
+    EXPECT_EQ(reports(), 0);
+    // The report is posted before the frame that drew the page.
+    showPage(1);
+    EXPECT_EQ(reports(), c.reports);
+    showPage(2);
+    EXPECT_EQ(reports(), c.reports);
+  }
 }
 
 }  // namespace
