@@ -56,6 +56,10 @@ std::string AppLocalizations::saveFailedTitle(std::string_view name) const {
   return insertName(orEnglish(catalogue_.saveFailedTitle, catalogues::en.saveFailedTitle), name);
 }
 
+std::string AppLocalizations::fileChangedTitle(std::string_view name) const {
+  return insertName(orEnglish(catalogue_.fileChangedTitle, catalogues::en.fileChangedTitle), name);
+}
+
 std::string withAppName(std::string_view text) {
   constexpr std::string_view marker = "APP_NAME";
   std::string filled;

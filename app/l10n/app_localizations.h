@@ -68,6 +68,7 @@ class AppLocalizations {
   std::string savePromptTitle(std::string_view name) const;
   std::string theFileIsLocked(std::string_view name) const;
   std::string saveFailedTitle(std::string_view name) const;
+  std::string fileChangedTitle(std::string_view name) const;
 
  protected:
   AppLocalizations(std::string_view className, const ui::Locale& locale, const Catalogue& catalogue);

@@ -25,6 +25,7 @@ struct Catalogue {
   Sentence savePromptTitle{};
   Sentence theFileIsLocked{};
   Sentence saveFailedTitle{};
+  Sentence fileChangedTitle{};
 };
 
 // The language's text for the key, or "" while it is not translated.

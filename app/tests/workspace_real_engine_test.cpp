@@ -1,14 +1,19 @@
 #include <sys/xattr.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
+#include "prefs.h"
+#include "tabs/tab_model.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "workspace/workspace.h"
@@ -92,6 +97,53 @@ TEST_F(WorkspaceRealEngineTest, TheViewportIsKeptInTheFilesAttributeBetweenOpeni
   EXPECT_EQ(json::parse(second->editor().initialViewportState()), shown);
   EXPECT_DOUBLE_EQ(second->zoom(), 1.5);
   close(*second, relay);
+}
+
+// Another program writes a document of its own over the open file, in
+// place. The tab, which has no changes, shows the file as it is now once it
+// draws a page it had not drawn, instead of that program's bytes read
+// through the old document's structure.
+TEST_F(WorkspaceRealEngineTest, ACleanTabShowsTheFileAnotherProgramWroteOverIt) {
+  const std::filesystem::path samples = test_paths::samplePdfs();
+  if (!std::filesystem::exists(samples / "pdflatex-4-pages.pdf")) GTEST_SKIP() << "no sample PDFs";
+  testing::ScratchFolder folder;
+  const std::string file = (folder.path() / "report.pdf").string();
+  std::filesystem::copy_file(samples / "pdflatex-4-pages.pdf", file);
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  {
+    TabModelEnvironment tabs;
+    tabs.workspaces.withURL = [this](const std::string& url, const json& state) -> WorkspacePtr {
+      return std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{url, ""}), state,
+                                               environment);
+    };
+    tabs.isWindowClosing = [] { return false; };
+    TabModel model({}, json::array({{{"type", "workspace"}, {"url", file}, {"selected", true}}}),
+                   std::move(tabs));
+    auto tab = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+    ASSERT_TRUE(tab);
+    ui::unawaited(tab->ensureLoaded());
+    ASSERT_TRUE(runUntil([&] { return tab->editor().loaded(); }));
+    ASSERT_EQ(tab->editor().document().pages().size(), 4u);
+    ASSERT_NE(tab->viewport(), nullptr);
+    tab->viewport()->resize({800, 600}, 1);
+    loop.runUntilIdle();
+
+    std::ifstream in(samples / "minimal-document.pdf", std::ios::binary);
+    const std::string other((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << other;
+    tab->jumpToLastPage();
+    ASSERT_TRUE(runUntil([&] { return model.tabs()[0] != tab; }));
+    auto fresh = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->url(), file);
+    ui::unawaited(fresh->ensureLoaded());
+    ASSERT_TRUE(runUntil([&] { return fresh->editor().loaded(); }));
+    EXPECT_EQ(fresh->editor().document().pages().size(), 1u);
+    tab.reset();
+    close(*fresh, relay);
+  }
+  Prefs::resetForTesting();
 }
 
 }  // namespace

@@ -447,5 +447,65 @@ TEST_F(WorkspaceTabTest, AReloadedTabsEditorOutlivesItWithoutCallingIt) {
   Prefs::resetForTesting();
 }
 
+// Another program wrote into the tab's file. A tab without changes of its
+// own shows the file as it is now, in its place; one with changes, saved or
+// not yet applied, keeps them, and the user is told once why they can no
+// longer be saved.
+TEST_F(WorkspaceTabTest, AFileAnotherProgramWroteReloadsACleanTabAndKeepsChangesWithOneAlert) {
+  enum class Changes { none, edited, pagesArranged };
+  struct Case {
+    const char* what;
+    Changes changes;
+  };
+  const Case cases[] = {{"no changes", Changes::none},
+                        {"unsaved changes", Changes::edited},
+                        {"pages arranged, not applied", Changes::pagesArranged}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    alerts->shown.clear();
+    host.reply("/Connection.Create", json{{"connectionId", kConnection}});
+    {
+      TabModelEnvironment tabs;
+      tabs.workspaces.withURL = [this](const std::string& url, const json& state) {
+        return make(url, state);
+      };
+      tabs.isWindowClosing = [] { return false; };
+      TabModel model({}, json::parse(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true}])"),
+                     std::move(tabs));
+      auto tab = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+      load(*tab);
+      if (c.changes == Changes::edited) deliver(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", true}});
+      if (c.changes == Changes::pagesArranged) {
+        tab->setUnappliedPageChanges(EditorWorkspace::UnappliedPageChanges{
+            [] { return true; }, [] { return ui::Future<bool>::fromValue(false); }});
+      }
+      host.reply("/Connection.Create", json{{"connectionId", kConnection + 1}});
+      deliver(json{{"_name", "/Document.OnFileChanged"}});
+      loop.runUntilIdle();
+      ASSERT_EQ(model.tabs().size(), 1u);
+      if (c.changes == Changes::none) {
+        auto fresh = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+        ASSERT_TRUE(fresh);
+        EXPECT_NE(fresh, tab);
+        EXPECT_EQ(model.selectedOrNull(), fresh);
+        EXPECT_EQ(fresh->url(), "/docs/a.pdf");
+        EXPECT_TRUE(alerts->shown.empty());
+      } else {
+        EXPECT_EQ(model.tabs()[0], tab);
+        EXPECT_TRUE(tab->editor().document().dirty() || c.changes == Changes::pagesArranged);
+        ASSERT_EQ(alerts->shown.size(), 1u);
+        EXPECT_EQ(alerts->shown[0].id, "file_changed_prompt");
+        EXPECT_EQ(alerts->shown[0].title, "The document \"a.pdf\" was changed by another program.");
+        // Pages drawn later find the file changed as well: no second alert.
+        deliver(json{{"_name", "/Document.OnFileChanged"}});
+        loop.runUntilIdle();
+        EXPECT_EQ(alerts->shown.size(), 1u);
+        tab->setUnappliedPageChanges(std::nullopt);
+      }
+    }
+    Prefs::resetForTesting();
+  }
+}
+
 }  // namespace
 }  // namespace folivra

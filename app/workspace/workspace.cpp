@@ -16,6 +16,7 @@
 #include "pdf/src/viewport.h"
 #include "system.h"
 #include "tabs/tab_model.h"
+#include "ui/foundation/event_loop.h"
 #include "window.h"
 #include "workspace/arena/change_password_dialog.h"
 #include "workspace/arena/compress_dialog.h"
@@ -187,6 +188,7 @@ EditorWorkspace::~EditorWorkspace() {
   document.uriNotifier().removeListener(documentListeners_[0]);
   document.dirtyNotifier().removeListener(documentListeners_[1]);
   document.lockedNotifier().removeListener(documentListeners_[2]);
+  document.fileChangedNotifier().removeListener(documentListeners_[3]);
 }
 
 WorkspaceFactory EditorWorkspace::factory(WorkspaceEnvironment environment) {
@@ -252,8 +254,24 @@ void EditorWorkspace::onSuccess() {
   Document& document = editor_->document();
   documentListeners_ = {document.uriNotifier().addListener([this] { notifyListeners(); }),
                         document.dirtyNotifier().addListener([this] { notifyListeners(); }),
-                        document.lockedNotifier().addListener([this] { notifyListeners(); })};
+                        document.lockedNotifier().addListener([this] { notifyListeners(); }),
+                        document.fileChangedNotifier().addListener([this] { onFileChanged(); })};
   notifyListeners();
+}
+
+void EditorWorkspace::onFileChanged() {
+  // After the notification: a reload closes this tab.
+  ui::EventLoop::current().scheduleMicrotask([this, alive = std::weak_ptr<int>(lifetime_)] {
+    if (alive.expired()) return;
+    // Without changes of its own the tab shows the file as it is now; with
+    // some it keeps them, and the user learns why they cannot be saved
+    // before trying.
+    if (!editor_->document().dirty() && !hasUnappliedPageChanges()) {
+      reload();
+    } else {
+      ui::unawaited(editor_->document().reportFileChanged(), "Workspace.onFileChanged");
+    }
+  });
 }
 
 std::string EditorWorkspace::title() const {

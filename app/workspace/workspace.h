@@ -165,6 +165,8 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   std::optional<double> zoomBy(double factor);
   ui::Future<std::optional<nlohmann::json>> chooseViewport();
   void onSuccess();
+  // Another program wrote into the file this tab reads from.
+  void onFileChanged();
   bool hasUnappliedPageChanges() const;
   ui::Future<void> closeEditor();
 
@@ -181,8 +183,8 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   std::optional<UnappliedPageChanges> pageChanges_;
   // Set when the tab closes before the editor's connection exists.
   std::shared_ptr<bool> closeOnceConnected_ = std::make_shared<bool>(false);
-  // On the document's URI, dirty and locked notifiers, in that order; empty
-  // until the document has opened.
+  // On the document's URI, dirty, locked and file-changed notifiers, in that
+  // order; empty until the document has opened.
   std::vector<ui::ListenerId> documentListeners_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };

@@ -166,6 +166,20 @@ TEST(Sentences, EveryLanguageInsertsTheNameIntoItsOwnSentence) {
   }
 }
 
+// The alert of a file another program changed names it in every language.
+TEST(Sentences, EveryLanguageNamesTheFileAnotherProgramChanged) {
+  const std::string name = "Report \"2024\" APP_NAME.pdf";
+  const std::string english = lookupAppLocalizations(l10n_test::localeOf("en"))->fileChangedTitle(name);
+  for (const auto& language : kSentences) {
+    const std::string title =
+        lookupAppLocalizations(l10n_test::localeOf(language.code))->fileChangedTitle(name);
+    const std::size_t at = title.find(name);
+    EXPECT_NE(at, std::string::npos) << language.code;
+    EXPECT_EQ(title.find(name, at + 1), std::string::npos) << language.code;
+    if (language.code != "en") EXPECT_NE(title, english) << language.code;
+  }
+}
+
 TEST(Sentences, PlaceTheNameAsEachLanguageDoes) {
   auto text = [](std::string_view code) { return lookupAppLocalizations(l10n_test::localeOf(code)); };
   EXPECT_EQ(text("en")->savePromptTitle("a.pdf"),

@@ -279,6 +279,7 @@ constinit const Catalogue ar{
     .savePromptTitle = {"هل تريد حفظ التغييرات التي أجريتها على المستند «", "»؟"},
     .theFileIsLocked = {"الملف «", "» مقفل."},
     .saveFailedTitle = {"تعذّر حفظ المستند \"", "\"."},
+    .fileChangedTitle = {"غيّر برنامج آخر المستند \"", "\"."},
 };
 
 }  // namespace folivra::catalogues

@@ -282,6 +282,7 @@ constinit const Catalogue ca{
     .savePromptTitle = {"Vols desar els canvis fets al document “", "”?"},
     .theFileIsLocked = {"L’arxiu “", "” està bloquejat."},
     .saveFailedTitle = {"No s’ha pogut desar el document “", "”."},
+    .fileChangedTitle = {"Un altre programa ha canviat el document “", "”."},
 };
 
 }  // namespace folivra::catalogues

@@ -279,6 +279,7 @@ constinit const Catalogue cs{
     .savePromptTitle = {"Chcete uložit změny provedené v dokumentu „", "“?"},
     .theFileIsLocked = {"Soubor „", "“ je uzamčen."},
     .saveFailedTitle = {"Dokument „", "“ se nepodařilo uložit."},
+    .fileChangedTitle = {"Dokument „", "“ změnil jiný program."},
 };
 
 }  // namespace folivra::catalogues

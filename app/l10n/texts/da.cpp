@@ -278,6 +278,7 @@ constinit const Catalogue da{
     .savePromptTitle = {"Vil du arkivere ændringerne i dokumentet ”", "”?"},
     .theFileIsLocked = {"Arkivet ”", "” er låst."},
     .saveFailedTitle = {"Dokumentet ”", "” kunne ikke arkiveres."},
+    .fileChangedTitle = {"Dokumentet ”", "” er blevet ændret af et andet program."},
 };
 
 }  // namespace folivra::catalogues

@@ -282,6 +282,7 @@ constinit const Catalogue de{
     .savePromptTitle = {"Möchten Sie die Änderungen am Dokument „", "“ sichern?"},
     .theFileIsLocked = {"Die Datei „", "“ ist gesperrt."},
     .saveFailedTitle = {"Das Dokument „", "“ konnte nicht gesichert werden."},
+    .fileChangedTitle = {"Das Dokument „", "“ wurde von einem anderen Programm geändert."},
 };
 
 }  // namespace folivra::catalogues

@@ -284,6 +284,7 @@ constinit const Catalogue el{
     .savePromptTitle = {"Θέλετε να αποθηκεύσετε τις αλλαγές που έγιναν στο έγγραφο «", "»;"},
     .theFileIsLocked = {"Το αρχείο «", "» είναι κλειδωμένο."},
     .saveFailedTitle = {"Δεν ήταν δυνατή η αποθήκευση του εγγράφου «", "»."},
+    .fileChangedTitle = {"Το έγγραφο «", "» άλλαξε από άλλο πρόγραμμα."},
 };
 
 }  // namespace folivra::catalogues

@@ -273,6 +273,7 @@ constinit const Catalogue en{
     .savePromptTitle = {"Do you want to save the changes made to the document \"", "\"?"},
     .theFileIsLocked = {"The file \"", "\" is locked."},
     .saveFailedTitle = {"The document \"", "\" could not be saved."},
+    .fileChangedTitle = {"The document \"", "\" was changed by another program."},
 };
 
 }  // namespace folivra::catalogues

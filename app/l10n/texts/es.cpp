@@ -280,6 +280,7 @@ constinit const Catalogue es{
     .savePromptTitle = {"¿Quieres guardar los cambios realizados en el documento «", "»?"},
     .theFileIsLocked = {"El archivo «", "» está bloqueado."},
     .saveFailedTitle = {"No se ha podido guardar el documento \"", "\"."},
+    .fileChangedTitle = {"Otro programa ha cambiado el documento \"", "\"."},
 };
 
 }  // namespace folivra::catalogues

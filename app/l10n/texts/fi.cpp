@@ -278,6 +278,7 @@ constinit const Catalogue fi{
     .savePromptTitle = {"Haluatko tallentaa dokumenttiin ”", "” tehdyt muutokset?"},
     .theFileIsLocked = {"Tiedosto ”", "” on lukittu."},
     .saveFailedTitle = {"Dokumenttia ”", "” ei voitu tallentaa."},
+    .fileChangedTitle = {"Toinen ohjelma on muuttanut dokumenttia ”", "”."},
 };
 
 }  // namespace folivra::catalogues

@@ -283,6 +283,7 @@ constinit const Catalogue fr{
     .savePromptTitle = {"Voulez-vous enregistrer les modifications apportées au document « ", " » ?"},
     .theFileIsLocked = {"Le fichier « ", " » est verrouillé."},
     .saveFailedTitle = {"Impossible d'enregistrer le document « ", " »."},
+    .fileChangedTitle = {"Le document « ", " » a été modifié par un autre programme."},
 };
 
 }  // namespace folivra::catalogues

@@ -281,6 +281,7 @@ constinit const Catalogue he{
     .savePromptTitle = {"האם לשמור את השינויים שבוצעו במסמך ״", "״?"},
     .theFileIsLocked = {"הקובץ ״", "״ נעול."},
     .saveFailedTitle = {"לא ניתן לשמור את המסמך ״", "״."},
+    .fileChangedTitle = {"תוכנה אחרת שינתה את המסמך ״", "״."},
 };
 
 }  // namespace folivra::catalogues

@@ -279,6 +279,7 @@ constinit const Catalogue hi{
     .savePromptTitle = {"क्या आप दस्तावेज़ “", "” में किए गए बदलावों को सहेजना चाहते हैं?"},
     .theFileIsLocked = {"फ़ाइल “", "” लॉक है।"},
     .saveFailedTitle = {"दस्तावेज़ “", "” सहेजा नहीं जा सका।"},
+    .fileChangedTitle = {"दस्तावेज़ “", "” किसी अन्य प्रोग्राम ने बदल दिया है।"},
 };
 
 }  // namespace folivra::catalogues

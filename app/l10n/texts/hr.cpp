@@ -281,6 +281,7 @@ constinit const Catalogue hr{
     .savePromptTitle = {"Želite li spremiti promjene u dokumentu „", "”?"},
     .theFileIsLocked = {"Datoteka „", "” je zaključana."},
     .saveFailedTitle = {"Dokument „", "” nije moguće spremiti."},
+    .fileChangedTitle = {"Dokument „", "” promijenio je drugi program."},
 };
 
 }  // namespace folivra::catalogues

@@ -280,6 +280,7 @@ constinit const Catalogue hu{
     .savePromptTitle = {"Menti a(z) „", "” dokumentumban végzett módosításokat?"},
     .theFileIsLocked = {"A(z) „", "” fájl zárolva van."},
     .saveFailedTitle = {"A(z) „", "” dokumentumot nem sikerült menteni."},
+    .fileChangedTitle = {"A(z) „", "” dokumentumot egy másik program módosította."},
 };
 
 }  // namespace folivra::catalogues

@@ -278,6 +278,7 @@ constinit const Catalogue id{
     .savePromptTitle = {"Apakah Anda ingin menyimpan perubahan yang dibuat pada dokumen “", "”?"},
     .theFileIsLocked = {"File “", "” terkunci."},
     .saveFailedTitle = {"Dokumen “", "” tidak dapat disimpan."},
+    .fileChangedTitle = {"Dokumen “", "” telah diubah oleh program lain."},
 };
 
 }  // namespace folivra::catalogues

@@ -281,6 +281,7 @@ constinit const Catalogue it{
     .savePromptTitle = {"Vuoi salvare le modifiche apportate al documento «", "»?"},
     .theFileIsLocked = {"Il file «", "» è bloccato."},
     .saveFailedTitle = {"Impossibile salvare il documento \"", "\"."},
+    .fileChangedTitle = {"Il documento \"", "\" è stato modificato da un altro programma."},
 };
 
 }  // namespace folivra::catalogues

@@ -279,6 +279,7 @@ constinit const Catalogue ja{
     .savePromptTitle = {"書類「", "」に加えた変更を保存しますか?"},
     .theFileIsLocked = {"ファイル「", "」はロックされています。"},
     .saveFailedTitle = {"書類「", "」を保存できませんでした。"},
+    .fileChangedTitle = {"書類「", "」は別のプログラムによって変更されました。"},
 };
 
 }  // namespace folivra::catalogues

@@ -279,6 +279,7 @@ constinit const Catalogue ko{
     .savePromptTitle = {"'", "' 도큐멘트의 변경 사항을 저장하시겠습니까?"},
     .theFileIsLocked = {"'", "' 파일이 잠겨 있습니다."},
     .saveFailedTitle = {"문서 \"", "\"을(를) 저장할 수 없습니다."},
+    .fileChangedTitle = {"문서 \"", "\"이(가) 다른 프로그램에 의해 변경되었습니다."},
 };
 
 }  // namespace folivra::catalogues

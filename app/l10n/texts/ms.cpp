@@ -278,6 +278,7 @@ constinit const Catalogue ms{
     .savePromptTitle = {"Adakah anda mahu menyimpan perubahan yang dibuat pada dokumen “", "”?"},
     .theFileIsLocked = {"Fail “", "” dikunci."},
     .saveFailedTitle = {"Dokumen “", "” tidak dapat disimpan."},
+    .fileChangedTitle = {"Dokumen “", "” telah diubah oleh program lain."},
 };
 
 }  // namespace folivra::catalogues

@@ -277,6 +277,7 @@ constinit const Catalogue nb{
     .savePromptTitle = {"Vil du arkivere endringene som er gjort i dokumentet «", "»?"},
     .theFileIsLocked = {"Filen «", "» er låst."},
     .saveFailedTitle = {"Dokumentet «", "» kunne ikke arkiveres."},
+    .fileChangedTitle = {"Dokumentet «", "» er endret av et annet program."},
 };
 
 }  // namespace folivra::catalogues

@@ -282,6 +282,7 @@ constinit const Catalogue nl{
     .savePromptTitle = {"Wil je de wijzigingen in het document ‘", "’ bewaren?"},
     .theFileIsLocked = {"Het bestand ‘", "’ is vergrendeld."},
     .saveFailedTitle = {"Het document ‘", "’ kan niet worden bewaard."},
+    .fileChangedTitle = {"Het document ‘", "’ is door een ander programma gewijzigd."},
 };
 
 }  // namespace folivra::catalogues

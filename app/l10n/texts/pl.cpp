@@ -280,6 +280,7 @@ constinit const Catalogue pl{
     .savePromptTitle = {"Czy chcesz zachować zmiany wprowadzone w dokumencie „", "”?"},
     .theFileIsLocked = {"Plik „", "” jest zablokowany."},
     .saveFailedTitle = {"Nie można zachować dokumentu „", "”."},
+    .fileChangedTitle = {"Dokument „", "” został zmieniony przez inny program."},
 };
 
 }  // namespace folivra::catalogues

@@ -282,6 +282,7 @@ constinit const Catalogue pt{
     .savePromptTitle = {"Quer guardar as alterações feitas ao documento «", "»?"},
     .theFileIsLocked = {"O ficheiro «", "» está bloqueado."},
     .saveFailedTitle = {"Não foi possível salvar o documento \"", "\"."},
+    .fileChangedTitle = {"O documento \"", "\" foi alterado por outro programa."},
 };
 
 }  // namespace folivra::catalogues

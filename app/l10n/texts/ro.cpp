@@ -285,6 +285,7 @@ constinit const Catalogue ro{
     .savePromptTitle = {"Doriți să salvați modificările făcute în documentul „", "”?"},
     .theFileIsLocked = {"Fișierul „", "” este blocat."},
     .saveFailedTitle = {"Documentul „", "” nu a putut fi salvat."},
+    .fileChangedTitle = {"Documentul „", "” a fost modificat de alt program."},
 };
 
 }  // namespace folivra::catalogues

@@ -280,6 +280,7 @@ constinit const Catalogue ru{
     .savePromptTitle = {"Сохранить изменения в документе «", "»?"},
     .theFileIsLocked = {"Файл «", "» заблокирован."},
     .saveFailedTitle = {"Не удалось сохранить документ «", "»."},
+    .fileChangedTitle = {"Документ «", "» был изменён другой программой."},
 };
 
 }  // namespace folivra::catalogues

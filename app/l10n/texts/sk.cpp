@@ -280,6 +280,7 @@ constinit const Catalogue sk{
     .savePromptTitle = {"Chcete uložiť zmeny vykonané v dokumente „", "“?"},
     .theFileIsLocked = {"Súbor „", "“ je zamknutý."},
     .saveFailedTitle = {"Dokument „", "“ sa nepodarilo uložiť."},
+    .fileChangedTitle = {"Dokument „", "“ zmenil iný program."},
 };
 
 }  // namespace folivra::catalogues

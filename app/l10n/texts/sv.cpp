@@ -277,6 +277,7 @@ constinit const Catalogue sv{
     .savePromptTitle = {"Vill du spara ändringarna i dokumentet ”", "”?"},
     .theFileIsLocked = {"Filen ”", "” är låst."},
     .saveFailedTitle = {"Dokumentet ”", "” kunde inte sparas."},
+    .fileChangedTitle = {"Dokumentet ”", "” har ändrats av ett annat program."},
 };
 
 }  // namespace folivra::catalogues

@@ -280,6 +280,7 @@ constinit const Catalogue th{
     .savePromptTitle = {"คุณต้องการบันทึกการเปลี่ยนแปลงที่ทำกับเอกสาร “", "” หรือไม่"},
     .theFileIsLocked = {"ไฟล์ “", "” ถูกล็อคอยู่"},
     .saveFailedTitle = {"ไม่สามารถบันทึกเอกสาร “", "” ได้"},
+    .fileChangedTitle = {"เอกสาร “", "” ถูกเปลี่ยนแปลงโดยโปรแกรมอื่น"},
 };
 
 }  // namespace folivra::catalogues

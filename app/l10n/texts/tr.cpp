@@ -280,6 +280,7 @@ constinit const Catalogue tr{
     .savePromptTitle = {"“", "” belgesinde yapılan değişiklikleri kaydetmek istiyor musunuz?"},
     .theFileIsLocked = {"“", "” dosyası kilitli."},
     .saveFailedTitle = {"“", "” belgesi kaydedilemedi."},
+    .fileChangedTitle = {"“", "” belgesi başka bir program tarafından değiştirildi."},
 };
 
 }  // namespace folivra::catalogues

@@ -279,6 +279,7 @@ constinit const Catalogue uk{
     .savePromptTitle = {"Зберегти зміни, внесені в документ «", "»?"},
     .theFileIsLocked = {"Файл «", "» заблоковано."},
     .saveFailedTitle = {"Не вдалося зберегти документ «", "»."},
+    .fileChangedTitle = {"Документ «", "» змінила інша програма."},
 };
 
 }  // namespace folivra::catalogues

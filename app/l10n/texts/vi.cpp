@@ -277,6 +277,7 @@ constinit const Catalogue vi{
     .savePromptTitle = {"Bạn có muốn lưu các thay đổi đã thực hiện với tài liệu “", "” không?"},
     .theFileIsLocked = {"Tệp “", "” đã bị khóa."},
     .saveFailedTitle = {"Không thể lưu tài liệu “", "”."},
+    .fileChangedTitle = {"Tài liệu “", "” đã bị một chương trình khác thay đổi."},
 };
 
 }  // namespace folivra::catalogues

@@ -276,6 +276,7 @@ constinit const Catalogue zh{
     .savePromptTitle = {"你想保存对文档 “", "” 做的更改吗？"},
     .theFileIsLocked = {"文件 \"", "\" 是只读的."},
     .saveFailedTitle = {"无法保存文档 “", "”。"},
+    .fileChangedTitle = {"文档 “", "” 已被其他程序更改。"},
 };
 
 }  // namespace folivra::catalogues

@@ -277,6 +277,7 @@ constinit const Catalogue zhHant{
     .savePromptTitle = {"您要儲存對文件「", "」所做的更動嗎？"},
     .theFileIsLocked = {"檔案「", "」已鎖定。"},
     .saveFailedTitle = {"無法儲存文件「", "」。"},
+    .fileChangedTitle = {"文件「", "」已被其他程式變更。"},
 };
 
 }  // namespace folivra::catalogues

@@ -80,6 +80,15 @@ AlertRequest saveFailedAlert(const std::string& url, bool fileRewritten) {
                       {AlertButton{"save_failed_prompt_ok", upperCase(texts->ok(), texts->localeName()), true, true}}};
 }
 
+AlertRequest fileChangedAlert(const std::string& name) {
+  std::unique_ptr<AppLocalizations> texts = currentAppLocalizations();
+  return AlertRequest{
+      "file_changed_prompt",
+      texts->fileChangedTitle(name),
+      std::string(texts->saveFailedFileChangedDesc()),
+      {AlertButton{"file_changed_prompt_ok", upperCase(texts->ok(), texts->localeName()), true, true}}};
+}
+
 }  // namespace
 
 DocumentDimensions DocumentDimensions::decode(const NativeMessage& message) {
@@ -145,6 +154,8 @@ void Document::handleMessage(const NativeMessagePtr& message) {
     uri_.setValue(URI{m["url"].get<std::string>(), jsonGet<std::string>(m.map(), "password", "")});
   } else if (name == "/Document.OnDirtyChanged") {
     setDirty(m["dirty"] == true || holdsUnwrittenEdits());
+  } else if (name == "/Document.OnFileChanged") {
+    fileChanged_.setValue(true);
   } else if (name == "/Document.OnPageContentShallowDirty") {
     const json& index = m["pageIndex"];
     if (!index.is_number_integer()) return;
@@ -274,6 +285,12 @@ ui::Future<void> Document::reportSaveFailure(bool fileRewritten) {
   DocumentAlerts& alerts = *editor_.services().alerts;
   if (!alerts.canShow()) co_return;
   co_await alerts.show(saveFailedAlert(uri().url, fileRewritten));
+}
+
+ui::Future<void> Document::reportFileChanged() {
+  DocumentAlerts& alerts = *editor_.services().alerts;
+  if (!alerts.canShow()) co_return;
+  co_await alerts.show(fileChangedAlert(fileName()));
 }
 
 ui::Future<SetPasswordResult> Document::setPassword(std::string password) {

@@ -67,6 +67,10 @@ class Document {
   void setDirty(bool dirty) { dirty_.setValue(dirty); }
   ui::ValueNotifier<bool>& lockedNotifier() { return locked_; }
   bool locked() const { return locked_.value(); }
+  // Becomes true once the engine found that another program wrote into the
+  // file the document reads from: pages it reads from then on may show
+  // that program's bytes, and the document can no longer be saved.
+  ui::ValueNotifier<bool>& fileChangedNotifier() { return fileChanged_; }
 
   double width() const { return width_; }
   double height() const { return height_; }
@@ -104,6 +108,9 @@ class Document {
   // `fileRewritten`: another program wrote into the opened file, and the
   // document can no longer be written anywhere.
   ui::Future<void> reportSaveFailure(bool fileRewritten = false);
+  // The alert that another program changed the file, so that the changes
+  // made here cannot be saved; when the window has a screen to show it on.
+  ui::Future<void> reportFileChanged();
   // Stores the password ("" removes protection) for the next save; the
   // engine marks the document changed. No answer is a failure.
   ui::Future<SetPasswordResult> setPassword(std::string password);
@@ -151,6 +158,7 @@ class Document {
   std::int64_t documentId_ = 0;
   ui::ValueNotifier<bool> dirty_{false};
   ui::ValueNotifier<bool> locked_{false};
+  ui::ValueNotifier<bool> fileChanged_{false};
   std::vector<SaveHook> saveHooks_;
   double width_ = 0;
   double height_ = 0;
