@@ -119,6 +119,19 @@ TabModel::TabModel(TabModelCallbacks callbacks, InitialTabs initial, TabModelEnv
   controller_.onDidReplace = [this](const TabPtr& oldTab, const TabPtr& newTab) { onDidReplace(oldTab, newTab); };
   controller_.onAnimationEnd = [this] { animationEnds_.setValue(animationEnds_.value() + 1); };
   prefsListener_ = Prefs::instance().addListener([this] { notify(); });
+  // A saved state may name one file twice, under two spellings (a linked
+  // folder, "." or ".."): two tabs on it would each save over the other's
+  // changes. Telling the spellings apart reads the disk, as an open does,
+  // and the opens asked for meanwhile wait for the answer.
+  std::vector<std::string> files;
+  for (const TabPtr& tab : initial.tabs) {
+    auto* workspace = dynamic_cast<Workspace*>(tab.get());
+    if (workspace && !workspace->url().empty()) files.push_back(workspace->url());
+  }
+  if (files.size() > 1) {
+    pendingOpens_.push_back({.urls = std::move(files), .restored = true});
+    ui::unawaited(runOpens(), "TabModel.restore");
+  }
 }
 
 TabModel::~TabModel() { dispose(); }
@@ -256,23 +269,25 @@ void TabModel::openWorkspaces(const std::vector<std::string>& urls) {
   if (windowIsClosing() || !environment_.workspaces.withURL) return;
   // One open at a time, in order: each is compared with the tabs that the
   // opens before it made, so that two quick opens of one file make one tab.
-  pendingOpens_.push_back(urls);
+  pendingOpens_.push_back({.urls = urls});
   if (pendingOpens_.size() == 1) ui::unawaited(runOpens(), "TabModel.openWorkspaces");
 }
 
 ui::Future<void> TabModel::runOpens() {
   std::weak_ptr<int> alive = lifetime_;
   while (!pendingOpens_.empty()) {
+    const bool restored = pendingOpens_.front().restored;
     std::vector<std::string> urls;
-    for (const std::string& url : pendingOpens_.front()) {
+    for (const std::string& url : pendingOpens_.front().urls) {
       if (!url.empty()) urls.push_back(url);
     }
     std::vector<std::string> spellings = urls;
     std::exception_ptr error;
     try {
       // The same spelling needs no disk; a link, "." or ".." to the file
-      // does, and the main thread never waits for it.
-      std::vector<std::string> shown = filesShown(nullptr);
+      // does, and the main thread never waits for it. The restored tabs are
+      // compared among themselves only.
+      std::vector<std::string> shown = restored ? std::vector<std::string>() : filesShown(nullptr);
       std::vector<std::string> unspelled;
       for (const std::string& url : urls) {
         auto spells = [&](const std::string& other) { return isSameFile(other, url); };
@@ -289,7 +304,13 @@ ui::Future<void> TabModel::runOpens() {
         if (alive.expired()) co_return;
       }
       // The window may have begun to close meanwhile.
-      if (!windowIsClosing()) openFiles(urls, spellings);
+      if (!windowIsClosing()) {
+        if (restored) {
+          closeRestoredDuplicates(urls, spellings);
+        } else {
+          openFiles(urls, spellings);
+        }
+      }
     } catch (...) {
       error = std::current_exception();
     }
@@ -332,6 +353,33 @@ void TabModel::openFiles(const std::vector<std::string>& given, const std::vecto
   }
   controller_.insert(workspaces, {.select = true, .skipAnimation = true});
   for (const std::string& url : urls) addRecentDocument(url);
+}
+
+void TabModel::closeRestoredDuplicates(const std::vector<std::string>& urls,
+                                       const std::vector<std::string>& spellings) {
+  // The first tab on a file is the one the user had first; it keeps the
+  // file, and the selection when a later one had it. The tabs are looked at
+  // as they are now, as one may have closed while the disk was asked.
+  std::vector<std::pair<std::string, TabPtr>> kept;
+  std::vector<TabPtr> duplicates;
+  for (const TabPtr& tab : tabs()) {
+    auto* workspace = dynamic_cast<Workspace*>(tab.get());
+    if (!workspace || tab->hasClosed_) continue;
+    const std::string url = workspace->url();
+    auto given = std::ranges::find(urls, url);
+    const std::string file =
+        given == urls.end() ? url : spellings[static_cast<std::size_t>(given - urls.begin())];
+    auto same = std::ranges::find_if(kept, [&](const auto& each) { return isSameFile(each.first, file); });
+    if (same == kept.end()) {
+      kept.emplace_back(file, tab);
+      continue;
+    }
+    if (tab == selectedOrNull()) select(same->second);
+    duplicates.push_back(tab);
+  }
+  // A restored tab has no changes of its own yet; should it have some, its
+  // close asks as any other.
+  for (const TabPtr& tab : duplicates) ui::unawaited(closeTab(tab), "TabModel.closeRestoredDuplicates");
 }
 
 void TabModel::openWorkspaceWithNewDocumentInput(const json& inputs) {

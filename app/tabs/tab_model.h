@@ -77,7 +77,8 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   UITableViewController<TabPtr>& controller() { return controller_; }
   std::string toString() const;
   // Whether opens wait for the disk to tell which files tabs already show;
-  // their tabs open or are selected once it has.
+  // their tabs open or are selected once it has. The restored tabs wait for
+  // it likewise, to tell which of them show one file.
   bool isOpening() const { return !pendingOpens_.empty(); }
 
   // --- WindowTabModel ---
@@ -136,6 +137,10 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   // Opens `urls`, each looked up among the tabs under its spelling in
   // `spellings`: its own, or that of a shown file or earlier URL it is on disk.
   void openFiles(const std::vector<std::string>& urls, const std::vector<std::string>& spellings);
+  // Closes each document tab that shows the file of a tab before it; `urls`
+  // are the restored tabs' files, with their spellings as for openFiles.
+  void closeRestoredDuplicates(const std::vector<std::string>& urls,
+                               const std::vector<std::string>& spellings);
   void addRecentDocument(const std::string& url);
   ui::Future<bool> runClose(TabPtr tab);
   void closeTabInternal(const TabPtr& tab);
@@ -165,7 +170,13 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   std::optional<ui::ListenerId> prefsListener_;
   bool notifyPending_ = false;
   // The opens asked for and not yet done, the running one first.
-  std::deque<std::vector<std::string>> pendingOpens_;
+  struct PendingOpen {
+    std::vector<std::string> urls;
+    // Not an open but the restored tabs' files, each to be shown once; it
+    // comes first of all.
+    bool restored = false;
+  };
+  std::deque<PendingOpen> pendingOpens_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();
 };
 

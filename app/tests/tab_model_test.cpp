@@ -77,6 +77,12 @@ class TabModelTest : public ::testing::Test {
   // is asked of the worker's thread, whose answer the loop waits for.
   void open(const std::vector<std::string>& urls) {
     model->openWorkspaces(urls);
+    settleOpens();
+  }
+
+  // Settles until the opens asked for, and the check of the restored tabs,
+  // are done.
+  void settleOpens() {
     const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (settle(); model->isOpening() && loop.waitForDueTask(hang);) settle();
   }
@@ -403,6 +409,55 @@ TEST_F(TabModelTest, OpeningAFileThatATabShowsSelectsThatTab) {
   model->openWorkspaces({other});
   open({at("linked/other.pdf")});
   EXPECT_EQ(names(), (std::vector<std::string>{"z", "*" + other}));
+}
+
+// A saved state that names one file under two spellings restores one tab
+// on it, the first; the selection of a later one goes to it. A file not on
+// disk is no other's.
+TEST_F(TabModelTest, ARestoredStateShowsEachFileOnce) {
+  testing::ScratchFolder scratch;
+  const std::filesystem::path folder = scratch.path() / "x";
+  std::filesystem::create_directories(folder / "sub");
+  std::filesystem::create_directory_symlink(folder, scratch.path() / "linked");
+  std::ofstream(folder / "doc.pdf") << "%PDF-1.4";
+  std::ofstream(folder / "other.pdf") << "%PDF-1.4";
+  std::filesystem::create_symlink(folder / "doc.pdf", folder / "alias.pdf");
+  auto at = [&](const std::string& path) { return (scratch.path() / path).string(); };
+  // The saved tabs: "home", else a document's path; "*" marks the selected.
+  auto saved = [](const std::vector<std::string>& tabs) {
+    json list = json::array();
+    for (std::string tab : tabs) {
+      const bool selected = tab.starts_with("*");
+      if (selected) tab.erase(0, 1);
+      json map = tab == "home" ? json{{"type", "home"}} : json{{"type", "workspace"}, {"url", tab}};
+      if (selected) map["selected"] = true;
+      list.push_back(std::move(map));
+    }
+    return list;
+  };
+  const std::string doc = at("x/doc.pdf"), other = at("x/other.pdf");
+  struct Case {
+    std::vector<std::string> saved;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{doc, "*" + at("linked/doc.pdf")}, {"*" + doc}},
+      {{"*" + doc, at("x/./doc.pdf"), other, at("x/sub/../doc.pdf")}, {"*" + doc, other}},
+      {{"home", at("x/alias.pdf"), other, "*" + doc}, {"home/default", "*" + at("x/alias.pdf"), other}},
+      {{doc, "*" + other, doc}, {doc, "*" + other}},
+      {{at("x/gone.pdf"), "*" + at("linked/gone.pdf")}, {at("x/gone.pdf"), "*" + at("linked/gone.pdf")}},
+  };
+  for (const Case& c : cases) {
+    make(saved(c.saved));
+    settleOpens();
+    EXPECT_EQ(names(), c.expected) << saved(c.saved).dump();
+    EXPECT_EQ(model->save().size(), c.expected.size());
+  }
+
+  // An open asked for while the disk is asked is compared with the tabs
+  // that stay.
+  make(saved({doc, "*" + at("linked/doc.pdf")}));
+  open({at("x/alias.pdf")});
+  EXPECT_EQ(names(), (std::vector<std::string>{"*" + doc}));
 }
 
 TEST_F(TabModelTest, ANewTabBesideASingleOneAppearsWithoutAnimation) {
