@@ -61,11 +61,10 @@ ui::WidgetRef withDefaultKeys(ui::WidgetRef child) {
 // menu stands over that page they pass on to the route's own keys and the
 // toolkit's (Escape, Enter, Tab): beneath it, out of sight, they would close
 // the tab the dialog belongs to, or quit with the dialog's result unsaved.
-ui::WidgetRef withApplicationKeys(const ui::GlobalKey& navigator, ui::WidgetRef child) {
+ui::WidgetRef withApplicationKeys(ApplicationWindow& window, ui::WidgetRef child) {
   return ui::Focus({
-      .onKeyEvent = [navigator](ui::FocusNode& node, const ui::KeyEvent& event) {
-        const auto* routes = navigator.currentState<ui::NavigatorState>();
-        if (routes && routes->canPop()) return ui::KeyEventResult::ignored;
+      .onKeyEvent = [&window](ui::FocusNode& node, const ui::KeyEvent& event) {
+        if (window.isPageCovered()) return ui::KeyEventResult::ignored;
         return ui::Shortcuts::handleKeyEvent(applicationShortcuts(), node.context(), event);
       },
       .canRequestFocus = false,
@@ -153,6 +152,18 @@ ui::ActionMap rootScreenActions() {
 
 namespace {
 
+// Tells of every route that leaves the navigator.
+class RouteRemovalObserver : public ui::NavigatorObserver {
+ public:
+  explicit RouteRemovalObserver(std::function<void()> didRemoveRoute)
+      : didRemoveRoute_(std::move(didRemoveRoute)) {}
+  void didPop(ui::Route&, ui::Route*) override { didRemoveRoute_(); }
+  void didRemove(ui::Route&, ui::Route*) override { didRemoveRoute_(); }
+
+ private:
+  std::function<void()> didRemoveRoute_;
+};
+
 class FolivraAppState : public ui::State<FolivraApp> {
  public:
   void initState() override {
@@ -188,12 +199,12 @@ class FolivraAppState : public ui::State<FolivraApp> {
                 [](const std::vector<ui::Locale>& preferred, const std::vector<ui::Locale>& supported) {
                   return resolveAppLocale(preferred, supported);
                 },
-            .child = withDefaultKeys(withApplicationKeys(navigatorKey_, ui::Actions({
+            .child = withDefaultKeys(withApplicationKeys(window, ui::Actions({
                 .actions = ApplicationActionManager::instance().actions(),
                 .child = ui::Navigator({
                     .key = navigatorKey_,
                     .onGenerateRoute = [this](const ui::RouteSettings& settings) { return homeRoute(settings); },
-                    .observers = {&routeObserver_},
+                    .observers = {&routeObserver_, &routeRemovals_},
                 }),
             }))),
         }),
@@ -237,6 +248,7 @@ class FolivraAppState : public ui::State<FolivraApp> {
   ui::ListenerId localeListener_{};
   ui::ListenerId systemLocalesListener_{};
   TracerRouteObserver routeObserver_{Tracer::instance()};
+  RouteRemovalObserver routeRemovals_{[this] { widget().window->didRemoveRoute(); }};
 };
 
 }  // namespace

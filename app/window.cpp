@@ -1,9 +1,11 @@
 #include "window.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "actions/intents.h"
 #include "base/src/json_util.h"
 #include "base/src/message_text.h"
 #include "base/src/message_trace.h"
@@ -13,6 +15,8 @@
 #include "prefs.h"
 #include "review_prompt.h"
 #include "system.h"
+#include "ui/foundation/event_loop.h"
+#include "ui/widgets/navigator.h"
 
 namespace folivra {
 
@@ -112,6 +116,21 @@ ui::Future<void> ApplicationWindow::init() {
   notifyListeners();
 }
 
+bool ApplicationWindow::isPageCovered() const {
+  const ui::NavigatorState* routes = rootContext_ ? ui::Navigator::of(*rootContext_) : nullptr;
+  return routes && routes->canPop();
+}
+
+void ApplicationWindow::didRemoveRoute() {
+  if (heldOpens_.empty()) return;
+  // The route is still on its way out: the opens run on the next turn.
+  std::weak_ptr<int> alive = lifetime_;
+  ui::EventLoop::current().post([this, alive] {
+    if (alive.expired() || isPageCovered() || !parts_.commands) return;
+    for (const IntentPtr& intent : std::exchange(heldOpens_, {})) parts_.commands->dispatch(intent, nullptr);
+  });
+}
+
 Workspace* ApplicationWindow::workspace() const { return tabModel_ ? tabModel_->selectedWorkspace() : nullptr; }
 
 void ApplicationWindow::updateBrightnessAndLocale() {
@@ -174,6 +193,8 @@ void ApplicationWindow::toggleTitlebar() {
 
 void ApplicationWindow::handleDraggingIntent(const Intent& intent) {
   if (dynamic_cast<const DraggingEnteredIntent*>(&intent)) {
+    // No overlay invites a drop that would not be taken.
+    if (isPageCovered()) return;
     urlDraggingSession_ = std::make_shared<URLDraggingSession>();
   } else if (dynamic_cast<const DraggingUpdatedIntent*>(&intent)) {
     if (urlDraggingSession_) urlDraggingSession_->notifyListeners();
@@ -181,7 +202,7 @@ void ApplicationWindow::handleDraggingIntent(const Intent& intent) {
     urlDraggingSession_.reset();
   } else if (auto* drop = dynamic_cast<const PerformDragOperationIntent*>(&intent)) {
     urlDraggingSession_.reset();
-    openURLs(drop->urls);
+    if (!isPageCovered()) openURLs(drop->urls);
   } else {
     return;
   }
@@ -222,9 +243,14 @@ void ApplicationWindow::validateMenuItem(const NativeMessage& message) {
 void ApplicationWindow::invokeAction(const NativeMessage& message) {
   const json& name = message["intent"];
   if (!name.is_string() || !parts_.commands) return;
-  if (IntentPtr intent = parts_.commands->resolveIntent(name.get<std::string>(), message.map())) {
-    parts_.commands->dispatch(intent, nullptr);
+  IntentPtr intent = parts_.commands->resolveIntent(name.get<std::string>(), message.map());
+  if (!intent) return;
+  // A file opened from the desktop is still wanted once the dialog is done.
+  if (dynamic_cast<const DocumentOpenIntent*>(intent.get()) && isPageCovered()) {
+    heldOpens_.push_back(intent);
+    return;
   }
+  parts_.commands->dispatch(intent, nullptr);
 }
 
 void ApplicationWindow::saveAndHide(const json& tabs) {

@@ -88,6 +88,13 @@ class ApplicationWindow : public ui::ChangeNotifier {
   bool isContextReady() const { return rootContext_ != nullptr; }
   // Dialogs over the whole window open from here; null until then.
   ui::BuildContext* rootContext() const { return rootContext_; }
+  // A dialog or a menu stands over the window's page, where the tabs are.
+  // The window's keys, drops and opens from the desktop would act beneath
+  // it, on a tab it does not belong to: the keys pass to it, a drop is not
+  // taken, and an open waits until nothing covers the page.
+  bool isPageCovered() const;
+  // Called by the root screen when a route over the page has gone.
+  void didRemoveRoute();
   // Runs the window's small disk questions, one after another, off the
   // main thread.
   BackgroundWorker& fileWorker() { return fileWorker_; }
@@ -205,6 +212,8 @@ class ApplicationWindow : public ui::ChangeNotifier {
   std::optional<ui::ListenerId> prefsListener_;
   std::optional<ui::ListenerId> platformListener_;
   ui::Timer openURLsTimer_;
+  // Opens from the desktop held back while the page was covered, in order.
+  std::vector<IntentPtr> heldOpens_;
   ui::ErrorReporter previousErrorReporter_;
   BackgroundWorker fileWorker_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();

@@ -62,6 +62,33 @@ TEST_F(RootScreenTest, TheOverlayCoversTheWindowWhileFilesAreDraggedOverIt) {
   EXPECT_EQ(tabModel->opened, (std::vector<std::vector<std::string>>{{"/docs/a.pdf"}}));
 }
 
+// A dialog stands over the tab it belongs to: files dragged over the window
+// meanwhile are not taken, as the keys are not, and a file opened from the
+// desktop waits until the dialog has gone. Either would open a tab beneath.
+TEST_F(RootScreenTest, WhileADialogIsUpDropsAreNotTakenAndDesktopOpensWaitForIt) {
+  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+  invoke({{"intent", "DraggingEnteredIntent"}, {"position", {{"x", 10}, {"y", 20}}}});
+  ui::Future<TabCloseDisposition> answer = showSavePrompt(*window->rootContext(), "report.pdf");
+  tester.pumpAndSettle();
+  invoke({{"intent", "PerformDragOperationIntent"}, {"urls", {"/docs/a.pdf"}}});
+  EXPECT_FALSE(overlayShown());
+  invoke({{"intent", "DraggingEnteredIntent"}, {"position", {{"x", 10}, {"y", 20}}}});
+  EXPECT_FALSE(overlayShown());
+  invoke({{"intent", "PerformDragOperationIntent"}, {"urls", {"/docs/b.pdf"}}});
+  invoke({{"intent", "DocumentOpenIntent"}, {"urls", {"/docs/c.pdf"}}});
+  invoke({{"intent", "DocumentOpenIntent"}, {"urls", {"/docs/d.pdf"}}});
+  EXPECT_TRUE(tabModel->opened.empty());
+
+  tester.sendKey(Key::escape);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(answer.isCompleted());
+  EXPECT_EQ(tabModel->opened, (std::vector<std::vector<std::string>>{{"/docs/c.pdf"}, {"/docs/d.pdf"}}));
+  invoke({{"intent", "DraggingEnteredIntent"}, {"position", {{"x", 10}, {"y", 20}}}});
+  EXPECT_TRUE(overlayShown());
+  invoke({{"intent", "PerformDragOperationIntent"}, {"urls", {"/docs/e.pdf"}}});
+  EXPECT_EQ(tabModel->opened.back(), std::vector<std::string>{"/docs/e.pdf"});
+}
+
 TEST_F(RootScreenTest, KeysRunTheRootActionsFromTheFocusedScreen) {
   ASSERT_TRUE(window->titlebarVisible().value());
   EXPECT_TRUE(tester.sendKey(Key::keyT, {.control = true, .shift = true}));
