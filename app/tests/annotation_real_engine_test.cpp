@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "base/src/geometry_json.h"
+#include "base/src/svg_icon.h"
 #include "pdf/src/annotation/annotation_bucket.h"
 #include "pdf/src/annotation/annotation_insert_session.h"
 #include "pdf/src/annotation/annotation_io.h"
@@ -24,17 +25,18 @@
 #include "pdf/src/annotation/annotation_text.h"
 #include "pdf/src/annotation/signature_sample.h"
 #include "pdf/src/document.h"
+#include "pdf/src/draggable_area.h"
 #include "pdf/src/page.h"
 #include "pdf/src/processor.h"
 #include "pdf/src/viewport.h"
-#include "ui/embedding/texture_registrar.h"
-#include "base/src/svg_icon.h"
 #include "prefs.h"
+#include "test_paths.h"
 #include "tests/support/pdf_objects.h"
 #include "tests/support/pointer_event.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
-#include "test_paths.h"
+#include "ui/embedding/texture_registrar.h"
+#include "ui/rendering/proxy_box.h"
 
 namespace folivra {
 namespace {
@@ -245,6 +247,55 @@ TEST_F(AnnotationRealEngineTest, ALineAnInkStrokeAndASignatureAreSavedAndDrawn) 
   ASSERT_TRUE(byKind.count("FVSignature"));
   EXPECT_EQ(byKind["FVSignature"]["type"], "Ink");
   EXPECT_EQ(byKind["FVSignature"]["InkList"].size(), 1u);
+  closeEditor(relay);
+}
+
+// The document view places a selected element's handles when the selection
+// or the engine's frame tells it to: once a dragged line end has been
+// answered, the view hears of it with the handle already on the new end.
+TEST_F(AnnotationRealEngineTest, ADraggedLineEndHasItsHandleShownWhereTheEndWent) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  testing::ScratchFolder folder;
+  const std::string file = (folder.path() / "line.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+
+  Editor& opened = openFramed(file);
+  ASSERT_NE(viewport, nullptr);
+  ui::RenderConstrainedBox box{ui::BoxConstraints{}};
+  viewport->bindContext(box);
+  load(annotationsOf(opened));
+  opened.setMode(opened.annotationMode());
+  loop.advance(Editor::kModeSwitchDelay);
+  auto line = std::dynamic_pointer_cast<AnnotationLine>(
+      draw(opened, AnnotationTypes::line(), {{100, 100}, {200, 150}, {300, 200}}, viewport));
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(opened.selectedElement(), line);
+  std::shared_ptr<DraggableArea> endHandle = line->draggableHandles().at(1);
+  ASSERT_EQ(endHandle->name(), "lineEnd");
+
+  // Where the handle stood each time the view was told to rebuild.
+  std::optional<ui::Offset> shownAt;
+  auto record = [&] { shownAt = line->draggableHandles().at(1)->rect().center(); };
+  const ui::ListenerId selection = opened.selectionCounter().addListener(record);
+  const ui::ListenerId frames = viewport->frameNotifier().addListener(record);
+
+  const PDFPage& page = *opened.getPageAtIndex(0);
+  const ui::Offset from = viewport->pageToViewportRect(ui::Rect::fromLTWH(300, 200, 0, 0), page).topLeft();
+  auto session = line->createDragSession(endHandle);
+  session->handlePointerEvent(testing::pointerAt(Type::down, from));
+  session->handlePointerEvent(testing::pointerAt(Type::move, from + ui::Offset{20, 25}));
+  session->handlePointerEvent(testing::pointerAt(Type::move, from + ui::Offset{40, 50}));
+  session->handlePointerEvent(testing::pointerAt(Type::up, from + ui::Offset{40, 50}));
+  ASSERT_TRUE(runUntil([&] {
+    return line->lineEndPoint() != ui::Offset{300, 200} && endHandle->rect().center() == line->lineEndPoint();
+  }));
+  loop.runUntilIdle();
+  ASSERT_TRUE(shownAt.has_value());
+  EXPECT_EQ(*shownAt, line->lineEndPoint());
+
+  opened.selectionCounter().removeListener(selection);
+  viewport->frameNotifier().removeListener(frames);
   closeEditor(relay);
 }
 

@@ -100,16 +100,22 @@ ui::Future<void> AnnotationLine::setLinePoints(ui::Offset start, ui::Offset end)
                  {"AP", {{"N", appearanceStream(path, color, thickness)}}}};
   } catch (const std::exception&) {
     Logger::captureException(std::current_exception(), currentStackTrace());
-    return ui::Future<void>::fromValue();
+    co_return;
   }
   path_ = std::move(path);
   const json committedRect = delta["rect"];
+  std::shared_ptr<PDFElement> self = weak_from_this().lock();
   // The appearance is drawn relative to the enclosing rectangle: a line
   // thinner than the smallest element must reach the engine with exactly
   // that rectangle, or its drawing would move off the points.
-  return updateAndCommit(std::move(delta), [committedRect](json& message) {
-    if (message.contains("props") && message["props"].contains("rect")) message["props"]["rect"] = committedRect;
-  });
+  ModifyMessage keepRect = [committedRect](json& message) {
+    if (message.contains("props") && message["props"].contains("rect"))
+      message["props"]["rect"] = committedRect;
+  };
+  co_await updateAndCommit(std::move(delta), std::move(keepRect));
+  // The answer moved the end handles onto the points: the document view
+  // places them anew only when told.
+  notifyListeners();
 }
 
 ui::Future<void> AnnotationLine::onWillInsertByUser(ui::Offset, ui::Offset) {
