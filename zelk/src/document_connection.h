@@ -250,6 +250,9 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // Writes the edits still held outside the document into it, as a save
   // does first; false when an edited text block cannot be written.
   bool commitPendingEdits();
+  // Writes every page's edited text blocks into its content stream; false
+  // when one cannot be written (the pages before it are written).
+  bool writePendingParagraphs();
   // The page list changed: `keptFrom` gives, for each new page, the old
   // index of the page whose object and id it keeps, or -1 for a new page.
   void pagesReplaced(const std::vector<int>& keptFrom);

@@ -36,6 +36,10 @@ void DocumentConnection::findStart(const Message& message) {
     emit(event("/Find.Progress", {{"finded", pageCount}, {"total", pageCount}}));
     return;
   }
+  // A page's text is read from its content stream, which lacks the edits
+  // of text blocks until they are written: without them the search would
+  // find text the page no longer shows and miss what it shows instead.
+  if (file_ && content_) writePendingParagraphs();
   settleSearchCopy();
   if (!searchCopy_ && !searchCopyOpening_ && !searchCopyFailed_ && !changedSinceOpen_ && file_ &&
       pageIds_.size() <= kMaxCopiedPages) {

@@ -104,13 +104,20 @@ void DocumentConnection::save(const Message& message) {
 }
 
 bool DocumentConnection::commitPendingEdits() {
+  // Edited text blocks not yet in their pages' content go in first: a
+  // written file must not silently lack them.
+  if (!writePendingParagraphs()) return false;
+  for (const auto& step : commitSteps_) step();
+  if (forms_) forms_->commitFocused();
+  return true;
+}
+
+bool DocumentConnection::writePendingParagraphs() {
   // The pages written here are drawn again from their new content: the view
   // showed their blocks laid out afresh, which need not match what is written.
   std::vector<int> rewritten;
   bool written = true;
   {
-    // Edited text blocks not yet in their pages' content go in first: a
-    // written file must not silently lack them.
     auto lock = file_->lock();
     // Through the page map: one pass over the page tree, where looking each
     // page up from the tree's root takes quadratic time on a large flat one.
@@ -124,10 +131,7 @@ bool DocumentConnection::commitPendingEdits() {
     file_->releasePageMap();
   }
   for (const int page : rewritten) invalidatePage(page);
-  if (!written) return false;
-  for (const auto& step : commitSteps_) step();
-  if (forms_) forms_->commitFocused();
-  return true;
+  return written;
 }
 
 void DocumentConnection::setPassword(const Message& message) {

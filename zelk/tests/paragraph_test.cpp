@@ -211,6 +211,25 @@ class Paragraph : public ::testing::Test {
                     {"props", {{"type", "Text"}, {"rect", {x, y, right, y}}, {"codes", codesOf(text)},
                                {"beginningStyle", ensured["index"]}, {"alignment", "left"}}}});
   }
+  // The results of a search of the whole document for `query`.
+  std::vector<Json> findResults(const std::string& query) {
+    const size_t from = connection_->messages().size();
+    connection_->send(
+        {{"_name", "/Find.Start"}, {"text", query}, {"caseSensitive", false}, {"contextLength", 48}});
+    runUntil([&] {
+      for (size_t i = from; i < connection_->messages().size(); ++i) {
+        const Json& m = connection_->messages()[i];
+        if (m.value("_name", "") == "/Find.Progress" && m["finded"] == m["total"]) return true;
+      }
+      return false;
+    });
+    std::vector<Json> results;
+    for (size_t i = from; i < connection_->messages().size(); ++i) {
+      if (connection_->messages()[i].value("_name", "") == "/Find.Result")
+        results.push_back(connection_->messages()[i]);
+    }
+    return results;
+  }
   Json style(int index) {
     return connection_->waitForReply(connection_->post({{"_name", "/Style.Load"}, {"_handler", "STYLE"}, {"styleIndex", index}}));
   }
@@ -631,6 +650,30 @@ TEST_F(Paragraph, FramesShowTheEditedTextInsteadOfThePages) {
   frame = currentFrame();
   EXPECT_GT(pixels(frame, left, firstTop, right, firstBottom, red), 50);
   EXPECT_EQ(pixels(frame, left, firstTop, right, secondBottom, black), 0);
+}
+
+// The page's content stream holds a block's edits only once they are
+// written; a search in between must still see the text the page shows.
+TEST_F(Paragraph, AFindSeesTheTextOfABlockStillBeingEdited) {
+  open(file_);
+  Mirror mirror = loaded();
+  para("/StartEdit");
+  edit(mirror, {{"name", "REPLACE"}, {"start", 6}, {"end", 10}, {"codes", codesOf(u"zebra")}});
+  ASSERT_EQ(mirror.text(), u"First zebra of text and its second line");
+  struct Case {
+    std::string query;
+    size_t hits;
+  };
+  auto expectHits = [&](const std::vector<Case>& cases) {
+    for (const Case& c : cases) EXPECT_EQ(findResults(c.query).size(), c.hits) << c.query;
+  };
+  expectHits({{"zebra", 1}, {"First line", 0}, {"second line", 1}});
+  // The block goes on being edited, and its steps still undo.
+  edit(mirror, {{"name", "INSERT"}, {"start", 0}, {"codes", codesOf(u"A ")}});
+  para("/EndEdit");
+  expectHits({{"A First zebra", 1}});
+  ASSERT_EQ(para("/Undo")["_success"], true);
+  expectHits({{"zebra", 0}, {"First line", 1}});
 }
 
 TEST_F(Paragraph, InsertedBlocksAreLaidOutFromTheirTopLeftAndWidth) {
@@ -1583,20 +1626,7 @@ TEST_F(Paragraph, BlocksInANotoFaceKeepGreekAndCjkThroughASave) {
 
   for (const std::string query : {"中文字", "Αλφα"}) {
     reopen(file_);
-    const size_t from = connection_->messages().size();
-    connection_->send({{"_name", "/Find.Start"}, {"text", query}, {"caseSensitive", false}, {"contextLength", 48}});
-    runUntil([&] {
-      for (size_t i = from; i < connection_->messages().size(); ++i) {
-        const Json& m = connection_->messages()[i];
-        if (m.value("_name", "") == "/Find.Progress" && m["finded"] == m["total"]) return true;
-      }
-      return false;
-    });
-    bool found = false;
-    for (size_t i = from; i < connection_->messages().size(); ++i) {
-      found = found || connection_->messages()[i].value("_name", "") == "/Find.Result";
-    }
-    EXPECT_TRUE(found) << query;
+    EXPECT_FALSE(findResults(query).empty()) << query;
   }
   // Read back, the block is in its face again.
   bool seen = false;
