@@ -451,6 +451,48 @@ TEST_F(AnnotationRealEngineTest, APlacedBuiltInStampKeepsItsGreenFrameAfterSavin
   closeEditor(relay);
 }
 
+// The field of a free text stays on the page after Escape and draws any
+// selection it holds, focused or not: Escape must leave none marked.
+TEST_F(AnnotationRealEngineTest, EscapeLeavesNoTextOfAFreeTextMarked) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  Processor::resetForTesting();
+  ui::Future<void> processor = Processor::instance().init();
+  ASSERT_TRUE(runUntil([&] { return processor.isCompleted(); }));
+  testing::ScratchFolder folder;
+  const std::string file = (folder.path() / "marked.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+
+  Editor& opened = openFramed(file);
+  ASSERT_NE(viewport, nullptr);
+  load(annotationsOf(opened));
+  opened.setMode(opened.annotationMode());
+  loop.advance(Editor::kModeSwitchDelay);
+  auto text = std::dynamic_pointer_cast<AnnotationText>(
+      draw(opened, AnnotationTypes::text(), {{100, 150}, {100, 150}}, viewport));
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(runUntil([&] { return opened.editingElement(); }));
+  text->controller().setText("Marked words");
+  text->controller().setSelection({0, 6});
+  ASSERT_EQ(text->controller().value().selectedText(), u"Marked");
+
+  ui::KeyEvent escape;
+  escape.logicalKey = ui::LogicalKeyboardKey::escape;
+  EXPECT_EQ(text->focusNode().onKeyEvent(text->focusNode(), escape), ui::KeyEventResult::handled);
+  ASSERT_TRUE(runUntil([&] { return !opened.selectedElement(); }));
+  EXPECT_EQ(text->controller().value().selectedText(), u"");
+  json sent;
+  ASSERT_TRUE(runUntil([&] {
+    for (const json& record : records(opened))
+      if (record.value("id", std::int64_t{0}) == text->id() && record.contains("Contents")) sent = record;
+    return sent.is_object();
+  }));
+  EXPECT_EQ(sent["Contents"], "Marked words");
+  closeEditorKeepingProcessor();
+  ui::Future<void> closing = Processor::instance().close();
+  EXPECT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+}
+
 TEST_F(AnnotationRealEngineTest, AFreeTextTypedInPlaceIsSavedAndDrawnWhereTheFieldShowedIt) {
   testing::startEngineOnce();
   ui::TextureRegistrar textures;

@@ -289,6 +289,9 @@ ui::Future<void> AnnotationText::onEndEdit() {
 
 void AnnotationText::onUnselected() {
   focusNode_->unfocus();
+  // The field stays on the page showing the text, and draws a selection
+  // whether it has the focus or not: what was selected would stay marked.
+  controller_->setSelection(ui::TextSelection::collapsed(static_cast<int>(controller_->value().text.size())));
   ui::unawaited(submit(), "AnnotationText.submit");
 }
 
