@@ -4,6 +4,7 @@
 
 #include <array>
 #include <mutex>
+#include <random>
 
 #include "mupdf_budget.h"
 
@@ -54,14 +55,25 @@ fz_context* threadContext() {
   thread_local ThreadContext local;
   if (!local.ctx) {
     if (fz_context* base = processContext()) local.ctx = fz_clone_context(base);
+    if (local.ctx) seedRandomState(local.ctx);
   }
   return local.ctx;
 }
 
 fz_context* newPrivateContext(size_t storeBytes) {
   fz_context* ctx = fz_new_context(budgetedAllocator(), nullptr, storeBytes);
-  if (ctx) installErrorCallbacks(ctx);
+  if (ctx) {
+    installErrorCallbacks(ctx);
+    seedRandomState(ctx);
+  }
   return ctx;
+}
+
+void seedRandomState(fz_context* ctx) {
+  // The first three words are the generator's 48-bit state; the others are
+  // its constants.
+  std::random_device system;
+  for (int i = 0; i < 3; ++i) ctx->seed48[i] = static_cast<uint16_t>(system());
 }
 
 PrivateContextScope::PrivateContextScope(fz_context* ctx) : outer_(scopedContext) { scopedContext = ctx; }

@@ -216,6 +216,48 @@ TEST_F(DocumentSave, AFileKeepsItsOwnEncryptionAndPassword) {
   EXPECT_EQ(readFile(file, "").text, "no access");
 }
 
+// What qpdf reports of a protected file: the key that encrypts it and its
+// identifier.
+struct Secrets {
+  std::string key;
+  std::string identifier;
+};
+Secrets secretsOf(const std::filesystem::path& file, const std::string& password) {
+  const auto after = [](const std::string& text, const std::string& marker, char end) {
+    const size_t at = text.find(marker);
+    return at == std::string::npos ? ""
+                                   : text.substr(at + marker.size(), text.find(end, at) - at - marker.size());
+  };
+  const std::string keyReport = second_reader::run({"qpdf", "--show-encryption-key", "--show-encryption",
+                                                    "--password=" + password, file.string()})
+                                    .out;
+  const std::string trailer =
+      second_reader::run({"qpdf", "--show-object=trailer", "--password=" + password, file.string()}).out;
+  return {after(keyReport, "Encryption key = ", '\n'), after(trailer, "/ID [", ']')};
+}
+
+// Documents protected in two tabs of one run, with one password: each file
+// is encrypted with a key of its own and names itself apart.
+TEST_F(DocumentSave, EveryProtectedFileGetsAKeyOfItsOwn) {
+  const auto first = openCopy("minimal-document.pdf");
+  if (first.empty()) GTEST_SKIP() << "no sample PDFs";
+  const auto second = folder_ / "second.pdf";
+  std::filesystem::copy_file(first, second);
+  ASSERT_TRUE(second_.openDocument(second, ""));
+  ASSERT_EQ(second_.waitForLoad()["_name"], "documentDimensions");
+  for (auto [connection, file] : {std::pair{&first_, first}, std::pair{&second_, second}}) {
+    EXPECT_EQ(post(*connection, {{"_name", "/Document.SetPassword"}, {"password", "pw"}})["_success"], true);
+    EXPECT_EQ(post(*connection, {{"_name", "/Document.Save"}, {"url", file.string()}})["_success"], true);
+    EXPECT_EQ(second_reader::qpdfProblems(file.string(), "pw"), "");
+  }
+  const Secrets one = secretsOf(first, "pw");
+  const Secrets other = secretsOf(second, "pw");
+  ASSERT_EQ(one.key.size(), 64u) << one.key;
+  ASSERT_EQ(other.key.size(), 64u) << other.key;
+  EXPECT_NE(one.key, other.key);
+  EXPECT_NE(one.identifier, other.identifier);
+}
+
 TEST_F(DocumentSave, IncrementalSavesAppendToTheOriginalBytes) {
   const auto file = openCopy("pdflatex-4-pages.pdf");
   if (file.empty()) GTEST_SKIP() << "no sample PDFs";
