@@ -15,6 +15,7 @@
 
 #include "actions/application_shortcuts.h"
 #include "base/src/svg_icon.h"
+#include "controls/dialog.h"
 #include "controls/thumbnail.h"
 #include "pdf/src/bucket.h"
 #include "pdf/src/document.h"
@@ -538,6 +539,35 @@ TEST_F(WorkspaceEndToEndTest, TheOrganizerCopiesPagesOfTheDocumentAsArrangedNotA
 
   close(*document);
 
+  closeProcessor(*relay);
+}
+
+// A page extracted to a place where nothing can be written says so: the
+// user is not left waiting for a file that never comes.
+TEST_F(WorkspaceEndToEndTest, AnExtractThatWritesNothingSaysSo) {
+  testing::TemporaryFolderScope temporaryFolderScope{folder.path()};
+  std::unique_ptr<testing::EngineRelay> relay = startEngineWithProcessor();
+  auto document = showSampleInWindow("pdflatex-4-pages.pdf");
+  ASSERT_TRUE(waitFor([&] { return shown(*document); }));
+  document->isEditingPages().setValue(true);
+  tester->pumpAndSettle();
+  ASSERT_TRUE(waitFor([&] { return tester->any(ui::find::byType<PageOrganizer>()); }));
+  auto& organizer = tester->state<PageOrganizerState>(ui::find::byType<PageOrganizer>());
+  organizer.setSelected(organizer.collection().items().at(1));
+  // Under a file, not a folder: no one can write there.
+  const std::filesystem::path unwritable = folder.path() / "pdflatex-4-pages.pdf" / "page.pdf";
+  host.reply("/SavePanel.Open", json{{"items", {unwritable.string()}}});
+
+  ui::Future<void> extracting = organizer.extract();
+  ASSERT_TRUE(waitForPosted([&] { return extracting.isCompleted(); }));
+  tester->pumpAndSettle();
+  EXPECT_FALSE(std::filesystem::exists(unwritable));
+  EXPECT_TRUE(host.receivedNamed("/FileViewer.Open").empty());
+  const auto alerts = tester->elements(ui::find::byType<AlertDialog>());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(ui::ModalRoute::of(*alerts.back())->settings().name, "dialog/organizer_extract_failed");
+
+  close(*document);
   closeProcessor(*relay);
 }
 

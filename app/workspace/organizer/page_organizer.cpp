@@ -299,6 +299,13 @@ ui::Future<void> PageOrganizerState::extract() {
   if (!path || !co_await mayReplaceFile(*path) || !mounted()) co_return;
   if (!co_await extractPage(*page, *path)) {
     Logger::warn("the page could not be extracted", kTag);
+    // The user chose a place and waits for the file there: the failure is
+    // told, not only logged.
+    if (isShown()) {
+      ui::unawaited(showAlertDialog<int>(context(), "organizer_extract_failed", kExtractFailedTitle,
+                                         kExtractFailedMessage, {}),
+                    "extract failure alert");
+    }
     co_return;
   }
   window->showFileViewer(*path);

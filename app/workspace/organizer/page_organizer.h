@@ -43,6 +43,9 @@ class PageOrganizerState : public WorkspaceBoundState<PageOrganizer> {
   static constexpr const char* kSubmitFailedTitle = "Could not apply the page changes";
   static constexpr const char* kSubmitFailedMessage =
       "Your arrangement is still here. Try Done again, or Cancel to discard it.";
+  static constexpr const char* kExtractFailedTitle = "Could not extract the page";
+  static constexpr const char* kExtractFailedMessage =
+      "Nothing was written there. Check the folder's permissions and free space, or choose another place.";
 
   PageOrganizerState();
   ~PageOrganizerState() override;
