@@ -110,6 +110,33 @@ TEST_F(EditableTextTest, EnterSubmitsOneLineAndBreaksMultiLine) {
   EXPECT_EQ(submitted.size(), 1u);
 }
 
+// An input method that lets go of the field as soon as it hears where the
+// field stands, as one handing the focus to another window does.
+class LettingGoPlatform : public TextInputPlatform {
+ public:
+  void setClient(const TextInputConfiguration&) override { hasClient = true; }
+  void clearClient() override { hasClient = false; }
+  void show() override {}
+  void hide() override {}
+  void setEditingState(const TextEditingValue&) override {}
+  void setEditableSizeAndTransform(Size, const Matrix4&) override { TextInput::closeConnection(); }
+  void setComposingRect(const Rect&) override { ++rectsAfterLettingGo; }
+  void setCaretRect(const Rect&) override { ++rectsAfterLettingGo; }
+  bool hasClient = false;
+  int rectsAfterLettingGo = 0;
+};
+
+TEST_F(EditableTextTest, AnInputMethodMayLetGoWhileTheFieldSaysWhereItStands) {
+  LettingGoPlatform lettingGo;
+  TextInput::setPlatform(&lettingGo);
+  show({});
+  focus();
+  tester.pump();
+  EXPECT_FALSE(state().hasInputConnection());
+  EXPECT_FALSE(lettingGo.hasClient);
+  EXPECT_EQ(lettingGo.rectsAfterLettingGo, 0);
+}
+
 TEST_F(EditableTextTest, CaretBlinksOnlyWhileFocusedWithACaret) {
   controller->setText("abc");
   show({});

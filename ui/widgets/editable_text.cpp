@@ -376,6 +376,9 @@ void EditableTextState::reportGeometry() {
   if (!box || !box->hasSize() || !hasInputConnection()) return;
   const TextEditingValue& v = value();
   connection_->setEditableSizeAndTransform(box->size(), box->getTransformTo(nullptr));
+  // Told where the field stands, the input method may let go of it at once
+  // (its window handing the focus on), which ends the connection.
+  if (!hasInputConnection()) return;
   int composingStart = v.composing.isValid() ? v.composing.start : 0;
   connection_->setComposingRect(box->rectForRange(v.composing).value_or(box->caretRectFor(composingStart)));
   if (v.isSelectionWithinText() && v.selection.isCollapsed()) {
