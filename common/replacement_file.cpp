@@ -11,6 +11,7 @@
 
 #include "file_creation_mask.h"
 #include "link_target.h"
+#include "utf8_check.h"
 
 namespace folivra {
 namespace {
@@ -42,8 +43,9 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& linkOrTarget, Nami
   const std::string extension = naming == Naming::keepingExtension ? target.extension().string() : "";
   const std::string base = (extension.empty() ? target.filename() : target.stem()).string();
   // Named after the target, but short enough for any name the folder
-  // takes: a target whose own name is near the limit still saves.
-  const std::string stem = base.substr(0, kMaxStemBytes - std::min(extension.size(), kMaxStemBytes));
+  // takes: a target whose own name is near the limit still saves. The cut
+  // keeps whole characters, for a writer that opens the name as text.
+  const std::string stem(utf8PrefixOfBytes(base, kMaxStemBytes - std::min(extension.size(), kMaxStemBytes)));
   std::string name = (target.parent_path() / ("." + stem + ".XXXXXX" + extension)).string();
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');

@@ -57,4 +57,12 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
+std::string_view utf8PrefixOfBytes(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t cut = maxBytes;
+  // Back to the first byte of the sequence the cut falls in.
+  while (cut > 0 && (static_cast<std::uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
 }  // namespace folivra

@@ -9,6 +9,10 @@ namespace folivra {
 // bytes, no overlong forms, no surrogates, nothing beyond U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
 
+// The longest start of `text` of at most `maxBytes` bytes that does not end
+// inside a UTF-8 sequence: a cut name or text stays readable as text.
+std::string_view utf8PrefixOfBytes(std::string_view text, std::size_t maxBytes);
+
 // Appends a Unicode scalar value in UTF-8.
 void appendUtf8(std::string& out, char32_t c);
 

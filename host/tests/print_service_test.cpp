@@ -285,6 +285,34 @@ TEST_F(PrintServiceTest, AProtectedDocumentPrintsAllItsPagesWithItsPassword) {
   EXPECT_TRUE(printing.errors.empty());
 }
 
+// The partial file is named after the target, cut to fit a folder's names:
+// a cut inside a character would make the printer, which opens the name as
+// text, write into another file, and the empty partial file replace this one.
+TEST_F(PrintServiceTest, AFileWithALongNameOfWideCharactersIsPrintedInto) {
+  int argc = 1;
+  char name[11] = "host_tests";
+  char* argv[2] = {name, nullptr};
+  QGuiApplication application{argc, argv};
+  TemporaryFolder folder;
+  std::string longName;
+  for (int i = 0; i < 70; ++i) longName += "\xE6\x96\x87";  // 文, 210 bytes
+  const std::string output = folder / (longName + ".pdf");
+  std::ofstream(output) << "old";
+  printing.choose = [&](int) {
+    PrintChoice choice;
+    choice.device = FilePrinter(output);
+    return std::optional(std::move(choice));
+  };
+  const std::string document = SamplePdf("pdflatex-4-pages.pdf");
+  printThroughTheDialog(document);
+  auto printed = rasterizer.open(output, "");
+  ASSERT_NE(printed, nullptr) << "not a PDF: " << FileBytes(output).size() << " bytes";
+  EXPECT_EQ(printed->pageCount(), 4);
+  EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{longName + ".pdf"})
+      << "nothing written beside it";
+  EXPECT_TRUE(printing.errors.empty());
+}
+
 // The pages are read from the document as the output is written: printed
 // into its own file, however spelt, the document would turn into blank pages.
 TEST_F(PrintServiceTest, ADocumentIsNotPrintedIntoItsOwnFileNorIntoAFolderThatIsNotThere) {

@@ -4,15 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/utf8_check.h"
+
 namespace zelk {
 
 std::string boundedRecordText(std::string_view text) {
   if (text.size() <= kMaxRecordTextBytes) return std::string(text);
   static constexpr std::string_view kCutMarker = "\xE2\x80\xA6";  // "…"
-  size_t end = kMaxRecordTextBytes - kCutMarker.size();
-  // Back to the first byte of a UTF-8 sequence.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  std::string cut(text.substr(0, end));
+  std::string cut(folivra::utf8PrefixOfBytes(text, kMaxRecordTextBytes - kCutMarker.size()));
   cut += kCutMarker;
   return cut;
 }

@@ -5,6 +5,7 @@
 #include "base/src/message_text.h"
 #include "base/src/message_trace.h"
 #include "base/src/stack_trace.h"
+#include "common/utf8_check.h"
 
 namespace folivra {
 namespace {
@@ -18,8 +19,7 @@ constexpr std::string_view kReplyPrefix = "RE:";
 // of what was left out.
 std::string shortenedForLog(std::string text) {
   if (text.size() <= kLoggedTextLimit) return text;
-  std::size_t cut = kLoggedTextLimit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  const std::size_t cut = utf8PrefixOfBytes(text, kLoggedTextLimit).size();
   std::size_t more = text.size() - cut;
   text.resize(cut);
   return text + " ... ( more " + std::to_string(more) + " bytes )";

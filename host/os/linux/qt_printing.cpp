@@ -46,9 +46,13 @@ bool QtPrintDevice::printIntoPartialFile(const std::string& chosen) {
   auto partial =
       std::make_unique<folivra::ReplacementFile>(chosen, folivra::ReplacementFile::Naming::keepingExtension);
   if (!partial->made()) return false;
+  printer_->setOutputFileName(QString::fromStdString(partial->path()));
+  // A name that is not text (bytes of no encoding) comes back from Qt as
+  // another name: the printer would write elsewhere, and the empty partial
+  // file would replace the target.
+  if (printer_->outputFileName().toStdString() != partial->path()) return false;
   chosen_ = chosen;
   partial_ = std::move(partial);
-  printer_->setOutputFileName(QString::fromStdString(partial_->path()));
   return true;
 }
 
