@@ -452,14 +452,16 @@ TEST_F(WorkspaceTabTest, AReloadedTabsEditorOutlivesItWithoutCallingIt) {
 // not yet applied, keeps them, and the user is told once why they can no
 // longer be saved.
 TEST_F(WorkspaceTabTest, AFileAnotherProgramWroteReloadsACleanTabAndKeepsChangesWithOneAlert) {
-  enum class Changes { none, edited, pagesArranged };
+  enum class Changes { none, edited, pagesArranged, fieldFocused, fieldTyped };
   struct Case {
     const char* what;
     Changes changes;
   };
   const Case cases[] = {{"no changes", Changes::none},
                         {"unsaved changes", Changes::edited},
-                        {"pages arranged, not applied", Changes::pagesArranged}};
+                        {"pages arranged, not applied", Changes::pagesArranged},
+                        {"a form field with the focus, nothing typed", Changes::fieldFocused},
+                        {"a form field typed into, not committed", Changes::fieldTyped}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     alerts->shown.clear();
@@ -479,11 +481,18 @@ TEST_F(WorkspaceTabTest, AFileAnotherProgramWroteReloadsACleanTabAndKeepsChanges
         tab->setUnappliedPageChanges(EditorWorkspace::UnappliedPageChanges{
             [] { return true; }, [] { return ui::Future<bool>::fromValue(false); }});
       }
+      const bool fieldFocused = c.changes == Changes::fieldFocused || c.changes == Changes::fieldTyped;
+      if (fieldFocused) deliver(json{{"_name", "formFocusChange"}, {"focused", true}});
       host.reply("/Connection.Create", json{{"connectionId", kConnection + 1}});
       deliver(json{{"_name", "/Document.OnFileChanged"}});
+      if (fieldFocused) {
+        // The field is committed first; what was typed makes the document dirty.
+        if (c.changes == Changes::fieldTyped) deliver(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", true}});
+        loop.advance(std::chrono::seconds(1));
+      }
       loop.runUntilIdle();
       ASSERT_EQ(model.tabs().size(), 1u);
-      if (c.changes == Changes::none) {
+      if (c.changes == Changes::none || c.changes == Changes::fieldFocused) {
         auto fresh = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
         ASSERT_TRUE(fresh);
         EXPECT_NE(fresh, tab);

@@ -262,15 +262,25 @@ void EditorWorkspace::onSuccess() {
 void EditorWorkspace::onFileChanged() {
   // After the notification: a reload closes this tab.
   ui::EventLoop::current().scheduleMicrotask([this, alive = std::weak_ptr<int>(lifetime_)] {
-    if (alive.expired()) return;
-    // Without changes of its own the tab shows the file as it is now; with
-    // some it keeps them, and the user learns why they cannot be saved
-    // before trying.
-    if (!editor_->document().dirty() && !hasUnappliedPageChanges()) {
-      reload();
-    } else {
-      ui::unawaited(editor_->document().reportFileChanged(), "Workspace.onFileChanged");
-    }
+    if (!alive.expired()) ui::unawaited(showFileAsItIsNow(), "Workspace.onFileChanged");
+  });
+}
+
+ui::Future<void> EditorWorkspace::showFileAsItIsNow() {
+  std::weak_ptr<int> alive = lifetime_;
+  // Text typed into a form field is a change only once committed, as at a
+  // close; an element being edited holds typing the document has not seen.
+  co_await editor_->commitFocusedFormField();
+  if (alive.expired()) co_return;
+  // Without changes of its own the tab shows the file as it is now; with
+  // some it keeps them, and the user learns why they cannot be saved
+  // before trying.
+  if (editor_->document().dirty() || hasUnappliedPageChanges() || editor_->editingElement()) {
+    co_await editor_->document().reportFileChanged();
+    co_return;
+  }
+  ui::EventLoop::current().scheduleMicrotask([this, alive] {
+    if (!alive.expired()) reload();
   });
 }
 

@@ -167,6 +167,7 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   void onSuccess();
   // Another program wrote into the file this tab reads from.
   void onFileChanged();
+  ui::Future<void> showFileAsItIsNow();
   bool hasUnappliedPageChanges() const;
   ui::Future<void> closeEditor();
 
