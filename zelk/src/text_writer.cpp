@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -96,6 +97,89 @@ pdf_obj* type3DictionaryIn(fz_context* ctx, pdf_document* doc, pdf_obj* resource
   return nullptr;
 }
 
+bool isPdfWhitespace(int c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0; }
+
+// Adds to `names` every name that the glyph procedure `proc` writes: the
+// names of the resources it draws from among them, and any others (marked
+// content tags, inline image keys), which may only keep a resource more.
+// False when the procedure cannot be read to its end.
+bool addNamesOfGlyph(fz_context* ctx, pdf_obj* proc, std::set<std::string>& names) {
+  if (!pdf_is_stream(ctx, proc)) return true;
+  fz_stream* in = nullptr;
+  pdf_lexbuf buffer;
+  pdf_lexbuf_init(ctx, &buffer, PDF_LEXBUF_SMALL);
+  bool whole = true;
+  fz_var(in);
+  fz_try(ctx) {
+    in = pdf_open_stream(ctx, proc);
+    for (pdf_token token = pdf_lex(ctx, in, &buffer); token != PDF_TOK_EOF;
+         token = pdf_lex(ctx, in, &buffer)) {
+      if (token == PDF_TOK_ERROR) {
+        whole = false;
+        break;
+      }
+      if (token == PDF_TOK_NAME) {
+        names.insert(buffer.scratch);
+      } else if (token == PDF_TOK_KEYWORD && std::strcmp(buffer.scratch, "ID") == 0) {
+        // An inline image's samples are no tokens: they end at EI.
+        int before = fz_read_byte(ctx, in), at = fz_read_byte(ctx, in);
+        for (;;) {
+          if (at == EOF) break;
+          if (at == 'E' && isPdfWhitespace(before) && fz_peek_byte(ctx, in) == 'I') {
+            fz_read_byte(ctx, in);
+            const int after = fz_peek_byte(ctx, in);
+            if (after == EOF || isPdfWhitespace(after)) break;
+          }
+          before = at;
+          at = fz_read_byte(ctx, in);
+        }
+      }
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_stream(ctx, in);
+    pdf_lexbuf_fin(ctx, &buffer);
+  }
+  fz_catch(ctx) { whole = false; }
+  return whole;
+}
+
+// Of `resources`, what the glyph procedures of the Type 3 font `font` name:
+// each kind of resource with only the entries whose names they write, a new
+// dictionary. Null when a procedure cannot be read, as what it draws is then
+// unknown.
+pdf_obj* resourcesOfGlyphs(fz_context* ctx, pdf_document* doc, pdf_obj* font, pdf_obj* resources) {
+  std::set<std::string> names;
+  pdf_obj* procs = pdf_dict_get(ctx, font, PDF_NAME(CharProcs));
+  for (int i = 0; i < pdf_dict_len(ctx, procs); ++i) {
+    if (!addNamesOfGlyph(ctx, pdf_dict_get_val(ctx, procs, i), names)) return nullptr;
+  }
+  pdf_obj* out = pdf_new_dict(ctx, doc, 8);
+  fz_try(ctx) {
+    for (int i = 0; i < pdf_dict_len(ctx, resources); ++i) {
+      pdf_obj* key = pdf_dict_get_key(ctx, resources, i);
+      pdf_obj* kind = pdf_dict_get_val(ctx, resources, i);
+      if (!pdf_is_dict(ctx, kind)) {
+        pdf_dict_put_drop(ctx, out, key, pdf_deep_copy_obj(ctx, kind));  // /ProcSet
+        continue;
+      }
+      pdf_obj* kept = nullptr;
+      for (int k = 0; k < pdf_dict_len(ctx, kind); ++k) {
+        pdf_obj* name = pdf_dict_get_key(ctx, kind, k);
+        if (!names.count(pdf_to_name(ctx, name))) continue;
+        if (!kept) kept = pdf_dict_put_dict(ctx, out, key, 4);
+        // A direct value would take the new dictionary for its parent.
+        pdf_dict_put_drop(ctx, kept, name, pdf_deep_copy_obj(ctx, pdf_dict_get_val(ctx, kind, k)));
+      }
+    }
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, out);
+    fz_rethrow(ctx);
+  }
+  return out;
+}
+
 }  // namespace
 
 pdf_obj* type3FontCarrying(fz_context* ctx, pdf_document* doc, pdf_obj* font, pdf_obj* namedIn) {
@@ -105,8 +189,12 @@ pdf_obj* type3FontCarrying(fz_context* ctx, pdf_document* doc, pdf_obj* font, pd
   }
   pdf_obj* copy = pdf_add_object_drop(ctx, doc, pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, font)));
   fz_try(ctx) {
+    // Only what the glyphs draw: the rest of the resources, what the user
+    // took off the page among it, would stay in the file through the copy.
+    if (pdf_obj* drawn = resourcesOfGlyphs(ctx, doc, copy, namedIn))
+      pdf_dict_put_drop(ctx, copy, PDF_NAME(Resources), drawn);
     // A shared direct dictionary would take the copy for its parent.
-    if (pdf_is_indirect(ctx, namedIn))
+    else if (pdf_is_indirect(ctx, namedIn))
       pdf_dict_put(ctx, copy, PDF_NAME(Resources), namedIn);
     else
       pdf_dict_put_drop(ctx, copy, PDF_NAME(Resources), pdf_deep_copy_obj(ctx, namedIn));

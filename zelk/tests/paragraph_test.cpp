@@ -1359,32 +1359,40 @@ TEST_F(Paragraph, TypedLettersInAType3BlockComeFromARealFace) {
 
 // Another block of the page rewritten, the lines of a Type 3 font left as
 // they were keep drawing their glyphs in other readers, also where a glyph
-// draws from the resources of the page or form that names the font.
+// draws from the resources of the page or form that names the font. What
+// the glyphs do not draw from stays no part of the font: an image then
+// taken off the page is gone from a file written anew.
 TEST_F(Paragraph, Type3LinesBesideAnEditedBlockKeepTheirGlyphs) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   const std::string line = "BT /T3 24 Tf 72 600 Td (aaa) Tj ET";
-  const std::string plain = "BT /F1 24 Tf 72 720 Td (Plain words here) Tj ET ";
+  const std::string plain =
+      "BT /F1 24 Tf 72 720 Td (Plain words here) Tj ET q 40 0 0 40 400 300 cm /Im Do Q ";
   const std::string fonts =
       "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /T3 5 0 R >>";
   struct Row {
     const char* name;
     TestPage page;
-    std::string form;  // object 11, when the page draws one
+    std::string form;  // object 12, when the page draws one
   };
   for (const Row& row :
        {Row{"on the page",
-            {.content = plain + line, .resources = "<< " + fonts + " /XObject << /Sq 10 0 R >> >>"}},
+            {.content = plain + line,
+            .resources = "<< " + fonts + " /XObject << /Sq 10 0 R /Im 11 0 R >> >>"}},
         // Some readers look for a glyph's resources in the page's, whoever
         // names the font: the page names the glyph's form too.
         Row{"in a form",
             {.content = plain + "/Fm Do",
-            .resources = "<< " + fonts + " /XObject << /Fm 11 0 R /Sq 10 0 R >> >>"},
+            .resources = "<< " + fonts + " /XObject << /Fm 12 0 R /Sq 10 0 R /Im 11 0 R >> >>"},
             "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /T3 5 0 R >> "
             "/XObject << /Sq 10 0 R >> >> /Length " +
                 std::to_string(line.size()) + " >>\nstream\n" + line + "\nendstream"}}) {
     SCOPED_TRACE(row.name);
     TestPdfOptions options;
     addBlockGlyphFont(options, true);
+    options.extraObjects.push_back(
+        "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/SecretMarker true /Length 3 >>\nstream\n" +
+        std::string("\xff\0\0", 3) + "\nendstream");
     if (!row.form.empty()) options.extraObjects.push_back(row.form);
     const auto original = temp_ / "type3-lines.pdf", file = temp_ / "type3-lines-edited.pdf";
     writeTestPdf(original, {row.page}, options);
@@ -1408,6 +1416,30 @@ TEST_F(Paragraph, Type3LinesBesideAnEditedBlockKeepTheirGlyphs) {
     expectReadersAgree(file, {}, "Other words here", {});
     EXPECT_NEAR(inkOf(second_reader::popplerPicture(file, 1)), poppler, poppler * 0.02);
     EXPECT_NEAR(inkOf(second_reader::ghostscriptPicture(file, 1)), ghostscript, ghostscript * 0.02);
+
+    // The image deleted, a new password has the file written anew.
+    Json image;
+    const Json records = request({{"_name", "/Load"}})["data"];
+    for (const Json& record : records) {
+      if (record["type"] == "Image") image = record;
+    }
+    ASSERT_FALSE(image.is_null());
+    ASSERT_EQ(request({{"_name", "/Delete"}, {"_activeType", "Image"}, {"id", image["id"]}})["_success"],
+              true);
+    ASSERT_EQ(connection_->waitForReply(
+                  connection_->post({{"_name", "/Document.SetPassword"}, {"password", "pw"}}))["_success"],
+              true);
+    ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+    EXPECT_EQ(second_reader::qpdfProblems(file.string(), "pw"), "");
+    const auto plainCopy = temp_ / "type3-lines-decrypted.pdf";
+    const auto decrypted =
+        second_reader::run({"qpdf", "--password=pw", "--decrypt", "--qdf", "--object-streams=disable",
+                            file.string(), plainCopy.string()});
+    ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
+    EXPECT_EQ(fileBytes(plainCopy).find("SecretMarker"), std::string::npos);
+    EXPECT_NEAR(inkOf(second_reader::popplerPicture(file, 1, 72, nullptr, "pw")), poppler, poppler * 0.02);
+    EXPECT_NEAR(inkOf(second_reader::ghostscriptPicture(file, 1, 72, nullptr, "pw")), ghostscript,
+                ghostscript * 0.02);
   }
 }
 
