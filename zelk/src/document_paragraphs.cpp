@@ -199,11 +199,12 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part, const Page
   // A block is laid out and written upright as the page is shown. Lines
   // that run up or down the shown page are as long as the block is high:
   // laid out across it, they keep that length, and start far enough left
-  // to end on the page.
-  const double length = part.vertical ? box.y1 - box.y0 : box.x1 - box.x0;
+  // to end on the page; one longer than the page is wide wraps within it.
+  double length = part.vertical ? box.y1 - box.y0 : box.x1 - box.x0;
   text.left = part.vertical
                   ? std::max<double>(space.bounds.x0, std::min<double>(box.x0, space.bounds.x1 - length))
                   : box.x0;
+  if (part.vertical) length = std::min<double>(length, space.bounds.x1 - text.left);
   text.top = box.y0;
   // A block written with its box was laid out in exactly that width.
   text.width = std::max(0.0, length * kUnitsPerPoint + (part.writtenFrame ? 0 : kWidthSlack));

@@ -2006,6 +2006,36 @@ TEST_F(Paragraph, LinesOnATurnedPageStayOneLine) {
   }
 }
 
+// A line running up or down an upright page and longer than the page is
+// wide, edited, wraps within the page: no word is written off it.
+TEST_F(Paragraph, ASidewaysLineLongerThanThePageIsWideWrapsOnThePage) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  const std::string words = "words running up the left edge of this upright page here";
+  for (const char* matrix : {"0 1 -1 0 40 20", "0 -1 1 0 40 772"}) {
+    SCOPED_TRACE(matrix);
+    const auto file = temp_ / "sideways.pdf";
+    writeTestPdf(
+        file, {TestPage{.content = "BT /F1 28 Tf " + std::string(matrix) + " Tm (Plain " + words + ") Tj ET",
+                        .resources = kHelveticaResources}});
+    Mirror mirror = reopenAtBlock(file, u"Plain");
+    para("/StartEdit");
+    edit(mirror, {{"name", "REPLACE"}, {"start", 0}, {"end", 5}, {"codes", codesOf(u"Other")}});
+    para("/EndEdit");
+    EXPECT_GT(mirror.lines.size(), 1u);
+    ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+
+    std::string read;
+    for (const ReadWord& word : popplerWords(file)) {
+      read += (read.empty() ? "" : " ") + word.text;
+      EXPECT_GE(word.x0, 0) << word.text;
+      EXPECT_LE(word.x1, 612) << word.text;
+      EXPECT_GE(word.y0, 0) << word.text;
+      EXPECT_LE(word.y1, 792) << word.text;
+    }
+    EXPECT_EQ(read, "Other " + words);
+  }
+}
+
 // A block grown over the lines under it is read, once saved and opened
 // again, with lines that cover theirs; rewriting it, or one of the lines it
 // covers, takes only its own text from the page.
