@@ -498,7 +498,7 @@ void DocumentConnection::outlineMessage(const Message& message) {
     Json entries;
     {
       auto lock = file_->lock();
-      entries = readOutline(*file_);
+      entries = readOutline(*file_, loadedOutline_);
     }
     return reply(message, {{"data", std::move(entries)}});
   }
@@ -509,7 +509,7 @@ void DocumentConnection::outlineMessage(const Message& message) {
     bool written;
     {
       auto lock = file_->lock();
-      written = writeOutline(*file_, *data, error);
+      written = writeOutline(*file_, loadedOutline_, *data, error);
     }
     if (!written) return fail(message, kMalformed, error);
     setDirty(true);
@@ -542,6 +542,7 @@ void DocumentConnection::releaseResources() {
     auto lock = file_->lock();
     content_.reset();
   }
+  loadedOutline_.clear();
   file_.reset();
 }
 

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "annotation_records.h"
 #include "connection.h"
 #include "element_store.h"
-#include "annotation_records.h"
 #include "form_session.h"
 #include "input_event.h"
 #include "layout.h"
+#include "outline.h"
 #include "page_facts.h"
 #include "page_hit.h"
 #include "paragraph_fonts.h"
@@ -337,6 +338,8 @@ class DocumentConnection : public Connection, private FormSessionHost {
   ElementStore elements_;
   // After file_: the models hold objects of the document.
   std::unique_ptr<ContentStore> content_;
+  // What the outline's entries were read from, by their "_key".
+  LoadedOutline loadedOutline_;
   StyleTable styles_;
   ParagraphFonts paragraphFonts_;
   // The link overlay's colour; 0 while off. Free texts are drawn into the

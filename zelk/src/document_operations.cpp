@@ -263,7 +263,7 @@ void DocumentConnection::extractPages(const Message& message) {
     std::string outlineError;
     std::vector<int> copied;  // the copy has no content models to tell
     if (!zelk::reorganizePages(*copy, arrangement.plan, arrangement.others, copied) ||
-        !writeOutline(*copy, Json::array(), outlineError)) {
+        !writeOutline(*copy, LoadedOutline{}, Json::array(), outlineError)) {
       return fail(message, kFailed, "the pages could not be copied");
     }
     WriteRequest request;

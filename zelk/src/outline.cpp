@@ -34,25 +34,36 @@ struct ReadBudget {
   ReplyTextBudget titles;
 };
 
-Json readLevel(fz_context* ctx, pdf_document* doc, pdf_obj* first, int depth, ReadBudget& budget) {
+Json readLevel(fz_context* ctx, pdf_document* doc, pdf_obj* first, int depth, ReadBudget& budget,
+               LoadedOutline& loaded) {
   Json entries = Json::array();
   for (pdf_obj* item = first; item && budget.items > 0;) {
     const char* title = nullptr;
     pdf_obj* child = nullptr;
     pdf_obj* next = nullptr;
+    pdf_obj* copy = nullptr;
     int number = 0;
     bool ok = true;
+    fz_var(copy);
     fz_try(ctx) {
       number = pdf_to_num(ctx, item);
+      copy = pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, item));
       title = pdf_to_text_string(ctx, pdf_dict_get(ctx, item, PDF_NAME(Title)));
       child = pdf_dict_get(ctx, item, PDF_NAME(First));
       next = pdf_dict_get(ctx, item, PDF_NAME(Next));
     }
     fz_catch(ctx) { ok = false; }
-    if (!ok || !pdf_is_dict(ctx, item) || (number > 0 && !budget.seen.insert(number).second)) break;
+    LoadedOutline::Item kept{number, copy};
+    if (!ok || !pdf_is_dict(ctx, item) || (number > 0 && !budget.seen.insert(number).second)) {
+      pdf_drop_obj(ctx, copy);
+      break;
+    }
     size_t room = budget.titles.left();
     std::string shownTitle = recordText(title, room);
-    if (!budget.titles.take(shownTitle.size())) break;
+    if (!budget.titles.take(shownTitle.size())) {
+      pdf_drop_obj(ctx, copy);
+      break;
+    }
     --budget.items;
     Json entry = {{"title", std::move(shownTitle)}};
     const LinkTarget target = readTarget(ctx, doc, item);
@@ -60,8 +71,14 @@ Json readLevel(fz_context* ctx, pdf_document* doc, pdf_obj* first, int depth, Re
       entry["page"] = target.page;
       entry["x"] = target.point.x;
       entry["y"] = target.point.y;
+      fz_try(ctx) { kept.pageNumber = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, target.page)); }
+      fz_catch(ctx) { kept.pageNumber = 0; }
+      kept.x = target.point.x;
+      kept.y = target.point.y;
     }
-    entry["children"] = depth + 1 < kMaxDepth ? readLevel(ctx, doc, child, depth + 1, budget) : Json::array();
+    entry["_key"] = loaded.add(kept);
+    entry["children"] =
+        depth + 1 < kMaxDepth ? readLevel(ctx, doc, child, depth + 1, budget, loaded) : Json::array();
     entries.push_back(std::move(entry));
     item = next;
   }
@@ -105,13 +122,16 @@ struct Entry {
   std::string title;
   int page = -1;  // -1: no destination
   double x = 0, y = 0;
+  const LoadedOutline::Item* loaded = nullptr;  // the item it was read from
   std::vector<Entry> children;
 };
 
 // A title that is the cut form of one the outline holds stands for the
 // whole one: only titles the user changed replace what the file has.
-bool parseLevel(const Json& list, int depth, int pageCount, const CutTitles& cut, size_t& items,
-                std::vector<Entry>& out, std::string& error) {
+// An "_key" that names no item read (an application that keeps none, an
+// older read) makes a new item.
+bool parseLevel(const Json& list, int depth, int pageCount, const CutTitles& cut, const LoadedOutline& loaded,
+                size_t& items, std::vector<Entry>& out, std::string& error) {
   if (!list.is_array()) return error = "an outline level must be a list", false;
   if (depth >= kMaxDepth) return error = "the outline is too deep", false;
   for (const Json& item : list) {
@@ -122,6 +142,9 @@ bool parseLevel(const Json& list, int depth, int pageCount, const CutTitles& cut
       if (!title->is_string()) return error = "\"title\" must be a text", false;
       entry.title = title->get<std::string>();
       if (auto whole = cut.find(entry.title); whole != cut.end()) entry.title = whole->second;
+    }
+    if (auto key = item.find("_key"); key != item.end() && key->is_number_unsigned()) {
+      entry.loaded = loaded.find(key->get<size_t>());
     }
     if (auto page = item.find("page"); page != item.end() && !page->is_null()) {
       if (!page->is_number_integer() || *page < 0 || *page >= pageCount) {
@@ -138,7 +161,8 @@ bool parseLevel(const Json& list, int depth, int pageCount, const CutTitles& cut
       }
     }
     if (auto children = item.find("children"); children != item.end() && !children->is_null()) {
-      if (!parseLevel(*children, depth + 1, pageCount, cut, items, entry.children, error)) return false;
+      if (!parseLevel(*children, depth + 1, pageCount, cut, loaded, items, entry.children, error))
+        return false;
     }
     out.push_back(std::move(entry));
   }
@@ -170,12 +194,79 @@ pdf_obj* newDestination(fz_context* ctx, pdf_document* doc, const Entry& entry) 
   return dest;
 }
 
+// Whether `entry` still leads where the item it was read from led: the
+// same page object (the pages may have moved since) at the same point.
+bool leadsAsRead(fz_context* ctx, pdf_document* doc, const Entry& entry) {
+  const LoadedOutline::Item& loaded = *entry.loaded;
+  if (entry.page < 0 || loaded.pageNumber == 0) return entry.page < 0 && loaded.pageNumber == 0;
+  constexpr double kSamePoint = 1e-6;
+  return pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, entry.page)) == loaded.pageNumber &&
+         std::abs(entry.x - loaded.x) < kSamePoint && std::abs(entry.y - loaded.y) < kSamePoint;
+}
+
+// An object the outline may take over: a dictionary, and no typed object
+// (a page, the catalog, an annotation) that a hostile file passed off as
+// an item.
+bool takeable(fz_context* ctx, pdf_document* doc, int number, const std::set<int>& taken, pdf_obj* type) {
+  if (number <= 0 || number >= pdf_xref_len(ctx, doc) || taken.count(number)) return false;
+  pdf_obj* reference = pdf_new_indirect(ctx, doc, number, 0);
+  pdf_obj* object = pdf_resolve_indirect(ctx, reference);
+  pdf_drop_obj(ctx, reference);
+  if (!pdf_is_dict(ctx, object)) return false;
+  pdf_obj* has = pdf_dict_get(ctx, object, PDF_NAME(Type));
+  return (!has || (type && pdf_name_eq(ctx, has, type))) && !pdf_dict_get(ctx, object, PDF_NAME(Subtype));
+}
+
+// `dict` (taken) as an object: in place of object `number` when it may be
+// taken over, so that the old one does not stay behind, else a new one.
+// Returns a reference the caller drops.
+pdf_obj* placeObject(fz_context* ctx, pdf_document* doc, pdf_obj* dict, int number, std::set<int>& taken,
+                     pdf_obj* type) {
+  pdf_obj* placed = nullptr;
+  fz_try(ctx) {
+    if (takeable(ctx, doc, number, taken, type)) {
+      pdf_update_object(ctx, doc, number, dict);
+      taken.insert(number);
+      placed = pdf_new_indirect(ctx, doc, number, 0);
+    } else {
+      placed = pdf_add_object(ctx, doc, dict);
+    }
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, dict); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return placed;
+}
+
+// The item an entry starts from: the one it was read from with its place
+// in the tree cleared, and its action and destination too when it no longer
+// leads there; else an empty one. Returns a reference the caller drops.
+pdf_obj* startItem(fz_context* ctx, pdf_document* doc, const Entry& entry, std::set<int>& taken) {
+  if (!entry.loaded) return pdf_add_new_dict(ctx, doc, 8);
+  pdf_obj* dict = pdf_deep_copy_obj(ctx, entry.loaded->copy);
+  fz_try(ctx) {
+    for (pdf_obj* key : {PDF_NAME(Parent), PDF_NAME(Prev), PDF_NAME(Next), PDF_NAME(First), PDF_NAME(Last),
+                         PDF_NAME(Count)}) {
+      pdf_dict_del(ctx, dict, key);
+    }
+    if (!leadsAsRead(ctx, doc, entry)) {
+      pdf_dict_del(ctx, dict, PDF_NAME(A));
+      pdf_dict_del(ctx, dict, PDF_NAME(Dest));
+    }
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, dict);
+    fz_rethrow(ctx);
+  }
+  return placeObject(ctx, doc, dict, entry.loaded->number, taken, nullptr);
+}
+
 // Writes `entries` as the children of `parent`; its /Count is left to the
 // caller. Items are written closed: /Count is minus the number of children.
-void writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const std::vector<Entry>& entries) {
+void writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const std::vector<Entry>& entries,
+                std::set<int>& taken) {
   pdf_obj* previous = nullptr;
   for (const Entry& entry : entries) {
-    pdf_obj* item = pdf_add_new_dict(ctx, doc, 8);
+    pdf_obj* item = startItem(ctx, doc, entry, taken);
     // The document holds the item from here on; our reference ends at once.
     fz_try(ctx) {
       if (!previous) pdf_dict_put(ctx, parent, PDF_NAME(First), item);
@@ -189,9 +280,12 @@ void writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const std::
     fz_catch(ctx) { fz_rethrow(ctx); }
     pdf_dict_put_text_string(ctx, item, PDF_NAME(Title), entry.title.c_str());
     pdf_dict_put_drop(ctx, item, PDF_NAME(Parent), newReferenceTo(ctx, doc, parent));
-    if (entry.page >= 0) pdf_dict_put_drop(ctx, item, PDF_NAME(Dest), newDestination(ctx, doc, entry));
+    if (entry.page >= 0 && !pdf_dict_get(ctx, item, PDF_NAME(Dest)) &&
+        !pdf_dict_get(ctx, item, PDF_NAME(A))) {
+      pdf_dict_put_drop(ctx, item, PDF_NAME(Dest), newDestination(ctx, doc, entry));
+    }
     if (!entry.children.empty()) {
-      writeLevel(ctx, doc, item, entry.children);
+      writeLevel(ctx, doc, item, entry.children, taken);
       pdf_dict_put_int(ctx, item, PDF_NAME(Count), -static_cast<int64_t>(entry.children.size()));
     }
     previous = item;
@@ -200,24 +294,38 @@ void writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const std::
 
 }  // namespace
 
-Json readOutline(PdfFile& file) {
+void LoadedOutline::clear() {
+  if (items_.empty()) return;
+  fz_context* ctx = threadContext();
+  for (Item& item : items_) pdf_drop_obj(ctx, item.copy);
+  firstKey_ += items_.size();
+  items_.clear();
+}
+
+size_t LoadedOutline::add(Item item) {
+  items_.push_back(item);
+  return firstKey_ + items_.size() - 1;
+}
+
+Json readOutline(PdfFile& file, LoadedOutline& loaded) {
   fz_context* ctx = threadContext();
   pdf_document* doc = file.document();
   pdf_obj* first = nullptr;
   fz_try(ctx) { first = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Outlines/First"); }
   fz_catch(ctx) { first = nullptr; }
   ReadBudget budget;
-  return readLevel(ctx, doc, first, 0, budget);
+  loaded.clear();
+  return readLevel(ctx, doc, first, 0, budget, loaded);
 }
 
-bool writeOutline(PdfFile& file, const Json& entries, std::string& error) {
+bool writeOutline(PdfFile& file, const LoadedOutline& loaded, const Json& entries, std::string& error) {
   fz_context* ctx = threadContext();
   pdf_document* doc = file.document();
   const int pageCount = realPageCount(doc);
   if (pageCount < 0) return error = "the page tree cannot be read", false;
   std::vector<Entry> tree;
   size_t items = kMaxItems;
-  if (!parseLevel(entries, 0, pageCount, cutTitles(ctx, doc), items, tree, error)) return false;
+  if (!parseLevel(entries, 0, pageCount, cutTitles(ctx, doc), loaded, items, tree, error)) return false;
   pdf_obj* outlines = nullptr;
   fz_var(outlines);
   bool ok = true;
@@ -226,9 +334,14 @@ bool writeOutline(PdfFile& file, const Json& entries, std::string& error) {
     if (tree.empty()) {
       pdf_dict_del(ctx, root, PDF_NAME(Outlines));
     } else {
-      outlines = pdf_add_new_dict(ctx, doc, 4);
-      pdf_dict_put(ctx, outlines, PDF_NAME(Type), PDF_NAME(Outlines));
-      writeLevel(ctx, doc, outlines, tree);
+      // The outline's objects are taken over where they can be: the first
+      // the root, then each item by the first entry read from it.
+      std::set<int> taken;
+      pdf_obj* dict = pdf_new_dict(ctx, doc, 4);
+      pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Outlines));
+      outlines = placeObject(ctx, doc, dict, pdf_to_num(ctx, pdf_dict_get(ctx, root, PDF_NAME(Outlines))),
+                             taken, PDF_NAME(Outlines));
+      writeLevel(ctx, doc, outlines, tree, taken);
       pdf_dict_put_int(ctx, outlines, PDF_NAME(Count), static_cast<int64_t>(tree.size()));
       pdf_dict_put(ctx, root, PDF_NAME(Outlines), outlines);
     }

@@ -1,22 +1,61 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "wire.h"
+
+typedef struct pdf_obj pdf_obj;
 
 namespace zelk {
 
 class PdfFile;
 
+// The outline items as the latest read gave them, by the "_key" of their
+// entries: an entry written back with its "_key" starts from its item, so
+// that what the application neither shows nor changed (an action, colour,
+// style, the destination's own form and zoom) stays. Holds copies only, no
+// object of the document itself.
+class LoadedOutline {
+ public:
+  struct Item {
+    int number = 0;           // the item's object number; 0 for a direct one
+    pdf_obj* copy = nullptr;  // its dictionary as read
+    int pageNumber = 0;       // object number of the page it led to; 0: none
+    double x = 0, y = 0;      // where on that page, as read
+  };
+
+  LoadedOutline() = default;
+  LoadedOutline(const LoadedOutline&) = delete;
+  LoadedOutline& operator=(const LoadedOutline&) = delete;
+  ~LoadedOutline() { clear(); }
+
+  void clear();
+  const Item* find(size_t key) const {
+    return key >= firstKey_ && key - firstKey_ < items_.size() ? &items_[key - firstKey_] : nullptr;
+  }
+  // Takes `item.copy`; returns the key of the item.
+  size_t add(Item item);
+
+ private:
+  std::vector<Item> items_;
+  // Keys are never given twice: a key of an older read names nothing.
+  size_t firstKey_ = 0;
+};
+
 // The document's outline as the application's entries:
-// {"title", "page", "x", "y", "children"}, with "page", "x" and "y" (page
-// space) only for an entry that leads to a page of this document, and
-// "children" always there. Caller holds the file's lock.
-Json readOutline(PdfFile& file);
+// {"title", "page", "x", "y", "children", "_key"}, with "page", "x" and "y"
+// (page space) only for an entry that leads to a page of this document,
+// and "children" always there. `loaded` is replaced by the items read.
+// Caller holds the file's lock.
+Json readOutline(PdfFile& file, LoadedOutline& loaded);
 
 // Replaces the whole outline by `entries`; an entry without "page" becomes
-// an item without destination. On malformed entries nothing changes, and
-// `error` says why. Caller holds the file's lock.
-bool writeOutline(PdfFile& file, const Json& entries, std::string& error);
+// an item without destination. An entry whose "_key" names an item of
+// `loaded` keeps that item's other keys, and its action or destination
+// while it leads where the item led; the first such entry also keeps the
+// item's object. On malformed entries nothing changes, and `error` says
+// why. Caller holds the file's lock.
+bool writeOutline(PdfFile& file, const LoadedOutline& loaded, const Json& entries, std::string& error);
 
 }  // namespace zelk

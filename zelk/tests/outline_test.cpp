@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <set>
 
 #include "engine_harness.h"
 #include "record_limits.h"
+#include "second_reader.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -193,6 +197,175 @@ TEST_F(Outline, LongTitlesAreWrittenBackWhole) {
   EXPECT_EQ(written[0]["title"], title);
   EXPECT_EQ(written[1]["title"], "renamed " + boundedRecordText(title));
   EXPECT_EQ(written[2]["title"], "renamed");
+}
+
+// An outline of every kind of entry the application shows only by title and
+// page: actions, colour and style, fit destinations, a zoom, a named one.
+// Two pages, objects 3 and 5; the outline root is object 7.
+std::filesystem::path writeRichOutline(const std::filesystem::path& file) {
+  TestPdfOptions options;
+  options.catalogEntries = "/Outlines 7 0 R /Names << /Dests << /Names [(chap) [5 0 R /FitV 72]] >> >>";
+  options.extraObjects = {
+      "<< /Type /Outlines /First 8 0 R /Last 15 0 R /Count 7 >>",
+      "<< /Title (Web link) /Parent 7 0 R /Next 9 0 R /A << /S /URI /URI (https://example.com/a) >> >>",
+      "<< /Title (Last page) /Parent 7 0 R /Prev 8 0 R /Next 10 0 R /A << /S /Named /N /LastPage >> >>",
+      "<< /Title (Red bold) /Parent 7 0 R /Prev 9 0 R /Next 11 0 R /C [1 0 0] /F 2 /Dest [5 0 R /Fit] >>",
+      "<< /Title (Fit width) /Parent 7 0 R /Prev 10 0 R /Next 12 0 R /Dest [3 0 R /FitH 500] >>",
+      "<< /Title (Zoomed) /Parent 7 0 R /Prev 11 0 R /Next 14 0 R /First 13 0 R /Last 13 0 R /Count -1 "
+      "/Dest [5 0 R /XYZ 100 600 2] >>",
+      "<< /Title (Named) /Parent 12 0 R /Dest (chap) >>",
+      "<< /Title (Remote) /Parent 7 0 R /Prev 12 0 R /Next 15 0 R "
+      "/A << /S /GoToR /F (other.pdf) /D [0 /Fit] >> >>",
+      "<< /Title (Rename me) /Parent 7 0 R /Prev 14 0 R /Dest [3 0 R /XYZ 0 700 null] >>",
+  };
+  writeTestPdf(file, {TestPage{}, TestPage{}}, options);
+  return file;
+}
+
+// A saved outline as qpdf reads it: each item's own keys (all but its
+// place in the tree and its title) by title, with each page named by its
+// index; and how many objects in the file look like outline items.
+struct SavedOutline {
+  std::map<std::string, nlohmann::ordered_json> items;
+  size_t itemObjects = 0;
+};
+
+SavedOutline qpdfOutline(const std::filesystem::path& file, const std::string& password = "") {
+  const auto out =
+      second_reader::run({"qpdf", "--password=" + password, "--json", "--json-key=qpdf", file.string()});
+  const auto parsed = nlohmann::ordered_json::parse(out.out, nullptr, false);
+  SavedOutline saved;
+  if (parsed.is_discarded()) return saved;
+  const nlohmann::ordered_json objects = parsed.value("qpdf", nlohmann::ordered_json::array()).size() > 1
+                                             ? parsed["qpdf"][1]
+                                             : nlohmann::ordered_json();
+  const auto value = [&](const nlohmann::ordered_json& reference) -> nlohmann::ordered_json {
+    if (!reference.is_string() || !reference.get<std::string>().ends_with(" R")) return reference;
+    const auto found = objects.find("obj:" + reference.get<std::string>());
+    return found == objects.end() ? nlohmann::ordered_json()
+                                  : found->value("value", nlohmann::ordered_json());
+  };
+  if (!objects.is_object()) return saved;
+  for (const auto& [key, object] : objects.items()) {
+    const auto& dict = object.value("value", nlohmann::ordered_json());
+    saved.itemObjects += dict.is_object() && dict.contains("/Title") && dict.contains("/Parent");
+  }
+  const auto field = [](const nlohmann::ordered_json& dict, const char* key) {
+    return dict.is_object() ? dict.value(key, nlohmann::ordered_json()) : nlohmann::ordered_json();
+  };
+  const auto root = value(field(field(field(objects, "trailer"), "value"), "/Root"));
+  std::map<std::string, int> pageIndex;
+  const auto kids = value(field(value(field(root, "/Pages")), "/Kids"));
+  for (size_t i = 0; kids.is_array() && i < kids.size(); ++i)
+    pageIndex[kids[i].get<std::string>()] = static_cast<int>(i);
+  std::set<std::string> seen;
+  const std::function<void(nlohmann::ordered_json)> walk = [&](nlohmann::ordered_json reference) {
+    for (; reference.is_string() && seen.insert(reference.get<std::string>()).second;) {
+      const auto item = value(reference);
+      if (!item.is_object()) return;
+      nlohmann::ordered_json own = nlohmann::ordered_json::object();
+      for (const auto& [key, entry] : item.items()) {
+        if (key == "/Parent" || key == "/Prev" || key == "/Next" || key == "/First" || key == "/Last" ||
+            key == "/Count" || key == "/Title") {
+          continue;
+        }
+        own[key] = value(entry);
+        if (key == "/Dest" && own[key].is_array() && !own[key].empty()) {
+          own[key][0] = "page " + std::to_string(pageIndex[own[key][0].get<std::string>()]);
+        }
+      }
+      saved.items[item.value("/Title", "")] = own;
+      walk(item.value("/First", nlohmann::ordered_json()));
+      reference = item.value("/Next", nlohmann::ordered_json());
+    }
+  };
+  walk(field(value(field(root, "/Outlines")), "/First"));
+  return saved;
+}
+
+// The entries of a tree by title, children included.
+std::map<std::string, Json> entriesByTitle(const Json& entries) {
+  std::map<std::string, Json> found;
+  for (const Json& entry : entries) {
+    found[entry["title"]] = entry;
+    found.merge(entriesByTitle(entry["children"]));
+  }
+  return found;
+}
+
+// Renaming one entry changes that title only: every other item keeps its
+// action, colour, style and destination as the file had them, through an
+// appending save and a full one (a new password), and the items are the
+// file's own objects again rather than copies beside unreferenced old ones.
+TEST_F(Outline, EntriesWrittenBackKeepWhatTheUserDidNotChange) {
+  TempFolder folder;
+  const auto file = writeRichOutline(folder / "rich.pdf");
+  const SavedOutline original = qpdfOutline(file);
+  ASSERT_EQ(original.items.size(), 8u);
+  open(file);
+  Json entries = load();
+  entries.back()["title"] = "Renamed";
+  ASSERT_EQ(set(entries)["_success"], true);
+  for (const bool full : {false, true}) {
+    const std::string password = full ? "pw" : "";
+    if (full) {
+      const Json answer = connection.waitForReply(
+          connection.post({{"_name", "/Document.SetPassword"}, {"password", password}}));
+      ASSERT_EQ(answer.value("_success", false), true);
+    }
+    ASSERT_TRUE(connection.saveAs(file));
+    EXPECT_EQ(second_reader::qpdfProblems(file.string(), password), "");
+    const SavedOutline saved = qpdfOutline(file, password);
+    std::map<std::string, nlohmann::ordered_json> expected = original.items;
+    expected["u:Renamed"] = expected.extract("u:Rename me").mapped();
+    EXPECT_EQ(saved.items, expected) << (full ? "full" : "appending");
+    EXPECT_EQ(saved.itemObjects, 8u) << (full ? "full" : "appending");
+  }
+}
+
+// An entry the user moved, gave a page or took it from leads only where
+// the user said; a copy of an entry keeps what its original keeps, as a
+// new item; an "_key" naming no item read is a new entry. Undoing every
+// edit writes the outline as the file had it.
+TEST_F(Outline, ChangedEntriesLeadWhereTheUserSaid) {
+  TempFolder folder;
+  const auto file = writeRichOutline(folder / "rich.pdf");
+  const SavedOutline original = qpdfOutline(file);
+  open(file);
+  const Json entries = load();
+  std::map<std::string, Json> byTitle = entriesByTitle(entries);
+  Json edited = entries;
+  for (Json& entry : edited) {
+    if (entry["title"] == "Fit width") entry.update({{"page", 1}, {"x", 20}, {"y", 30}});
+    if (entry["title"] == "Web link") entry.update({{"page", 0}, {"x", 0}, {"y", 0}});
+    if (entry["title"] == "Zoomed") entry["children"][0].erase("page");
+  }
+  Json copy = byTitle["Last page"];
+  copy["title"] = "Copy";
+  edited.push_back(copy);
+  edited.push_back({{"title", "Unknown"}, {"_key", 999}, {"page", 1}, {"children", Json::array()}});
+  ASSERT_EQ(set(edited)["_success"], true);
+  ASSERT_TRUE(connection.saveAs(file));
+
+  const SavedOutline saved = qpdfOutline(file);
+  ASSERT_EQ(saved.items.size(), 10u);
+  const auto destination = [&](const std::string& title) {
+    return saved.items.at(title).value("/Dest", nlohmann::ordered_json());
+  };
+  EXPECT_EQ(destination("u:Fit width")[0], "page 1");
+  EXPECT_EQ(destination("u:Fit width")[1], "/XYZ");
+  EXPECT_EQ(destination("u:Web link")[0], "page 0");
+  EXPECT_FALSE(saved.items.at("u:Web link").contains("/A"));
+  EXPECT_EQ(saved.items.at("u:Named"), nlohmann::ordered_json::object());
+  EXPECT_EQ(saved.items.at("u:Copy"), original.items.at("u:Last page"));
+  EXPECT_EQ(saved.items.at("u:Last page"), original.items.at("u:Last page"));
+  EXPECT_EQ(destination("u:Unknown")[0], "page 1");
+  EXPECT_EQ(saved.items.at("u:Red bold"), original.items.at("u:Red bold"));
+
+  // Undone: the keys of the read still name the items as read.
+  ASSERT_EQ(set(entries)["_success"], true);
+  ASSERT_TRUE(connection.saveAs(file));
+  EXPECT_EQ(qpdfOutline(file).items, original.items);
 }
 
 }  // namespace
