@@ -263,6 +263,59 @@ TEST_F(OutlineContentsTest, TheIndexFollowsRemovalUndoAndReorder) {
   EXPECT_EQ(order, (std::vector<std::string>{"<ROOT>", "A", "B", "B1", "B2", "C"}));
 }
 
+// Each entry goes back to the engine with the key it was read with, so
+// that the engine keeps what the entry holds beyond title and page: through
+// a rename, a drag and an undone removal; a pasted copy carries its
+// original's.
+TEST_F(OutlineContentsTest, EntriesGoBackWithTheKeysTheyWereReadWith) {
+  json items = outline();
+  std::uint64_t next = 10;
+  std::function<void(json&)> number = [&](json& list) {
+    for (json& item : list) {
+      item["_key"] = next++;
+      number(item["children"]);
+    }
+  };
+  number(items);
+  open(items);
+  tree().startEditing(node("A"));
+  settle();
+  tree().renameController()->setText("Renamed");
+  tree().endEditing();
+  settle(300ms);
+
+  UIOutlineViewController::Theatre& theatre = tree().theatreController();
+  UIOutlineViewController::Position onto{node("C"), Affinity::center};
+  std::optional<std::vector<UIOutlineNodePtr>> appended = theatre.getCollapsedDescendants(node("C"));
+  theatre.onWillReorderByDragging(onto, {node("B1")});
+  theatre.reorderInternal(onto, theatre.itemsLoaderForData({node("B1")}), appended);
+  settle(300ms);
+  tree().deleteNode(node("B2"));
+  settle(300ms);
+  runUndo();
+  tree().selectItem(node("C"));
+  tree().copy();
+  tree().paste();
+  settle(300ms);
+  ASSERT_EQ(titles(), "Renamed,B[B2],C[B1],C");
+
+  engine.replyLater("/Set");
+  engine.replyLater("/Document.Save");
+  ui::unawaited(tab->editor().document().save());
+  settle();
+  ASSERT_EQ(engine.receivedNamed("/Set").size(), 1u);
+  std::string keys;
+  std::function<void(const json&)> collect = [&](const json& list) {
+    for (const json& item : list) {
+      keys += item["title"].get<std::string>() + "=" +
+              (item.contains("_key") ? item["_key"].dump() : "none") + " ";
+      collect(item["children"]);
+    }
+  };
+  collect(engine.receivedNamed("/Set")[0]["data"]);
+  EXPECT_EQ(keys, "Renamed=10 B=11 B2=13 C=14 B1=12 C=14 ");
+}
+
 TEST_F(OutlineContentsTest, ClickingATitleSelectsAndMovesThenRenames) {
   open();
   EXPECT_TRUE(enabled("Outline.Add"));

@@ -33,6 +33,7 @@ OutlineItem outlineTreeOfView(const OutlineViewNode& node) {
 
 json encodeOutlineItem(const OutlineItem& item) {
   json entry = {{"title", item.title}};
+  if (item.engineKey) entry["_key"] = *item.engineKey;
   if (item.destination) {
     entry["page"] = item.destination->page;
     entry["x"] = item.destination->offset.dx;
@@ -178,6 +179,8 @@ OutlineItem OutlineManager::decodeItem(const json& entry) const {
   }
   // An entry without a text title still keeps its place and its children.
   item.title = jsonGet<std::string>(entry, "title", "");
+  if (entry.contains("_key") && entry["_key"].is_number_unsigned())
+    item.engineKey = entry["_key"].get<std::uint64_t>();
   if (entry.contains("children") && entry["children"].is_array()) {
     for (const json& child : entry["children"])
       if (child.is_object()) item.children.push_back(decodeItem(child));

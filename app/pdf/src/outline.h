@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,9 +21,14 @@ struct OutlineItem {
   std::string title;
   std::optional<Destination> destination;
   std::vector<OutlineItem> children;
+  // The engine's key of the entry this item was read as, written back with
+  // it so that the engine keeps what the item holds beyond title and
+  // destination (a web link, colour, style, the destination's zoom). None
+  // for an item the user made.
+  std::optional<std::uint64_t> engineKey = std::nullopt;
 
-  // The same title and destination, without children.
-  OutlineItem clone() const { return OutlineItem{title, destination, {}}; }
+  // The same title, destination and key, without children.
+  OutlineItem clone() const { return OutlineItem{title, destination, {}, engineKey}; }
   // "\"Intro\" (P0/(0,0)) [2]"; "null" for no destination.
   std::string toString() const;
 };
