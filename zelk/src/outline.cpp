@@ -3,6 +3,7 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -204,69 +205,44 @@ bool leadsAsRead(fz_context* ctx, pdf_document* doc, const Entry& entry) {
          std::abs(entry.x - loaded.x) < kSamePoint && std::abs(entry.y - loaded.y) < kSamePoint;
 }
 
-// An object the outline may take over: a dictionary, and no typed object
-// (a page, the catalog, an annotation) that a hostile file passed off as
-// an item.
-bool takeable(fz_context* ctx, pdf_document* doc, int number, const std::set<int>& taken, pdf_obj* type) {
-  if (number <= 0 || number >= pdf_xref_len(ctx, doc) || taken.count(number)) return false;
-  pdf_obj* reference = pdf_new_indirect(ctx, doc, number, 0);
-  pdf_obj* object = pdf_resolve_indirect(ctx, reference);
-  pdf_drop_obj(ctx, reference);
-  if (!pdf_is_dict(ctx, object)) return false;
-  pdf_obj* has = pdf_dict_get(ctx, object, PDF_NAME(Type));
-  return (!has || (type && pdf_name_eq(ctx, has, type))) && !pdf_dict_get(ctx, object, PDF_NAME(Subtype));
-}
-
-// `dict` (taken) as an object: in place of object `number` when it may be
-// taken over, so that the old one does not stay behind, else a new one.
-// Returns a reference the caller drops.
-pdf_obj* placeObject(fz_context* ctx, pdf_document* doc, pdf_obj* dict, int number, std::set<int>& taken,
-                     pdf_obj* type) {
-  pdf_obj* placed = nullptr;
+// What an item read keeps when written again, besides its place in the
+// tree and its title: how it looks, and where it leads while it still leads
+// there. Copied into a new object, never written over the old one: the old
+// item may sit in an object stream, and a malformed outline may reach an
+// object that is not an item at all.
+pdf_obj* startItem(fz_context* ctx, pdf_document* doc, const Entry& entry) {
+  pdf_obj* item = pdf_new_dict(ctx, doc, 8);
   fz_try(ctx) {
-    if (takeable(ctx, doc, number, taken, type)) {
-      pdf_update_object(ctx, doc, number, dict);
-      taken.insert(number);
-      placed = pdf_new_indirect(ctx, doc, number, 0);
-    } else {
-      placed = pdf_add_object(ctx, doc, dict);
-    }
-  }
-  fz_always(ctx) { pdf_drop_obj(ctx, dict); }
-  fz_catch(ctx) { fz_rethrow(ctx); }
-  return placed;
-}
-
-// The item an entry starts from: the one it was read from with its place
-// in the tree cleared, and its action and destination too when it no longer
-// leads there; else an empty one. Returns a reference the caller drops.
-pdf_obj* startItem(fz_context* ctx, pdf_document* doc, const Entry& entry, std::set<int>& taken) {
-  if (!entry.loaded) return pdf_add_new_dict(ctx, doc, 8);
-  pdf_obj* dict = pdf_deep_copy_obj(ctx, entry.loaded->copy);
-  fz_try(ctx) {
-    for (pdf_obj* key : {PDF_NAME(Parent), PDF_NAME(Prev), PDF_NAME(Next), PDF_NAME(First), PDF_NAME(Last),
-                         PDF_NAME(Count)}) {
-      pdf_dict_del(ctx, dict, key);
-    }
-    if (!leadsAsRead(ctx, doc, entry)) {
-      pdf_dict_del(ctx, dict, PDF_NAME(A));
-      pdf_dict_del(ctx, dict, PDF_NAME(Dest));
+    if (entry.loaded && pdf_is_dict(ctx, entry.loaded->copy)) {
+      std::vector<pdf_obj*> kept = {PDF_NAME(C), PDF_NAME(F)};
+      if (leadsAsRead(ctx, doc, entry)) {
+        kept.push_back(PDF_NAME(A));
+        kept.push_back(PDF_NAME(Dest));
+      }
+      for (pdf_obj* key : kept) {
+        if (pdf_obj* value = pdf_dict_get(ctx, entry.loaded->copy, key)) {
+          pdf_dict_put_drop(ctx, item, key, pdf_deep_copy_obj(ctx, value));
+        }
+      }
     }
   }
   fz_catch(ctx) {
-    pdf_drop_obj(ctx, dict);
+    pdf_drop_obj(ctx, item);
     fz_rethrow(ctx);
   }
-  return placeObject(ctx, doc, dict, entry.loaded->number, taken, nullptr);
+  pdf_obj* added = nullptr;
+  fz_try(ctx) { added = pdf_add_object(ctx, doc, item); }
+  fz_always(ctx) { pdf_drop_obj(ctx, item); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return added;
 }
 
 // Writes `entries` as the children of `parent`; its /Count is left to the
 // caller. Items are written closed: /Count is minus the number of children.
-void writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const std::vector<Entry>& entries,
-                std::set<int>& taken) {
+void writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const std::vector<Entry>& entries) {
   pdf_obj* previous = nullptr;
   for (const Entry& entry : entries) {
-    pdf_obj* item = startItem(ctx, doc, entry, taken);
+    pdf_obj* item = startItem(ctx, doc, entry);
     // The document holds the item from here on; our reference ends at once.
     fz_try(ctx) {
       if (!previous) pdf_dict_put(ctx, parent, PDF_NAME(First), item);
@@ -285,7 +261,7 @@ void writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const std::
       pdf_dict_put_drop(ctx, item, PDF_NAME(Dest), newDestination(ctx, doc, entry));
     }
     if (!entry.children.empty()) {
-      writeLevel(ctx, doc, item, entry.children, taken);
+      writeLevel(ctx, doc, item, entry.children);
       pdf_dict_put_int(ctx, item, PDF_NAME(Count), -static_cast<int64_t>(entry.children.size()));
     }
     previous = item;
@@ -295,11 +271,15 @@ void writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const std::
 }  // namespace
 
 void LoadedOutline::clear() {
-  if (items_.empty()) return;
-  fz_context* ctx = threadContext();
-  for (Item& item : items_) pdf_drop_obj(ctx, item.copy);
-  firstKey_ += items_.size();
-  items_.clear();
+  if (!items_.empty()) {
+    fz_context* ctx = threadContext();
+    for (Item& item : items_) pdf_drop_obj(ctx, item.copy);
+    items_.clear();
+  }
+  // Keys are never given twice in the process: a key of an older read, or
+  // one pasted from another document's outline, names nothing here.
+  static std::atomic<size_t> nextFirstKey{0};
+  firstKey_ = nextFirstKey.fetch_add(kMaxItems);
 }
 
 size_t LoadedOutline::add(Item item) {
@@ -334,14 +314,9 @@ bool writeOutline(PdfFile& file, const LoadedOutline& loaded, const Json& entrie
     if (tree.empty()) {
       pdf_dict_del(ctx, root, PDF_NAME(Outlines));
     } else {
-      // The outline's objects are taken over where they can be: the first
-      // the root, then each item by the first entry read from it.
-      std::set<int> taken;
-      pdf_obj* dict = pdf_new_dict(ctx, doc, 4);
-      pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Outlines));
-      outlines = placeObject(ctx, doc, dict, pdf_to_num(ctx, pdf_dict_get(ctx, root, PDF_NAME(Outlines))),
-                             taken, PDF_NAME(Outlines));
-      writeLevel(ctx, doc, outlines, tree, taken);
+      outlines = pdf_add_new_dict(ctx, doc, 4);
+      pdf_dict_put(ctx, outlines, PDF_NAME(Type), PDF_NAME(Outlines));
+      writeLevel(ctx, doc, outlines, tree);
       pdf_dict_put_int(ctx, outlines, PDF_NAME(Count), static_cast<int64_t>(tree.size()));
       pdf_dict_put(ctx, root, PDF_NAME(Outlines), outlines);
     }

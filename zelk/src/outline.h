@@ -52,10 +52,10 @@ Json readOutline(PdfFile& file, LoadedOutline& loaded);
 
 // Replaces the whole outline by `entries`; an entry without "page" becomes
 // an item without destination. An entry whose "_key" names an item of
-// `loaded` keeps that item's other keys, and its action or destination
-// while it leads where the item led; the first such entry also keeps the
-// item's object. On malformed entries nothing changes, and `error` says
-// why. Caller holds the file's lock.
+// `loaded` keeps that item's colour and style, and its action or
+// destination while it leads where the item led. Items are new objects. On
+// malformed entries nothing changes, and `error` says why. Caller holds the
+// file's lock.
 bool writeOutline(PdfFile& file, const LoadedOutline& loaded, const Json& entries, std::string& error);
 
 }  // namespace zelk
