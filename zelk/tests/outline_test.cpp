@@ -369,5 +369,32 @@ TEST_F(Outline, ChangedEntriesLeadWhereTheUserSaid) {
   EXPECT_EQ(qpdfOutline(file).items, original.items);
 }
 
+// The clipboard carries entries between documents with their keys: a key
+// read in one document names nothing in another, so a pasted entry takes
+// no link or colour of an item that happens to share its place.
+TEST_F(Outline, AnEntryPastedFromAnotherDocumentTakesNothingOfThisOne) {
+  TempFolder folder;
+  HostConnection other;
+  ASSERT_TRUE(other.openDocument(writeRichOutline(folder / "other.pdf")));
+  ASSERT_EQ(other.waitForLoad().value("_name", ""), "documentDimensions");
+  const Json theirs = other.waitForReply(other.post({{"_name", "/Load"}, {"_handler", "OUTLINE"}}))
+                          .value("data", Json::array());
+  ASSERT_FALSE(theirs.empty());
+  const auto file = writeRichOutline(folder / "rich.pdf");
+  open(file);
+  Json entries = load();
+  for (const Json& their : theirs) {
+    Json pasted = {{"title", "Pasted " + their["title"].get<std::string>()},
+                   {"_key", their["_key"]},
+                   {"children", Json::array()}};
+    entries.push_back(pasted);
+  }
+  ASSERT_EQ(set(entries)["_success"], true);
+  ASSERT_TRUE(connection.saveAs(file));
+  for (const auto& [title, item] : qpdfOutline(file).items) {
+    if (title.starts_with("u:Pasted")) EXPECT_EQ(item, nlohmann::ordered_json::object()) << title;
+  }
+}
+
 }  // namespace
 }  // namespace zelk::testing
