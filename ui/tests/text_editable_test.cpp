@@ -110,31 +110,42 @@ TEST_F(EditableTextTest, EnterSubmitsOneLineAndBreaksMultiLine) {
   EXPECT_EQ(submitted.size(), 1u);
 }
 
-// An input method that lets go of the field as soon as it hears where the
-// field stands, as one handing the focus to another window does.
+// An input method that lets go of the field as soon as it hears of its
+// text or where it stands, as one handing the focus to another window does.
 class LettingGoPlatform : public TextInputPlatform {
  public:
+  explicit LettingGoPlatform(bool onState) : onState(onState) {}
   void setClient(const TextInputConfiguration&) override { hasClient = true; }
   void clearClient() override { hasClient = false; }
-  void show() override {}
+  void show() override { EXPECT_TRUE(hasClient) << "shown after letting go"; }
   void hide() override {}
-  void setEditingState(const TextEditingValue&) override {}
-  void setEditableSizeAndTransform(Size, const Matrix4&) override { TextInput::closeConnection(); }
+  void setEditingState(const TextEditingValue&) override {
+    if (onState) TextInput::closeConnection();
+  }
+  void setEditableSizeAndTransform(Size, const Matrix4&) override {
+    if (!onState) TextInput::closeConnection();
+  }
   void setComposingRect(const Rect&) override { ++rectsAfterLettingGo; }
   void setCaretRect(const Rect&) override { ++rectsAfterLettingGo; }
+  const bool onState;
   bool hasClient = false;
   int rectsAfterLettingGo = 0;
 };
 
 TEST_F(EditableTextTest, AnInputMethodMayLetGoWhileTheFieldSaysWhereItStands) {
-  LettingGoPlatform lettingGo;
-  TextInput::setPlatform(&lettingGo);
-  show({});
-  focus();
-  tester.pump();
-  EXPECT_FALSE(state().hasInputConnection());
-  EXPECT_FALSE(lettingGo.hasClient);
-  EXPECT_EQ(lettingGo.rectsAfterLettingGo, 0);
+  for (const bool onState : {false, true}) {
+    SCOPED_TRACE(onState ? "lets go when told the text" : "lets go when told where the field stands");
+    LettingGoPlatform lettingGo(onState);
+    TextInput::setPlatform(&lettingGo);
+    show({});
+    focus();
+    tester.pump();
+    EXPECT_FALSE(state().hasInputConnection());
+    EXPECT_FALSE(lettingGo.hasClient);
+    EXPECT_EQ(lettingGo.rectsAfterLettingGo, 0);
+    unfocus();
+    TextInput::setPlatform(nullptr);
+  }
 }
 
 TEST_F(EditableTextTest, CaretBlinksOnlyWhileFocusedWithACaret) {

@@ -122,6 +122,8 @@ void EditableTextState::openInputConnection() {
   if (!hasInputConnection()) {
     connection_ = TextInput::attach(*this, inputConfiguration(widget().args));
     connection_->setEditingState(value());
+    // The input method may let go of the field while it is told its state.
+    if (!connection_) return;
   }
   connection_->show();
   reportGeometryAfterFrame();
