@@ -20,6 +20,7 @@
 #include "host/os/linux/qt_image_codec.h"
 #include "host/os/linux/qt_system_clipboard.h"
 #include "temporary_folder.h"
+#include "test_application.h"
 #include "test_paths.h"
 
 namespace gui {
@@ -231,10 +232,7 @@ class QtClipboardTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(file), {}};
   }
 
-  int argc = 1;
-  char name[11] = "host_tests";
-  char* argv[2] = {name, nullptr};
-  QGuiApplication application{argc, argv};
+  TestApplication<> application;
   TemporaryFolder folder;
   const std::string document = folder / "a document.pdf";
   QtSystemClipboard system;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "test_application.h"
+
 namespace gui {
 namespace {
 
@@ -38,10 +40,7 @@ TEST(DesktopBrightness, ThePortalsPreferenceDecidesElseThePalette) {
 // Without a session bus the palette decides, and its changes are followed.
 TEST(DesktopColorScheme, FollowsThePaletteWithoutAPortal) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/folivra-test-bus", 1);
-  int argc = 1;
-  char name[11] = "host_tests";
-  char* argv[2] = {name, nullptr};
-  QGuiApplication application(argc, argv);
+  TestApplication<> application;
   QGuiApplication::setPalette(QPalette(QColor(240, 240, 240), QColor(240, 240, 240)));
   std::vector<ui::Brightness> changes;
   DesktopColorScheme scheme([&changes](ui::Brightness brightness) { changes.push_back(brightness); });

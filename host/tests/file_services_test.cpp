@@ -13,6 +13,7 @@
 #include "host/os/linux/linux_shell.h"
 #include "host/os/linux/qt_dialogs.h"
 #include "temporary_folder.h"
+#include "test_application.h"
 #include "window_test_host.h"
 
 namespace gui {
@@ -167,10 +168,7 @@ TEST(IsWritableFileTest, AnswersForRegularFilesThatOpenForWriting) {
 
 // Qt's own file dialog, shown headless: accepting it answers the request late.
 TEST(QtDialogsTest, TheRealPanelAnswersOnceAccepted) {
-  int argc = 1;
-  char name[11] = "host_tests";
-  char* argv[2] = {name, nullptr};
-  QApplication application(argc, argv);
+  TestApplication<QApplication> application;
   TemporaryFolder folder;
   std::ofstream(folder / "Doc one.pdf") << "%PDF";
   std::ofstream(folder / "notes.txt") << "text";
@@ -232,10 +230,7 @@ TEST(QtDialogsTest, TheRealPanelAnswersOnceAccepted) {
 // A panel closed a second time before it is gone finishes a second time;
 // the request keeps its first answer.
 TEST(QtDialogsTest, APanelClosedTwiceAnswersOnce) {
-  int argc = 1;
-  char name[11] = "host_tests";
-  char* argv[2] = {name, nullptr};
-  QApplication application(argc, argv);
+  TestApplication<QApplication> application;
   TemporaryFolder folder;
   QtDialogs dialogs;
   std::vector<std::vector<std::string>> answers;

@@ -8,6 +8,7 @@
 
 #include "host/os/linux/qt_menu_presenter.h"
 #include "host/os/linux/qt_native_window.h"
+#include "test_application.h"
 #include "window_test_host.h"
 
 namespace gui {
@@ -22,10 +23,7 @@ struct DoubleScale {
 class PopupMenuOnADoubleScaleScreenTest : public ::testing::Test {
  protected:
   DoubleScale scale;
-  int argc = 1;
-  char name[11] = "host_tests";
-  char* argv[2] = {name, nullptr};
-  QApplication application{argc, argv};
+  TestApplication<QApplication> application;
   QWindow content;
   QtNativeWindow nativeWindow{&content, [] { return ui::Image(); }};
   QtMenuPresenter presenter;

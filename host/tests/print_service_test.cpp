@@ -17,6 +17,7 @@
 #include "host/os/linux/qt_printing.h"
 #include "host/os/linux/zelk_pdf_rasterizer.h"
 #include "temporary_folder.h"
+#include "test_application.h"
 #include "test_paths.h"
 #include "window_test_host.h"
 
@@ -51,10 +52,7 @@ TEST(PrintLayout, RangesAndOrder) {
 }
 
 TEST(QtPrinting, TheDialogsChoicesReachTheJob) {
-  int argc = 1;
-  char name[11] = "host_tests";
-  char* argv[2] = {name, nullptr};
-  QGuiApplication application{argc, argv};
+  TestApplication<> application;
   QPrinter printer(QPrinter::HighResolution);
   printer.setPrintRange(QPrinter::PageRange);
   printer.setFromTo(2, 5);
@@ -262,10 +260,7 @@ TEST_F(PrintServiceTest, FilesThatDoNotOpenAndCancelledDialogsPrintNothing) {
 
 // Into a PDF file through Qt's printer, as a print-to-file printer would.
 TEST_F(PrintServiceTest, AProtectedDocumentPrintsAllItsPagesWithItsPassword) {
-  int argc = 1;
-  char name[11] = "host_tests";
-  char* argv[2] = {name, nullptr};
-  QGuiApplication application{argc, argv};
+  TestApplication<> application;
   TemporaryFolder folder;
   const std::string output = folder / "printed.pdf";
   printing.choose = [&](int) {
@@ -289,10 +284,7 @@ TEST_F(PrintServiceTest, AProtectedDocumentPrintsAllItsPagesWithItsPassword) {
 // a cut inside a character would make the printer, which opens the name as
 // text, write into another file, and the empty partial file replace this one.
 TEST_F(PrintServiceTest, AFileWithALongNameOfWideCharactersIsPrintedInto) {
-  int argc = 1;
-  char name[11] = "host_tests";
-  char* argv[2] = {name, nullptr};
-  QGuiApplication application{argc, argv};
+  TestApplication<> application;
   TemporaryFolder folder;
   std::string longName;
   for (int i = 0; i < 70; ++i) longName += "\xE6\x96\x87";  // 文, 210 bytes
@@ -316,10 +308,7 @@ TEST_F(PrintServiceTest, AFileWithALongNameOfWideCharactersIsPrintedInto) {
 // The pages are read from the document as the output is written: printed
 // into its own file, however spelt, the document would turn into blank pages.
 TEST_F(PrintServiceTest, ADocumentIsNotPrintedIntoItsOwnFileNorIntoAFolderThatIsNotThere) {
-  int argc = 1;
-  char name[11] = "host_tests";
-  char* argv[2] = {name, nullptr};
-  QGuiApplication application{argc, argv};
+  TestApplication<> application;
   TemporaryFolder folder;
   const std::filesystem::path docs = folder.path() / "docs";
   std::filesystem::create_directory(docs);
@@ -361,10 +350,7 @@ TEST_F(PrintServiceTest, ADocumentIsNotPrintedIntoItsOwnFileNorIntoAFolderThatIs
 // next page instead of keeping the process for all the others, and the file
 // it printed into keeps what it held.
 TEST_F(PrintServiceTest, CancellingStopsAPrintAtItsNextPageAndLeavesTheFileAsItWas) {
-  int argc = 1;
-  char name[11] = "host_tests";
-  char* argv[2] = {name, nullptr};
-  QGuiApplication application{argc, argv};
+  TestApplication<> application;
   TemporaryFolder folder;
   const std::string output = folder / "out.pdf";
   std::ofstream(output) << "kept";

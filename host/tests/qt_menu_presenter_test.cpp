@@ -16,6 +16,7 @@
 #include "host/core/native_menu_json.h"
 #include "host/os/linux/qt_menu_presenter.h"
 #include "host/os/linux/test_input.h"
+#include "test_application.h"
 #include "test_paths.h"
 #include "ui/painting/text_painter.h"
 
@@ -55,10 +56,7 @@ class QtMenuPresenterTest : public ::testing::Test {
     }
   }
 
-  int argc = 1;
-  char name[11] = "host_tests";
-  char* argv[2] = {name, nullptr};
-  QApplication application{argc, argv};
+  TestApplication<QApplication> application;
   QtMenuPresenter presenter;
   std::vector<std::string> answers;
 };

@@ -14,6 +14,7 @@
 
 #include "host/os/linux/qt_native_window.h"
 #include "temporary_folder.h"
+#include "test_application.h"
 
 namespace gui {
 namespace {
@@ -86,10 +87,7 @@ class QtNativeWindowTest : public ::testing::Test {
     return {event->isAccepted(), event->dropAction()};
   }
 
-  int argc = 1;
-  char name[11] = "host_tests";
-  char* argv[2] = {name, nullptr};
-  QGuiApplication application{argc, argv};
+  TestApplication<> application;
   ContentWindow content;
   QtNativeWindow window{&content, [] { return ui::Image::filled(40, 30, ui::Color(0xFFCC2020)); }};
   RecordingObserver observer;

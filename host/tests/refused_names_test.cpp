@@ -5,15 +5,13 @@
 #include <QtWidgets/QMessageBox>
 
 #include "host/os/linux/refused_names_notice.h"
+#include "test_application.h"
 
 namespace gui {
 namespace {
 
 TEST(RefusedNames, TheUserIsToldInOneMessageBox) {
-  int argc = 1;
-  char name[11] = "host_tests";
-  char* argv[2] = {name, nullptr};
-  QApplication application{argc, argv};
+  TestApplication<QApplication> application;
   const auto shownBox = [] {
     QMessageBox* box = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
