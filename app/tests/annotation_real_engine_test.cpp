@@ -88,6 +88,26 @@ class AnnotationRealEngineTest : public testing::RealEngineFixture {
     ASSERT_TRUE(runUntil([&] { return closing.isCompleted(); }));
     editor.reset();
   }
+  // The processor's connection, whose face list gives a new free text its
+  // first style.
+  bool startProcessor() {
+    Processor::resetForTesting();
+    ui::Future<void> processor = Processor::instance().init();
+    return runUntil([&] { return processor.isCompleted(); });
+  }
+  void closeEditorAndProcessor(const testing::EngineRelay& relay) {
+    closeEditorKeepingProcessor();
+    ui::Future<void> closing = Processor::instance().close();
+    EXPECT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+  }
+
+  // A copy of the sample PDF `sample`, named `name`, in this test's folder.
+  std::string copyOfSample(const std::string& sample, const std::string& name) {
+    const std::string file = (scratch.path() / name).string();
+    std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / sample, file);
+    return file;
+  }
+  testing::ScratchFolder scratch;
 
   // Draws one gesture of the kind's tool on the first page; the annotation it made.
   // With a framed view the points are placed through it.
@@ -135,9 +155,7 @@ class AnnotationRealEngineTest : public testing::RealEngineFixture {
 TEST_F(AnnotationRealEngineTest, ASquareDrawnWithThePointerIsTheEnginesSquareRecord) {
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host);
-  testing::ScratchFolder folder;
-  const std::string file = (folder.path() / "annotated.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "annotated_pdf.pdf", file);
+  const std::string file = copyOfSample("annotated_pdf.pdf", "annotated.pdf");
   Prefs::instance().setAuthor("Ada");
 
   Editor& first = openEditor(file);
@@ -190,9 +208,7 @@ TEST_F(AnnotationRealEngineTest, ALineAnInkStrokeAndASignatureAreSavedAndDrawn) 
     viewport = result.get();
     return result;
   };
-  testing::ScratchFolder folder;
-  const std::string file = (folder.path() / "drawn.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+  const std::string file = copyOfSample("minimal-document.pdf", "drawn.pdf");
   host.store("annotationPrefs") = json{{"Line", {{"C", 0xFFFF0000u}, {"@thickness", 4.0}}}};
   host.store("signatures") = json{
       {"data", {SignatureSample(ui::Color(0xFF0000FF), 2, PathList::fromRawPoints({{{0, 0}, {50, 20}, {100, 0}}})).pack()}}};
@@ -256,9 +272,7 @@ TEST_F(AnnotationRealEngineTest, ALineAnInkStrokeAndASignatureAreSavedAndDrawn) 
 TEST_F(AnnotationRealEngineTest, ADraggedLineEndHasItsHandleShownWhereTheEndWent) {
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host);
-  testing::ScratchFolder folder;
-  const std::string file = (folder.path() / "line.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+  const std::string file = copyOfSample("minimal-document.pdf", "line.pdf");
 
   Editor& opened = openFramed(file);
   ASSERT_NE(viewport, nullptr);
@@ -400,9 +414,7 @@ TEST_F(AnnotationRealEngineTest, APlacedBuiltInStampKeepsItsGreenFrameAfterSavin
     viewport = result.get();
     return result;
   };
-  testing::ScratchFolder folder;
-  const std::string file = (folder.path() / "stamped.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+  const std::string file = copyOfSample("minimal-document.pdf", "stamped.pdf");
 
   Editor& first = openEditor(file);
   ASSERT_TRUE(runUntil([&] { return first.loaded(); }));
@@ -456,12 +468,8 @@ TEST_F(AnnotationRealEngineTest, APlacedBuiltInStampKeepsItsGreenFrameAfterSavin
 TEST_F(AnnotationRealEngineTest, EscapeLeavesNoTextOfAFreeTextMarked) {
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host);
-  Processor::resetForTesting();
-  ui::Future<void> processor = Processor::instance().init();
-  ASSERT_TRUE(runUntil([&] { return processor.isCompleted(); }));
-  testing::ScratchFolder folder;
-  const std::string file = (folder.path() / "marked.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+  ASSERT_TRUE(startProcessor());
+  const std::string file = copyOfSample("minimal-document.pdf", "marked.pdf");
 
   Editor& opened = openFramed(file);
   ASSERT_NE(viewport, nullptr);
@@ -488,9 +496,7 @@ TEST_F(AnnotationRealEngineTest, EscapeLeavesNoTextOfAFreeTextMarked) {
     return sent.is_object();
   }));
   EXPECT_EQ(sent["Contents"], "Marked words");
-  closeEditorKeepingProcessor();
-  ui::Future<void> closing = Processor::instance().close();
-  EXPECT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+  closeEditorAndProcessor(relay);
 }
 
 TEST_F(AnnotationRealEngineTest, AFreeTextTypedInPlaceIsSavedAndDrawnWhereTheFieldShowedIt) {
@@ -498,12 +504,8 @@ TEST_F(AnnotationRealEngineTest, AFreeTextTypedInPlaceIsSavedAndDrawnWhereTheFie
   ui::TextureRegistrar textures;
   testing::EngineRelay relay(messengers, host, &textures);
   // A new free text's first style comes from the processor's face list.
-  Processor::resetForTesting();
-  ui::Future<void> processor = Processor::instance().init();
-  ASSERT_TRUE(runUntil([&] { return processor.isCompleted(); }));
-  testing::ScratchFolder folder;
-  const std::string file = (folder.path() / "free_text.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+  ASSERT_TRUE(startProcessor());
+  const std::string file = copyOfSample("minimal-document.pdf", "free_text.pdf");
 
   Editor& first = openFramed(file);
   ASSERT_NE(viewport, nullptr);
@@ -566,9 +568,7 @@ TEST_F(AnnotationRealEngineTest, AFreeTextTypedInPlaceIsSavedAndDrawnWhereTheFie
   };
   // "G", "r", "W" and "t": letters with ink of their own.
   EXPECT_TRUE(runUntil([&] { return inkNear(0) && inkNear(1) && inkNear(7) && inkNear(10); }));
-  closeEditorKeepingProcessor();
-  ui::Future<void> closing = Processor::instance().close();
-  EXPECT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+  closeEditorAndProcessor(relay);
 }
 
 }  // namespace

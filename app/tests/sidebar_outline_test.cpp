@@ -173,6 +173,15 @@ class OutlineContentsTest : public testing::SidebarFixture {
     ui::unawaited(tab->undoManager().undo());
     settle(300ms);
   }
+  // Drops the entry `dragged` onto the middle of `target`, as a drag does.
+  void dropOnto(const std::string& target, const std::string& dragged) {
+    UIOutlineViewController::Theatre& theatre = tree().theatreController();
+    UIOutlineViewController::Position onto{node(target), Affinity::center};
+    std::optional<std::vector<UIOutlineNodePtr>> appended = theatre.getCollapsedDescendants(node(target));
+    theatre.onWillReorderByDragging(onto, {node(dragged)});
+    theatre.reorderInternal(onto, theatre.itemsLoaderForData({node(dragged)}), appended);
+    settle(300ms);
+  }
 
   int frames_ = 0;
   ui::Offset drawnAt_;
@@ -249,12 +258,7 @@ TEST_F(OutlineContentsTest, TheIndexFollowsRemovalUndoAndReorder) {
   EXPECT_EQ(selected(), "B2");
 
   // Dropped onto C, B1 is C's child and still stands for its own page.
-  UIOutlineViewController::Theatre& theatre = tree().theatreController();
-  UIOutlineViewController::Position onto{node("C"), Affinity::center};
-  std::optional<std::vector<UIOutlineNodePtr>> appended = theatre.getCollapsedDescendants(node("C"));
-  theatre.onWillReorderByDragging(onto, {node("B1")});
-  theatre.reorderInternal(onto, theatre.itemsLoaderForData({node("B1")}), appended);
-  settle(300ms);
+  dropOnto("C", "B1");
   ASSERT_EQ(titles(), "A,B[B2],C[B1]");
   scrollTo(4, 600);
   EXPECT_EQ(selected(), "B1");
@@ -283,13 +287,7 @@ TEST_F(OutlineContentsTest, EntriesGoBackWithTheKeysTheyWereReadWith) {
   tree().renameController()->setText("Renamed");
   tree().endEditing();
   settle(300ms);
-
-  UIOutlineViewController::Theatre& theatre = tree().theatreController();
-  UIOutlineViewController::Position onto{node("C"), Affinity::center};
-  std::optional<std::vector<UIOutlineNodePtr>> appended = theatre.getCollapsedDescendants(node("C"));
-  theatre.onWillReorderByDragging(onto, {node("B1")});
-  theatre.reorderInternal(onto, theatre.itemsLoaderForData({node("B1")}), appended);
-  settle(300ms);
+  dropOnto("C", "B1");
   tree().deleteNode(node("B2"));
   settle(300ms);
   runUndo();

@@ -363,18 +363,28 @@ TEST_F(TabModelTest, OpeningADocumentReplacesASelectedHomeTabElseInsertsAfterThe
   EXPECT_EQ(recents, (std::vector<std::string>{"b", "c", "d", "e", "f"}));
 }
 
+// Files under a scratch folder with every way to spell them: "x" holds
+// doc.pdf, other.pdf, alias.pdf (a link to doc.pdf) and the folder "sub";
+// "linked" is a link to "x".
+struct SpellingsOfFiles {
+  SpellingsOfFiles() {
+    const std::filesystem::path folder = scratch.path() / "x";
+    std::filesystem::create_directories(folder / "sub");
+    std::filesystem::create_directory_symlink(folder, scratch.path() / "linked");
+    std::ofstream(folder / "doc.pdf") << "%PDF-1.4";
+    std::ofstream(folder / "other.pdf") << "%PDF-1.4";
+    std::filesystem::create_symlink(folder / "doc.pdf", folder / "alias.pdf");
+  }
+  std::string at(const std::string& path) const { return (scratch.path() / path).string(); }
+  testing::ScratchFolder scratch;
+};
+
 // Two tabs on one file would each save over the other's changes: opening a
 // file that a tab shows, however its path is spelled, selects that tab. A
 // file not on disk is no other's: its open goes ahead and fails as usual.
 TEST_F(TabModelTest, OpeningAFileThatATabShowsSelectsThatTab) {
-  testing::ScratchFolder scratch;
-  const std::filesystem::path folder = scratch.path() / "x";
-  std::filesystem::create_directories(folder / "sub");
-  std::filesystem::create_directory_symlink(folder, scratch.path() / "linked");
-  std::ofstream(folder / "doc.pdf") << "%PDF-1.4";
-  std::ofstream(folder / "other.pdf") << "%PDF-1.4";
-  std::filesystem::create_symlink(folder / "doc.pdf", folder / "alias.pdf");
-  auto at = [&](const std::string& path) { return (scratch.path() / path).string(); };
+  const SpellingsOfFiles files;
+  auto at = [&](const std::string& path) { return files.at(path); };
   const std::string file = at("x/doc.pdf"), other = at("x/other.pdf");
   struct Case {
     std::vector<std::string> opened;
@@ -415,14 +425,8 @@ TEST_F(TabModelTest, OpeningAFileThatATabShowsSelectsThatTab) {
 // on it, the first; the selection of a later one goes to it. A file not on
 // disk is no other's.
 TEST_F(TabModelTest, ARestoredStateShowsEachFileOnce) {
-  testing::ScratchFolder scratch;
-  const std::filesystem::path folder = scratch.path() / "x";
-  std::filesystem::create_directories(folder / "sub");
-  std::filesystem::create_directory_symlink(folder, scratch.path() / "linked");
-  std::ofstream(folder / "doc.pdf") << "%PDF-1.4";
-  std::ofstream(folder / "other.pdf") << "%PDF-1.4";
-  std::filesystem::create_symlink(folder / "doc.pdf", folder / "alias.pdf");
-  auto at = [&](const std::string& path) { return (scratch.path() / path).string(); };
+  const SpellingsOfFiles files;
+  auto at = [&](const std::string& path) { return files.at(path); };
   // The saved tabs: "home", else a document's path; "*" marks the selected.
   auto saved = [](const std::vector<std::string>& tabs) {
     json list = json::array();
