@@ -2,55 +2,16 @@
 
 #include <QtCore/QTextBoundaryFinder>
 
+#include "common/utf8_check.h"
+
 namespace ui {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Decodes the code point at `i` and moves past it. A malformed sequence
-// yields U+FFFD and skips its longest valid-looking prefix (at least a byte).
-char32_t decodeUtf8(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i++]);
-  if (lead < 0x80) return lead;
-  int length;
-  char32_t codePoint;
-  char32_t minimum;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, codePoint = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, codePoint = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, codePoint = lead & 0x07, minimum = 0x10000;
-  } else {
-    return kReplacement;
-  }
-  for (int k = 1; k < length; ++k) {
-    if (i >= text.size() || !isContinuation(static_cast<unsigned char>(text[i]))) return kReplacement;
-    codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  }
-  const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-  if (codePoint < minimum || codePoint > 0x10FFFF || surrogate) return kReplacement;
-  return codePoint;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+// Malformed UTF-8 reads as U+FFFD, one for each sequence it broke.
+char32_t decodeOrReplace(std::string_view text, std::size_t& i) {
+  return folivra::decodeUtf8(text, i).value_or(kReplacement);
 }
 
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -67,7 +28,7 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t c = decodeUtf8(utf8, i);
+    const char32_t c = decodeOrReplace(utf8, i);
     if (c < 0x10000) {
       out += static_cast<char16_t>(c);
     } else {
@@ -84,11 +45,11 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
   for (std::size_t i = 0; i < utf16.size(); ++i) {
     const char16_t unit = utf16[i];
     if (isHighSurrogate(unit) && i + 1 < utf16.size() && isLowSurrogate(utf16[i + 1])) {
-      appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (utf16[++i] - 0xDC00));
+      folivra::appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (utf16[++i] - 0xDC00));
     } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
-      appendUtf8(out, kReplacement);
+      folivra::appendUtf8(out, kReplacement);
     } else {
-      appendUtf8(out, unit);
+      folivra::appendUtf8(out, unit);
     }
   }
   return out;
@@ -96,7 +57,7 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
 
 std::size_t utf16Length(std::string_view utf8) {
   std::size_t length = 0;
-  for (std::size_t i = 0; i < utf8.size();) length += decodeUtf8(utf8, i) < 0x10000 ? 1 : 2;
+  for (std::size_t i = 0; i < utf8.size();) length += decodeOrReplace(utf8, i) < 0x10000 ? 1 : 2;
   return length;
 }
 
