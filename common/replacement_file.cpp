@@ -16,8 +16,9 @@
 namespace folivra {
 namespace {
 
-// File names are at most 255 bytes; the file's name adds 8 bytes, and any
-// extension kept, to the part of the target's name it keeps.
+// File names are at most 255 bytes: the part of the target's name kept and
+// what the file's name adds to it (a dot, the marker, six random letters or
+// digits and any extension kept) stay well within them.
 constexpr size_t kMaxStemBytes = 200;
 
 // Whether `name`, taken as it stands (a link is not followed), is the open
@@ -31,8 +32,17 @@ bool namesTheOpenFile(int fd, const std::string& name) {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::filesystem::path& linkOrTarget, Naming naming)
-    : asked_(linkOrTarget) {
+ReplacementFile::ReplacementFile(const std::filesystem::path& linkOrTarget, Naming naming) {
+  create(linkOrTarget, ".", ".", naming == Naming::keepingExtension);
+}
+
+ReplacementFile::ReplacementFile(const std::filesystem::path& linkOrTarget, std::string_view marker) {
+  create(linkOrTarget, "", marker, false);
+}
+
+void ReplacementFile::create(const std::filesystem::path& linkOrTarget, std::string_view prefix,
+                             std::string_view marker, bool keepingExtension) {
+  asked_ = linkOrTarget;
   std::error_code unfollowed;
   named_ = fileNamedBy(linkOrTarget, unfollowed);
   if (unfollowed) {
@@ -40,13 +50,16 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& linkOrTarget, Nami
     return;
   }
   const std::filesystem::path& target = named_;
-  const std::string extension = naming == Naming::keepingExtension ? target.extension().string() : "";
+  const std::string extension = keepingExtension ? target.extension().string() : "";
   const std::string base = (extension.empty() ? target.filename() : target.stem()).string();
   // Named after the target, but short enough for any name the folder
   // takes: a target whose own name is near the limit still saves. The cut
   // keeps whole characters, for a writer that opens the name as text.
-  const std::string stem(utf8PrefixOfBytes(base, kMaxStemBytes - std::min(extension.size(), kMaxStemBytes)));
-  std::string name = (target.parent_path() / ("." + stem + ".XXXXXX" + extension)).string();
+  const size_t added = std::min(marker.size() + extension.size(), kMaxStemBytes);
+  const std::string stem(utf8PrefixOfBytes(base, kMaxStemBytes - added));
+  std::string name = (target.parent_path() /
+                      (std::string(prefix) + stem + std::string(marker) + "XXXXXX" + std::string(extension)))
+                         .string();
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   const int fd = ::mkostemps(buffer.data(), static_cast<int>(extension.size()), O_CLOEXEC);
@@ -93,7 +106,7 @@ bool ReplacementFile::copyFrom(const std::string& path) {
   return ok;
 }
 
-bool ReplacementFile::replace(const std::filesystem::path& linkOrTarget) {
+bool ReplacementFile::replace(const std::filesystem::path& linkOrTarget, Permissions permissions) {
   if (fd_ < 0 || path_.empty()) return false;
   std::error_code unfollowed;
   const std::filesystem::path target =
@@ -105,11 +118,15 @@ bool ReplacementFile::replace(const std::filesystem::path& linkOrTarget) {
   const int fd = fd_;
   // The file replaced keeps who may read it: a private file stays private.
   // A new one is as readable as any new file, not as private as the
-  // temporary file is while it is written.
-  struct stat existing {};
-  const mode_t mode =
-      ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~fileCreationMask();
-  if (::fchmod(fd, mode) != 0 && !isModeTheFileSystemCannotHold(errno)) return false;
+  // temporary file is while it is written, unless the writer keeps its
+  // files private.
+  if (permissions != Permissions::asGiven) {
+    struct stat existing {};
+    const mode_t mode = ::stat(target.c_str(), &existing) == 0          ? existing.st_mode & 07777
+                        : permissions == Permissions::ofTargetOrPrivate ? 0600
+                                                                        : 0666 & ~fileCreationMask();
+    if (::fchmod(fd, mode) != 0 && !isModeTheFileSystemCannotHold(errno)) return false;
+  }
   if (::fsync(fd) != 0) return false;
   // A name swapped for a link or another file would put that in place of
   // the target.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace folivra {
 
@@ -21,7 +22,19 @@ class ReplacementFile {
   // that picks its format by the name's extension (a printer).
   enum class Naming { afterTarget, keepingExtension };
 
+  // Whose permissions the file takes as it replaces the target: the file
+  // replaced keeps its own, and a new target gets those of any new file
+  // (read and write for all, less the process's creation mask), or only
+  // the owner's for a writer whose files are private; or those the writer
+  // gave the descriptor, whatever the target had (a copy keeping its
+  // source's).
+  enum class Permissions { ofTargetOrNewFile, ofTargetOrPrivate, asGiven };
+
   explicit ReplacementFile(const std::filesystem::path& target, Naming naming = Naming::afterTarget);
+  // Named with the target's name, `marker`, then six letters or digits, for
+  // a writer that tells the leftovers of its interrupted writes by the
+  // marker.
+  ReplacementFile(const std::filesystem::path& target, std::string_view marker);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -42,14 +55,16 @@ class ReplacementFile {
   // Makes the file a copy of the file at `path`; false with errno set.
   bool copyFrom(const std::string& path);
   // Flushes the bytes to the disk and renames the file over `target` (over
-  // the file it names, when it is a link; see fileNamedBy), which keeps its
-  // permissions; a new target gets those of any new file (read and write
-  // for all, less the process's creation mask), and a file system that
-  // cannot hold permissions (FAT) keeps its own. Refused (errno ELOOP) when
-  // the name no longer holds the file made.
-  bool replace(const std::filesystem::path& target);
+  // the file it names, when it is a link; see fileNamedBy), with the
+  // permissions `permissions` says; a file system that cannot hold
+  // permissions (FAT) keeps its own. Refused (errno ELOOP) when the name no
+  // longer holds the file made.
+  bool replace(const std::filesystem::path& target, Permissions permissions = Permissions::ofTargetOrNewFile);
 
  private:
+  void create(const std::filesystem::path& target, std::string_view prefix, std::string_view marker,
+              bool keepingExtension);
+
   std::string path_;
   int fd_ = -1;
   int error_ = 0;

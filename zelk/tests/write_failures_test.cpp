@@ -8,15 +8,19 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <thread>
+#include <variant>
 
 #include "common/replacement_file.h"
+#include "common/utf8_check.h"
 #include "document_writer.h"
 #include "engine_harness.h"
 #include "object_stream_packing.h"
@@ -260,6 +264,73 @@ TEST(TemporaryFiles, WriteThroughTheirDescriptorAndReplaceOnlyWhileTheirNameHold
     EXPECT_EQ(text(victim), "victim") << int(swap);
     // Nothing is left at the temporary name, the planted things included.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp / ""), {}), 2) << int(swap);
+  }
+}
+
+// The temporary lies beside its target under a name made from the target's,
+// cut to whole characters where the target's own is long, and ends with
+// the permissions its writer asks for.
+TEST(TemporaryFiles, TakeTheirNameFromTheTargetAndThePermissionsAskedFor) {
+  using Naming = folivra::ReplacementFile::Naming;
+  using Permissions = folivra::ReplacementFile::Permissions;
+  std::string longName;
+  while (longName.size() < 246) longName += "\u00e9";  // two bytes each
+  const struct {
+    std::string target;
+    std::variant<Naming, std::string> naming;  // or a marker
+    std::string start, end;                    // of the name, around the random part
+  } names[] = {{"a.pdf", Naming::afterTarget, ".a.pdf.", ""},
+               {"a.pdf", Naming::keepingExtension, ".a.", ".pdf"},
+               {"prefs.json", ".partial-", "prefs.json.partial-", ""},
+               {longName + ".json", ".partial-", longName.substr(0, 190) + ".partial-", ""}};
+  for (const auto& c : names) {
+    SCOPED_TRACE(c.target.substr(0, 20));
+    TempFolder temp;
+    std::optional<folivra::ReplacementFile> file;
+    if (const auto* naming = std::get_if<Naming>(&c.naming))
+      file.emplace(temp / c.target, *naming);
+    else
+      file.emplace(temp / c.target, std::get<std::string>(c.naming));
+    ASSERT_TRUE(file->made()) << std::strerror(file->error());
+    const std::string name = fs::path(file->path()).filename().string();
+    EXPECT_TRUE(name.starts_with(c.start) && name.ends_with(c.end)) << name;
+    EXPECT_EQ(name.size(), c.start.size() + 6 + c.end.size()) << name;
+    EXPECT_TRUE(folivra::isValidUtf8(name)) << name;
+    EXPECT_EQ(fs::path(file->path()).parent_path() / "", temp / "");
+  }
+
+  const auto mode = [](int bits) { return static_cast<fs::perms>(bits); };
+  const struct {
+    Permissions permissions;
+    std::optional<fs::perms> existing;  // of the target before; none when new
+    std::optional<mode_t> given;        // by the writer to the descriptor
+    mode_t mask;
+    fs::perms expected;
+  } modes[] = {{Permissions::ofTargetOrNewFile, mode(0640), {}, 022, mode(0640)},
+               {Permissions::ofTargetOrNewFile, {}, {}, 027, mode(0640)},
+               {Permissions::ofTargetOrPrivate, mode(0644), {}, 077, mode(0644)},
+               {Permissions::ofTargetOrPrivate, {}, {}, 022, mode(0600)},
+               {Permissions::asGiven, mode(0600), 0644, 022, mode(0644)},
+               {Permissions::asGiven, {}, 0604, 077, mode(0604)}};
+  for (const auto& c : modes) {
+    SCOPED_TRACE(static_cast<int>(c.permissions));
+    TempFolder temp;
+    const auto target = temp / "target.pdf";
+    if (c.existing) {
+      std::ofstream(target) << "old";
+      fs::permissions(target, *c.existing);
+    }
+    const mode_t previous = ::umask(c.mask);
+    bool replaced = false;
+    {
+      folivra::ReplacementFile file(target);
+      if (c.given) ASSERT_EQ(::fchmod(file.descriptor(), *c.given), 0);
+      replaced = folivra::writeAll(file.descriptor(), "new", 3) && file.replace(target, c.permissions);
+    }
+    ::umask(previous);
+    ASSERT_TRUE(replaced) << std::strerror(errno);
+    EXPECT_EQ(fs::status(target).permissions(), c.expected);
+    EXPECT_EQ(namesIn(temp / ""), std::vector<std::string>{"target.pdf"});
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/link_target.h"
 #include "common/private_folder.h"
+#include "common/replacement_file.h"
 
 namespace gui {
 
@@ -97,20 +98,6 @@ std::optional<std::string> LinuxFileSystem::read(const std::string& path) {
   return content;
 }
 
-namespace {
-
-bool WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-}  // namespace
-
 WriteResult LinuxFileSystem::writeAtomically(const std::string& linkedPath, std::string_view bytes) {
   const auto failure = [](int error) { return WriteResult{.error = std::strerror(error)}; };
   // A store the user keeps elsewhere through a symbolic link stays there: the
@@ -133,22 +120,13 @@ WriteResult LinuxFileSystem::writeAtomically(const std::string& linkedPath, std:
   const bool throughLink = ::lstat(linkedPath.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
   if (replacing && !S_ISREG(target.st_mode) && throughLink) return failure(EINVAL);
   // The new content goes to a fresh file beside the old one and is renamed over
-  // it only once it is safely on disk.
-  std::string temporary = path + std::string(kWriteTemporaryMarker) + "XXXXXX";
-  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (descriptor < 0) return failure(errno);
-  int error = 0;
-  if (replacing && ::fchmod(descriptor, target.st_mode & 07777) != 0) error = errno;
-  if (!error) {
-    errno = 0;
-    if (!WriteAll(descriptor, bytes)) error = errno ? errno : EIO;
-  }
-  if (!error && ::fsync(descriptor) != 0) error = errno;
-  if (::close(descriptor) != 0 && !error) error = errno;
-  if (!error && ::rename(temporary.c_str(), path.c_str()) == 0) return {.written = true, .error = {}};
-  if (!error) error = errno;
-  ::unlink(temporary.c_str());
-  return failure(error);
+  // it only once it is safely on disk. A new store is the user's alone.
+  folivra::ReplacementFile temporary(path, kWriteTemporaryMarker);
+  if (!temporary.made()) return failure(temporary.error());
+  if (!folivra::writeAll(temporary.descriptor(), bytes.data(), bytes.size()) ||
+      !temporary.replace(path, folivra::ReplacementFile::Permissions::ofTargetOrPrivate))
+    return failure(errno);
+  return {.written = true, .error = {}};
 }
 
 namespace {
@@ -156,7 +134,7 @@ namespace {
 NewFile CreateNew(const std::string& path, std::string_view bytes, mode_t mode) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (descriptor < 0) return errno == EEXIST ? NewFile::nameTaken : NewFile::failed;
-  const bool written = WriteAll(descriptor, bytes);
+  const bool written = folivra::writeAll(descriptor, bytes.data(), bytes.size());
   if (::close(descriptor) == 0 && written) return NewFile::created;
   ::unlink(path.c_str());
   return NewFile::failed;
