@@ -1,18 +1,10 @@
 #include "page_picture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <vector>
 
-#include "common/link_target.h"
 #include "common/replacement_file.h"
 #include "mupdf_context.h"
 #include "page_drawing.h"
@@ -136,19 +128,9 @@ std::optional<std::vector<unsigned char>> encodePng(int width, int height, const
 }  // namespace
 
 bool writeFileReplacing(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::error_code unfollowed;
-  const std::filesystem::path target = folivra::fileNamedBy(path, unfollowed);
-  if (unfollowed || target.filename().empty()) return false;
-  // Beside the target, so that the rename stays within one file system.
-  std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
-  // mkstemp makes the file private; a picture is an ordinary file.
-  bool ok = ::fchmod(fd, 0644) == 0 && folivra::writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
+  folivra::ReplacementFile file(path);
+  return file.made() && folivra::writeAll(file.descriptor(), bytes.data(), bytes.size()) &&
+         file.replace(path);
 }
 
 bool writePng(const std::string& path, int width, int height, const uint8_t* rows, size_t stride,

@@ -48,7 +48,8 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* row
               std::string& error);
 
 // Writes `bytes` to `path` the same way: a new file beside it, flushed,
-// then renamed over it (over the file it names, when it is a link). False
+// then renamed over it (over the file it names, when it is a link), which
+// keeps its permissions; a new file gets those of any new file. False
 // on any failure, and then no file is left behind and `path` is as it was.
 bool writeFileReplacing(const std::string& path, const std::vector<unsigned char>& bytes);
 

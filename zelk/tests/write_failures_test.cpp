@@ -24,6 +24,7 @@
 #include "document_writer.h"
 #include "engine_harness.h"
 #include "object_stream_packing.h"
+#include "page_picture.h"
 #include "pdf_file.h"
 #include "second_reader.h"
 #include "test_pdfs.h"
@@ -383,6 +384,39 @@ TEST(TemporaryFiles, SavesAndPackingNeedNoProcFileSystem) {
     EXPECT_EQ(second_reader::qpdfProblems((temp / name).string()), "") << name;
   }
   EXPECT_EQ(second_reader::qpdfProblems((temp / "protected.pdf").string(), "s3cret"), "");
+}
+
+// An exported picture replaces its file through a new one beside it: the
+// file replaced keeps who may read it, a new one is as readable as any new
+// file, and a name as long as the folder takes still saves.
+TEST(PictureFiles, KeepTheReplacedFilesPermissionsAndTakeAnyNameTheFolderTakes) {
+  std::string longName;
+  while (longName.size() < 250) longName += "\u00e9";  // two bytes each
+  const auto mode = [](int bits) { return static_cast<fs::perms>(bits); };
+  const struct {
+    std::string name;
+    std::optional<fs::perms> existing;  // of a file there before
+    mode_t mask;
+    fs::perms expected;
+  } cases[] = {{"private.png", mode(0600), 022, mode(0600)},
+               {"shared.png", mode(0664), 077, mode(0664)},
+               {"new.png", {}, 027, mode(0640)},
+               {longName + ".png", {}, 022, mode(0644)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 20));
+    TempFolder temp;
+    const auto target = temp / c.name;
+    if (c.existing) {
+      std::ofstream(target) << "old";
+      fs::permissions(target, *c.existing);
+    }
+    const mode_t previous = ::umask(c.mask);
+    const bool written = writeFileReplacing(target.string(), {'n', 'e', 'w'});
+    ::umask(previous);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(fs::status(target).permissions(), c.expected);
+    EXPECT_EQ(namesIn(temp / ""), std::vector<std::string>{c.name});
+  }
 }
 
 }  // namespace
