@@ -110,32 +110,41 @@ TEST(MoveFile, PassesOtherErrorsToTheCaller) {
   EXPECT_FALSE(fs::exists(scratch.path() / "b"));
 }
 
-// A result is written readable by its owner only; where it lands it has
-// the permissions of the file it replaces, or of any new file.
-TEST(MoveResultFile, AReplacedFileKeepsItsModeAndANewOneGetsTheModeOfNewFiles) {
-  ScratchFolder scratch;
+// A result is written readable by its owner only, and text through a new
+// file beside the target; where either lands it has the permissions of the
+// file it replaces, or of any new file.
+TEST(ReplacedFiles, AReplacedFileKeepsItsModeAndANewOneGetsTheModeOfNewFiles) {
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&, const fs::path&)>>> writers = {
+      {"move", [](const fs::path& result, const fs::path& target) { moveResultFile(result, target); }},
+      {"write", [](const fs::path&, const fs::path& target) { writeFileAtomically(target, "new"); }},
+  };
   const struct {
     std::optional<mode_t> existing;  // the target's mode before, none when new
     mode_t mask;
     mode_t expected;
   } cases[] = {{0644, 077, 0644}, {0600, 0, 0600}, {0664, 022, 0664}, {std::nullopt, 022, 0644},
                {std::nullopt, 027, 0640}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.existing.value_or(0)) + " with mask " + std::to_string(c.mask));
-    const fs::path result = scratch.path() / "result", target = scratch.path() / "target.pdf";
-    fs::remove(target);
-    writeFile(result, "new");
-    fs::permissions(result, fs::perms::owner_read | fs::perms::owner_write);
-    if (c.existing) {
-      writeFile(target, "old");
-      fs::permissions(target, static_cast<fs::perms>(*c.existing));
+  for (const auto& [name, write] : writers) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(name + " over " + std::to_string(c.existing.value_or(0)) + " with mask " +
+                   std::to_string(c.mask));
+      ScratchFolder scratch;
+      const fs::path result = scratch.path() / "result", target = scratch.path() / "target.pdf";
+      writeFile(result, "new");
+      fs::permissions(result, fs::perms::owner_read | fs::perms::owner_write);
+      if (c.existing) {
+        writeFile(target, "old");
+        fs::permissions(target, static_cast<fs::perms>(*c.existing));
+      }
+      const mode_t previous = umask(c.mask);
+      write(result, target);
+      umask(previous);
+      EXPECT_EQ(testing::readTextFile(target), "new");
+      EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(c.expected));
+      // The moved result is gone, and no partial file is left.
+      EXPECT_EQ(fs::exists(result), name == "write");
+      EXPECT_EQ(entriesIn(scratch.path()), name == "write" ? 2u : 1u);
     }
-    const mode_t previous = umask(c.mask);
-    moveResultFile(result, target);
-    umask(previous);
-    EXPECT_EQ(testing::readTextFile(target), "new");
-    EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(c.expected));
-    EXPECT_FALSE(fs::exists(result));
   }
 }
 

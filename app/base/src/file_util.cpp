@@ -1,21 +1,19 @@
 #include "base/src/file_util.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "base/src/logger.h"
 #include "base/src/text_util.h"
 #include "common/file_creation_mask.h"
 #include "common/link_target.h"
+#include "common/replacement_file.h"
 
 namespace folivra {
 namespace {
@@ -33,64 +31,6 @@ fs::path fileToReplace(const fs::path& target) {
   if (unfollowed) throw fs::filesystem_error("cannot follow the link", target, unfollowed);
   return file;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closing reports the last write errors of some file systems.
-  int closeNow() { return close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
-
-// Deletes a file that was not finished.
-class PartialFileGuard {
- public:
-  explicit PartialFileGuard(std::string path) : path_(std::move(path)) {}
-  PartialFileGuard(const PartialFileGuard&) = delete;
-  PartialFileGuard& operator=(const PartialFileGuard&) = delete;
-  ~PartialFileGuard() {
-    if (!done_) unlink(path_.c_str());
-  }
-  void done() { done_ = true; }
-
- private:
-  std::string path_;
-  bool done_ = false;
-};
-
-void writeAll(int to, const char* data, std::size_t count, const fs::path& target) {
-  for (std::size_t written = 0; written < count;) {
-    ssize_t n = write(to, data + written, count - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throwError("cannot write file", target, errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-}
-
-void copyContents(int from, int to, const fs::path& source, const fs::path& target) {
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    ssize_t count = read(from, buffer.data(), buffer.size());
-    if (count == 0) return;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      throwError("cannot read file", source, errno);
-    }
-    writeAll(to, buffer.data(), static_cast<std::size_t>(count), target);
-  }
-}
-
-constexpr const char* kPartialFileName = ".folivra-copy-XXXXXX";
 
 std::string errorCodeText(const fs::filesystem_error& error) {
   return error.code() ? std::to_string(error.code().value()) : "-";
@@ -191,39 +131,29 @@ void moveFileWith(const fs::path& file, const fs::path& linkOrTarget, const Move
 
 void copyFileAtomically(const fs::path& file, const fs::path& linkOrTarget, const SetFileMode& setMode) {
   const fs::path target = fileToReplace(linkOrTarget);
-  FileDescriptor source(open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (source.get() < 0) throwError("cannot open file", file, errno);
   struct stat info {};
-  if (fstat(source.get(), &info) != 0) throwError("cannot inspect file", file, errno);
-
-  // A short name of its own: one made from the target's could pass the
-  // file system's limit of 255 bytes where the target's own name does not.
-  std::string partialPath = (target.parent_path() / kPartialFileName).string();
-  FileDescriptor partial(mkostemp(partialPath.data(), O_CLOEXEC));
-  if (partial.get() < 0) throwError("cannot create file", partialPath, errno);
-  PartialFileGuard guard(partialPath);
-  copyContents(source.get(), partial.get(), file, partialPath);
-  if (setMode(partial.get(), info.st_mode & 07777) != 0) {
+  if (stat(file.c_str(), &info) != 0) throwError("cannot inspect file", file, errno);
+  ReplacementFile partial(target);
+  if (!partial.made()) throwError("cannot create file", target, partial.error());
+  if (!partial.copyFrom(file.string())) throwError("cannot copy file", file, errno);
+  if (setMode(partial.descriptor(), info.st_mode & 07777) != 0) {
     // FAT and exFAT keep no owner, group or other permissions and refuse
     // them; the copy is the user's file all the same.
-    if (!isModeTheFileSystemCannotHold(errno)) throwError("cannot set the file's permissions", partialPath, errno);
+    if (!isModeTheFileSystemCannotHold(errno))
+      throwError("cannot set the file's permissions", partial.path(), errno);
     Logger::warn("Permissions not kept (" + std::to_string(errno) + "): " + redactPath(target.string()), "FileUtil");
   }
-  if (fsync(partial.get()) != 0 || partial.closeNow() != 0) throwError("cannot write file", partialPath, errno);
-  if (rename(partialPath.c_str(), target.c_str()) != 0) throwError("cannot replace file", target, errno);
-  guard.done();
+  if (!partial.replace(target, ReplacementFile::Permissions::asGiven))
+    throwError("cannot replace file", target, errno);
 }
 
 void writeFileAtomically(const fs::path& linkOrTarget, std::string_view bytes) {
   const fs::path target = fileToReplace(linkOrTarget);
-  std::string partialPath = (target.parent_path() / kPartialFileName).string();
-  FileDescriptor partial(mkostemp(partialPath.data(), O_CLOEXEC));
-  if (partial.get() < 0) throwError("cannot create file", partialPath, errno);
-  PartialFileGuard guard(partialPath);
-  writeAll(partial.get(), bytes.data(), bytes.size(), partialPath);
-  if (fsync(partial.get()) != 0 || partial.closeNow() != 0) throwError("cannot write file", partialPath, errno);
-  if (rename(partialPath.c_str(), target.c_str()) != 0) throwError("cannot replace file", target, errno);
-  guard.done();
+  ReplacementFile partial(target);
+  if (!partial.made()) throwError("cannot create file", target, partial.error());
+  if (!writeAll(partial.descriptor(), bytes.data(), bytes.size()))
+    throwError("cannot write file", partial.path(), errno);
+  if (!partial.replace(target)) throwError("cannot replace file", target, errno);
 }
 
 bool holdsWrittenFile(const std::filesystem::path& file) {

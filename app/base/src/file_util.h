@@ -46,7 +46,8 @@ void copyFileAtomically(const std::filesystem::path& file, const std::filesystem
 
 // Replaces `target` with `bytes` through a new file beside it that is
 // renamed into place: the target is either the old file or the whole new
-// one, never a part. Errors are thrown as std::filesystem::filesystem_error,
+// one, never a part. A file it replaces keeps its permissions, a new one
+// gets those of any new file, as with moveResultFile. Errors are thrown as std::filesystem::filesystem_error,
 // and the partial file is removed. Blocks: call it off the main thread.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
