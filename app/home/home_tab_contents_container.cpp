@@ -10,6 +10,7 @@
 #include "ui/material/ink_well.h"
 #include "ui/material/theme.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/page_view.h"
 
 namespace folivra {
@@ -99,8 +100,15 @@ class HomeTabContentsContainerState : public TabBoundState<HomeTabContentsContai
   }
 
   ui::WidgetRef content() {
+    // The pages not shown stay built, so each keeps its list and fields;
+    // none of them may keep or take the focus: keys typed after a switch
+    // would go into a field the user can no longer see.
+    const int shown = homeTab().activeMode().index();
     ui::Widgets pages;
-    for (const HomeMode& mode : homeModes()) pages.push_back(ui::KeepAlive({.child = mode.page}));
+    for (std::size_t i = 0; i < homeModes().size(); ++i) {
+      pages.push_back(ui::KeepAlive({.child = ui::ExcludeFocus({.excluding = static_cast<int>(i) != shown,
+                                                                .child = homeModes()[i].page})}));
+    }
     return ui::SizedBox({
         .width = HomeTabContentsContainer::kContentWidth,
         .child = ui::Card({

@@ -9,6 +9,8 @@
 #include "home/home_tab_contents_container.h"
 #include "tests/support/home_fixture.h"
 #include "ui/material/card.h"
+#include "ui/widgets/focus_manager.h"
+#include "ui/widgets/text_field.h"
 
 namespace folivra {
 namespace {
@@ -78,6 +80,33 @@ TEST_F(HomeFrameTest, TheCardFollowsTheTabAndTheListSwitchesIt) {
   EXPECT_EQ(tab->props(), json({{"mode", "split"}}));
   EXPECT_TRUE(highlighted("split"));
   EXPECT_EQ(Tracer::instance().pagePath(), "/home/split");
+}
+
+TEST_F(HomeFrameTest, APageNoLongerShownNeitherKeepsNorTakesTheFocus) {
+  auto tab = std::make_shared<HomeTab>(homeModes()[2]);
+  show(HomeTabContentsContainer(tab));
+  tester->tap(ui::find::byWidgetPredicate(
+      [](const ui::Widget& w) {
+        auto* field = dynamic_cast<const ui::TextField*>(&w);
+        return field && field->args.hintText.find("1-5") != std::string::npos;
+      },
+      "the ranges field"));
+  settle();
+  ui::FocusManager& focus = tester->binding().focusManager();
+  ui::FocusNode* ranges = focus.primaryFocus();
+  ASSERT_TRUE(ranges && ranges->hasPrimaryFocus()) << "the Split page's ranges field takes the keys";
+
+  // On another page, keys typed must not land in the hidden field, nor may
+  // moving the focus along reach it.
+  tab->switchModeWithIndex(4);
+  settle();
+  EXPECT_FALSE(ranges->hasFocus());
+  ASSERT_TRUE(focus.primaryFocus());
+  for (int step = 0; step < 12; ++step) {
+    ASSERT_NE(focus.primaryFocus(), ranges) << "after " << step << " steps";
+    focus.primaryFocus()->nextFocus();
+    settle();
+  }
 }
 
 TEST_F(HomeFrameTest, AHiddenHomeButtonTakesNoSpaceAndADisabledOneShows) {
