@@ -7,8 +7,6 @@
 #include <utility>
 
 #include "base/src/background_worker.h"
-#include "base/src/logger.h"
-#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "controls/buttons.h"
 #include "controls/dialog.h"
@@ -35,15 +33,6 @@ std::string unusedName(const fs::path& name, std::set<std::string>& used) {
   for (int k = 2; used.contains(candidate); ++k) candidate = numberedVariant(name, k);
   used.insert(candidate);
   return candidate;
-}
-
-std::string reservePath() {
-  try {
-    return generateUniqueTemporaryPath();
-  } catch (const std::exception& error) {
-    Logger::warn(std::string("No temporary path for a result: ") + error.what());
-    return {};
-  }
 }
 
 }  // namespace
@@ -100,12 +89,6 @@ ui::Future<bool> BatchResultState::saveImpl(std::optional<std::string> folder) {
   std::optional<fs::path> made;
   if (folder) made = fs::path(*folder);
   return moveResults(std::move(moves), std::move(made));
-}
-
-ui::Future<std::string> BatchResultState::reserveResultPath() {
-  std::string path = co_await worker().run(std::function<std::string()>(reservePath));
-  if (!path.empty()) keepTemporaryResult(path);
-  co_return path;
 }
 
 ui::Future<std::int64_t> BatchResultState::resultLength(std::string path) {

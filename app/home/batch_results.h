@@ -45,9 +45,6 @@ class BatchResultState : public HomeModeState {
   bool isCurrentRun(std::uint64_t run) const { return mounted() && run == runNumber_; }
   // That run goes on with its next file: it is current and not cancelled.
   bool runGoesOn(std::uint64_t run) const { return isCurrentRun(run) && running(); }
-  // A new reserved temporary path (an empty file), deleted with the run;
-  // "" when none could be made.
-  ui::Future<std::string> reserveResultPath();
   // The length of a result; -1 when it is missing or empty, so that only a
   // written file counts.
   ui::Future<std::int64_t> resultLength(std::string path);

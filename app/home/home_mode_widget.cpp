@@ -7,6 +7,7 @@
 #include "base/src/background_worker.h"
 #include "base/src/file_util.h"
 #include "base/src/logger.h"
+#include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
 #include "controls/buttons.h"
 #include "controls/dialog.h"
@@ -209,6 +210,20 @@ void HomeModeState::keepTemporaryResult(std::filesystem::path path) {
   temporaryResults_.push_back(std::move(path));
   // Handed over after the page went: nothing later would delete it.
   if (!mounted()) deleteTemporaryResults();
+}
+
+ui::Future<std::string> HomeModeState::reserveResultPath() {
+  std::function<std::string()> reserve = [] {
+    try {
+      return generateUniqueTemporaryPath();
+    } catch (const std::exception& error) {
+      Logger::warn(std::string("No temporary path for a result: ") + error.what());
+      return std::string();
+    }
+  };
+  std::string path = co_await worker().run(std::move(reserve));
+  if (!path.empty()) keepTemporaryResult(path);
+  co_return path;
 }
 
 void HomeModeState::discardTemporaryResult(const std::filesystem::path& path) {

@@ -124,6 +124,9 @@ class HomeModeState : public ui::State<HomeModeWidget> {
 
   // The run's result files in the temporary folder, deleted with the run.
   void keepTemporaryResult(std::filesystem::path path);
+  // A new reserved temporary path (an empty file), made off the loop thread
+  // and deleted with the run; "" when none could be made.
+  ui::Future<std::string> reserveResultPath();
   // Deletes one of them at once, off the loop thread: a result known to be
   // failed or rejected does not wait for the run to go, taking room in the
   // small temporary folder.

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/src/background_worker.h"
-#include "base/src/path_util.h"
 #include "home/home_blocks.h"
 #include "home/task_outcome.h"
 #include "l10n/app_localizations.h"
@@ -86,17 +85,9 @@ ui::Future<void> MergeContentsState::run(int run) {
       [] {});
   task_ = task;
 
-  // Reserving the name writes an empty file.
-  std::function<std::string()> reserve = [] { return generateUniqueTemporaryPath(); };
-  std::optional<std::string> output;
-  try {
-    output = co_await worker().run(std::move(reserve));
-  } catch (const std::exception& error) {
-    Logger::warn(std::string("No temporary path for the combined file: ") + error.what());
-  }
-  if (output) keepTemporaryResult(*output);
+  const std::string output = co_await reserveResultPath();
   if (!current(run)) co_return;
-  if (!output) {
+  if (output.empty()) {
     fail(std::string(kTaskFailedText));
     co_return;
   }
@@ -104,7 +95,7 @@ ui::Future<void> MergeContentsState::run(int run) {
 
   json entries = json::array();
   for (const HomeFileItemPtr& item : items()) entries.push_back({{"url", item->url}, {"password", item->password}});
-  json parameters = {{"output", *output}, {"entries", std::move(entries)}};
+  json parameters = {{"output", output}, {"entries", std::move(entries)}};
   std::int64_t id = co_await task->start(std::move(parameters));
   if (id < 0) {
     // A refused task sends no events: waiting for them would never end.

@@ -7,7 +7,6 @@
 
 #include "base/src/background_worker.h"
 #include "base/src/file_util.h"
-#include "base/src/path_util.h"
 #include "base/src/text_util.h"
 #include "controls/buttons.h"
 #include "controls/my_label.h"
@@ -167,20 +166,13 @@ ui::Future<void> SplitContentsState::run(int run, std::vector<PageRange> ranges)
 
   // The engine makes the folder itself and refuses one that exists, so
   // the folder is named after a reserved name, which no other caller gets.
-  std::function<std::string()> reserve = [] { return generateUniqueTemporaryPath(); };
-  std::optional<std::string> reserved;
-  try {
-    reserved = co_await worker().run(std::move(reserve));
-  } catch (const std::exception& error) {
-    Logger::warn(std::string("No temporary path for the split parts: ") + error.what());
-  }
-  if (reserved) keepTemporaryResult(*reserved);
+  const std::string reserved = co_await reserveResultPath();
   if (!current(run)) co_return;
-  if (!reserved) {
+  if (reserved.empty()) {
     fail(std::string(kTaskFailedText));
     co_return;
   }
-  output_ = fs::path(*reserved + "-parts");
+  output_ = fs::path(reserved + "-parts");
   parts_.clear();
 
   const HomeFileItem& item = *items().front();
