@@ -44,6 +44,7 @@ Json readLevel(fz_context* ctx, pdf_document* doc, pdf_obj* first, int depth, Re
     pdf_obj* next = nullptr;
     pdf_obj* copy = nullptr;
     int number = 0;
+    int count = 0;
     bool ok = true;
     fz_var(copy);
     fz_try(ctx) {
@@ -52,9 +53,12 @@ Json readLevel(fz_context* ctx, pdf_document* doc, pdf_obj* first, int depth, Re
       title = pdf_to_text_string(ctx, pdf_dict_get(ctx, item, PDF_NAME(Title)));
       child = pdf_dict_get(ctx, item, PDF_NAME(First));
       next = pdf_dict_get(ctx, item, PDF_NAME(Next));
+      count = pdf_to_int(ctx, pdf_dict_get(ctx, item, PDF_NAME(Count)));
     }
     fz_catch(ctx) { ok = false; }
     LoadedOutline::Item kept{number, copy};
+    // A positive /Count opens the item; readers take any other as closed.
+    if (child) kept.open = count > 0;
     if (!ok || !pdf_is_dict(ctx, item) || (number > 0 && !budget.seen.insert(number).second)) {
       pdf_drop_obj(ctx, copy);
       break;
@@ -124,6 +128,7 @@ struct Entry {
   int page = -1;  // -1: no destination
   double x = 0, y = 0;
   const LoadedOutline::Item* loaded = nullptr;  // the item it was read from
+  bool open = true;                             // whether its children show when the file is opened
   std::vector<Entry> children;
 };
 
@@ -147,6 +152,7 @@ bool parseLevel(const Json& list, int depth, int pageCount, const CutTitles& cut
     if (auto key = item.find("_key"); key != item.end() && key->is_number_unsigned()) {
       entry.loaded = loaded.find(key->get<size_t>());
     }
+    entry.open = entry.loaded && entry.loaded->open ? *entry.loaded->open : loaded.openByDefault();
     if (auto page = item.find("page"); page != item.end() && !page->is_null()) {
       if (!page->is_number_integer() || *page < 0 || *page >= pageCount) {
         return error = "\"page\" must be a page index of the document", false;
@@ -237,10 +243,13 @@ pdf_obj* startItem(fz_context* ctx, pdf_document* doc, const Entry& entry) {
   return added;
 }
 
-// Writes `entries` as the children of `parent`; its /Count is left to the
-// caller. Items are written closed: /Count is minus the number of children.
-void writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const std::vector<Entry>& entries) {
+// Writes `entries` as the children of `parent`, whose /Count is left to the
+// caller; returns how many of them show while `parent` shows its children:
+// each entry, and below an open one what shows of its own children. An
+// item's /Count is that number of its children, negative when it is closed.
+int64_t writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const std::vector<Entry>& entries) {
   pdf_obj* previous = nullptr;
+  int64_t shown = 0;
   for (const Entry& entry : entries) {
     pdf_obj* item = startItem(ctx, doc, entry);
     // The document holds the item from here on; our reference ends at once.
@@ -260,12 +269,15 @@ void writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const std::
         !pdf_dict_get(ctx, item, PDF_NAME(A))) {
       pdf_dict_put_drop(ctx, item, PDF_NAME(Dest), newDestination(ctx, doc, entry));
     }
+    ++shown;
     if (!entry.children.empty()) {
-      writeLevel(ctx, doc, item, entry.children);
-      pdf_dict_put_int(ctx, item, PDF_NAME(Count), -static_cast<int64_t>(entry.children.size()));
+      const int64_t below = writeLevel(ctx, doc, item, entry.children);
+      pdf_dict_put_int(ctx, item, PDF_NAME(Count), entry.open ? below : -below);
+      if (entry.open) shown += below;
     }
     previous = item;
   }
+  return shown;
 }
 
 }  // namespace
@@ -276,6 +288,7 @@ void LoadedOutline::clear() {
     for (Item& item : items_) pdf_drop_obj(ctx, item.copy);
     items_.clear();
   }
+  openItems_ = closedItems_ = 0;
   // Keys are never given twice in the process: a key of an older read, or
   // one pasted from another document's outline, names nothing here.
   static std::atomic<size_t> nextFirstKey{0};
@@ -283,6 +296,7 @@ void LoadedOutline::clear() {
 }
 
 size_t LoadedOutline::add(Item item) {
+  if (item.open) ++(*item.open ? openItems_ : closedItems_);
   items_.push_back(item);
   return firstKey_ + items_.size() - 1;
 }
@@ -316,8 +330,7 @@ bool writeOutline(PdfFile& file, const LoadedOutline& loaded, const Json& entrie
     } else {
       outlines = pdf_add_new_dict(ctx, doc, 4);
       pdf_dict_put(ctx, outlines, PDF_NAME(Type), PDF_NAME(Outlines));
-      writeLevel(ctx, doc, outlines, tree);
-      pdf_dict_put_int(ctx, outlines, PDF_NAME(Count), static_cast<int64_t>(tree.size()));
+      pdf_dict_put_int(ctx, outlines, PDF_NAME(Count), writeLevel(ctx, doc, outlines, tree));
       pdf_dict_put(ctx, root, PDF_NAME(Outlines), outlines);
     }
   }

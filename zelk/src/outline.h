@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ class LoadedOutline {
     pdf_obj* copy = nullptr;  // its dictionary as read
     int pageNumber = 0;       // object number of the page it led to; 0: none
     double x = 0, y = 0;      // where on that page, as read
+    // Whether its children showed when the file was opened: none for an
+    // item read without children.
+    std::optional<bool> open;
   };
 
   LoadedOutline() = default;
@@ -36,9 +40,14 @@ class LoadedOutline {
   }
   // Takes `item.copy`; returns the key of the item.
   size_t add(Item item);
+  // Whether an item of this document shows its children when the file is
+  // opened, when nothing says otherwise: as most items read with children
+  // did; open when none had any.
+  bool openByDefault() const { return closedItems_ <= openItems_; }
 
  private:
   std::vector<Item> items_;
+  size_t openItems_ = 0, closedItems_ = 0;
   // Keys are never given twice: a key of an older read names nothing.
   size_t firstKey_ = 0;
 };
@@ -53,7 +62,9 @@ Json readOutline(PdfFile& file, LoadedOutline& loaded);
 // Replaces the whole outline by `entries`; an entry without "page" becomes
 // an item without destination. An entry whose "_key" names an item of
 // `loaded` keeps that item's colour and style, and its action or
-// destination while it leads where the item led. Items are new objects. On
+// destination while it leads where the item led, and shows its children
+// when the file is opened as the item did; other entries take the
+// document's default for that (see openByDefault). Items are new objects. On
 // malformed entries nothing changes, and `error` says why. Caller holds the
 // file's lock.
 bool writeOutline(PdfFile& file, const LoadedOutline& loaded, const Json& entries, std::string& error);

@@ -224,9 +224,11 @@ std::filesystem::path writeRichOutline(const std::filesystem::path& file) {
 
 // A saved outline as qpdf reads it: each item's own keys (all but its
 // place in the tree and its title) by title, with each page named by its
-// index; and how many objects in the file look like outline items.
+// index; each /Count by title ("<root>" for the outline's own); and how
+// many objects in the file look like outline items.
 struct SavedOutline {
   std::map<std::string, nlohmann::ordered_json> items;
+  std::map<std::string, int> counts;
   size_t itemObjects = 0;
 };
 
@@ -275,12 +277,34 @@ SavedOutline qpdfOutline(const std::filesystem::path& file, const std::string& p
         }
       }
       saved.items[item.value("/Title", "")] = own;
+      if (item.contains("/Count")) saved.counts[item.value("/Title", "")] = item["/Count"].get<int>();
       walk(item.value("/First", nlohmann::ordered_json()));
       reference = item.value("/Next", nlohmann::ordered_json());
     }
   };
-  walk(field(value(field(root, "/Outlines")), "/First"));
+  const auto outlines = value(field(root, "/Outlines"));
+  if (outlines.is_object() && outlines.contains("/Count"))
+    saved.counts["<root>"] = outlines["/Count"].get<int>();
+  walk(field(outlines, "/First"));
   return saved;
+}
+
+// Saves the document over `file` appending, then in full (with a new
+// password), and hands `check` each result as qpdf reads it, once qpdf
+// found no fault in it.
+void saveAppendingThenFull(HostConnection& connection, const std::filesystem::path& file,
+                           const std::function<void(const SavedOutline&, bool full)>& check) {
+  for (const bool full : {false, true}) {
+    const std::string password = full ? "pw" : "";
+    if (full) {
+      const Json answer = connection.waitForReply(
+          connection.post({{"_name", "/Document.SetPassword"}, {"password", password}}));
+      ASSERT_EQ(answer.value("_success", false), true);
+    }
+    ASSERT_TRUE(connection.saveAs(file));
+    EXPECT_EQ(second_reader::qpdfProblems(file.string(), password), "");
+    check(qpdfOutline(file, password), full);
+  }
 }
 
 // The entries of a tree by title, children included.
@@ -307,22 +331,91 @@ TEST_F(Outline, EntriesWrittenBackKeepWhatTheUserDidNotChange) {
   Json entries = load();
   entries.back()["title"] = "Renamed";
   ASSERT_EQ(set(entries)["_success"], true);
-  for (const bool full : {false, true}) {
-    const std::string password = full ? "pw" : "";
-    if (full) {
-      const Json answer = connection.waitForReply(
-          connection.post({{"_name", "/Document.SetPassword"}, {"password", password}}));
-      ASSERT_EQ(answer.value("_success", false), true);
-    }
-    ASSERT_TRUE(connection.saveAs(file));
-    EXPECT_EQ(second_reader::qpdfProblems(file.string(), password), "");
-    const SavedOutline saved = qpdfOutline(file, password);
+  saveAppendingThenFull(connection, file, [&](const SavedOutline& saved, bool full) {
     std::map<std::string, nlohmann::ordered_json> expected = original.items;
     expected["u:Renamed"] = expected.extract("u:Rename me").mapped();
     EXPECT_EQ(saved.items, expected) << (full ? "full" : "appending");
     EXPECT_EQ(saved.itemObjects, full ? 8u : 16u) << (full ? "full" : "appending");
-  }
+  });
 }
+
+// Two levels of items open and closed: open ones most. Two pages, objects
+// 3 and 5; the outline root is object 7.
+std::filesystem::path writeNestedOutline(const std::filesystem::path& file) {
+  TestPdfOptions options;
+  options.catalogEntries = "/Outlines 7 0 R";
+  options.extraObjects = {
+      "<< /Type /Outlines /First 8 0 R /Last 15 0 R /Count 7 >>",
+      "<< /Title (Open part) /Parent 7 0 R /Next 13 0 R /First 9 0 R /Last 10 0 R /Count 3 /Dest [3 0 R "
+      "/Fit] >>",
+      "<< /Title (Closed chapter) /Parent 8 0 R /Next 10 0 R /First 11 0 R /Last 11 0 R /Count -1 >>",
+      "<< /Title (Open chapter) /Parent 8 0 R /Prev 9 0 R /First 12 0 R /Last 12 0 R /Count 1 >>",
+      "<< /Title (Hidden) /Parent 9 0 R >>",
+      "<< /Title (Shown) /Parent 10 0 R /Dest [5 0 R /Fit] >>",
+      "<< /Title (Closed part) /Parent 7 0 R /Prev 8 0 R /Next 15 0 R /First 14 0 R /Last 14 0 R /Count -1 "
+      ">>",
+      "<< /Title (Under closed) /Parent 13 0 R >>",
+      "<< /Title (Open appendix) /Parent 7 0 R /Prev 13 0 R /First 16 0 R /Last 16 0 R /Count 1 >>",
+      "<< /Title (Appendix A) /Parent 15 0 R >>",
+  };
+  writeTestPdf(file, {TestPage{}, TestPage{}}, options);
+  return file;
+}
+
+// An edited outline opens in a reader as the file's did: an entry read
+// open or closed stays so, whatever was changed around or below it, and
+// any other entry with children takes what most of the document's items
+// did. Each /Count is what shows below its entry once it is open, so
+// readers find the right rows.
+struct OpenStateCase {
+  const char* name;
+  std::filesystem::path (*write)(const std::filesystem::path&);
+  std::function<void(Json&)> edit;
+  std::map<std::string, int> counts;
+};
+
+void PrintTo(const OpenStateCase& c, std::ostream* out) { *out << c.name; }
+
+class OutlineOpenState : public Outline, public ::testing::WithParamInterface<OpenStateCase> {};
+
+TEST_P(OutlineOpenState, EntriesOpenOrClosedAsTheFileHadThem) {
+  TempFolder folder;
+  const auto file = GetParam().write(folder / "outline.pdf");
+  open(file);
+  Json entries = load();
+  GetParam().edit(entries);
+  entries.push_back(Json::parse(R"({"title": "New", "children": [{"title": "New child", "children": []}]})"));
+  ASSERT_EQ(set(entries)["_success"], true);
+  saveAppendingThenFull(connection, file, [&](const SavedOutline& saved, bool full) {
+    EXPECT_EQ(saved.counts, GetParam().counts) << (full ? "full" : "appending");
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, OutlineOpenState,
+    ::testing::Values(
+        OpenStateCase{"MostlyOpen",
+                      writeNestedOutline,
+                      [](Json& entries) {
+                        Json& openChapter = entries[0]["children"][1];
+                        openChapter["children"][0]["title"] = "Shown too";
+                        openChapter["children"].push_back(entries[1]["children"][0]);
+                        entries[1]["children"] = Json::array();
+                      },
+                      {{"u:Open part", 4},
+                       {"u:Closed chapter", -1},
+                       {"u:Open chapter", 2},
+                       {"u:Open appendix", 1},
+                       {"u:New", 1},
+                       {"<root>", 10}}},
+        OpenStateCase{
+            "MostlyClosed",
+            writeRichOutline,
+            [](Json& entries) {
+              entries.back()["children"].push_back({{"title", "Below"}, {"children", Json::array()}});
+            },
+            {{"u:Zoomed", -1}, {"u:Rename me", -1}, {"u:New", -1}, {"<root>", 8}}}),
+    [](const ::testing::TestParamInfo<OpenStateCase>& info) { return std::string(info.param.name); });
 
 // An entry the user moved, gave a page or took it from leads only where
 // the user said; a copy of an entry keeps what its original keeps, as a
