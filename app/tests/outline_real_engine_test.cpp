@@ -1,7 +1,8 @@
 // The sidebar's outline page against the real engine, in a document tab's
 // whole work area: a sample's bookmarks show as the tree, a click on one
 // moves the document to its page, and an item made from text dragged on
-// that page is in the saved copy's outline.
+// that page is in the saved copy's outline; an entry copied before the
+// pages were reorganised pastes as the entry is now.
 
 #include <filesystem>
 #include <functional>
@@ -19,8 +20,10 @@
 #include "pdf/src/editor.h"
 #include "pdf/src/outline.h"
 #include "pdf/src/page.h"
+#include "pdf/src/reorganize.h"
 #include "pdf/src/text_selection_details.h"
 #include "pdf/src/viewport.h"
+#include "second_reader.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/detached_workspace.h"
@@ -262,6 +265,70 @@ TEST_F(OutlineRealEngineTest, ShowsTheBookmarksMovesToOneAndSavesAnItemMadeFromD
   EXPECT_NEAR(place->offset.dy, corner.dy, 0.01);
   close(*second);
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
+// A copy of an entry taken before the pages were reorganised pastes as
+// the entry is now: it leads to the same page wherever that page went, in
+// the same way (the sample's entries go there by an action), as the copy
+// of an entry does.
+TEST_F(OutlineRealEngineTest, AnEntryCopiedBeforeThePagesMovedPastesAsItIsNow) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  const std::string file = (folder.path() / "outlined.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-outline.pdf", file);
+  auto workspace = show(file);
+  Editor& opened = workspace->editor();
+  OutlineManager& outline = *opened.outlineManager();
+  const std::size_t pageCount = opened.document().pages().size();
+  ASSERT_GE(pageCount, 2u);
+
+  // The last top-level entry whose page moves when the pages are reversed.
+  const std::vector<UIOutlineNodePtr> top = tree().root()->children();
+  std::optional<std::size_t> copied;
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    const std::optional<Destination>& place = top[i]->data().destination;
+    if (place && 2 * place->page + 1 != static_cast<int>(pageCount)) copied = i;
+  }
+  ASSERT_TRUE(copied) << describe(*tree().root());
+  tree().selectItem(top[*copied]);
+  tree().copy();
+
+  std::vector<ReorganizePage> reversed;
+  for (std::size_t i = pageCount; i-- > 0;) reversed.push_back({.pageIndex = static_cast<int>(i)});
+  const int revision = outline.revision();
+  const std::optional<bool> reorganized =
+      answer(opened.document().reorganizePages(encodeReorganize(reversed)));
+  ASSERT_TRUE(reorganized && *reorganized);
+  ASSERT_TRUE(waitFor([&] {
+    return outline.revision() != revision && tree().root()->children().size() == top.size() &&
+           tree().root()->children()[0] != top[0];
+  }));
+  const UIOutlineNodePtr original = tree().root()->children().at(*copied);
+
+  tree().selectItem(tree().root()->children().back());
+  const std::size_t before = tree().root()->descendants().size();
+  tree().paste();
+  ASSERT_TRUE(waitFor([&] { return tree().root()->descendants().size() == before + 1; }));
+  const UIOutlineNodePtr pasted = tree().root()->children().back();
+  ASSERT_TRUE(pasted->data().destination && original->data().destination);
+  EXPECT_EQ(pasted->data().destination->toString(), original->data().destination->toString());
+
+  const std::string copy = (folder.path() / "outlined-copy.pdf").string();
+  const std::optional<bool> saved = answer(opened.save(copy));
+  ASSERT_TRUE(saved && *saved);
+  close(*workspace);
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+
+  EXPECT_EQ(second_reader::qpdfProblems(copy), "");
+  const json read =
+      json::parse(second_reader::run({"qpdf", "--json", "--json-key=outlines", copy}).out, nullptr, false);
+  ASSERT_TRUE(read.contains("outlines")) << read;
+  const json& items = read["outlines"];
+  ASSERT_EQ(items.size(), top.size() + 1);
+  EXPECT_EQ(items.back()["title"], items[*copied]["title"]);
+  EXPECT_EQ(items.back()["dest"], items[*copied]["dest"]);
+  EXPECT_NE(items.back()["object"], items[*copied]["object"]);
 }
 
 }  // namespace

@@ -209,11 +209,38 @@ ui::Future<void> UIOutlineViewController::reloadFromSource() {
     renameHadFocus_ = false;
     pendingNewNode_ = nullptr;
     expandedForDrop_ = nullptr;
+    const std::vector<UIOutlineNodePtr> before = root_->descendants();
     const std::vector<UIOutlineNodePtr> old = root_->children();
     for (const UIOutlineNodePtr& node : old) node->remove();
     reload();
+    followReload(before);
     theatre_->reload(shownRows());
   });
+}
+
+// A copy taken before the pages were reorganised names the entry by the
+// source's old key and page index; the node now at its place carries both
+// as they are now.
+void UIOutlineViewController::followReload(const std::vector<UIOutlineNodePtr>& before) {
+  const std::vector<UIOutlineNodePtr> now = root_->descendants();
+  bool sameShape = before.size() == now.size();
+  for (std::size_t i = 0; sameShape && i < now.size(); ++i) sameShape = before[i]->level() == now[i]->level();
+  // Each old node's place now; none when the tree changed shape.
+  std::unordered_map<const UIOutlineNode*, UIOutlineNodePtr> next;
+  for (std::size_t i = 0; i < before.size(); ++i) next.emplace(before[i].get(), sameShape ? now[i] : nullptr);
+  std::erase_if(successors_, [](const auto& entry) { return entry.first.expired(); });
+  for (auto& [former, successor] : successors_) {
+    // A successor cut from the tree since stays as it is.
+    if (auto found = next.find(successor.lock().get()); found != next.end()) successor = found->second;
+  }
+  for (const UIOutlineNodePtr& node : before) successors_.emplace_back(node, next[node.get()]);
+}
+
+UIOutlineNodePtr UIOutlineViewController::current(const UIOutlineNodePtr& node) const {
+  for (const auto& [former, successor] : successors_) {
+    if (former.lock() == node) return successor.lock() ? successor.lock() : node;
+  }
+  return node;
 }
 
 UIOutlineNodePtr UIOutlineViewController::selected() const { return theatre_->selectedItem().value_or(nullptr); }
@@ -507,7 +534,7 @@ void UIOutlineViewController::paste() {
   if (!data) return;
   if (const auto* node = std::any_cast<UIOutlineNodePtr>(&data->object()); node && *node) {
     // A copy of the item as it is now; the node may have been cut since.
-    OutlineItem item = (*node)->data().clone();
+    OutlineItem item = current(*node)->data().clone();
     createInternal(std::nullopt, &item, std::nullopt);
   } else if (data->text()) {
     createInternal(*data->text(), nullptr, std::nullopt);

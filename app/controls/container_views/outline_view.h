@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/src/ui_clipboard.h"
@@ -169,7 +170,8 @@ class UIOutlineViewController {
   ui::WidgetRef buildEditor(ui::BuildContext& context);
   // Builds the tree again from the source's items, every node collapsed
   // and none selected, once the rows have settled. Steps recorded on the
-  // old nodes do nothing from then on.
+  // old nodes do nothing from then on; an old node copied to the clipboard
+  // pastes as the node that took its place.
   ui::Future<void> reloadFromSource();
   // Records `step` under "Update Outline"; it does nothing once the
   // controller is gone.
@@ -189,6 +191,13 @@ class UIOutlineViewController {
   friend class UIOutlineNode;
 
   void reload();
+  // Each node of `before` (the tree read before, depth first) is followed
+  // by the node at its place in the tree read now, when the two trees
+  // have one shape: the source read back what the old tree held.
+  void followReload(const std::vector<UIOutlineNodePtr>& before);
+  // The node that stands for `node` now: itself, or what took its place
+  // when the tree was read again.
+  UIOutlineNodePtr current(const UIOutlineNodePtr& node) const;
   // The rows of the nodes shown: each top-level node and what it exposes.
   std::vector<UIOutlineNodePtr> shownRows() const;
   void createInternal(std::optional<std::string> title, const OutlineItem* source,
@@ -243,6 +252,9 @@ class UIOutlineViewController {
   std::vector<SettledStep> settledSteps_;
   ui::Timer settleTimer_;
   std::shared_ptr<char> lifetime_ = std::make_shared<char>();
+  // Nodes of trees read before, each with the node at its place now (none
+  // when the tree changed shape since); kept while anything holds them.
+  std::vector<std::pair<std::weak_ptr<const UIOutlineNode>, std::weak_ptr<UIOutlineNode>>> successors_;
 };
 
 // The outline's rows: the theatre over the controller's rows, each built by
