@@ -2,8 +2,10 @@
 // whole work area: a sample's bookmarks show as the tree, a click on one
 // moves the document to its page, and an item made from text dragged on
 // that page is in the saved copy's outline; an entry copied before the
-// pages were reorganised pastes as the entry is now.
+// pages were reorganised pastes as the entry is now; a document without
+// bookmarks shows a readable guide to making one.
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -82,11 +84,12 @@ class OutlineRealEngineTest : public testing::EditorFixture {
     environment = testing::detachedWorkspaceEnvironment(services, json{{"fit", "fitWidth"}});
   }
 
-  std::shared_ptr<EditorWorkspace> show(const std::string& file) {
+  std::shared_ptr<EditorWorkspace> show(const std::string& file,
+                                        const ui::ThemeData& theme = MyThemeManager::light()) {
     auto workspace =
         std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{file, ""}), json::object(), environment);
     workspace->sidebar().setActiveTab(SidebarTabs::outline);
-    tester->pumpWidget(ui::Theme({.data = MyThemeManager::light(),
+    tester->pumpWidget(ui::Theme({.data = theme,
                                   .child = testing::withAppTexts(WorkspaceContents(workspace))}));
     EXPECT_TRUE(waitFor([&] {
       PDFViewport* viewport = workspace->viewport();
@@ -329,6 +332,41 @@ TEST_F(OutlineRealEngineTest, AnEntryCopiedBeforeThePagesMovedPastesAsItIsNow) {
   EXPECT_EQ(items.back()["title"], items[*copied]["title"]);
   EXPECT_EQ(items.back()["dest"], items[*copied]["dest"]);
   EXPECT_NE(items.back()["object"], items[*copied]["object"]);
+}
+
+// A document without bookmarks shows the guide to making one; its lines
+// must stand out from their box in either theme.
+TEST_F(OutlineRealEngineTest, TheGuideOfAnEmptyOutlineIsReadableInBothThemes) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  const std::string file = (folder.path() / "plain.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+  // Grey level of a pixel, 0 to 255.
+  const auto grey = [](ui::Color c) { return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000; };
+  struct Look {
+    const char* name;
+    ui::ThemeData theme;
+  };
+  for (const Look& look : {Look{"light", MyThemeManager::light()}, Look{"dark", MyThemeManager::dark()}}) {
+    auto workspace = show(file, look.theme);
+    ASSERT_TRUE(tester->any(ui::find::byKey(ui::ValueKey("OutlineEmptyView")))) << look.name;
+    const ui::Rect box = tester->getRect(ui::find::byKey(ui::ValueKey("OutlineEmptyView")));
+    const ui::Rect heading = tester->getRect(ui::find::text("To create outline item:"));
+    const ui::Image picture = tester->renderImage();
+    // The box's own colour, inside its padding; the heading's ink is the
+    // pixel of its line farthest from it.
+    const int paper = grey(picture.pixelAt(int(box.left) + 4, int(box.top) + 4));
+    int ink = paper;
+    for (int y = int(heading.top); y < int(heading.bottom); ++y) {
+      for (int x = int(heading.left); x < int(heading.right); ++x) {
+        const int level = grey(picture.pixelAt(x, y));
+        if (std::abs(level - paper) > std::abs(ink - paper)) ink = level;
+      }
+    }
+    EXPECT_GT(std::abs(ink - paper), 85) << look.name << ": ink " << ink << " on " << paper;
+    close(*workspace);
+  }
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
 }
 
 }  // namespace

@@ -570,8 +570,8 @@ void OutlineContentsState::renameSelectedLater() {
   });
 }
 
-ui::WidgetRef OutlineContentsState::buildEmptyViewRow(const std::string& number, std::string_view text) {
-  const ui::TextStyle style{.color = ui::Colors::white, .fontSize = 15, .fontWeight = ui::FontWeight::w300};
+ui::WidgetRef OutlineContentsState::buildEmptyViewRow(const std::string& number, std::string_view text,
+                                                      const ui::TextStyle& style) {
   return ui::Padding({
       .padding = ui::EdgeInsets::symmetric(0, 4),
       .child = ui::Row({
@@ -587,7 +587,10 @@ ui::WidgetRef OutlineContentsState::buildEmptyViewRow(const std::string& number,
 ui::WidgetRef OutlineContentsState::buildEmptyView(ui::BuildContext& context) {
   const AppLocalizations& texts = AppLocalizations::of(context);
   const ui::ThemeData& theme = ui::Theme::of(context);
-  const ui::TextStyle style{.color = ui::Colors::white, .fontSize = 15, .fontWeight = ui::FontWeight::w300};
+  // The guide's box has the sidebar's own colour, light in the light theme:
+  // its lines take the theme's text colour to be readable on it.
+  const ui::Color ink = ThemeEx::of(context).textColor;
+  const ui::TextStyle style{.color = ink, .fontSize = 15, .fontWeight = ui::FontWeight::w300};
   ui::WidgetRef guide = ui::Container({
       .key = ui::ValueKey("OutlineEmptyView"),
       .padding = ui::EdgeInsets::all(12),
@@ -600,10 +603,10 @@ ui::WidgetRef OutlineContentsState::buildEmptyView(ui::BuildContext& context) {
               {
                   ui::Text(std::string(texts.outlineGuildToCreateOutlineItem()),
                            {.style = style, .overflow = ui::TextOverflow::ellipsis, .maxLines = 2}),
-                  ui::Divider({.height = 12, .thickness = 0.5, .color = ui::Colors::white.withOpacity(0.3)}),
-                  buildEmptyViewRow("1.", texts.outlineGuildSelectTextOnPage()),
-                  buildEmptyViewRow("2.", texts.outlineGuildRightClickOnIt()),
-                  buildEmptyViewRow("3.", texts.outlineGuildSelectAddOutlineItem()),
+                  ui::Divider({.height = 12, .thickness = 0.5, .color = ink.withOpacity(0.3)}),
+                  buildEmptyViewRow("1.", texts.outlineGuildSelectTextOnPage(), style),
+                  buildEmptyViewRow("2.", texts.outlineGuildRightClickOnIt(), style),
+                  buildEmptyViewRow("3.", texts.outlineGuildSelectAddOutlineItem(), style),
               },
       }),
   });

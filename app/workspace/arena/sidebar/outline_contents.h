@@ -82,7 +82,8 @@ class OutlineContentsState : public SidebarState<OutlineContents> {
   ui::WidgetRef buildItem(ui::BuildContext& context, const UIOutlineNodePtr& node, bool isEditing);
   ui::WidgetRef buildToolbar(ui::BuildContext& context);
   ui::WidgetRef buildEmptyView(ui::BuildContext& context);
-  ui::WidgetRef buildEmptyViewRow(const std::string& number, std::string_view text);
+  ui::WidgetRef buildEmptyViewRow(const std::string& number, std::string_view text,
+                                  const ui::TextStyle& style);
   ui::WidgetRef overlay(ui::BuildContext& context);
 
   void onSelectNodeByUser(const UIOutlineNodePtr& node);
