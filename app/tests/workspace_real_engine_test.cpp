@@ -1,5 +1,6 @@
 #include <sys/xattr.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,6 +112,7 @@ TEST_F(WorkspaceRealEngineTest, ACleanTabShowsTheFileAnotherProgramWroteOverIt) 
   std::filesystem::copy_file(samples / "pdflatex-4-pages.pdf", file);
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host);
+  environment.fileState = [](std::string) { return ui::Future<std::string>::fromValue("as written"); };
   {
     TabModelEnvironment tabs;
     tabs.workspaces.withURL = [this](const std::string& url, const json& state) -> WorkspacePtr {
@@ -133,6 +135,10 @@ TEST_F(WorkspaceRealEngineTest, ACleanTabShowsTheFileAnotherProgramWroteOverIt) 
     const std::string other((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream(file, std::ios::binary | std::ios::trunc) << other;
     tab->jumpToLastPage();
+    ASSERT_TRUE(runUntil([&] { return tab->editor().document().fileChangedNotifier().value(); }));
+    // The file is looked at again a while later, to be sure nobody is
+    // still writing it; here it has stayed as written.
+    loop.advance(std::chrono::seconds(1));
     ASSERT_TRUE(runUntil([&] { return model.tabs()[0] != tab; }));
     auto fresh = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
     ASSERT_TRUE(fresh);

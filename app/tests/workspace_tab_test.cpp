@@ -1,3 +1,5 @@
+#include <chrono>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,6 +48,11 @@ class WorkspaceTabTest : public testing::EditorFixture {
     };
     environment.print = [this](const std::string& url, const std::string&) { printed.push_back(url); };
     environment.forgetRecentDocument = [this](const std::string& url) { forgotten.push_back(url); };
+    environment.fileState = [this](std::string) {
+      std::string state = fileStates.front();
+      if (fileStates.size() > 1) fileStates.pop_front();
+      return ui::Future<std::string>::fromValue(state);
+    };
   }
 
   std::shared_ptr<EditorWorkspace> make(const std::string& url = "/docs/report.pdf", json state = json::object()) {
@@ -85,6 +92,9 @@ class WorkspaceTabTest : public testing::EditorFixture {
   std::vector<std::string> promptedNames;
   std::vector<std::string> printed;
   std::vector<std::string> forgotten;
+  // What the file is like at each look, the last one from then on.
+  std::deque<std::string> fileStates{"written"};
+  static constexpr auto kSettleTime = std::chrono::seconds(1);
 };
 
 TEST_F(WorkspaceTabTest, TheViewportComesFromTheSavedTabThenTheAttributesThenThePreferences) {
@@ -490,7 +500,8 @@ TEST_F(WorkspaceTabTest, AFileAnotherProgramWroteReloadsACleanTabAndKeepsChanges
         if (c.changes == Changes::fieldTyped) deliver(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", true}});
         loop.advance(std::chrono::seconds(1));
       }
-      loop.runUntilIdle();
+      // Time for the field's commits and for the file to be looked at again.
+      loop.advance(std::chrono::seconds(5));
       ASSERT_EQ(model.tabs().size(), 1u);
       if (c.changes == Changes::none || c.changes == Changes::fieldFocused) {
         auto fresh = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
@@ -511,6 +522,84 @@ TEST_F(WorkspaceTabTest, AFileAnotherProgramWroteReloadsACleanTabAndKeepsChanges
         EXPECT_EQ(alerts->shown.size(), 1u);
         tab->setUnappliedPageChanges(std::nullopt);
       }
+    }
+    Prefs::resetForTesting();
+  }
+}
+
+// A copy or a sync writes the file in pieces. A tab without changes shows
+// it once it has stayed as it is for a while, not half written; one given
+// changes meanwhile keeps them, as at once.
+TEST_F(WorkspaceTabTest, ACleanTabShowsAFileBeingWrittenOnlyOnceItStaysAsItIs) {
+  for (const bool editedMeanwhile : {false, true}) {
+    SCOPED_TRACE(editedMeanwhile ? "edited while the file was written" : "untouched");
+    alerts->shown.clear();
+    fileStates = {"10 KiB", "20 KiB", "30 KiB", "30 KiB"};
+    host.reply("/Connection.Create", json{{"connectionId", kConnection}});
+    {
+      TabModelEnvironment tabs;
+      tabs.workspaces.withURL = [this](const std::string& url, const json& state) {
+        return make(url, state);
+      };
+      tabs.isWindowClosing = [] { return false; };
+      TabModel model({}, json::parse(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true}])"),
+                     std::move(tabs));
+      auto tab = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+      load(*tab);
+      host.reply("/Connection.Create", json{{"connectionId", kConnection + 1}});
+      deliver(json{{"_name", "/Document.OnFileChanged"}});
+      for (int look = 1; look <= 2; ++look) {
+        loop.advance(kSettleTime);
+        EXPECT_EQ(model.tabs()[0], tab) << "still being written at look " << look;
+      }
+      if (editedMeanwhile) deliver(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", true}});
+      loop.advance(kSettleTime);
+      ASSERT_EQ(model.tabs().size(), 1u);
+      EXPECT_EQ(model.tabs()[0] == tab, editedMeanwhile);
+      EXPECT_EQ(alerts->shown.size(), editedMeanwhile ? 1u : 0u);
+    }
+    Prefs::resetForTesting();
+  }
+}
+
+// The file a tab showed does not open when it reloads (still being written,
+// or briefly unreadable). That is no sign it is gone: it stays among the
+// recent documents, and the tab stays where it was, with the view it had,
+// among the tabs the next start brings back.
+TEST_F(WorkspaceTabTest, AReloadThatFailsKeepsTheFileAmongTheRecentDocumentsAndTheTabsView) {
+  for (const int errorCode : {2, 3}) {
+    SCOPED_TRACE(errorCode);
+    forgotten.clear();
+    host.reply("/Connection.Create", json{{"connectionId", kConnection}});
+    {
+      testing::FakeEngine reopened{messengers.host(), kConnection + 1};
+      TabModelEnvironment tabs;
+      tabs.workspaces.withURL = [this](const std::string& url, const json& state) {
+        return make(url, state);
+      };
+      tabs.isWindowClosing = [] { return false; };
+      TabModel model({}, json::parse(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true},
+                                        {"type": "workspace", "url": "/docs/b.pdf"}])"),
+                     std::move(tabs));
+      auto tab = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+      load(*tab);
+      host.reply("/Connection.Create", json{{"connectionId", kConnection + 1}});
+      deliver(json{{"_name", "/Document.OnFileChanged"}});
+      loop.advance(kSettleTime);
+      auto fresh = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+      ASSERT_TRUE(fresh);
+      ASSERT_NE(fresh, tab);
+      loop.runUntilIdle();
+      reopened.send(json{
+          {"_name", "/DidFinishLoading"}, {"_success", false}, {"_error", "no"}, {"_errorCode", errorCode}});
+      loop.runUntilIdle();
+      ASSERT_TRUE(fresh->failedToOpen());
+      EXPECT_TRUE(forgotten.empty());
+      EXPECT_EQ(model.tabs()[0], fresh);
+      const json kept = model.save();
+      ASSERT_EQ(kept.size(), 2u);
+      EXPECT_EQ(kept[0]["url"], "/docs/a.pdf");
+      EXPECT_EQ(kept[0]["viewport"], *currentViewport);
     }
     Prefs::resetForTesting();
   }

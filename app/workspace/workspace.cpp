@@ -1,11 +1,16 @@
 #include "workspace/workspace.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "base/src/background_worker.h"
 #include "base/src/json_util.h"
 #include "base/src/logger.h"
 #include "base/src/message_text.h"
@@ -17,6 +22,7 @@
 #include "system.h"
 #include "tabs/tab_model.h"
 #include "ui/foundation/event_loop.h"
+#include "ui/foundation/timer.h"
 #include "window.h"
 #include "workspace/arena/change_password_dialog.h"
 #include "workspace/arena/compress_dialog.h"
@@ -34,6 +40,20 @@ using nlohmann::json;
 // An older name of the viewport attribute, still read.
 constexpr const char* kLegacyViewportAttribute = "io.folivra.viewport";
 constexpr const char* kLockedMark = "Locked";
+// How long a file written by another program must stay as it is before a
+// tab shows it: a copy or a sync writes in pieces, and a file caught half
+// way does not open.
+constexpr auto kFileSettleTime = std::chrono::seconds(1);
+
+// What WorkspaceEnvironment::fileState tells of the file at `path`; reads
+// the disk.
+std::string fileStateOnDisk(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "";
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+         std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+         std::to_string(info.st_mtim.tv_nsec);
+}
 
 json sidebarState(const json& savedState) {
   auto found = savedState.find("sidebar");
@@ -115,6 +135,14 @@ WorkspaceEnvironment withDefaults(WorkspaceEnvironment environment) {
     environment.forgetRecentDocument = [](const std::string& url) {
       ApplicationWindow* window = ApplicationWindow::instanceOrNull();
       if (HistoryManager* history = window ? window->historyManager() : nullptr) history->remove(url);
+    };
+  }
+  if (!environment.fileState) {
+    environment.fileState = [](std::string url) {
+      ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+      if (!window) return ui::Future<std::string>::fromValue("");
+      std::function<std::string()> read = [url = std::move(url)] { return fileStateOnDisk(url); };
+      return window->fileWorker().run(std::move(read));
     };
   }
   if (!environment.print) {
@@ -204,7 +232,7 @@ WorkspaceFactory EditorWorkspace::factory(WorkspaceEnvironment environment) {
 }
 
 bool EditorWorkspace::success() const { return editor_->success(); }
-bool EditorWorkspace::fileFailedToOpen() const { return editor_->fileUnusable(); }
+bool EditorWorkspace::fileFailedToOpen() const { return editor_->fileUnusable() && !reopened_; }
 bool EditorWorkspace::failedToOpen() const { return editor_->failed(); }
 bool EditorWorkspace::encrypted() const { return editor_->encrypted(); }
 ui::FocusNode* EditorWorkspace::findFieldFocusNode() { return &searcher_->focusNode(); }
@@ -225,8 +253,9 @@ ui::Future<void> EditorWorkspace::loadImpl() {
     if (alive.expired()) return;
     if (editor_->success() && documentListeners_.empty()) onSuccess();
     // The tab stays to show the failure; the recent documents do not offer
-    // the file again.
-    if (editor_->fileUnusable() && !url().empty()) environment_.forgetRecentDocument(url());
+    // the file again. A file that a tab showed until now is being written
+    // rather than gone: they keep it, to be opened once written.
+    if (fileFailedToOpen() && !url().empty()) environment_.forgetRecentDocument(url());
   });
   // Loading has made the editor's find manager by now.
   searcher_->init();
@@ -272,10 +301,27 @@ ui::Future<void> EditorWorkspace::showFileAsItIsNow() {
   // close; an element being edited holds typing the document has not seen.
   co_await editor_->commitFocusedFormField();
   if (alive.expired()) co_return;
-  // Without changes of its own the tab shows the file as it is now; with
-  // some it keeps them, and the user learns why they cannot be saved
-  // before trying.
-  if (editor_->document().dirty() || hasUnappliedPageChanges() || editor_->editingElement()) {
+  // Without changes of its own the tab shows the file as it is now, once
+  // nobody writes it any more; with some it keeps them, and the user learns
+  // why they cannot be saved before trying.
+  auto hasChanges = [this] {
+    return editor_->document().dirty() || hasUnappliedPageChanges() || editor_->editingElement();
+  };
+  if (!hasChanges()) {
+    std::string before = co_await environment_.fileState(url());
+    while (!alive.expired()) {
+      co_await ui::delay(kFileSettleTime);
+      if (alive.expired()) co_return;
+      std::string now = co_await environment_.fileState(url());
+      if (alive.expired() || now == before) break;
+      before = std::move(now);
+    }
+    if (alive.expired()) co_return;
+    co_await editor_->commitFocusedFormField();
+    if (alive.expired()) co_return;
+  }
+  // Changes made while the file was being written are kept as well.
+  if (hasChanges()) {
     co_await editor_->document().reportFileChanged();
     co_return;
   }
@@ -305,7 +351,10 @@ json EditorWorkspace::props() const {
   json& state = *savedState_;
   state["url"] = url();
   std::optional<json> viewport = success() ? environment_.currentViewport(*editor_) : std::nullopt;
-  state["viewport"] = viewport ? *viewport : json::object();
+  // A file caught while being written keeps the view its tab had, for when
+  // it opens again.
+  const bool keepsView = reopened_ && failedToOpen() && state.contains("viewport");
+  if (!keepsView) state["viewport"] = viewport ? *viewport : json::object();
   state["sidebar"] = sidebar_->state();
   return state;
 }
@@ -372,8 +421,11 @@ ui::Future<void> EditorWorkspace::closeEditor() {
 }
 
 std::shared_ptr<EditorWorkspace> EditorWorkspace::reloaded() const {
-  return std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(editor_->document().uri()), *savedState_,
-                                           environment_);
+  // An open tab's view now; else what it was given.
+  auto next = std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(editor_->document().uri()),
+                                                success() ? props() : *savedState_, environment_);
+  next->reopened_ = true;
+  return next;
 }
 
 std::shared_ptr<EditorWorkspace> EditorWorkspace::reload() {

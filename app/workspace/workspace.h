@@ -47,6 +47,10 @@ struct WorkspaceEnvironment {
   std::function<void(const std::string& url, const std::string& password)> print;
   // Takes a file that could not be opened out of the recent documents.
   std::function<void(const std::string& url)> forgetRecentDocument;
+  // What the file at `url` is like now as far as writing it shows (its
+  // size, last write and identity), read off the main thread; "" when it
+  // cannot be read. Equal answers some time apart say nobody is writing it.
+  std::function<ui::Future<std::string>(std::string url)> fileState;
   // The document dialogs for the tab; by default shown over the window's
   // root screen (nothing without one).
   std::function<void(EditorWorkspace&)> showDocumentProperties;
@@ -151,7 +155,10 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   };
   void setUnappliedPageChanges(std::optional<UnappliedPageChanges> changes) { pageChanges_ = std::move(changes); }
 
-  // The same file with its current password in a new tab state.
+  // The same file with its current password and view in a new tab state.
+  // It opens the file as a tab showing it already: a failure then is no
+  // sign that the file is gone, so the recent documents and the kept tabs
+  // keep it.
   std::shared_ptr<EditorWorkspace> reloaded() const;
   // Puts `reloaded()` in this tab's place; this tab then closes dropping its
   // changes. Answers the new tab.
@@ -184,6 +191,8 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   std::optional<UnappliedPageChanges> pageChanges_;
   // Set when the tab closes before the editor's connection exists.
   std::shared_ptr<bool> closeOnceConnected_ = std::make_shared<bool>(false);
+  // Made by reloaded(): it takes the place of a tab that showed the file.
+  bool reopened_ = false;
   // On the document's URI, dirty, locked and file-changed notifiers, in that
   // order; empty until the document has opened.
   std::vector<ui::ListenerId> documentListeners_;
