@@ -78,10 +78,12 @@ void DocumentConnection::save(const Message& message) {
 
   WriteRequest request;
   request.target = pathFromUrl(target);
+  const bool moved = url_.empty() || pathFromUrl(url_) != request.target;
   request.newPassword = newPassword_;
   request.password = password_;
   request.fullRewrite = rewritten_;
   request.modDate = saveDate(Engine::instance().testing());
+  request.readFromWritten = moved;
   WriteOutcome outcome;
   {
     auto lock = file_->lock();
@@ -91,7 +93,6 @@ void DocumentConnection::save(const Message& message) {
   if (!outcome.incremental) rewritten_ = true;
   dirtyBeforePasswordChange_.reset();
 
-  const bool moved = url_.empty() || pathFromUrl(url_) != request.target;
   const bool newPassword = newPassword_ && *newPassword_ != password_;
   if (newPassword_) passwordApplied_ = true;
   if (moved || newPassword) {

@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -125,15 +128,19 @@ fz_output* newDescriptorOutput(fz_context* ctx, int fd) {
   return out;
 }
 
-// Copies the bytes the document was opened from into `out`.
-void copyOriginalBytes(fz_context* ctx, pdf_document* doc, fz_output* out) {
+// Copies the bytes the document was opened from into `out`: the first
+// `length` of its file when it reads from a saved copy, all of them else.
+void copyOriginalBytes(fz_context* ctx, pdf_document* doc, fz_output* out, std::optional<int64_t> length) {
   fz_try(ctx) {
     fz_seek(ctx, doc->file, 0, SEEK_SET);
     unsigned char buffer[1 << 16];
-    for (;;) {
-      const size_t n = fz_read(ctx, doc->file, buffer, sizeof buffer);
+    int64_t left = length.value_or(std::numeric_limits<int64_t>::max());
+    while (left > 0) {
+      const size_t n =
+          fz_read(ctx, doc->file, buffer, static_cast<size_t>(std::min<int64_t>(left, sizeof buffer)));
       if (n == 0) break;
       fz_write_data(ctx, out, buffer, n);
+      left -= static_cast<int64_t>(n);
     }
   }
   fz_catch(ctx) { fz_rethrow(ctx); }
@@ -234,6 +241,7 @@ WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
   if (!temporary.replace(target)) {
     return {kUnreadable, std::string("cannot replace the target: ") + std::strerror(errno)};
   }
+  if (outcome.incremental && request.readFromWritten) file.readFromSavedCopy(temporary.descriptor());
   return outcome;
 }
 
@@ -265,7 +273,7 @@ WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request,
     options.do_compress_fonts = 1;
     if (outcome.incremental) {
       options.do_incremental = 1;
-      copyOriginalBytes(ctx, doc, out);
+      copyOriginalBytes(ctx, doc, out, file.openedBytes());
     } else {
       options.do_garbage = 1;  // drops unused objects, keeps the numbers
       if (request.newPassword && request.newPassword->empty()) {

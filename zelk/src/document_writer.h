@@ -23,6 +23,11 @@ struct WriteRequest {
   std::string password;
   // Forces a full rewrite even where an incremental one would do.
   bool fullRewrite = false;
+  // Once written incrementally, the document reads from the written file
+  // (PdfFile::readFromSavedCopy): for a save to another file, which the
+  // document is from then on, while other programs may still write the
+  // file it was opened from.
+  bool readFromWritten = false;
   // A PDF date text for the information's "ModDate", and the XMP packet's
   // modification date where there is one.
   std::string modDate;

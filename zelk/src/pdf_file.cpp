@@ -173,17 +173,34 @@ std::optional<PdfFile::Stamp> PdfFile::stampOf(std::FILE* file) {
   return stamp;
 }
 
-bool PdfFile::sourceRewritten() const { return source_ && stampOf(source_) != sourceStamp_; }
+bool PdfFile::sourceRewritten() const {
+  std::lock_guard guard(sourceMutex_);
+  return source_ && stampOf(source_) != sourceStamp_;
+}
 
 std::shared_ptr<PdfFile> PdfFile::reopen(OpenError& error) const {
-  if (!source_) {
-    error = {OpenFailure::unreadable, "the document was made in memory"};
+  // A copy of the descriptor, held while the file is opened: the document
+  // may go on to read from a saved copy meanwhile, closing this one.
+  int held = -1;
+  int cause = 0;
+  {
+    std::lock_guard guard(sourceMutex_);
+    if (!source_) {
+      error = {OpenFailure::unreadable, "the document was made in memory"};
+      return nullptr;
+    }
+    held = ::fcntl(::fileno(source_), F_DUPFD_CLOEXEC, 0);
+    cause = errno;
+  }
+  if (held < 0) {
+    error = {OpenFailure::unreadable, std::string("no access: ") + std::strerror(cause)};
     return nullptr;
   }
   // The descriptor's own entry opens the same file anew, even once its name
   // is gone or names another file; a copy of the descriptor would share its
   // read position with this document's reads.
-  auto again = open("/proc/self/fd/" + std::to_string(::fileno(source_)), error);
+  auto again = open("/proc/self/fd/" + std::to_string(held), error);
+  ::close(held);
   // Checked once the new opening has read the file's structure: a rewrite
   // before or meanwhile shows.
   if (again && sourceRewritten()) {
@@ -191,6 +208,35 @@ std::shared_ptr<PdfFile> PdfFile::reopen(OpenError& error) const {
     return nullptr;
   }
   return again;
+}
+
+bool PdfFile::readFromSavedCopy(int fd) {
+  // Its bytes after the opened ones are the save's; without the opened
+  // ones' count the copy cannot be told apart from them.
+  {
+    std::lock_guard guard(sourceMutex_);
+    if (!source_ || sourceStamp_.size <= 0) return false;
+  }
+  OpenError error;
+  // A descriptor of its own, read-only, on the file the save made, whatever
+  // its name holds by now.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> copy(
+      openRegularFile("/proc/self/fd/" + std::to_string(fd), error), &std::fclose);
+  if (!copy) return false;
+  const std::optional<Stamp> stamp = stampOf(copy.get());
+  if (!stamp) return false;
+  fz_context* ctx = threadContext();
+  fz_stream* stream = nullptr;
+  fz_try(ctx) { stream = fz_open_file_ptr_no_close(ctx, copy.get()); }
+  fz_catch(ctx) { return false; }
+  fz_drop_stream(ctx, doc_->file);
+  doc_->file = stream;
+  std::lock_guard guard(sourceMutex_);
+  if (!openedBytes_) openedBytes_ = sourceStamp_.size;
+  std::fclose(source_);
+  source_ = copy.release();
+  sourceStamp_ = *stamp;
+  return true;
 }
 
 PdfFile::~PdfFile() {

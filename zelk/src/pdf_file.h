@@ -92,6 +92,20 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // its own pages then. A file replaced by a new one (as every save here
   // does) leaves the opened one as it was. Needs no lock.
   bool sourceRewritten() const;
+  // Reads from now on from the file open as `fd`: a copy of the document
+  // written by an incremental save, which begins with every byte it was
+  // opened from. The file this document reads from is then the one it was
+  // saved as, and sourceRewritten() watches that one, not the file left
+  // behind. False, reading on as before, when the copy cannot be opened.
+  // Caller holds lock().
+  bool readFromSavedCopy(int fd);
+  // How many of the source's bytes are the ones the document was opened
+  // from, which an incremental save copies first; none while it reads the
+  // file it was opened from, all of whose bytes are.
+  std::optional<int64_t> openedBytes() const {
+    std::lock_guard guard(sourceMutex_);
+    return openedBytes_;
+  }
   ~PdfFile();
   PdfFile(const PdfFile&) = delete;
   PdfFile& operator=(const PdfFile&) = delete;
@@ -151,6 +165,11 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
     bool operator==(const Stamp&) const = default;
   };
   Stamp sourceStamp_;
+  std::optional<int64_t> openedBytes_;
+  // Guards source_, sourceStamp_ and openedBytes_, which are looked at
+  // without lock() (by the render thread, before it draws) and change when
+  // the document reads from a saved copy.
+  mutable std::mutex sourceMutex_;
   static std::optional<Stamp> stampOf(std::FILE* file);
   std::vector<pdf_obj*> pageMap_;  // the pages in order, kept, while held
   std::mutex mutex_;

@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine_harness.h"
+#include "second_reader.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -373,6 +377,62 @@ TEST(Frames, APageDrawnAfterAnotherProgramWroteTheFileReportsItOnce) {
     showPage(2);
     EXPECT_EQ(reports(), c.reports);
   }
+}
+
+// Saved as another file, the document is that file. Another program
+// writing the file it was opened from changes nothing of it: no report, and
+// it still saves. Writing the file it was saved as is reported.
+TEST(Frames, AfterSaveAsTheSavedFileIsTheOneWatched) {
+  namespace fs = std::filesystem;
+  TempFolder temp;
+  writeTestPdf(temp / "other.pdf", {{.width = 300, .content = {}}});
+  const std::string other = fileBytes(temp / "other.pdf");
+  const auto overwrite = [&](const fs::path& file) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << other;
+  };
+  const fs::path opened = temp / "opened.pdf", saved = temp / "saved.pdf", again = temp / "again.pdf";
+  writeTestPdf(opened, {{.width = 600, .content = {}},
+                        {.width = 500, .content = {}},
+                        {.width = 400, .content = {}},
+                        {.width = 350, .content = {}}});
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(opened));
+  const Json loaded = connection.waitForLoad();
+  ASSERT_EQ(loaded.value("_name", ""), "documentDimensions");
+  const auto showPage = [&](size_t page) {
+    const double y = loaded["pageDimensions"][page]["y"].get<double>() + 20;
+    connection.send(viewMessage(400, 300, 1, 1, 0, y));
+    ASSERT_TRUE(waitForFrameAt(connection, 0, y));
+  };
+  const auto reports = [&] {
+    return static_cast<int>(
+        std::count_if(connection.messages().begin(), connection.messages().end(),
+                      [](const Json& m) { return m.value("_name", "") == "/Document.OnFileChanged"; }));
+  };
+  const auto saveAs = [&](const fs::path& file) {
+    return connection.waitForReply(connection.post({{"_name", "/Document.Save"}, {"url", file.string()}}));
+  };
+  showPage(0);
+  // A change of its own, which every save writes after the opened bytes.
+  const Json inserted = connection.waitForReply(
+      connection.post({{"_name", "/Insert"},
+                       {"_handler", "ANNOTATION"},
+                       {"pageId", loaded["pageDimensions"][0]["id"]},
+                       {"_activeType", "Square"},
+                       {"props", {{"type", "Square"}, {"rect", {100, 100, 200, 160}}}}}));
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  ASSERT_EQ(saveAs(saved)["_success"], true);
+  overwrite(opened);
+  showPage(1);
+  EXPECT_EQ(reports(), 0);
+  const Json savedAgain = saveAs(again);
+  EXPECT_EQ(savedAgain["_success"], true) << savedAgain;
+  EXPECT_EQ(pageWidths(again), (std::vector<double>{600, 500, 400, 350}));
+  EXPECT_EQ(second_reader::qpdfProblems(again.string()), "");
+  EXPECT_EQ(second_reader::popplerPageCount(again.string()), 4);
+  overwrite(again);
+  showPage(2);
+  EXPECT_EQ(reports(), 1);
 }
 
 }  // namespace
