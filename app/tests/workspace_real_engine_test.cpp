@@ -10,11 +10,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "pdf/src/content/content_bucket.h"
+#include "pdf/src/content/content_text.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/page.h"
+#include "pdf/src/para/para.h"
 #include "pdf/src/viewport.h"
 #include "prefs.h"
+#include "second_reader.h"
 #include "tabs/tab_model.h"
+#include "tests/support/pdf_objects.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "workspace/workspace.h"
@@ -150,6 +156,63 @@ TEST_F(WorkspaceRealEngineTest, ACleanTabShowsTheFileAnotherProgramWroteOverIt) 
     close(*fresh, relay);
   }
   Prefs::resetForTesting();
+}
+
+// Typing into a text block and closing the tab at once, before the engine
+// has heard of the typing: the tab still asks about the changes, and saving
+// writes the typed words into the file.
+TEST_F(WorkspaceRealEngineTest, ClosingRightAfterTypingIntoATextBlockAsksAndSavesTheTyping) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  testing::ScratchFolder folder;
+  const std::filesystem::path file = folder.path() / "typed.pdf";
+  const std::string content = "BT /F1 24 Tf 72 720 Td (Alpha line here) Tj ET";
+  testing::writePdfObjects(
+      file,
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  std::vector<std::string> prompted;
+  environment.hasRootContext = [] { return true; };
+  environment.savePrompt = [&prompted](std::string name) {
+    prompted.push_back(name);
+    return ui::Future<TabCloseDisposition>::fromValue(TabCloseDisposition::save);
+  };
+
+  auto workspace = openWorkspace(file.string());
+  Editor& opened = workspace->editor();
+  opened.setMode(opened.contentMode());
+  loop.advance(Editor::kModeSwitchDelay);
+  auto& store = static_cast<ContentBucket&>(opened.getPageAtIndex(0)->contents());
+  ui::Future<std::vector<BucketBase::ElementPtr>> loading = store.elements();
+  ASSERT_TRUE(runUntil([&] { return loading.isCompleted(); }));
+  std::shared_ptr<ContentText> block;
+  for (const BucketBase::ElementPtr& element : loading.value())
+    if (auto text = std::dynamic_pointer_cast<ContentText>(element)) block = text;
+  ASSERT_NE(block, nullptr);
+  ui::Future<void> selecting = opened.select(block);
+  ASSERT_TRUE(runUntil(
+      [&] { return selecting.isCompleted() && block->paragraph().currentText() == u"Alpha line here"; }));
+  opened.startEditSelectedElement();
+  auto& para = dynamic_cast<Para&>(block->paragraph());
+  para.updateWithTextEditingDelta(
+      ui::TextEditingDeltaReplacement{
+          u"Alpha line here", u"Zulu", {0, 5}, ui::TextSelection::collapsed(4), ui::TextRange::empty()},
+      TextEditingDeltaSource::action);
+
+  // No turn of the loop in between: the engine has not seen the typing yet.
+  ui::Future<TabCloseDisposition> asking = workspace->shouldClose();
+  ASSERT_TRUE(runUntil([&] { return asking.isCompleted(); }));
+  EXPECT_EQ(asking.value(), TabCloseDisposition::save);
+  EXPECT_EQ(prompted, std::vector<std::string>{"typed.pdf"});
+  ui::Future<bool> closing = workspace->willClose(asking.value());
+  ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+  EXPECT_TRUE(closing.value());
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  const std::string text = second_reader::popplerText(file.string(), 1);
+  EXPECT_NE(text.find("Zulu line here"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -364,6 +364,10 @@ ui::Future<TabCloseDisposition> EditorWorkspace::shouldClose() {
   if (success()) {
     co_await editor_->commitFocusedFormField();
     if (alive.expired()) co_return TabCloseDisposition::discardChanges;
+    // Typing into a text block may not have reached the document yet: its
+    // editing ends first, so that the typing counts as a change.
+    co_await editor_->endEditSelectedElement();
+    if (alive.expired()) co_return TabCloseDisposition::discardChanges;
   }
   if (!environment_.hasRootContext()) co_return TabCloseDisposition::discardChanges;
   if (!editor_->document().dirty() && !hasUnappliedPageChanges()) co_return TabCloseDisposition::discardChanges;
