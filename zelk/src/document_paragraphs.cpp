@@ -364,12 +364,17 @@ void DocumentConnection::refreshOverlay(int pageIndex) {
     }
     const ParagraphState& state = *part.paragraph;
     // What the page's content shows of the block: its own glyphs, or the
-    // text written last.
+    // text written last, glyph by glyph, since other text may lie in the
+    // box it was written in.
     for (const fz_rect& line : part.lines) overlay->hidden.push_back(line);
-    if (state.written) overlay->hidden.push_back(state.writtenBox);
+    if (state.written) {
+      for (const PageOverlay::Run& run : state.writtenRuns)
+        for (const PageOverlay::Glyph& glyph : run.glyphs)
+          overlay->hiddenOrigins.push_back({glyph.x, glyph.y});
+    }
     addParagraphRuns(state, layOut(state), *overlay);
   }
-  const bool empty = overlay->hidden.empty() && overlay->runs.empty();
+  const bool empty = overlay->hidden.empty() && overlay->hiddenOrigins.empty() && overlay->runs.empty();
   file_->setOverlay(pdf_to_num(ctx, pageObject), empty ? nullptr : std::move(overlay));
 }
 

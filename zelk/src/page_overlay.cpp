@@ -1,5 +1,7 @@
 #include "page_overlay.h"
 
+#include <cmath>
+
 namespace zelk {
 namespace {
 
@@ -12,7 +14,14 @@ struct HidingDevice {
 HidingDevice* hiding(fz_device* dev) { return reinterpret_cast<HidingDevice*>(dev); }
 fz_device* target(fz_device* dev) { return hiding(dev)->target; }
 
+// How far a glyph the page reads back may stand from where it was written.
+constexpr float kOriginSlack = 0.1f;  // points
+
 bool hidden(fz_context* ctx, const PageOverlay& overlay, fz_font* font, fz_matrix trm, int glyph, fz_matrix ctm) {
+  const fz_point origin = fz_transform_point(fz_make_point(trm.e, trm.f), ctm);
+  for (const fz_point& p : overlay.hiddenOrigins) {
+    if (std::fabs(p.x - origin.x) <= kOriginSlack && std::fabs(p.y - origin.y) <= kOriginSlack) return true;
+  }
   fz_rect box = fz_bound_glyph(ctx, font, glyph < 0 ? 0 : glyph, trm);
   box = fz_transform_rect(box, ctm);
   const fz_point middle{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};

@@ -31,6 +31,9 @@ struct PageOverlay {
     std::vector<Glyph> glyphs;
   };
   std::vector<fz_rect> hidden;  // a glyph whose middle lies in one is left out
+  // Where the glyphs of blocks written into the page start: a glyph that
+  // starts at one is left out, while other text under the block stays.
+  std::vector<fz_point> hiddenOrigins;
   std::vector<Run> runs;
 };
 

@@ -2089,7 +2089,8 @@ TEST_F(Paragraph, RewritingABlockKeepsTheTextItsLinesOverlap) {
 
 // A save writes the pages' unwritten blocks into their content: the view
 // is drawn again from what was written, or it went on showing the block as
-// the edit had left it, here over the lines under it.
+// the edit had left it, here over the lines under it. Undone before that
+// save, the block leaves the lines it had been written over in view.
 TEST_F(Paragraph, ASaveThatWritesAnUnwrittenBlockRedrawsItsPage) {
   const auto fixture = temp_ / "undone.pdf";
   writeTestPdf(fixture, {TestPage{.content = "BT /F1 24 Tf 72 720 Td (Title line) Tj ET "
@@ -2109,7 +2110,8 @@ TEST_F(Paragraph, ASaveThatWritesAnUnwrittenBlockRedrawsItsPage) {
   para("/EndEdit");
   ASSERT_EQ(request({{"_name", "/ShallowSave"}})["_success"], true);
   ASSERT_EQ(para("/Undo")["_success"], true);  // the block is unwritten again
-  currentFrame();                               // and drawn so
+  EXPECT_NEAR(inkOf(currentFrame()), before, before / 20)
+      << "undone: the title and every line the block grew over";
   const auto saved = temp_ / "saved.pdf";
   ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
             true);
