@@ -291,8 +291,6 @@ WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request,
     // from, whose cross-reference it must go on pointing back to; MuPDF
     // would point later saves at the section it has just written.
     const int64_t startxref = doc->startxref;
-    // Fresh for every file: its identifier and key say nothing of another's.
-    seedRandomState(ctx);
     // Put back once written, also when the writing failed.
     auto withheld = std::make_unique<WithheldPasswords>(ctx, doc);
     auto unmade = outcome.incremental ? std::make_unique<UnmadeObjectsWithheld>(ctx, doc) : nullptr;

@@ -1,10 +1,12 @@
 #include "mupdf_context.h"
 
 #include <mupdf/fitz.h>
+#include <sys/random.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <mutex>
-#include <random>
 
 #include "mupdf_budget.h"
 
@@ -55,28 +57,34 @@ fz_context* threadContext() {
   thread_local ThreadContext local;
   if (!local.ctx) {
     if (fz_context* base = processContext()) local.ctx = fz_clone_context(base);
-    if (local.ctx) seedRandomState(local.ctx);
   }
   return local.ctx;
 }
 
 fz_context* newPrivateContext(size_t storeBytes) {
   fz_context* ctx = fz_new_context(budgetedAllocator(), nullptr, storeBytes);
-  if (ctx) {
-    installErrorCallbacks(ctx);
-    seedRandomState(ctx);
-  }
+  if (ctx) installErrorCallbacks(ctx);
   return ctx;
-}
-
-void seedRandomState(fz_context* ctx) {
-  // The first three words are the generator's 48-bit state; the others are
-  // its constants.
-  std::random_device system;
-  for (int i = 0; i < 3; ++i) ctx->seed48[i] = static_cast<uint16_t>(system());
 }
 
 PrivateContextScope::PrivateContextScope(fz_context* ctx) : outer_(scopedContext) { scopedContext = ctx; }
 PrivateContextScope::~PrivateContextScope() { scopedContext = outer_; }
 
 }  // namespace zelk
+
+// MuPDF draws a protected file's key, its salts and a written file's
+// identifier from fz_memrnd, whose own generator holds 48 bits of state: a
+// key could be no stronger than that, and the identifier written beside it
+// in the clear would give that state away. The engine is linked with
+// --wrap=fz_memrnd, so every such call comes here and takes its bytes from
+// the system's cryptographic source. Without them nothing is written.
+extern "C" void __wrap_fz_memrnd(fz_context* ctx, uint8_t* block, int len) {
+  size_t done = 0;
+  const size_t wanted = len > 0 ? static_cast<size_t>(len) : 0;
+  while (done < wanted) {
+    const ssize_t got = ::getrandom(block + done, wanted - done, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) fz_throw(ctx, FZ_ERROR_GENERIC, "the system gives no random bytes");
+    done += static_cast<size_t>(got);
+  }
+}

@@ -19,14 +19,6 @@ fz_context* threadContext();
 // MuPDF could not start it.
 fz_context* newPrivateContext(size_t storeBytes);
 
-// Gives `ctx` a pseudo-random state of its own, drawn from the system.
-// MuPDF draws a written file's identifier and, for a new password, the
-// file's encryption key from that state; a clone copies its base's state
-// and a new context seeds it from the clock, so without this every thread
-// would draw the same bytes: protected files would share one key, and the
-// key would stand in the clear as another file's identifier.
-void seedRandomState(fz_context* ctx);
-
 // While it lives, threadContext() on the calling thread answers `ctx`, so
 // that the engine's reading of documents (PdfFile, PageFacts) works on a
 // private context too. Objects made on one context are dropped on it.

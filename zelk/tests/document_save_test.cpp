@@ -3,12 +3,16 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <array>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <vector>
 
+#include "document_writer.h"
 #include "engine_harness.h"
+#include "mupdf_context.h"
+#include "pdf_file.h"
 #include "second_reader.h"
 #include "test_pdfs.h"
 
@@ -256,6 +260,43 @@ TEST_F(DocumentSave, EveryProtectedFileGetsAKeyOfItsOwn) {
   ASSERT_EQ(other.key.size(), 64u) << other.key;
   EXPECT_NE(one.key, other.key);
   EXPECT_NE(one.identifier, other.identifier);
+}
+
+// MuPDF's own generator would make every key one of 2^48, all alike for
+// one state of it: the state is set alike before each draw and each write,
+// and the bytes, keys and identifiers still differ.
+TEST_F(DocumentSave, KeysDoNotFollowMuPdfsGeneratorState) {
+  const auto source = openCopy("minimal-document.pdf");
+  if (source.empty()) GTEST_SKIP() << "no sample PDFs";
+  fz_context* ctx = threadContext();
+  const auto fixState = [ctx] {
+    for (int i = 0; i < 3; ++i) ctx->seed48[i] = 0x1234;
+  };
+  std::vector<std::array<uint8_t, 32>> draws(2);
+  for (auto& bytes : draws) {
+    fixState();
+    fz_memrnd(ctx, bytes.data(), static_cast<int>(bytes.size()));
+  }
+  EXPECT_NE(draws[0], draws[1]);
+
+  OpenError error;
+  const auto file = PdfFile::open(source.string(), error);
+  ASSERT_TRUE(file) << error.text;
+  auto lock = file->lock();
+  std::vector<Secrets> secrets;
+  for (const char* name : {"one.pdf", "other.pdf"}) {
+    WriteRequest request;
+    request.target = (folder_ / name).string();
+    request.newPassword = "pw";
+    request.modDate = saveDate(true);
+    fixState();
+    ASSERT_TRUE(writeDocument(*file, request).ok()) << name;
+    EXPECT_EQ(second_reader::qpdfProblems(request.target, "pw"), "") << name;
+    secrets.push_back(secretsOf(request.target, "pw"));
+    ASSERT_EQ(secrets.back().key.size(), 64u) << secrets.back().key;
+  }
+  EXPECT_NE(secrets[0].key, secrets[1].key);
+  EXPECT_NE(secrets[0].identifier, secrets[1].identifier);
 }
 
 TEST_F(DocumentSave, IncrementalSavesAppendToTheOriginalBytes) {
