@@ -253,7 +253,7 @@ void DocumentConnection::extractPages(const Message& message) {
   std::shared_ptr<PdfFile> copy;
   {
     auto lock = file_->lock();
-    copy = copyInMemory(*file_, error);
+    copy = copyInMemory(*file_, password_, error);
   }
   if (!copy) return fail(message, kFailed, error);
   WriteOutcome outcome;
@@ -270,6 +270,8 @@ void DocumentConnection::extractPages(const Message& message) {
     WriteRequest request;
     request.target = pathFromUrl(trimmed(*output));
     request.fullRewrite = true;
+    // Unprotected: the copy still has the document's own encryption.
+    request.newPassword = "";
     request.modDate = saveDate(Engine::instance().testing());
     outcome = writeDocument(*copy, request);
   }

@@ -342,7 +342,7 @@ std::string writtenFileFault(int fd, int pages, const std::string& password) {
   return {};
 }
 
-std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, std::string& error) {
+std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, const std::string& password, std::string& error) {
   if (file.sourceRewritten()) {
     error = kRewrittenError;
     return nullptr;
@@ -360,12 +360,17 @@ std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, std::string& error) {
   fz_try(ctx) {
     bytes = fz_new_buffer(ctx, 1 << 16);
     out = fz_new_output_with_buffer(ctx, bytes);
+    // Written with its own encryption: writing without it would take
+    // /Encrypt out of the document's own trailer, and its next save would
+    // call its encrypted objects plain, for no reader to read.
     pdf_write_options options = pdf_default_write_options;
-    options.do_encrypt = PDF_ENCRYPT_NONE;
+    options.do_encrypt = PDF_ENCRYPT_KEEP;
     pdf_write_document(ctx, file.document(), out, &options);
     fz_close_output(ctx, out);
     in = fz_open_buffer(ctx, bytes);
     copy = pdf_open_document_with_stream(ctx, in);
+    if (pdf_needs_password(ctx, copy) && !pdf_authenticate_password(ctx, copy, password.c_str()))
+      fz_throw(ctx, FZ_ERROR_GENERIC, "the copy does not open with the document's password");
   }
   fz_always(ctx) {
     fz_drop_stream(ctx, in);
@@ -373,6 +378,7 @@ std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, std::string& error) {
     fz_drop_buffer(ctx, bytes);
   }
   fz_catch(ctx) {
+    pdf_drop_document(ctx, copy);
     error = std::string("the document could not be copied: ") + fz_caught_message(ctx);
     return nullptr;
   }

@@ -65,10 +65,11 @@ WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request,
 // before it replaces anything.
 std::string writtenFileFault(int fd, int pages, const std::string& password);
 
-// A separate, unprotected copy in memory of the document as it is now, for
-// work that must leave the document itself alone; null (with `error`) when
-// MuPDF fails. The caller holds the file's lock.
-std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, std::string& error);
+// A separate copy in memory of the document as it is now, for work that
+// must leave the document itself alone, opened with the document's
+// `password`; null (with `error`) when MuPDF fails. The caller holds the
+// file's lock.
+std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, const std::string& password, std::string& error);
 
 // The save time as a PDF date text, fixed in testing mode.
 std::string saveDate(bool testing);

@@ -220,6 +220,53 @@ TEST_F(DocumentSave, AFileKeepsItsOwnEncryptionAndPassword) {
   EXPECT_EQ(readFile(file, "").text, "no access");
 }
 
+// Pages taken out of a protected document into a file of their own (a copy
+// for the clipboard, an extract) leave the document protected: its next
+// save, an incremental one, still says how its objects are encrypted. Files
+// with a cross-reference table and with cross-reference streams alike.
+TEST_F(DocumentSave, APageTakenOutLeavesTheDocumentsEncryptionWhole) {
+  const auto table = folder_ / "table.pdf";
+  const auto streams = folder_ / "streams.pdf";
+  if (!std::filesystem::exists(kSamples / "pdflatex-4-pages.pdf")) GTEST_SKIP() << "no sample PDFs";
+  std::filesystem::copy_file(kSamples / "libreoffice-writer-password.pdf", table);
+  ASSERT_EQ(second_reader::run({"qpdf", "--encrypt", "pw", "pw", "256", "--",
+                                (kSamples / "pdflatex-4-pages.pdf").string(), streams.string()})
+                .exitCode,
+            0);
+  struct Case {
+    std::filesystem::path file;
+    std::string password;
+    int pages;
+  };
+  const Case cases[] = {{table, "openpassword", 1}, {streams, "pw", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    HostConnection connection;
+    ASSERT_TRUE(connection.openDocument(c.file, c.password));
+    ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+    const Reading before = readFile(c.file, c.password);
+    for (const char* password : {"", "copy secret"}) {
+      Json extract = {
+          {"_name", "/Document.ExtractPages"}, {"entries", {0}}, {"output", (folder_ / "page.pdf").string()}};
+      if (*password) extract["newPassword"] = password;
+      ASSERT_EQ(post(connection, extract)["_success"], true) << password;
+    }
+    std::vector<int> entries(c.pages);
+    for (int i = 0; i < c.pages; ++i) entries[i] = i;
+    entries.push_back(65535);
+    ASSERT_EQ(post(connection, {{"_name", "/Document.ReorganizePages"}, {"entries", entries}})["_success"],
+              true);
+    ASSERT_EQ(post(connection, {{"_name", "/Document.Save"}, {"url", c.file.string()}})["_success"], true);
+    post(connection, {{"_name", "/Close"}});
+    connection.close();
+    runUntil([&] { return connection.closedCalls() > 0; });
+    EXPECT_EQ(second_reader::qpdfProblems(c.file.string(), c.password), "");
+    EXPECT_EQ(second_reader::popplerPageCount(c.file.string(), c.password), c.pages + 1);
+    EXPECT_EQ(readFile(c.file, c.password).text, before.text);
+    EXPECT_EQ(readFile(c.file, "").text, "no access");
+  }
+}
+
 // What qpdf reports of a protected file: the key that encrypts it and its
 // identifier.
 struct Secrets {
