@@ -160,6 +160,9 @@ class ApplicationWindow : public ui::ChangeNotifier {
   ui::Future<std::vector<nlohmann::json>> readClipboard(bool formatsOnly);
   ui::Future<bool> isClipboardEmpty();
   void writeClipboard(nlohmann::json items);
+  // The same, done once the host holds the items' contents: files they name
+  // are no longer needed then.
+  ui::Future<void> writeClipboardAndWait(nlohmann::json items);
   void clearClipboard();
   // Type 0: a document's editor, 1: the shared processor. The id names the
   // channel "//conn#<id>"; fails with TypeError when the host gives none.

@@ -190,6 +190,9 @@ ui::Future<bool> ApplicationWindow::isClipboardEmpty() {
 }
 
 void ApplicationWindow::writeClipboard(json items) { fireAndForget("/Clipboard.Write", {{"data", std::move(items)}}); }
+ui::Future<void> ApplicationWindow::writeClipboardAndWait(json items) {
+  return send("/Clipboard.Write", {{"data", std::move(items)}}).then([](const NativeMessagePtr&) {});
+}
 void ApplicationWindow::clearClipboard() { fireAndForget("/Clipboard.Clear"); }
 
 ui::Future<std::int64_t> ApplicationWindow::createConnection(int type, const json& params) {

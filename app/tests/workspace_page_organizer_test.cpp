@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -361,6 +363,53 @@ TEST_F(PageOrganizerTest, ABlankPageIsCopiedAndCutButNotExtracted) {
   EXPECT_TRUE(extracted.isCompleted());
   EXPECT_EQ(extracts().size(), extractCount);
   EXPECT_TRUE(host.receivedNamed("/SavePanel.Open").empty());
+}
+
+// A page of a protected file goes to the clipboard locked, under a password
+// of the copy's own that only the program holds; the file it was written
+// into goes once the clipboard has its bytes. Pasting takes the locked
+// document's pages with that password, and makes no new document of them.
+TEST_F(PageOrganizerTest, APageOfAProtectedFileIsCopiedLockedAndPastedWithItsOwnPassword) {
+  struct Case {
+    const char* what;
+    bool protectedSource;
+  };
+  const Case cases[] = {{"a page of this unprotected document", false}, {"a page of a protected file", true}};
+  std::optional<std::string> clipboardBytes;
+  host.reply("/Clipboard.Write", [&](const json& request) {
+    std::ifstream in(request["data"].at(0)["url"].get<std::string>(), std::ios::binary);
+    clipboardBytes = in ? std::optional(std::string(std::istreambuf_iterator<char>(in), {})) : std::nullopt;
+    return json::object();
+  });
+  PageOrganizerState& shownOrganizer = openOrganizer({kPortrait});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    select(0);
+    if (c.protectedSource) insertFiles(1, 1);
+    clipboardBytes.reset();
+    scriptExtracts("%PDF-1.7 locked", true);
+    runExtracting(shownOrganizer.copy());
+    const json request = extracts().back();
+    ASSERT_EQ(clipboardBytes, "%PDF-1.7 locked");
+    EXPECT_FALSE(std::filesystem::exists(request["output"].get<std::string>()));
+    EXPECT_EQ(request.contains("newPassword"), c.protectedSource);
+    if (!c.protectedSource) continue;
+    const std::string password = request["newPassword"];
+    EXPECT_GE(password.size(), 32u);
+    EXPECT_NE(password, "pw");
+
+    const std::string clipboardFile = makeFile("clipboard.pdf", 16);
+    host.reply("/Clipboard.Read", json{{"data", {{{"format", "pdf"}, {"url", clipboardFile}}}}});
+    processorEngine.replyLater("/GetProperties", [](const json& asked) {
+      return json{{"data", {{"encrypted", true}, {"pages", asked["password"] == "" ? 0 : 1}}}};
+    });
+    const std::size_t before = items().size();
+    ui::Future<void> pasting = shownOrganizer.paste();
+    settleUntil([&] { return pasting.isCompleted(); });
+    EXPECT_TRUE(processorEngine.receivedNamed("/NewDocument").empty());
+    ASSERT_EQ(items().size(), before + 1);
+    EXPECT_EQ((*shownOrganizer.selected())->uri, (URI{clipboardFile, password}));
+  }
 }
 
 TEST_F(PageOrganizerTest, PastedTextReachesTheProcessorWithNewlineBreaks) {

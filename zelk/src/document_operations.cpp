@@ -242,10 +242,12 @@ void DocumentConnection::reorganizePages(const Message& message) {
 // Writes the arrangement's pages, taken from the document as it is now
 // (edits not yet saved included), into a file of their own; the document
 // itself does not change. The copy keeps the pages' annotations and form
-// fields, and drops the outline, which describes the whole document.
+// fields, and drops the outline, which describes the whole document. With
+// a "newPassword", the file is protected with it as a save would be.
 void DocumentConnection::extractPages(const Message& message) {
   const auto output = textField(message.body, "output");
   if (!output || trimmed(*output).empty()) return fail(message, kMalformed, "\"output\" must name a file");
+  const auto newPassword = textField(message.body, "newPassword");
   CheckedArrangement arrangement = checkedArrangement(message.body, static_cast<int>(pageIds_.size()));
   if (arrangement.code != 0) return fail(message, arrangement.code, arrangement.error);
   if (!commitPendingEdits()) return fail(message, kFailed, "an edited text block cannot be written into its page");
@@ -270,8 +272,9 @@ void DocumentConnection::extractPages(const Message& message) {
     WriteRequest request;
     request.target = pathFromUrl(trimmed(*output));
     request.fullRewrite = true;
-    // Unprotected: the copy still has the document's own encryption.
-    request.newPassword = "";
+    // With the password given, else unprotected: the copy still has the
+    // document's own encryption.
+    request.newPassword = newPassword.value_or("");
     request.modDate = saveDate(Engine::instance().testing());
     outcome = writeDocument(*copy, request);
   }

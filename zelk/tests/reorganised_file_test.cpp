@@ -345,6 +345,37 @@ TEST_F(ReorganisedFile, ExtractedPagesComeFromTheOpenDocumentAsItIsNow) {
   EXPECT_NE(qpdfRewrite(saved).find("/Square"), std::string::npos);
 }
 
+// A copy taken to be pasted later, of a protected document, is written
+// under the password it is given: nothing reads it without, and pasted
+// with it its page comes back.
+TEST_F(ReorganisedFile, PagesExtractedWithAPasswordAreLockedAndPasteBackWithIt) {
+  const auto locked = folder_ / "locked.pdf";
+  ASSERT_EQ(post({{"_name", "/Document.ExtractPages"},
+                  {"entries", {3}},
+                  {"output", locked.string()},
+                  {"newPassword", "copy secret"}})["_success"],
+            true);
+  // 0: the file cannot be read without a password.
+  EXPECT_EQ(second_reader::run({"qpdf", "--requires-password", locked.string()}).exitCode, 0);
+  EXPECT_EQ(second_reader::qpdfProblems(locked.string(), "copy secret"), "");
+  EXPECT_EQ(second_reader::popplerPageCount(locked.string()), -1);
+  EXPECT_EQ(second_reader::popplerPageCount(locked.string(), "copy secret"), 1);
+
+  const Json without = post({{"_name", "/Document.ReorganizePages"},
+                             {"entries", {0, kOtherFile}},
+                             {"uris", {{{"url", locked.string()}, {"password", ""}}}}});
+  EXPECT_EQ(without["_errorCode"], 4) << without;
+  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"},
+                  {"entries", {0, kOtherFile}},
+                  {"uris", {{{"url", locked.string()}, {"password", "copy secret"}}}}})["_success"],
+            true);
+  const auto saved = folder_ / "saved.pdf";
+  ASSERT_EQ(save(saved)["_success"], true);
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  ASSERT_EQ(second_reader::popplerPageCount(saved.string()), 2);
+  EXPECT_EQ(popplerPageText(saved, 2), "Page FOUR");
+}
+
 // Files of the older form name their destinations in the catalog's /Dests,
 // by name: those to a removed page go, also where an outline item names one.
 TEST_F(ReorganisedFile, NamedDestinationsOfTheCatalogToARemovedPageGo) {

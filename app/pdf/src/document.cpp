@@ -365,11 +365,13 @@ ui::Future<bool> Document::reorganizePages(ReorganizePayload payload) {
   co_return reply->success();
 }
 
-ui::Future<bool> Document::extractPages(ReorganizePayload payload, std::string output) {
+ui::Future<bool> Document::extractPages(ReorganizePayload payload, std::string output,
+                                        std::string newPassword) {
   PDFChannel* channel = editor_.channel();
   if (!channel) co_return false;
   json request = reorganizeRequest(payload.entries, payload.uris, "/Document.ExtractPages");
   request["output"] = std::move(output);
+  if (!newPassword.empty()) request["newPassword"] = std::move(newPassword);
   NativeMessagePtr reply = co_await channel->post(std::move(request));
   co_return reply->success();
 }

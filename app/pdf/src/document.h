@@ -125,7 +125,7 @@ class Document {
   // Writes the pages the payload arranges, taken from the document as it is
   // now (unsaved changes included), to the file `output`; the document does
   // not change. True when the engine wrote it.
-  ui::Future<bool> extractPages(ReorganizePayload payload, std::string output);
+  ui::Future<bool> extractPages(ReorganizePayload payload, std::string output, std::string newPassword = {});
   // The eight information entries; every key present, "" when unknown or failed.
   ui::Future<std::map<std::string, std::string>> getMetaEntries();
   // Changed entries only; not awaited.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <numbers>
+#include <random>
 #include <typeindex>
 
 #include <nlohmann/json.hpp>
@@ -61,6 +62,42 @@ std::string withNewlineBreaks(std::string text) {
     }
   }
   return result;
+}
+
+// The password of the pages this run last put on the clipboard, when they
+// came from a protected file; "" when those went in the clear. Held in
+// memory only, and on the main thread.
+std::string& copiedPagesPassword() {
+  static std::string password;
+  return password;
+}
+
+// A password for one copy, from the system's random source.
+std::string newCopyPassword() {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::random_device random;
+  std::string password;
+  for (int i = 0; i < 32; ++i) {
+    const unsigned byte = random() & 0xFF;
+    password += kHex[byte >> 4];
+    password += kHex[byte & 0x0F];
+  }
+  return password;
+}
+
+// The clipboard's document with the password that opens it, when it is a
+// locked copy of this run's; the clipboard may have taken another
+// program's document since, which goes the usual way.
+ui::Future<std::optional<URI>> lockedCopyOnClipboard(std::vector<json> items) {
+  const std::string password = copiedPagesPassword();
+  if (password.empty()) co_return std::nullopt;
+  for (const json& item : items) {
+    const auto url = item.find("url");
+    if (item.value("format", "") != "pdf" || url == item.end() || !url->is_string()) continue;
+    if (co_await Processor::instance().isEncrypted(url->get<std::string>()))
+      co_return URI{url->get<std::string>(), password};
+  }
+  co_return std::nullopt;
 }
 
 }  // namespace
@@ -237,6 +274,13 @@ ui::Future<void> PageOrganizerState::paste() {
   ApplicationWindow* window = ApplicationWindow::instanceOrNull();
   if (!window) co_return;
   std::vector<json> items = co_await window->readClipboard(false);
+  // Its pages are taken from the locked file itself, never written out
+  // again in the clear.
+  if (std::optional<URI> locked = co_await lockedCopyOnClipboard(items)) {
+    std::vector<URI> files = {*locked};
+    co_await doInsertFiles(std::move(files));
+    co_return;
+  }
   for (json& item : items) {
     if (item.value("format", "") == "text" && item["data"].is_string())
       item["data"] = withNewlineBreaks(item["data"].get<std::string>());
@@ -247,20 +291,33 @@ ui::Future<void> PageOrganizerState::paste() {
   co_await doInsertFiles(std::move(made));
 }
 
+// The pages of a protected file are written locked, under a password of
+// their own that only this run holds: they lie neither on disk nor on the
+// clipboard in the clear.
 ui::Future<bool> PageOrganizerState::copy() {
   std::optional<PageItemPtr> page = selected();
   if (!page) co_return false;
+  const URI& source = (*page)->uri ? *(*page)->uri : document().uri();
+  std::string password = source.password.empty() ? std::string() : newCopyPassword();
   // Named first: a lambda made inside the awaited call would be destroyed twice.
   std::function<std::string()> reserve = [] { return generateUniqueTemporaryPath() + ".pdf"; };
   std::string path = co_await diskWorker().run(std::move(reserve));
-  if (!co_await extractPage(*page, path)) {
+  if (!co_await extractPage(*page, path, password)) {
     Logger::warn("the page could not be copied", kTag);
     co_return false;
   }
   ApplicationWindow* window = ApplicationWindow::instanceOrNull();
   if (!window) co_return false;
   window->clearClipboard();
-  window->writeClipboard(json::array({{{"format", "pdf"}, {"url", path}}}));
+  json clipboardItems = json::array({{{"format", "pdf"}, {"url", path}}});
+  co_await window->writeClipboardAndWait(std::move(clipboardItems));
+  copiedPagesPassword() = std::move(password);
+  // The clipboard holds the page's bytes now.
+  std::function<bool()> remove = [path] {
+    std::error_code ignored;
+    return std::filesystem::remove(path, ignored);
+  };
+  co_await diskWorker().run(std::move(remove));
   if (mounted()) canPaste_.setValue(true);
   co_return true;
 }
@@ -333,7 +390,8 @@ ui::Future<bool> PageOrganizerState::doExtract(std::string output) {
 // The page as the grid shows it (turned as arranged), taken from the open
 // document as it is now, with its unsaved changes; a page of another file
 // from that file; a blank page made blank by the engine.
-ui::Future<bool> PageOrganizerState::extractPage(PageItemPtr page, std::string output) {
+ui::Future<bool> PageOrganizerState::extractPage(PageItemPtr page, std::string output,
+                                                 std::string newPassword) {
   ReorganizePayload payload;
   try {
     payload = encodeReorganize(reorganizePagesOf({page}));
@@ -341,7 +399,7 @@ ui::Future<bool> PageOrganizerState::extractPage(PageItemPtr page, std::string o
     Logger::warn(std::string("the page cannot be named to the engine: ") + error.what(), kTag);
     co_return false;
   }
-  if (!co_await document().extractPages(std::move(payload), output)) co_return false;
+  if (!co_await document().extractPages(std::move(payload), output, std::move(newPassword))) co_return false;
   std::function<bool()> check = [output] { return holdsWrittenFile(output); };
   co_return co_await diskWorker().run(std::move(check));
 }

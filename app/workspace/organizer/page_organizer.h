@@ -100,7 +100,8 @@ class PageOrganizerState : public WorkspaceBoundState<PageOrganizer> {
  private:
   void doInit();
   ui::Future<void> updateCanPaste();
-  ui::Future<bool> extractPage(PageItemPtr page, std::string output);
+  // With a `newPassword`, the file is written locked with it.
+  ui::Future<bool> extractPage(PageItemPtr page, std::string output, std::string newPassword = {});
   ui::WidgetRef buildItem(ui::BuildContext& context, int position, const PageItemPtr& item);
   BackgroundWorker& diskWorker();
   Document& document() const;
