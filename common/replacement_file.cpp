@@ -134,6 +134,10 @@ bool ReplacementFile::replace(const std::filesystem::path& linkOrTarget, Permiss
     errno = ELOOP;
     return false;
   }
+  // Some file systems (network ones, those served by a user-space program)
+  // report the last write errors only as the file is closed.
+  fd_ = -1;
+  if (::close(fd) != 0) return false;
   if (std::rename(path_.c_str(), target.c_str()) != 0) return false;
   path_.clear();
   // The rename itself lasts once the folder is flushed.

@@ -45,8 +45,8 @@ class ReplacementFile {
   // replace() checks that the name still holds the file made.
   const std::string& path() const { return path_; }
   // The descriptor the file was created with, open for reading and writing
-  // while this object lives; -1 when not made. Every reading and writing of
-  // this program's own goes through it, never through the name.
+  // until replace() closes it; -1 when not made. Every reading and writing
+  // of this program's own goes through it, never through the name.
   int descriptor() const { return fd_; }
   // Cuts the file to nothing and puts the descriptor's offset at its start.
   bool empty();
@@ -54,7 +54,8 @@ class ReplacementFile {
   std::optional<std::uintmax_t> size() const;
   // Makes the file a copy of the file at `path`; false with errno set.
   bool copyFrom(const std::string& path);
-  // Flushes the bytes to the disk and renames the file over `target` (over
+  // Flushes the bytes to the disk, closes the file (false on the errors
+  // some file systems report only then) and renames it over `target` (over
   // the file it names, when it is a link; see fileNamedBy), with the
   // permissions `permissions` says; a file system that cannot hold
   // permissions (FAT) keeps its own. Refused (errno ELOOP) when the name no

@@ -9,8 +9,10 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -28,6 +30,22 @@
 #include "pdf_file.h"
 #include "second_reader.h"
 #include "test_pdfs.h"
+
+// The system's close as a file system sees it. Some file systems (network
+// ones, those served by a user-space program) report the last write errors
+// only when the file is closed: closing the descriptor `failingClose` names
+// reports EIO once.
+namespace {
+std::atomic<int> failingClose{-1};
+}  // namespace
+
+extern "C" int close(int fd) {
+  const int closed = static_cast<int>(::syscall(SYS_close, fd));
+  int failing = fd;
+  if (closed != 0 || !failingClose.compare_exchange_strong(failing, -1)) return closed;
+  errno = EIO;
+  return -1;
+}
 
 namespace zelk::testing {
 namespace {
@@ -417,6 +435,25 @@ TEST(PictureFiles, KeepTheReplacedFilesPermissionsAndTakeAnyNameTheFolderTakes) 
     EXPECT_EQ(fs::status(target).permissions(), c.expected);
     EXPECT_EQ(namesIn(temp / ""), std::vector<std::string>{c.name});
   }
+}
+
+// A write the file system refuses only as the file is closed never takes
+// the target's place, and no partial file is left.
+TEST(TemporaryFiles, AWriteErrorReportedOnClosingLeavesTheTargetAsItWas) {
+  TempFolder temp;
+  const auto target = temp / "notes.txt";
+  std::ofstream(target) << "old";
+  {
+    folivra::ReplacementFile file(target);
+    ASSERT_TRUE(folivra::writeAll(file.descriptor(), "new", 3));
+    failingClose = file.descriptor();
+    EXPECT_FALSE(file.replace(target));
+    EXPECT_EQ(errno, EIO);
+  }
+  failingClose = -1;
+  std::ifstream kept(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+  EXPECT_EQ(namesIn(temp / "."), std::vector<std::string>{"notes.txt"});
 }
 
 }  // namespace
