@@ -141,7 +141,8 @@ bool ReplacementFile::replace(const std::filesystem::path& linkOrTarget, Permiss
   if (std::rename(path_.c_str(), target.c_str()) != 0) return false;
   path_.clear();
   // The rename itself lasts once the folder is flushed.
-  const int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY);
+  const int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     ::fsync(folder);
     ::close(folder);

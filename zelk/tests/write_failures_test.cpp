@@ -31,12 +31,15 @@
 #include "second_reader.h"
 #include "test_pdfs.h"
 
-// The system's close as a file system sees it. Some file systems (network
-// ones, those served by a user-space program) report the last write errors
-// only when the file is closed: closing the descriptor `failingClose` names
-// reports EIO once.
+// The system's close and fsync as a file system and a program started
+// meanwhile see them. Some file systems (network ones, those served by a
+// user-space program) report the last write errors only when the file is
+// closed: closing the descriptor `failingClose` names reports EIO once. A
+// descriptor flushed without close-on-exec would pass to any program the
+// process starts meanwhile: such flushes are counted.
 namespace {
 std::atomic<int> failingClose{-1};
+std::atomic<int> inheritableFlushes{0};
 }  // namespace
 
 extern "C" int close(int fd) {
@@ -45,6 +48,12 @@ extern "C" int close(int fd) {
   if (closed != 0 || !failingClose.compare_exchange_strong(failing, -1)) return closed;
   errno = EIO;
   return -1;
+}
+
+extern "C" int fsync(int fd) {
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (flags >= 0 && !(flags & FD_CLOEXEC)) ++inheritableFlushes;
+  return static_cast<int>(::syscall(SYS_fsync, fd));
 }
 
 namespace zelk::testing {
@@ -454,6 +463,19 @@ TEST(TemporaryFiles, AWriteErrorReportedOnClosingLeavesTheTargetAsItWas) {
   std::ifstream kept(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
   EXPECT_EQ(namesIn(temp / "."), std::vector<std::string>{"notes.txt"});
+}
+
+// The program starts others (a browser for a link) while files are written
+// on other threads: no descriptor a write opens passes to them.
+TEST(TemporaryFiles, ADescriptorOfAWriteClosesOnExec) {
+  TempFolder temp;
+  const auto target = temp / "prefs.json";
+  inheritableFlushes = 0;
+  folivra::ReplacementFile file(target, ".partial-");
+  ASSERT_TRUE(folivra::writeAll(file.descriptor(), "{}", 2));
+  ASSERT_TRUE(file.replace(target, folivra::ReplacementFile::Permissions::ofTargetOrPrivate))
+      << std::strerror(errno);
+  EXPECT_EQ(inheritableFlushes.load(), 0);
 }
 
 }  // namespace
