@@ -1,8 +1,8 @@
 // The sidebar's outline page against the real engine, in a document tab's
 // whole work area: a sample's bookmarks show as the tree, a click on one
 // moves the document to its page, and an item made from text dragged on
-// that page is in the saved copy's outline; an entry copied before the
-// pages were reorganised pastes as the entry is now; a document without
+// that page is in the saved copy's outline; an entry copied or cut before
+// the pages were reorganised pastes as the entry is now; a document without
 // bookmarks shows a readable guide to making one.
 
 #include <cstdlib>
@@ -366,6 +366,57 @@ TEST_F(OutlineRealEngineTest, TheGuideOfAnEmptyOutlineIsReadableInBothThemes) {
     EXPECT_GT(std::abs(ink - paper), 85) << look.name << ": ink " << ink << " on " << paper;
     close(*workspace);
   }
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
+// An entry cut before the pages were reorganised is in no outline read
+// since: it still pastes leading to the page it led to, wherever that
+// page went.
+TEST_F(OutlineRealEngineTest, AnEntryCutBeforeThePagesMovedPastesLeadingToItsPage) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  const std::string file = (folder.path() / "outlined.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-outline.pdf", file);
+  auto workspace = show(file);
+  Editor& opened = workspace->editor();
+  OutlineManager& outline = *opened.outlineManager();
+  const int pageCount = static_cast<int>(opened.document().pages().size());
+  ASSERT_GE(pageCount, 2);
+
+  // The last top-level entry whose page moves when the pages are reversed.
+  const std::vector<UIOutlineNodePtr> top = tree().root()->children();
+  std::optional<int> page;
+  UIOutlineNodePtr cut;
+  for (const UIOutlineNodePtr& node : top) {
+    const std::optional<Destination>& place = node->data().destination;
+    if (place && 2 * place->page + 1 != pageCount) std::tie(page, cut) = std::pair(place->page, node);
+  }
+  ASSERT_TRUE(cut) << describe(*tree().root());
+  tree().selectItem(cut);
+  tree().cut();
+  // The row goes with an animation, which the tree waits for.
+  for (int i = 0; i < 10; ++i) tester->pump(Sidebar::kOpenTime);
+  ASSERT_TRUE(waitFor([&] { return !tree().busy(); }));
+  ASSERT_EQ(tree().root()->children().size(), top.size() - 1);
+
+  std::vector<ReorganizePage> reversed;
+  for (int i = pageCount; i-- > 0;) reversed.push_back({.pageIndex = i});
+  const int revision = outline.revision();
+  const std::optional<bool> reorganized =
+      answer(opened.document().reorganizePages(encodeReorganize(reversed)));
+  ASSERT_TRUE(reorganized && *reorganized);
+  ASSERT_TRUE(waitFor([&] {
+    return outline.revision() != revision && !tree().root()->children().empty() &&
+           tree().root()->children()[0] != top[0];
+  }));
+
+  tree().selectItem(tree().root()->children().back());
+  tree().paste();
+  ASSERT_TRUE(waitFor([&] { return tree().root()->children().size() == top.size(); }));
+  const std::optional<Destination>& pasted = tree().root()->children().back()->data().destination;
+  ASSERT_TRUE(pasted);
+  EXPECT_EQ(pasted->page, pageCount - 1 - *page);
+  close(*workspace);
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
 }
 

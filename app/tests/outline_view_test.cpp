@@ -46,6 +46,9 @@ struct FakeOutlineSource : OutlineViewSource {
     ++reports;
     reported = std::move(root);
   }
+  // Its pages never move.
+  std::vector<std::int64_t> pageIds() const override { return {}; }
+  void followPages(OutlineItem&, const std::vector<std::int64_t>&) const override {}
 };
 
 constexpr double kRowHeight = 30;

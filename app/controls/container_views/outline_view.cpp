@@ -23,6 +23,10 @@ class ManagerSource : public OutlineViewSource {
   void onOutlineViewDirty(std::shared_ptr<const OutlineViewNode> root) override {
     manager_.onOutlineViewDirty(std::move(root));
   }
+  std::vector<std::int64_t> pageIds() const override { return manager_.pageIds(); }
+  void followPages(OutlineItem& item, const std::vector<std::int64_t>& before) const override {
+    manager_.followPages(item, before);
+  }
 
  private:
   OutlineManager& manager_;
@@ -188,6 +192,7 @@ void UIOutlineViewController::reload() {
     }
   };
   build(*root_, source_->root());
+  builtPageIds_ = source_->pageIds();
   reloading_ = false;
 }
 
@@ -210,10 +215,12 @@ ui::Future<void> UIOutlineViewController::reloadFromSource() {
     pendingNewNode_ = nullptr;
     expandedForDrop_ = nullptr;
     const std::vector<UIOutlineNodePtr> before = root_->descendants();
+    const std::vector<std::int64_t> builtFor = builtPageIds_;
     const std::vector<UIOutlineNodePtr> old = root_->children();
     for (const UIOutlineNodePtr& node : old) node->remove();
     reload();
     followReload(before);
+    followPagesOnClipboard(builtFor);
     theatre_->reload(shownRows());
   });
 }
@@ -241,6 +248,19 @@ UIOutlineNodePtr UIOutlineViewController::current(const UIOutlineNodePtr& node) 
     if (former.lock() == node) return successor.lock() ? successor.lock() : node;
   }
   return node;
+}
+
+// A node cut or deleted before the pages were reorganised is in no tree
+// read since, and nothing takes its place: its destinations would name the
+// pages by their old places.
+void UIOutlineViewController::followPagesOnClipboard(const std::vector<std::int64_t>& builtFor) {
+  if (builtFor.empty()) return;
+  std::shared_ptr<const UIClipboardData> data = clipboard_.getData();
+  const auto* held = data ? std::any_cast<UIOutlineNodePtr>(&data->object()) : nullptr;
+  if (!held || !*held || *held != copied_.lock() || current(*held) != *held) return;
+  std::vector<UIOutlineNodePtr> nodes = (*held)->descendants();
+  nodes.push_back(*held);
+  for (const UIOutlineNodePtr& node : nodes) source_->followPages(node->data(), builtFor);
 }
 
 UIOutlineNodePtr UIOutlineViewController::selected() const { return theatre_->selectedItem().value_or(nullptr); }
@@ -519,6 +539,7 @@ bool UIOutlineViewController::handleIntent(const TheatreIntent& intent) {
 void UIOutlineViewController::copy() {
   if (UIOutlineNodePtr selection = selected()) {
     clipboard_.setData(std::make_shared<UIClipboardData>(std::nullopt, std::any(selection)));
+    copied_ = selection;
   }
 }
 

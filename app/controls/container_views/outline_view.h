@@ -36,6 +36,11 @@ class OutlineViewSource {
   virtual OutlineItem createNode(const OutlineViewNode* parent, std::optional<std::string> title,
                                  const OutlineItem* source, std::optional<Destination> destination) = 0;
   virtual void onOutlineViewDirty(std::shared_ptr<const OutlineViewNode> root) = 0;
+  // The page ids in the order that the root's destinations refer to.
+  virtual std::vector<std::int64_t> pageIds() const = 0;
+  // Moves `item`'s destinations, which name pages in the order `before`,
+  // to the root's order.
+  virtual void followPages(OutlineItem& item, const std::vector<std::int64_t>& before) const = 0;
 };
 
 // The document's outline manager as the outline view's source.
@@ -198,6 +203,9 @@ class UIOutlineViewController {
   // The node that stands for `node` now: itself, or what took its place
   // when the tree was read again.
   UIOutlineNodePtr current(const UIOutlineNodePtr& node) const;
+  // The node on the clipboard, when nothing took its place, follows the
+  // pages from the order `builtFor` to the source's.
+  void followPagesOnClipboard(const std::vector<std::int64_t>& builtFor);
   // The rows of the nodes shown: each top-level node and what it exposes.
   std::vector<UIOutlineNodePtr> shownRows() const;
   void createInternal(std::optional<std::string> title, const OutlineItem* source,
@@ -255,6 +263,11 @@ class UIOutlineViewController {
   // Nodes of trees read before, each with the node at its place now (none
   // when the tree changed shape since); kept while anything holds them.
   std::vector<std::pair<std::weak_ptr<const UIOutlineNode>, std::weak_ptr<UIOutlineNode>>> successors_;
+  // The page order that the nodes' destinations refer to.
+  std::vector<std::int64_t> builtPageIds_;
+  // The node this outline last put on the clipboard (shared by every
+  // document's outline).
+  std::weak_ptr<UIOutlineNode> copied_;
 };
 
 // The outline's rows: the theatre over the controller's rows, each built by

@@ -1,5 +1,6 @@
 #include "pdf/src/outline.h"
 
+#include <functional>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -53,21 +54,26 @@ std::vector<std::int64_t> pageIdsOf(const Document& document) {
 
 // Each destination to the page it named before; none when that page went.
 void followOutlinePages(std::vector<OutlineItem>& items, const std::vector<std::int64_t>& before,
-                        const std::map<std::int64_t, int>& indexNow) {
-  for (OutlineItem& item : items) {
-    if (item.destination) {
-      const int page = item.destination->page;
-      auto found = page >= 0 && static_cast<std::size_t>(page) < before.size()
-                       ? indexNow.find(before[static_cast<std::size_t>(page)])
-                       : indexNow.end();
-      if (found == indexNow.end()) {
-        item.destination.reset();
-      } else {
-        item.destination->page = found->second;
+                        const std::vector<std::int64_t>& now) {
+  std::map<std::int64_t, int> indexNow;
+  for (std::size_t i = 0; i < now.size(); ++i) indexNow.emplace(now[i], static_cast<int>(i));
+  std::function<void(std::vector<OutlineItem>&)> follow = [&](std::vector<OutlineItem>& level) {
+    for (OutlineItem& item : level) {
+      if (item.destination) {
+        const int page = item.destination->page;
+        auto found = page >= 0 && static_cast<std::size_t>(page) < before.size()
+                         ? indexNow.find(before[static_cast<std::size_t>(page)])
+                         : indexNow.end();
+        if (found == indexNow.end()) {
+          item.destination.reset();
+        } else {
+          item.destination->page = found->second;
+        }
       }
+      follow(item.children);
     }
-    followOutlinePages(item.children, before, indexNow);
-  }
+  };
+  follow(items);
 }
 
 }  // namespace
@@ -120,10 +126,8 @@ void OutlineManager::onPagesChanged() {
 
 void OutlineManager::followPagesWithEdits() {
   std::vector<std::int64_t> now = pageIdsOf(editor().document());
-  std::map<std::int64_t, int> indexNow;
-  for (std::size_t i = 0; i < now.size(); ++i) indexNow.emplace(now[i], static_cast<int>(i));
   if (viewRoot_) root_.children = outlineTreeOfView(*viewRoot_).children;
-  followOutlinePages(root_.children, pageIds_, indexNow);
+  followOutlinePages(root_.children, pageIds_, now);
   // The view builds its tree from `root` again and reports only new edits.
   viewRoot_.reset();
   ++edits_;
@@ -186,6 +190,12 @@ OutlineItem OutlineManager::decodeItem(const json& entry) const {
       if (child.is_object()) item.children.push_back(decodeItem(child));
   }
   return item;
+}
+
+void OutlineManager::followPages(OutlineItem& item, const std::vector<std::int64_t>& before) const {
+  std::vector<OutlineItem> items{std::move(item)};
+  followOutlinePages(items, before, pageIds_);
+  item = std::move(items.front());
 }
 
 OutlineItem OutlineManager::createNode(const OutlineViewNode*, std::optional<std::string> title,

@@ -64,6 +64,12 @@ class OutlineManager : public EditorPart, public ui::ChangeNotifier {
   int revision() const { return revision_; }
   bool isLoading() const { return loading_; }
   bool dirty() const { return dirty_; }
+  // The page ids in the order that `root`'s page indexes refer to.
+  const std::vector<std::int64_t>& pageIds() const { return pageIds_; }
+  // Moves the destinations of `item` and its children, which name pages
+  // in the order `before`, to those pages in `root`'s order; one whose
+  // page went is dropped.
+  void followPages(OutlineItem& item, const std::vector<std::int64_t>& before) const;
 
   // Loads the outline once. Before the document has loaded it only asks
   // for the load, which starts when loading ends, and completes at once.

@@ -115,6 +115,10 @@ class OutlineContentsState::Source : public OutlineViewSource {
     inner_->onOutlineViewDirty(std::move(root));
     onEdited_();
   }
+  std::vector<std::int64_t> pageIds() const override { return inner_->pageIds(); }
+  void followPages(OutlineItem& item, const std::vector<std::int64_t>& before) const override {
+    inner_->followPages(item, before);
+  }
 
  private:
   std::unique_ptr<OutlineViewSource> inner_;
