@@ -40,20 +40,23 @@ bool onPath(const std::string& name) {
 }
 
 // A scratch folder of this process's own for the readers' output, removed
-// when the process ends.
+// when the process ends. Made again once gone: a test that points TMPDIR
+// at a folder of its own removes that folder with everything in it.
 fs::path scratchFolder() {
   struct Folder {
     fs::path path;
-    Folder() {
+    void make() {
       std::string pattern = (fs::temp_directory_path() / "second-reader-XXXXXX").string();
-      if (mkdtemp(pattern.data())) path = pattern;
+      path = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
     }
     ~Folder() {
       std::error_code ignored;
       if (!path.empty()) fs::remove_all(path, ignored);
     }
   };
-  static const Folder folder;
+  static Folder folder;
+  std::error_code error;
+  if (folder.path.empty() || !fs::is_directory(folder.path, error)) folder.make();
   return folder.path.empty() ? fs::temp_directory_path() : folder.path;
 }
 
