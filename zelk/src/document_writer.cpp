@@ -238,10 +238,19 @@ WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
   if (!temporary.made()) return {kUnreadable, std::string("cannot write there: ") + std::strerror(temporary.error())};
   WriteOutcome outcome = writeDocumentInto(file, request, temporary);
   if (!outcome.ok()) return outcome;
+  // The document goes on reading from what it saved: a descriptor of the
+  // written file held past replace(), which closes the one it wrote through.
+  const bool follow = outcome.incremental && request.readFromWritten;
+  const int written = follow ? ::fcntl(temporary.descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
   if (!temporary.replace(target)) {
-    return {kUnreadable, std::string("cannot replace the target: ") + std::strerror(errno)};
+    const int cause = errno;
+    if (written >= 0) ::close(written);
+    return {kUnreadable, std::string("cannot replace the target: ") + std::strerror(cause)};
   }
-  if (outcome.incremental && request.readFromWritten) file.readFromSavedCopy(temporary.descriptor());
+  if (written >= 0) {
+    file.readFromSavedCopy(written);
+    ::close(written);
+  }
   return outcome;
 }
 
