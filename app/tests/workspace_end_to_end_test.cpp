@@ -467,11 +467,23 @@ TEST_F(WorkspaceEndToEndTest, TheOrganizerCopiesPagesOfTheDocumentAsArrangedNotA
   ASSERT_TRUE(making.value());
   const std::filesystem::path file = folder.path() / "five.pdf";
   std::filesystem::copy_file(*making.value(), file);
-  // The clipboard gives back what was last written to it.
-  host.reply("/Clipboard.Read", [this](const json&) {
-    const auto writes = host.receivedNamed("/Clipboard.Write");
-    return json{{"data", writes.empty() ? json::array() : writes.back()["data"]}};
+  // The clipboard gives back what was last written to it; like the host's,
+  // it keeps a document's bytes in a file of its own, since the writer
+  // removes its file once the write is answered.
+  json clipboard = json::array();
+  int clipboardFiles = 0;
+  host.reply("/Clipboard.Write", [&](const json& request) {
+    clipboard = request["data"];
+    for (json& item : clipboard) {
+      if (item.value("format", "") != "pdf") continue;
+      const std::filesystem::path kept =
+          folder.path() / ("clipboard-" + std::to_string(++clipboardFiles) + ".pdf");
+      std::filesystem::copy_file(item["url"].get<std::string>(), kept);
+      item["url"] = kept.string();
+    }
+    return json::object();
   });
+  host.reply("/Clipboard.Read", [&](const json&) { return json{{"data", clipboard}}; });
 
   auto document = show(std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{file.string(), ""}),
                                                          json::object(), environment));
