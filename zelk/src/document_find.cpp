@@ -87,9 +87,17 @@ void DocumentConnection::findStep(uint64_t generation, const std::string& text, 
 }
 
 void DocumentConnection::settleSearchCopy() {
+  // Saved as another file, the document reads that one; the file left
+  // behind is no longer its own, and the next search opens the new one.
+  if (searchCopy_ && file_ && !searchCopy_->readsTheFileOf(*file_)) searchCopy_.reset();
   if (!searchCopyOpening_ || !searchCopyOpening_->finished()) return;
   if (!changedSinceOpen_) {
     searchCopy_ = searchCopyOpening_->take();
+    if (searchCopy_ && file_ && !searchCopy_->readsTheFileOf(*file_)) {
+      searchCopy_.reset();
+      searchCopyOpening_.reset();
+      return;
+    }
     // A copy that cannot be opened, or whose pages are not the document's
     // (its page tree read differently), is not tried again.
     if (searchCopy_ && searchCopy_->pageCount() != static_cast<int>(pageIds_.size())) searchCopy_.reset();

@@ -236,6 +236,7 @@ bool PdfFile::readFromSavedCopy(int fd) {
   std::fclose(source_);
   source_ = copy.release();
   sourceStamp_ = *stamp;
+  ++sourceSwitches_;
   return true;
 }
 

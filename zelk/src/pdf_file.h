@@ -106,6 +106,13 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
     std::lock_guard guard(sourceMutex_);
     return openedBytes_;
   }
+  // How often the document went on to read from a saved copy: an opening
+  // of its file (reopen()) made while this was another reads a file the
+  // document no longer reads, which another program may write.
+  uint64_t sourceSwitches() const {
+    std::lock_guard guard(sourceMutex_);
+    return sourceSwitches_;
+  }
   ~PdfFile();
   PdfFile(const PdfFile&) = delete;
   PdfFile& operator=(const PdfFile&) = delete;
@@ -166,7 +173,8 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   };
   Stamp sourceStamp_;
   std::optional<int64_t> openedBytes_;
-  // Guards source_, sourceStamp_ and openedBytes_, which are looked at
+  uint64_t sourceSwitches_ = 0;
+  // Guards source_, sourceStamp_, openedBytes_ and sourceSwitches_, which are looked at
   // without lock() (by the render thread, before it draws) and change when
   // the document reads from a saved copy.
   mutable std::mutex sourceMutex_;

@@ -26,6 +26,9 @@ std::unique_ptr<SearchCopy> SearchCopy::open(const PdfFile& file, const std::str
   std::unique_ptr<SearchCopy> copy(new SearchCopy(ctx));
   PrivateContextScope scope(ctx);
   OpenError error;
+  // Taken first: a switch meanwhile may have come before or after the
+  // reopening, whose file is then not known to be the new one.
+  copy->sourceSwitches_ = file.sourceSwitches();
   copy->file_ = file.reopen(error);
   if (!copy->file_) return nullptr;
   auto lock = copy->file_->lock();
@@ -62,6 +65,10 @@ bool SearchCopy::withPageText(int index, const std::function<void(const PageFact
 }
 
 void SearchCopy::releaseStore() { fz_empty_store(ctx_); }
+
+bool SearchCopy::readsTheFileOf(const PdfFile& file) const {
+  return file.sourceSwitches() == sourceSwitches_;
+}
 
 SearchCopyOpening::SearchCopyOpening(std::shared_ptr<const PdfFile> file, std::string password, bool atOnce) {
   auto open = [this, file = std::move(file), password = std::move(password)] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ class SearchCopy {
   SearchCopy& operator=(const SearchCopy&) = delete;
 
   int pageCount() const { return pageCount_; }
+  // Whether it is an opening of the file `file` reads from now: not once
+  // the document was saved as another file, and reads that one.
+  bool readsTheFileOf(const PdfFile& file) const;
   // Calls `use` with the text of page `index`, on the copy's context: `use`
   // touches no other document. False when the page cannot be read, as
   // when the copy's context is refused memory the shared one would find.
@@ -44,6 +48,7 @@ class SearchCopy {
   fz_context* ctx_;
   std::shared_ptr<PdfFile> file_;  // used and dropped on ctx_ only
   int pageCount_ = 0;
+  uint64_t sourceSwitches_ = 0;  // of the document's file as it was opened
 };
 
 // A search copy opened on a thread of its own: a long document's page tree

@@ -3,6 +3,7 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 #include "engine_harness.h"
@@ -354,6 +355,26 @@ TEST_F(Find, AFileRewrittenInPlaceIsSearchedAsTheDocumentShowsIt) {
 
   EXPECT_TRUE(pagesWith("omega").empty());
   EXPECT_EQ(pagesWith("alpha"), std::vector<int>{0});
+}
+
+// Saved as another file, a document without changes reads that file: its
+// searches no longer read the file it was opened from, which another
+// program may write from then on.
+TEST_F(Find, AfterSaveAsSearchesReadTheFileSavedAs) {
+  ZELK_SetTesting(1);
+  openPagesSaying({"alpha", "omega"});
+  // The search copy opens on the file the document was opened from.
+  EXPECT_EQ(pagesWith("omega"), std::vector<int>{1});
+  const auto saved = folder_ / "saved.pdf";
+  const Json reply =
+      connection.waitForReply(connection.post({{"_name", "/Document.Save"}, {"url", saved.string()}}));
+  ASSERT_EQ(reply["_success"], true) << reply;
+  // The same layout with other words of the same lengths, written in place.
+  const auto other = folder_ / "other.pdf";
+  writeTestPdf(other, {pageSaying("gamma"), pageSaying("delta")});
+  std::ofstream(file_, std::ios::binary | std::ios::trunc) << fileBytes(other);
+  EXPECT_EQ(pagesWith("omega"), std::vector<int>{1});
+  EXPECT_TRUE(pagesWith("delta").empty());
 }
 
 TEST(SearchCopy, OpensWithTheDocumentsPasswordAndOnlyForAFile) {
