@@ -27,6 +27,8 @@
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/element_type.h"
+#include "pdf/src/locked_page_copy.h"
+#include "pdf/src/processor.h"
 #include "pdf/src/viewport.h"
 #include "prefs.h"
 #include "prefs_dialog.h"
@@ -346,6 +348,46 @@ TEST_F(ApplicationActionTableTest, DocumentRowsGoThroughTheHostsPanelsAndClipboa
   EXPECT_EQ(panels.at(4)["allowedFileTypes"],
             json::array({"jpg", "jpeg", "png", "bmp", "gif", "tiff", "txt", "doc", "docx", "rtf", "rtfd"}));
   EXPECT_EQ(host.receivedNamed("/Clipboard.Read").at(0)["formatsOnly"], false);
+}
+
+// Pages this run copied locked out of a protected document make a new
+// document with their copy's password; a PDF another program put on the
+// clipboard since, or pages copied in the clear, go as they came.
+TEST_F(ApplicationActionTableTest, ANewDocumentFromThisRunsLockedPagesOpensThemWithTheirPassword) {
+  open();
+  // The shared processor, which tells whether the clipboard's PDF is locked.
+  static constexpr int kProcessor = 9;
+  testing::FakeEngine processor{messengers.host(), kProcessor};
+  host.reply("/Connection.Create", [](const json& request) {
+    return json{{"connectionId", request["connectionType"] == 1 ? kProcessor : kConnection}};
+  });
+  Processor::resetForTesting();
+  ui::unawaited(Processor::instance().init());
+  settle();
+  const json pdf = {{"format", "pdf"}, {"url", "/tmp/clip.pdf"}};
+  json locked = pdf;
+  locked["password"] = "copy secret";
+  struct Case {
+    const char* what;
+    const char* copiedWith;
+    bool encrypted;
+    json input;
+  };
+  const Case cases[] = {
+      {"this run's locked copy", "copy secret", true, locked},
+      {"an unprotected PDF since", "copy secret", false, pdf},
+      {"pages copied in the clear", "", true, pdf},
+  };
+  host.reply("/Clipboard.Read", json{{"data", {pdf}}});
+  for (const Case& c : cases) {
+    setLockedCopyPassword(c.copiedWith);
+    processor.replyLater("/GetProperties", json{{"data", {{"encrypted", c.encrypted}}}});
+    newDocuments.clear();
+    run(std::make_shared<DocumentNewFromClipboardIntent>());
+    EXPECT_EQ(newDocuments, std::vector<json>{json::array({c.input})}) << c.what;
+  }
+  setLockedCopyPassword("");
+  Processor::resetForTesting();
 }
 
 TEST_F(ApplicationActionTableTest, DocumentRowsActOnTheSelectedDocument) {

@@ -13,6 +13,7 @@
 #include "controls/dialog.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/locked_page_copy.h"
 #include "pdf/src/page.h"
 #include "pdf/src/viewport.h"
 #include "tests/support/document_dialog_fixture.h"
@@ -410,6 +411,8 @@ TEST_F(PageOrganizerTest, APageOfAProtectedFileIsCopiedLockedAndPastedWithItsOwn
     ASSERT_EQ(items().size(), before + 1);
     EXPECT_EQ((*shownOrganizer.selected())->uri, (URI{clipboardFile, password}));
   }
+  // The password is the run's: later tests start without one.
+  setLockedCopyPassword("");
 }
 
 TEST_F(PageOrganizerTest, PastedTextReachesTheProcessorWithNewlineBreaks) {

@@ -12,6 +12,7 @@
 #include "debug.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/locked_page_copy.h"
 #include "prefs.h"
 #include "prefs_dialog.h"
 #include "review_prompt.h"
@@ -102,7 +103,9 @@ ui::Future<void> chooseFilesForNewDocument(std::vector<std::string> fileTypes, s
 ui::Future<void> newDocumentFromClipboard() {
   ApplicationWindow* current = window();
   if (!current) co_return;
-  std::vector<json> items = co_await current->readClipboard(false);
+  std::vector<json> read = co_await current->readClipboard(false);
+  // Pages this run copied from a protected document open with their copy's password.
+  std::vector<json> items = co_await withLockedCopyPassword(std::move(read));
   dispatch(std::make_shared<DocumentNewIntent>(std::make_shared<json>(std::move(items))));
 }
 

@@ -203,9 +203,10 @@ void addTextPages(fz_context* ctx, pdf_document* doc, const std::string& text) {
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-void addPdfPages(fz_context* ctx, pdf_document* doc, const std::string& path) {
+// A locked PDF opens with the item's "password".
+void addPdfPages(fz_context* ctx, pdf_document* doc, const std::string& path, const std::string& password) {
   OpenError error;
-  auto source = openWithPassword(path, "", error);
+  auto source = openWithPassword(path, password, error);
   if (!source) return;
   auto lock = source->lock();
   pdf_graft_map* map = pdf_new_graft_map(ctx, doc);
@@ -241,7 +242,7 @@ void addItem(fz_context* ctx, pdf_document* doc, const Json& item) {
   // Each item stands alone: one that breaks leaves the pages of the others.
   const int before = pdf_count_pages(ctx, doc);
   fz_try(ctx) {
-    if (kind == Kind::pdf) addPdfPages(ctx, doc, path);
+    if (kind == Kind::pdf) addPdfPages(ctx, doc, path, textField(item, "password").value_or(""));
     if (kind == Kind::image) addImagePage(ctx, doc, path);
     if (kind == Kind::text) addTextPages(ctx, doc, text);
   }

@@ -96,11 +96,16 @@ TEST_F(NewDocument, InputItemsBecomePagesInTheirOrder) {
       {"skipped items and a PDF",
        {{{"format", "folivra.mac/private"}, {"data", "{}"}}, item("image/png", "missing.png"), item("pdf", minimal.filename().string())},
        1, {}},
+      {"a locked PDF with its password",
+       {{{"format", "pdf"}, {"url", (folder_ / "locked.pdf").string()}, {"password", "openpassword"}}},
+       1, {}},
+      {"a locked PDF without its password", {item("pdf", "locked.pdf")}, 0, {}},
       {"nothing usable",
        {item("image/png", "missing.png"), item("unknown", "binary.bin"), {{"format", "text/html"}, {"data", "<p>"}}},
        0, {}},
   };
   std::filesystem::copy_file(minimal, folder_ / minimal.filename());
+  std::filesystem::copy_file(kSamples / "libreoffice-writer-password.pdf", folder_ / "locked.pdf");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HostConnection connection;

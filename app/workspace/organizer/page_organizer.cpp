@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <numbers>
-#include <random>
 #include <typeindex>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +19,7 @@
 #include "native_menu_data.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/locked_page_copy.h"
 #include "pdf/src/page.h"
 #include "pdf/src/processor.h"
 #include "pdf/src/processor_passwords.h"
@@ -62,42 +62,6 @@ std::string withNewlineBreaks(std::string text) {
     }
   }
   return result;
-}
-
-// The password of the pages this run last put on the clipboard, when they
-// came from a protected file; "" when those went in the clear. Held in
-// memory only, and on the main thread.
-std::string& copiedPagesPassword() {
-  static std::string password;
-  return password;
-}
-
-// A password for one copy, from the system's random source.
-std::string newCopyPassword() {
-  constexpr char kHex[] = "0123456789abcdef";
-  std::random_device random;
-  std::string password;
-  for (int i = 0; i < 32; ++i) {
-    const unsigned byte = random() & 0xFF;
-    password += kHex[byte >> 4];
-    password += kHex[byte & 0x0F];
-  }
-  return password;
-}
-
-// The clipboard's document with the password that opens it, when it is a
-// locked copy of this run's; the clipboard may have taken another
-// program's document since, which goes the usual way.
-ui::Future<std::optional<URI>> lockedCopyOnClipboard(std::vector<json> items) {
-  const std::string password = copiedPagesPassword();
-  if (password.empty()) co_return std::nullopt;
-  for (const json& item : items) {
-    const auto url = item.find("url");
-    if (item.value("format", "") != "pdf" || url == item.end() || !url->is_string()) continue;
-    if (co_await Processor::instance().isEncrypted(url->get<std::string>()))
-      co_return URI{url->get<std::string>(), password};
-  }
-  co_return std::nullopt;
 }
 
 }  // namespace
@@ -273,11 +237,14 @@ ui::Future<void> PageOrganizerState::doInsertFiles(std::vector<URI> uris) {
 ui::Future<void> PageOrganizerState::paste() {
   ApplicationWindow* window = ApplicationWindow::instanceOrNull();
   if (!window) co_return;
-  std::vector<json> items = co_await window->readClipboard(false);
-  // Its pages are taken from the locked file itself, never written out
-  // again in the clear.
-  if (std::optional<URI> locked = co_await lockedCopyOnClipboard(items)) {
-    std::vector<URI> files = {*locked};
+  std::vector<json> read = co_await window->readClipboard(false);
+  std::vector<json> items = co_await withLockedCopyPassword(std::move(read));
+  // The pages of a locked copy are taken from the locked file itself, never
+  // written out again in the clear.
+  for (const json& item : items) {
+    const auto password = item.find("password");
+    if (password == item.end() || !password->is_string()) continue;
+    std::vector<URI> files = {URI{item["url"].get<std::string>(), password->get<std::string>()}};
     co_await doInsertFiles(std::move(files));
     co_return;
   }
@@ -298,7 +265,7 @@ ui::Future<bool> PageOrganizerState::copy() {
   std::optional<PageItemPtr> page = selected();
   if (!page) co_return false;
   const URI& source = (*page)->uri ? *(*page)->uri : document().uri();
-  std::string password = source.password.empty() ? std::string() : newCopyPassword();
+  std::string password = source.password.empty() ? std::string() : newLockedCopyPassword();
   // Named first: a lambda made inside the awaited call would be destroyed twice.
   std::function<std::string()> reserve = [] { return generateUniqueTemporaryPath() + ".pdf"; };
   std::string path = co_await diskWorker().run(std::move(reserve));
@@ -311,7 +278,7 @@ ui::Future<bool> PageOrganizerState::copy() {
   window->clearClipboard();
   json clipboardItems = json::array({{{"format", "pdf"}, {"url", path}}});
   co_await window->writeClipboardAndWait(std::move(clipboardItems));
-  copiedPagesPassword() = std::move(password);
+  setLockedCopyPassword(std::move(password));
   // The clipboard holds the page's bytes now.
   std::function<bool()> remove = [path] {
     std::error_code ignored;
