@@ -1,11 +1,15 @@
 // The page content's text blocks and images: what they hand their
 // paragraph model, how they are dragged, cropped, rotated, exported.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -344,6 +348,38 @@ TEST_F(ContentImageTest, AnExportCountsOnlyWhenTheEngineWroteTheFileAndACopyName
     if (!c.expected) EXPECT_FALSE(std::filesystem::exists(requests[1]["filePath"].get<std::string>()));
     clearSent();
   }
+}
+
+// A copied image reaches the clipboard as its file's bytes; the file, the
+// image in the clear (a protected document's too), goes once the host holds
+// them.
+TEST_F(ContentImageTest, ACopiedImagesFileGoesOnceTheClipboardHoldsItsBytes) {
+  ScratchFolder scratch;
+  TemporaryFolderScope temporaryFolderScope{scratch.path()};
+  auto picture = image();
+  select(picture);
+  engine.replyLater("/Export", [](const json& request) {
+    std::ofstream(request["filePath"].get<std::string>(), std::ios::binary) << "image bytes";
+    return json{{"_success", true}};
+  });
+  std::string named;
+  std::optional<std::string> held;
+  host.reply("/Clipboard.Write", [&](const json& request) {
+    named = request["data"].at(0).value("url", "");
+    std::ifstream in(named, std::ios::binary);
+    if (in) held = std::string(std::istreambuf_iterator<char>(in), {});
+    return json::object();
+  });
+  ui::Future<void> copying = editor->copy();
+  const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!copying.isCompleted() && std::chrono::steady_clock::now() < hang) {
+    loop.runUntilIdle();
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(copying.isCompleted());
+  EXPECT_EQ(held, "image bytes");
+  EXPECT_EQ(std::filesystem::path(named).parent_path(), temporaryFolder());
+  EXPECT_FALSE(std::filesystem::exists(named));
 }
 
 TEST_F(ContentImageTest, AnAlphaChannelIsThereOnlyWhenTheEngineSaysTrue) {

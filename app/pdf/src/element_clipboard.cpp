@@ -1,9 +1,11 @@
 #include "pdf/src/element_clipboard.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -122,9 +124,10 @@ ui::Offset commandPastePoint(const ui::Rect& viewRect, int across, int down) {
 ui::Future<void> copyElementToClipboard(ElementPtr element) {
   json items = json::array();
   const std::string format = element->clipboardFormat();
+  std::optional<std::string> imageFile;
   if (format == "image/*") {
-    std::optional<std::string> path = co_await element->copy();
-    if (path) items.push_back(json{{"format", "image/*"}, {"url", *path}});
+    imageFile = co_await element->copy();
+    if (imageFile) items.push_back(json{{"format", "image/*"}, {"url", *imageFile}});
   } else if (format == "text") {
     std::optional<std::string> text = co_await element->copy();
     items.push_back(json{{"format", "text"}, {"data", text.value_or(element->type()->label)}});
@@ -132,7 +135,21 @@ ui::Future<void> copyElementToClipboard(ElementPtr element) {
   // The page, and with it the reference, may have gone while the text was fetched.
   if (element->canCut() && element->storeAlive() && element->id() > 0)
     items.push_back(json{{"format", kPrivateClipboardFormat}, {"data", privateClipboardReference(*element)}});
-  if (ApplicationWindow* window = ApplicationWindow::instanceOrNull()) window->writeClipboard(std::move(items));
+  ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+  if (!imageFile) {
+    if (window) window->writeClipboard(std::move(items));
+    co_return;
+  }
+  // The host takes the image's bytes with the items. The file, the image in
+  // the clear (a protected document's too), is no one's after that.
+  if (window) co_await window->writeClipboardAndWait(std::move(items));
+  auto worker = std::make_shared<BackgroundWorker>();
+  // Named first: a lambda made inside the awaited call would be destroyed twice.
+  std::function<bool()> remove = [path = *imageFile] {
+    std::error_code ignored;
+    return std::filesystem::remove(path, ignored);
+  };
+  co_await worker->run(std::move(remove));
 }
 
 ui::Future<void> pasteClipboardAt(Editor& editor, ui::Offset globalPoint) {

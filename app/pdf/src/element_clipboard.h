@@ -33,7 +33,8 @@ double pastedTextWidth(std::string_view text);
 ui::Offset commandPastePoint(const ui::Rect& viewRect, int across, int down);
 
 // The element's public item (its text or image file) and, when it can be
-// cut, its private item, handed to the host; the clipboard is replaced.
+// cut, its private item, handed to the host; the clipboard is replaced. An
+// image's file is removed once the host holds its bytes.
 ui::Future<void> copyElementToClipboard(std::shared_ptr<PDFElement> element);
 // Pastes the clipboard's items at a point in window coordinates: the first
 // private item the engine restores, else every public item as a new element
