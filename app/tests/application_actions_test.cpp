@@ -48,12 +48,12 @@
 #include "trace/tracer.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/text_editing_controller.h"
 #include "window.h"
 #include "workspace/arena/find/searcher.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
-#include "ui/widgets/text_editing_controller.h"
-#include "workspace/window_editor_services.h"
 #include "workspace/password_view.h"
+#include "workspace/window_editor_services.h"
 #include "workspace/workspace.h"
 
 namespace folivra {
