@@ -129,6 +129,42 @@ class OutlineRealEngineTest : public testing::EditorFixture {
   }
   UIOutlineViewController& tree() { return *page()->controller(); }
 
+  // A copy of the sample with bookmarks, in the scratch folder.
+  std::string outlinedCopy() {
+    const std::string file = (folder.path() / "outlined.pdf").string();
+    std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-outline.pdf",
+                               file);
+    return file;
+  }
+
+  // The last top-level entry whose page moves when the document's
+  // `pageCount` pages are reversed.
+  std::optional<std::size_t> lastEntryMovedByReversal(int pageCount) {
+    const std::vector<UIOutlineNodePtr> top = tree().root()->children();
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < top.size(); ++i) {
+      const std::optional<Destination>& place = top[i]->data().destination;
+      if (place && 2 * place->page + 1 != pageCount) found = i;
+    }
+    return found;
+  }
+
+  // Reverses the document's pages and waits until the sidebar shows the
+  // outline read again, whose first entry is no longer `top`'s.
+  void reversePages(Editor& opened, const std::vector<UIOutlineNodePtr>& top) {
+    std::vector<ReorganizePage> reversed;
+    for (int i = static_cast<int>(opened.document().pages().size()); i-- > 0;)
+      reversed.push_back({.pageIndex = i});
+    const int revision = opened.outlineManager()->revision();
+    const std::optional<bool> reorganized =
+        answer(opened.document().reorganizePages(encodeReorganize(reversed)));
+    ASSERT_TRUE(reorganized && *reorganized);
+    ASSERT_TRUE(waitFor([&] {
+      return opened.outlineManager()->revision() != revision && !tree().root()->children().empty() &&
+             tree().root()->children()[0] != top[0];
+    }));
+  }
+
   testing::ScratchFolder folder;
   // The thumbnails page, built with the sidebar, writes into the temporary
   // folder.
@@ -141,8 +177,7 @@ class OutlineRealEngineTest : public testing::EditorFixture {
 TEST_F(OutlineRealEngineTest, ShowsTheBookmarksMovesToOneAndSavesAnItemMadeFromDraggedText) {
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host, &textures);
-  const std::string file = (folder.path() / "outlined.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-outline.pdf", file);
+  const std::string file = outlinedCopy();
 
   auto first = show(file);
   Editor& opened = first->editor();
@@ -278,35 +313,20 @@ TEST_F(OutlineRealEngineTest, AnEntryCopiedBeforeThePagesMovedPastesAsItIsNow) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host, &textures);
-  const std::string file = (folder.path() / "outlined.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-outline.pdf", file);
+  const std::string file = outlinedCopy();
   auto workspace = show(file);
   Editor& opened = workspace->editor();
-  OutlineManager& outline = *opened.outlineManager();
-  const std::size_t pageCount = opened.document().pages().size();
-  ASSERT_GE(pageCount, 2u);
+  const int pageCount = static_cast<int>(opened.document().pages().size());
+  ASSERT_GE(pageCount, 2);
 
-  // The last top-level entry whose page moves when the pages are reversed.
   const std::vector<UIOutlineNodePtr> top = tree().root()->children();
-  std::optional<std::size_t> copied;
-  for (std::size_t i = 0; i < top.size(); ++i) {
-    const std::optional<Destination>& place = top[i]->data().destination;
-    if (place && 2 * place->page + 1 != static_cast<int>(pageCount)) copied = i;
-  }
+  const std::optional<std::size_t> copied = lastEntryMovedByReversal(pageCount);
   ASSERT_TRUE(copied) << describe(*tree().root());
   tree().selectItem(top[*copied]);
   tree().copy();
 
-  std::vector<ReorganizePage> reversed;
-  for (std::size_t i = pageCount; i-- > 0;) reversed.push_back({.pageIndex = static_cast<int>(i)});
-  const int revision = outline.revision();
-  const std::optional<bool> reorganized =
-      answer(opened.document().reorganizePages(encodeReorganize(reversed)));
-  ASSERT_TRUE(reorganized && *reorganized);
-  ASSERT_TRUE(waitFor([&] {
-    return outline.revision() != revision && tree().root()->children().size() == top.size() &&
-           tree().root()->children()[0] != top[0];
-  }));
+  ASSERT_NO_FATAL_FAILURE(reversePages(opened, top));
+  ASSERT_TRUE(waitFor([&] { return tree().root()->children().size() == top.size(); }));
   const UIOutlineNodePtr original = tree().root()->children().at(*copied);
 
   tree().selectItem(tree().root()->children().back());
@@ -375,47 +395,31 @@ TEST_F(OutlineRealEngineTest, TheGuideOfAnEmptyOutlineIsReadableInBothThemes) {
 TEST_F(OutlineRealEngineTest, AnEntryCutBeforeThePagesMovedPastesLeadingToItsPage) {
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host, &textures);
-  const std::string file = (folder.path() / "outlined.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-outline.pdf", file);
+  const std::string file = outlinedCopy();
   auto workspace = show(file);
   Editor& opened = workspace->editor();
-  OutlineManager& outline = *opened.outlineManager();
   const int pageCount = static_cast<int>(opened.document().pages().size());
   ASSERT_GE(pageCount, 2);
 
-  // The last top-level entry whose page moves when the pages are reversed.
   const std::vector<UIOutlineNodePtr> top = tree().root()->children();
-  std::optional<int> page;
-  UIOutlineNodePtr cut;
-  for (const UIOutlineNodePtr& node : top) {
-    const std::optional<Destination>& place = node->data().destination;
-    if (place && 2 * place->page + 1 != pageCount) std::tie(page, cut) = std::pair(place->page, node);
-  }
+  const std::optional<std::size_t> cut = lastEntryMovedByReversal(pageCount);
   ASSERT_TRUE(cut) << describe(*tree().root());
-  tree().selectItem(cut);
+  const int page = top[*cut]->data().destination->page;
+  tree().selectItem(top[*cut]);
   tree().cut();
   // The row goes with an animation, which the tree waits for.
   for (int i = 0; i < 10; ++i) tester->pump(Sidebar::kOpenTime);
   ASSERT_TRUE(waitFor([&] { return !tree().busy(); }));
   ASSERT_EQ(tree().root()->children().size(), top.size() - 1);
 
-  std::vector<ReorganizePage> reversed;
-  for (int i = pageCount; i-- > 0;) reversed.push_back({.pageIndex = i});
-  const int revision = outline.revision();
-  const std::optional<bool> reorganized =
-      answer(opened.document().reorganizePages(encodeReorganize(reversed)));
-  ASSERT_TRUE(reorganized && *reorganized);
-  ASSERT_TRUE(waitFor([&] {
-    return outline.revision() != revision && !tree().root()->children().empty() &&
-           tree().root()->children()[0] != top[0];
-  }));
+  ASSERT_NO_FATAL_FAILURE(reversePages(opened, top));
 
   tree().selectItem(tree().root()->children().back());
   tree().paste();
   ASSERT_TRUE(waitFor([&] { return tree().root()->children().size() == top.size(); }));
   const std::optional<Destination>& pasted = tree().root()->children().back()->data().destination;
   ASSERT_TRUE(pasted);
-  EXPECT_EQ(pasted->page, pageCount - 1 - *page);
+  EXPECT_EQ(pasted->page, pageCount - 1 - page);
   close(*workspace);
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
 }

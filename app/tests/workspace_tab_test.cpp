@@ -59,6 +59,14 @@ class WorkspaceTabTest : public testing::EditorFixture {
     return std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{url, ""}), state, environment);
   }
 
+  // The window's tabs as a saved session lists them, each made by make().
+  std::unique_ptr<TabModel> tabsOf(const char* savedTabs) {
+    TabModelEnvironment tabs;
+    tabs.workspaces.withURL = [this](const std::string& url, const json& state) { return make(url, state); };
+    tabs.isWindowClosing = [] { return false; };
+    return std::make_unique<TabModel>(TabModelCallbacks{}, json::parse(savedTabs), std::move(tabs));
+  }
+
   // Loads the tab as its first selection does; the engine answers with pages
   // unless `open` is false.
   void load(EditorWorkspace& workspace, bool open = true) {
@@ -406,23 +414,19 @@ TEST_F(WorkspaceTabTest, ReloadOpensTheSameFileWithItsPasswordAndState) {
 // the selection there, and lets the old tab go.
 TEST_F(WorkspaceTabTest, ReloadTakesTheTabsPlaceAndSelection) {
   {
-    TabModelEnvironment tabs;
-    tabs.workspaces.withURL = [this](const std::string& url, const json& state) { return make(url, state); };
-    tabs.isWindowClosing = [] { return false; };
-    TabModel model({}, json::parse(R"([{"type": "workspace", "url": "/docs/a.pdf"},
-                                      {"type": "workspace", "url": "/docs/b.pdf", "selected": true}])"),
-                   std::move(tabs));
-    auto old = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[1]);
+    std::unique_ptr<TabModel> model = tabsOf(R"([{"type": "workspace", "url": "/docs/a.pdf"},
+                                      {"type": "workspace", "url": "/docs/b.pdf", "selected": true}])");
+    auto old = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs()[1]);
     ASSERT_TRUE(old);
     std::shared_ptr<EditorWorkspace> fresh = old->reload();
     loop.runUntilIdle();
-    ASSERT_EQ(model.tabs().size(), 2u);
-    EXPECT_EQ(model.tabs()[1], fresh);
-    EXPECT_EQ(model.selectedOrNull(), fresh);
+    ASSERT_EQ(model->tabs().size(), 2u);
+    EXPECT_EQ(model->tabs()[1], fresh);
+    EXPECT_EQ(model->selectedOrNull(), fresh);
     EXPECT_EQ(fresh->url(), "/docs/b.pdf");
     std::shared_ptr<EditorWorkspace> third = fresh->reload();
     loop.runUntilIdle();
-    EXPECT_EQ(model.tabs()[1], third) << "the new tab belongs to the window's tabs, so it can reload too";
+    EXPECT_EQ(model->tabs()[1], third) << "the new tab belongs to the window's tabs, so it can reload too";
   }
   Prefs::resetForTesting();
 }
@@ -433,12 +437,9 @@ TEST_F(WorkspaceTabTest, AReloadedTabsEditorOutlivesItWithoutCallingIt) {
   ui::Completer<void> write;
   environment.writeViewportAttribute = [write](std::string, std::string) { return write.future(); };
   {
-    TabModelEnvironment tabs;
-    tabs.workspaces.withURL = [this](const std::string& url, const json& state) { return make(url, state); };
-    tabs.isWindowClosing = [] { return false; };
-    TabModel model({}, json::parse(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true}])"),
-                   std::move(tabs));
-    auto old = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+    std::unique_ptr<TabModel> model =
+        tabsOf(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true}])");
+    auto old = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs()[0]);
     load(*old);
     // The new tab opens a connection of its own.
     host.reply("/Connection.Create", json{{"connectionId", kConnection + 1}});
@@ -477,14 +478,9 @@ TEST_F(WorkspaceTabTest, AFileAnotherProgramWroteReloadsACleanTabAndKeepsChanges
     alerts->shown.clear();
     host.reply("/Connection.Create", json{{"connectionId", kConnection}});
     {
-      TabModelEnvironment tabs;
-      tabs.workspaces.withURL = [this](const std::string& url, const json& state) {
-        return make(url, state);
-      };
-      tabs.isWindowClosing = [] { return false; };
-      TabModel model({}, json::parse(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true}])"),
-                     std::move(tabs));
-      auto tab = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+      std::unique_ptr<TabModel> model =
+          tabsOf(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true}])");
+      auto tab = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs()[0]);
       load(*tab);
       if (c.changes == Changes::edited) deliver(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", true}});
       if (c.changes == Changes::pagesArranged) {
@@ -502,16 +498,16 @@ TEST_F(WorkspaceTabTest, AFileAnotherProgramWroteReloadsACleanTabAndKeepsChanges
       }
       // Time for the field's commits and for the file to be looked at again.
       loop.advance(std::chrono::seconds(5));
-      ASSERT_EQ(model.tabs().size(), 1u);
+      ASSERT_EQ(model->tabs().size(), 1u);
       if (c.changes == Changes::none || c.changes == Changes::fieldFocused) {
-        auto fresh = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+        auto fresh = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs()[0]);
         ASSERT_TRUE(fresh);
         EXPECT_NE(fresh, tab);
-        EXPECT_EQ(model.selectedOrNull(), fresh);
+        EXPECT_EQ(model->selectedOrNull(), fresh);
         EXPECT_EQ(fresh->url(), "/docs/a.pdf");
         EXPECT_TRUE(alerts->shown.empty());
       } else {
-        EXPECT_EQ(model.tabs()[0], tab);
+        EXPECT_EQ(model->tabs()[0], tab);
         EXPECT_TRUE(tab->editor().document().dirty() || c.changes == Changes::pagesArranged);
         ASSERT_EQ(alerts->shown.size(), 1u);
         EXPECT_EQ(alerts->shown[0].id, "file_changed_prompt");
@@ -537,25 +533,20 @@ TEST_F(WorkspaceTabTest, ACleanTabShowsAFileBeingWrittenOnlyOnceItStaysAsItIs) {
     fileStates = {"10 KiB", "20 KiB", "30 KiB", "30 KiB"};
     host.reply("/Connection.Create", json{{"connectionId", kConnection}});
     {
-      TabModelEnvironment tabs;
-      tabs.workspaces.withURL = [this](const std::string& url, const json& state) {
-        return make(url, state);
-      };
-      tabs.isWindowClosing = [] { return false; };
-      TabModel model({}, json::parse(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true}])"),
-                     std::move(tabs));
-      auto tab = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+      std::unique_ptr<TabModel> model =
+          tabsOf(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true}])");
+      auto tab = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs()[0]);
       load(*tab);
       host.reply("/Connection.Create", json{{"connectionId", kConnection + 1}});
       deliver(json{{"_name", "/Document.OnFileChanged"}});
       for (int look = 1; look <= 2; ++look) {
         loop.advance(kSettleTime);
-        EXPECT_EQ(model.tabs()[0], tab) << "still being written at look " << look;
+        EXPECT_EQ(model->tabs()[0], tab) << "still being written at look " << look;
       }
       if (editedMeanwhile) deliver(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", true}});
       loop.advance(kSettleTime);
-      ASSERT_EQ(model.tabs().size(), 1u);
-      EXPECT_EQ(model.tabs()[0] == tab, editedMeanwhile);
+      ASSERT_EQ(model->tabs().size(), 1u);
+      EXPECT_EQ(model->tabs()[0] == tab, editedMeanwhile);
       EXPECT_EQ(alerts->shown.size(), editedMeanwhile ? 1u : 0u);
     }
     Prefs::resetForTesting();
@@ -573,20 +564,15 @@ TEST_F(WorkspaceTabTest, AReloadThatFailsKeepsTheFileAmongTheRecentDocumentsAndT
     host.reply("/Connection.Create", json{{"connectionId", kConnection}});
     {
       testing::FakeEngine reopened{messengers.host(), kConnection + 1};
-      TabModelEnvironment tabs;
-      tabs.workspaces.withURL = [this](const std::string& url, const json& state) {
-        return make(url, state);
-      };
-      tabs.isWindowClosing = [] { return false; };
-      TabModel model({}, json::parse(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true},
-                                        {"type": "workspace", "url": "/docs/b.pdf"}])"),
-                     std::move(tabs));
-      auto tab = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+      std::unique_ptr<TabModel> model =
+          tabsOf(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true},
+                                        {"type": "workspace", "url": "/docs/b.pdf"}])");
+      auto tab = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs()[0]);
       load(*tab);
       host.reply("/Connection.Create", json{{"connectionId", kConnection + 1}});
       deliver(json{{"_name", "/Document.OnFileChanged"}});
       loop.advance(kSettleTime);
-      auto fresh = std::dynamic_pointer_cast<EditorWorkspace>(model.tabs()[0]);
+      auto fresh = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs()[0]);
       ASSERT_TRUE(fresh);
       ASSERT_NE(fresh, tab);
       loop.runUntilIdle();
@@ -595,8 +581,8 @@ TEST_F(WorkspaceTabTest, AReloadThatFailsKeepsTheFileAmongTheRecentDocumentsAndT
       loop.runUntilIdle();
       ASSERT_TRUE(fresh->failedToOpen());
       EXPECT_TRUE(forgotten.empty());
-      EXPECT_EQ(model.tabs()[0], fresh);
-      const json kept = model.save();
+      EXPECT_EQ(model->tabs()[0], fresh);
+      const json kept = model->save();
       ASSERT_EQ(kept.size(), 2u);
       EXPECT_EQ(kept[0]["url"], "/docs/a.pdf");
       EXPECT_EQ(kept[0]["viewport"], *currentViewport);

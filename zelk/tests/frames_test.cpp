@@ -38,6 +38,21 @@ FramePtr waitForFrameAt(HostConnection& connection, double x, double y) {
   }
 }
 
+// Scrolls a 400×300 view to `down` points below the top of page `page` of
+// the loaded document and waits for the frame that draws it.
+void scrollToPage(HostConnection& connection, const Json& loaded, size_t page, double down = 20) {
+  const double y = loaded["pageDimensions"][page]["y"].get<double>() + down;
+  connection.send(viewMessage(400, 300, 1, 1, 0, y));
+  ASSERT_TRUE(waitForFrameAt(connection, 0, y));
+}
+
+// How often the engine has said the document's file changed.
+int fileChangeReports(HostConnection& connection) {
+  return static_cast<int>(
+      std::count_if(connection.messages().begin(), connection.messages().end(),
+                    [](const Json& m) { return m.value("_name", "") == "/Document.OnFileChanged"; }));
+}
+
 // The part `area` (device px, the paper's top-left at (0, 0)) of one page
 // rendered by MuPDF alone at `scale` device px per point: B, G, R, A rows of
 // the area's width × 4 bytes.
@@ -357,15 +372,9 @@ TEST(Frames, APageDrawnAfterAnotherProgramWroteTheFileReportsItOnce) {
     const Json loaded = connection.waitForLoad();
     ASSERT_EQ(loaded.value("_name", ""), "documentDimensions");
     const auto showPage = [&](size_t page, double down = 20) {
-      const double y = loaded["pageDimensions"][page]["y"].get<double>() + down;
-      connection.send(viewMessage(400, 300, 1, 1, 0, y));
-      ASSERT_TRUE(waitForFrameAt(connection, 0, y));
+      scrollToPage(connection, loaded, page, down);
     };
-    const auto reports = [&] {
-      return static_cast<int>(
-          std::count_if(connection.messages().begin(), connection.messages().end(),
-                        [](const Json& m) { return m.value("_name", "") == "/Document.OnFileChanged"; }));
-    };
+    const auto reports = [&] { return fileChangeReports(connection); };
     showPage(0);
     c.change(file);
     // Page 0 again, drawn from what was read before: no news.
@@ -399,16 +408,8 @@ TEST(Frames, AfterSaveAsTheSavedFileIsTheOneWatched) {
   ASSERT_TRUE(connection.openDocument(opened));
   const Json loaded = connection.waitForLoad();
   ASSERT_EQ(loaded.value("_name", ""), "documentDimensions");
-  const auto showPage = [&](size_t page) {
-    const double y = loaded["pageDimensions"][page]["y"].get<double>() + 20;
-    connection.send(viewMessage(400, 300, 1, 1, 0, y));
-    ASSERT_TRUE(waitForFrameAt(connection, 0, y));
-  };
-  const auto reports = [&] {
-    return static_cast<int>(
-        std::count_if(connection.messages().begin(), connection.messages().end(),
-                      [](const Json& m) { return m.value("_name", "") == "/Document.OnFileChanged"; }));
-  };
+  const auto showPage = [&](size_t page) { scrollToPage(connection, loaded, page); };
+  const auto reports = [&] { return fileChangeReports(connection); };
   const auto saveAs = [&](const fs::path& file) {
     return connection.waitForReply(connection.post({{"_name", "/Document.Save"}, {"url", file.string()}}));
   };
