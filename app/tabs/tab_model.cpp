@@ -239,24 +239,27 @@ void TabModel::openHomeWithIntent(const Intent& intent) {
   }
 }
 
-TabPtr TabModel::tabShowingFile(const std::string& url) const {
+TabPtr TabModel::tabOnFile(const std::string& url) const {
   for (const TabPtr& tab : tabs()) {
-    // A tab that could not open its file shows none: opening the file
-    // again tries anew, also after a wrong password or a damaged file.
     auto* workspace = dynamic_cast<Workspace*>(tab.get());
-    if (workspace && !workspace->failedToOpen() && isSameFile(workspace->url(), url)) return tab;
+    if (workspace && isSameFile(workspace->url(), url)) return tab;
   }
   return nullptr;
 }
 
-std::vector<std::string> TabModel::filesShown(const Workspace* except) const {
+std::vector<std::string> TabModel::filesOfTabs(const Workspace* except, bool withFailed) const {
   std::vector<std::string> files;
   for (const TabPtr& tab : tabs()) {
     auto* workspace = dynamic_cast<Workspace*>(tab.get());
-    if (workspace && workspace != except && !workspace->failedToOpen() && !workspace->url().empty())
+    if (workspace && workspace != except && (withFailed || !workspace->failedToOpen()) &&
+        !workspace->url().empty())
       files.push_back(workspace->url());
   }
   return files;
+}
+
+std::vector<std::string> TabModel::filesShown(const Workspace* except) const {
+  return filesOfTabs(except, false);
 }
 
 BackgroundWorker* TabModel::fileWorker() const {
@@ -287,7 +290,7 @@ ui::Future<void> TabModel::runOpens() {
       // The same spelling needs no disk; a link, "." or ".." to the file
       // does, and the main thread never waits for it. The restored tabs are
       // compared among themselves only.
-      std::vector<std::string> shown = restored ? std::vector<std::string>() : filesShown(nullptr);
+      std::vector<std::string> shown = restored ? std::vector<std::string>() : filesOfTabs(nullptr, true);
       std::vector<std::string> unspelled;
       for (const std::string& url : urls) {
         auto spells = [&](const std::string& other) { return isSameFile(other, url); };
@@ -328,7 +331,16 @@ void TabModel::openFiles(const std::vector<std::string>& given, const std::vecto
   TabPtr shown;
   for (std::size_t i = 0; i < given.size(); ++i) {
     const std::string& file = spellings[i];
-    if (TabPtr tab = tabShowingFile(file)) {
+    if (TabPtr tab = tabOnFile(file)) {
+      // One that could not open it tries anew in its place, also after a
+      // wrong password or a damaged file.
+      auto& workspace = static_cast<Workspace&>(*tab);
+      if (workspace.failedToOpen()) {
+        if (WorkspacePtr again = workspace.openedAgain()) {
+          replace(workspace, again);
+          tab = again;
+        }
+      }
       shown = tab;
       // The recent documents keep the file under the tab's spelling: one
       // entry for one file.

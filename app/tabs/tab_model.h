@@ -129,8 +129,12 @@ class TabModel : public WindowTabModel, public ui::ChangeNotifier, public Loggin
   void adopt(const TabPtr& tab);
   void createInternal(const TabPtr& tab);
   void createWorkspaceInternal(const WorkspacePtr& workspace);
-  // The document tab that shows the file at `url`; null when none does.
-  TabPtr tabShowingFile(const std::string& url) const;
+  // The document tab on the file at `url`, also one that could not open
+  // it; null when none is.
+  TabPtr tabOnFile(const std::string& url) const;
+  // The files of the document tabs but `except`; those that could not be
+  // opened as well when `withFailed`.
+  std::vector<std::string> filesOfTabs(const Workspace* except, bool withFailed) const;
   BackgroundWorker* fileWorker() const;
   // Runs the queued opens one after another.
   ui::Future<void> runOpens();

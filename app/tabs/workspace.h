@@ -38,6 +38,9 @@ class Workspace : public TabData {
   // Whether the tab shows that its document could not be opened, for
   // whatever reason.
   virtual bool failedToOpen() const { return false; }
+  // A fresh tab on the same file, to try it anew in the place of one that
+  // failed to open it; none where the tab cannot.
+  virtual std::shared_ptr<Workspace> openedAgain() const { return nullptr; }
   // True while the page organizer is shown.
   virtual ui::ValueNotifier<bool>& isEditingPages() = 0;
   virtual SidebarData& sidebar() = 0;

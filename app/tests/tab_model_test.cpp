@@ -421,6 +421,33 @@ TEST_F(TabModelTest, OpeningAFileThatATabShowsSelectsThatTab) {
   EXPECT_EQ(names(), (std::vector<std::string>{"z", "*" + other}));
 }
 
+// A tab that could not open its file (written at that moment, a wrong
+// password) is still the file's one tab: opening the file again, however
+// spelled, tries anew in its place instead of opening a second tab.
+TEST_F(TabModelTest, OpeningAFileWhoseTabFailedToOpenItTriesAnewInThatTab) {
+  const SpellingsOfFiles files;
+  auto at = [&](const std::string& path) { return files.at(path); };
+  const std::string file = at("x/doc.pdf");
+  for (const std::string& opened : {file, at("linked/doc.pdf")}) {
+    SCOPED_TRACE(opened);
+    make(json::array({{{"type", "workspace"}, {"url", file}, {"viewport", {{"zoom", 2}}}},
+                      {{"type", "workspace"}, {"url", "z"}, {"selected", true}}}));
+    workspace(0).loadSucceeds = false;
+    model->select(model->tabs()[0]);
+    settle();
+    ASSERT_TRUE(workspace(0).failedToOpen());
+    model->select(model->tabs()[1]);
+    settle();
+    const TabPtr failed = model->tabs()[0];
+    open({opened});
+    EXPECT_EQ(names(), (std::vector<std::string>{"*" + file, "z"}));
+    EXPECT_NE(model->tabs()[0], failed);
+    EXPECT_EQ(workspace(0).loads, 1);
+    EXPECT_EQ(workspace(0).props()["viewport"], json({{"zoom", 2}}));
+    EXPECT_EQ(recents.back(), file);
+  }
+}
+
 // A saved state that names one file under two spellings restores one tab
 // on it, the first; the selection of a later one goes to it. A file not on
 // disk is no other's.

@@ -556,11 +556,13 @@ TEST_F(WorkspaceTabTest, ACleanTabShowsAFileBeingWrittenOnlyOnceItStaysAsItIs) {
 // The file a tab showed does not open when it reloads (still being written,
 // or briefly unreadable). That is no sign it is gone: it stays among the
 // recent documents, and the tab stays where it was, with the view it had,
-// among the tabs the next start brings back.
+// among the tabs the next start brings back; once the file changes again,
+// the tab tries it again.
 TEST_F(WorkspaceTabTest, AReloadThatFailsKeepsTheFileAmongTheRecentDocumentsAndTheTabsView) {
   for (const int errorCode : {2, 3}) {
     SCOPED_TRACE(errorCode);
     forgotten.clear();
+    fileStates = {"written"};
     host.reply("/Connection.Create", json{{"connectionId", kConnection}});
     {
       testing::FakeEngine reopened{messengers.host(), kConnection + 1};
@@ -586,6 +588,18 @@ TEST_F(WorkspaceTabTest, AReloadThatFailsKeepsTheFileAmongTheRecentDocumentsAndT
       ASSERT_EQ(kept.size(), 2u);
       EXPECT_EQ(kept[0]["url"], "/docs/a.pdf");
       EXPECT_EQ(kept[0]["viewport"], *currentViewport);
+
+      loop.advance(5 * kSettleTime);
+      EXPECT_EQ(model->tabs()[0], fresh) << "the file has not changed since";
+      fileStates = {"written again"};
+      loop.advance(2 * kSettleTime);
+      ASSERT_EQ(model->tabs().size(), 2u);
+      auto third = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs()[0]);
+      ASSERT_TRUE(third);
+      EXPECT_NE(third, fresh);
+      EXPECT_EQ(model->selectedOrNull(), third);
+      EXPECT_EQ(third->url(), "/docs/a.pdf");
+      EXPECT_EQ(openedWith(*third), *currentViewport) << "the view the tab had";
     }
     Prefs::resetForTesting();
   }

@@ -256,6 +256,12 @@ ui::Future<void> EditorWorkspace::loadImpl() {
     // the file again. A file that a tab showed until now is being written
     // rather than gone: they keep it, to be opened once written.
     if (fileFailedToOpen() && !url().empty()) environment_.forgetRecentDocument(url());
+    // Nor does the tab stay on the failure: it tries again once the file
+    // changes, as it would have once the document saw it change.
+    if (reopened_ && failedToOpen() && !watchingFailedReload_) {
+      watchingFailedReload_ = true;
+      ui::unawaited(reloadOnceTheFileChanges(), "Workspace.reloadOnceTheFileChanges");
+    }
   });
   // Loading has made the editor's find manager by now.
   searcher_->init();
@@ -307,15 +313,9 @@ ui::Future<void> EditorWorkspace::showFileAsItIsNow() {
   auto hasChanges = [this] {
     return editor_->document().dirty() || hasUnappliedPageChanges() || editor_->editingElement();
   };
+  std::optional<std::string> settledOn;
   if (!hasChanges()) {
-    std::string before = co_await environment_.fileState(url());
-    while (!alive.expired()) {
-      co_await ui::delay(kFileSettleTime);
-      if (alive.expired()) co_return;
-      std::string now = co_await environment_.fileState(url());
-      if (alive.expired() || now == before) break;
-      before = std::move(now);
-    }
+    settledOn = co_await waitUntilTheFileSettles(co_await environment_.fileState(url()));
     if (alive.expired()) co_return;
     co_await editor_->commitFocusedFormField();
     if (alive.expired()) co_return;
@@ -325,8 +325,40 @@ ui::Future<void> EditorWorkspace::showFileAsItIsNow() {
     co_await editor_->document().reportFileChanged();
     co_return;
   }
-  ui::EventLoop::current().scheduleMicrotask([this, alive] {
-    if (!alive.expired()) reload();
+  ui::EventLoop::current().scheduleMicrotask([this, alive, settledOn = std::move(settledOn)] {
+    if (!alive.expired()) reload(settledOn);
+  });
+}
+
+ui::Future<std::string> EditorWorkspace::waitUntilTheFileSettles(std::string before) {
+  std::weak_ptr<int> alive = lifetime_;
+  for (;;) {
+    co_await ui::delay(kFileSettleTime);
+    if (alive.expired()) break;
+    std::string now = co_await environment_.fileState(url());
+    if (alive.expired() || now == before) break;
+    before = std::move(now);
+  }
+  co_return before;
+}
+
+ui::Future<void> EditorWorkspace::reloadOnceTheFileChanges() {
+  std::weak_ptr<int> alive = lifetime_;
+  // Compared with the file the reload found, where known: a change made
+  // while it was opening counts.
+  std::string now = co_await environment_.fileState(url());
+  if (alive.expired()) co_return;
+  const std::string failedOn = reloadedOn_.value_or(now);
+  while (!alive.expired() && now == failedOn) {
+    co_await ui::delay(kFileSettleTime);
+    if (alive.expired()) co_return;
+    now = co_await environment_.fileState(url());
+  }
+  if (alive.expired()) co_return;
+  std::string settledOn = co_await waitUntilTheFileSettles(std::move(now));
+  if (alive.expired()) co_return;
+  ui::EventLoop::current().scheduleMicrotask([this, alive, settledOn = std::move(settledOn)] {
+    if (!alive.expired()) reload(settledOn);
   });
 }
 
@@ -432,8 +464,16 @@ std::shared_ptr<EditorWorkspace> EditorWorkspace::reloaded() const {
   return next;
 }
 
-std::shared_ptr<EditorWorkspace> EditorWorkspace::reload() {
+WorkspacePtr EditorWorkspace::openedAgain() const {
   std::shared_ptr<EditorWorkspace> next = reloaded();
+  // Whether a failure means the file is gone is as it was for this tab.
+  next->reopened_ = reopened_;
+  return next;
+}
+
+std::shared_ptr<EditorWorkspace> EditorWorkspace::reload(std::optional<std::string> fileState) {
+  std::shared_ptr<EditorWorkspace> next = reloaded();
+  next->reloadedOn_ = std::move(fileState);
   if (TabModel* tabs = model()) tabs->replace(*this, next);
   return next;
 }

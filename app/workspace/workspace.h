@@ -89,6 +89,7 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   bool hasLoadedSuccessfully() const override { return success(); }
   bool fileFailedToOpen() const override;
   bool failedToOpen() const override;
+  WorkspacePtr openedAgain() const override;
   ui::ValueNotifier<bool>& isEditingPages() override { return editingPages_; }
   SidebarData& sidebar() override { return *sidebar_; }
   ui::FocusNode* findFieldFocusNode() override;
@@ -161,8 +162,9 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   // keep it.
   std::shared_ptr<EditorWorkspace> reloaded() const;
   // Puts `reloaded()` in this tab's place; this tab then closes dropping its
-  // changes. Answers the new tab.
-  std::shared_ptr<EditorWorkspace> reload();
+  // changes. Answers the new tab. `fileState` is what fileState told of the
+  // file just before, where known.
+  std::shared_ptr<EditorWorkspace> reload(std::optional<std::string> fileState = std::nullopt);
 
  protected:
   ui::Future<void> loadImpl() override;
@@ -175,6 +177,13 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   // Another program wrote into the file this tab reads from.
   void onFileChanged();
   ui::Future<void> showFileAsItIsNow();
+  // Waits until the file, which was like `before`, looks the same twice a
+  // while apart.
+  // Answers what the file was like at the last look.
+  ui::Future<std::string> waitUntilTheFileSettles(std::string before);
+  // For a tab whose reload could not open the file: reloads once the file
+  // changed and settled.
+  ui::Future<void> reloadOnceTheFileChanges();
   bool hasUnappliedPageChanges() const;
   ui::Future<void> closeEditor();
 
@@ -193,6 +202,10 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   std::shared_ptr<bool> closeOnceConnected_ = std::make_shared<bool>(false);
   // Made by reloaded(): it takes the place of a tab that showed the file.
   bool reopened_ = false;
+  // Set once a tab made so has failed to open the file and waits for it to change.
+  bool watchingFailedReload_ = false;
+  // What fileState told of the file just before this tab was made to reload it.
+  std::optional<std::string> reloadedOn_;
   // On the document's URI, dirty, locked and file-changed notifiers, in that
   // order; empty until the document has opened.
   std::vector<ui::ListenerId> documentListeners_;

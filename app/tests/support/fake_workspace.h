@@ -24,6 +24,8 @@ class FakeWorkspace : public Workspace {
   std::string url() const override { return url_; }
   bool hasLoadedSuccessfully() const override { return isLoaded() && loadSucceeds; }
   bool fileFailedToOpen() const override { return isLoaded() && fileMissing; }
+  bool failedToOpen() const override { return isLoaded() && !loadSucceeds; }
+  WorkspacePtr openedAgain() const override { return std::make_shared<FakeWorkspace>(url_, state_); }
   ui::ValueNotifier<bool>& isEditingPages() override { return editingPages; }
   SidebarData& sidebar() override { return sidebar_; }
   ui::FocusNode* findFieldFocusNode() override { return &findFocus; }
