@@ -553,6 +553,29 @@ TEST_F(WorkspaceTabTest, ACleanTabShowsAFileBeingWrittenOnlyOnceItStaysAsItIs) {
   }
 }
 
+// A file that never stays as it is (a log another program appends to) is
+// shown as it is after a while: the tab does not wait for it for ever.
+TEST_F(WorkspaceTabTest, ACleanTabShowsAFileThatKeepsChangingAfterAWhile) {
+  fileStates.clear();
+  for (int kib = 1; kib <= 1000; ++kib) fileStates.push_back(std::to_string(kib) + " KiB");
+  host.reply("/Connection.Create", json{{"connectionId", kConnection}});
+  {
+    std::unique_ptr<TabModel> model =
+        tabsOf(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true}])");
+    auto tab = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs()[0]);
+    load(*tab);
+    host.reply("/Connection.Create", json{{"connectionId", kConnection + 1}});
+    deliver(json{{"_name", "/Document.OnFileChanged"}});
+    loop.advance(3 * kSettleTime);
+    EXPECT_EQ(model->tabs()[0], tab) << "a file being written is given time";
+    loop.advance(std::chrono::minutes(1));
+    ASSERT_EQ(model->tabs().size(), 1u);
+    EXPECT_NE(model->tabs()[0], tab);
+    EXPECT_TRUE(alerts->shown.empty());
+  }
+  Prefs::resetForTesting();
+}
+
 // The file a tab showed does not open when it reloads (still being written,
 // or briefly unreadable). That is no sign it is gone: it stays among the
 // recent documents, and the tab stays where it was, with the view it had,

@@ -44,6 +44,10 @@ constexpr const char* kLockedMark = "Locked";
 // tab shows it: a copy or a sync writes in pieces, and a file caught half
 // way does not open.
 constexpr auto kFileSettleTime = std::chrono::seconds(1);
+// How many looks a file that never stays as it is (a log another program
+// appends to) gets before the tab shows it as it is then: a tab must not
+// wait for it forever.
+constexpr int kFileSettleLooks = 10;
 
 // What WorkspaceEnvironment::fileState tells of the file at `path`; reads
 // the disk.
@@ -332,7 +336,7 @@ ui::Future<void> EditorWorkspace::showFileAsItIsNow() {
 
 ui::Future<std::string> EditorWorkspace::waitUntilTheFileSettles(std::string before) {
   std::weak_ptr<int> alive = lifetime_;
-  for (;;) {
+  for (int look = 0; look < kFileSettleLooks; ++look) {
     co_await ui::delay(kFileSettleTime);
     if (alive.expired()) break;
     std::string now = co_await environment_.fileState(url());

@@ -178,7 +178,7 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   void onFileChanged();
   ui::Future<void> showFileAsItIsNow();
   // Waits until the file, which was like `before`, looks the same twice a
-  // while apart.
+  // while apart, or until it has been looked at long enough.
   // Answers what the file was like at the last look.
   ui::Future<std::string> waitUntilTheFileSettles(std::string before);
   // For a tab whose reload could not open the file: reloads once the file
