@@ -238,17 +238,19 @@ WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
   if (!temporary.made()) return {kUnreadable, std::string("cannot write there: ") + std::strerror(temporary.error())};
   WriteOutcome outcome = writeDocumentInto(file, request, temporary);
   if (!outcome.ok()) return outcome;
-  // The document goes on reading from what it saved: a descriptor of the
-  // written file held past replace(), which closes the one it wrote through.
+  // A descriptor of the written file held past replace(), which closes the
+  // one it wrote through: the document may go on reading from what it
+  // saved, and watches it as its file from now on.
   const bool follow = outcome.incremental && request.readFromWritten;
-  const int written = follow ? ::fcntl(temporary.descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+  const int written = ::fcntl(temporary.descriptor(), F_DUPFD_CLOEXEC, 0);
   if (!temporary.replace(target)) {
     const int cause = errno;
     if (written >= 0) ::close(written);
     return {kUnreadable, std::string("cannot replace the target: ") + std::strerror(cause)};
   }
   if (written >= 0) {
-    file.readFromSavedCopy(written);
+    if (follow) file.readFromSavedCopy(written);
+    file.watchSavedFile(target.string(), written);
     ::close(written);
   }
   return outcome;

@@ -84,13 +84,12 @@ std::shared_ptr<PageRenderer::RecordedPage> PageRenderer::record(const VisiblePa
   fz_var(device);
   // Outside MuPDF's error handling, which would skip its destructor.
   std::shared_ptr<const PageOverlay> overlay;
-  if (!rewriteNoticed_ && file_->sourceRewritten()) {
-    rewriteNoticed_ = true;
-    if (fileRewritten_) fileRewritten_();
-  }
   bool ok = true;
+  bool changed = false;
   {
     auto lock = file_->lock();
+    // Under the lock: a save puts its own file in the name's place.
+    changed = !rewriteNoticed_ && file_->fileChanged();
     fz_try(ctx) {
       fzPage = &loadPage(ctx, file_->document(), page.index)->super;
       recorded->bounds = fz_bound_page(ctx, fzPage);
@@ -106,6 +105,10 @@ std::shared_ptr<PageRenderer::RecordedPage> PageRenderer::record(const VisiblePa
       fz_drop_page(ctx, fzPage);
     }
     fz_catch(ctx) { ok = false; }
+  }
+  if (changed) {
+    rewriteNoticed_ = true;
+    if (fileRewritten_) fileRewritten_();
   }
   // An aborted recording is incomplete: it must not be kept.
   if (!ok || aborted()) return nullptr;

@@ -81,7 +81,14 @@ std::FILE* openRegularFile(const std::string& path, OpenError& error) {
 }  // namespace
 
 std::shared_ptr<PdfFile> PdfFile::open(const std::string& path, OpenError& error) {
-  return openSource(openRegularFile(path, error), error);
+  auto file = openSource(openRegularFile(path, error), error);
+  if (file) {
+    // What the name named as it was opened: the descriptor, not a second
+    // look at the name, which may name another file by now.
+    file->name_ = path;
+    file->named_ = identityOf(file->source_);
+  }
+  return file;
 }
 
 std::shared_ptr<PdfFile> PdfFile::open(int fd, OpenError& error) {
@@ -173,9 +180,47 @@ std::optional<PdfFile::Stamp> PdfFile::stampOf(std::FILE* file) {
   return stamp;
 }
 
+std::optional<PdfFile::Identity> PdfFile::identityOf(std::FILE* file) {
+  struct stat info {};
+  if (!file || ::fstat(::fileno(file), &info) != 0) return std::nullopt;
+  return Identity{info.st_dev, info.st_ino};
+}
+
 bool PdfFile::sourceRewritten() const {
   std::lock_guard guard(sourceMutex_);
   return source_ && stampOf(source_) != sourceStamp_;
+}
+
+bool PdfFile::fileChanged() const {
+  std::lock_guard guard(sourceMutex_);
+  if (source_ && stampOf(source_) != sourceStamp_) return true;
+  if (saved_ && stampOf(saved_) != savedStamp_) return true;
+  if (name_.empty() || !named_) return false;
+  // A name that names nothing for now (a writer that removes the file
+  // before it writes the new one) is no change yet: the new file is.
+  struct stat info {};
+  if (::stat(name_.c_str(), &info) != 0) return false;
+  return Identity{info.st_dev, info.st_ino} != *named_;
+}
+
+void PdfFile::watchSavedFile(const std::string& path, int fd) {
+  OpenError error;
+  // Read-only, whatever the name holds by now.
+  std::FILE* written = openRegularFile("/proc/self/fd/" + std::to_string(fd), error);
+  const std::optional<Identity> identity = identityOf(written);
+  const std::optional<Stamp> stamp = written ? stampOf(written) : std::nullopt;
+  std::lock_guard guard(sourceMutex_);
+  if (saved_) std::fclose(saved_);
+  saved_ = nullptr;
+  name_ = path;
+  named_ = identity;
+  // Read from, it is watched as the source already.
+  if (!identity || !stamp || identityOf(source_) == identity) {
+    if (written) std::fclose(written);
+    return;
+  }
+  saved_ = written;
+  savedStamp_ = *stamp;
 }
 
 std::shared_ptr<PdfFile> PdfFile::reopen(OpenError& error) const {
@@ -245,6 +290,7 @@ PdfFile::~PdfFile() {
   pdf_drop_document(threadContext(), doc_);
   // The document read through this file until now.
   if (source_) std::fclose(source_);
+  if (saved_) std::fclose(saved_);
 }
 
 bool PdfFile::needsPassword() {

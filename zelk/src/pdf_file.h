@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -92,6 +94,16 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // its own pages then. A file replaced by a new one (as every save here
   // does) leaves the opened one as it was. Needs no lock.
   bool sourceRewritten() const;
+  // Whether another program changed the document's file: wrote into the
+  // file this document reads from, or the one it last saved, or put another
+  // file in its name's place (a copy moved over it, an editor's save, which
+  // writes a new file and renames it over the old). Needs lock(): a save
+  // holds it while it puts its own file in the name's place.
+  bool fileChanged() const;
+  // The document's file is from now on the one at `path` its save wrote
+  // through `fd` (and put in the name's place): fileChanged() watches that
+  // one. Caller holds lock().
+  void watchSavedFile(const std::string& path, int fd);
   // Reads from now on from the file open as `fd`: a copy of the document
   // written by an incremental save, which begins with every byte it was
   // opened from. The file this document reads from is then the one it was
@@ -174,11 +186,26 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   Stamp sourceStamp_;
   std::optional<int64_t> openedBytes_;
   uint64_t sourceSwitches_ = 0;
+  // The name of the document's file (none for a file opened by descriptor
+  // or made in memory), and which file it named when the document opened
+  // or last saved it.
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  std::string name_;
+  std::optional<Identity> named_;
+  // The file a save last wrote, while the document reads from another one,
+  // with its stamp as written.
+  std::FILE* saved_ = nullptr;
+  Stamp savedStamp_;
   // Guards source_, sourceStamp_, openedBytes_ and sourceSwitches_, which are looked at
   // without lock() (by the render thread, before it draws) and change when
   // the document reads from a saved copy.
   mutable std::mutex sourceMutex_;
   static std::optional<Stamp> stampOf(std::FILE* file);
+  static std::optional<Identity> identityOf(std::FILE* file);
   std::vector<pdf_obj*> pageMap_;  // the pages in order, kept, while held
   std::mutex mutex_;
   std::map<int, std::shared_ptr<const PageOverlay>> overlays_;

@@ -335,9 +335,11 @@ TEST_F(FrameLayout, InvalidateRendersAgain) {
 
 // Another program writes the open file while some pages are still to be
 // drawn: the first page drawn after that reports it, once; the document
-// reads the new bytes through the cross-reference of the old ones. A file
-// written again with its own bytes, or replaced by a new file (the opened
-// one stays whole), is no change to report.
+// reads the new bytes through the cross-reference of the old ones. A new
+// file put in its name's place (as editors and sync clients save) is a
+// change too, though the opened one stays whole. A file written again with
+// its own bytes, or moved away with nothing in its place, is no change to
+// report.
 TEST(Frames, APageDrawnAfterAnotherProgramWroteTheFileReportsItOnce) {
   namespace fs = std::filesystem;
   TempFolder temp;
@@ -360,7 +362,8 @@ TEST(Frames, APageDrawnAfterAnotherProgramWroteTheFileReportsItOnce) {
          fs::copy_file(temp / "other.pdf", temp / "new.pdf");
          fs::rename(temp / "new.pdf", file);
        },
-       0},
+       1},
+      {"moved away", [&](const fs::path& file) { fs::rename(file, temp / "moved.pdf"); }, 0},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -434,6 +437,58 @@ TEST(Frames, AfterSaveAsTheSavedFileIsTheOneWatched) {
   overwrite(again);
   showPage(2);
   EXPECT_EQ(reports(), 1);
+}
+
+// After a save in place the document is the file it saved, whichever file
+// it goes on reading from: the save itself is no change, another program
+// writing into the saved file or putting a new one in its place is.
+TEST(Frames, AfterASaveInPlaceTheSavedFileIsTheOneWatched) {
+  namespace fs = std::filesystem;
+  TempFolder temp;
+  writeTestPdf(temp / "other.pdf", {{.width = 300, .content = {}}});
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& file)> change;
+  };
+  const Case cases[] = {
+      {"overwritten in place",
+       [&](const fs::path& file) {
+         std::ofstream(file, std::ios::binary | std::ios::trunc) << fileBytes(temp / "other.pdf");
+       }},
+      {"replaced by a new file",
+       [&](const fs::path& file) {
+         fs::copy_file(temp / "other.pdf", temp / "new.pdf", fs::copy_options::overwrite_existing);
+         fs::rename(temp / "new.pdf", file);
+       }},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = temp / ("doc" + std::to_string(++index) + ".pdf");
+    writeTestPdf(file, {TestPage{}, TestPage{}, TestPage{}, TestPage{}});
+    HostConnection connection;
+    ASSERT_TRUE(connection.openDocument(file));
+    const Json loaded = connection.waitForLoad();
+    ASSERT_EQ(loaded.value("_name", ""), "documentDimensions");
+    scrollToPage(connection, loaded, 0);
+    const Json inserted = connection.waitForReply(
+        connection.post({{"_name", "/Insert"},
+                         {"_handler", "ANNOTATION"},
+                         {"pageId", loaded["pageDimensions"][0]["id"]},
+                         {"_activeType", "Square"},
+                         {"props", {{"type", "Square"}, {"rect", {100, 100, 200, 160}}}}}));
+    ASSERT_EQ(inserted["_success"], true) << inserted;
+    ASSERT_EQ(connection.waitForReply(connection.post({{"_name", "/Document.Save"}}))["_success"], true);
+    EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+    EXPECT_EQ(second_reader::popplerPageCount(file.string()), 4);
+    scrollToPage(connection, loaded, 1);
+    EXPECT_EQ(fileChangeReports(connection), 0) << "its own save";
+    c.change(file);
+    scrollToPage(connection, loaded, 2);
+    EXPECT_EQ(fileChangeReports(connection), 1);
+    scrollToPage(connection, loaded, 3);
+    EXPECT_EQ(fileChangeReports(connection), 1);
+  }
 }
 
 }  // namespace
