@@ -2,8 +2,9 @@
 // whole work area: a sample's bookmarks show as the tree, a click on one
 // moves the document to its page, and an item made from text dragged on
 // that page is in the saved copy's outline; an entry copied or cut before
-// the pages were reorganised pastes as the entry is now; a document without
-// bookmarks shows a readable guide to making one.
+// the pages were reorganised pastes as the entry is now, and Undo skips the
+// outline edits made before; a document without bookmarks shows a readable
+// guide to making one.
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/src/svg_icon.h"
+#include "base/src/undo_manager.h"
 #include "pdf/src/bucket.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
@@ -422,6 +424,58 @@ TEST_F(OutlineRealEngineTest, AnEntryCutBeforeThePagesMovedPastesLeadingToItsPag
   EXPECT_EQ(pasted->page, pageCount - 1 - page);
   close(*workspace);
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
+// Outline edits made before the pages were reorganised are in the outline
+// read since, and stay in the saved file: their undo steps, which name the
+// tree as it was, are no longer offered, and Undo takes back the edit made
+// before them.
+TEST_F(OutlineRealEngineTest, UndoAfterThePagesMovedSkipsTheOutlineEditsMadeBefore) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  const std::string file = outlinedCopy();
+  auto workspace = show(file);
+  Editor& opened = workspace->editor();
+  UndoManager& undo = workspace->undoManager();
+  bool earlierUndone = false;
+  undo.push("Earlier edit", [&earlierUndone] {
+    earlierUndone = true;
+    return ui::Future<void>::fromValue();
+  });
+
+  const std::vector<UIOutlineNodePtr> top = tree().root()->children();
+  ASSERT_GE(top.size(), 2u);
+  tree().deleteNode(top.back());
+  // The row goes with an animation, which the tree waits for.
+  for (int i = 0; i < 10; ++i) tester->pump(Sidebar::kOpenTime);
+  ASSERT_TRUE(waitFor([&] { return !tree().busy(); }));
+  tree().startEditing(top[0]);
+  tree().renameController()->setText("Renamed");
+  tree().endEditing();
+  ASSERT_EQ(top[0]->data().title, "Renamed");
+
+  ASSERT_NO_FATAL_FAILURE(reversePages(opened, top));
+  const UIOutlineNodePtr renamed = tree().root()->children().at(0);
+  ASSERT_EQ(renamed->data().title, "Renamed");
+  ASSERT_TRUE(undo.canUndo());
+  ui::Future<void> undone = undo.undo();
+  ASSERT_TRUE(waitFor([&] { return undone.isCompleted(); }));
+  EXPECT_TRUE(earlierUndone) << "Undo ran a step of the tree read before";
+  EXPECT_FALSE(undo.canUndo());
+  EXPECT_EQ(renamed->data().title, "Renamed");
+
+  const std::string copy = (folder.path() / "outlined-copy.pdf").string();
+  const std::optional<bool> saved = answer(opened.save(copy));
+  ASSERT_TRUE(saved && *saved);
+  close(*workspace);
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+  EXPECT_EQ(second_reader::qpdfProblems(copy), "");
+  const json read =
+      json::parse(second_reader::run({"qpdf", "--json", "--json-key=outlines", copy}).out, nullptr, false);
+  ASSERT_TRUE(read.contains("outlines")) << read;
+  ASSERT_EQ(read["outlines"].size(), top.size() - 1);
+  EXPECT_EQ(read["outlines"][0]["title"], "Renamed");
 }
 
 }  // namespace

@@ -12,13 +12,17 @@ namespace {
 class UndoManagerTest : public ::testing::Test {
  protected:
   // Records `label` and pushes a step that records its inverse in turn.
-  void change(const std::string& label) {
+  // A step of `group`, when given, whose inverse is of it too.
+  void change(const std::string& label, const void* group = nullptr) {
     log.push_back(label);
-    undo.push(label, [this, label] {
-      std::string inverse = label.starts_with("un ") ? label.substr(3) : "un " + label;
-      change(inverse);
-      return ui::Future<void>::fromValue();
-    });
+    undo.push(
+        label,
+        [this, label, group] {
+          std::string inverse = label.starts_with("un ") ? label.substr(3) : "un " + label;
+          change(inverse, group);
+          return ui::Future<void>::fromValue();
+        },
+        group);
   }
 
   void settle(const ui::Future<void>& step) {
@@ -125,6 +129,29 @@ TEST_F(UndoManagerTest, AFailingStepFailsTheUndoAndClearsTheFlag) {
   change("next");  // a normal change again, not filed as part of an undo
   EXPECT_TRUE(undo.canUndo());
   EXPECT_FALSE(undo.canRedo());
+}
+
+// Steps that can no longer do what they stand for go from every stack;
+// Undo and Redo take the others in their order.
+TEST_F(UndoManagerTest, DroppedStepsLeaveEveryStackAndTheOthersKeepTheirOrder) {
+  const char outline = 0;
+  change("A");
+  change("rename", &outline);
+  change("B");
+  change("move", &outline);
+  settle(undo.undo());  // "un move" on the redo stack
+  undo.startNestedUndoStack();
+  change("type", &outline);
+  changes = 0;
+  undo.drop(&outline);
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(undo.endNestedUndoStack().empty());
+  EXPECT_FALSE(undo.canRedo());
+  log.clear();
+  while (undo.canUndo()) settle(undo.undo());
+  EXPECT_EQ(log, (std::vector<std::string>{"un B", "un A"}));
+  while (undo.canRedo()) settle(undo.redo());
+  EXPECT_EQ(log, (std::vector<std::string>{"un B", "un A", "A", "B"}));
 }
 
 TEST_F(UndoManagerTest, ResetClearsEverything) {

@@ -8,9 +8,10 @@ UndoManager::UndoManager(std::function<bool()> canRun, std::function<void()> aft
 
 UndoManager::~UndoManager() = default;
 
-void UndoManager::push(std::string label, std::function<ui::Future<void>()> action) {
+void UndoManager::push(std::string label, std::function<ui::Future<void>()> action, const void* group) {
   if (paused_) return;
-  UndoAction step(std::move(label), [action = std::move(action)](const std::string&) { return action(); });
+  UndoAction step(
+      std::move(label), [action = std::move(action)](const std::string&) { return action(); }, group);
   Stacks& stacks = active();
   if (undoing_) {
     stacks.redo.push_back(std::move(step));
@@ -50,6 +51,17 @@ ui::Future<void> UndoManager::pop(std::vector<UndoAction> Stacks::*stack) {
   std::weak_ptr<int> alive = lifetime_;
   co_await step.run(step.label());
   if (!alive.expired()) afterRun_();
+}
+
+void UndoManager::drop(const void* group) {
+  if (!group) return;
+  std::size_t dropped = 0;
+  for (Stacks* stacks : {&outer_, &nestedStacks_}) {
+    for (std::vector<UndoAction>* steps : {&stacks->undo, &stacks->redo}) {
+      dropped += std::erase_if(*steps, [group](const UndoAction& step) { return step.group() == group; });
+    }
+  }
+  if (dropped > 0) onChanged_();
 }
 
 void UndoManager::startNestedUndoStack() {

@@ -15,14 +15,19 @@ class UndoAction {
  public:
   using Run = std::function<ui::Future<void>(const std::string& label)>;
 
-  UndoAction(std::string label, Run onRun) : label_(std::move(label)), onRun_(std::move(onRun)) {}
+  UndoAction(std::string label, Run onRun, const void* group = nullptr)
+      : label_(std::move(label)), onRun_(std::move(onRun)), group_(group) {}
 
   const std::string& label() const { return label_; }
   ui::Future<void> run(const std::string& label) const { return onRun_(label); }
+  // Who may drop the step with others of its kind (UndoManager::drop); none
+  // for most steps.
+  const void* group() const { return group_; }
 
  private:
   std::string label_;
   Run onRun_;
+  const void* group_;
 };
 
 // The undo and redo history of one editing context. Running a step normally
@@ -39,7 +44,12 @@ class UndoManager {
   UndoManager(const UndoManager&) = delete;
   UndoManager& operator=(const UndoManager&) = delete;
 
-  void push(std::string label, std::function<ui::Future<void>()> action);
+  // A step of a `group` can be dropped with the others of that group.
+  void push(std::string label, std::function<ui::Future<void>()> action, const void* group = nullptr);
+  // Drops every step of `group` from all stacks, for steps that could no
+  // longer do what they stand for: Undo and Redo go on to the steps next
+  // to them, as if they had never been recorded.
+  void drop(const void* group);
 
   // Runs the newest step of the active undo (redo) stack. A failing action
   // fails the returned future; the step is then gone.

@@ -208,6 +208,9 @@ std::vector<UIOutlineNodePtr> UIOutlineViewController::shownRows() const {
 
 ui::Future<void> UIOutlineViewController::reloadFromSource() {
   return whenSettled([this] {
+    // The steps name the old nodes and what the source read then: Undo
+    // goes on to the steps before them.
+    undoManager_.drop(lifetime_.get());
     lifetime_ = std::make_shared<char>();
     editingNode_ = nullptr;
     renameController_ = nullptr;
@@ -663,18 +666,24 @@ void UIOutlineViewController::markDirty() {
 
 void UIOutlineViewController::registerUndo(std::function<void()> step) {
   std::weak_ptr<char> alive = lifetime_;
-  undoManager_.push("Update Outline", [alive, step = std::move(step)] {
-    if (!alive.expired()) step();
-    return ui::Future<void>::fromValue();
-  });
+  undoManager_.push(
+      "Update Outline",
+      [alive, step = std::move(step)] {
+        if (!alive.expired()) step();
+        return ui::Future<void>::fromValue();
+      },
+      lifetime_.get());
 }
 
 void UIOutlineViewController::pushStep(std::string label, std::function<void()> step) {
   std::weak_ptr<char> alive = lifetime_;
-  undoManager_.push(std::move(label), [this, alive, step = std::move(step)] {
-    if (alive.expired()) return ui::Future<void>::fromValue();
-    return whenSettled(step);
-  });
+  undoManager_.push(
+      std::move(label),
+      [this, alive, step = std::move(step)] {
+        if (alive.expired()) return ui::Future<void>::fromValue();
+        return whenSettled(step);
+      },
+      lifetime_.get());
 }
 
 ui::Future<void> UIOutlineViewController::whenSettled(std::function<void()> step) {

@@ -175,7 +175,7 @@ class UIOutlineViewController {
   ui::WidgetRef buildEditor(ui::BuildContext& context);
   // Builds the tree again from the source's items, every node collapsed
   // and none selected, once the rows have settled. Steps recorded on the
-  // old nodes do nothing from then on; an old node copied to the clipboard
+  // old nodes leave the undo manager; an old node copied to the clipboard
   // pastes as the node that took its place.
   ui::Future<void> reloadFromSource();
   // Records `step` under "Update Outline"; it does nothing once the
