@@ -393,11 +393,14 @@ TEST_F(OutlineRealEngineTest, TheGuideOfAnEmptyOutlineIsReadableInBothThemes) {
 
 // An entry cut before the pages were reorganised is in no outline read
 // since: it still pastes leading to the page it led to, wherever that
-// page went.
+// page went, and in the same way (by the action of the sample's entries).
 TEST_F(OutlineRealEngineTest, AnEntryCutBeforeThePagesMovedPastesLeadingToItsPage) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host, &textures);
   const std::string file = outlinedCopy();
+  const json original =
+      json::parse(second_reader::run({"qpdf", "--json", "--json-key=outlines", file}).out, nullptr, false);
   auto workspace = show(file);
   Editor& opened = workspace->editor();
   const int pageCount = static_cast<int>(opened.document().pages().size());
@@ -422,8 +425,23 @@ TEST_F(OutlineRealEngineTest, AnEntryCutBeforeThePagesMovedPastesLeadingToItsPag
   const std::optional<Destination>& pasted = tree().root()->children().back()->data().destination;
   ASSERT_TRUE(pasted);
   EXPECT_EQ(pasted->page, pageCount - 1 - page);
+
+  const std::string copy = (folder.path() / "outlined-copy.pdf").string();
+  const std::optional<bool> saved = answer(opened.save(copy));
+  ASSERT_TRUE(saved && *saved);
   close(*workspace);
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+  EXPECT_EQ(second_reader::qpdfProblems(copy), "");
+  const json read =
+      json::parse(second_reader::run({"qpdf", "--json", "--json-key=outlines", copy}).out, nullptr, false);
+  ASSERT_TRUE(read.contains("outlines") && original.contains("outlines")) << read;
+  ASSERT_EQ(read["outlines"].size(), top.size());
+  // An action's target shows as its "/D"; the page by its object.
+  const json& was = original["outlines"][*cut]["dest"];
+  const json& now = read["outlines"].back()["dest"];
+  ASSERT_TRUE(was.is_object() && was.contains("/D")) << was;
+  ASSERT_TRUE(now.is_object() && now.contains("/D")) << "no action: " << now;
+  EXPECT_EQ(json(now["/D"].begin() + 1, now["/D"].end()), json(was["/D"].begin() + 1, was["/D"].end()));
 }
 
 // Outline edits made before the pages were reorganised are in the outline

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -282,23 +283,52 @@ int64_t writeLevel(fz_context* ctx, pdf_document* doc, pdf_obj* parent, const st
 
 }  // namespace
 
+void LoadedOutline::drop(Read& read) {
+  if (read.items.empty()) return;
+  fz_context* ctx = threadContext();
+  for (Item& item : read.items) pdf_drop_obj(ctx, item.copy);
+  read.items.clear();
+}
+
 void LoadedOutline::clear() {
-  if (!items_.empty()) {
-    fz_context* ctx = threadContext();
-    for (Item& item : items_) pdf_drop_obj(ctx, item.copy);
-    items_.clear();
-  }
+  for (Read& read : reads_) drop(read);
+  reads_.clear();
   openItems_ = closedItems_ = 0;
-  // Keys are never given twice in the process: a key of an older read, or
-  // one pasted from another document's outline, names nothing here.
+}
+
+void LoadedOutline::startRead() {
+  // Earlier reads are kept up to as many items as one read may hold; the
+  // oldest go first.
+  size_t kept = 0;
+  auto firstKept = reads_.end();
+  while (firstKept != reads_.begin() && kept + std::prev(firstKept)->items.size() <= kMaxItems) {
+    --firstKept;
+    kept += firstKept->items.size();
+  }
+  for (auto read = reads_.begin(); read != firstKept; ++read) drop(*read);
+  reads_.erase(reads_.begin(), firstKept);
+  std::erase_if(reads_, [](const Read& read) { return read.items.empty(); });
+  openItems_ = closedItems_ = 0;
+  // Keys are never given twice in the process: one pasted from another
+  // document's outline names nothing here.
   static std::atomic<size_t> nextFirstKey{0};
-  firstKey_ = nextFirstKey.fetch_add(kMaxItems);
+  reads_.push_back(Read{nextFirstKey.fetch_add(kMaxItems), {}});
+}
+
+const LoadedOutline::Item* LoadedOutline::find(size_t key) const {
+  for (const Read& read : reads_) {
+    if (key >= read.firstKey && key - read.firstKey < read.items.size())
+      return &read.items[key - read.firstKey];
+  }
+  return nullptr;
 }
 
 size_t LoadedOutline::add(Item item) {
+  if (reads_.empty()) startRead();
   if (item.open) ++(*item.open ? openItems_ : closedItems_);
-  items_.push_back(item);
-  return firstKey_ + items_.size() - 1;
+  Read& read = reads_.back();
+  read.items.push_back(item);
+  return read.firstKey + read.items.size() - 1;
 }
 
 Json readOutline(PdfFile& file, LoadedOutline& loaded) {
@@ -308,7 +338,7 @@ Json readOutline(PdfFile& file, LoadedOutline& loaded) {
   fz_try(ctx) { first = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Outlines/First"); }
   fz_catch(ctx) { first = nullptr; }
   ReadBudget budget;
-  loaded.clear();
+  loaded.startRead();
   return readLevel(ctx, doc, first, 0, budget, loaded);
 }
 

@@ -12,11 +12,13 @@ namespace zelk {
 
 class PdfFile;
 
-// The outline items as the latest read gave them, by the "_key" of their
-// entries: an entry written back with its "_key" starts from its item, so
-// that what the application neither shows nor changed (an action, colour,
-// style, the destination's own form and zoom) stays. Holds copies only, no
-// object of the document itself.
+// The outline items as the reads of this document gave them, by the "_key"
+// of their entries: an entry written back with its "_key" starts from its
+// item, so that what the application neither shows nor changed (an action,
+// colour, style, the destination's own form and zoom) stays. Items of
+// earlier reads stay too, for entries the application held outside the
+// outline while it was read again (one cut before the pages were
+// reorganised). Holds copies only, no object of the document itself.
 class LoadedOutline {
  public:
   struct Item {
@@ -34,28 +36,33 @@ class LoadedOutline {
   LoadedOutline& operator=(const LoadedOutline&) = delete;
   ~LoadedOutline() { clear(); }
 
+  // Forgets every read.
   void clear();
-  const Item* find(size_t key) const {
-    return key >= firstKey_ && key - firstKey_ < items_.size() ? &items_[key - firstKey_] : nullptr;
-  }
+  // Starts a read: the items added from now on get new keys. The earlier
+  // reads' items stay while they are not too many.
+  void startRead();
+  const Item* find(size_t key) const;
   // Takes `item.copy`; returns the key of the item.
   size_t add(Item item);
   // Whether an item of this document shows its children when the file is
-  // opened, when nothing says otherwise: as most items read with children
-  // did; open when none had any.
+  // opened, when nothing says otherwise: as most items of the latest read
+  // with children did; open when none had any.
   bool openByDefault() const { return closedItems_ <= openItems_; }
 
  private:
-  std::vector<Item> items_;
+  struct Read {
+    size_t firstKey = 0;  // keys are never given twice in the process
+    std::vector<Item> items;
+  };
+  static void drop(Read& read);
+  std::vector<Read> reads_;  // the latest last
   size_t openItems_ = 0, closedItems_ = 0;
-  // Keys are never given twice: a key of an older read names nothing.
-  size_t firstKey_ = 0;
 };
 
 // The document's outline as the application's entries:
 // {"title", "page", "x", "y", "children", "_key"}, with "page", "x" and "y"
 // (page space) only for an entry that leads to a page of this document,
-// and "children" always there. `loaded` is replaced by the items read.
+// and "children" always there. The items read join `loaded` as a new read.
 // Caller holds the file's lock.
 Json readOutline(PdfFile& file, LoadedOutline& loaded);
 

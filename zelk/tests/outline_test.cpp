@@ -462,6 +462,43 @@ TEST_F(Outline, ChangedEntriesLeadWhereTheUserSaid) {
   EXPECT_EQ(qpdfOutline(file).items, original.items);
 }
 
+// An entry the application held outside the outline while the pages were
+// reorganised (cut, then pasted) comes back with the key of the read before:
+// it keeps its colour, style and destination as the file had them, now on
+// the page's new place, like the entries read again.
+TEST_F(Outline, AnEntryHeldWhileThePagesMovedKeepsWhatItHad) {
+  TempFolder folder;
+  const auto file = writeRichOutline(folder / "rich.pdf");
+  const SavedOutline original = qpdfOutline(file);
+  open(file);
+  Json entries = load();
+  Json held;
+  for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+    if ((*entry)["title"] != "Red bold") continue;
+    held = *entry;
+    entries.erase(entry);
+    break;
+  }
+  ASSERT_EQ(held.value("page", -1), 1);
+  ASSERT_EQ(set(entries)["_success"], true);
+  ASSERT_EQ(
+      connection.waitForReply(connection.post({{"_name", "/Document.ReorganizePages"}, {"entries", {1, 0}}}))
+          .value("_success", false),
+      true);
+  entries = load();
+  held["page"] = 0;
+  entries.push_back(held);
+  ASSERT_EQ(set(entries)["_success"], true);
+  ASSERT_TRUE(connection.saveAs(file));
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+
+  const SavedOutline saved = qpdfOutline(file);
+  nlohmann::ordered_json expected = original.items.at("u:Red bold");
+  expected["/Dest"][0] = "page 0";
+  EXPECT_EQ(saved.items.at("u:Red bold"), expected);
+  EXPECT_EQ(saved.items.at("u:Web link"), original.items.at("u:Web link"));
+}
+
 // The clipboard carries entries between documents with their keys: a key
 // read in one document names nothing in another, so a pasted entry takes
 // no link or colour of an item that happens to share its place.
