@@ -132,7 +132,7 @@ TEST_F(OutlineTest, AnEditIsWrittenOnceBeforeTheSave) {
   EXPECT_EQ(set["_handler"], "OUTLINE");
   EXPECT_EQ(set["data"], json::parse(R"([{"title": "Intro", "page": 1, "x": 5.0, "y": 6.0,
                                           "children": [{"title": "Untitled", "children": []}]}])"));
-  EXPECT_TRUE(logged(R"("title":"Untitled")"));
+  EXPECT_FALSE(logged("Intro")) << "the user's titles stay out of the log";
   std::vector<std::string> order;
   for (const json& sent : engine.received())
     if (sent["_name"] == "/Set" || sent["_name"] == "/Document.Save") order.push_back(sent["_name"]);

@@ -46,6 +46,12 @@ json encodeOutlineItem(const OutlineItem& item) {
   return entry;
 }
 
+std::size_t countEntries(const std::vector<OutlineItem>& items) {
+  std::size_t count = items.size();
+  for (const OutlineItem& item : items) count += countEntries(item.children);
+  return count;
+}
+
 std::vector<std::int64_t> pageIdsOf(const Document& document) {
   std::vector<std::int64_t> ids;
   for (const auto& page : document.pages()) ids.push_back(page->pageId());
@@ -241,7 +247,11 @@ std::optional<json> OutlineManager::encodeViewTree() const {
   const std::vector<OutlineItem> items = viewRoot_ ? outlineTreeOfView(*viewRoot_).children : root_.children;
   for (const OutlineItem& item : items) data.push_back(encodeOutlineItem(item));
   try {
-    Logger::warn(jsonEncode(data), kTag);
+    // Encoded only to learn whether it can be: the titles are the user's
+    // and stay out of the log.
+    jsonEncode(data);
+    if (Logger::isEnabled(LogLevel::debug))
+      Logger::debug("[outline] writing " + std::to_string(countEntries(items)) + " entries", kTag);
   } catch (const std::exception& error) {
     // Nor could the engine read it: the save fails and the edits stay.
     Logger::warn(std::string("[outline] the outline cannot be written: ") + error.what(), kTag);

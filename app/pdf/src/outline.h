@@ -94,7 +94,7 @@ class OutlineManager : public EditorPart, public ui::ChangeNotifier {
   OutlineItem decodeItem(const nlohmann::json& entry) const;
   // The save hook: false when the engine refused the outline.
   ui::Future<bool> willSave();
-  // The entries of the view's tree, logged; none when they cannot be written.
+  // The entries of the view's tree; none when they cannot be written.
   std::optional<nlohmann::json> encodeViewTree() const;
 
   OutlineItem root_{"<ROOT>", std::nullopt, {}};
