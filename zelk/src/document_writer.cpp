@@ -368,6 +368,12 @@ std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, const std::string& password
   fz_var(out);
   fz_var(in);
   fz_var(copy);
+  // Writing a document whole makes MuPDF take it for one without
+  // cross-reference streams: the document's next save would append a table
+  // to a file whose sections are streams, after which some readers find
+  // only the pages the file had before. The copy leaves the document as it was.
+  pdf_document* doc = file.document();
+  const int xrefStreams = doc->has_xref_streams;
   fz_try(ctx) {
     bytes = fz_new_buffer(ctx, 1 << 16);
     out = fz_new_output_with_buffer(ctx, bytes);
@@ -376,7 +382,7 @@ std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, const std::string& password
     // call its encrypted objects plain, for no reader to read.
     pdf_write_options options = pdf_default_write_options;
     options.do_encrypt = PDF_ENCRYPT_KEEP;
-    pdf_write_document(ctx, file.document(), out, &options);
+    pdf_write_document(ctx, doc, out, &options);
     fz_close_output(ctx, out);
     in = fz_open_buffer(ctx, bytes);
     copy = pdf_open_document_with_stream(ctx, in);
@@ -384,6 +390,7 @@ std::shared_ptr<PdfFile> copyInMemory(PdfFile& file, const std::string& password
       fz_throw(ctx, FZ_ERROR_GENERIC, "the copy does not open with the document's password");
   }
   fz_always(ctx) {
+    doc->has_xref_streams = xrefStreams;
     fz_drop_stream(ctx, in);
     fz_drop_output(ctx, out);
     fz_drop_buffer(ctx, bytes);

@@ -468,5 +468,39 @@ TEST(ReorganisedTree, ARootHeldInTheCatalogBecomesAnObjectOfItsOwn) {
   runUntil([&] { return connection.closedCalls() > 0; });
 }
 
+// Most producers now keep a file's cross-reference in streams. Copying
+// pages out of the document (the organizer's Copy, Cut and Extract) must
+// not change how its next save appends: Ghostscript then still finds the
+// pages the save added.
+TEST(ReorganisedStreams, ASaveAfterPagesWereCopiedOutReadsEverywhere) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  const auto sample = kSamples / "pdflatex-4-pages.pdf";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no sample PDFs";
+  ZELK_SetTesting(1);
+  TempFolder folder;
+  const auto file = folder / "four.pdf", copied = folder / "copied.pdf";
+  std::filesystem::copy_file(sample, file);
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(file));
+  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  auto post = [&](Json message) { return connection.waitForReply(connection.post(std::move(message))); };
+  ASSERT_EQ(
+      post({{"_name", "/Document.ExtractPages"}, {"entries", {0}}, {"output", copied.string()}})["_success"],
+      true);
+  // The first page once more, at the end.
+  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"}, {"entries", {0, 1, 2, 3, 0}}})["_success"], true);
+  ASSERT_EQ(post({{"_name", "/Document.Save"}, {"url", file.string()}})["_success"], true);
+  post({{"_name", "/Close"}});
+  connection.close();
+  runUntil([&] { return connection.closedCalls() > 0; });
+
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  EXPECT_EQ(second_reader::popplerPageCount(file.string()), 5);
+  std::string messages;
+  const std::string added = second_reader::ghostscriptText(file.string(), 5, &messages);
+  EXPECT_FALSE(added.empty()) << messages;
+  EXPECT_EQ(added, second_reader::ghostscriptText(file.string(), 1));
+}
+
 }  // namespace
 }  // namespace zelk::testing
