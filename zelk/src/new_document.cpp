@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mupdf_context.h"
+#include "page_reorganizer.h"
 #include "pdf_file.h"
 
 namespace zelk {
@@ -203,19 +204,29 @@ void addTextPages(fz_context* ctx, pdf_document* doc, const std::string& text) {
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-// A locked PDF opens with the item's "password".
-void addPdfPages(fz_context* ctx, pdf_document* doc, const std::string& path, const std::string& password) {
+// A locked PDF opens with the item's "password". Its pages come with their
+// annotations, links and form fields: a page copied in one document and
+// pasted into another is the page the user copied. A file that does not
+// open adds nothing; false when its pages could not be copied.
+bool addPdfPages(fz_context* ctx, pdf_document* doc, const std::string& path, const std::string& password) {
   OpenError error;
   auto source = openWithPassword(path, password, error);
-  if (!source) return;
+  if (!source) return true;
   auto lock = source->lock();
-  pdf_graft_map* map = pdf_new_graft_map(ctx, doc);
+  bool copied = true;
+  PageGrafter grafter(ctx, doc);
   fz_try(ctx) {
     const int count = source->pageCount();
-    for (int i = 0; i < count; ++i) pdf_graft_mapped_page(ctx, map, -1, source->document(), i);
+    for (int i = 0; i < count; ++i) pdf_drop_obj(ctx, grafter.graft(source->document(), i));
+    grafter.linkPages();
   }
-  fz_always(ctx) { pdf_drop_graft_map(ctx, map); }
-  fz_catch(ctx) { fz_rethrow(ctx); }
+  fz_catch(ctx) { copied = false; }
+  if (!copied) {
+    // The caller takes the pages back out; their fields go from the form.
+    fz_try(ctx) { grafter.withdraw(); }
+    fz_catch(ctx) {}
+  }
+  return copied;
 }
 
 bool isImageFormat(const std::string& format) {
@@ -242,7 +253,8 @@ void addItem(fz_context* ctx, pdf_document* doc, const Json& item) {
   // Each item stands alone: one that breaks leaves the pages of the others.
   const int before = pdf_count_pages(ctx, doc);
   fz_try(ctx) {
-    if (kind == Kind::pdf) addPdfPages(ctx, doc, path, textField(item, "password").value_or(""));
+    if (kind == Kind::pdf && !addPdfPages(ctx, doc, path, textField(item, "password").value_or("")))
+      fz_throw(ctx, FZ_ERROR_GENERIC, "the PDF's pages could not be copied");
     if (kind == Kind::image) addImagePage(ctx, doc, path);
     if (kind == Kind::text) addTextPages(ctx, doc, text);
   }

@@ -9,6 +9,8 @@
 #include <jpeglib.h>
 
 #include "engine_harness.h"
+#include "second_reader.h"
+#include "test_pdfs.h"
 
 namespace zelk::testing {
 namespace {
@@ -160,6 +162,43 @@ TEST_F(NewDocument, TextIsWrittenSearchablyAndTheProcessorWritesTheFile) {
     connection->close();
     runUntil([&] { return connection->closedCalls() > 0; });
   }
+}
+
+// A PDF item is a page the user copied: pasted, it keeps its note, its
+// links and its form field, as when the file's pages are inserted.
+TEST_F(NewDocument, PdfPagesKeepTheirAnnotationsLinksAndFields) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  const auto copied = folder_ / "copied.pdf";
+  writeTestPdf(
+      copied,
+      {{.annots = {"<< /Type /Annot /Subtype /Text /Rect [300 700 320 720] /Contents (kept note) >>",
+                   "<< /Type /Annot /Subtype /Link /NM (toTwo) /Rect [72 100 200 120] /Dest [5 0 R /Fit] >>",
+                   "7 0 R"}},
+       {}},
+      {.catalogEntries = "/AcroForm << /Fields [7 0 R] >> ",
+       .extraObjects = {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) "
+                        "/Rect [72 500 300 520] /P 3 0 R >>"}});
+  HostConnection processor;
+  ASSERT_TRUE(processor.open(1, "{}"));
+  const auto output = folder_ / "pasted.pdf";
+  const Json reply = processor.waitForReply(processor.post(
+      {{"_name", "/NewDocument"}, {"input", {item("pdf", "copied.pdf")}}, {"output", output.string()}}));
+  ASSERT_EQ(reply["_success"], true) << reply;
+  processor.waitForReply(processor.post({{"_name", "/Close"}}));
+  processor.close();
+  runUntil([&] { return processor.closedCalls() > 0; });
+
+  EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
+  ASSERT_EQ(second_reader::popplerPageCount(output.string()), 2);
+  const std::vector<FormWidget> widgets = qpdfFormWidgets(output);
+  ASSERT_EQ(widgets.size(), 1u);
+  EXPECT_EQ(widgets[0].name, "name");
+  EXPECT_EQ(widgets[0].value, "u:Alice");
+  EXPECT_EQ(widgets[0].page, 1);
+  EXPECT_EQ(qpdfLinkTargets(output), (std::map<std::string, std::string>{{"u:toTwo", "2 /Fit"}}));
+  const std::string bytes =
+      second_reader::run({"qpdf", "--qdf", "--object-streams=disable", output.string(), "-"}).out;
+  EXPECT_NE(bytes.find("kept note"), std::string::npos);
 }
 
 }  // namespace
