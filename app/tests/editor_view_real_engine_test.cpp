@@ -25,9 +25,10 @@
 #include "base/src/geometry_json.h"
 #include "base/src/svg_icon.h"
 #include "base/src/undo_manager.h"
+#include "pdf/src/annotation/annotation_bucket.h"
 #include "pdf/src/annotation/annotation_ink.h"
-#include "pdf/src/content/content_bucket.h"
 #include "pdf/src/annotation/annotation_text.h"
+#include "pdf/src/content/content_bucket.h"
 #include "pdf/src/content/content_text.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
@@ -35,7 +36,6 @@
 #include "pdf/src/para/para.h"
 #include "pdf/src/server_form_field_type.h"
 #include "pdf/src/viewport.h"
-#include "pdf/src/annotation/annotation_bucket.h"
 #include "second_reader.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
@@ -50,6 +50,7 @@
 #include "ui/foundation/utf.h"
 #include "ui/material/theme.h"
 #include "ui/painting/image.h"
+#include "ui/services/clipboard.h"
 #include "ui/services/logical_keyboard_key.h"
 #include "ui/services/qt_input_method.h"
 #include "ui/testing/widget_tester.h"
@@ -169,6 +170,32 @@ class EditorViewRealEngineTest : public testing::EditorFixture {
     return nullptr;
   }
 
+  // The page's first text block, opened for editing as the user does: a
+  // click selects it, a second one starts editing with the caret where it
+  // was clicked, at its start. None, with a failure, when that went wrong.
+  std::shared_ptr<ContentText> editFirstBlockAtItsStart(Shown& shown) {
+    Editor& editor = shown.editor;
+    editor.setMode(editor.contentMode());
+    tester->pump(Editor::kModeSwitchDelay);
+    std::shared_ptr<ContentText> text = firstTextBlock(editor);
+    EXPECT_NE(text, nullptr) << "the page has its text block";
+    if (!text) return nullptr;
+    const ui::Rect onScreen = shown.viewport.pageToViewportRect(text->rect(), text->page())
+                                  .shift(shown.viewport.viewportToGlobal({}));
+    EXPECT_GT(onScreen.width(), 0);
+    const ui::Offset atStart{onScreen.left + 1, (onScreen.top + onScreen.bottom) / 2};
+    tester->tapAt(atStart);
+    EXPECT_TRUE(waitFor([&] { return editor.selectedElement() == text; }));
+    tester->pump(std::chrono::milliseconds(400));
+    tester->tapAt(atStart);
+    const bool editing = waitFor([&] {
+      return editor.editingElement() && tester->any(ui::find::byType<ParaEditingView>()) &&
+             paragraphOf(*text)->focusNode().hasFocus();
+    });
+    EXPECT_TRUE(editing) << "the second click starts editing";
+    return editing ? text : nullptr;
+  }
+
   std::vector<std::shared_ptr<ContentText>> textBlocks(Editor& opened) {
     auto& store = opened.getPageAtIndex(0)->contents();
     ui::Future<std::vector<BucketBase::ElementPtr>> loading = store.elements();
@@ -257,25 +284,10 @@ TEST_F(EditorViewRealEngineTest, TypingBackspaceAndUndoInTheViewReachTheSavedFil
   auto opened = showUntilFirstFrame(file);
   ASSERT_TRUE(opened);
   auto& [document, editor, viewport, page] = *opened;
-  editor.setMode(editor.contentMode());
-  tester->pump(Editor::kModeSwitchDelay);
-  std::shared_ptr<ContentText> text = firstTextBlock(editor);
-  ASSERT_NE(text, nullptr) << "the page has its text block";
-  const ui::Rect block = viewport.pageToViewportRect(text->rect(), text->page());
-  const ui::Offset origin = viewport.viewportToGlobal({});
-  const ui::Rect onScreen = block.shift(origin);
-  ASSERT_GT(onScreen.width(), 0);
-  const ui::Offset atStart{onScreen.left + 1, (onScreen.top + onScreen.bottom) / 2};
-
-  // A click selects the block; a second one starts editing it with the
-  // caret where it was clicked, at its start.
-  tester->tapAt(atStart);
-  ASSERT_TRUE(waitFor([&] { return editor.selectedElement() == text; }));
-  tester->pump(std::chrono::milliseconds(400));
-  tester->tapAt(atStart);
-  ASSERT_TRUE(waitFor([&] { return editor.editingElement() && tester->any(ui::find::byType<ParaEditingView>()); }));
+  std::shared_ptr<ContentText> text = editFirstBlockAtItsStart(*opened);
+  ASSERT_NE(text, nullptr);
   Para& para = *paragraphOf(*text);
-  ASSERT_TRUE(waitFor([&] { return para.focusNode().hasFocus(); }));
+  const ui::Offset origin = viewport.viewportToGlobal({});
   const ui::Rect now = viewport.pageToViewportRect(text->rect(), text->page()).shift(origin);
   const ui::Rect view = tester->getRect(ui::find::byType<ParaEditingView>());
   EXPECT_NEAR(view.left, now.left, 0.01);
@@ -334,6 +346,45 @@ TEST_F(EditorViewRealEngineTest, TypingBackspaceAndUndoInTheViewReachTheSavedFil
   ASSERT_TRUE(waitFor([&] { return copied.isCompleted(); }));
   EXPECT_EQ(copied.value(), "Big Hello world");
   close(reopened->document);
+}
+
+// A key pressed while the engine has not yet taken the text typed just
+// before it acts behind that text, where the user sees the caret: a
+// Backspace takes the typed blank, not a letter before it, and a paste
+// lands after the typed letter; typing goes on where the key left it.
+TEST_F(EditorViewRealEngineTest, KeysPressedRightAfterTypingActBehindTheTypedText) {
+  ASSERT_EQ(second_reader::missingTools(), "");
+  const std::filesystem::path file = folder.path() / "paragraph.pdf";
+  writeOneParagraphPdf(file);
+  auto opened = showUntilFirstFrame(file);
+  ASSERT_TRUE(opened);
+  std::shared_ptr<ContentText> text = editFirstBlockAtItsStart(*opened);
+  ASSERT_NE(text, nullptr);
+  Para& para = *paragraphOf(*text);
+  ASSERT_EQ(para.selection(), ui::TextSelection::collapsed(0));
+
+  // No turn of the loop between the keys: no engine reply comes in.
+  ui::Clipboard::setText("YZ");
+  commit("Big ");
+  EXPECT_TRUE(tester->sendKey(Key::backspace));
+  commit("X");
+  EXPECT_TRUE(tester->sendKey(Key::keyV, {.control = true}));
+  commit("!");
+  EXPECT_EQ(ui::utf16ToUtf8(para.value().text), "BigXYZ!Hello world");
+  ASSERT_TRUE(waitFor([&] {
+    return ui::utf16ToUtf8(para.value().text) == "BigXYZ!Hello world" &&
+           para.selection() == ui::TextSelection::collapsed(7) && !para.backend().isBusy();
+  })) << ui::utf16ToUtf8(para.value().text)
+      << " caret " << para.selection().baseOffset;
+
+  endEditingAndSave(opened->editor);
+  if (HasFatalFailure()) return;
+  close(opened->document);
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  // Inserted letters are set in a font of their own: poppler may end a line between the two.
+  std::string read = second_reader::popplerText(file.string(), 1);
+  std::erase(read, '\n');
+  EXPECT_NE(read.find("BigXYZ!Hello world"), std::string::npos) << read;
 }
 
 TEST_F(EditorViewRealEngineTest, AStrokeDraggedWithThePointerIsWhereItWasDraggedToInTheSavedFile) {

@@ -87,6 +87,9 @@ void Para::reset() {
   backend_ = std::make_unique<ParaBackend>(*this);
   backendListener_ = backend_->addListener([this] { onBackendChanged(); });
   value_ = ui::TextEditingValue{u"", ui::TextSelection::collapsed(0), ui::TextRange::empty()};
+  // The carets queued on the old backend belong to the value just dropped.
+  pendingImeCaret_.reset();
+  ++imeCaretEpoch_;
   textTaken_ = false;
   ++resetCount_;
 }
@@ -134,7 +137,10 @@ ui::Future<void> Para::handleReply(const json& data) { return backend_->applyRep
 void Para::updateWithTextEditingDelta(const ui::TextEditingDelta& delta, TextEditingDeltaSource source) {
   const auto* insertion = std::get_if<ui::TextEditingDeltaInsertion>(&delta);
   if (source != TextEditingDeltaSource::ime || !insertion) {
-    update(std::make_shared<ParaLocalDeltaText>(ParaLocalDeltaText::fromTextEditingDelta(delta, source, caretStyle())));
+    // Built on a value whose text holds every insertion already: its caret
+    // must be behind them too.
+    settleImeCaret();
+    updateWithTextDelta(delta, source);
     return;
   }
   // The input method's caret moves only once the engine took the insertion:
@@ -142,10 +148,32 @@ void Para::updateWithTextEditingDelta(const ui::TextEditingDelta& delta, TextEdi
   ui::TextEditingDeltaInsertion now = *insertion;
   now.selection = value_.selection;
   now.composing = value_.composing;
-  update(std::make_shared<ParaLocalDeltaText>(ParaLocalDeltaText::fromTextEditingDelta(now, source, caretStyle())));
+  updateWithTextDelta(now, source);
   ui::TextEditingDelta caret =
       ui::TextEditingDeltaNonTextUpdate{insertion->oldText, insertion->selection, insertion->composing};
-  backend_->call([this, caret, source] { updateWithTextEditingDelta(caret, source); }, "ime caret");
+  const std::uint64_t sequence = ++imeCaretSequence_;
+  const std::uint64_t epoch = imeCaretEpoch_;
+  pendingImeCaret_ = PendingImeCaret{sequence, caret};
+  backend_->call(
+      [this, caret, source, sequence, epoch] {
+        if (epoch != imeCaretEpoch_) return;  // settled already
+        if (pendingImeCaret_ && pendingImeCaret_->sequence == sequence) pendingImeCaret_.reset();
+        updateWithTextDelta(caret, source);
+      },
+      "ime caret");
+}
+
+void Para::updateWithTextDelta(const ui::TextEditingDelta& delta, TextEditingDeltaSource source) {
+  update(std::make_shared<ParaLocalDeltaText>(
+      ParaLocalDeltaText::fromTextEditingDelta(delta, source, caretStyle())));
+}
+
+void Para::settleImeCaret() {
+  if (!pendingImeCaret_) return;
+  const ui::TextEditingDelta caret = pendingImeCaret_->delta;
+  pendingImeCaret_.reset();
+  ++imeCaretEpoch_;
+  updateWithTextDelta(caret, TextEditingDeltaSource::ime);
 }
 
 void Para::setSelection(ui::TextSelection selection) {

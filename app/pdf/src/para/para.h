@@ -65,6 +65,10 @@ class Para : public TextStorage, public ParaHost, public ContentParagraph, publi
   ui::TextSelection selection() const { return value_.selection; }
   // Local only: changes the value while editing, never sent to the engine.
   void setSelection(ui::TextSelection selection);
+  // Moves the caret now to where the text typed last puts it, when that move
+  // still waits for the engine: a key or a click that acts at the caret acts
+  // behind what was typed before it, however slow the engine.
+  void settleImeCaret();
   // Drops the composing range; tells nobody.
   void clearComposing() { value_.composing = ui::TextRange::empty(); }
   // A negative index reads index 0; none past the end.
@@ -137,6 +141,7 @@ class Para : public TextStorage, public ParaHost, public ContentParagraph, publi
   void reset();
   void onBackendChanged();
   void update(std::shared_ptr<const ParaLocalDelta> delta);
+  void updateWithTextDelta(const ui::TextEditingDelta& delta, TextEditingDeltaSource source);
   // Applies a text delta to the editing value while editing; the delta to
   // send, with the range it was applied to after clamping.
   std::shared_ptr<const ParaLocalDelta> applyTextEditingDeltaNow(std::shared_ptr<const ParaLocalDeltaText> delta);
@@ -173,6 +178,16 @@ class Para : public TextStorage, public ParaHost, public ContentParagraph, publi
   ui::FocusNode focusNode_;
   std::string alignment_ = "left";
   std::function<void()> imeListener_;
+  // The caret move of the input method's last insertion while it waits for
+  // the engine; a settled caret drops the moves queued before it (an older
+  // epoch), as everything after it was entered at the settled caret.
+  struct PendingImeCaret {
+    std::uint64_t sequence;
+    ui::TextEditingDelta delta;
+  };
+  std::optional<PendingImeCaret> pendingImeCaret_;
+  std::uint64_t imeCaretSequence_ = 0;
+  std::uint64_t imeCaretEpoch_ = 0;
   StylePtr currentStyle_;
   std::uint64_t styleGeneration_ = 0;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();

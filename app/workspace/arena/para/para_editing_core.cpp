@@ -463,7 +463,8 @@ ui::Future<void> ParaEditingCore::paste(Cause cause) {
   const std::optional<std::string> pasted = co_await ui::Clipboard::getText();
   if (alive.expired() || !pasted) co_return;
   // The value may have changed while the clipboard answered: paste into
-  // the one there is now.
+  // the one there is now, behind what was typed meanwhile.
+  para_.settleImeCaret();
   const ui::TextSelection s = selection();
   if (!usable(s)) co_return;
   const std::u16string inserted = ui::utf8ToUtf16(*pasted);

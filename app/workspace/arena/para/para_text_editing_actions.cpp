@@ -187,10 +187,14 @@ ui::ActionMap makeActions() {
   };
 }
 
-// The target and its box, when both are there.
+// The target and its box, when both are there. Keys act behind the text
+// typed before them, even while the engine has not taken it yet and the
+// caret still waits where the typing started.
 Box* boxOf(Target*& target) {
   target = ParaTextEditingAction::textEditingActionTarget();
-  return target ? target->renderEditable() : nullptr;
+  Box* box = target ? target->renderEditable() : nullptr;
+  if (box) box->para().settleImeCaret();
+  return box;
 }
 
 }  // namespace
