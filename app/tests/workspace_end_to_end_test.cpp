@@ -142,6 +142,17 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
     });
   }
 
+  // The pixels of `area` that stand out from `ground`: text or icons drawn on it.
+  static int standingOut(const ui::Image& picture, ui::Rect area, ui::Color ground) {
+    int count = 0;
+    for (int y = int(area.top); y < int(area.bottom); ++y)
+      for (int x = int(area.left); x < int(area.right); ++x) {
+        const ui::Color c = picture.pixelAt(x, y);
+        if (std::abs(c.red() + c.green() + c.blue() - ground.red() - ground.green() - ground.blue()) > 150) ++count;
+      }
+    return count;
+  }
+
   // The real engine behind the host, with the shared processor on it.
   std::unique_ptr<testing::EngineRelay> startEngineWithProcessor() {
     testing::startEngineOnce();
@@ -365,6 +376,41 @@ TEST_F(WorkspaceEndToEndTest, GoesToATypedPageAndPicksAPlaceInASecondView) {
 
   ui::Future<bool> closed = document->willClose(TabCloseDisposition::discardChanges);
   ASSERT_TRUE(waitFor([&] { return closed.isCompleted(); }));
+  tester->pumpWidget(ui::SizedBox::expand());
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
+// The typed page number reads on the field in both themes: the field paints
+// no background of its own, so its text has to take the theme's colour.
+TEST_F(WorkspaceEndToEndTest, TheGoToPageFieldReadsInBothThemes) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  auto document = openSample("pdflatex-4-pages.pdf");
+  for (const auto& [name, theme] :
+       {std::pair{"light", MyThemeManager::light()}, std::pair{"dark", MyThemeManager::dark()}}) {
+    showInWindow(document, theme);
+    ASSERT_TRUE(waitFor([&] { return document->success() && document->viewport()->didReceiveFirstFrame(); }))
+        << name;
+    document->choosePageToJump();
+    ASSERT_TRUE(waitFor([&] { return tester->any(ui::find::byType<GotoPageDialog>()); })) << name;
+    tester->pumpAndSettle();
+    // The dialog's field is the last of the screen's: the page indicator has one too.
+    const ui::Element* field = tester->elements(ui::find::byType<ui::EditableText>()).back();
+    auto& editable =
+        dynamic_cast<ui::EditableTextState&>(dynamic_cast<const ui::StatefulElement*>(field)->state());
+    // Not selected: the selection's own colour would stand out anyway.
+    editable.updateEditingValue(ui::TextEditingValue::fromText(u"88"));
+    tester->pump();
+    const ui::Image picture = tester->renderImage();
+    const ui::Rect area =
+        tester->getRect(ui::find::byElementPredicate([field](const ui::Element& e) { return &e == field; }));
+    const ui::Color ground = picture.pixelAt(int(area.left) + 1, int(area.top) + 1);
+    EXPECT_GT(standingOut(picture, area, ground), 20) << name;
+    tester->tapAt({4, 4});  // outside the dialog, which closes it
+    tester->pumpAndSettle();
+    ASSERT_FALSE(tester->any(ui::find::byType<GotoPageDialog>())) << name;
+  }
+  close(*document);
   tester->pumpWidget(ui::SizedBox::expand());
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
 }
@@ -668,17 +714,8 @@ TEST_F(WorkspaceEndToEndTest, TheAnnotationsPageListsCardsByPageAndExportsMarkdo
     EXPECT_TRUE(picture.savePng(::testing::TempDir() + "annotations-page-" + name + ".png")) << name;
     const ui::Rect list = tester->getRect(ui::find::byType<AnnotationContents>());
     const ui::Color panel = picture.pixelAt(int(list.center().dx), int(list.bottom) - 60);
-    auto standingOut = [&](ui::Rect area) {
-      int count = 0;
-      for (int y = int(area.top); y < int(area.bottom); ++y)
-        for (int x = int(area.left); x < int(area.right); ++x) {
-          const ui::Color c = picture.pixelAt(x, y);
-          if (std::abs(c.red() + c.green() + c.blue() - panel.red() - panel.green() - panel.blue()) > 150) ++count;
-        }
-      return count;
-    };
-    EXPECT_GT(standingOut(tester->getRect(marked)), 20) << name;
-    EXPECT_GT(standingOut(tester->getRect(exportButton)), 10) << name;
+    EXPECT_GT(standingOut(picture, tester->getRect(marked), panel), 20) << name;
+    EXPECT_GT(standingOut(picture, tester->getRect(exportButton), panel), 10) << name;
   }
 
   // Markdown export of the list: a file naming each listed annotation, then opened.

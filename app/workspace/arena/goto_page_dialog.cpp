@@ -62,14 +62,18 @@ ui::WidgetRef GotoPageDialogState::header(ui::BuildContext& context) {
                                         })}})});
 }
 
-ui::WidgetRef GotoPageDialogState::editField() {
+ui::WidgetRef GotoPageDialogState::editField(ui::BuildContext& context) {
+  // The field draws no colour of its own: the text takes the theme's, so
+  // that it reads on the dark dialog too.
+  const ThemeEx& ex = ThemeEx::of(context);
   return ui::SizedBox({.width = kFieldWidth,
                        .child = ui::TextField({
                            .controller = pageField_,
-                           .style = {.fontSize = 16},
+                           .style = {.color = ex.textColor, .fontSize = 16},
                            .dense = true,
                            .textAlign = ui::TextAlign::center,
                            .autofocus = true,
+                           .cursorColor = ex.textColor,
                            .onSubmitted = [this](const std::string&) { submitPageIndex(); },
                        })});
 }
@@ -93,7 +97,7 @@ ui::WidgetRef GotoPageDialogState::build(ui::BuildContext& context) {
           .mainAxisSize = ui::MainAxisSize::min,
           .children = {
               ui::Row({.mainAxisSize = ui::MainAxisSize::min,
-                       .children = {editField(), ui::SizedBox({.width = 8}),
+                       .children = {editField(context), ui::SizedBox({.width = 8}),
                                     ui::Text("/ " + std::to_string(pageCount()),
                                              {.style = {.color = ex.secondaryTextColor, .fontSize = 16}})}}),
               ui::SizedBox({.height = kInset}),

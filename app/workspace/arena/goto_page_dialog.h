@@ -42,7 +42,7 @@ class GotoPageDialogState : public ui::State<GotoPageDialog> {
  private:
   int pageCount() const;
   ui::WidgetRef header(ui::BuildContext& context);
-  ui::WidgetRef editField();
+  ui::WidgetRef editField(ui::BuildContext& context);
   ui::WidgetRef buttonArea(ui::BuildContext& context);
 
   std::shared_ptr<ui::TextEditingController> pageField_;
