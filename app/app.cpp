@@ -39,7 +39,6 @@ namespace folivra {
 
 namespace {
 
-constexpr ui::Color kSurfaceGrey{0xFFE0E0E0};  // grey, shade 300
 constexpr auto kThemeChange = std::chrono::milliseconds(200);
 
 ui::LocalizationsDelegates appDelegates() {
@@ -123,15 +122,21 @@ class WindowLayoutState : public ui::State<WindowLayout> {
           .child = ui::Padding({.padding = ui::EdgeInsets::all(4), .child = AppMenuButton()}),
       }));
     }
-    auto surface = ui::AnimatedContainer({
-        .color = kSurfaceGrey,
-        .duration = kThemeChange,
-        .child = ui::Column({.children = std::move(rows)}),
-    });
-    // The text colour follows the theme as it changes: this layout itself
-    // rebuilds only for drags.
-    return ui::Builder({.builder = [surface](ui::BuildContext& context) -> ui::WidgetRef {
-      return ui::DefaultTextStyle({.style = {.color = ThemeEx::of(context).textColor}, .child = surface});
+    ui::WidgetRef column = ui::Column({.children = std::move(rows)});
+    // The surface and the text colour follow the theme as it changes: this
+    // layout itself rebuilds only for drags. What shows on the bare surface
+    // (a tab's password or failure view) is in the theme's text colour, so
+    // the surface has to be the theme's too: light grey under the dark
+    // theme's light text leaves it unreadable.
+    return ui::Builder({.builder = [column](ui::BuildContext& context) -> ui::WidgetRef {
+      return ui::DefaultTextStyle({
+          .style = {.color = ThemeEx::of(context).textColor},
+          .child = ui::AnimatedContainer({
+              .color = ui::Theme::of(context).colorScheme.background,
+              .duration = kThemeChange,
+              .child = column,
+          }),
+      });
     }});
   }
 

@@ -137,6 +137,26 @@ TEST_F(RootScreenTest, TheSystemThemeFollowsTheDesktop) {
   EXPECT_EQ(themeBrightness(), ui::Brightness::dark);
 }
 
+// What a tab shows straight on the window's surface (the password view of a
+// locked document, the failure view) is in the theme's text colour: the
+// surface beneath has to let it read in either theme.
+TEST_F(RootScreenTest, TextOnTheBareSurfaceReadsInBothThemes) {
+  for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+    Prefs::instance().setThemeMode(mode);
+    tester.pump();
+    tester.pumpAndSettle();  // the theme's change runs its course
+    const ui::Color text =
+        ui::DefaultTextStyle::of(tester.element(ui::find::byType<AppMenuButton>())).args.style.color.value();
+    const ui::Image picture = tester.renderImage();
+    const ui::Color surface = picture.pixelAt(picture.width() - 10, picture.height() - 10);
+    const ui::Color drawn = ui::Color::lerp(surface, text.withAlpha(255), text.opacity());
+    EXPECT_GT(std::abs(drawn.red() + drawn.green() + drawn.blue() - surface.red() - surface.green() -
+                       surface.blue()),
+              150)
+        << (mode == ThemeMode::dark ? "dark" : "light");
+  }
+}
+
 TEST_F(RootScreenTest, TheUsageTrackerRunsWhileTheRootScreenIsShown) {
   EXPECT_TRUE(UsageTracker::instance().isStarted());
   EXPECT_EQ(telemetryEvents, std::vector<TelemetryEvent>{TelemetryEvent::appLaunched});
