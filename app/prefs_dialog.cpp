@@ -13,10 +13,10 @@
 #include "prefs.h"
 #include "system.h"
 #include "theme.h"
+#include "ui/material/ink_well.h"
 #include "ui/material/theme.h"
 #include "ui/material/toggleable.h"
 #include "ui/widgets/basic.h"
-#include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/state_coroutine.h"
 #include "ui/widgets/text_field.h"
 #include "window.h"
@@ -167,17 +167,16 @@ WidgetRef PrefsDialogState::languageControl(ui::BuildContext& context) {
   const ThemeEx& ex = ThemeEx::of(context);
   const std::string& name = languages_[currentLanguage().value_or(0)].name;
   return ui::Builder({.builder = [this, name, color = ex.textColor](ui::BuildContext& control) -> WidgetRef {
-    return ui::MouseRegion({
-        .cursor = ui::MouseCursor::click,
-        .child = ui::GestureDetector({
-            .onTap = [this,
-                      &control] { ui::unawaited(chooseLanguage(control), "PrefsDialog.chooseLanguage"); },
-            .behavior = ui::HitTestBehavior::opaque,
-            .child =
-                ui::Row({.mainAxisSize = ui::MainAxisSize::min,
-                         .children = {ui::Text(name, {.style = {.color = color}}), ui::SizedBox({.width = 4}),
-                                      SVGIcon({.name = "arrow-down-1", .size = 14})}}),
-        }),
+    // A well rather than a bare tap area: it takes the keyboard focus in its
+    // turn between the author and the switches, and Enter or Space opens the
+    // menu as a click does.
+    return ui::InkWell({
+        .onTap = [this, &control] { ui::unawaited(chooseLanguage(control), "PrefsDialog.chooseLanguage"); },
+        .borderRadius = ui::BorderRadius::circular(4),
+        .child =
+            ui::Row({.mainAxisSize = ui::MainAxisSize::min,
+                     .children = {ui::Text(name, {.style = {.color = color}}), ui::SizedBox({.width = 4}),
+                                  SVGIcon({.name = "arrow-down-1", .size = 14})}}),
     });
   }});
 }

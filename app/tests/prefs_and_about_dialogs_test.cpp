@@ -191,6 +191,19 @@ TEST_F(PrefsAndAboutDialogsTest, AChosenLanguageIsStoredAndShownAtOnce) {
   }
 }
 
+// From the author field, which has the focus, Tab leads to the language
+// control, and Enter there opens the language menu as a click does.
+TEST_F(PrefsAndAboutDialogsTest, TheLanguageMenuOpensFromTheKeyboard) {
+  openPrefs();
+  ASSERT_TRUE(tester.state<ui::EditableTextState>(ui::find::byType<ui::EditableText>()).hasFocus());
+  tester.sendKey(Key::tab);
+  tester.pump();
+  tester.sendKey(Key::enter);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(tester.any(ui::find::byType<MyPopupMenuItem>()));
+  EXPECT_FALSE(storedPrefs().contains("locale")) << "only opened, nothing chosen";
+}
+
 TEST_F(PrefsAndAboutDialogsTest, TheAuthorIsStoredByEnterAndDoneOnly) {
   struct Case {
     const char* what;
