@@ -11,9 +11,11 @@
 #include "ui/animation/curves.h"
 #include "ui/material/card.h"
 #include "ui/material/theme.h"
+#include "ui/widgets/actions.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/intents.h"
 #include "ui/widgets/scroll_view.h"
 #include "window.h"
 
@@ -98,7 +100,7 @@ WidgetRef MyPopupMenuItemState::build(ui::BuildContext& context) {
   const MyPopupMenuItem::Args& args = widget().args;
   const ui::ThemeData& theme = ui::Theme::of(context);
   const ThemeEx& ex = ThemeEx::of(context);
-  const bool hovered = hovered_ && args.enabled;
+  const bool hovered = highlighted();
   const ui::TextStyle& menuStyle = theme.popupMenuTheme.textStyle;
 
   ui::TextStyle style = menuStyle != ui::TextStyle{} ? menuStyle : theme.textTheme.titleMedium;
@@ -143,16 +145,24 @@ WidgetRef MyPopupMenuItemState::build(ui::BuildContext& context) {
   });
   WidgetRef item = ui::Padding({.padding = ui::EdgeInsets::symmetric(4, 0), .child = face});
   if (!args.enabled) return ui::ExcludeFocus({.child = item});
-  return ui::Focus({
-      .debugLabel = "MyPopupMenuItem",
-      .child = ui::MouseRegion({
-          .onEnter = [this](const ui::PointerEvent&) { setHovered(true); },
-          .onExit = [this](const ui::PointerEvent&) { setHovered(false); },
-          .cursor = ui::MouseCursor::basic,
-          .child = ui::GestureDetector({
-              .onTap = [this] { handleTap(); },
-              .behavior = ui::HitTestBehavior::opaque,
-              .child = item,
+  auto choose = [this](const auto&) { handleTap(); };
+  return ui::Actions({
+      .actions = {ui::onIntent<ui::ActivateIntent>(choose), ui::onIntent<ui::ButtonActivateIntent>(choose)},
+      .child = ui::Focus({
+          .onFocusChange =
+              [this](bool focused) {
+                if (focused_ != focused) setState([&] { focused_ = focused; });
+              },
+          .debugLabel = "MyPopupMenuItem",
+          .child = ui::MouseRegion({
+              .onEnter = [this](const ui::PointerEvent&) { setHovered(true); },
+              .onExit = [this](const ui::PointerEvent&) { setHovered(false); },
+              .cursor = ui::MouseCursor::basic,
+              .child = ui::GestureDetector({
+                  .onTap = [this] { handleTap(); },
+                  .behavior = ui::HitTestBehavior::opaque,
+                  .child = item,
+              }),
           }),
       }),
   });

@@ -54,6 +54,9 @@ class MyPopupMenuItem : public MyPopupMenuEntry {
 class MyPopupMenuItemState : public ui::State<MyPopupMenuItem> {
  public:
   bool hovered() const { return hovered_; }
+  // Shown in the highlight colour: under the pointer or, for the keyboard,
+  // focused.
+  bool highlighted() const { return (hovered_ || focused_) && widget().args.enabled; }
   // Runs the item's intent from the item, then closes the menu with the
   // item's value.
   void handleTap();
@@ -62,6 +65,9 @@ class MyPopupMenuItemState : public ui::State<MyPopupMenuItem> {
  private:
   void setHovered(bool hovered);
   bool hovered_ = false;
+  // The keyboard's focus is on the item: it is highlighted as under the
+  // pointer, and Enter or Space chooses it.
+  bool focused_ = false;
 };
 
 // A line between groups of items, in a band 16 high.

@@ -192,16 +192,34 @@ TEST_F(PrefsAndAboutDialogsTest, AChosenLanguageIsStoredAndShownAtOnce) {
 }
 
 // From the author field, which has the focus, Tab leads to the language
-// control, and Enter there opens the language menu as a click does.
-TEST_F(PrefsAndAboutDialogsTest, TheLanguageMenuOpensFromTheKeyboard) {
+// control, and Enter there opens the language menu as a click does; in the
+// menu Tab leads to the first language that can be chosen (the current one
+// cannot), and Enter chooses it.
+TEST_F(PrefsAndAboutDialogsTest, ALanguageIsChosenFromTheKeyboard) {
   openPrefs();
   ASSERT_TRUE(tester.state<ui::EditableTextState>(ui::find::byType<ui::EditableText>()).hasFocus());
   tester.sendKey(Key::tab);
   tester.pump();
   tester.sendKey(Key::enter);
   tester.pumpAndSettle();
-  EXPECT_TRUE(tester.any(ui::find::byType<MyPopupMenuItem>()));
+  ASSERT_TRUE(tester.any(ui::find::byType<MyPopupMenuItem>()));
   EXPECT_FALSE(storedPrefs().contains("locale")) << "only opened, nothing chosen";
+  tester.sendKey(Key::tab);
+  tester.pump();
+  const auto highlighted = [&] {
+    std::vector<std::string> names;
+    for (ui::Element* e : tester.elements(ui::find::byType<MyPopupMenuItem>()))
+      if (dynamic_cast<MyPopupMenuItemState&>(dynamic_cast<ui::StatefulElement&>(*e).state()).highlighted())
+        names.push_back(
+            dynamic_cast<const ui::Text&>(*dynamic_cast<const MyPopupMenuItem&>(e->widget()).args.child)
+                .data);
+    return names;
+  };
+  EXPECT_EQ(highlighted(), std::vector<std::string>{"English"}) << "the focused item shows where Enter goes";
+  tester.sendKey(Key::enter);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(tester.any(ui::find::byType<MyPopupMenuItem>()));
+  EXPECT_EQ(storedPrefs()["locale"], (json{{"language", "en"}}));
 }
 
 TEST_F(PrefsAndAboutDialogsTest, TheAuthorIsStoredByEnterAndDoneOnly) {
