@@ -18,7 +18,7 @@ ui::WidgetRef PasswordTextField::build(ui::BuildContext& context) const {
       .alignment = ui::Alignment::center(),
       .decoration = decoration,
       .width = args.width,
-      .height = 32,
+      .height = kHeight,
       .child = ui::TextField({
           .controller = args.controller,
           .focusNode = args.focusNode,

@@ -34,6 +34,8 @@ class PasswordTextField : public ui::StatelessWidget {
   explicit PasswordTextField(Args args) : StatelessWidget(args.key), args(std::move(args)) {}
   ui::WidgetRef build(ui::BuildContext& context) const override;
   Args args;
+
+  static constexpr double kHeight = 32;
 };
 
 }  // namespace folivra

@@ -62,20 +62,42 @@ ui::WidgetRef SetPasswordWidgetState::build(ui::BuildContext& context) {
   const ui::ThemeData& theme = ui::Theme::of(context);
   const bool dark = theme.colorScheme.brightness == ui::Brightness::dark;
   const bool running = controller().isRunning && controller().isRunning();
-  auto row = [&](std::string_view label, std::shared_ptr<ui::TextEditingController> field) -> ui::WidgetRef {
-    return ui::Row({.children = {
-                        ui::SizedBox({.width = 68,
-                                      .child = ui::Text(std::string(label) + ":",
-                                                        {.style = {.color = ex.secondaryTextColor, .fontSize = 13},
-                                                         .textAlign = ui::TextAlign::right})}),
-                        ui::SizedBox({.width = 8}),
-                        ui::Expanded({.child = PasswordTextField({
-                                          .active = !running,
-                                          .controller = std::move(field),
-                                          .onChanged = [this](const std::string&) { onPasswordFieldChanged(); },
-                                      })}),
-                    }});
+  // The labels stand in a column as wide as the wider of them, at least
+  // 68, and each beside its field: a long translation ("Bestätigen") widens
+  // the column rather than breaking onto a second line.
+  auto label = [&](std::string_view text) -> ui::WidgetRef {
+    return ui::SizedBox(
+        {.height = PasswordTextField::kHeight,
+         .child = ui::Align({.alignment = ui::Alignment::centerRight(),
+                             .child = ui::Text(std::string(text) + ":",
+                                               {.style = {.color = ex.secondaryTextColor, .fontSize = 13},
+                                                .textAlign = ui::TextAlign::right,
+                                                .softWrap = false})})});
   };
+  auto field = [&](std::shared_ptr<ui::TextEditingController> controller) -> ui::WidgetRef {
+    return PasswordTextField({
+        .active = !running,
+        .controller = std::move(controller),
+        .onChanged = [this](const std::string&) { onPasswordFieldChanged(); },
+    });
+  };
+  ui::WidgetRef fields =
+      ui::Row({.children = {
+                   ui::ConstrainedBox(
+                       {.constraints = {.minWidth = 68},
+                        .child = ui::IntrinsicWidth(
+                            {.child = ui::Column({
+                                 .children = {label(texts.password()), ui::SizedBox({.height = 8}),
+                                              label(texts.verifyPassword())},
+                             })})}),
+                   ui::SizedBox({.width = 8}),
+                   ui::Expanded({.child = ui::Column({.children =
+                                                          {
+                                                              field(controller().textController),
+                                                              ui::SizedBox({.height = 8}),
+                                                              field(controller().confirmationController),
+                                                          }})}),
+               }});
   const bool matched = controller().passwordsMatched;
   const ui::Color verdict = matched ? (running ? SetPasswordWidget::kMatchedRunning : SetPasswordWidget::kMatched)
                                     : (running ? SetPasswordWidget::kNotMatchedRunning : SetPasswordWidget::kNotMatched);
@@ -88,13 +110,13 @@ ui::WidgetRef SetPasswordWidgetState::build(ui::BuildContext& context) {
                          .decoration = decoration,
                          .child = ui::Column({
                              .mainAxisSize = ui::MainAxisSize::min,
-                             .children = {
-                                 row(texts.password(), controller().textController),
-                                 ui::SizedBox({.height = 8}),
-                                 row(texts.verifyPassword(), controller().confirmationController),
-                                 ui::SizedBox({.height = 8}),
-                                 ui::Text("( " + std::string(texts.text(message_)) + " )", {.style = {.color = verdict}}),
-                             },
+                             .children =
+                                 {
+                                     fields,
+                                     ui::SizedBox({.height = 8}),
+                                     ui::Text("( " + std::string(texts.text(message_)) + " )",
+                                              {.style = {.color = verdict}}),
+                                 },
                          }),
                      })});
 }

@@ -8,6 +8,8 @@
 #include "controls/get_password_dialog.h"
 #include "controls/password_text_field.h"
 #include "controls/set_password_widget.h"
+#include "l10n/app_language.h"
+#include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
 #include "theme.h"
 #include "ui/foundation/utf.h"
@@ -17,7 +19,6 @@
 #include "ui/widgets/editable_text.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
-#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -34,22 +35,25 @@ class PasswordDialogsTest : public ::testing::Test {
   void SetUp() override { SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data"); }
 
   // `body` on the first page of a navigator in the theme.
-  void show(WidgetRef body, ui::ThemeData theme = MyThemeManager::light()) {
-    tester.pumpWidget(testing::withAppTexts(ui::Theme({
-        .data = std::move(theme),
-        .child = ui::Navigator({
-            .onGenerateRoute = [this, body](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
-              return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
-                  .settings = s,
-                  .pageBuilder = [this, body](ui::BuildContext& c, ui::Animation<double>&) -> WidgetRef {
-                    home = &c;
-                    return body ? body : WidgetRef(ui::SizedBox::expand());
-                  },
-              });
-            },
-            .observers = {&routes},
+  void show(WidgetRef body, ui::ThemeData theme = MyThemeManager::light(),
+            ui::Locale locale = ui::Locale("en")) {
+    tester.pumpWidget(testing::withAppTexts(
+        ui::Theme({
+            .data = std::move(theme),
+            .child = ui::Navigator({
+                .onGenerateRoute = [this, body](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+                  return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
+                      .settings = s,
+                      .pageBuilder = [this, body](ui::BuildContext& c, ui::Animation<double>&) -> WidgetRef {
+                        home = &c;
+                        return body ? body : WidgetRef(ui::SizedBox::expand());
+                      },
+                  });
+                },
+                .observers = {&routes},
+            }),
         }),
-    })));
+        std::move(locale)));
     tester.pumpAndSettle();
   }
   // Types into the n-th field shown, as the user would.
@@ -175,6 +179,38 @@ TEST_F(PasswordDialogsTest, ThePasswordDialogClosesOnlyByItsButtons) {
     EXPECT_EQ(answer.value(), c.result);
   }
   EXPECT_EQ(routes.log.back(), "dialog/getpassword");
+}
+
+// In every language of the application the two labels of the pair stay on
+// one line each, level with their fields, in the width of the
+// change-password dialog.
+TEST_F(PasswordDialogsTest, ThePairsLabelsFitInEveryLanguage) {
+  for (const AppLanguage& language : appLanguages()) {
+    SCOPED_TRACE(language.name);
+    auto controller = std::make_shared<SetPasswordController>([] { return false; }, [] {});
+    show(ui::Center(
+             {.child = ui::SizedBox({.width = 420,
+                                     .child = SetPasswordWidget(
+                                         {.controller = controller, .insets = ui::EdgeInsets::all(16)})})}),
+         MyThemeManager::light(), language.locale);
+    const std::vector<ui::Element*> fields = tester.elements(ui::find::byType<PasswordTextField>());
+    ASSERT_EQ(fields.size(), 2u);
+    int labels = 0;
+    for (ui::Element* e : tester.elements(ui::find::byType<ui::Text>())) {
+      const auto& text = dynamic_cast<const ui::Text&>(e->widget());
+      if (!text.data.ends_with(":")) continue;
+      const ui::Rect label =
+          tester.getRect(ui::find::byElementPredicate([e](const ui::Element& x) { return &x == e; }));
+      const ui::Rect field = tester.getRect(
+          ui::find::byElementPredicate([f = fields.at(labels)](const ui::Element& x) { return &x == f; }));
+      EXPECT_LT(label.height(), 26) << text.data << ": one line";
+      EXPECT_NEAR(label.center().dy, field.center().dy, 1) << text.data;
+      EXPECT_TRUE(label.right <= field.left || field.right <= label.left)
+          << text.data << ": beside its field";
+      ++labels;
+    }
+    EXPECT_EQ(labels, 2);
+  }
 }
 
 TEST_F(PasswordDialogsTest, RendersInBothThemes) {
