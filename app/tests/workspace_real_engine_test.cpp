@@ -1,5 +1,6 @@
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -76,8 +77,55 @@ class WorkspaceRealEngineTest : public testing::RealEngineFixture {
     EXPECT_TRUE(closing.value());
   }
 
+  // A one-page file showing `content`, with Helvetica as /F1.
+  static void writeTextPage(const std::filesystem::path& file, const std::string& content) {
+    testing::writePdfObjects(
+        file,
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+  }
+
+  // The page's last text block, selected in the content mode and loaded
+  // with `text`, being edited.
+  std::shared_ptr<ContentText> startEditingBlock(Editor& opened, const std::u16string& text) {
+    opened.setMode(opened.contentMode());
+    loop.advance(Editor::kModeSwitchDelay);
+    auto& store = static_cast<ContentBucket&>(opened.getPageAtIndex(0)->contents());
+    ui::Future<std::vector<BucketBase::ElementPtr>> loading = store.elements();
+    EXPECT_TRUE(runUntil([&] { return loading.isCompleted(); }));
+    if (!loading.isCompleted()) return nullptr;
+    std::shared_ptr<ContentText> block;
+    for (const BucketBase::ElementPtr& element : loading.value())
+      if (auto found = std::dynamic_pointer_cast<ContentText>(element)) block = found;
+    EXPECT_NE(block, nullptr);
+    if (!block) return nullptr;
+    ui::Future<void> selecting = opened.select(block);
+    EXPECT_TRUE(
+        runUntil([&] { return selecting.isCompleted() && block->paragraph().currentText() == text; }));
+    opened.startEditSelectedElement();
+    return block;
+  }
+
   WorkspaceEnvironment environment;
 };
+
+// Types `words` at the caret as an input method does when the keys come
+// fast: it keeps its own text and caret, and each key lands before the
+// engine took the one before.
+void typeFast(Para& para, const std::u16string& words) {
+  std::u16string text = para.value().text;
+  int caret = para.selection().baseOffset;
+  for (char16_t unit : words) {
+    para.updateWithTextEditingDelta(
+        ui::TextEditingDeltaInsertion{text, std::u16string(1, unit), caret,
+                                      ui::TextSelection::collapsed(caret + 1), ui::TextRange::empty()},
+        TextEditingDeltaSource::ime);
+    text.insert(text.begin() + caret, unit);
+    ++caret;
+  }
+}
 
 TEST_F(WorkspaceRealEngineTest, TheViewportIsKeptInTheFilesAttributeBetweenOpenings) {
   testing::ScratchFolder folder;
@@ -165,13 +213,7 @@ TEST_F(WorkspaceRealEngineTest, ClosingRightAfterTypingIntoATextBlockAsksAndSave
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   testing::ScratchFolder folder;
   const std::filesystem::path file = folder.path() / "typed.pdf";
-  const std::string content = "BT /F1 24 Tf 72 720 Td (Alpha line here) Tj ET";
-  testing::writePdfObjects(
-      file,
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
-       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
-       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+  writeTextPage(file, "BT /F1 24 Tf 72 720 Td (Alpha line here) Tj ET");
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host);
   std::vector<std::string> prompted;
@@ -182,20 +224,8 @@ TEST_F(WorkspaceRealEngineTest, ClosingRightAfterTypingIntoATextBlockAsksAndSave
   };
 
   auto workspace = openWorkspace(file.string());
-  Editor& opened = workspace->editor();
-  opened.setMode(opened.contentMode());
-  loop.advance(Editor::kModeSwitchDelay);
-  auto& store = static_cast<ContentBucket&>(opened.getPageAtIndex(0)->contents());
-  ui::Future<std::vector<BucketBase::ElementPtr>> loading = store.elements();
-  ASSERT_TRUE(runUntil([&] { return loading.isCompleted(); }));
-  std::shared_ptr<ContentText> block;
-  for (const BucketBase::ElementPtr& element : loading.value())
-    if (auto text = std::dynamic_pointer_cast<ContentText>(element)) block = text;
+  std::shared_ptr<ContentText> block = startEditingBlock(workspace->editor(), u"Alpha line here");
   ASSERT_NE(block, nullptr);
-  ui::Future<void> selecting = opened.select(block);
-  ASSERT_TRUE(runUntil(
-      [&] { return selecting.isCompleted() && block->paragraph().currentText() == u"Alpha line here"; }));
-  opened.startEditSelectedElement();
   auto& para = dynamic_cast<Para&>(block->paragraph());
   para.updateWithTextEditingDelta(
       ui::TextEditingDeltaReplacement{
@@ -213,6 +243,60 @@ TEST_F(WorkspaceRealEngineTest, ClosingRightAfterTypingIntoATextBlockAsksAndSave
   EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
   const std::string text = second_reader::popplerText(file.string(), 1);
   EXPECT_NE(text.find("Zulu line here"), std::string::npos) << text;
+}
+
+// Fast typing, then a close that the user cancels at the prompt: the block
+// is still being edited with the caret where the typing left it, so what is
+// typed next follows on, and a save writes all of it in order.
+TEST_F(WorkspaceRealEngineTest, CancellingTheClosePromptLeavesTheBlockBeingEditedWithItsCaret) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  testing::ScratchFolder folder;
+  const std::filesystem::path file = folder.path() / "typed.pdf";
+  writeTextPage(file, "BT /F1 24 Tf 72 720 Td (Alpha line here) Tj ET");
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  // The prompt stays open until the test answers it.
+  std::optional<ui::Completer<TabCloseDisposition>> prompt;
+  environment.hasRootContext = [] { return true; };
+  environment.savePrompt = [&prompt](std::string) {
+    prompt.emplace();
+    return prompt->future();
+  };
+  auto answer = [&](ui::Future<TabCloseDisposition>& asking, TabCloseDisposition disposition) {
+    ASSERT_TRUE(runUntil([&] { return prompt.has_value(); }));
+    prompt->complete(disposition);
+    prompt.reset();
+    ASSERT_TRUE(runUntil([&] { return asking.isCompleted(); }));
+    EXPECT_EQ(asking.value(), disposition);
+  };
+
+  auto workspace = openWorkspace(file.string());
+  Editor& opened = workspace->editor();
+  std::shared_ptr<ContentText> block = startEditingBlock(opened, u"Alpha line here");
+  ASSERT_NE(block, nullptr);
+  auto& para = dynamic_cast<Para&>(block->paragraph());
+  para.setSelection(ui::TextSelection::collapsed(5));
+  typeFast(para, u" one");
+
+  ui::Future<TabCloseDisposition> asking = workspace->shouldClose();
+  answer(asking, TabCloseDisposition::cancel);
+  ASSERT_TRUE(runUntil([&] { return !para.backend().isBusy(); }));
+  EXPECT_TRUE(opened.editingElement());
+  EXPECT_TRUE(para.editing());
+  EXPECT_EQ(para.value().text, u"Alpha one line here");
+  EXPECT_EQ(para.selection(), ui::TextSelection::collapsed(9));
+
+  typeFast(para, u" two");
+  asking = workspace->shouldClose();
+  answer(asking, TabCloseDisposition::save);
+  ui::Future<bool> closing = workspace->willClose(TabCloseDisposition::save);
+  ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+  EXPECT_TRUE(closing.value());
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  // The block is as wide as its line was: the longer text wraps.
+  std::string text = second_reader::popplerText(file.string(), 1);
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  EXPECT_NE(text.find("Alpha one two line here"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -400,9 +400,11 @@ ui::Future<TabCloseDisposition> EditorWorkspace::shouldClose() {
   if (success()) {
     co_await editor_->commitFocusedFormField();
     if (alive.expired()) co_return TabCloseDisposition::discardChanges;
-    // Typing into a text block may not have reached the document yet: its
-    // editing ends first, so that the typing counts as a change.
-    co_await editor_->endEditSelectedElement();
+    // Typing into a text block may not have reached the document yet: it
+    // goes there first, so that it counts as a change. The editing goes on
+    // until the answer: a user who cancels types on where they left off,
+    // and a save ends it before writing.
+    co_await editor_->sendSelectedElementEdits();
     if (alive.expired()) co_return TabCloseDisposition::discardChanges;
   }
   if (!environment_.hasRootContext()) co_return TabCloseDisposition::discardChanges;

@@ -446,6 +446,11 @@ ui::Future<void> Editor::endEditSelectedElement() {
   if (!alive.expired()) raiseSelectionCounter();
 }
 
+ui::Future<void> Editor::sendSelectedElementEdits() {
+  if (!editingElement()) co_return;
+  if (std::shared_ptr<PDFElement> element = selectedElement_) co_await element->whenEditsSent();
+}
+
 ui::Future<bool> Editor::save(std::optional<std::string> url) {
   co_await select(nullptr);
   co_return co_await document_->save(std::move(url));

@@ -104,6 +104,9 @@ class PDFElement : public ui::ChangeNotifier, public Logging, public std::enable
   virtual void onUnselected() {}
   virtual void onStartEdit() {}
   virtual ui::Future<void> onEndEdit() { return ui::Future<void>::fromValue(); }
+  // Completes once what was typed into the element so far is in the
+  // document, without ending the editing.
+  virtual ui::Future<void> whenEditsSent() { return ui::Future<void>::fromValue(); }
   // True when the element undid (redid) a step of its own.
   virtual bool handleUndo() { return false; }
   virtual bool handleRedo() { return false; }

@@ -30,6 +30,8 @@ class ContentParagraph : public virtual ui::Listenable {
   virtual ui::Future<void> endResize() = 0;
   // The "data" of an engine reply that changed the block.
   virtual ui::Future<void> handleReply(const nlohmann::json& data) = 0;
+  // Completes once every edit made so far has reached the engine.
+  virtual ui::Future<void> whenSynced() { return ui::Future<void>::fromValue(); }
 
   // The text being edited; empty until loaded.
   virtual std::u16string currentText() const = 0;

@@ -59,6 +59,8 @@ void ContentText::onStartEdit() { ui::unawaited(paragraph_->onStartEdit(), "Cont
 
 ui::Future<void> ContentText::onEndEdit() { return paragraph_->onEndEdit(); }
 
+ui::Future<void> ContentText::whenEditsSent() { return paragraph_->whenSynced(); }
+
 void ContentText::onUpdateReply(const json& data) {
   ui::unawaited(paragraph_->handleReply(data), "ContentText.onUpdateReply");
 }

@@ -39,6 +39,7 @@ class ContentText : public ContentElement, public ParaOwner {
   void onSelected() override;
   void onStartEdit() override;
   ui::Future<void> onEndEdit() override;
+  ui::Future<void> whenEditsSent() override;
   void onUpdateReply(const nlohmann::json& data) override;
   // Loads the block first when needed; its text.
   ui::Future<std::optional<std::string>> copy() override;

@@ -55,6 +55,9 @@ class Para : public TextStorage, public ParaHost, public ContentParagraph, publi
   ui::Future<void> endResize() override;
   // The "data" of the element's "/Update" reply.
   ui::Future<void> handleReply(const nlohmann::json& data) override;
+  // Returns once every task queued on the backend before has run, following
+  // a backend that an undo replaced meanwhile.
+  ui::Future<void> whenSynced() override;
 
   // --- Editing value ---
 
@@ -162,9 +165,6 @@ class Para : public TextStorage, public ParaHost, public ContentParagraph, publi
 
   void pushUndoAction(const std::string& kind);
   ui::Future<void> undo(std::string kind);
-  // Returns once every task queued on the backend before has run, following
-  // a backend that an undo replaced meanwhile.
-  ui::Future<void> whenSynced();
 
   ParaOwner& owner_;
   std::unique_ptr<ParaBackend> backend_;
