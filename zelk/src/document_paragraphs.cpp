@@ -487,6 +487,10 @@ void DocumentConnection::paragraphMessage(const Message& message, ElementStore::
       const ParagraphText& to = undoing ? step->before : step->after;
       const ParaChange change = changeBetween(from.chars, to.chars);
       state.text = to;
+      // Back to the page's own text after the block went into the page: the
+      // page takes back its content as read now, which is what a save
+      // writes, instead of showing the text laid out afresh until then.
+      if (!state.changed() && state.written) writeParagraphs(element.pageIndex);
       Json data = paragraphData(*part, space, Json(), false);
       data["para"]["selection"] = {{"start", change.start}, {"end", change.toEnd}};
       answer = {{"data", std::move(data)}};

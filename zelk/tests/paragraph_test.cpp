@@ -2225,5 +2225,47 @@ TEST_F(Paragraph, AFormsLineIsSavedWhileAThumbnailOfTheFileIsOpen) {
   EXPECT_NE(text.find("Omega line there"), std::string::npos) << text;
 }
 
+// A block undone to the page's own text after it went into the page (the
+// content mode left, say): the view draws the page as before the edit, and
+// the block has the page's lines, as a save writes them; not the text laid
+// out afresh.
+TEST_F(Paragraph, ABlockUndoneToItsOwnTextAfterItWasWrittenShowsThePagesLines) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  const auto file = temp_ / "hyphenated.pdf";
+  writeTestPdf(file, {TestPage{.content = "BT /F1 12 Tf 72 720 Td (Lorem ipsum dolor sit adip-) Tj 0 -14 Td "
+                                          "(iscing elit) Tj ET",
+                               .resources = kHelveticaResources}});
+  reopen(file);
+  // Two frames a call: each frame moves the view by a pixel and back.
+  const auto picture = [this] {
+    currentFrame();
+    FramePtr frame = currentFrame();
+    if (!frame) return std::vector<uint8_t>();
+    const uint8_t* bytes = ZELKFrame_GetBuffer(frame.get());
+    return std::vector<uint8_t>(bytes, bytes + static_cast<size_t>(ZELKFrame_GetStride(frame.get())) *
+                                                   ZELKFrame_GetHeight(frame.get()));
+  };
+  const std::vector<uint8_t> asRead = picture();
+  ASSERT_FALSE(asRead.empty());
+  Mirror mirror = loaded();
+  const Json pageLines = mirror.lines;
+  ASSERT_EQ(pageLines.size(), 2u);
+
+  para("/StartEdit");
+  edit(mirror, {{"name", "INSERT"}, {"start", 37}, {"codes", codesOf(u"X")}});
+  para("/EndEdit");
+  ASSERT_EQ(request({{"_name", "/ShallowSave"}})["_success"], true);
+  ASSERT_EQ(para("/Undo")["_success"], true);
+  EXPECT_EQ(loaded().lines, pageLines);
+  EXPECT_TRUE(picture() == asRead) << "the view draws the page other than as read";
+
+  const auto saved = temp_ / "hyphenated-saved.pdf";
+  const Json reply =
+      connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}));
+  ASSERT_EQ(reply["_success"], true) << reply;
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  EXPECT_EQ(popplerLines(saved).size(), 2u);
+}
+
 }  // namespace
 }  // namespace zelk::testing
