@@ -5,6 +5,7 @@
 // from the model until it is written (at a shallow save or a save).
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <variant>
 
@@ -184,6 +185,33 @@ void spreadLigatureWidths(fz_context* ctx, std::vector<ContentElement::SourceCha
   }
 }
 
+// Points the page set after each letter of the block beyond its advance:
+// the middle one of the gaps between the origins of letters that follow
+// each other on a line, so that kerned pairs do not count. Blanks, which a
+// word spacing widens, and right-to-left letters, measured afresh, are
+// left out; none below a hundredth of a point.
+double letterSpacingOf(const ContentElement& part) {
+  std::vector<double> gaps;
+  const auto& chars = part.chars;
+  size_t line = 0;
+  for (size_t k = 0; k + 1 < chars.size(); ++k) {
+    while (line < part.lineStarts.size() && part.lineStarts[line] <= k) ++line;
+    // The next letter starts another line.
+    if (line < part.lineStarts.size() && part.lineStarts[line] == k + 1) continue;
+    const ContentElement::SourceChar &c = chars[k], &next = chars[k + 1];
+    if (c.c == ' ' || next.c == ' ' || !(c.advance > 0) || !(next.advance > 0) ||
+        isRightToLeftCharacter(static_cast<uint32_t>(c.c)) ||
+        isRightToLeftCharacter(static_cast<uint32_t>(next.c))) {
+      continue;
+    }
+    gaps.push_back(std::hypot(next.origin.x - c.origin.x, next.origin.y - c.origin.y) - c.advance);
+  }
+  if (gaps.empty()) return 0;
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  const double median = gaps[gaps.size() / 2];
+  return std::abs(median) < 0.01 ? 0 : median;
+}
+
 }  // namespace
 
 bool DocumentConnection::isParagraphMessage(const std::string& name) {
@@ -211,6 +239,7 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part, const Page
   text.alignment = part.alignment;
   text.justified = part.justified;
   text.firstIndent = part.firstIndent * kUnitsPerPoint;
+  text.letterSpacing = letterSpacingOf(part) * kUnitsPerPoint;
   for (const ContentElement::SourceChar& c : part.chars) {
     if (c.c == ' ') continue;
     state->paint = c.paint;
@@ -235,7 +264,7 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part, const Page
     units.clear();
     appendUtf16(units, static_cast<uint32_t>(c.c));
     for (size_t i = 0; i < units.size(); ++i) {
-      text.chars.push_back({units[i], style, i == 0 ? c.advance * kUnitsPerPoint : 0});
+      text.chars.push_back({units[i], style, i == 0 ? c.advance * kUnitsPerPoint + text.letterSpacing : 0});
     }
   }
   text.beginningStyle = text.chars.empty() ? 0 : text.chars.front().style;
@@ -275,7 +304,7 @@ void DocumentConnection::measure(ParagraphText& text, size_t from, size_t to, bo
   fz_context* ctx = threadContext();
   const auto styleOf = [&](int style) { return styles_.at(style).value_or(TextStyle{"Helvetica", 12, 0xff000000u}); };
   measureRange(text.chars, from, to, [&](int style, uint32_t cp) {
-    return text.horizontalScale * paragraphFonts_.advance(ctx, styleOf(style), cp);
+    return text.horizontalScale * paragraphFonts_.advance(ctx, styleOf(style), cp) + text.letterSpacing;
   });
   // Right-to-left letters join with their neighbours, on either side of
   // the range: their runs are measured whole, as drawn.

@@ -38,6 +38,9 @@ struct ParagraphText {
   // The glyphs' width against their font's (Tz / 100): an OCR layer sets
   // it per word so its words cover the scan's. Advances are measured with it.
   double horizontalScale = 1;
+  // Page units the page set after every letter beyond its advance (Tc,
+  // letter spacing): the block's letters, typed ones too, keep it.
+  double letterSpacing = 0;
   bool operator==(const ParagraphText&) const = default;
 };
 

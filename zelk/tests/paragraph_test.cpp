@@ -2267,5 +2267,31 @@ TEST_F(Paragraph, ABlockUndoneToItsOwnTextAfterItWasWrittenShowsThePagesLines) {
   EXPECT_EQ(popplerLines(saved).size(), 2u);
 }
 
+// A page that sets its letters apart (Tc): the edited block keeps the
+// spacing through a save, for the page's letters and the typed ones.
+TEST_F(Paragraph, AnEditedBlockKeepsItsLetterSpacing) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  const auto file = temp_ / "spaced.pdf";
+  writeTestPdf(file, {TestPage{.content = "BT /F1 24 Tf 1.5 Tc 72 720 Td (Alpha line) Tj ET",
+                               .resources = kHelveticaResources}});
+  reopen(file);
+  Mirror mirror = loaded();
+  ASSERT_EQ(mirror.text(), u"Alpha line");
+  const auto saved = insertAndSaveAs(mirror, 0, u"Beta ", "spaced-saved.pdf");
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  // Helvetica's widths at 24 points, and 1.5 points between letters.
+  const std::map<std::string, double> widths = {
+      {"Beta", (667 + 556 + 278 + 556) * 0.024 + 3 * 1.5},
+      {"Alpha", (667 + 222 + 556 + 556 + 556) * 0.024 + 4 * 1.5},
+      {"line", (222 + 222 + 556 + 556) * 0.024 + 3 * 1.5},
+  };
+  const std::vector<ReadWord> words = popplerWords(saved);
+  ASSERT_EQ(words.size(), widths.size());
+  for (const ReadWord& word : words) {
+    ASSERT_TRUE(widths.count(word.text)) << word.text;
+    EXPECT_NEAR(word.x1 - word.x0, widths.at(word.text), 0.05) << word.text;
+  }
+}
+
 }  // namespace
 }  // namespace zelk::testing
