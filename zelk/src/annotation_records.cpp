@@ -1443,11 +1443,29 @@ bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int
 
 namespace {
 
-// Moves every point of a flat list of x, y numbers.
-void shiftPoints(fz_context* ctx, pdf_obj* list, fz_point by) {
+// Carries every point of a flat list of x, y numbers through `by`.
+void transformPoints(fz_context* ctx, pdf_obj* list, fz_matrix by) {
   for (int i = 0; i + 1 < pdf_array_len(ctx, list); i += 2) {
-    pdf_array_put_drop(ctx, list, i, pdf_new_real(ctx, pdf_array_get_real(ctx, list, i) + by.x));
-    pdf_array_put_drop(ctx, list, i + 1, pdf_new_real(ctx, pdf_array_get_real(ctx, list, i + 1) + by.y));
+    const fz_point p =
+        fz_transform_point_xy(pdf_array_get_real(ctx, list, i), pdf_array_get_real(ctx, list, i + 1), by);
+    pdf_array_put_drop(ctx, list, i, pdf_new_real(ctx, p.x));
+    pdf_array_put_drop(ctx, list, i + 1, pdf_new_real(ctx, p.y));
+  }
+}
+
+// Turns each of the annotation's own appearance streams by `turn` (no
+// offset: readers fit the turned box onto /Rect).
+void turnAppearances(fz_context* ctx, pdf_obj* annot, fz_matrix turn) {
+  pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
+  for (int i = 0; i < pdf_dict_len(ctx, ap); ++i) {
+    pdf_obj* entry = pdf_dict_get_val(ctx, ap, i);
+    const bool states = !pdf_is_stream(ctx, entry) && pdf_is_dict(ctx, entry);
+    for (int j = 0; j < (states ? pdf_dict_len(ctx, entry) : 1); ++j) {
+      pdf_obj* stream = states ? pdf_dict_get_val(ctx, entry, j) : entry;
+      if (!pdf_is_stream(ctx, stream)) continue;
+      const fz_matrix matrix = fz_concat(pdf_dict_get_matrix(ctx, stream, PDF_NAME(Matrix)), turn);
+      pdf_dict_put_matrix(ctx, stream, PDF_NAME(Matrix), matrix);
+    }
   }
 }
 
@@ -1458,21 +1476,29 @@ void copyAppearanceStreams(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
   if (!pdf_is_dict(ctx, ap)) return;
   ap = pdf_deep_copy_obj(ctx, ap);
   pdf_dict_put_drop(ctx, annot, PDF_NAME(AP), ap);
+  auto copyStreamsOf = [&](pdf_obj* dict) {
+    for (int i = 0; i < pdf_dict_len(ctx, dict); ++i) {
+      pdf_obj* stream = pdf_dict_get_val(ctx, dict, i);
+      if (!pdf_is_stream(ctx, stream)) continue;
+      fz_buffer* raw = pdf_load_raw_stream(ctx, stream);
+      pdf_obj* copy = nullptr;
+      fz_var(copy);
+      fz_try(ctx) {
+        copy = pdf_copy_dict(ctx, stream);
+        pdf_dict_put_drop(ctx, dict, pdf_dict_get_key(ctx, dict, i), pdf_add_stream(ctx, doc, raw, copy, 1));
+      }
+      fz_always(ctx) {
+        pdf_drop_obj(ctx, copy);
+        fz_drop_buffer(ctx, raw);
+      }
+      fz_catch(ctx) { fz_rethrow(ctx); }
+    }
+  };
+  copyStreamsOf(ap);
+  // The streams of appearance states (/N << /On … /Off … >>) too.
   for (int i = 0; i < pdf_dict_len(ctx, ap); ++i) {
-    pdf_obj* stream = pdf_dict_get_val(ctx, ap, i);
-    if (!pdf_is_stream(ctx, stream)) continue;
-    fz_buffer* raw = pdf_load_raw_stream(ctx, stream);
-    pdf_obj* dict = nullptr;
-    fz_var(dict);
-    fz_try(ctx) {
-      dict = pdf_copy_dict(ctx, stream);
-      pdf_dict_put_drop(ctx, ap, pdf_dict_get_key(ctx, ap, i), pdf_add_stream(ctx, doc, raw, dict, 1));
-    }
-    fz_always(ctx) {
-      pdf_drop_obj(ctx, dict);
-      fz_drop_buffer(ctx, raw);
-    }
-    fz_catch(ctx) { fz_rethrow(ctx); }
+    pdf_obj* entry = pdf_dict_get_val(ctx, ap, i);
+    if (!pdf_is_stream(ctx, entry) && pdf_is_dict(ctx, entry)) copyStreamsOf(entry);
   }
 }
 
@@ -1503,21 +1529,29 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
       }
       grafted = pdf_graft_object(ctx, to, copy);
       const fz_rect rect = pdf_dict_get_rect(ctx, grafted, PDF_NAME(Rect));
-      const Rect shown = targetSpace.toPage(rect);
-      const fz_point a = targetSpace.toUser(topLeft), b = targetSpace.toUser(Point{shown.x, shown.y});
-      const fz_point by{a.x - b.x, a.y - b.y};
-      pdf_dict_put_rect(ctx, grafted, PDF_NAME(Rect), fz_translate_rect(rect, by.x, by.y));
+      // The copy shows on its page as the original shows on its own, its
+      // shown top-left corner at `topLeft`: between pages turned
+      // differently it turns with them, so that a text stays upright and
+      // a shape keeps its proportions.
+      const fz_rect shown = fz_transform_rect(rect, space.ctm);
+      const fz_point at = targetSpace.toMuPdf(topLeft);
+      const fz_matrix by = fz_concat(fz_concat(space.ctm, fz_translate(at.x - shown.x0, at.y - shown.y0)),
+                                     targetSpace.inverse);
+      pdf_dict_put_rect(ctx, grafted, PDF_NAME(Rect), fz_transform_rect(rect, by));
       for (const char* key : {"QuadPoints", "L", "Vertices", "CL"}) {
         if (pdf_obj* list = pdf_dict_gets(ctx, grafted, key)) {
           pdf_dict_puts_drop(ctx, grafted, key, pdf_deep_copy_obj(ctx, list));
-          shiftPoints(ctx, pdf_dict_gets(ctx, grafted, key), by);
+          transformPoints(ctx, pdf_dict_gets(ctx, grafted, key), by);
         }
       }
       if (pdf_obj* ink = pdf_dict_get(ctx, grafted, PDF_NAME(InkList))) {
         pdf_obj* strokes = pdf_deep_copy_obj(ctx, ink);
         pdf_dict_put_drop(ctx, grafted, PDF_NAME(InkList), strokes);
-        for (int i = 0; i < pdf_array_len(ctx, strokes); ++i) shiftPoints(ctx, pdf_array_get(ctx, strokes, i), by);
+        for (int i = 0; i < pdf_array_len(ctx, strokes); ++i)
+          transformPoints(ctx, pdf_array_get(ctx, strokes, i), by);
       }
+      const fz_matrix turn{by.a, by.b, by.c, by.d, 0, 0};
+      if (!fz_is_identity(turn)) turnAppearances(ctx, grafted, turn);
       pdf_dict_put(ctx, grafted, PDF_NAME(P), destination);
       pdf_obj* reference = pdf_add_object(ctx, to, grafted);
       copied = pdf_to_num(ctx, reference);

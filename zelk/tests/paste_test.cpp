@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_harness.h"
+#include "second_reader.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -13,13 +14,22 @@ const std::string kLink = "<< /Type /Annot /Subtype /Link /Rect [10 100 60 120] 
 // the second page.
 const std::string kResetLink = "<< /Type /Annot /Subtype /Link /Rect [10 130 60 150] /A << /S /ResetForm /Fields [7 0 R] >> >>";
 const std::string kWidget = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [10 10 60 30] /P 5 0 R >>";
+// Twice as wide as high, its appearance (object 8) red in its upper half
+// only, so that a reader's drawing tells which way it is turned.
+const std::string kWideShape =
+    "<< /Type /Annot /Subtype /Square /Rect [100 600 200 650] /AP << /N 8 0 R >> >>";
+const std::string kUpperHalfRed = "1 0 0 rg 0 25 100 25 re f";
+const std::string kUpperHalfRedForm =
+    "<< /Type /XObject /Subtype /Form /BBox [0 0 100 50] /Resources << >> /Length " +
+    std::to_string(kUpperHalfRed.size()) + " >>\nstream\n" + kUpperHalfRed + "\nendstream";
 
 class Paste : public ::testing::Test {
  protected:
   void SetUp() override {
     ZELK_SetTesting(1);
-    writeTestPdf(folder_ / "a.pdf", {{.annots = {kSquare, kLink, kResetLink}}, {.annots = {"7 0 R"}}},
-                 {.catalogEntries = "/AcroForm << /Fields [7 0 R] >>", .extraObjects = {kWidget}});
+    writeTestPdf(
+        folder_ / "a.pdf", {{.annots = {kSquare, kLink, kResetLink, kWideShape}}, {.annots = {"7 0 R"}}},
+        {.catalogEntries = "/AcroForm << /Fields [7 0 R] >>", .extraObjects = {kWidget, kUpperHalfRedForm}});
     writeTestPdf(folder_ / "b.pdf", {{.rotate = 90}});
     source_ = open(a_, folder_ / "a.pdf");
     target_ = open(b_, folder_ / "b.pdf");
@@ -138,6 +148,36 @@ TEST_F(Paste, AReferenceThatFailsACheckPastesNothing) {
   a_.waitForReply(a_.post({{"_name", "/Delete"}, {"_handler", "ANNOTATION"}, {"pageId", sourcePage}, {"id", squareId}}));
   EXPECT_EQ(paste(b_, targetPage, reference({}))["_errorCode"], 7);
   EXPECT_TRUE(annotations(b_, targetPage).empty());
+}
+
+TEST_F(Paste, OnAPageTurnedOtherwiseTheCopyLooksAsTheOriginalDidForEveryReader) {
+  const int64_t sourcePage = source_["pageDimensions"][0]["id"];
+  const Json shape = annotations(a_, sourcePage)[3];
+  ASSERT_EQ(shape["type"], "Square");
+  const int64_t targetPage = target_["pageDimensions"][0]["id"];
+  const Json reply = paste(b_, targetPage,
+                           {{"documentId", source_["documentId"]},
+                            {"pageId", sourcePage},
+                            {"id", shape["id"]},
+                            {"domain", "ANNOTATION"}});
+  ASSERT_EQ(reply["_success"], true) << reply;
+  // As wide and as high as shown where it came from, at the given place.
+  const Json pasted = annotations(b_, targetPage)[0]["rect"];
+  for (int i = 0; i < 4; ++i) {
+    const double want =
+        shape["rect"][i].get<double>() - shape["rect"][i % 2].get<double>() + (i % 2 ? 70 : 40);
+    EXPECT_NEAR(pasted[i].get<double>(), want, 0.01) << i;
+  }
+  const auto saved = folder_ / "turned.pdf";
+  ASSERT_EQ(b_.waitForReply(b_.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
+            true);
+  const second_reader::Picture picture = second_reader::popplerPicture(saved.string(), 1, 72);
+  ASSERT_FALSE(picture.empty());
+  // In points: the place (40, 70) less the page's insets, 100 by 50.
+  const double left = (40 - 5) * 0.75, top = (70 - 3) * 0.75;
+  EXPECT_GT(picture.inkFractionIn(left + 2, top + 2, left + 98, top + 23), 0.95);
+  EXPECT_EQ(picture.inkIn(left - 60, top + 27, left + 160, top + 160), 0);
+  EXPECT_EQ(picture.inkIn(left + 102, top - 60, left + 160, top + 160), 0);
 }
 
 }  // namespace
