@@ -1532,10 +1532,16 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
       // The copy shows on its page as the original shows on its own, its
       // shown top-left corner at `topLeft`: between pages turned
       // differently it turns with them, so that a text stays upright and
-      // a shape keeps its proportions.
-      const fz_rect shown = fz_transform_rect(rect, space.ctm);
+      // a shape keeps its proportions. The corner is that of the box the
+      // user sees and selects: an ink's strokes or a markup's quads, also
+      // where /Rect does not hold them.
+      const fz_rect given = fz_transform_rect(rect, space.ctm);
+      fz_point corner{given.x0, given.y0};
+      if (const auto record = readRecord(ctx, from, annot, space, 0)) {
+        corner = space.toMuPdf(Point{(*record)["rect"][0].get<double>(), (*record)["rect"][1].get<double>()});
+      }
       const fz_point at = targetSpace.toMuPdf(topLeft);
-      const fz_matrix by = fz_concat(fz_concat(space.ctm, fz_translate(at.x - shown.x0, at.y - shown.y0)),
+      const fz_matrix by = fz_concat(fz_concat(space.ctm, fz_translate(at.x - corner.x, at.y - corner.y)),
                                      targetSpace.inverse);
       pdf_dict_put_rect(ctx, grafted, PDF_NAME(Rect), fz_transform_rect(rect, by));
       for (const char* key : {"QuadPoints", "L", "Vertices", "CL"}) {

@@ -23,12 +23,18 @@ const std::string kUpperHalfRedForm =
     "<< /Type /XObject /Subtype /Form /BBox [0 0 100 50] /Resources << >> /Length " +
     std::to_string(kUpperHalfRed.size()) + " >>\nstream\n" + kUpperHalfRed + "\nendstream";
 
+// Its strokes far from its /Rect, as some writers leave them.
+const std::string kStrayInk =
+    "<< /Type /Annot /Subtype /Ink /Rect [473 473 530 530] "
+    "/InkList [[28 501 56 530 85 501 56 473 28 501]] >>";
+
 class Paste : public ::testing::Test {
  protected:
   void SetUp() override {
     ZELK_SetTesting(1);
     writeTestPdf(
-        folder_ / "a.pdf", {{.annots = {kSquare, kLink, kResetLink, kWideShape}}, {.annots = {"7 0 R"}}},
+        folder_ / "a.pdf",
+        {{.annots = {kSquare, kLink, kResetLink, kWideShape, kStrayInk}}, {.annots = {"7 0 R"}}},
         {.catalogEntries = "/AcroForm << /Fields [7 0 R] >>", .extraObjects = {kWidget, kUpperHalfRedForm}});
     writeTestPdf(folder_ / "b.pdf", {{.rotate = 90}});
     source_ = open(a_, folder_ / "a.pdf");
@@ -178,6 +184,25 @@ TEST_F(Paste, OnAPageTurnedOtherwiseTheCopyLooksAsTheOriginalDidForEveryReader) 
   EXPECT_GT(picture.inkFractionIn(left + 2, top + 2, left + 98, top + 23), 0.95);
   EXPECT_EQ(picture.inkIn(left - 60, top + 27, left + 160, top + 160), 0);
   EXPECT_EQ(picture.inkIn(left + 102, top - 60, left + 160, top + 160), 0);
+}
+
+TEST_F(Paste, AnInkLandsWhereItsStrokesWereShownAlsoWhenItsRectHoldsThemNot) {
+  const int64_t sourcePage = source_["pageDimensions"][0]["id"];
+  const Json ink = annotations(a_, sourcePage)[4];
+  ASSERT_EQ(ink["type"], "Ink");
+  const int64_t targetPage = source_["pageDimensions"][1]["id"];
+  const Json reply = paste(a_, targetPage,
+                           {{"documentId", source_["documentId"]},
+                            {"pageId", sourcePage},
+                            {"id", ink["id"]},
+                            {"domain", "ANNOTATION"}});
+  ASSERT_EQ(reply["_success"], true) << reply;
+  const Json pasted = annotations(a_, targetPage).back();
+  ASSERT_EQ(pasted["type"], "Ink");
+  EXPECT_NEAR(pasted["rect"][0].get<double>(), 40, 0.01);
+  EXPECT_NEAR(pasted["rect"][1].get<double>(), 70, 0.01);
+  EXPECT_NEAR(pasted["rect"][2].get<double>() - 40,
+              ink["rect"][2].get<double>() - ink["rect"][0].get<double>(), 0.01);
 }
 
 }  // namespace
