@@ -1476,29 +1476,21 @@ void copyAppearanceStreams(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
   if (!pdf_is_dict(ctx, ap)) return;
   ap = pdf_deep_copy_obj(ctx, ap);
   pdf_dict_put_drop(ctx, annot, PDF_NAME(AP), ap);
-  auto copyStreamsOf = [&](pdf_obj* dict) {
-    for (int i = 0; i < pdf_dict_len(ctx, dict); ++i) {
-      pdf_obj* stream = pdf_dict_get_val(ctx, dict, i);
-      if (!pdf_is_stream(ctx, stream)) continue;
-      fz_buffer* raw = pdf_load_raw_stream(ctx, stream);
-      pdf_obj* copy = nullptr;
-      fz_var(copy);
-      fz_try(ctx) {
-        copy = pdf_copy_dict(ctx, stream);
-        pdf_dict_put_drop(ctx, dict, pdf_dict_get_key(ctx, dict, i), pdf_add_stream(ctx, doc, raw, copy, 1));
-      }
-      fz_always(ctx) {
-        pdf_drop_obj(ctx, copy);
-        fz_drop_buffer(ctx, raw);
-      }
-      fz_catch(ctx) { fz_rethrow(ctx); }
-    }
-  };
-  copyStreamsOf(ap);
-  // The streams of appearance states (/N << /On … /Off … >>) too.
   for (int i = 0; i < pdf_dict_len(ctx, ap); ++i) {
-    pdf_obj* entry = pdf_dict_get_val(ctx, ap, i);
-    if (!pdf_is_stream(ctx, entry) && pdf_is_dict(ctx, entry)) copyStreamsOf(entry);
+    pdf_obj* stream = pdf_dict_get_val(ctx, ap, i);
+    if (!pdf_is_stream(ctx, stream)) continue;
+    fz_buffer* raw = pdf_load_raw_stream(ctx, stream);
+    pdf_obj* dict = nullptr;
+    fz_var(dict);
+    fz_try(ctx) {
+      dict = pdf_copy_dict(ctx, stream);
+      pdf_dict_put_drop(ctx, ap, pdf_dict_get_key(ctx, ap, i), pdf_add_stream(ctx, doc, raw, dict, 1));
+    }
+    fz_always(ctx) {
+      pdf_drop_obj(ctx, dict);
+      fz_drop_buffer(ctx, raw);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
   }
 }
 

@@ -205,5 +205,40 @@ TEST_F(Paste, AnInkLandsWhereItsStrokesWereShownAlsoWhenItsRectHoldsThemNot) {
               ink["rect"][2].get<double>() - ink["rect"][0].get<double>(), 0.01);
 }
 
+TEST_F(Paste, ACopyTurnedWithinItsDocumentLeavesTheOriginalsAppearanceAsItWas) {
+  // The shape's appearance states (object 7), a dictionary of their own,
+  // hold the form (object 8); the second page is turned.
+  writeTestPdf(
+      folder_ / "c.pdf",
+      {{.annots = {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 650] /AP << /N 7 0 R >> /AS /On >>"}},
+       {.rotate = 90}},
+      {.extraObjects = {"<< /On 8 0 R >>", kUpperHalfRedForm}});
+  HostConnection c;
+  const Json opened = open(c, folder_ / "c.pdf");
+  const int64_t sourcePage = opened["pageDimensions"][0]["id"];
+  const Json reply = paste(c, opened["pageDimensions"][1]["id"],
+                           {{"documentId", opened["documentId"]},
+                            {"pageId", sourcePage},
+                            {"id", annotations(c, sourcePage)[0]["id"]},
+                            {"domain", "ANNOTATION"}});
+  ASSERT_EQ(reply["_success"], true) << reply;
+  // The copy, turned with its page, is as wide as the original.
+  const Json copy = annotations(c, opened["pageDimensions"][1]["id"])[0]["rect"];
+  EXPECT_NEAR(copy[2].get<double>() - copy[0].get<double>(), 100 * 4.0 / 3, 0.01);
+  const auto saved = folder_ / "saved.pdf";
+  ASSERT_EQ(c.waitForReply(c.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"], true);
+  c.waitForReply(c.post({{"_name", "/Close"}}));
+  c.close();
+  runUntil([&] { return c.closedCalls() > 0; });
+  // The original's appearance is drawn as it was: its form is not turned.
+  const QpdfObjects objects(saved);
+  const auto page = objects.value(objects.value(objects.root()["/Pages"])["/Kids"][0]);
+  const auto original = objects.value(objects.value(page["/Annots"])[0]);
+  const auto form = objects.value(objects.value(original["/AP"]["/N"])["/On"]);
+  ASSERT_TRUE(form.is_object()) << original;
+  EXPECT_EQ(form.value("/Matrix", nlohmann::ordered_json::array({1, 0, 0, 1, 0, 0})),
+            nlohmann::ordered_json::array({1, 0, 0, 1, 0, 0}));
+}
+
 }  // namespace
 }  // namespace zelk::testing
