@@ -49,6 +49,8 @@ class TabData : public LoadOnce, public WindowTab {
   bool selected() const;
   // The tab is no longer among its model's tabs.
   bool closed() const;
+  // The model has closed the tab, though it may still be listed.
+  bool hasClosed() const { return hasClosed_; }
   // The tab is its model's last one.
   bool isLast() const;
 

@@ -49,6 +49,7 @@ class WorkspaceTabTest : public testing::EditorFixture {
     environment.print = [this](const std::string& url, const std::string&) { printed.push_back(url); };
     environment.forgetRecentDocument = [this](const std::string& url) { forgotten.push_back(url); };
     environment.fileState = [this](std::string) {
+      ++fileLooks;
       std::string state = fileStates.front();
       if (fileStates.size() > 1) fileStates.pop_front();
       return ui::Future<std::string>::fromValue(state);
@@ -102,6 +103,7 @@ class WorkspaceTabTest : public testing::EditorFixture {
   std::vector<std::string> forgotten;
   // What the file is like at each look, the last one from then on.
   std::deque<std::string> fileStates{"written"};
+  int fileLooks = 0;
   static constexpr auto kSettleTime = std::chrono::seconds(1);
 };
 
@@ -582,8 +584,8 @@ TEST_F(WorkspaceTabTest, ACleanTabShowsAFileThatKeepsChangingAfterAWhile) {
 // among the tabs the next start brings back; once the file changes again,
 // the tab tries it again.
 TEST_F(WorkspaceTabTest, AReloadThatFailsKeepsTheFileAmongTheRecentDocumentsAndTheTabsView) {
-  for (const int errorCode : {2, 3}) {
-    SCOPED_TRACE(errorCode);
+  for (const auto& [errorCode, closeTheFailedTab] : {std::pair{2, false}, {3, false}, {2, true}}) {
+    SCOPED_TRACE(::testing::Message() << errorCode << (closeTheFailedTab ? ", closed" : ""));
     forgotten.clear();
     fileStates = {"written"};
     host.reply("/Connection.Create", json{{"connectionId", kConnection}});
@@ -614,15 +616,29 @@ TEST_F(WorkspaceTabTest, AReloadThatFailsKeepsTheFileAmongTheRecentDocumentsAndT
 
       loop.advance(5 * kSettleTime);
       EXPECT_EQ(model->tabs()[0], fresh) << "the file has not changed since";
-      fileStates = {"written again"};
-      loop.advance(2 * kSettleTime);
-      ASSERT_EQ(model->tabs().size(), 2u);
-      auto third = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs()[0]);
-      ASSERT_TRUE(third);
-      EXPECT_NE(third, fresh);
-      EXPECT_EQ(model->selectedOrNull(), third);
-      EXPECT_EQ(third->url(), "/docs/a.pdf");
-      EXPECT_EQ(openedWith(*third), *currentViewport) << "the view the tab had";
+      if (closeTheFailedTab) {
+        // A closed tab no longer looks at the file, nor comes back when it changes.
+        reopened.replyLater("/Close");
+        ui::Future<bool> closing = model->closeTab(fresh);
+        loop.runUntilIdle();
+        ASSERT_TRUE(closing.isCompleted() && closing.value());
+        const int looksAtTheClose = fileLooks;
+        fileStates = {"written again"};
+        loop.advance(5 * kSettleTime);
+        EXPECT_EQ(fileLooks, looksAtTheClose);
+        ASSERT_EQ(model->tabs().size(), 1u);
+        EXPECT_EQ(model->tabs()[0]->workspaceDocumentURL(), "/docs/b.pdf");
+      } else {
+        fileStates = {"written again"};
+        loop.advance(2 * kSettleTime);
+        ASSERT_EQ(model->tabs().size(), 2u);
+        auto third = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs()[0]);
+        ASSERT_TRUE(third);
+        EXPECT_NE(third, fresh);
+        EXPECT_EQ(model->selectedOrNull(), third);
+        EXPECT_EQ(third->url(), "/docs/a.pdf");
+        EXPECT_EQ(openedWith(*third), *currentViewport) << "the view the tab had";
+      }
     }
     Prefs::resetForTesting();
   }

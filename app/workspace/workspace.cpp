@@ -348,19 +348,22 @@ ui::Future<std::string> EditorWorkspace::waitUntilTheFileSettles(std::string bef
 
 ui::Future<void> EditorWorkspace::reloadOnceTheFileChanges() {
   std::weak_ptr<int> alive = lifetime_;
+  // A closed tab may be kept a while (its removal animates, or a list still
+  // holds it): it stops watching as soon as it has closed.
+  auto gone = [this, alive] { return alive.expired() || hasClosed() || closed(); };
   // Compared with the file the reload found, where known: a change made
   // while it was opening counts.
   std::string now = co_await environment_.fileState(url());
-  if (alive.expired()) co_return;
+  if (gone()) co_return;
   const std::string failedOn = reloadedOn_.value_or(now);
-  while (!alive.expired() && now == failedOn) {
+  while (now == failedOn) {
     co_await ui::delay(kFileSettleTime);
-    if (alive.expired()) co_return;
+    if (gone()) co_return;
     now = co_await environment_.fileState(url());
+    if (gone()) co_return;
   }
-  if (alive.expired()) co_return;
   std::string settledOn = co_await waitUntilTheFileSettles(std::move(now));
-  if (alive.expired()) co_return;
+  if (gone()) co_return;
   ui::EventLoop::current().scheduleMicrotask([this, alive, settledOn = std::move(settledOn)] {
     if (!alive.expired()) reload(settledOn);
   });
