@@ -234,12 +234,16 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part, const Page
                   : box.x0;
   if (part.vertical) length = std::min<double>(length, space.bounds.x1 - text.left);
   text.top = box.y0;
-  // A block written with its box was laid out in exactly that width.
-  text.width = std::max(0.0, length * kUnitsPerPoint + (part.writtenFrame ? 0 : kWidthSlack));
+  text.letterSpacing = letterSpacingOf(part) * kUnitsPerPoint;
+  // A block written with its box was laid out in exactly that width. The
+  // page's lines end at their last letter, whose spacing lies beyond: the
+  // model measures each letter with its spacing, so the lines as the page
+  // broke them fit only with that much more room.
+  text.width = std::max(0.0, length * kUnitsPerPoint +
+                                 (part.writtenFrame ? 0 : kWidthSlack + std::max(0.0, text.letterSpacing)));
   text.alignment = part.alignment;
   text.justified = part.justified;
   text.firstIndent = part.firstIndent * kUnitsPerPoint;
-  text.letterSpacing = letterSpacingOf(part) * kUnitsPerPoint;
   for (const ContentElement::SourceChar& c : part.chars) {
     if (c.c == ' ') continue;
     state->paint = c.paint;

@@ -2293,5 +2293,30 @@ TEST_F(Paragraph, AnEditedBlockKeepsItsLetterSpacing) {
   }
 }
 
+// The page's lines of a letter-spaced block end at their last letter, the
+// model's with that letter's spacing: an edit at the end still leaves the
+// lines above as the page broke them.
+TEST_F(Paragraph, ALetterSpacedBlockKeepsThePagesLineBreaksWhenEdited) {
+  for (const char* spacing : {"1.5", "-1"}) {
+    SCOPED_TRACE(spacing);
+    const auto file = temp_ / "spaced-lines.pdf";
+    writeTestPdf(file,
+                 {TestPage{.content = std::string("BT /F1 24 Tf ") + spacing +
+                                      " Tc 72 720 Td (First line of text) Tj 0 -28 Td (and its line) Tj ET",
+                           .resources = kHelveticaResources}});
+    reopen(file);
+    Mirror mirror = loaded();
+    ASSERT_EQ(mirror.text(), u"First line of text and its line");
+    const Json pageLines = mirror.lines;
+    ASSERT_EQ(pageLines.size(), 2u);
+    para("/StartEdit");
+    edit(mirror,
+         {{"name", "INSERT"}, {"start", static_cast<int>(mirror.codes.size())}, {"codes", codesOf(u"s")}});
+    para("/EndEdit");
+    ASSERT_EQ(mirror.lines.size(), 2u) << mirror.lines;
+    EXPECT_EQ(mirror.lines[0]["end"], pageLines[0]["end"]) << mirror.lines;
+  }
+}
+
 }  // namespace
 }  // namespace zelk::testing
