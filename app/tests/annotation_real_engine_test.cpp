@@ -499,6 +499,44 @@ TEST_F(AnnotationRealEngineTest, EscapeLeavesNoTextOfAFreeTextMarked) {
   closeEditorAndProcessor(relay);
 }
 
+// A close asks for what was typed into the selected element before it
+// judges whether the document changed: the field of a free text, typed into
+// while selected, gives its text to the document then, and stays open for
+// more typing.
+TEST_F(AnnotationRealEngineTest, TypingIntoASavedFreeTextReachesTheDocumentWhenItsEditsAreSent) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  ASSERT_TRUE(startProcessor());
+  const std::string file = copyOfSample("minimal-document.pdf", "sent.pdf");
+
+  Editor& opened = openFramed(file);
+  ASSERT_NE(viewport, nullptr);
+  load(annotationsOf(opened));
+  opened.setMode(opened.annotationMode());
+  loop.advance(Editor::kModeSwitchDelay);
+  auto text = std::dynamic_pointer_cast<AnnotationText>(
+      draw(opened, AnnotationTypes::text(), {{100, 150}, {100, 150}}, viewport));
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(runUntil([&] { return opened.editingElement(); }));
+  text->controller().setText("Note one");
+  ui::Future<bool> saving = opened.save();
+  ASSERT_TRUE(runUntil([&] { return saving.isCompleted(); }));
+  ASSERT_TRUE(saving.value());
+  ASSERT_FALSE(opened.document().dirty());
+
+  ui::Future<void> selecting = opened.select(text);
+  ASSERT_TRUE(runUntil([&] { return selecting.isCompleted(); }));
+  text->controller().setText("Note one two");
+  ui::Future<void> sending = opened.sendSelectedElementEdits();
+  ASSERT_TRUE(runUntil([&] { return sending.isCompleted() && opened.document().dirty(); }));
+  EXPECT_EQ(opened.selectedElement(), text);
+  json sent;
+  for (const json& record : records(opened))
+    if (record.value("id", std::int64_t{0}) == text->id()) sent = record;
+  EXPECT_EQ(sent.value("Contents", json()), "Note one two") << sent;
+  closeEditorAndProcessor(relay);
+}
+
 TEST_F(AnnotationRealEngineTest, AFreeTextTypedInPlaceIsSavedAndDrawnWhereTheFieldShowedIt) {
   testing::startEngineOnce();
   ui::TextureRegistrar textures;

@@ -447,7 +447,8 @@ ui::Future<void> Editor::endEditSelectedElement() {
 }
 
 ui::Future<void> Editor::sendSelectedElementEdits() {
-  if (!editingElement()) co_return;
+  // A free text takes typing while merely selected, its editing never
+  // started: any selected element is asked.
   if (std::shared_ptr<PDFElement> element = selectedElement_) co_await element->whenEditsSent();
 }
 

@@ -208,8 +208,8 @@ class Editor : public Logging {
   bool editingElement() const { return editingNotifier_.value(); }
   void startEditSelectedElement();
   ui::Future<void> endEditSelectedElement();
-  // Puts what was typed into the element being edited into the document;
-  // the editing goes on.
+  // Puts what was typed into the selected element into the document; the
+  // editing goes on.
   ui::Future<void> sendSelectedElementEdits();
   // The element under the pointer; listeners hear only changes.
   ui::ValueNotifier<std::shared_ptr<PDFElement>>& hoveringElement() { return hoveringElement_; }

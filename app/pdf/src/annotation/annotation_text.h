@@ -65,6 +65,9 @@ class AnnotationText : public Annotation {
   ui::Future<void> onDragWhenInserting(ui::Offset, ui::Offset) override { return ui::Future<void>::fromValue(); }
   void onStartEdit() override;
   ui::Future<void> onEndEdit() override;
+  // The field's text goes to the document only when the annotation is let
+  // go: a close asks for it before judging whether anything changed.
+  ui::Future<void> whenEditsSent() override { return submit(); }
   void onUnselected() override;
   bool handleUndo() override;
   bool handleRedo() override;
