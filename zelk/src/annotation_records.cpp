@@ -1454,15 +1454,17 @@ void transformPoints(fz_context* ctx, pdf_obj* list, fz_matrix by) {
 }
 
 // Turns each of the annotation's own appearance streams by `turn` (no
-// offset: readers fit the turned box onto /Rect).
+// offset: readers fit the turned box onto /Rect). A form that stands for
+// several looks (/N and /D alike) is turned once.
 void turnAppearances(fz_context* ctx, pdf_obj* annot, fz_matrix turn) {
   pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
+  std::set<int> turned;
   for (int i = 0; i < pdf_dict_len(ctx, ap); ++i) {
     pdf_obj* entry = pdf_dict_get_val(ctx, ap, i);
     const bool states = !pdf_is_stream(ctx, entry) && pdf_is_dict(ctx, entry);
     for (int j = 0; j < (states ? pdf_dict_len(ctx, entry) : 1); ++j) {
       pdf_obj* stream = states ? pdf_dict_get_val(ctx, entry, j) : entry;
-      if (!pdf_is_stream(ctx, stream)) continue;
+      if (!pdf_is_stream(ctx, stream) || !turned.insert(pdf_to_num(ctx, stream)).second) continue;
       const fz_matrix matrix = fz_concat(pdf_dict_get_matrix(ctx, stream, PDF_NAME(Matrix)), turn);
       pdf_dict_put_matrix(ctx, stream, PDF_NAME(Matrix), matrix);
     }

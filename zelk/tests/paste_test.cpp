@@ -22,6 +22,9 @@ const std::string kUpperHalfRed = "1 0 0 rg 0 25 100 25 re f";
 const std::string kUpperHalfRedForm =
     "<< /Type /XObject /Subtype /Form /BBox [0 0 100 50] /Resources << >> /Length " +
     std::to_string(kUpperHalfRed.size()) + " >>\nstream\n" + kUpperHalfRed + "\nendstream";
+// The same, its pressed look the very same form: it is turned once.
+const std::string kWideShapeOfOneForm =
+    "<< /Type /Annot /Subtype /Square /Rect [100 600 200 650] /AP << /N 8 0 R /D 8 0 R >> >>";
 
 // Its strokes far from its /Rect, as some writers leave them.
 const std::string kStrayInk =
@@ -34,7 +37,8 @@ class Paste : public ::testing::Test {
     ZELK_SetTesting(1);
     writeTestPdf(
         folder_ / "a.pdf",
-        {{.annots = {kSquare, kLink, kResetLink, kWideShape, kStrayInk}}, {.annots = {"7 0 R"}}},
+        {{.annots = {kSquare, kLink, kResetLink, kWideShape, kStrayInk, kWideShapeOfOneForm}},
+         {.annots = {"7 0 R"}}},
         {.catalogEntries = "/AcroForm << /Fields [7 0 R] >>", .extraObjects = {kWidget, kUpperHalfRedForm}});
     writeTestPdf(folder_ / "b.pdf", {{.rotate = 90}});
     source_ = open(a_, folder_ / "a.pdf");
@@ -56,9 +60,14 @@ class Paste : public ::testing::Test {
   Json annotations(HostConnection& connection, int64_t pageId) {
     return connection.waitForReply(connection.post({{"_name", "/Load"}, {"_handler", "ANNOTATION"}, {"pageId", pageId}}))["data"];
   }
-  Json paste(HostConnection& connection, int64_t pageId, Json data, std::string domain = "ANNOTATION") {
-    return connection.waitForReply(connection.post({{"_name", "/Paste"}, {"_handler", "PASTE"}, {"domain", domain},
-                                                    {"pageId", pageId}, {"topLeft", {40, 70}}, {"data", data}}));
+  Json paste(HostConnection& connection, int64_t pageId, Json data, std::string domain = "ANNOTATION",
+             Json topLeft = {40, 70}) {
+    return connection.waitForReply(connection.post({{"_name", "/Paste"},
+                                                    {"_handler", "PASTE"},
+                                                    {"domain", domain},
+                                                    {"pageId", pageId},
+                                                    {"topLeft", topLeft},
+                                                    {"data", data}}));
   }
 
   TempFolder folder_;
@@ -158,32 +167,41 @@ TEST_F(Paste, AReferenceThatFailsACheckPastesNothing) {
 
 TEST_F(Paste, OnAPageTurnedOtherwiseTheCopyLooksAsTheOriginalDidForEveryReader) {
   const int64_t sourcePage = source_["pageDimensions"][0]["id"];
-  const Json shape = annotations(a_, sourcePage)[3];
-  ASSERT_EQ(shape["type"], "Square");
   const int64_t targetPage = target_["pageDimensions"][0]["id"];
-  const Json reply = paste(b_, targetPage,
-                           {{"documentId", source_["documentId"]},
-                            {"pageId", sourcePage},
-                            {"id", shape["id"]},
-                            {"domain", "ANNOTATION"}});
-  ASSERT_EQ(reply["_success"], true) << reply;
-  // As wide and as high as shown where it came from, at the given place.
-  const Json pasted = annotations(b_, targetPage)[0]["rect"];
-  for (int i = 0; i < 4; ++i) {
-    const double want =
-        shape["rect"][i].get<double>() - shape["rect"][i % 2].get<double>() + (i % 2 ? 70 : 40);
-    EXPECT_NEAR(pasted[i].get<double>(), want, 0.01) << i;
+  const Json sources = annotations(a_, sourcePage);
+  // The two shapes, one below the other.
+  const std::vector<std::pair<int, double>> shapes = {{3, 70}, {5, 400}};
+  for (size_t n = 0; n < shapes.size(); ++n) {
+    const auto [index, y] = shapes[n];
+    const Json shape = sources[index];
+    ASSERT_EQ(shape["type"], "Square") << index;
+    const Json reply = paste(b_, targetPage,
+                             {{"documentId", source_["documentId"]},
+                              {"pageId", sourcePage},
+                              {"id", shape["id"]},
+                              {"domain", "ANNOTATION"}},
+                             "ANNOTATION", {40, y});
+    ASSERT_EQ(reply["_success"], true) << reply;
+    // As wide and as high as shown where it came from, at the given place.
+    const Json pasted = annotations(b_, targetPage)[n]["rect"];
+    for (int i = 0; i < 4; ++i) {
+      const double want =
+          shape["rect"][i].get<double>() - shape["rect"][i % 2].get<double>() + (i % 2 ? y : 40);
+      EXPECT_NEAR(pasted[i].get<double>(), want, 0.01) << index << " " << i;
+    }
   }
   const auto saved = folder_ / "turned.pdf";
   ASSERT_EQ(b_.waitForReply(b_.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
             true);
   const second_reader::Picture picture = second_reader::popplerPicture(saved.string(), 1, 72);
   ASSERT_FALSE(picture.empty());
-  // In points: the place (40, 70) less the page's insets, 100 by 50.
-  const double left = (40 - 5) * 0.75, top = (70 - 3) * 0.75;
-  EXPECT_GT(picture.inkFractionIn(left + 2, top + 2, left + 98, top + 23), 0.95);
-  EXPECT_EQ(picture.inkIn(left - 60, top + 27, left + 160, top + 160), 0);
-  EXPECT_EQ(picture.inkIn(left + 102, top - 60, left + 160, top + 160), 0);
+  for (const auto& [index, y] : shapes) {
+    // In points: the place less the page's insets, 100 by 50.
+    const double left = (40 - 5) * 0.75, top = (y - 3) * 0.75;
+    EXPECT_GT(picture.inkFractionIn(left + 2, top + 2, left + 98, top + 23), 0.95) << index;
+    EXPECT_EQ(picture.inkIn(left - 60, top + 27, left + 160, top + 160), 0) << index;
+    EXPECT_EQ(picture.inkIn(left + 102, top - 60, left + 160, top + 160), 0) << index;
+  }
 }
 
 TEST_F(Paste, AnInkLandsWhereItsStrokesWereShownAlsoWhenItsRectHoldsThemNot) {
