@@ -12,6 +12,7 @@
 #include "theme.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/editable_text.h"
 #include "ui/widgets/overlay.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/text_field.h"
@@ -80,7 +81,7 @@ class OutlineViewTest : public ::testing::Test {
 
   // The rows under a theme and an overlay; each row shows its indent, its
   // title or the rename field.
-  void show() {
+  void show(const ui::ThemeData& theme = MyThemeManager::light()) {
     UIOutlineViewController* controller = outline.get();
     auto rows = UIOutlineView({
         .controller = controller,
@@ -96,14 +97,23 @@ class OutlineViewTest : public ::testing::Test {
             },
     });
     auto entry = ui::OverlayEntry::create({.builder = [rows](ui::BuildContext&) { return rows; }});
-    tester.pumpWidget(ui::Theme({
-        .data = MyThemeManager::light(),
-        .child = ui::Actions({.actions = rootScreenActions(),
-                              .child = ui::Column({.children = {
-                                                       ui::Focus({.focusNode = &elsewhere, .debugLabel = "Elsewhere", .child = ui::SizedBox({.height = 10})}),
-                                                       ui::Expanded({.child = ui::Overlay({.initialEntries = {entry}})}),
-                                                   }})}),
-    }));
+    tester
+        .pumpWidget(
+            ui::Theme(
+                {
+                    .data = theme,
+                    .child =
+                        ui::Actions({.actions = rootScreenActions(),
+                                     .child = ui::Column({.children =
+                                                              {
+                                                                  ui::Focus({.focusNode = &elsewhere,
+                                                                             .debugLabel = "Elsewhere",
+                                                                             .child = ui::SizedBox({.height =
+                                                                                                        10})}),
+                                                                  ui::Expanded(
+                                                                      {.child = ui::Overlay({.initialEntries = {entry}})}),
+                                                              }})}),
+                }));
     tester.pump();
   }
   void settle() {
@@ -632,6 +642,36 @@ TEST_F(OutlineViewTest, ARenderedOutlineWithARenameFieldOpen) {
   EXPECT_EQ(rows(), "Introduction,Background,Scope,In scope,Out of scope,Methods,Results");
   EXPECT_TRUE(tester.any(ui::find::byType<ui::TextField>()));
   EXPECT_TRUE(tester.saveImage(std::string(test_paths::buildDir()) + "/outline_rename.png"));
+}
+
+// The title being renamed reads on the field in both themes: its text
+// stands out clearly from the field's own colour (black on the dark
+// theme's grey field does not).
+TEST_F(OutlineViewTest, TheRenameFieldsTextReadsInBothThemes) {
+  for (const auto& [name, theme] :
+       {std::pair{"light", MyThemeManager::light()}, std::pair{"dark", MyThemeManager::dark()}}) {
+    make({item("Methods")});
+    show(theme);
+    outline->startEditing(node("Methods"));
+    settle();
+    ASSERT_NE(outline->renameController(), nullptr) << name;
+    // Not selected: the selection's own colour would stand out anyway.
+    outline->renameController()->setSelection(ui::TextSelection::collapsed(0));
+    settle();
+    const ui::Image picture = tester.renderImage();
+    const ui::Rect area = tester.getRect(ui::find::byType<ui::EditableText>());
+    const ui::Color ground = picture.pixelAt(int(area.left) + 1, int(area.top) + 1);
+    int standingOut = 0;
+    for (int y = int(area.top); y < int(area.bottom); ++y)
+      for (int x = int(area.left); x < int(area.right); ++x) {
+        const ui::Color c = picture.pixelAt(x, y);
+        if (std::abs(c.red() + c.green() + c.blue() - ground.red() - ground.green() - ground.blue()) > 300)
+          ++standingOut;
+      }
+    EXPECT_GT(standingOut, 20) << name;
+    outline->endEditing();
+    tester.pumpWidget(ui::SizedBox::shrink());
+  }
 }
 
 }  // namespace

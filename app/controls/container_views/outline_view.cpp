@@ -478,16 +478,20 @@ void UIOutlineViewController::onRenameFocusChange() {
 
 ui::WidgetRef UIOutlineViewController::buildEditor(ui::BuildContext& context) {
   if (!renameController_) return ui::SizedBox::shrink();
+  // The text and caret take the theme's colour: the field is dark grey in
+  // the dark theme.
+  const ThemeEx& ex = ThemeEx::of(context);
   return ui::Center({.child = ui::TextField({
                          .controller = renameController_,
                          .focusNode = &renameFocus_,
-                         .style = {.fontSize = 14},
+                         .style = {.color = ex.textColor, .fontSize = 14},
                          .dense = true,
                          .border = false,
-                         .fillColor = ThemeEx::of(context).fieldColor,
+                         .fillColor = ex.fieldColor,
                          .maxLines = 3,
                          .autofocus = true,
                          .textInputAction = ui::TextInputAction::newline,
+                         .cursorColor = ex.textColor,
                          .onSubmitted = [this](const std::string&) { endEditing(); },
                      })});
 }
