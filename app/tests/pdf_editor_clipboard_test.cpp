@@ -249,6 +249,25 @@ TEST_F(EditorElementPasteTest, TextBecomesAFreeTextOrATextBlockCentredOnThePoint
   }
 }
 
+// A pasted free text goes to the engine with the layout shown, as a typed
+// one does, so that the file draws it in the fonts the screen shows, and
+// stands one line high about the point.
+TEST_F(EditorElementPasteTest, APastedFreeTextIsSentWithItsLayout) {
+  holdInClipboard(json::array({textItem("p\u00e4\u5c71")}));
+  ui::unawaited(pasteClipboardAt(*editor, {205, 305}));
+  ASSERT_EQ(inserted().size(), 1u);
+  const auto updates = engine.receivedNamed("/Update");
+  ASSERT_FALSE(updates.empty());
+  const json sent = updates.back().value("props", json::object());
+  ASSERT_TRUE(sent.contains("@paragraph")) << json(updates);
+  EXPECT_EQ(sent["@paragraph"]["unicodes"], json::array({'p', 0xe4, 0x5c71}));
+  EXPECT_EQ(sent["Contents"], "p\u00e4\u5c71");
+  ASSERT_NE(editor->selectedElement(), nullptr);
+  const ui::Rect rect = editor->selectedElement()->rect();
+  EXPECT_GT(rect.height(), 10);
+  EXPECT_NEAR(rect.center().dy, pagePoint({205, 305}).dy, 0.5);
+}
+
 TEST_F(EditorElementPasteTest, APointOnNoPageAndAClipboardWithNothingUsableMakeNothing) {
   // Beside the first page: the page lookup goes by height alone, the paste
   // does not.

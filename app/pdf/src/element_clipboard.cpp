@@ -15,6 +15,7 @@
 #include "base/src/geometry_json.h"
 #include "base/src/logger.h"
 #include "pdf/src/annotation/annotation_bucket.h"
+#include "pdf/src/annotation/annotation_text.h"
 #include "pdf/src/channel.h"
 #include "pdf/src/content/content_bucket.h"
 #include "pdf/src/content/content_image.h"
@@ -63,7 +64,10 @@ ui::Future<ElementPtr> addAnnotationText(AnnotationBucket& store, std::string te
   const ui::Rect rect = ui::Rect::fromCenter(topLeft, pastedTextWidth(text), 0);
   // Made before the wait: an initializer list inside the awaited call trips the compiler.
   AnnotationBucket::CreateOptions options{.initialProps = json{{"rect", rectToJson(rect)}, {"Contents", text}}};
-  co_return co_await store.createAndInsert(AnnotationTypes::text(), std::move(options));
+  std::shared_ptr<Annotation> made =
+      co_await store.createAndInsert(AnnotationTypes::text(), std::move(options));
+  if (auto text = std::dynamic_pointer_cast<AnnotationText>(made)) co_await text->fitMadeText();
+  co_return made;
 }
 
 ui::Future<ElementPtr> addImage(ContentBucket& store, std::string path, ui::Offset topLeft) {

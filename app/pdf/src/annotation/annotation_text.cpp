@@ -279,6 +279,14 @@ ui::Future<void> AnnotationText::onWillInsertByUser(ui::Offset start, ui::Offset
   updateLocal(json{{"rect", rectToJson(spannedRect(start, current))}});
 }
 
+ui::Future<void> AnnotationText::fitMadeText() {
+  auto self = shared_from_this();
+  co_await initRectForNewAnnotation();
+  if (deleted() || !storeAlive()) co_return;
+  changed_ = true;
+  co_await submit();
+}
+
 void AnnotationText::onStartEdit() { focusNode_->requestFocus(); }
 
 ui::Future<void> AnnotationText::onEndEdit() {

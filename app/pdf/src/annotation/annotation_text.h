@@ -79,6 +79,10 @@ class AnnotationText : public Annotation {
   nlohmann::json paragraphMetrics();
   // Sends text and style when anything changed since the last submit.
   ui::Future<void> submit();
+  // A text made whole at once (pasted): one line high about its place, as a
+  // typed one is, and sent with its layout at once, so that the file draws
+  // it in the fonts shown here, embedded, rather than in a stand-in.
+  ui::Future<void> fitMadeText();
 
   std::string logText() const override;
 
