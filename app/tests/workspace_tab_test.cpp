@@ -591,6 +591,8 @@ TEST_F(WorkspaceTabTest, AReloadThatFailsKeepsTheFileAmongTheRecentDocumentsAndT
     host.reply("/Connection.Create", json{{"connectionId", kConnection}});
     {
       testing::FakeEngine reopened{messengers.host(), kConnection + 1};
+      // The failed tab's editor lets its connection go when the tab closes or gives way.
+      reopened.replyLater("/Close");
       std::unique_ptr<TabModel> model =
           tabsOf(R"([{"type": "workspace", "url": "/docs/a.pdf", "selected": true},
                                         {"type": "workspace", "url": "/docs/b.pdf"}])");
@@ -618,7 +620,6 @@ TEST_F(WorkspaceTabTest, AReloadThatFailsKeepsTheFileAmongTheRecentDocumentsAndT
       EXPECT_EQ(model->tabs()[0], fresh) << "the file has not changed since";
       if (closeTheFailedTab) {
         // A closed tab no longer looks at the file, nor comes back when it changes.
-        reopened.replyLater("/Close");
         ui::Future<bool> closing = model->closeTab(fresh);
         loop.runUntilIdle();
         ASSERT_TRUE(closing.isCompleted() && closing.value());
