@@ -129,6 +129,18 @@ class AnnotationRealEngineTest : public testing::RealEngineFixture {
     return session->annotation();
   }
 
+  // A free text drawn at (100, 150) on the first page of `opened`, framed
+  // in `viewport`, in the annotation mode; null unless it is being edited.
+  std::shared_ptr<AnnotationText> drawFreeText(Editor& opened) {
+    load(annotationsOf(opened));
+    opened.setMode(opened.annotationMode());
+    loop.advance(Editor::kModeSwitchDelay);
+    auto text = std::dynamic_pointer_cast<AnnotationText>(
+        draw(opened, AnnotationTypes::text(), {{100, 150}, {100, 150}}, viewport));
+    if (!text || !runUntil([&] { return opened.editingElement(); })) return nullptr;
+    return text;
+  }
+
   // The engine's own records of the first page, read afresh.
   std::vector<json> records(Editor& opened) {
     AnnotationBucket& store = annotationsOf(opened);
@@ -473,13 +485,8 @@ TEST_F(AnnotationRealEngineTest, EscapeLeavesNoTextOfAFreeTextMarked) {
 
   Editor& opened = openFramed(file);
   ASSERT_NE(viewport, nullptr);
-  load(annotationsOf(opened));
-  opened.setMode(opened.annotationMode());
-  loop.advance(Editor::kModeSwitchDelay);
-  auto text = std::dynamic_pointer_cast<AnnotationText>(
-      draw(opened, AnnotationTypes::text(), {{100, 150}, {100, 150}}, viewport));
+  std::shared_ptr<AnnotationText> text = drawFreeText(opened);
   ASSERT_NE(text, nullptr);
-  ASSERT_TRUE(runUntil([&] { return opened.editingElement(); }));
   text->controller().setText("Marked words");
   text->controller().setSelection({0, 6});
   ASSERT_EQ(text->controller().value().selectedText(), u"Marked");
@@ -511,13 +518,8 @@ TEST_F(AnnotationRealEngineTest, TypingIntoASavedFreeTextReachesTheDocumentWhenI
 
   Editor& opened = openFramed(file);
   ASSERT_NE(viewport, nullptr);
-  load(annotationsOf(opened));
-  opened.setMode(opened.annotationMode());
-  loop.advance(Editor::kModeSwitchDelay);
-  auto text = std::dynamic_pointer_cast<AnnotationText>(
-      draw(opened, AnnotationTypes::text(), {{100, 150}, {100, 150}}, viewport));
+  std::shared_ptr<AnnotationText> text = drawFreeText(opened);
   ASSERT_NE(text, nullptr);
-  ASSERT_TRUE(runUntil([&] { return opened.editingElement(); }));
   text->controller().setText("Note one");
   ui::Future<bool> saving = opened.save();
   ASSERT_TRUE(runUntil([&] { return saving.isCompleted(); }));
@@ -547,12 +549,8 @@ TEST_F(AnnotationRealEngineTest, AFreeTextTypedInPlaceIsSavedAndDrawnWhereTheFie
 
   Editor& first = openFramed(file);
   ASSERT_NE(viewport, nullptr);
-  load(annotationsOf(first));
-  first.setMode(first.annotationMode());
-  loop.advance(Editor::kModeSwitchDelay);
-  auto text = std::dynamic_pointer_cast<AnnotationText>(draw(first, AnnotationTypes::text(), {{100, 150}, {100, 150}}, viewport));
+  std::shared_ptr<AnnotationText> text = drawFreeText(first);
   ASSERT_NE(text, nullptr);
-  ASSERT_TRUE(runUntil([&] { return first.editingElement(); }));
   text->controller().setText("Grüße, Welt");
   ui::unawaited(first.select(nullptr));
   json sent;
