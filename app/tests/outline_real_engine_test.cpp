@@ -109,6 +109,19 @@ class OutlineRealEngineTest : public testing::EditorFixture {
     tester->pumpWidget(ui::SizedBox::expand());
   }
 
+  // Saves `opened` as a copy, closes its tab and answers the copy as qpdf
+  // reads it ("outlines" only), once qpdf finds nothing wrong with it.
+  json savedCopysOutlines(Editor& opened, EditorWorkspace& workspace, const testing::EngineRelay& relay) {
+    const std::string copy = (folder.path() / "outlined-copy.pdf").string();
+    const std::optional<bool> saved = answer(opened.save(copy));
+    EXPECT_TRUE(saved && *saved);
+    close(workspace);
+    EXPECT_TRUE(waitFor([&] { return relay.allClosed(); }));
+    EXPECT_EQ(second_reader::qpdfProblems(copy), "");
+    return json::parse(second_reader::run({"qpdf", "--json", "--json-key=outlines", copy}).out, nullptr,
+                       false);
+  }
+
   // Turns both loops and the frames until `done`.
   bool waitFor(const std::function<bool()>& done) {
     return testing::runUntilEngine(tester->loop(), [&] {
@@ -339,15 +352,7 @@ TEST_F(OutlineRealEngineTest, AnEntryCopiedBeforeThePagesMovedPastesAsItIsNow) {
   ASSERT_TRUE(pasted->data().destination && original->data().destination);
   EXPECT_EQ(pasted->data().destination->toString(), original->data().destination->toString());
 
-  const std::string copy = (folder.path() / "outlined-copy.pdf").string();
-  const std::optional<bool> saved = answer(opened.save(copy));
-  ASSERT_TRUE(saved && *saved);
-  close(*workspace);
-  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
-
-  EXPECT_EQ(second_reader::qpdfProblems(copy), "");
-  const json read =
-      json::parse(second_reader::run({"qpdf", "--json", "--json-key=outlines", copy}).out, nullptr, false);
+  const json read = savedCopysOutlines(opened, *workspace, relay);
   ASSERT_TRUE(read.contains("outlines")) << read;
   const json& items = read["outlines"];
   ASSERT_EQ(items.size(), top.size() + 1);
@@ -426,14 +431,7 @@ TEST_F(OutlineRealEngineTest, AnEntryCutBeforeThePagesMovedPastesLeadingToItsPag
   ASSERT_TRUE(pasted);
   EXPECT_EQ(pasted->page, pageCount - 1 - page);
 
-  const std::string copy = (folder.path() / "outlined-copy.pdf").string();
-  const std::optional<bool> saved = answer(opened.save(copy));
-  ASSERT_TRUE(saved && *saved);
-  close(*workspace);
-  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
-  EXPECT_EQ(second_reader::qpdfProblems(copy), "");
-  const json read =
-      json::parse(second_reader::run({"qpdf", "--json", "--json-key=outlines", copy}).out, nullptr, false);
+  const json read = savedCopysOutlines(opened, *workspace, relay);
   ASSERT_TRUE(read.contains("outlines") && original.contains("outlines")) << read;
   ASSERT_EQ(read["outlines"].size(), top.size());
   // An action's target shows as its "/D"; the page by its object.
@@ -483,14 +481,7 @@ TEST_F(OutlineRealEngineTest, UndoAfterThePagesMovedSkipsTheOutlineEditsMadeBefo
   EXPECT_FALSE(undo.canUndo());
   EXPECT_EQ(renamed->data().title, "Renamed");
 
-  const std::string copy = (folder.path() / "outlined-copy.pdf").string();
-  const std::optional<bool> saved = answer(opened.save(copy));
-  ASSERT_TRUE(saved && *saved);
-  close(*workspace);
-  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
-  EXPECT_EQ(second_reader::qpdfProblems(copy), "");
-  const json read =
-      json::parse(second_reader::run({"qpdf", "--json", "--json-key=outlines", copy}).out, nullptr, false);
+  const json read = savedCopysOutlines(opened, *workspace, relay);
   ASSERT_TRUE(read.contains("outlines")) << read;
   ASSERT_EQ(read["outlines"].size(), top.size() - 1);
   EXPECT_EQ(read["outlines"][0]["title"], "Renamed");
