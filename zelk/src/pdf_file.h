@@ -202,7 +202,8 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   Stamp savedStamp_;
   // Guards source_, sourceStamp_, openedBytes_ and sourceSwitches_, which are looked at
   // without lock() (by the render thread, before it draws) and change when
-  // the document reads from a saved copy.
+  // the document reads from a saved copy, and name_, named_, saved_ and
+  // savedStamp_, which a save changes.
   mutable std::mutex sourceMutex_;
   static std::optional<Stamp> stampOf(std::FILE* file);
   static std::optional<Identity> identityOf(std::FILE* file);

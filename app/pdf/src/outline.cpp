@@ -1,6 +1,5 @@
 #include "pdf/src/outline.h"
 
-#include <functional>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -60,26 +59,29 @@ std::vector<std::int64_t> pageIdsOf(const Document& document) {
 
 // Each destination to the page it named before; none when that page went.
 void followOutlinePages(std::vector<OutlineItem>& items, const std::vector<std::int64_t>& before,
+                        const std::map<std::int64_t, int>& indexNow) {
+  for (OutlineItem& item : items) {
+    if (item.destination) {
+      const int page = item.destination->page;
+      auto found = page >= 0 && static_cast<std::size_t>(page) < before.size()
+                       ? indexNow.find(before[static_cast<std::size_t>(page)])
+                       : indexNow.end();
+      if (found == indexNow.end()) {
+        item.destination.reset();
+      } else {
+        item.destination->page = found->second;
+      }
+    }
+    followOutlinePages(item.children, before, indexNow);
+  }
+}
+
+// The same, from the pages' order `before` to their order `now`.
+void followOutlinePages(std::vector<OutlineItem>& items, const std::vector<std::int64_t>& before,
                         const std::vector<std::int64_t>& now) {
   std::map<std::int64_t, int> indexNow;
   for (std::size_t i = 0; i < now.size(); ++i) indexNow.emplace(now[i], static_cast<int>(i));
-  std::function<void(std::vector<OutlineItem>&)> follow = [&](std::vector<OutlineItem>& level) {
-    for (OutlineItem& item : level) {
-      if (item.destination) {
-        const int page = item.destination->page;
-        auto found = page >= 0 && static_cast<std::size_t>(page) < before.size()
-                         ? indexNow.find(before[static_cast<std::size_t>(page)])
-                         : indexNow.end();
-        if (found == indexNow.end()) {
-          item.destination.reset();
-        } else {
-          item.destination->page = found->second;
-        }
-      }
-      follow(item.children);
-    }
-  };
-  follow(items);
+  followOutlinePages(items, before, indexNow);
 }
 
 }  // namespace
