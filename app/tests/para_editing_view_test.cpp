@@ -12,6 +12,7 @@
 
 #include "pdf/src/channel.h"
 #include "pdf/src/para/para.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_host.h"
@@ -77,6 +78,7 @@ struct Rig {
     tester.pumpWidget(ui::SizedBox({}));
     ui::HardwareKeyboard::instance().clearState();
     ui::TextInput::setPlatform(nullptr);
+    testing::dropWindowForTesting(window);
   }
 
   void show(const std::u16string& text, TextSelection selection) {

@@ -105,6 +105,16 @@ TEST_F(StorageTest, OutlivesItsChannelQuietly) {
   EXPECT_EQ((*store)["appOpenedFirstTime"], "today");
   EXPECT_TRUE(updates().empty());
   store.reset();
+
+  // Not yet loaded when its channel goes: it keeps its defaults.
+  shortLived = std::make_unique<WindowChannel>(messengers.application());
+  Storage unloaded(*shortLived, "contentPrefs", json{{"face", "Helvetica"}});
+  shortLived.reset();
+  auto loaded = unloaded.ensureLoaded();
+  loop.runUntilIdle();
+  EXPECT_TRUE(loaded.isCompleted());
+  EXPECT_EQ(unloaded.values(), (json{{"face", "Helvetica"}}));
+  EXPECT_TRUE(host.receivedNamed("/Config.Load").empty());
 }
 
 TEST_F(StorageTest, TakesTheHostsUpdatesForItsOwnNameQuietly) {

@@ -57,6 +57,8 @@ void Storage::keyDidChange(std::string_view key) {
 
 ui::Future<void> Storage::loadImpl() {
   std::weak_ptr<int> alive = lifetimeToken();
+  // A store that outlived its window's channel keeps its defaults.
+  if (channelAlive_.expired()) co_return;
   json request = json::object();
   request["_name"] = "/Config.Load";
   request["name"] = name_;
