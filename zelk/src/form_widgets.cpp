@@ -4,6 +4,8 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "mupdf_context.h"
 #include "page_loading.h"
@@ -140,6 +142,30 @@ void forgetChosenRows(fz_context* ctx, pdf_annot* widget) {
   }
 }
 
+// MuPDF writes a value in the shortest text encoding, so a chosen option
+// written in another one (UTF-16 for a plain word, as some office suites
+// write theirs) becomes the same text in other bytes. Readers that match
+// the value against the options byte for byte then find no option and
+// draw the box empty; the value takes its option's own bytes instead.
+void writeValueAsItsOption(fz_context* ctx, pdf_annot* widget) {
+  pdf_obj* holder = valueHolder(ctx, pdf_annot_obj(ctx, widget));
+  pdf_obj* value = pdf_dict_get(ctx, holder, PDF_NAME(V));
+  if (!pdf_is_string(ctx, value)) return;
+  const std::string text = pdf_to_text_string(ctx, value);
+  pdf_obj* options = pdf_dict_get_inheritable(ctx, pdf_annot_obj(ctx, widget), PDF_NAME(Opt));
+  for (int i = 0; i < pdf_array_len(ctx, options); ++i) {
+    pdf_obj* option = pdf_array_get(ctx, options, i);
+    // A pair exports its first element.
+    if (pdf_is_array(ctx, option)) option = pdf_array_get(ctx, option, 0);
+    if (!pdf_is_string(ctx, option) || text != pdf_to_text_string(ctx, option)) continue;
+    const std::string_view bytes(pdf_to_str_buf(ctx, option), pdf_to_str_len(ctx, option));
+    if (bytes != std::string_view(pdf_to_str_buf(ctx, value), pdf_to_str_len(ctx, value))) {
+      pdf_dict_put_drop(ctx, holder, PDF_NAME(V), pdf_new_string(ctx, bytes.data(), bytes.size()));
+    }
+    return;
+  }
+}
+
 // Redraws the page's widgets whose values changed.
 void updateAppearances(fz_context* ctx, pdf_page* page) { updateWidgetAppearances(ctx, page); }
 
@@ -231,7 +257,11 @@ bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value) {
   fz_try(ctx) {
     if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) {
       ok = pdf_set_field_value(ctx, doc, pdf_annot_obj(ctx, widget), text, 1);
-      if (ok && pdf_widget_type(ctx, widget) == PDF_WIDGET_TYPE_LISTBOX) forgetChosenRows(ctx, widget);
+      const enum pdf_widget_type type = pdf_widget_type(ctx, widget);
+      if (ok && (type == PDF_WIDGET_TYPE_COMBOBOX || type == PDF_WIDGET_TYPE_LISTBOX)) {
+        writeValueAsItsOption(ctx, widget);
+      }
+      if (ok && type == PDF_WIDGET_TYPE_LISTBOX) forgetChosenRows(ctx, widget);
     }
   }
   fz_catch(ctx) { ok = 0; }

@@ -16,6 +16,15 @@
 #include "pdf_file.h"
 
 namespace zelk {
+
+pdf_obj* valueHolder(fz_context* ctx, pdf_obj* widget) {
+  pdf_obj* field = widget;
+  for (int depth = 0; field && depth < 32; ++depth, field = pdf_dict_get(ctx, field, PDF_NAME(Parent))) {
+    if (pdf_dict_get(ctx, field, PDF_NAME(V))) return field;
+  }
+  return nullptr;
+}
+
 namespace {
 
 // The usual colour of chosen rows in list boxes.
@@ -79,16 +88,6 @@ bool appearanceRicherThanValue(fz_context* ctx, pdf_obj* widget) {
 
 // Drawn for each character of a password field's value.
 constexpr char kMaskCharacter = '*';
-
-// The field of the widget that holds its value: the value is inherited.
-// Null when none does. A bounded walk: a malformed field tree may loop.
-pdf_obj* valueHolder(fz_context* ctx, pdf_obj* widget) {
-  pdf_obj* field = widget;
-  for (int depth = 0; field && depth < 32; ++depth, field = pdf_dict_get(ctx, field, PDF_NAME(Parent))) {
-    if (pdf_dict_get(ctx, field, PDF_NAME(V))) return field;
-  }
-  return nullptr;
-}
 
 // One mask character for each character of `utf8`, with the value's byte
 // offset of each (and of the end).

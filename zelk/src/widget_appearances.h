@@ -18,6 +18,10 @@ namespace zelk {
 
 class PdfFile;
 
+// The field of the widget that holds its value: the value is inherited.
+// Null when none does. A bounded walk: a malformed field tree may loop.
+pdf_obj* valueHolder(fz_context* ctx, pdf_obj* widget);
+
 // Gives the page's text and choice fields that draw nothing (no appearance,
 // or an empty one) appearances built from their values, list boxes with
 // their chosen rows highlighted, and the states of check boxes and radio

@@ -376,6 +376,27 @@ TEST_F(FormAppearances, ValuesAndTheChosenRowShowInFramesAndInTheSavedFile) {
   connection.waitForReply(close);
 }
 
+// Nationality's options are written in UTF-16, and the form asks readers
+// to build its appearances: poppler draws the box from the option whose
+// bytes the value has, and so draws nothing for "German" written in the
+// one-byte encoding MuPDF prefers.
+TEST_F(Forms, AChosenOptionIsSavedInItsOwnBytesSoOtherReadersShowIt) {
+  click(140, 247);
+  for (int step = 0; step < 2; ++step) {  // Unknown, then German
+    key(7, 40);
+    key(8, 40);
+  }
+  press(13, "\r");
+  TempFolder temp;
+  const auto saved = temp / "chosen.pdf";
+  ASSERT_TRUE(connection_.saveAs(saved));
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  EXPECT_NE(second_reader::popplerText(saved.string(), 1).find("German"), std::string::npos);
+  const second_reader::Picture picture = second_reader::popplerPicture(saved.string(), 1, 144);
+  ASSERT_FALSE(picture.empty());
+  EXPECT_GT(picture.inkIn(62, 241, 221, 253), 40) << "inside the box's border";
+}
+
 // Appearances the file draws better than a value alone: rich text and a
 // formatted number keep theirs (red and blue here), and a check box without
 // one is left to the readers, so the form keeps asking them to build it.
