@@ -17,8 +17,8 @@ size_t rowsFitting(double room, double rowHeight) {
 
 }  // namespace
 
-ChoiceList::ChoiceList(const WidgetInfo& box, std::vector<std::string> options, const std::string& chosen,
-                       const Rect& paper)
+ChoiceList::ChoiceList(const WidgetInfo& box, std::vector<form_widgets::ChoiceOption> options,
+                       const std::string& chosen, const Rect& paper)
     : widget_(box.id), options_(std::move(options)) {
   rowHeight_ = std::clamp(box.rect.height, kMinRowHeight, kMaxRowHeight);
   const size_t wanted = std::clamp<size_t>(options_.size(), 1, kMostRows);
@@ -47,10 +47,10 @@ size_t ChoiceList::optionsShownFrom(size_t first) const {
 std::vector<ChoiceList::Row> ChoiceList::rows() const {
   std::vector<Row> rows;
   const size_t shown = optionsShownFrom(firstShown_);
-  if (firstShown_ > 0 && rowCount_ >= 3) rows.push_back({Row::Kind::moreAbove, ""});
+  if (firstShown_ > 0 && rowCount_ >= 3) rows.push_back({Row::Kind::moreAbove, "", ""});
   for (size_t i = firstShown_; i < std::min(options_.size(), firstShown_ + shown); ++i)
-    rows.push_back({Row::Kind::option, options_[i]});
-  if (firstShown_ + shown < options_.size() && rowCount_ >= 3) rows.push_back({Row::Kind::moreBelow, ""});
+    rows.push_back({Row::Kind::option, options_[i].shown, options_[i].value});
+  if (firstShown_ + shown < options_.size() && rowCount_ >= 3) rows.push_back({Row::Kind::moreBelow, "", ""});
   return rows;
 }
 
@@ -86,7 +86,9 @@ void ChoiceList::scroll(Row::Kind towards) {
 }
 
 void ChoiceList::follow(const std::string& value) {
-  const auto found = std::find(options_.begin(), options_.end(), value);
+  const auto found =
+      std::find_if(options_.begin(), options_.end(),
+                   [&](const form_widgets::ChoiceOption& option) { return option.value == value; });
   chosen_.reset();
   if (found == options_.end()) return;
   const size_t index = static_cast<size_t>(found - options_.begin());

@@ -22,10 +22,12 @@ class ChoiceList {
   struct Row {
     enum class Kind { option, moreAbove, moreBelow };
     Kind kind = Kind::option;
-    std::string text;  // an option's
+    std::string text;   // an option's, as shown
+    std::string value;  // what choosing the option gives the field
   };
 
-  ChoiceList(const WidgetInfo& box, std::vector<std::string> options, const std::string& chosen, const Rect& paper);
+  ChoiceList(const WidgetInfo& box, std::vector<form_widgets::ChoiceOption> options,
+             const std::string& chosen, const Rect& paper);
 
   const WidgetId& widget() const { return widget_; }
   PageRect area() const { return {widget_.pageIndex, area_}; }
@@ -39,8 +41,8 @@ class ChoiceList {
   std::optional<Row> rowAt(const PagePoint& point) const;
   // Shows the options a scrolling row leads to.
   void scroll(Row::Kind towards);
-  // The field's value changed: its option, if it has one, is chosen and
-  // scrolled into sight.
+  // The field's value changed: the option it is the export value of, if
+  // any, is chosen and scrolled into sight.
   void follow(const std::string& value);
 
  private:
@@ -49,7 +51,7 @@ class ChoiceList {
   size_t optionsShownFrom(size_t first) const;
 
   WidgetId widget_;
-  std::vector<std::string> options_;
+  std::vector<form_widgets::ChoiceOption> options_;
   std::optional<size_t> chosen_;
   size_t firstShown_ = 0;
   size_t rowCount_ = 1;

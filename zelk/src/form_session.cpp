@@ -217,7 +217,7 @@ bool FormSession::pointer(const InputEvent& event, const std::optional<PagePoint
       listClosed = list_->widget();
       closeList();
       if (row) {
-        if (setChoice(row->text)) commit();
+        if (setChoice(row->value)) commit();
         return true;
       }
       if (onList) return true;
@@ -402,12 +402,14 @@ void FormSession::stepChoice(int direction) {
     const auto options = form_widgets::choiceOptions(doc, focus_->widget.id);
     if (options.empty()) return;
     const std::string current = form_widgets::value(doc, focus_->widget.id).value_or("");
-    const auto found = std::find(options.begin(), options.end(), current);
+    const auto found =
+        std::find_if(options.begin(), options.end(),
+                     [&](const form_widgets::ChoiceOption& option) { return option.value == current; });
     // No choice yet: Down takes the first option, Up the last.
     int index = found == options.end() ? (direction > 0 ? -1 : static_cast<int>(options.size()))
                                         : static_cast<int>(found - options.begin());
     index = std::clamp(index + direction, 0, static_cast<int>(options.size()) - 1);
-    option = options[index];
+    option = options[index].value;
   }
   setChoice(option);
 }
@@ -442,7 +444,7 @@ bool FormSession::setChoice(const std::string& option) {
 }
 
 void FormSession::dropDownList() {
-  std::vector<std::string> options;
+  std::vector<form_widgets::ChoiceOption> options;
   std::string current;
   std::optional<Rect> paper;
   {

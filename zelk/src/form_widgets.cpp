@@ -304,7 +304,7 @@ std::optional<std::string> listOptionAt(pdf_document* doc, const WidgetId& id, c
   return option;
 }
 
-std::vector<std::string> choiceOptions(pdf_document* doc, const WidgetId& id) {
+std::vector<ChoiceOption> choiceOptions(pdf_document* doc, const WidgetId& id) {
   fz_context* ctx = threadContext();
   const LoadedPage page(ctx, doc, id.pageIndex);
   if (!page.get()) return {};
@@ -316,13 +316,18 @@ std::vector<std::string> choiceOptions(pdf_document* doc, const WidgetId& id) {
   }
   fz_catch(ctx) { return {}; }
   if (!widget || count <= 0) return {};
-  std::vector<const char*> texts(static_cast<size_t>(count));
-  const char** out = texts.data();
-  fz_try(ctx) { count = pdf_choice_widget_options(ctx, widget, 1, out); }
+  std::vector<const char*> values(static_cast<size_t>(count)), shown(static_cast<size_t>(count));
+  const char** valuesOut = values.data();
+  const char** shownOut = shown.data();
+  fz_try(ctx) {
+    pdf_choice_widget_options(ctx, widget, 1, valuesOut);
+    pdf_choice_widget_options(ctx, widget, 0, shownOut);
+  }
   fz_catch(ctx) { return {}; }
-  std::vector<std::string> options;
-  for (int i = 0; i < count && i < static_cast<int>(texts.size()); ++i) {
-    if (texts[i] && *texts[i]) options.emplace_back(texts[i]);
+  std::vector<ChoiceOption> options;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (!values[i] || !*values[i]) continue;
+    options.push_back({shown[i] && *shown[i] ? shown[i] : values[i], values[i]});
   }
   return options;
 }

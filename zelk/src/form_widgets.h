@@ -84,9 +84,16 @@ std::vector<int> fieldPages(pdf_document* doc, const WidgetId& id);
 bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value);
 // Check boxes and radio buttons.
 bool toggle(pdf_document* doc, const WidgetId& id);
-// The export values of a choice field's options, in list order; entries
-// without text are left out, since they cannot be told apart or shown.
-std::vector<std::string> choiceOptions(pdf_document* doc, const WidgetId& id);
+// A choice field's option: the text its row shows, and the export value
+// that choosing it gives the field. /Opt pairs them, as a country's name
+// with its code; an option written alone is both.
+struct ChoiceOption {
+  std::string shown;
+  std::string value;
+};
+// A choice field's options, in list order; entries without an export
+// value are left out, since they cannot be told apart or chosen.
+std::vector<ChoiceOption> choiceOptions(pdf_document* doc, const WidgetId& id);
 // The export value of the list box option whose row is drawn under
 // `point`; none elsewhere.
 std::optional<std::string> listOptionAt(pdf_document* doc, const WidgetId& id, const PagePoint& point);

@@ -331,7 +331,7 @@ TEST(ChoiceList, StaysOnThePaperAndScrollsThroughALongList) {
     return out;
   };
 
-  const ChoiceList under(box, {"a", "b"}, "b", paper);
+  const ChoiceList under(box, {{"a", "a"}, {"b", "b"}}, "b", paper);
   EXPECT_EQ(under.area().rect.y, 120);
   EXPECT_EQ(texts(under), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(under.chosenRow(), std::optional<size_t>(1));
@@ -339,8 +339,8 @@ TEST(ChoiceList, StaysOnThePaperAndScrollsThroughALongList) {
   EXPECT_FALSE(under.rowAt({0, 150, 119}));
   EXPECT_FALSE(under.rowAt({1, 150, 125})) << "another page";
 
-  std::vector<std::string> options;
-  for (int i = 0; i < 20; ++i) options.push_back(std::to_string(i));
+  std::vector<form_widgets::ChoiceOption> options;
+  for (int i = 0; i < 20; ++i) options.push_back({std::to_string(i), std::to_string(i)});
   box.rect = {800, 1040, 20, 16};  // at the paper's bottom right corner
   ChoiceList above(box, options, "none of them", paper);
   EXPECT_LE(above.area().rect.bottom(), 1040);
@@ -625,6 +625,28 @@ TEST(WrittenForms, ChoiceStepsOverOptionsWithoutText) {
     form.session->key(keyDown(step.keyCode, step.modifiers));
     EXPECT_EQ(form.valueAt(inWidget(0)), step.value);
   }
+}
+
+// Options paired as a name and a code: the list shows the names, and a
+// row gives the field its code.
+TEST(WrittenForms, AComboBoxsListShowsPairedNamesAndChoosesTheirCodes) {
+  WrittenForm form("paired-choice.pdf", {{"6 0 R"}},
+                   {"<< /FT /Ch /Ff 131072 /T (c) /V (FR) /Opt [[(DE) (Germany)] [(FR) (France)] (Italy)] "
+                    "/Kids [6 0 R] /DA (/Helv 12 Tf 0 g) >>",
+                    textWidget(5, 3)});
+  form.click(inWidget(0));
+  ASSERT_TRUE(form.session->choiceList());
+  const ChoiceList list = *form.session->choiceList();
+  std::vector<std::string> shown;
+  for (const ChoiceList::Row& row : list.rows()) shown.push_back(row.text);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Germany", "France", "Italy"}));
+  EXPECT_EQ(list.chosenRow(), std::optional<size_t>(1));
+  form.click({0, list.area().rect.x + 10, list.area().rect.y + list.rowHeight() / 2});
+  EXPECT_EQ(form.valueAt(inWidget(0)), "DE");
+  EXPECT_EQ(form.host.dirtyReports, 1);
+  form.click(inWidget(0));
+  ASSERT_TRUE(form.session->choiceList());
+  EXPECT_EQ(form.session->choiceList()->chosenRow(), std::optional<size_t>(0));
 }
 
 TEST(WrittenForms, AComboBoxOneMayTypeIntoEditsItsTextAndStepsWithUpAndDown) {
