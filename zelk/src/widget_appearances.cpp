@@ -107,36 +107,44 @@ std::string maskOf(const char* utf8, std::vector<size_t>& valueOffsets) {
 
 enum class Masking { noValue, done, failed };
 
-// Runs `work` (which may throw MuPDF's errors) while the password field of
-// `widget` holds the mask in place of its value, then puts the value back.
-// The objects are left clean: the value put back is no change that would
-// have MuPDF draw it. Throws MuPDF's errors only before the mask is made.
+// Runs `work` (which may throw MuPDF's errors) while `holder`, the value
+// holder of the widget `object`, holds `shown` in place of its value, then
+// puts the value back. The objects are left clean: the value put back is
+// no change that would have MuPDF draw it. False when `work` or putting
+// the value back failed.
 template <typename Work>
-Masking withMaskedValue(fz_context* ctx, pdf_annot* widget, std::vector<size_t>& valueOffsets, const Work& work) {
-  pdf_obj* object = pdf_annot_obj(ctx, widget);
-  pdf_obj* holder = valueHolder(ctx, object);
-  if (!holder) return Masking::noValue;
-  const char* text = pdf_to_text_string(ctx, pdf_dict_get(ctx, holder, PDF_NAME(V)));
+bool withValueShown(fz_context* ctx, pdf_obj* object, pdf_obj* holder, const std::string& shown,
+                    const Work& work) {
   pdf_obj* value = pdf_keep_obj(ctx, pdf_dict_get(ctx, holder, PDF_NAME(V)));
-  const std::string mask = maskOf(text, valueOffsets);
-  if (mask.empty()) {
-    pdf_drop_obj(ctx, value);
-    return Masking::noValue;
-  }
-  Masking outcome = Masking::done;
+  bool done = true;
   fz_try(ctx) {
-    pdf_dict_put_text_string(ctx, holder, PDF_NAME(V), mask.c_str());
+    pdf_dict_put_text_string(ctx, holder, PDF_NAME(V), shown.c_str());
     work();
   }
-  fz_catch(ctx) { outcome = Masking::failed; }
+  fz_catch(ctx) { done = false; }
   fz_try(ctx) {
     pdf_dict_put(ctx, holder, PDF_NAME(V), value);
     pdf_clean_obj(ctx, holder);
     pdf_clean_obj(ctx, object);
   }
-  fz_catch(ctx) { outcome = Masking::failed; }
+  fz_catch(ctx) { done = false; }
   pdf_drop_obj(ctx, value);
-  return outcome;
+  return done;
+}
+
+// Runs `work` while the password field of `widget` holds the mask in place
+// of its value, as withValueShown does. Throws MuPDF's errors only before
+// the mask is made.
+template <typename Work>
+Masking withMaskedValue(fz_context* ctx, pdf_annot* widget, std::vector<size_t>& valueOffsets,
+                        const Work& work) {
+  pdf_obj* object = pdf_annot_obj(ctx, widget);
+  pdf_obj* holder = valueHolder(ctx, object);
+  if (!holder) return Masking::noValue;
+  const std::string mask =
+      maskOf(pdf_to_text_string(ctx, pdf_dict_get(ctx, holder, PDF_NAME(V))), valueOffsets);
+  if (mask.empty()) return Masking::noValue;
+  return withValueShown(ctx, object, holder, mask, work) ? Masking::done : Masking::failed;
 }
 
 // The masked appearance names the length of the mask it shows: drawing the
@@ -444,6 +452,29 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
+// A combo box whose /Opt pairs its value with a name, as a country's code
+// with the country's name, drawn with the name, as readers show it: MuPDF
+// draws the value itself. The value stays, and a box one may type into
+// shows what is typed.
+void showPairedName(fz_context* ctx, pdf_annot* widget) {
+  pdf_obj* object = pdf_annot_obj(ctx, widget);
+  if (pdf_field_flags(ctx, object) & PDF_CH_FIELD_IS_EDIT) return;
+  pdf_obj* holder = valueHolder(ctx, object);
+  pdf_obj* value = pdf_dict_get(ctx, holder, PDF_NAME(V));
+  if (!pdf_is_string(ctx, value)) return;
+  const std::string text = pdf_to_text_string(ctx, value);
+  for (const ListOption& option : listOptions(ctx, object)) {
+    if (option.exported != text) continue;
+    if (option.shown.empty() || option.shown == text) return;
+    withValueShown(ctx, object, holder, option.shown, [&] {
+      pdf_dict_del(ctx, object, PDF_NAME(AP));
+      pdf_annot_request_resynthesis(ctx, widget);
+      pdf_update_annot(ctx, widget);
+    });
+    return;
+  }
+}
+
 // The mark of an "on" state in a box of `width` × `height`, in the stroking
 // or filling colour set before: a check mark, or a dot for a radio button.
 void appendOnMark(fz_context* ctx, fz_buffer* out, float width, float height, bool radio) {
@@ -583,6 +614,7 @@ bool updateWidgetAppearances(fz_context* ctx, pdf_page* page) {
         }
         const bool changed = pdf_update_annot(ctx, widget) != 0;
         if (type == PDF_WIDGET_TYPE_LISTBOX && (build || changed)) writeListBoxAppearance(ctx, widget);
+        if (type == PDF_WIDGET_TYPE_COMBOBOX && (build || changed)) showPairedName(ctx, widget);
       }
     }
     fz_catch(ctx) { allBuilt = false; }
