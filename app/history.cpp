@@ -82,8 +82,11 @@ void HistoryManager::remove(const std::string& url) {
 }
 
 void HistoryManager::clear() {
+  const bool emptied = !items_.empty();
   items_.clear();
   ui::unawaited(channel_.send(json{{"_name", "/History.Clear"}}), "/History.Clear");
+  // Every shown list empties with it, not only the one whose bin was used.
+  if (emptied) notifyListeners();
 }
 
 }  // namespace folivra

@@ -52,6 +52,8 @@ class HistoryManager : public ui::ChangeNotifier, public Logging {
   // The manager's own live list, once the host's list has been read the
   // first time; callers read it and do not change it.
   ui::Future<const Items*> all();
+  // Empties the list, here and in the host's store; the listeners hear of
+  // it when the list held anything.
   void clear();
   // Takes the url out of the list, here and in the host's store; the
   // listeners hear of it when the list held it.

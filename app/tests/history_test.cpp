@@ -91,11 +91,16 @@ TEST_F(HistoryManagerTest, AFailedLoadKeepsTheListAndCountsAsLoaded) {
   }
 }
 
-TEST_F(HistoryManagerTest, ClearEmptiesTheListAndTellsTheHost) {
+TEST_F(HistoryManagerTest, ClearEmptiesTheListAndTellsTheHostAndTheListeners) {
   history.add("a.pdf");
+  int notified = 0;
+  history.addListener([&] { ++notified; });
   history.clear();
+  EXPECT_EQ(notified, 1);
+  history.clear();
+  EXPECT_EQ(notified, 1) << "nothing changed";
   loop.runUntilIdle();
-  EXPECT_EQ(host.receivedNamed("/History.Clear").size(), 1u);
+  EXPECT_EQ(host.receivedNamed("/History.Clear").size(), 2u);
   EXPECT_TRUE(all().empty());
 }
 

@@ -94,6 +94,24 @@ TEST_F(StartPageTest, TheBinEmptiesTheGridForGood) {
   EXPECT_EQ(covers(), 0);
 }
 
+// Two Home tabs on their start pages: the bin of one empties the other's
+// grid too, which would otherwise go on offering the forgotten documents.
+TEST_F(StartPageTest, TheBinEmptiesTheGridOfEveryStartPage) {
+  serveHistory({"/docs/a.pdf", "/docs/b.pdf"});
+  const ui::WidgetRef page = homeModes()[0].page;
+  show(ui::Row({.children = {ui::SizedBox({.width = 600, .height = 700, .child = page}),
+                             ui::SizedBox({.width = 600, .height = 700, .child = page})}}),
+       {1200, 700});
+  EXPECT_EQ(covers(), 4);
+
+  const std::vector<ui::Element*> bins = tester->elements(icon("bin-1"));
+  ASSERT_EQ(bins.size(), 2u);
+  tester->tap(ui::Finder("first bin", [&](const ui::Element& e) { return &e == bins[0]; }));
+  settle();
+  EXPECT_EQ(covers(), 0);
+  EXPECT_FALSE(tester->any(ui::find::text("RECENTS")));
+}
+
 // A long name is cut with an ellipsis within its card's width; a short one
 // stays whole.
 TEST_F(StartPageTest, ANameLongerThanItsCardIsCutWithAnEllipsis) {
