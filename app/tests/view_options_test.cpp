@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,6 +160,24 @@ TEST_F(ViewOptionsTest, TheStepButtonsScaleTheShownPercentage) {
     tester->tap(labelled("zoom_add"));
     EXPECT_EQ(shownPercent(), expected);
   }
+}
+
+// A page fitted to a small view is shown below the least zoom: "−" keeps it
+// there instead of jumping up to 25 %, "+" goes up to 25 %.
+TEST_F(ViewOptionsTest, TheStepButtonsNeverMoveAFittedZoomAgainstThem) {
+  tab->viewport()->resize({60, 80}, 1);
+  tester->loop().advance(std::chrono::seconds(1));
+  runLoops();
+  tab->setFitToPage(true);
+  const int fitted = shownPercent();
+  ASSERT_LT(fitted, 25);
+  showZoomControl();
+  tester->tap(labelled("zoom_sub"));
+  EXPECT_EQ(shownPercent(), fitted);
+  EXPECT_EQ(fieldText(), std::to_string(fitted));
+  tester->tap(labelled("zoom_add"));
+  EXPECT_EQ(shownPercent(), 25);
+  EXPECT_EQ(fieldText(), "25");
 }
 
 TEST_F(ViewOptionsTest, ATypedPercentageIsAPlainWholeNumberWithinTheViewportsRange) {

@@ -156,6 +156,33 @@ TEST_F(WorkspaceCommandsTest, ZoomStepsGiveTheProductAndTheViewportClamps) {
   EXPECT_TRUE(workspace.isTwoUpView());
 }
 
+// A fitting may leave the zoom outside the range a step may set: a step
+// towards the range lands on its edge, one away from it keeps the zoom.
+TEST_F(WorkspaceCommandsTest, AStepNeverMovesAFittedZoomAgainstIt) {
+  EditorWorkspace& workspace = open();
+  struct Case {
+    ui::Size view;
+    bool in;
+    std::optional<double> expected;  // none: the fitted zoom is kept
+  };
+  for (const Case& c : std::vector<Case>{{{60, 80}, false, std::nullopt},
+                                         {{60, 80}, true, PDFViewport::kMinZoom},
+                                         {{24000, 32000}, true, std::nullopt},
+                                         {{24000, 32000}, false, PDFViewport::kMaxZoom}}) {
+    workspace.viewport()->resize(c.view, 1);
+    loop.advance(std::chrono::seconds(1));
+    workspace.setFitToPage(true);
+    const double fitted = workspace.zoom();
+    ASSERT_TRUE(fitted < PDFViewport::kMinZoom || fitted > PDFViewport::kMaxZoom) << fitted;
+    if (c.in)
+      workspace.zoomIn();
+    else
+      workspace.zoomOut();
+    EXPECT_DOUBLE_EQ(workspace.zoom(), c.expected.value_or(fitted))
+        << c.view.width << (c.in ? " in" : " out");
+  }
+}
+
 TEST_F(WorkspaceCommandsTest, ViewCommandsWithoutAViewportAnswerTheDefaults) {
   EditorWorkspace& workspace = startLoading();
   workspace.setZoom(3);

@@ -174,7 +174,11 @@ class ZoomTurningWidgetState : public ui::State<ZoomTurningWidget> {
     auto stepButton = [&](const char* icon, const char* label, bool up) {
       return MyIconButton({
           .icon = SVGIcon({.name = icon, .size = 12}),
-          .onPressed = [this, up] { setZoom(ZoomTurningWidget::stepped(zoom(), up)); },
+          .onPressed =
+              [this, up] {
+                widget().workspace->stepZoom(ZoomTurningWidget::stepped(zoom(), up) / 100.0, up);
+                showZoom();
+              },
           .debugLabel = std::string(label),
       });
     };
@@ -250,6 +254,9 @@ class ZoomTurningWidgetState : public ui::State<ZoomTurningWidget> {
   int zoom() const { return ZoomTurningWidget::percentOf(widget().workspace->zoom()); }
   void setZoom(int percent) {
     widget().workspace->setZoom(percent / 100.0);
+    showZoom();
+  }
+  void showZoom() {
     setState([&] { controller_->setText(std::to_string(zoom())); });
   }
 

@@ -114,6 +114,8 @@ class EditorWorkspace : public Workspace, public std::enable_shared_from_this<Ed
   void setFitToPage(bool);
   void setFitToWidth(bool);
   void setZoom(double zoom);
+  // A zoom one step in or out asked for; see `PDFViewport::stepZoom`.
+  void stepZoom(double zoom, bool in);
   // The zoom asked for (the viewport clamps it); none without a viewport.
   std::optional<double> zoomIn();
   std::optional<double> zoomOut();

@@ -75,11 +75,15 @@ void EditorWorkspace::setZoom(double zoom) {
   if (PDFViewport* view = viewport()) view->setZoom(zoom);
 }
 
+void EditorWorkspace::stepZoom(double zoom, bool in) {
+  if (PDFViewport* view = viewport()) view->stepZoom(zoom, in);
+}
+
 std::optional<double> EditorWorkspace::zoomBy(double factor) {
   PDFViewport* view = viewport();
   if (!view) return std::nullopt;
   double zoom = view->zoom() * factor;
-  view->setZoom(zoom);
+  view->stepZoom(zoom, factor > 1);
   return zoom;
 }
 

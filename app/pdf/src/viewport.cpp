@@ -247,6 +247,13 @@ void PDFViewport::setZoom(double zoom) {
   mightZoom([&] { setZoomInternal(clampZoom(zoom)); });
 }
 
+void PDFViewport::stepZoom(double zoom, bool in) {
+  if (std::isnan(zoom)) return;
+  const double held = clampZoom(zoom);
+  if (in ? held < zoom_ : held > zoom_) return;
+  setZoom(held);
+}
+
 std::optional<double> PDFViewport::fittingZoomFor(FittingType type, int pageIndex) const {
   if (pageRects_.empty()) return std::nullopt;
   const ui::Rect& pageRect = pageRects_[pageIndex];

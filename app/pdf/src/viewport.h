@@ -71,6 +71,11 @@ class PDFViewport : public DocumentViewport, public Logging {
   double zoom() const { return zoom_; }
   // Held to [kMinZoom, kMaxZoom]; ends a fitting.
   void setZoom(double zoom) override;
+  // A zoom that one step in (`in`) or out asked for, held like `setZoom`.
+  // A fitting may have left the zoom outside the range; a step never moves it
+  // the other way, so zooming out of a page fitted to 5 % keeps 5 % instead of
+  // jumping up to 25 %.
+  void stepZoom(double zoom, bool in);
   FittingType fittingType() const { return fittingType_; }
   // Applies the fitting at once and keeps it while the view changes size.
   void setFittingType(FittingType type);
