@@ -379,6 +379,21 @@ TEST_F(ViewportEngineTest, PinchOverAWideDocumentKeepsTheAnchorUnderTheFingers) 
   EXPECT_EQ(sent().back()["pinchX"], 300.0);
 }
 
+// A page fitted to a small view lies below the least zoom: pinching it
+// smaller keeps the zoom instead of jumping up to the least one.
+TEST_F(ViewportEngineTest, APinchNeverMovesAFittedZoomAgainstIt) {
+  PDFViewport& viewport = openViewport(layout({kPortrait, kPortrait}));
+  viewport.resize({60, 80}, 1);
+  viewport.setFittingType(FittingType::fitPage);
+  const double fitted = viewport.zoom();
+  ASSERT_LT(fitted, PDFViewport::kMinZoom);
+  viewport.onZoomStart({30, 40});
+  viewport.onZoomUpdate({30, 40}, 0.8);
+  EXPECT_DOUBLE_EQ(viewport.zoom(), fitted);
+  viewport.onZoomEnd({30, 40}, 1.2);
+  EXPECT_DOUBLE_EQ(viewport.zoom(), PDFViewport::kMinZoom);
+}
+
 TEST_F(ViewportEngineTest, EngineRequestsAndFrames) {
   PDFViewport& viewport = threePages();
 

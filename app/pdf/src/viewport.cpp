@@ -28,6 +28,14 @@ using nlohmann::json;
 namespace {
 double clampZoom(double zoom) { return std::clamp(zoom, PDFViewport::kMinZoom, PDFViewport::kMaxZoom); }
 
+// The zoom a step in (`in`) or out from `from` towards `to` ends at: held to
+// the range, except that a zoom a fitting left outside the range is never
+// moved against the step; such a step keeps `from`.
+double steppedZoom(double from, double to, bool in) {
+  const double held = clampZoom(to);
+  return (in ? held < from : held > from) ? from : held;
+}
+
 int clampPageIndex(std::int64_t index, std::size_t pageCount) {
   if (pageCount == 0) return 0;
   return static_cast<int>(std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(pageCount) - 1));
@@ -250,7 +258,8 @@ void PDFViewport::setZoom(double zoom) {
 void PDFViewport::stepZoom(double zoom, bool in) {
   if (std::isnan(zoom)) return;
   const double held = clampZoom(zoom);
-  if (in ? held < zoom_ : held > zoom_) return;
+  // A step refused leaves everything as it was, the fitting too.
+  if (steppedZoom(zoom_, zoom, in) != held) return;
   setZoom(held);
 }
 
@@ -447,7 +456,7 @@ void PDFViewport::onZoomStart(ui::Offset point) {
 }
 
 void PDFViewport::applyPinchZoom(double factor, ui::Offset point) {
-  zoom_ = clampZoom(zoom_ * factor);
+  zoom_ = steppedZoom(zoom_, zoom_ * factor, factor > 1);
   updatePosition(pinchAnchor_ * zoom_ - point);
 }
 
@@ -457,7 +466,8 @@ void PDFViewport::onZoomUpdate(ui::Offset point, double scale) {
   mightZoom([&] {
     pinchPhase_ = scale > 1 ? 3 : 2;
     pinchVector_ = point - pinchStartPoint_.value_or(point);
-    const double zoom = clampZoom(zoom_ * scale / lastPinchScale_);
+    const double factor = scale / lastPinchScale_;
+    const double zoom = steppedZoom(zoom_, zoom_ * factor, factor > 1);
     if (!(document_.width() * zoom > viewSize_.width)) {
       pinchCentre_ = ui::Offset{viewSize_.width / 2, viewSize_.height / 2};
     } else {
@@ -467,7 +477,7 @@ void PDFViewport::onZoomUpdate(ui::Offset point, double scale) {
         anchorPending_ = false;
       }
     }
-    applyPinchZoom(scale / lastPinchScale_, point);
+    applyPinchZoom(factor, point);
     ++changeCount_;
     lastPinchScale_ = scale;
   });

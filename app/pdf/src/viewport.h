@@ -74,7 +74,7 @@ class PDFViewport : public DocumentViewport, public Logging {
   // A zoom that one step in (`in`) or out asked for, held like `setZoom`.
   // A fitting may have left the zoom outside the range; a step never moves it
   // the other way, so zooming out of a page fitted to 5 % keeps 5 % instead of
-  // jumping up to 25 %.
+  // jumping up to 25 %. Pinch steps follow the same rule.
   void stepZoom(double zoom, bool in);
   FittingType fittingType() const { return fittingType_; }
   // Applies the fitting at once and keeps it while the view changes size.
