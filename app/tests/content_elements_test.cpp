@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -344,8 +345,11 @@ TEST_F(ContentImageTest, AnExportCountsOnlyWhenTheEngineWroteTheFileAndACopyName
     EXPECT_EQ(requests[0]["saveAsBMP"], false);
     EXPECT_EQ(requests[0]["_handler"], "CONTENT");
     EXPECT_EQ(requests[0]["_activeType"], "Image");
-    // A failed copy leaves no file of its own behind.
-    if (!c.expected) EXPECT_FALSE(std::filesystem::exists(requests[1]["filePath"].get<std::string>()));
+    // A copy leaves nothing in the temporary folder but its image, and a
+    // failed one nothing at all.
+    using Files = std::set<std::filesystem::path>;
+    EXPECT_EQ(filesInTemporaryFolder(), copied.value() ? Files{*copied.value()} : Files{});
+    if (copied.value()) std::filesystem::remove(*copied.value());
     clearSent();
   }
 }
@@ -379,7 +383,7 @@ TEST_F(ContentImageTest, ACopiedImagesFileGoesOnceTheClipboardHoldsItsBytes) {
   ASSERT_TRUE(copying.isCompleted());
   EXPECT_EQ(held, "image bytes");
   EXPECT_EQ(std::filesystem::path(named).parent_path(), temporaryFolder());
-  EXPECT_FALSE(std::filesystem::exists(named));
+  EXPECT_TRUE(filesInTemporaryFolder().empty());
 }
 
 TEST_F(ContentImageTest, AnAlphaChannelIsThereOnlyWhenTheEngineSaysTrue) {

@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <string>
-#include <vector>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "common/private_folder.h"
 #include "tests/support/scoped_variable.h"
@@ -135,6 +136,37 @@ TEST_F(PathUtilTest, GivesNewNamesAndSkipsTakenOnes) {
   EXPECT_EQ(names.size(), 50u);
   EXPECT_TRUE(fs::is_regular_file(second));  // reserved, for the caller to replace
   EXPECT_EQ(permissionsOf(second), 0600);
+}
+
+// A name with an extension is reserved as a whole: nothing is left beside
+// it, a taken one is skipped, and names reserved at once from several
+// threads never meet.
+TEST_F(PathUtilTest, ReservesTheWholeNameWithItsExtension) {
+  ensureGlobalDirectories();
+  const fs::path first = generateUniqueTemporaryPath(".pdf");
+  EXPECT_EQ(first.extension(), ".pdf");
+  const fs::path taken = temporaryFolder() / (std::to_string(std::stoull(first.stem()) + 1) + ".pdf");
+  std::ofstream(taken) << "someone else's";
+  const fs::path second = generateUniqueTemporaryPath(".pdf");
+  EXPECT_NE(second, taken);
+  EXPECT_EQ(fs::file_size(taken), 14u);
+  EXPECT_EQ(permissionsOf(second), 0600);
+  std::set<fs::path> onDisk;
+  for (const auto& entry : fs::directory_iterator(temporaryFolder())) onDisk.insert(entry.path());
+  EXPECT_EQ(onDisk, (std::set<fs::path>{first, taken, second}));
+
+  constexpr int kThreads = 4, kEach = 100;
+  std::vector<std::vector<std::string>> reserved(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&reserved, t] {
+      for (int i = 0; i < kEach; ++i) reserved[t].push_back(generateUniqueTemporaryPath(t % 2 ? ".png" : ""));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::set<std::string> names;
+  for (const auto& some : reserved) names.insert(some.begin(), some.end());
+  EXPECT_EQ(names.size(), std::size_t{kThreads * kEach});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "base/src/path_util.h"
 #include "pdf/src/channel.h"
@@ -131,9 +132,12 @@ TEST_F(ProcessorTest, PasswordsAreAcceptedOnlyByAnAnswerThatSaysSo) {
   EXPECT_FALSE(await(shared().setPassword("/in/a.pdf", "x", "y", "/out/c.pdf")));
 }
 
+// The output's own name is what is reserved: the temporary folder holds the
+// new document and nothing beside it, and a failed attempt leaves nothing.
 TEST_F(ProcessorTest, NewDocumentFromClipboardWritesANewTemporaryFile) {
   testing::ScratchFolder scratch;
   testing::TemporaryFolderScope temporaryFolderScope{scratch.path()};
+  using Files = std::set<std::filesystem::path>;
 
   json items = json::array({{{"format", "text"}, {"data", "hello"}}});
   engine.replyLater("/NewDocument");
@@ -143,11 +147,13 @@ TEST_F(ProcessorTest, NewDocumentFromClipboardWritesANewTemporaryFile) {
   EXPECT_EQ(std::filesystem::path(*made).parent_path(), temporaryFolder());
   EXPECT_EQ(lastSent("/NewDocument")["input"], items);
   EXPECT_EQ(lastSent("/NewDocument")["output"], *made);
+  EXPECT_EQ(testing::filesInTemporaryFolder(), Files{*made});
 
   engine.replyLater("/NewDocument", {{"_success", false}});
   std::optional<std::string> failed = await(shared().newDocumentFromClipboard({items[0]}));
   EXPECT_FALSE(failed.has_value());
   EXPECT_NE(lastSent("/NewDocument")["output"], *made);  // each attempt has a path of its own
+  EXPECT_EQ(testing::filesInTemporaryFolder(), Files{*made});
 }
 
 // What one task heard.

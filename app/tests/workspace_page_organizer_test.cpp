@@ -313,6 +313,8 @@ TEST_F(PageOrganizerTest, CopyCutAndExtractTrustOnlyAWrittenPage) {
     runExtracting(shownOrganizer.cut());
     settle();
     EXPECT_EQ(organizer().collection().contains(page), !c.written) << c.what;
+    // Copied or not, the page's file and its reserved name are gone.
+    EXPECT_TRUE(testing::filesInTemporaryFolder().empty()) << c.what;
 
     const std::string chosen = (scratch.path() / (std::string("extracted-") + std::to_string(&c - cases) + ".pdf")).string();
     host.reply("/SavePanel.Open", json{{"items", {chosen}}});

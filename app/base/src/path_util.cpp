@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -81,10 +82,12 @@ void removeEndedRunsPictures(const fs::path& base) {
   }
 }
 
-// A name in `folder` reserved by an empty file created exclusively.
-std::string reserveNameIn(const fs::path& folder) {
+// A name in `folder`, ending in `extension`, reserved by an empty file
+// created exclusively: the name itself is what is taken, so nothing is left
+// beside it once its user removes it.
+std::string reserveNameIn(const fs::path& folder, std::string_view extension) {
   for (;;) {
-    fs::path candidate = folder / std::to_string(nameCounter++);
+    fs::path candidate = folder / (std::to_string(nameCounter++) + std::string(extension));
     int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       close(fd);
@@ -119,13 +122,15 @@ const fs::path& temporaryFolder() {
   return *folder;
 }
 
-std::string generateUniqueTemporaryPath() { return reserveNameIn(temporaryFolder()); }
+std::string generateUniqueTemporaryPath(std::string_view extension) {
+  return reserveNameIn(temporaryFolder(), extension);
+}
 
 std::optional<std::string> generatePicturePath(bool inMemoryOnly) {
   const fs::path pictures = runPicturesFolder(temporaryFolder());
   createPrivateFolder(pictures);
   if (inMemoryOnly && !heldInMemory(pictures)) return std::nullopt;
-  return reserveNameIn(pictures);
+  return reserveNameIn(pictures, {});
 }
 
 void removeRunPictures() {

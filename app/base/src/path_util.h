@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace folivra {
 
@@ -17,10 +18,13 @@ void ensureGlobalDirectories();
 // The temporary folder; throws std::logic_error before ensureGlobalDirectories.
 const std::filesystem::path& temporaryFolder();
 
-// A new path in the temporary folder. Its name is reserved by an empty file
-// created exclusively, so no other caller gets it; a caller may replace that
-// file, or append an extension and create its own file beside it.
-std::string generateUniqueTemporaryPath();
+// A new path in the temporary folder, ending in `extension` (".pdf"; none
+// when empty). The path is reserved by an empty file created exclusively, so
+// no other caller gets it: the caller replaces that file with its own, and
+// removes it when done. A writer that picks its format by the name's
+// extension is given the extension here, never appended afterwards, which
+// would leave the reservation behind.
+std::string generateUniqueTemporaryPath(std::string_view extension = {});
 
 // A new path for a picture of a page, reserved as generateUniqueTemporaryPath
 // does, in this run's pictures folder: "pictures-<process id>" in the

@@ -158,10 +158,15 @@ ui::Future<bool> Processor::setPassword(std::string url, std::string password, s
 }
 
 ui::Future<std::optional<std::string>> Processor::newDocumentFromClipboard(std::vector<json> items) {
-  std::string output = generateUniqueTemporaryPath() + ".pdf";
+  std::string output = generateUniqueTemporaryPath(".pdf");
   json request = {{"_name", "/NewDocument"}, {"input", items}, {"output", output}};
   NativeMessagePtr reply = co_await post(std::move(request));
-  if (!readsAsSuccess(*reply)) co_return std::nullopt;
+  if (!readsAsSuccess(*reply)) {
+    // The reservation, or whatever a failed write left there, is no one's.
+    std::error_code ignored;
+    std::filesystem::remove(output, ignored);
+    co_return std::nullopt;
+  }
   co_return output;
 }
 

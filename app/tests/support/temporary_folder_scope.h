@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -32,5 +33,15 @@ class TemporaryFolderScope {
   ScopedVariable runtime_;
   ScopedVariable tmp_;
 };
+
+// The regular files directly in the temporary folder: what a run's
+// reservations and outputs leave there (pictures have a folder of their own).
+inline std::set<std::filesystem::path> filesInTemporaryFolder() {
+  std::set<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(temporaryFolder())) {
+    if (entry.is_regular_file()) files.insert(entry.path());
+  }
+  return files;
+}
 
 }  // namespace folivra::testing

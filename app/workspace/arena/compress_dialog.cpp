@@ -125,7 +125,7 @@ ui::Future<void> CompressDialogState::startCompress() {
   std::shared_ptr<EditorWorkspace> workspace = widget().workspace;
   const URI uri = workspace->editor().document().uri();
 
-  std::function<std::string()> reserve = generateUniqueTemporaryPath;
+  std::function<std::string()> reserve = [] { return generateUniqueTemporaryPath(); };
   std::string output = co_await worker_->run(std::move(reserve));
   PDFChannel* channel = co_await Processor::instance().connectedChannel();
   if (!mounted() || generation != generation_ || !channel) {

@@ -267,24 +267,25 @@ ui::Future<bool> PageOrganizerState::copy() {
   const URI& source = (*page)->uri ? *(*page)->uri : document().uri();
   std::string password = source.password.empty() ? std::string() : newLockedCopyPassword();
   // Named first: a lambda made inside the awaited call would be destroyed twice.
-  std::function<std::string()> reserve = [] { return generateUniqueTemporaryPath() + ".pdf"; };
+  std::function<std::string()> reserve = [] { return generateUniqueTemporaryPath(".pdf"); };
   std::string path = co_await diskWorker().run(std::move(reserve));
-  if (!co_await extractPage(*page, path, password)) {
-    Logger::warn("the page could not be copied", kTag);
-    co_return false;
+  const bool extracted = co_await extractPage(*page, path, password);
+  if (!extracted) Logger::warn("the page could not be copied", kTag);
+  ApplicationWindow* window = extracted ? ApplicationWindow::instanceOrNull() : nullptr;
+  if (window) {
+    window->clearClipboard();
+    json clipboardItems = json::array({{{"format", "pdf"}, {"url", path}}});
+    co_await window->writeClipboardAndWait(std::move(clipboardItems));
+    setLockedCopyPassword(std::move(password));
   }
-  ApplicationWindow* window = ApplicationWindow::instanceOrNull();
-  if (!window) co_return false;
-  window->clearClipboard();
-  json clipboardItems = json::array({{{"format", "pdf"}, {"url", path}}});
-  co_await window->writeClipboardAndWait(std::move(clipboardItems));
-  setLockedCopyPassword(std::move(password));
-  // The clipboard holds the page's bytes now.
+  // The clipboard holds the page's bytes now; a copy that failed leaves
+  // neither its reservation nor a part of a page behind.
   std::function<bool()> remove = [path] {
     std::error_code ignored;
     return std::filesystem::remove(path, ignored);
   };
   co_await diskWorker().run(std::move(remove));
+  if (!window) co_return false;
   if (mounted()) canPaste_.setValue(true);
   co_return true;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/src/file_util.h"
 #include "base/src/geometry_json.h"
 #include "base/src/matrix.h"
 #include "base/src/path_util.h"
@@ -117,26 +118,22 @@ ui::Future<bool> ContentImage::exportTo(std::string path) {
   if (!storeAlive()) co_return false;
   json request{{"_name", "/Export"}, {"filePath", path}, {"id", id()}, {"pageId", page().pageId()}, {"saveAsBMP", false}};
   NativeMessagePtr reply = co_await postMessage(std::move(request));
-  // Only a file the engine says it wrote completely, and that is there, is
-  // the image: a reply without an explicit success is none.
+  // Only a file the engine says it wrote completely, and that holds
+  // something, is the image: a reply without an explicit success is none,
+  // and an empty file may be a reservation the engine never wrote.
   const json& success = (*reply)["_success"];
-  std::error_code ignored;
-  if (success == true && std::filesystem::exists(path, ignored)) co_return true;
+  if (success == true && holdsWrittenFile(path)) co_return true;
   logWarn("[ContentImage] /Export failed: " + debugText() + " " + reply->toString());
   co_return false;
 }
 
 ui::Future<std::optional<std::string>> ContentImage::copy() {
   std::shared_ptr<PDFElement> self = shared_from_this();
-  // The reserved name stays empty; the image goes beside it, so that the
-  // file checked after the export is the one the engine wrote.
-  const std::string reserved = generateUniqueTemporaryPath();
-  std::string path = reserved + ".png";
+  std::string path = generateUniqueTemporaryPath(".png");
   if (!co_await exportTo(path)) {
-    // Whatever a failed export left is no one's: it goes with its name.
+    // The reservation, or whatever a failed export left, is no one's.
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-    std::filesystem::remove(reserved, ignored);
     co_return std::nullopt;
   }
   co_return path;
