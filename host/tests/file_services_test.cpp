@@ -4,8 +4,10 @@
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "host/os/fake/fake_dialogs.h"
 #include "host/os/fake/recording_process.h"
@@ -244,6 +246,64 @@ TEST(QtDialogsTest, APanelClosedTwiceAnswersOnce) {
   static_cast<QDialog*>(panel)->accept();
   panel->reject();
   EXPECT_EQ(answers, std::vector<std::vector<std::string>>{{folder / "Report.pdf"}});
+}
+
+// A panel the application gives no folder opens where the user last chose
+// something in a panel of this run, open or save, else in the documents
+// folder, else at home: never in the process's working folder. A folder
+// given still wins, and a cancelled panel changes nothing.
+TEST(QtDialogsTest, APanelWithoutAFolderOpensWhereTheUserLastChose) {
+  TestApplication<QApplication> application;
+  TemporaryFolder home;
+  for (const char* folder : {"Documents", "work", "given"}) fs::create_directories(home.path() / folder);
+  std::ofstream(home / "given/a.pdf") << "%PDF";
+  // Without a user-dirs file the documents folder is "Documents" at home.
+  struct Variable {
+    const char* name;
+    std::optional<std::string> kept;
+    Variable(const char* name, const std::string& value) : name(name) {
+      if (const char* old = std::getenv(name)) kept = old;
+      ::setenv(name, value.c_str(), 1);
+    }
+    ~Variable() { kept ? ::setenv(name, kept->c_str(), 1) : ::unsetenv(name); }
+  } homeVariable{"HOME", home.path().string()}, configVariable{"XDG_CONFIG_HOME", home / "config"};
+  ASSERT_NE(fs::current_path(), home.path());
+
+  QtDialogs dialogs;
+  // Shows a panel, tells the folder it opened in, and answers it: cancelled
+  // when `chosen` is empty.
+  const auto openIn = [&](bool save, const std::string& given, const std::string& chosen) {
+    const PanelDone done = [](std::vector<std::string>) {};
+    if (save)
+      dialogs.showSavePanel({.folder = given}, done);
+    else
+      dialogs.showOpenPanel({.folder = given}, done);
+    QFileDialog* panel = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* shown = qobject_cast<QFileDialog*>(widget); shown && shown->isVisible()) panel = shown;
+    }
+    if (!panel) return fs::path("no panel");
+    const fs::path folder = panel->directory().absolutePath().toStdString();
+    if (chosen.empty()) {
+      panel->reject();
+    } else {
+      panel->selectFile(QString::fromStdString(chosen));
+      static_cast<QDialog*>(panel)->accept();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return folder;
+  };
+  EXPECT_EQ(openIn(false, "", ""), home.path() / "Documents");
+  EXPECT_EQ(openIn(true, "", home / "work/Report.pdf"), home.path() / "Documents");
+  EXPECT_EQ(openIn(false, "", ""), home.path() / "work") << "the save panel's choice opens the next panel";
+  EXPECT_EQ(openIn(true, home / "given", ""), home.path() / "given");
+  EXPECT_EQ(openIn(true, "", ""), home.path() / "work") << "a cancelled panel is forgotten";
+  EXPECT_EQ(openIn(false, "", home / "given/a.pdf"), home.path() / "work");
+  EXPECT_EQ(openIn(true, "", ""), home.path() / "given");
+  // Folders that went away meanwhile are passed over.
+  fs::remove_all(home.path() / "given");
+  fs::remove_all(home.path() / "Documents");
+  EXPECT_EQ(openIn(false, "", ""), home.path());
 }
 
 }  // namespace

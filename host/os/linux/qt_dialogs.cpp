@@ -1,6 +1,9 @@
 #include "host/os/linux/qt_dialogs.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtWidgets/QFileDialog>
@@ -18,7 +21,7 @@ QStringList NameFilters(const std::vector<FileTypeFilter>& filters) {
   return names;
 }
 
-QFileDialog* MakePanel(const std::vector<FileTypeFilter>& filters, const std::string& folder) {
+QFileDialog* MakePanel(const std::vector<FileTypeFilter>& filters, const QString& folder) {
   auto* panel = new QFileDialog;
   panel->setOption(QFileDialog::DontUseNativeDialog);
   if (!filters.empty()) {
@@ -26,7 +29,7 @@ QFileDialog* MakePanel(const std::vector<FileTypeFilter>& filters, const std::st
     panel->setNameFilters(names);
     panel->selectNameFilter(names.front());
   }
-  if (!folder.empty()) panel->setDirectory(QString::fromStdString(folder));
+  panel->setDirectory(folder);
   return panel;
 }
 
@@ -42,10 +45,28 @@ class QtDialogs::OpenPanels {
     }
   }
 
+  // Where a panel opens when the application names no folder: where the
+  // user last chose something in a panel of this run, else the documents
+  // folder, else home. Left alone, Qt's panel opens in the process's working
+  // folder, which means nothing to the user.
+  QString startFolder(const std::string& given) const {
+    if (!given.empty()) return QString::fromStdString(given);
+    const QString places[] = {lastFolder_,
+                              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
+    for (const QString& place : places) {
+      if (!place.isEmpty() && QFileInfo(place).isDir()) return place;
+    }
+    return QDir::homePath();
+  }
+
   // Shows the panel above the window in front, and answers once when it closes.
   void open(QFileDialog* panel, PanelDone done) {
     std::erase_if(panels_, [](const QPointer<QFileDialog>& shown) { return shown.isNull(); });
     panels_.emplace_back(panel);
+    done = [this, answer = std::move(done)](std::vector<std::string> paths) {
+      if (!paths.empty()) lastFolder_ = QFileInfo(QString::fromStdString(paths.front())).absolutePath();
+      answer(std::move(paths));
+    };
     QObject::connect(panel, &QDialog::finished, panel, [panel, done = std::move(done)](int result) mutable {
       // A panel closed again before it is gone finishes again; its request
       // has had its one answer.
@@ -67,6 +88,8 @@ class QtDialogs::OpenPanels {
 
  private:
   std::vector<QPointer<QFileDialog>> panels_;
+  // The folder of the first path chosen in the panel last accepted.
+  QString lastFolder_;
 };
 
 QtDialogs::QtDialogs() : open_(std::make_unique<OpenPanels>()) {}
@@ -74,7 +97,7 @@ QtDialogs::QtDialogs() : open_(std::make_unique<OpenPanels>()) {}
 QtDialogs::~QtDialogs() = default;
 
 void QtDialogs::showOpenPanel(const OpenPanelOptions& options, PanelDone done) {
-  QFileDialog* panel = MakePanel(options.filters, options.folder);
+  QFileDialog* panel = MakePanel(options.filters, open_->startFolder(options.folder));
   panel->setAcceptMode(QFileDialog::AcceptOpen);
   if (options.chooseFolders) {
     panel->setFileMode(QFileDialog::Directory);
@@ -86,7 +109,7 @@ void QtDialogs::showOpenPanel(const OpenPanelOptions& options, PanelDone done) {
 }
 
 void QtDialogs::showSavePanel(const SavePanelOptions& options, PanelDone done) {
-  QFileDialog* panel = MakePanel(options.filters, options.folder);
+  QFileDialog* panel = MakePanel(options.filters, open_->startFolder(options.folder));
   panel->setAcceptMode(QFileDialog::AcceptSave);
   panel->setFileMode(QFileDialog::AnyFile);
   if (!options.name.empty()) panel->selectFile(QString::fromStdString(options.name));
