@@ -10,6 +10,7 @@
 #include "pdf/src/widgets/document_scroll_view_indicator_layer.h"
 #include "tests/support/viewport_fixture.h"
 #include "ui/material/icon_button.h"
+#include "ui/testing/qt_window_input.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/editable_text.h"
 #include "ui/widgets/implicit_animations.h"
@@ -183,6 +184,29 @@ TEST_F(IndicatorLayerTest, TextThatIsNoPageOfTheDocumentMovesNothing) {
     EXPECT_FALSE(viewport.canGoBack());
     EXPECT_EQ(field().text(), text);
   }
+}
+
+// Typed by keys as the window gets them: text that moves nothing leaves the
+// field with the focus and its text selected, so the next try replaces it.
+TEST_F(IndicatorLayerTest, RefusedTextKeepsTheFocusForTheNextTry) {
+  PDFViewport& viewport = show();
+  ui::QtWindowInput input{*tester};
+  tester->hover(pill());
+  wait(350);
+  for (const char* refused : {"abc", "0", "9"}) {
+    SCOPED_TRACE(refused);
+    input.type(refused);
+    input.press(Qt::Key_Return, Qt::NoModifier, "\r");
+    tester->pump();
+    EXPECT_TRUE(editable().hasFocus());
+    EXPECT_EQ(field().text(), refused);
+    EXPECT_EQ(viewport.mostVisiblePage(), 0);
+  }
+  input.type("2");
+  input.press(Qt::Key_Return, Qt::NoModifier, "\r");
+  tester->pump();
+  EXPECT_EQ(viewport.mostVisiblePage(), 1);
+  EXPECT_TRUE(editable().hasFocus());
 }
 
 TEST_F(IndicatorLayerTest, TheFieldFollowsAScrollToAnotherPage) {

@@ -22,6 +22,7 @@
 #include "theme.h"
 #include "top_band/view_options.h"
 #include "ui/material/theme.h"
+#include "ui/testing/qt_window_input.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/editable_text.h"
@@ -193,6 +194,25 @@ TEST_F(ViewOptionsTest, ATypedPercentageIsAPlainWholeNumberWithinTheViewportsRan
     type(c.typed);
     EXPECT_EQ(shownPercent(), c.percent) << '"' << c.typed << '"';
   }
+}
+
+// Typed by keys as the window gets them: after text that is no percentage
+// the field keeps the focus, and the user corrects it there.
+TEST_F(ViewOptionsTest, RefusedTextKeepsTheFocusForTheNextTry) {
+  tab->setZoom(1.0);
+  ui::QtWindowInput input{*tester};  // before the field takes the focus and connects
+  showZoomControl();
+  auto& field = tester->state<ui::EditableTextState>(ui::find::byType<ui::EditableText>());
+  ASSERT_TRUE(field.hasFocus());
+  input.type("abc");
+  input.press(Qt::Key_Return, Qt::NoModifier, "\r");
+  EXPECT_TRUE(field.hasFocus());
+  EXPECT_EQ(fieldText(), "abc");
+  EXPECT_EQ(shownPercent(), 100);
+  for (int i = 0; i < 3; ++i) input.press(Qt::Key_Backspace);
+  input.type("150");
+  input.press(Qt::Key_Return, Qt::NoModifier, "\r");
+  EXPECT_EQ(shownPercent(), 150);
 }
 
 TEST_F(ViewOptionsTest, TheSelectedThemeButtonDoesNothingAnotherStoresItsMode) {

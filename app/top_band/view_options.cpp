@@ -240,6 +240,9 @@ class ZoomTurningWidgetState : public ui::State<ZoomTurningWidget> {
         .textAlign = ui::TextAlign::center,
         .autofocus = true,
         .selectAllOnFocus = true,
+        // Enter keeps the focus: text that is no percentage leaves the popup
+        // open for the user to correct it, and a percentage closes it.
+        .textInputAction = ui::TextInputAction::none,
         .cursorColor = colors.textColor,
         .onSubmitted =
             [this](const std::string& text) {

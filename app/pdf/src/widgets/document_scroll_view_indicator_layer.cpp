@@ -137,11 +137,10 @@ class IndicatorLayerState : public ui::State<DocumentScrollViewIndicatorLayer> {
 
   // Only a plain page number moves; the viewport turns away numbers outside
   // the document. Submitting took the focus from the field, so it comes back
-  // once the submission is over.
+  // once the submission is over: after text that moved nothing too, for the
+  // user to type the page again.
   void submitPageIndex(const std::string& text) {
-    std::optional<int> number = parseWholeNumber(text);
-    if (!number) return;
-    viewport_->goToPage(*number - 1);
+    if (std::optional<int> number = parseWholeNumber(text)) viewport_->goToPage(*number - 1);
     refocusTimer_ = ui::Timer(ui::Duration::zero(), [this] { pageFieldFocus_.requestFocus(); });
   }
 
