@@ -12,11 +12,16 @@
 #include "base/src/svg_icon.h"
 #include "controls/buttons.h"
 #include "controls/search_text_field.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+#include "prefs.h"
 #include "search_history.h"
 #include "tests/support/title_band_fixture.h"
 #include "top_band/titlebar.h"
 #include "top_band/top_band.h"
 #include "top_band/window_buttons.h"
+#include "ui/rendering/editable.h"
+#include "ui/widgets/editable_text.h"
 
 namespace folivra {
 namespace {
@@ -211,6 +216,33 @@ TEST_F(TitleBarTest, DocumentControlsWaitForALoadedDocument) {
   settle();
   EXPECT_FALSE(enabledButton("ViewOptions"));
   EXPECT_FALSE(enabledButton("ToggleSidebar"));
+}
+
+// The narrow search field's placeholder in every language: whole where it
+// fits, else ending in an ellipsis, and never beyond the field's text area.
+TEST_F(TitleBarTest, TheSearchPlaceholderFitsOrEndsInAnEllipsisInEveryLanguage) {
+  start(documents({"a.pdf"}));
+  bool someCut = false;
+  for (const ui::Locale& locale : supportedLocales()) {
+    Prefs::instance().setLocale(locale);
+    settle();
+    const std::string placeholder(lookupAppLocalizations(locale)->search());
+    const ui::RenderEditable& box =
+        *tester.state<ui::EditableTextState>(ui::find::byType<ui::EditableText>()).renderEditable();
+    const ui::TextPainter& hint = box.hintPainter();
+    const std::string shown = hint.visibleText();
+    const std::string what = locale.toLanguageTag() + " " + placeholder;
+    EXPECT_EQ(tester.getRect(ui::find::byType<MySearchTextField>()).width(), Titlebar::kSearchFieldWidth)
+        << what;
+    EXPECT_LE(hint.width(), box.size().width) << what;
+    if (shown != placeholder) {
+      someCut = true;
+      ASSERT_TRUE(shown.ends_with("\u2026")) << what << ": " << shown;
+      EXPECT_TRUE(placeholder.starts_with(shown.substr(0, shown.size() - std::string("\u2026").size())))
+          << what;
+    }
+  }
+  EXPECT_TRUE(someCut) << "the field is narrow: some language needs the ellipsis";
 }
 
 TEST_F(TitleBarTest, TheSearchHistoryPopupListsTheTextsAndClearsThem) {

@@ -78,6 +78,12 @@ void RenderEditable::updatePainters() {
   painter_.setText(std::move(span));
   painter_.setOptions(options);
   hintPainter_.setText(TextSpan{.text = config_.hintText, .style = config_.style.merge(config_.hintStyle)});
+  // A hint wider than its one line ends in an ellipsis instead of being cut
+  // off mid-letter: unlike the text, it never scrolls into view.
+  if (config_.maxLines == 1) {
+    options.maxLines = 1;
+    options.ellipsis = "\u2026";
+  }
   hintPainter_.setOptions(options);
 }
 
@@ -95,13 +101,9 @@ void RenderEditable::performLayout() {
   double available = bounded ? std::max(0.0, c.maxWidth - caretMargin) : kInfinity;
   bool fills = bounded && config_.fillsWidth;
   double minWidth = fills ? available : 0;
-  if (config_.maxLines == 1) {
-    painter_.layout(minWidth, kInfinity);
-    hintPainter_.layout(minWidth, kInfinity);
-  } else {
-    painter_.layout(minWidth, available);
-    hintPainter_.layout(minWidth, available);
-  }
+  // One line of text scrolls within the field; the hint stays within it.
+  painter_.layout(minWidth, config_.maxLines == 1 ? kInfinity : available);
+  hintPainter_.layout(minWidth, available);
   double width = fills ? c.maxWidth : painter_.width() + caretMargin;
   const std::optional<Size> before = hasSize() ? std::optional(size()) : std::nullopt;
   setSize(c.constrain({width, heightFor(painter_.height())}));

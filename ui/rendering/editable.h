@@ -82,6 +82,8 @@ class RenderEditable : public RenderBox {
   std::string displayedText() const { return painter_.text().toPlainText(); }
   // The painter's text, for tests: the text being composed is a span of its own.
   const TextSpan& displayedSpan() const { return painter_.text(); }
+  // The hint as laid out, for tests.
+  const TextPainter& hintPainter() const { return hintPainter_; }
   bool isCaretShown() const;
 
   const char* debugName() const override { return "RenderEditable"; }

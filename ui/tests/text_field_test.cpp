@@ -267,6 +267,32 @@ TEST_F(TextFieldTest, DisabledFieldTakesNoInputAndOwnControllerWorks) {
   EXPECT_EQ(box().displayedText(), "abc");
 }
 
+// A hint wider than its one line ends in an ellipsis within the field,
+// rather than being cut off mid-letter; one that fits, and one that may
+// wrap onto more lines, stays whole.
+TEST_F(TextFieldTest, AHintTooWideForItsLineEndsInAnEllipsis) {
+  controller->setText("");
+  const std::string hint = "Search the whole document";
+  struct Case {
+    double width;
+    std::optional<int> maxLines;
+    bool cut;
+  };
+  for (const Case& c : {Case{400, 1, false}, Case{60, 1, true}, Case{60, 4, false}}) {
+    showIn({.hintText = hint, .maxLines = c.maxLines}, [&](WidgetRef field) -> WidgetRef {
+      return Align(
+          {.alignment = Alignment::topLeft(), .child = SizedBox({.width = c.width, .child = field})});
+    });
+    tester.pump();
+    const TextPainter& shown = box().hintPainter();
+    const std::string what =
+        std::to_string(c.width) + " wide, " + std::to_string(c.maxLines.value_or(0)) + " lines";
+    EXPECT_EQ(shown.visibleText() != hint, c.cut) << what;
+    if (c.cut) EXPECT_TRUE(shown.visibleText().ends_with("\u2026")) << shown.visibleText();
+    EXPECT_LE(shown.width(), box().size().width) << what;
+  }
+}
+
 TEST_F(TextFieldTest, EditingKeys) {
   controller->setText("");
   show({.autofocus = true});
