@@ -32,7 +32,10 @@ std::string AdditionalTextEditingValue::toString() const {
 AdvancedTextEditingController::AdvancedTextEditingController(AdditionalTextEditingValue additional,
                                                              std::function<void()> onChanged,
                                                              std::string_view text)
-    : ui::TextEditingController(text), additional_(std::move(additional)), onChanged_(std::move(onChanged)) {
+    : ui::TextEditingController(text),
+      additional_(std::move(additional)),
+      onChanged_(std::move(onChanged)),
+      lastText_(value().text) {
   // Heard before any history's listeners, which are added later.
   addListener([this] { onValueChanged(); });
   additional_.addListener([this] { onAdditionalValueChanged(); });
@@ -42,8 +45,9 @@ AdvancedTextEditingController::~AdvancedTextEditingController() = default;
 
 void AdvancedTextEditingController::onValueChanged() {
   Logger::warn("value changed", kTag);
-  // The first change always counts: the owner has not seen any text yet.
-  if (lastText_ && *lastText_ == value().text) return;
+  // The owner was made with the initial text: only another text is news,
+  // so that a field opened and left unchanged leaves its document as it was.
+  if (lastText_ == value().text) return;
   lastText_ = value().text;
   if (onChanged_) onChanged_();
 }

@@ -89,7 +89,7 @@ class AdvancedTextEditingController : public ui::TextEditingController {
   TextEditingHistoryState* history_ = nullptr;
   bool updatingLayoutHeight_ = false;
   bool dragging_ = false;
-  std::optional<std::u16string> lastText_;
+  std::u16string lastText_;
 };
 
 }  // namespace folivra

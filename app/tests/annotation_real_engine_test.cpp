@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
-#include <thread>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -537,6 +538,54 @@ TEST_F(AnnotationRealEngineTest, TypingIntoASavedFreeTextReachesTheDocumentWhenI
     if (record.value("id", std::int64_t{0}) == text->id()) sent = record;
   EXPECT_EQ(sent.value("Contents", json()), "Note one two") << sent;
   closeEditorAndProcessor(relay);
+}
+
+// A saved free text opened for editing, its caret placed as the field does
+// on taking the focus, and left without a change: the document stays clean
+// and the file as it was.
+TEST_F(AnnotationRealEngineTest, AFreeTextOpenedAndLeftUnchangedLeavesTheFileAsItWas) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  ASSERT_TRUE(startProcessor());
+  const std::string file = copyOfSample("minimal-document.pdf", "untouched.pdf");
+  {
+    Editor& first = openFramed(file);
+    ASSERT_NE(viewport, nullptr);
+    std::shared_ptr<AnnotationText> made = drawFreeText(first);
+    ASSERT_NE(made, nullptr);
+    made->controller().setText("Leave me");
+    ui::Future<bool> saving = first.save();
+    ASSERT_TRUE(runUntil([&] { return saving.isCompleted(); }));
+    ASSERT_TRUE(saving.value());
+    closeEditorKeepingProcessor();
+  }
+  auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string saved = bytes();
+
+  Editor& opened = openFramed(file);
+  std::shared_ptr<AnnotationText> text;
+  for (const auto& element : load(annotationsOf(opened)))
+    if (auto found = std::dynamic_pointer_cast<AnnotationText>(element)) text = found;
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(text->controller().text(), "Leave me");
+  ui::Future<void> selecting = opened.select(text);
+  ASSERT_TRUE(runUntil([&] { return selecting.isCompleted(); }));
+  opened.startEditSelectedElement();
+  text->controller().setSelection(ui::TextSelection::collapsed(0));
+  ui::Future<void> sending = opened.sendSelectedElementEdits();
+  ASSERT_TRUE(runUntil([&] { return sending.isCompleted(); }));
+  ui::Future<void> leaving = opened.select(nullptr);
+  ASSERT_TRUE(runUntil([&] { return leaving.isCompleted(); }));
+  loop.runUntilIdle();
+  EXPECT_FALSE(opened.document().dirty());
+  ui::Future<bool> saving = opened.save();
+  ASSERT_TRUE(runUntil([&] { return saving.isCompleted(); }));
+  EXPECT_FALSE(saving.value()) << "nothing to write";
+  closeEditorAndProcessor(relay);
+  EXPECT_TRUE(bytes() == saved) << "the file was rewritten";
 }
 
 TEST_F(AnnotationRealEngineTest, AFreeTextTypedInPlaceIsSavedAndDrawnWhereTheFieldShowedIt) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/src/geometry_json.h"
 #include "pdf/src/annotation/annotation_bucket.h"
 #include "pdf/src/annotation/annotation_insert_session.h"
 #include "pdf/src/annotation/annotation_text.h"
@@ -397,6 +398,39 @@ TEST_F(AnnotationTextFieldTest, TypingGrowsTheBoxAndUndoGoesToTheFieldFirst) {
   EXPECT_EQ(text->controller().text(), "Hello world and a second line that cannot fit");
 }
 
+// Opening the field fits the box to its text on screen; the document hears
+// of the box only with a real change, so that opening and leaving the field
+// leaves the document as it was.
+TEST_F(AnnotationTextFieldTest, OpeningTheFieldFitsTheBoxOnScreenAndSendsItOnlyWithAChange) {
+  auto text = load({json{{"Contents", "Hello"}, {"rect", {100, 100, 250, 160}}}}).front();
+  show(text, MyThemeManager::light());
+  const ui::Rect stored = text->rect();
+  select(text);
+  settle();
+  ASSERT_TRUE(text->focusNode().hasFocus());
+  const ui::Rect fitted = text->rect();
+  EXPECT_LT(fitted.height(), 2 * 18.7 + 8) << "one line, on screen";
+  EXPECT_EQ(fitted.topLeft(), stored.topLeft());
+  EXPECT_EQ(fitted.width(), stored.width());
+  ui::unawaited(editor->select(nullptr));
+  settle();
+  EXPECT_TRUE(engine.receivedNamed("/Update").empty()) << lastUpdate();
+  EXPECT_EQ(text->rect(), stored) << "the document's box again";
+
+  // Opened again, a change sends the fitted box with the text.
+  select(text);
+  settle();
+  EXPECT_EQ(text->rect(), fitted);
+  type(text, u"!");
+  ui::unawaited(editor->select(nullptr));
+  settle();
+  bool boxSent = false;
+  for (const json& update : engine.receivedNamed("/Update"))
+    if (update["props"].contains("rect")) boxSent = rectFromJson(update["props"]["rect"]) == fitted;
+  EXPECT_TRUE(boxSent);
+  EXPECT_EQ(lastUpdate()["Contents"], "Hello!");
+}
+
 TEST_F(AnnotationTextFieldTest, PicturesOfAFreeTextInEditing) {
   struct Case {
     const char* file;
@@ -416,8 +450,9 @@ TEST_F(AnnotationTextFieldTest, PicturesOfAFreeTextInEditing) {
     runLoops();
     show(text, c.dark ? MyThemeManager::dark() : MyThemeManager::light());
     select(text);
-    runLoops();
-    tester->pump();
+    // Taking the focus fits the box, measured off screen: that field goes
+    // once the measurement is done.
+    settle();
     // The field is as large as the box, zoomed.
     EXPECT_NEAR(tester->getSize(ui::find::byType<ui::TextField>()).width, (150 + 8 / c.zoom) * c.zoom, 0.5) << c.file;
     EXPECT_TRUE(tester->saveImage(::testing::TempDir() + c.file)) << c.file;

@@ -216,10 +216,21 @@ TEST_F(TextEditingHistoryTest, TheOwnerHearsTextAndAttributeChangesButNotCaretMo
     int calls;
   };
   const Case cases[] = {
-      {"the first change, even of the caret alone", [](auto& c) { c.setSelection(ui::TextSelection::collapsed(0)); }, 1},
+      // The owner knows the text it was made with: a field taking the focus
+      // places its caret, and that alone must not look like an edit.
+      {"the first caret placed", [](auto& c) { c.setSelection(ui::TextSelection::collapsed(0)); }, 0},
+      {"the initial text set again",
+       [](auto& c) {
+         c.setValue({u"abc", ui::TextSelection::collapsed(3)});
+       },
+       0},
       {"a caret move", [](auto& c) { c.setSelection(ui::TextSelection::collapsed(2)); }, 0},
       {"a new text", [](auto& c) { c.setText("abcd"); }, 1},
-      {"the same text again", [](auto& c) { c.setValue({u"abcd", ui::TextSelection::collapsed(1)}); }, 0},
+      {"the same text again",
+       [](auto& c) {
+         c.setValue({u"abcd", ui::TextSelection::collapsed(1)});
+       },
+       0},
       {"a colour", [](auto& c) { c.setColor(ui::Color(0xFF000000)); }, 1},
       {"the same colour", [](auto& c) { c.setColor(ui::Color(0xFF000000)); }, 0},
       {"the alignment", [](auto& c) { c.setAlign(ui::TextAlign::center); }, 1},

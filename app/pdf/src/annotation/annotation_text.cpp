@@ -1,6 +1,7 @@
 #include "pdf/src/annotation/annotation_text.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/src/geometry_json.h"
 #include "base/src/text_util.h"
@@ -83,6 +84,10 @@ AnnotationText::AnnotationText(ElementTypePtr type, AnnotationBucket& bucket, js
   focusNode_->onKeyEvent = [alive = std::weak_ptr<int>(lifetime_), this](ui::FocusNode&, const ui::KeyEvent& event) {
     return alive.expired() ? ui::KeyEventResult::ignored : onKeyEvent(event);
   };
+  focusNode_->addListener([alive = std::weak_ptr<int>(lifetime_), this] {
+    if (!alive.expired() && focusNode_->hasFocus())
+      ui::unawaited(fitBoxOnScreen(), "AnnotationText.fitBoxOnScreen");
+  });
 }
 
 AnnotationText::~AnnotationText() = default;
@@ -148,7 +153,24 @@ ui::Future<void> AnnotationText::applyControllerChange() {
   auto self = std::static_pointer_cast<AnnotationText>(shared_from_this());
   co_await layout();
   if (deleted() || !storeAlive()) co_return;
+  // A box only shown fitted is not the document's: the document's goes back
+  // first, so that the fitted one is sent even when it is the same.
+  if (std::optional<ui::Rect> stored = std::exchange(storedRect_, std::nullopt))
+    updateLocal(json{{"rect", rectToJson(*stored)}});
   co_await setRect(controller_->rect());
+  notifyListeners();
+}
+
+ui::Future<void> AnnotationText::fitBoxOnScreen() {
+  auto self = shared_from_this();
+  co_await layout();
+  // A change meanwhile fits and sends the box itself.
+  if (deleted() || !storeAlive() || changed_) co_return;
+  const ui::Rect fitted = controller_->rect();
+  if (fitted != rect()) {
+    if (!storedRect_) storedRect_ = rect();
+    onNativeRectUpdated(fitted);
+  }
   notifyListeners();
 }
 
@@ -300,6 +322,8 @@ void AnnotationText::onUnselected() {
   // The field stays on the page showing the text, and draws a selection
   // whether it has the focus or not: what was selected would stay marked.
   controller_->setSelection(ui::TextSelection::collapsed(static_cast<int>(controller_->value().text.size())));
+  // Left unchanged: the box is again the one the document holds.
+  if (!changed_ && storedRect_) onNativeRectUpdated(*std::exchange(storedRect_, std::nullopt));
   ui::unawaited(submit(), "AnnotationText.submit");
 }
 

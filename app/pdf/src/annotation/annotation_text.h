@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,9 @@ class AnnotationText : public Annotation {
   void loadProps();
   void onControllerChanged();
   ui::Future<void> applyControllerChange();
+  // As the field takes the focus: the box at the height of its text, shown
+  // but not sent, so that opening and leaving the field changes nothing.
+  ui::Future<void> fitBoxOnScreen();
   ui::Future<void> layout();
   double zoom() const;
   void applyRectDelta(DragSession& session);
@@ -101,6 +105,8 @@ class AnnotationText : public Annotation {
   std::unique_ptr<ui::FocusNode> focusNode_;
   std::unique_ptr<Storage> textStorage_;
   bool changed_ = false;
+  // The box the document holds while a fitted one is only shown.
+  std::optional<ui::Rect> storedRect_;
   // Kept by every async step that outlives a call.
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
