@@ -91,8 +91,12 @@ void AdvancedTextEditingController::setColor(ui::Color color) {
 
 void AdvancedTextEditingController::setLayoutHeight(double h) {
   const ui::Rect& r = rect();
+  setLayoutRect(ui::Rect::fromLTWH(r.left, r.top, r.width(), h));
+}
+
+void AdvancedTextEditingController::setLayoutRect(ui::Rect rect) {
   updatingLayoutHeight_ = true;
-  setRect(ui::Rect::fromLTWH(r.left, r.top, r.width(), h));
+  setRect(rect);
   updatingLayoutHeight_ = false;
 }
 

@@ -60,6 +60,8 @@ class AdvancedTextEditingController : public ui::TextEditingController {
   // The box keeps its left, top and width and takes height `h`: the field's
   // own measurement, which is neither reported nor recorded.
   void setLayoutHeight(double h);
+  // As setLayoutHeight, for a measured box that also moved to stay on its page.
+  void setLayoutRect(ui::Rect rect);
   bool isUpdatingLayoutHeight() const { return updatingLayoutHeight_; }
 
   // Set by the owner while it drags the box: nothing is recorded meanwhile,

@@ -147,6 +147,20 @@ class AnnotationTextTest : public WithProcessor<FramedElementFixture> {
     loop.runUntilIdle();
   }
 
+  // The free text a click of its tool at `at` on the first page placed.
+  std::shared_ptr<AnnotationText> placeByClick(ui::Offset at) {
+    editor->annotationMode().setActiveType(AnnotationTypes::text());
+    loop.advance(Editor::kInsertSessionGuard);
+    auto session = std::dynamic_pointer_cast<AnnotationInsertSession>(store().createInsertSession());
+    EXPECT_TRUE(editor->openNewInsertSession(session));
+    if (!session) return nullptr;
+    session->setInsertOnClick(true);
+    session->push(pointer(Type::down, at));
+    session->push(pointer(Type::up, at));
+    loop.runUntilIdle();
+    return std::dynamic_pointer_cast<AnnotationText>(session->annotation());
+  }
+
   json lastUpdate() {
     const auto updates = engine.receivedNamed("/Update");
     return updates.empty() ? json() : updates.back()["props"];
@@ -274,20 +288,21 @@ TEST_F(AnnotationTextTest, TheRightHandleMovesOnlyTheRightEdge) {
   EXPECT_EQ(text->controller().rect().right, 300);
   EXPECT_EQ(text->rect().right, 300);
   EXPECT_EQ(text->rect().left, before.left);
+
+  // Past the page's edge the handle stops at it.
+  session = text->createDragSession(right);
+  session->handlePointerEvent(pointer(Type::down, {300, 110}));
+  session->handlePointerEvent(pointer(Type::move, {900, 110}));
+  session->handlePointerEvent(pointer(Type::up, {950, 110}));
+  loop.runUntilIdle();
+  EXPECT_EQ(text->rect().right, page(0).paperRect().right);
+  EXPECT_EQ(text->rect().left, before.left);
 }
 
 TEST_F(AnnotationTextTest, AToolClickPlacesAQuarterPageWideLineOpenForTyping) {
   loaded(store());
-  editor->annotationMode().setActiveType(AnnotationTypes::text());
-  loop.advance(Editor::kInsertSessionGuard);
-  auto session = std::dynamic_pointer_cast<AnnotationInsertSession>(store().createInsertSession());
-  ASSERT_TRUE(editor->openNewInsertSession(session));
-  session->setInsertOnClick(true);
   engine.replyLater("/Style.Ensure", json{{"index", 4}});
-  session->push(pointer(Type::down, {100, 300}));
-  session->push(pointer(Type::up, {100, 300}));
-  loop.runUntilIdle();
-  auto text = std::dynamic_pointer_cast<AnnotationText>(session->annotation());
+  auto text = placeByClick({100, 300});
   ASSERT_NE(text, nullptr);
   const ui::Rect box = text->rect();
   EXPECT_EQ(box.left, 100);
@@ -305,6 +320,38 @@ TEST_F(AnnotationTextTest, AToolClickPlacesAQuarterPageWideLineOpenForTyping) {
   EXPECT_EQ(inserted["Q"], 0);
   EXPECT_EQ(inserted["beginningStyle"], 4);
   EXPECT_EQ(inserted["alignment"], "left");
+}
+
+// Other readers cut a free text off at the page's edge: a click near the
+// right or bottom edge places the box on the page, as wide as anywhere.
+TEST_F(AnnotationTextTest, AToolClickNearThePageEdgeKeepsTheBoxOnThePage) {
+  loaded(store());
+  const ui::Rect paper = page(0).paperRect();
+  const double width = page(0).rect().width() / 4;
+  struct Case {
+    const char* what;
+    ui::Offset at;
+    double left;
+  };
+  const Case cases[] = {
+      {"near the right edge", {paper.right - 20, 300}, paper.right - width},
+      {"in the bottom right corner", {paper.right - 1, paper.bottom - 1}, paper.right - width},
+      {"near the bottom edge", {100, paper.bottom - 2}, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.replyLater("/Style.Ensure", json{{"index", 4}});
+    auto text = placeByClick(c.at);
+    ASSERT_NE(text, nullptr);
+    const ui::Rect box = text->rect();
+    EXPECT_EQ(box.left, c.left);
+    EXPECT_EQ(box.width(), width);
+    EXPECT_LE(box.bottom, paper.bottom);
+    EXPECT_GT(box.height(), 18) << "one line";
+    EXPECT_EQ(text->controller().rect(), box);
+    ui::unawaited(editor->select(nullptr));
+    loop.runUntilIdle();
+  }
 }
 
 // The field as the annotation layer shows it, over a white page in an
@@ -429,6 +476,24 @@ TEST_F(AnnotationTextFieldTest, OpeningTheFieldFitsTheBoxOnScreenAndSendsItOnlyW
     if (update["props"].contains("rect")) boxSent = rectFromJson(update["props"]["rect"]) == fitted;
   EXPECT_TRUE(boxSent);
   EXPECT_EQ(lastUpdate()["Contents"], "Hello!");
+}
+
+// Lines typed into a box at the page's bottom move it up: other readers
+// would cut off what ran past the page.
+TEST_F(AnnotationTextFieldTest, TypingAtThePageBottomMovesTheBoxUp) {
+  const double bottom = page(0).paperRect().bottom;
+  auto text = load({json{{"Contents", "Hello"}, {"rect", {100, bottom - 30, 250, bottom - 4}}}}).front();
+  show(text, MyThemeManager::light());
+  select(text);
+  settle();
+  type(text, u" and some more words that wrap onto a few lines");
+  const ui::Rect box = text->rect();
+  EXPECT_GT(box.height(), 2 * 18.7) << "several lines";
+  EXPECT_NEAR(box.bottom, bottom, 0.01);
+  EXPECT_EQ(box.left, 100);
+  EXPECT_EQ(box.width(), 150);
+  ASSERT_FALSE(lastUpdate().is_null());
+  EXPECT_EQ(rectFromJson(lastUpdate()["rect"]), box) << "the box sent";
 }
 
 TEST_F(AnnotationTextFieldTest, PicturesOfAFreeTextInEditing) {

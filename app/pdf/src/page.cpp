@@ -9,6 +9,7 @@
 #include "pdf/src/editor.h"
 #include "pdf/src/element.h"
 #include "pdf/src/viewport.h"
+#include "pdf/src/viewport_geometry.h"
 
 namespace folivra {
 
@@ -23,6 +24,10 @@ PDFPage::~PDFPage() = default;
 
 BucketBase& PDFPage::activeBucket() const {
   return document_.editor().mode().isContent() ? *contents_ : *annotations_;
+}
+
+ui::Rect PDFPage::paperRect() const {
+  return kPageInsets.deflateRect(ui::Rect::fromOffsetSize({}, rect_.size()));
 }
 
 ui::Rect PDFPage::screenRect() const {

@@ -32,6 +32,8 @@ class PDFPage {
   std::int64_t pageId() const { return pageId_; }
   const ui::Rect& rect() const { return rect_; }
   void setRect(const ui::Rect& rect) { rect_ = rect; }
+  // The paper inside the slot, in page space (from the slot's corner).
+  ui::Rect paperRect() const;
 
   // Raised whenever the file's thumbnail of the page's place no longer
   // shows it (moved, made after loading, rotated).

@@ -184,7 +184,15 @@ ui::Future<void> AnnotationText::layout() {
   auto self = shared_from_this();
   const ui::Size size = co_await measureTextFieldSize();
   if (controller_->isMoving) co_return;
-  controller_->setLayoutHeight(size.height / zoom());
+  const ui::Rect& box = controller_->rect();
+  controller_->setLayoutRect(
+      keptOnPage(ui::Rect::fromLTWH(box.left, box.top, box.width(), size.height / zoom())));
+}
+
+ui::Rect AnnotationText::keptOnPage(const ui::Rect& box) const {
+  const ui::Rect paper = page().paperRect();
+  return box.shift({std::min(0.0, std::max(paper.right - box.right, paper.left - box.left)),
+                    std::min(0.0, std::max(paper.bottom - box.bottom, paper.top - box.top))});
 }
 
 ui::TextStyle AnnotationText::style() const {
@@ -256,7 +264,7 @@ ui::Future<void> AnnotationText::initRectForNewAnnotation() {
   const ui::Rect box = rect();
   const double cy = box.center().dy;
   const double h = size.height / zoom();
-  const ui::Rect fitted = ui::Rect::fromLTRB(box.left, cy - h / 2, box.right, cy + h / 2);
+  const ui::Rect fitted = keptOnPage(ui::Rect::fromLTRB(box.left, cy - h / 2, box.right, cy + h / 2));
   controller_->setRect(fitted);
   co_await setRect(fitted);
   controller_->setDragging(false);
@@ -283,9 +291,10 @@ void AnnotationText::applyRectDelta(DragSession& session) {
   if (name == draggableBodyName()) {
     box = session.rect();
   } else if (name == "left") {
-    box.left = session.rect().left;
+    // The page's edges stop the handles: the text would run past them.
+    box.left = std::max(session.rect().left, page().paperRect().left);
   } else if (name == "right") {
-    box.right = session.rect().right;
+    box.right = std::min(session.rect().right, page().paperRect().right);
   } else {
     return;
   }

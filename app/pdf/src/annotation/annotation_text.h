@@ -97,6 +97,10 @@ class AnnotationText : public Annotation {
   // but not sent, so that opening and leaving the field changes nothing.
   ui::Future<void> fitBoxOnScreen();
   ui::Future<void> layout();
+  // `box` moved up and left as far as it runs past the paper's bottom and
+  // right edges, but not past its top and left ones: other readers cut a
+  // free text off at the page's edge.
+  ui::Rect keptOnPage(const ui::Rect& box) const;
   double zoom() const;
   void applyRectDelta(DragSession& session);
   ui::KeyEventResult onKeyEvent(const ui::KeyEvent& event);
