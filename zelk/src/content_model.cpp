@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "line_glyphs.h"
 #include "mupdf_context.h"
 #include "page_loading.h"
 #include "text_writer.h"
@@ -182,11 +183,27 @@ ContentElement::SourceChar sourceChar(fz_context* ctx, const fz_stext_char* ch,
 // Appends a line's characters to the block. The lines join as one text:
 // a word hyphenated at the line end joins whole, without its hyphen;
 // lines of Chinese or Japanese join without a blank; other lines join
-// with a space where the text so far ends a word.
-void addLineChars(fz_context* ctx, const fz_stext_line* line, ContentElement& element) {
+// with a space where the text so far ends a word. A piece that goes on
+// the block's last line (`sameLine`) follows after a blank as wide as the
+// gap before it, so that the line keeps its length.
+void addLineChars(fz_context* ctx, const fz_stext_line* line, ContentElement& element,
+                  bool sameLine = false) {
   const fz_stext_char* first = line->first_char;
   while (first && (first->c == '\n' || first->c == '\r')) first = first->next;
   auto& chars = element.chars;
+  if (sameLine && !chars.empty() && first) {
+    ContentElement::SourceChar space = chars.back();
+    const double gap = first->origin.x - (space.origin.x + space.advance);
+    space.c = ' ';
+    space.origin.x += static_cast<float>(space.advance);
+    space.advance = std::max(0.0, gap);
+    chars.push_back(std::move(space));
+    for (const fz_stext_char* ch = first; ch; ch = ch->next) {
+      if (ch->c == '\n' || ch->c == '\r') continue;
+      chars.push_back(sourceChar(ctx, ch, &chars.back()));
+    }
+    return;
+  }
   if (!chars.empty() && first) {
     const int last = chars.back().c;
     const bool hyphenated = isLineEndHyphen(last) && chars.size() > 1 && endsWord(chars[chars.size() - 2].c) &&
@@ -272,6 +289,51 @@ void readLineLayout(ContentElement& element) {
   }
 }
 
+const fz_stext_char* lastChar(const fz_stext_line* line) {
+  const fz_stext_char* last = line->first_char;
+  while (last && last->next) last = last->next;
+  return last;
+}
+
+bool runsLeftToRight(const fz_stext_line* line) {
+  return line->dir.x > 0.99f && std::fabs(line->dir.y) < 0.01f;
+}
+
+// MuPDF ends a line at a blank much wider than a word space: a widened
+// blank of a justified line, a sentence's end set wide. The piece after it
+// on the same baseline goes on that line when a neighbouring line of the
+// text (`above`, `below`) runs across the gap; cells of a table row, whose
+// neighbours end before the next cell, stay apart.
+bool continuesLine(const fz_stext_line* line, const fz_stext_line* before, const fz_rect& row,
+                   const fz_rect* above, const fz_stext_line* below) {
+  const fz_stext_char* first = line->first_char;
+  const fz_stext_char* last = lastChar(before);
+  if (!first || !last || !runsLeftToRight(line) || !runsLeftToRight(before)) return false;
+  if (isRightToLeftCharacter(static_cast<uint32_t>(first->c)) ||
+      isRightToLeftCharacter(static_cast<uint32_t>(last->c))) {
+    return false;
+  }
+  const double size = std::max(1.0f, std::max(first->size, last->size));
+  if (std::fabs(first->origin.y - last->origin.y) > 0.1 * size || line->bbox.x0 < before->bbox.x1)
+    return false;
+  const double tolerance = kEdgeTolerance * size;
+  auto spans = [&](const fz_rect& r) { return r.x0 <= row.x0 + tolerance && r.x1 >= line->bbox.x0; };
+  return (above && spans(*above)) || (below && spans(below->bbox));
+}
+
+// The next line of the block with ink that does not share `line`'s baseline.
+const fz_stext_line* nextRow(const fz_stext_line* line) {
+  const fz_stext_char* last = lastChar(line);
+  for (const fz_stext_line* next = line->next; next; next = next->next) {
+    if (!hasInk(next)) continue;
+    if (!last || !next->first_char ||
+        std::fabs(next->first_char->origin.y - last->origin.y) > 0.1 * std::max(1.0f, last->size)) {
+      return next;
+    }
+  }
+  return nullptr;
+}
+
 // Splits a block of MuPDF's structured text into paragraphs: a line starts
 // a new one after a clear vertical gap, when it is indented against the
 // line before, when the line before ended well short of the block's right
@@ -292,10 +354,22 @@ void addParagraphs(fz_context* ctx, const fz_stext_block* block, std::vector<Con
   ContentElement* current = nullptr;
   for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
     if (!hasInk(line)) continue;
+    if (current && previous && !current->lines.empty() &&
+        continuesLine(line, previous, current->lines.back(),
+                      current->lines.size() >= 2 ? &current->lines[current->lines.size() - 2] : nullptr,
+                      nextRow(line))) {
+      addLineChars(ctx, line, *current, true);
+      current->lines.back() = fz_union_rect(current->lines.back(), line->bbox);
+      for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next)
+        current->glyphs.push_back(ch->origin);
+      previous = line;
+      continue;
+    }
     bool starts = current == nullptr;
     if (!starts && previous) {
       const double size = lineSize(line), sizeBefore = lineSize(previous);
-      const fz_rect &now = line->bbox, &before = previous->bbox;
+      // The line before as a row, with any pieces that went on it.
+      const fz_rect &now = line->bbox, &before = current->lines.back();
       const bool sameRight = startsApart && std::fabs(now.x1 - before.x1) <= kEdgeTolerance * size;
       const bool sameMiddle =
           startsApart && std::fabs((now.x0 + now.x1) / 2 - (before.x0 + before.x1) / 2) <= kEdgeTolerance * size;

@@ -1796,6 +1796,79 @@ TEST_F(Paragraph, AHeadingAndTheLineUnderItAreSeparateBlocks) {
   EXPECT_EQ(loaded().text(), u"Foo: bar");
 }
 
+// MuPDF ends a line at a blank much wider than a word space, as a justified
+// line or a sentence set wide has. The piece after it stays on its line
+// when the text under it runs across the gap, so that a block moved whole
+// takes its whole first line along; the cells of a table row stay apart.
+TEST_F(Paragraph, APieceAfterAWideBlankStaysOnItsLine) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  struct Case {
+    const char* name;
+    const char* content;
+    std::vector<std::pair<std::string, std::string>> together, apart;  // words in one block, or not
+  };
+  const std::vector<Case> cases = {
+      {"a paragraph's first line",
+       "BT /F1 12 Tf 72 720 Td [(Lorem ipsum dolor.) -1000 (Sit amet, consectetur)] TJ 0 -14 Td "
+       "(adipiscing elit, sed do eiusmod tempor ut) Tj 0 -14 Td (labore et dolore) Tj ET",
+       {{"Lorem", "Sit"}, {"Sit", "labore"}},
+       {}},
+      {"a table row",
+       "BT /F1 12 Tf 72 720 Td [(Capital) -1000 (Paris)] TJ 0 -14 Td [(Currency) -1000 (Euro)] TJ ET",
+       {},
+       {{"Capital", "Paris"}, {"Currency", "Euro"}}},
+  };
+  const auto file = temp_ / "wide-blank.pdf";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeTestPdf(file, {TestPage{.content = c.content, .resources = kHelveticaResources}});
+    reopen(file);
+    std::vector<std::string> blocks;
+    for (const Json& record : texts_) {
+      blockId_ = record["id"];
+      const std::u16string text = loaded().text();
+      blocks.emplace_back(text.begin(), text.end());
+    }
+    const auto oneBlockHolds = [&](const std::pair<std::string, std::string>& words) {
+      return std::any_of(blocks.begin(), blocks.end(), [&](const std::string& b) {
+        return b.find(words.first) != std::string::npos && b.find(words.second) != std::string::npos;
+      });
+    };
+    for (const auto& words : c.together)
+      EXPECT_TRUE(oneBlockHolds(words)) << words.first << " " << ::testing::PrintToString(blocks);
+    for (const auto& words : c.apart)
+      EXPECT_FALSE(oneBlockHolds(words)) << words.first << " " << ::testing::PrintToString(blocks);
+    if (c.together.empty()) continue;
+
+    // Moved down whole, the first line comes along in one piece.
+    blockId_ = texts_[0]["id"];
+    Json rect = loaded().rect;
+    const double dy = 75;  // points
+    rect[1] = rect[1].get<double>() + dy * 4 / 3;
+    rect[3] = rect[3].get<double>() + dy * 4 / 3;
+    ASSERT_EQ(para("/StartResize")["_success"], true);
+    ASSERT_EQ(para("/Update", {{"props", {{"rect", rect}}}})["_success"], true);
+    ASSERT_EQ(para("/EndResize")["_success"], true);
+    const auto saved = temp_ / "wide-blank-moved.pdf";
+    const Json reply =
+        connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}));
+    ASSERT_EQ(reply["_success"], true) << reply;
+    EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+    const auto top = [](const std::vector<ReadWord>& words, const std::string& text) {
+      for (const ReadWord& w : words) {
+        if (w.text.rfind(text, 0) == 0) return w.y0;
+      }
+      return -1.0;
+    };
+    const auto before = popplerWords(file), after = popplerWords(saved);
+    for (const char* word : {"Lorem", "Sit"}) {
+      SCOPED_TRACE(word);
+      ASSERT_GE(top(before, word), 0);
+      EXPECT_NEAR(top(after, word) - top(before, word), dy, 2.0);
+    }
+  }
+}
+
 TEST_F(Paragraph, BlocksKeepTheirAlignmentAndFirstLineIndentThroughAnEdit) {
   // Lines of Courier 12 (7.2 points a character), placed by their starts.
   struct Line {
