@@ -14,6 +14,7 @@
 
 #include "font_faces.h"
 #include "free_text_style.h"
+#include "image_export.h"
 #include "layout.h"
 #include "line_glyphs.h"
 #include "mupdf_context.h"
@@ -409,7 +410,7 @@ bool setImageAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, cons
   bool ok = true;
   fz_try(ctx) {
     image = fz_new_image_from_file(ctx, path.c_str());
-    imageObject = pdf_add_image(ctx, doc, image);
+    imageObject = addImageXObject(ctx, doc, image);
     resources = pdf_new_dict(ctx, doc, 1);
     pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1), "Im0", imageObject);
   }

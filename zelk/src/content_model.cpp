@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "image_export.h"
 #include "line_glyphs.h"
 #include "mupdf_context.h"
 #include "page_loading.h"
@@ -999,7 +1000,7 @@ bool PageContent::rebuild(fz_context* ctx, pdf_document* doc, int pageIndex) {
     if (anyChange) {
       for (ContentElement& element : elements_) {
         if (!isRedrawn(element) || element.imageObject != 0 || !element.image) continue;
-        pdf_obj* added = pdf_add_image(ctx, doc, element.image.get());
+        pdf_obj* added = addImageXObject(ctx, doc, element.image.get());
         element.imageObject = pdf_to_num(ctx, added);
         pdf_drop_obj(ctx, added);
       }

@@ -61,7 +61,7 @@ fz_image* imageFromFile(fz_context* ctx, const std::string& path) {
 int addImageObject(fz_context* ctx, pdf_document* doc, fz_image* image) {
   int object = 0;
   fz_try(ctx) {
-    pdf_obj* added = pdf_add_image(ctx, doc, image);
+    pdf_obj* added = addImageXObject(ctx, doc, image);
     object = pdf_to_num(ctx, added);
     pdf_drop_obj(ctx, added);
   }

@@ -1,6 +1,7 @@
 #include "image_export.h"
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <algorithm>
 #include <cctype>
@@ -164,6 +165,31 @@ std::optional<ImagePixels> imagePixels(fz_context* ctx, fz_image* image) {
   }
   fz_catch(ctx) { pixels.reset(); }
   return pixels;
+}
+
+pdf_obj* addImageXObject(fz_context* ctx, pdf_document* doc, fz_image* image) {
+  pdf_obj* added = pdf_add_image(ctx, doc, image);
+  // A CMYK JPEG file (as Adobe's programs write it) holds its samples
+  // inverted, and MuPDF inverts them when it reads the file; copied into
+  // the PDF as they are, they need a Decode array saying so, or every
+  // reader shows the picture in its complementary colours.
+  fz_try(ctx) {
+    pdf_obj* dict = pdf_resolve_indirect(ctx, added);
+    if (image->n == 4 && image->invert_cmyk_jpeg &&
+        pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Filter)), PDF_NAME(DCTDecode)) &&
+        !pdf_dict_get(ctx, dict, PDF_NAME(Decode))) {
+      pdf_obj* decode = pdf_dict_put_array(ctx, dict, PDF_NAME(Decode), 8);
+      for (int i = 0; i < 4; ++i) {
+        pdf_array_push_int(ctx, decode, 1);
+        pdf_array_push_int(ctx, decode, 0);
+      }
+    }
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, added);
+    fz_rethrow(ctx);
+  }
+  return added;
 }
 
 bool imageHasAlpha(fz_context* ctx, fz_image* image) {

@@ -9,6 +9,8 @@
 
 typedef struct fz_context fz_context;
 typedef struct fz_image fz_image;
+typedef struct pdf_document pdf_document;
+typedef struct pdf_obj pdf_obj;
 
 namespace zelk {
 
@@ -33,6 +35,11 @@ std::optional<ImagePixels> imagePixels(fz_context* ctx, fz_image* image);
 
 // Whether the image has a soft mask or an alpha channel. Same locking.
 bool imageHasAlpha(fz_context* ctx, fz_image* image);
+
+// Adds the image to `doc` as an image XObject, as pdf_add_image does, and
+// gives a new reference to it; throws as MuPDF does. Caller holds the
+// document's lock.
+pdf_obj* addImageXObject(fz_context* ctx, pdf_document* doc, fz_image* image);
 
 // The file's bytes in `format`; none when encoding fails. JPEG drops alpha.
 std::optional<std::vector<unsigned char>> encodeImage(const ImagePixels& pixels, ImageFormat format);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine_harness.h"
+#include "jpeg_encoding.h"
 #include "mupdf_context.h"
 #include "second_reader.h"
 #include "test_pdfs.h"
@@ -548,6 +549,59 @@ TEST_F(Content, EditedImagesStayUprightInFramesAndForOtherReaders) {
       EXPECT_EQ(colourName(poppler.meanInkIn(px - 2, py - 2, px + 2, py + 2)), colour) << "poppler at " << x << ", " << y;
       EXPECT_EQ(colourName(ghostscript.meanInkIn(px - 2, py - 2, px + 2, py + 2)), colour)
           << "Ghostscript at " << x << ", " << y;
+    }
+  }
+}
+
+// A CMYK JPEG file as photo editors write it: an Adobe marker, and samples
+// stored inverted (255 is no ink), of one colour given as C, M, Y, K.
+void writeAdobeCmykJpeg(const std::filesystem::path& file, std::array<uint8_t, 4> cmyk) {
+  SampleGrid grid{.width = 8, .height = 8, .components = 4};
+  for (int i = 0; i < grid.width * grid.height; ++i) {
+    for (uint8_t c : cmyk) grid.samples.push_back(static_cast<uint8_t>(255 - c));
+  }
+  std::vector<uint8_t> bytes = encodeJpeg(grid, 90).value();
+  const uint8_t adobe[] = {0xff, 0xee, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0};
+  bytes.insert(bytes.begin() + 2, std::begin(adobe), std::end(adobe));
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+TEST_F(Content, ACmykJpegShowsItsOwnColoursHereAndInOtherReaders) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  const auto file = temp_ / "tall.pdf";
+  writeTestPdf(file, {kTallImagePage}, {.extraObjects = {kRedOverBlue}});
+  const auto yellow = temp_ / "yellow.jpg";
+  writeAdobeCmykJpeg(yellow, {0, 0, 255, 0});
+  const auto isYellow = [](const std::vector<double>& rgb) {
+    return rgb[0] > 200 && rgb[1] > 200 && rgb[2] >= 0 && rgb[2] < 80;
+  };
+  struct Case {
+    const char* name;
+    bool replace;  // the file's pixels replace the page's image, or come as a new one
+  };
+  for (const Case& c : {Case{"inserted", false}, Case{"replacing", true}}) {
+    SCOPED_TRACE(c.name);
+    open(file);
+    if (c.replace) {
+      ASSERT_EQ(update(ofType(load(), "Image")[0]["id"], {{"filePath", yellow.string()}})["_success"], true);
+    } else {
+      ASSERT_EQ(insert({{"filePath", yellow.string()}, {"rect", {101, 195, 197, 387}}})["_success"], true);
+    }
+    const Shade shown = pixel(currentFrame(), 149, 290);
+    EXPECT_TRUE(shown.r > 200 && shown.g > 200 && shown.b < 80)
+        << shown.r << " " << shown.g << " " << shown.b;
+    const auto saved = temp_ / "saved.pdf";
+    ASSERT_EQ(connection_->waitForReply(
+                  connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
+              true);
+    close();
+    EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+    const double px = drawnX(149), py = drawnY(290);
+    for (const auto& [reader, picture] :
+         {std::pair{"poppler", second_reader::popplerPicture(saved.string(), 1)},
+          std::pair{"Ghostscript", second_reader::ghostscriptPicture(saved.string(), 1)}}) {
+      const auto ink = picture.meanInkIn(px - 2, py - 2, px + 2, py + 2);
+      EXPECT_TRUE(isYellow(ink)) << reader << ": " << ink[0] << " " << ink[1] << " " << ink[2];
     }
   }
 }
