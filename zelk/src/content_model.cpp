@@ -844,8 +844,6 @@ std::shared_ptr<fz_image> shareImage(fz_context*, fz_image* image) {
   return std::shared_ptr<fz_image>(image, [](fz_image* i) { fz_drop_image(threadContext(), i); });
 }
 
-fz_matrix uprightPlacement(fz_rect r) { return fz_make_matrix(r.x1 - r.x0, 0, 0, -(r.y1 - r.y0), r.x0, r.y1); }
-
 bool ContentElement::edited() const {
   return kind == Kind::image && (!isIdentity(edit) || crop.has_value() || replaced);
 }

@@ -188,7 +188,4 @@ Json contentRecord(const ContentElement& element, const PageSpace& space);
 // Shares a MuPDF image; the reference is dropped on whichever thread lets go last.
 std::shared_ptr<fz_image> shareImage(fz_context* ctx, fz_image* image);
 
-// The matrix that maps the unit square onto `r` upright (page coordinates, y down).
-fz_matrix uprightPlacement(fz_rect r);
-
 }  // namespace zelk

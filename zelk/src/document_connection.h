@@ -71,9 +71,12 @@ class DocumentConnection : public Connection, private FormSessionHost {
     std::shared_ptr<PdfFile> file;  // used under its own lock
     int pageIndex = 0;
     int object = 0;
-    // A content image: its pixels (an fz_image) and size.
+    // A content image: its pixels (an fz_image), size, and how it stands
+    // in its box (ElementStore::Element::shape and cropped).
     std::shared_ptr<void> picture;
     double width = 0, height = 0;
+    std::array<double, 6> shape = kUprightPictureShape;
+    bool cropped = false;
   };
   int64_t documentId() const { return documentId_; }
   // The live element `id` of `domain` on the page `pageId`; none when the
@@ -189,9 +192,13 @@ class DocumentConnection : public Connection, private FormSessionHost {
   std::vector<ElementStore::Element*> contentRecords(int pageIndex);
   void contentLoad(const Message& message, int pageIndex);
   void contentInsert(const Message& message, int pageIndex);
-  // Places an image (an fz_image) filling `placed` (page space) on top of
-  // the page's content; its element, or null with the failure replied.
-  ElementStore::Element* placeImage(const Message& message, int pageIndex, std::shared_ptr<void> picture, Rect placed);
+  // Places an image (an fz_image) in `placed` (page space) on top of the
+  // page's content, standing in it by `shape` and cut to it when `cropped`
+  // (as ElementStore::Element has them); its element, or null with the
+  // failure replied.
+  ElementStore::Element* placeImage(const Message& message, int pageIndex, std::shared_ptr<void> picture,
+                                    Rect placed, const std::array<double, 6>& shape = kUprightPictureShape,
+                                    bool cropped = false);
   void contentUpdate(const Message& message, ElementStore::Element& element);
   void contentSetDeleted(const Message& message, ElementStore::Element& element, bool deleted);
   // "/Export" and "/HasAlphaChannel".

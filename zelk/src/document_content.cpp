@@ -74,9 +74,20 @@ int addImageObject(fz_context* ctx, pdf_document* doc, fz_image* image) {
 void DocumentConnection::publishPicture(ElementStore::Element& element, const ContentElement& part,
                                         const PageSpace& space) {
   if (part.kind != ContentElement::Kind::image) return;
-  const fz_rect frame = part.frame.value_or(part.bounds());
-  const Point a = space.fromMuPdf({frame.x0, frame.y0}), b = space.fromMuPdf({frame.x1, frame.y1});
-  elements_.setPicture(element, part.image, b.x - a.x, b.y - a.y);
+  // A copy shows what this one does: turned, flipped and cut as it is.
+  const fz_matrix full = fz_concat(part.placement, part.edit);
+  const fz_rect visible = part.bounds(), whole = fz_transform_rect(fz_unit_rect, full);
+  if (fz_is_empty_rect(visible)) {
+    const fz_rect frame = part.frame.value_or(visible);
+    const Point a = space.fromMuPdf({frame.x0, frame.y0}), b = space.fromMuPdf({frame.x1, frame.y1});
+    return elements_.setPicture(element, part.image, b.x - a.x, b.y - a.y);
+  }
+  const Point a = space.fromMuPdf({visible.x0, visible.y0}), b = space.fromMuPdf({visible.x1, visible.y1});
+  const fz_matrix m = fz_concat(full, rectMapping(visible, fz_unit_rect));
+  constexpr float kCut = 0.01f;  // points
+  const bool cropped = visible.x0 - whole.x0 > kCut || visible.y0 - whole.y0 > kCut ||
+                       whole.x1 - visible.x1 > kCut || whole.y1 - visible.y1 > kCut;
+  elements_.setPicture(element, part.image, b.x - a.x, b.y - a.y, {m.a, m.b, m.c, m.d, m.e, m.f}, cropped);
 }
 
 PageContent* DocumentConnection::pageContent(int pageIndex, PageSpace& space) {
@@ -215,7 +226,8 @@ void DocumentConnection::contentInsert(const Message& message, int pageIndex) {
 }
 
 ElementStore::Element* DocumentConnection::placeImage(const Message& message, int pageIndex,
-                                                      std::shared_ptr<void> picture, Rect placed) {
+                                                      std::shared_ptr<void> picture, Rect placed,
+                                                      const std::array<double, 6>& shape, bool cropped) {
   auto image = std::static_pointer_cast<fz_image>(picture);
   // A pasted image lands where the application says, as an inserted one.
   if (!withinPageReach(placed)) return fail(message, kMalformed, "the image lies out of reach of the page"), nullptr;
@@ -229,7 +241,12 @@ ElementStore::Element* DocumentConnection::placeImage(const Message& message, in
     ContentElement part;
     part.kind = ContentElement::Kind::image;
     part.key = content_->newKey();
-    part.placement = uprightPlacement(muPdfRect(space, placed));
+    const fz_rect box = muPdfRect(space, placed);
+    const fz_matrix standing = fz_make_matrix(static_cast<float>(shape[0]), static_cast<float>(shape[1]),
+                                              static_cast<float>(shape[2]), static_cast<float>(shape[3]),
+                                              static_cast<float>(shape[4]), static_cast<float>(shape[5]));
+    part.placement = fz_concat(standing, rectMapping(fz_unit_rect, box));
+    if (cropped) part.crop = box;
     part.image = image;
     part.imageObject = addImageObject(ctx, file_->document(), image.get());
     part.replaced = true;
@@ -244,7 +261,7 @@ ElementStore::Element* DocumentConnection::placeImage(const Message& message, in
     }
   }
   ElementStore::Element& element = elements_.elementFor(kContent, key, pageIndex);
-  elements_.setPicture(element, image, placed.width, placed.height);
+  elements_.setPicture(element, image, placed.width, placed.height, shape, cropped);
   return &element;
 }
 

@@ -37,7 +37,8 @@ std::optional<DocumentConnection::ElementSource> DocumentConnection::elementSour
   const auto element = elements_.lookup(id);
   const int pageIndex = static_cast<int>(page - pageIds_.begin());
   if (!element || element->deleted || element->domain != domain || element->pageIndex != pageIndex) return std::nullopt;
-  return ElementSource{publishedFile_, pageIndex, element->object, element->picture, element->width, element->height};
+  return ElementSource{publishedFile_, pageIndex,       element->object, element->picture,
+                       element->width, element->height, element->shape,  element->cropped};
 }
 
 void DocumentConnection::paste(const Message& message) {
@@ -72,7 +73,8 @@ void DocumentConnection::paste(const Message& message) {
     if (!source->picture) return fail(message, kFailed, "only images of the page content can be pasted");
     const Point at = pointOf(*topLeft);
     ElementStore::Element* element =
-        placeImage(message, *targetPage, source->picture, {at.x, at.y, source->width, source->height});
+        placeImage(message, *targetPage, source->picture, {at.x, at.y, source->width, source->height},
+                   source->shape, source->cropped);
     if (!element) return;
     contentChanged(*element);
     return reply(message, {{"id", element->id}});

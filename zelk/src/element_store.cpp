@@ -38,14 +38,19 @@ std::optional<ElementStore::Element> ElementStore::lookup(int64_t id) const {
   copy.picture = it->second.picture;
   copy.width = it->second.width;
   copy.height = it->second.height;
+  copy.shape = it->second.shape;
+  copy.cropped = it->second.cropped;
   return copy;
 }
 
-void ElementStore::setPicture(Element& element, std::shared_ptr<void> picture, double width, double height) {
+void ElementStore::setPicture(Element& element, std::shared_ptr<void> picture, double width, double height,
+                              const std::array<double, 6>& shape, bool cropped) {
   std::lock_guard lock(mutex_);
   element.picture = std::move(picture);
   element.width = width;
   element.height = height;
+  element.shape = shape;
+  element.cropped = cropped;
 }
 
 void ElementStore::setDeleted(Element& element, bool deleted) {

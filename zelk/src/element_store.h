@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,6 +13,11 @@
 #include "wire.h"
 
 namespace zelk {
+
+// The matrix from an image's unit square (its bottom row first) to its
+// visible box taken as the unit square, y down: an image shown upright and
+// whole fills the box by this one.
+inline constexpr std::array<double, 6> kUprightPictureShape{1, 0, 0, -1, 0, 1};
 
 // The ids of a document's page elements. An element is known by its PDF
 // object, which saves keep, so its id holds for the connection's life; ids
@@ -30,9 +36,12 @@ class ElementStore {
     // Keys kept for the session only, never written into the PDF.
     Json session = Json::object();
     // What another document needs to paste a copy of a content image: its
-    // pixels (shared, never changed) and its size in document units.
+    // pixels (shared, never changed), its size in document units, and how
+    // the picture stands in that box (as kUprightPictureShape has it).
     std::shared_ptr<void> picture;
     double width = 0, height = 0;
+    std::array<double, 6> shape = kUprightPictureShape;
+    bool cropped = false;
   };
 
   // The element of `object` in `domain`, made on first sight.
@@ -43,8 +52,11 @@ class ElementStore {
   // elements). The owner changes "deleted" only through setDeleted().
   std::optional<Element> lookup(int64_t id) const;
   void setDeleted(Element& element, bool deleted);
-  // Sets what lookup() gives of a content image for pasting elsewhere.
-  void setPicture(Element& element, std::shared_ptr<void> picture, double width, double height);
+  // Sets what lookup() gives of a content image for pasting elsewhere:
+  // `shape` turns and flips the picture within its box, and `cropped` says
+  // the box shows only part of it.
+  void setPicture(Element& element, std::shared_ptr<void> picture, double width, double height,
+                  const std::array<double, 6>& shape = kUprightPictureShape, bool cropped = false);
   // The pages were rearranged: an element on old page i moves to
   // `newIndexOfOld[i]`; one whose page went (-1) is found on no page.
   void movePages(const std::vector<int>& newIndexOfOld);

@@ -606,6 +606,65 @@ TEST_F(Content, ACmykJpegShowsItsOwnColoursHereAndInOtherReaders) {
   }
 }
 
+// A copy shows what the copied image shows: turned and cut as it is.
+TEST_F(Content, APastedImageIsTurnedAndCutAsItsOriginal) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  const auto file = temp_ / "tall.pdf";
+  writeTestPdf(file, {kTallImagePage}, {.extraObjects = {kRedOverBlue}});
+  struct Check {
+    double x, y;  // page space
+    std::string colour;
+  };
+  struct Case {
+    const char* name;
+    Json props;
+    Json copyRect;  // pasted at (400, 500)
+    std::vector<Check> checks;
+  };
+  const std::vector<Case> cases = {
+      // Counter-clockwise, as seen: the red top turns to the left.
+      {"quarter turn", {{"degrees", 90}}, {400, 500, 592, 596}, {{420, 548, "red"}, {572, 548, "blue"}}},
+      {"cropped to the red top",
+       {{"cropRegion", {101, 195, 197, 291}}},
+       {400, 500, 496, 596},
+       {{448, 510, "red"}, {448, 585, "red"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json dimensions = open(file);
+    const Json image = ofType(load(), "Image")[0];
+    ASSERT_EQ(update(image["id"], c.props)["_success"], true);
+    const Json reference = {{"documentId", dimensions["documentId"]},
+                            {"pageId", pageId_},
+                            {"id", image["id"]},
+                            {"domain", "CONTENT"}};
+    const Json pasted = connection_->waitForReply(connection_->post({{"_name", "/Paste"},
+                                                                     {"_handler", "PASTE"},
+                                                                     {"domain", "CONTENT"},
+                                                                     {"pageId", pageId_},
+                                                                     {"topLeft", {400, 500}},
+                                                                     {"data", reference}}));
+    ASSERT_EQ(pasted["_success"], true) << pasted;
+    const Json copy = request({{"_name", "/Load"}, {"id", pasted["id"]}})["data"][0];
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(copy["rect"][k].get<double>(), c.copyRect[k].get<double>(), 0.5) << copy;
+    const FramePtr frame = currentFrame();
+    const auto saved = temp_ / "saved.pdf";
+    ASSERT_EQ(connection_->waitForReply(
+                  connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
+              true);
+    close();
+    const auto poppler = second_reader::popplerPicture(saved.string(), 1);
+    for (const auto& [x, y, colour] : c.checks) {
+      const Shade p = pixel(frame, x, y);
+      EXPECT_EQ(colourName({double(p.r), double(p.g), double(p.b)}), colour) << "frame at " << x << ", " << y;
+      const double px = drawnX(x), py = drawnY(y);
+      EXPECT_EQ(colourName(poppler.meanInkIn(px - 2, py - 2, px + 2, py + 2)), colour)
+          << "poppler at " << x << ", " << y;
+    }
+  }
+}
+
 TEST_F(Content, AMovedSampleImageKeepsItsPicture) {
   const auto copy = temp_ / "cmyk-image.pdf";
   std::filesystem::copy_file(kSamples / "cmyk-image.pdf", copy);
