@@ -302,6 +302,15 @@ TEST_F(ContentImageTest, RotationsAddUpAndAReplacementNamesTheFile) {
   EXPECT_EQ(picture->rotation(), 90);
 }
 
+TEST_F(ContentImageTest, ATurnTellsWhatDrawsTheSelectionOfTheNewBox) {
+  auto picture = image();
+  select(picture);
+  const int selectionBefore = editor->selectionCounter().value();
+  ui::unawaited(picture->rotate(-90));
+  loop.runUntilIdle();
+  EXPECT_GT(editor->selectionCounter().value(), selectionBefore);
+}
+
 TEST_F(ContentImageTest, AnExportCountsOnlyWhenTheEngineWroteTheFileAndACopyNamesNoMissingFile) {
   ScratchFolder scratch;
   TemporaryFolderScope temporaryFolderScope{scratch.path()};

@@ -107,8 +107,13 @@ ui::Future<void> ContentImage::submitCrop() {
 }
 
 ui::Future<void> ContentImage::rotate(int degrees) {
+  std::shared_ptr<PDFElement> self = shared_from_this();
   rotation_ += degrees;
-  return updateAndCommit(json{{"degrees", rotation_}});
+  json delta{{"degrees", rotation_}};
+  co_await updateAndCommit(std::move(delta));
+  // A quarter turn gives the image a new box: the selection drawn around
+  // it follows only when told.
+  notifyListeners();
 }
 
 ui::Future<void> ContentImage::replace(const std::string& path) { return updateAndCommit(json{{"filePath", path}}); }
