@@ -17,6 +17,8 @@
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/intents.h"
 #include "ui/widgets/scroll_view.h"
+#include "ui/widgets/scrollable.h"
+#include "ui/widgets/shortcuts.h"
 #include "window.h"
 
 namespace folivra {
@@ -44,6 +46,60 @@ class MyPopupMenuDividerState : public ui::State<MyPopupMenuDivider> {
   }
 };
 
+// The focus node of an item, told apart from the nodes of other controls an
+// entry may hold (a field, a switch), which the arrow keys pass over.
+class ItemFocusNode : public ui::FocusNode {
+ public:
+  ItemFocusNode() : FocusNode({.debugLabel = "MyPopupMenuItem"}) {}
+};
+
+void collectItems(const ui::FocusNode& node, std::vector<ui::FocusNode*>& items) {
+  for (ui::FocusNode* child : node.children()) {
+    if (dynamic_cast<ItemFocusNode*>(child) && child->canRequestFocus()) items.push_back(child);
+    collectItems(*child, items);
+  }
+}
+
+// The menu's own keys, on its route's focus scope: they reach it from the
+// focused item, from any other control of an entry that leaves them, and
+// while nothing in the menu has the focus yet.
+ui::KeyEventResult moveThroughItems(ui::FocusNode& menu, const ui::KeyEvent& event) {
+  using Key = ui::LogicalKeyboardKey;
+  enum class Move { previous, next, first, last };
+  std::optional<Move> move;
+  if (ui::SingleActivator(Key::arrowUp).accepts(event)) move = Move::previous;
+  if (ui::SingleActivator(Key::arrowDown).accepts(event)) move = Move::next;
+  if (ui::SingleActivator(Key::home).accepts(event)) move = Move::first;
+  if (ui::SingleActivator(Key::end).accepts(event)) move = Move::last;
+  if (!move) return ui::KeyEventResult::ignored;
+  std::vector<ui::FocusNode*> items;
+  collectItems(menu, items);
+  if (items.empty()) return ui::KeyEventResult::handled;
+  std::stable_sort(items.begin(), items.end(),
+                   [](ui::FocusNode* a, ui::FocusNode* b) { return a->rect().top < b->rect().top; });
+  const auto current =
+      std::find_if(items.begin(), items.end(), [](ui::FocusNode* n) { return n->hasPrimaryFocus(); });
+  const bool onItem = current != items.end();
+  ui::FocusNode* target = nullptr;
+  switch (*move) {
+    case Move::first:
+      target = items.front();
+      break;
+    case Move::last:
+      target = items.back();
+      break;
+    case Move::next:
+      target = onItem && current + 1 != items.end() ? *(current + 1) : items.front();
+      break;
+    case Move::previous:
+      target = onItem && current != items.begin() ? *(current - 1) : items.back();
+      break;
+  }
+  target->requestFocus();
+  if (target->context()) ui::Scrollable::ensureVisible(*target->context());
+  return ui::KeyEventResult::handled;
+}
+
 }  // namespace
 
 std::optional<std::string> shortcutLabelOf(const Intent& intent) {
@@ -61,6 +117,10 @@ std::optional<std::string> shortcutLabelOf(const Intent& intent) {
 // --- Items ---
 
 std::unique_ptr<ui::StateBase> MyPopupMenuItem::createState() const { return std::make_unique<MyPopupMenuItemState>(); }
+
+MyPopupMenuItemState::MyPopupMenuItemState() : focusNode_(std::make_unique<ItemFocusNode>()) {}
+
+MyPopupMenuItemState::~MyPopupMenuItemState() = default;
 
 std::unique_ptr<ui::StateBase> MyPopupMenuDivider::createState() const {
   return std::make_unique<MyPopupMenuDividerState>();
@@ -149,14 +209,24 @@ WidgetRef MyPopupMenuItemState::build(ui::BuildContext& context) {
   return ui::Actions({
       .actions = {ui::onIntent<ui::ActivateIntent>(choose), ui::onIntent<ui::ButtonActivateIntent>(choose)},
       .child = ui::Focus({
+          .focusNode = focusNode_.get(),
           .onFocusChange =
               [this](bool focused) {
                 if (focused_ != focused) setState([&] { focused_ = focused; });
               },
-          .debugLabel = "MyPopupMenuItem",
           .child = ui::MouseRegion({
-              .onEnter = [this](const ui::PointerEvent&) { setHovered(true); },
-              .onExit = [this](const ui::PointerEvent&) { setHovered(false); },
+              // The pointer takes the highlight with it, as the arrow keys
+              // do, and gives it up when it leaves the item for no other.
+              .onEnter =
+                  [this](const ui::PointerEvent&) {
+                    setHovered(true);
+                    focusNode_->requestFocus();
+                  },
+              .onExit =
+                  [this](const ui::PointerEvent&) {
+                    setHovered(false);
+                    if (focusNode_->hasPrimaryFocus()) focusNode_->unfocus();
+                  },
               .cursor = ui::MouseCursor::basic,
               .child = ui::GestureDetector({
                   .onTap = [this] { handleTap(); },
@@ -320,7 +390,9 @@ void MenuItem::updateRenderObject(ui::BuildContext&, ui::RenderObject& renderObj
 PopupMenuRoute::PopupMenuRoute(Args args)
     : PopupRoute({.name = "popupmenu/" + args.name}),
       args_(std::move(args)),
-      itemSizes_(std::make_shared<std::vector<std::optional<ui::Size>>>(args_.entries.size())) {}
+      itemSizes_(std::make_shared<std::vector<std::optional<ui::Size>>>(args_.entries.size())) {
+  focusScopeNode().onKeyEvent = moveThroughItems;
+}
 
 WidgetRef PopupMenuRoute::buildPage(ui::BuildContext&, ui::Animation<double>& animation) {
   ui::Animation<double>* transition = &animation;  // the route's own, as long as the page

@@ -13,6 +13,7 @@
 #include "ui/painting/geometry.h"
 #include "ui/painting/text_painter.h"
 #include "ui/rendering/proxy_box.h"
+#include "ui/widgets/focus_manager.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/render_object_widget.h"
 #include "ui/widgets/routes.h"
@@ -53,10 +54,13 @@ class MyPopupMenuItem : public MyPopupMenuEntry {
 
 class MyPopupMenuItemState : public ui::State<MyPopupMenuItem> {
  public:
+  MyPopupMenuItemState();
+  ~MyPopupMenuItemState() override;
   bool hovered() const { return hovered_; }
-  // Shown in the highlight colour: under the pointer or, for the keyboard,
-  // focused.
-  bool highlighted() const { return (hovered_ || focused_) && widget().args.enabled; }
+  // Shown in the highlight colour: the item the keyboard's focus is on. The
+  // pointer moves that focus as it enters an item, so that one item is
+  // highlighted, and Enter or Space chooses the item that is.
+  bool highlighted() const { return focused_ && widget().args.enabled; }
   // Runs the item's intent from the item, then closes the menu with the
   // item's value.
   void handleTap();
@@ -64,9 +68,8 @@ class MyPopupMenuItemState : public ui::State<MyPopupMenuItem> {
 
  private:
   void setHovered(bool hovered);
+  std::unique_ptr<ui::FocusNode> focusNode_;
   bool hovered_ = false;
-  // The keyboard's focus is on the item: it is highlighted as under the
-  // pointer, and Enter or Space chooses it.
   bool focused_ = false;
 };
 
@@ -170,8 +173,10 @@ class MenuItem : public ui::SingleChildRenderObjectWidget {
   std::function<void(ui::Size)> onLayout;
 };
 
-// A popup menu named "popupmenu/" + name; a click outside closes it without
-// a value.
+// A popup menu named "popupmenu/" + name; a click outside or Escape closes
+// it without a value. Up and Down move the keyboard's focus to the enabled
+// item above or below, round the ends, Home and End to the first and the
+// last one; a text field in an entry keeps these keys for itself.
 class PopupMenuRoute : public ui::PopupRoute {
  public:
   struct Args {

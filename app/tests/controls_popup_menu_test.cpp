@@ -3,13 +3,16 @@
 #include "actions/intents.h"
 #include "base/src/svg_icon.h"
 #include "controls/popup_menu.h"
+#include "test_paths.h"
 #include "tests/support/app_fixture.h"
 #include "theme.h"
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/actions.h"
 #include "ui/widgets/basic.h"
-#include "test_paths.h"
+#include "ui/widgets/default_shortcuts.h"
+#include "ui/widgets/focus_scope.h"
+#include "ui/widgets/shortcuts.h"
 #include "window_actions/intent_actions.h"
 #include "window_actions/intent_dispatch.h"
 #include "window_actions/widget_action_lookup.h"
@@ -101,29 +104,38 @@ class PopupMenuWidgetTest : public ::testing::Test {
     testing::dropWindowForTesting(window);
   }
 
+  // The window's keys (Enter, Space, Escape) stand around the navigator.
   void show(ui::ThemeData theme = MyThemeManager::light()) {
-    tester.pumpWidget(ui::Actions({
-        .actions = {bindAction<CopyIntent>(std::make_shared<SimpleCallbackAction>([this] {
-          runs.push_back(result.isCompleted() ? "copy after closing" : "copy");
-        }))},
-        .child = ui::Theme({
-            .data = std::move(theme),
-            .child = ui::Navigator({
-                .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
-                  return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
-                      .settings = s,
-                      .pageBuilder = [](ui::BuildContext&, ui::Animation<double>&) -> WidgetRef {
-                        return ui::Stack({.children = {ui::Positioned({
-                                              .left = 200, .top = 40,
-                                              .child = ui::SizedBox({.key = ui::ValueKey("control"), .width = 60, .height = 20}),
-                                          })}});
-                      },
-                  });
-                },
-                .observers = {&routes},
-            }),
-        }),
-    }));
+    tester.pumpWidget(ui::Shortcuts(
+        {.shortcuts = ui::defaultShortcuts(),
+         .child = ui::Actions({
+             .actions = {bindAction<CopyIntent>(std::make_shared<SimpleCallbackAction>(
+                 [this] { runs.push_back(result.isCompleted() ? "copy after closing" : "copy"); }))},
+             .child = ui::Theme({
+                 .data = std::move(theme),
+                 .child = ui::Navigator({
+                     .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+                       return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
+                           .settings = s,
+                           .pageBuilder = [](ui::BuildContext&, ui::Animation<double>&) -> WidgetRef {
+                             // The page holds the keyboard's focus, as a screen
+                             // of the window does, so that a menu takes it over.
+                             return ui::Focus(
+                                 {.autofocus = true,
+                                  .child = ui::Stack(
+                                      {.children = {ui::Positioned({
+                                           .left = 200,
+                                           .top = 40,
+                                           .child = ui::SizedBox(
+                                               {.key = ui::ValueKey("control"), .width = 60, .height = 20}),
+                                       })}})});
+                           },
+                       });
+                     },
+                     .observers = {&routes},
+                 }),
+             }),
+         })}));
   }
 
   static std::shared_ptr<MyPopupMenuItem> item(std::string label, std::any value, MyPopupMenuItem::Args args = {}) {
@@ -234,6 +246,74 @@ TEST_F(PopupMenuWidgetTest, AnEnabledItemIsHighlightedWhileHovered) {
   tester.pump();
   EXPECT_FALSE(one.hovered());
   EXPECT_FALSE(off.hovered());
+}
+
+// One item is highlighted at a time, and it is the one Enter chooses: the
+// arrow keys move the highlight over dividers and disabled items, round the
+// ends, and the pointer takes it along.
+TEST_F(PopupMenuWidgetTest, TheKeysAndThePointerMoveOneHighlight) {
+  using Key = ui::LogicalKeyboardKey;
+  const auto highlighted = [&] {
+    std::vector<std::string> labels;
+    for (ui::Element* e : tester.elements(ui::find::byType<MyPopupMenuItem>())) {
+      if (dynamic_cast<MyPopupMenuItemState&>(dynamic_cast<ui::StatefulElement&>(*e).state()).highlighted()) {
+        labels.push_back(
+            dynamic_cast<const ui::Text&>(*dynamic_cast<const MyPopupMenuItem&>(e->widget()).args.child)
+                .data);
+      }
+    }
+    return labels;
+  };
+  using Labels = std::vector<std::string>;
+  open({item("One", 1), std::make_shared<MyPopupMenuDivider>(), item("Off", 2, {.enabled = false}),
+        item("Two", 3), item("Three", 4)});
+  EXPECT_EQ(highlighted(), Labels{});
+
+  struct Step {
+    std::function<void()> act;
+    const char* what;
+    Labels expected;
+  };
+  const Step steps[] = {
+      {[&] { tester.sendKey(Key::arrowDown); }, "Down with nothing highlighted", {"One"}},
+      {[&] { tester.sendKey(Key::arrowDown); }, "Down over the divider and the disabled item", {"Two"}},
+      {[&] { tester.sendKey(Key::arrowDown); }, "Down", {"Three"}},
+      {[&] { tester.sendKey(Key::arrowDown); }, "Down from the last", {"One"}},
+      {[&] { tester.sendKey(Key::arrowUp); }, "Up from the first", {"Three"}},
+      {[&] { tester.sendKey(Key::home); }, "Home", {"One"}},
+      {[&] { tester.sendKey(Key::end); }, "End", {"Three"}},
+      {[&] { tester.hover(ui::find::text("Two")); }, "the pointer over another item", {"Two"}},
+      {[&] { tester.sendKey(Key::arrowUp); }, "Up from the item under the pointer", {"One"}},
+      {[&] { tester.hover(ui::find::text("Three")); }, "the pointer onto another item", {"Three"}},
+      {[&] {
+         tester.hoverAt({700, 500});
+       },
+       "the pointer out of the menu",
+       {}},
+      {[&] { tester.sendKey(Key::arrowUp); }, "Up with nothing highlighted", {"Three"}},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    tester.pump();
+    EXPECT_EQ(highlighted(), step.expected) << step.what;
+  }
+  tester.sendKey(Key::arrowUp);
+  tester.sendKey(Key::enter);
+  tester.pumpAndSettle();
+  EXPECT_EQ(result.value(), 3) << "Enter chooses the highlighted item";
+
+  open({item("One", 1), item("Two", 2)});
+  tester.hover(ui::find::text("Two"));
+  tester.sendKey(Key::space);
+  tester.pumpAndSettle();
+  EXPECT_EQ(result.value(), 2) << "Space chooses the item under the pointer";
+
+  open({item("One", 1), item("Two", 2)});
+  tester.sendKey(Key::arrowDown);
+  tester.sendKey(Key::escape);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(result.isCompleted());
+  EXPECT_EQ(result.value(), std::nullopt) << "Escape closes the menu without a value";
 }
 
 TEST_F(PopupMenuWidgetTest, RendersInBothThemes) {
