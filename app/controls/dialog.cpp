@@ -8,9 +8,11 @@
 #include "base/src/svg_icon.h"
 #include "theme.h"
 #include "ui/material/theme.h"
+#include "ui/widgets/actions.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/implicit_animations.h"
+#include "ui/widgets/intents.h"
 #include "ui/widgets/routes.h"
 #include "window.h"
 
@@ -39,10 +41,25 @@ ui::Color barrierColor() {
   return window && window->brightness() == Brightness::dark ? kDarkBarrier : kLightBarrier;
 }
 
+// Escape in a dialog that takes no click outside.
+class EscapeClosesAction : public ui::Action {
+ public:
+  EscapeClosesAction(std::function<bool()> allowed, std::function<void(std::any)> close)
+      : allowed_(std::move(allowed)), close_(std::move(close)) {}
+  bool isEnabled(const ui::Intent&) const override { return allowed_(); }
+  void invoke(const ui::Intent&, ui::BuildContext*) override {
+    if (allowed_()) close_({});
+  }
+
+ private:
+  std::function<bool()> allowed_;
+  std::function<void(std::any)> close_;
+};
+
 }  // namespace
 
 WidgetRef MyDialog::build(ui::BuildContext& context) const {
-  return ui::Focus({
+  WidgetRef frame = ui::Focus({
       .autofocus = args.canAutoFocus,
       .debugLabel = "MyDialog",
       .child = ui::Center({
@@ -54,7 +71,8 @@ WidgetRef MyDialog::build(ui::BuildContext& context) const {
               .duration = 200ms,
               // Text in dialogs starts from the theme's primary text colour.
               .child = ui::DefaultTextStyle({
-                  .style = ui::DefaultTextStyle::of(context).args.style.merge({.color = ThemeEx::of(context).textColor}),
+                  .style = ui::DefaultTextStyle::of(context).args.style.merge(
+                      {.color = ThemeEx::of(context).textColor}),
                   .child = ui::SizedBox({
                       .width = args.width.value_or(kDefaultWidth),
                       .height = args.height.value_or(kDefaultHeight),
@@ -63,6 +81,14 @@ WidgetRef MyDialog::build(ui::BuildContext& context) const {
               }),
           }),
       }),
+  });
+  if (!args.escapeCloses) return frame;
+  // Above the frame's focus node, so that Escape finds it from the frame as
+  // from any control of the contents that leaves the key alone.
+  return ui::Actions({
+      .actions = {ui::bindAction<ui::DismissIntent>(
+          std::make_shared<EscapeClosesAction>(args.escapeCloses, dialogCloser(context)))},
+      .child = std::move(frame),
   });
 }
 
@@ -132,6 +158,7 @@ ui::Future<std::any> pushMyDialog(WidgetRef child, const ui::BuildContext& conte
       .width = options.width,
       .height = options.height,
       .canAutoFocus = options.canAutoFocus,
+      .escapeCloses = options.barrierDismissible ? nullptr : std::move(options.escapeCloses),
   });
   return navigator->pushRoute(std::make_shared<ui::RawDialogRoute>(ui::RawDialogRoute::Args{
       .settings = {.name = dialogRouteName(*child, options.debugLabel)},

@@ -24,6 +24,8 @@ class MyDialog : public ui::StatelessWidget {
     std::optional<double> height;  // unset: 380
     // The frame takes the keyboard focus as soon as it is shown.
     bool canAutoFocus = true;
+    // See MyDialogOptions.
+    std::function<bool()> escapeCloses;
   };
   explicit MyDialog(Args args) : StatelessWidget(args.key), args(std::move(args)) {}
   ui::WidgetRef build(ui::BuildContext& context) const override;
@@ -49,6 +51,11 @@ class AlertDialog : public ui::StatelessWidget {
 
 struct MyDialogOptions {
   bool barrierDismissible = true;
+  // A dialog that a click outside closes closes on Escape too. One that
+  // takes no click outside, so that no stray click loses what it holds,
+  // closes on Escape without a value, as its Cancel does, whenever this
+  // answers true; unset, Escape leaves it open.
+  std::function<bool()> escapeCloses;
   bool canAutoFocus = true;
   // Names the route "dialog/" + label; unset: the child's class name in
   // lower case without "dialog".

@@ -63,6 +63,7 @@ ui::WidgetRef GetPasswordDialog::build(ui::BuildContext& context) const {
 ui::Future<std::optional<std::string>> GetPasswordDialog::show(const ui::BuildContext& context, Args args) {
   return showMyDialog<std::string>(GetPasswordDialog(std::move(args)), context,
                                    {.barrierDismissible = false,
+                                    .escapeCloses = [] { return true; },
                                     .canAutoFocus = false,
                                     .debugLabel = "getpassword",
                                     .height = kHeight,

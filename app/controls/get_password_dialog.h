@@ -12,7 +12,8 @@
 namespace folivra {
 
 // Asks for the password of one locked file. A click outside does not close
-// it: Cancel gives nothing, OK or Enter the field's text, also when empty.
+// it: Cancel or Escape gives nothing, OK or Enter the field's text, also
+// when empty.
 class GetPasswordDialog : public ui::StatelessWidget {
  public:
   static constexpr double kWidth = 480;

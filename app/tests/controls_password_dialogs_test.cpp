@@ -16,9 +16,11 @@
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/default_shortcuts.h"
 #include "ui/widgets/editable_text.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
+#include "ui/widgets/shortcuts.h"
 
 namespace folivra {
 namespace {
@@ -34,24 +36,29 @@ class PasswordDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override { SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data"); }
 
-  // `body` on the first page of a navigator in the theme.
+  // `body` on the first page of a navigator in the theme, under the
+  // window's keys (Enter, Escape, Tab).
   void show(WidgetRef body, ui::ThemeData theme = MyThemeManager::light(),
             ui::Locale locale = ui::Locale("en")) {
     tester.pumpWidget(testing::withAppTexts(
         ui::Theme({
             .data = std::move(theme),
-            .child = ui::Navigator({
-                .onGenerateRoute = [this, body](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
-                  return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
-                      .settings = s,
-                      .pageBuilder = [this, body](ui::BuildContext& c, ui::Animation<double>&) -> WidgetRef {
-                        home = &c;
-                        return body ? body : WidgetRef(ui::SizedBox::expand());
-                      },
-                  });
-                },
-                .observers = {&routes},
-            }),
+            .child = ui::Shortcuts(
+                {.shortcuts = ui::defaultShortcuts(),
+                 .child = ui::Navigator({
+                     .onGenerateRoute = [this,
+                                         body](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+                       return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
+                           .settings = s,
+                           .pageBuilder = [this, body](ui::BuildContext& c,
+                                                       ui::Animation<double>&) -> WidgetRef {
+                             home = &c;
+                             return body ? body : WidgetRef(ui::SizedBox::expand());
+                           },
+                       });
+                     },
+                     .observers = {&routes},
+                 })}),
         }),
         std::move(locale)));
     tester.pumpAndSettle();
@@ -142,7 +149,7 @@ TEST_F(PasswordDialogsTest, ResetClearsAShownPairAndTouchesNothingOnceItIsGone) 
   EXPECT_EQ(controller->textController->text(), "kept");
 }
 
-TEST_F(PasswordDialogsTest, ThePasswordDialogClosesOnlyByItsButtons) {
+TEST_F(PasswordDialogsTest, ThePasswordDialogClosesByItsButtonsOrEscapeNotByAClickOutside) {
   show(nullptr);
   struct Case {
     const char* what;
@@ -152,6 +159,8 @@ TEST_F(PasswordDialogsTest, ThePasswordDialogClosesOnlyByItsButtons) {
   };
   const Case cases[] = {
       {"Cancel", "typed", [](ui::WidgetTester& t) { t.tap(ui::find::text("Cancel")); }, std::nullopt},
+      {"Escape in the field", "typed", [](ui::WidgetTester& t) { t.sendKey(ui::LogicalKeyboardKey::escape); },
+       std::nullopt},
       {"OK with an empty field", "", [](ui::WidgetTester& t) { t.tap(ui::find::text("OK")); }, ""},
       {"OK", "secret", [](ui::WidgetTester& t) { t.tap(ui::find::text("OK")); }, "secret"},
       {"Enter, as the input method reports it", "secret",

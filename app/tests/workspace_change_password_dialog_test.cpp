@@ -216,33 +216,50 @@ TEST_F(ChangePasswordDialogTest, OnALockedFileTheSaveAsEndsTheDialogOrGivesItBac
 
 // Cancel after a failed save gives the change up: the engine is sent the
 // password the file has, so that the next ordinary save keeps it.
+// Escape, with the keyboard's focus in a password field, closes the idle
+// dialog as Cancel does.
 TEST_F(ChangePasswordDialogTest, CancelAfterAFailedSaveTakesTheChangeBack) {
   struct Case {
     std::string opened;
     std::string sent;
   };
-  for (const Case& c : {Case{"", "secret"}, Case{"old", ""}}) {
-    SCOPED_TRACE(c.opened);
-    open(c.opened);
-    engineTakesPasswords();
-    engine.replyLater("/Document.Save", json{{"_success", false}, {"_error", "disk full"}, {"_errorCode", 8}});
-    if (c.sent.empty()) {
-      press("Remove Password");
-    } else {
-      enter(c.sent, c.sent);
-      press("OK");
+  const std::pair<const char*, std::function<void()>> closes[] = {
+      {"Cancel", [this] { press("CANCEL"); }},
+      {"Escape",
+       [this] {
+         auto* field =
+             dynamic_cast<ui::StatefulElement*>(tester->elements(ui::find::byType<ui::EditableText>()).at(0));
+         ASSERT_TRUE(dynamic_cast<ui::EditableTextState&>(field->state()).hasFocus());
+         tester->sendKey(ui::LogicalKeyboardKey::escape);
+         settle();
+       }},
+  };
+  for (const auto& [how, close] : closes) {
+    for (const Case& c : {Case{"", "secret"}, Case{"old", ""}}) {
+      SCOPED_TRACE(std::string(how) + " opened with \"" + c.opened + "\"");
+      open(c.opened);
+      engineTakesPasswords();
+      engine.replyLater("/Document.Save",
+                        json{{"_success", false}, {"_error", "disk full"}, {"_errorCode", 8}});
+      if (c.sent.empty()) {
+        press("Remove Password");
+      } else {
+        enter(c.sent, c.sent);
+        press("OK");
+      }
+      close();
+      EXPECT_FALSE(dialogShown());
+      const auto requests = sentNamed("/Document.SetPassword");
+      ASSERT_EQ(requests.size(), 2u);
+      EXPECT_EQ(requests[0]["password"], c.sent);
+      EXPECT_EQ(requests[1]["password"], c.opened);
     }
-    press("CANCEL");
+    // Closed without a change, it sends nothing.
+    open();
+    close();
     EXPECT_FALSE(dialogShown());
-    const auto requests = sentNamed("/Document.SetPassword");
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0]["password"], c.sent);
-    EXPECT_EQ(requests[1]["password"], c.opened);
+    EXPECT_TRUE(sentNamed("/Document.SetPassword").empty());
   }
-  // Cancel without a change sends nothing.
-  open();
-  press("CANCEL");
-  EXPECT_TRUE(sentNamed("/Document.SetPassword").empty());
 }
 
 // The file's own password typed after a failed save gives the pending

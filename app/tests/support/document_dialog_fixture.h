@@ -27,9 +27,11 @@
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/default_shortcuts.h"
 #include "ui/widgets/editable_text.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
+#include "ui/widgets/shortcuts.h"
 #include "workspace/workspace.h"
 
 namespace folivra::testing {
@@ -101,22 +103,25 @@ class DocumentDialogFixture : public WithProcessor<ViewportFixture> {
   }
   EditorWorkspace& tab() const { return dynamic_cast<EditorWorkspace&>(*model->tabs().at(0)); }
 
-  // A navigator's first page in the theme; `open` shows a dialog over it.
+  // A navigator's first page in the theme, under the window's keys (Enter,
+  // Escape, Tab); `open` shows a dialog over it.
   void showOver(const std::function<void(ui::BuildContext&)>& open, ui::ThemeData theme = MyThemeManager::light()) {
     tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
     tester->pumpWidget(testing::withAppTexts(ui::Theme({
         .data = std::move(theme),
-        .child = ui::Navigator({
-            .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
-              return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
-                  .settings = s,
-                  .pageBuilder = [this](ui::BuildContext& c, ui::Animation<double>&) -> ui::WidgetRef {
-                    home = &c;
-                    return ui::SizedBox::expand();
-                  },
-              });
-            },
-        }),
+        .child = ui::Shortcuts(
+            {.shortcuts = ui::defaultShortcuts(),
+             .child = ui::Navigator({
+                 .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+                   return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
+                       .settings = s,
+                       .pageBuilder = [this](ui::BuildContext& c, ui::Animation<double>&) -> ui::WidgetRef {
+                         home = &c;
+                         return ui::SizedBox::expand();
+                       },
+                   });
+                 },
+             })}),
     })));
     settle();
     open(*home);

@@ -143,9 +143,11 @@ std::unique_ptr<ui::StateBase> ChangePasswordDialog::createState() const {
 ui::Future<void> showChangePasswordDialog(const ui::BuildContext& context, std::shared_ptr<EditorWorkspace> workspace) {
   auto busy = std::make_shared<bool>(false);
   // No click outside closes it, so that nothing leaves the work half done;
-  // Cancel closes it while idle. Built before the wait: temporaries inside a
-  // co_await expression do not live long enough with every compiler.
+  // Cancel or Escape closes it while idle. Built before the wait:
+  // temporaries inside a co_await expression do not live long enough with
+  // every compiler.
   MyDialogOptions options{.barrierDismissible = false,
+                          .escapeCloses = [busy] { return !*busy; },
                           .canAutoFocus = false,
                           .height = ChangePasswordDialog::kHeight,
                           .width = ChangePasswordDialog::kWidth};

@@ -15,8 +15,8 @@ class EditorWorkspace;
 // takes the new password, the document is saved (through Save As when it
 // has no writable file), and the tab reloads from the file written. A
 // refused change, a failed save or a Save As given up keeps the dialog open
-// with what was typed, and the tab with its changes. Only Cancel closes it,
-// and only while idle; a change no save wrote is then given back.
+// with what was typed, and the tab with its changes. Only Cancel or Escape
+// closes it, and only while idle; a change no save wrote is then given back.
 class ChangePasswordDialog : public ui::StatefulWidget {
  public:
   static constexpr double kWidth = 460;
