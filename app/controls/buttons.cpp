@@ -106,6 +106,7 @@ WidgetRef MyButton::build(ui::BuildContext& context) const {
       .child = ui::InkWell({
           .onTap = tracedPress(args.debugLabel, args.onPressed),
           .borderRadius = ui::BorderRadius::circular(4),
+          .autofocus = args.autofocus,
           .child = box,
       }),
   });

@@ -35,6 +35,9 @@ class MyButton : public ui::StatelessWidget {
     ui::EdgeInsets outerMargin = ui::EdgeInsets::all(4);
     std::optional<std::string> tooltip;
     bool vertical = true;  // icon above the label; else left of it
+    // Takes the keyboard focus once shown, so that Enter or Space presses
+    // it: the default choice of a dialog.
+    bool autofocus = false;
   };
   explicit MyButton(Args args) : StatelessWidget(args.key), args(std::move(args)) {}
   ui::WidgetRef build(ui::BuildContext& context) const override;

@@ -59,7 +59,9 @@ class EscapeClosesAction : public ui::Action {
 }  // namespace
 
 WidgetRef MyDialog::build(ui::BuildContext& context) const {
-  WidgetRef frame = ui::Focus({
+  // A scope of its own, so that a control inside that asks for the focus
+  // when shown (a default button) takes it over the frame.
+  WidgetRef frame = ui::FocusScope({
       .autofocus = args.canAutoFocus,
       .debugLabel = "MyDialog",
       .child = ui::Center({

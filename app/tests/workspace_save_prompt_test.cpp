@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "base/src/svg_icon.h"
+#include "test_paths.h"
 #include "theme.h"
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/default_shortcuts.h"
 #include "ui/widgets/routes.h"
+#include "ui/widgets/shortcuts.h"
 #include "workspace/save_prompt.h"
-#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -21,20 +23,23 @@ class SavePromptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+    // Under the window's keys (Enter, Escape, Tab).
     tester.pumpWidget(ui::Theme({
         .data = MyThemeManager::light(),
-        .child = ui::Navigator({
-            .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
-              return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
-                  .settings = s,
-                  .pageBuilder = [this](ui::BuildContext& c, ui::Animation<double>&) -> ui::WidgetRef {
-                    home = &c;
-                    return ui::SizedBox::expand();
-                  },
-              });
-            },
-            .observers = {&routes},
-        }),
+        .child = ui::Shortcuts(
+            {.shortcuts = ui::defaultShortcuts(),
+             .child = ui::Navigator({
+                 .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+                   return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
+                       .settings = s,
+                       .pageBuilder = [this](ui::BuildContext& c, ui::Animation<double>&) -> ui::WidgetRef {
+                         home = &c;
+                         return ui::SizedBox::expand();
+                       },
+                   });
+                 },
+                 .observers = {&routes},
+             })}),
     }));
   }
 
@@ -43,28 +48,36 @@ class SavePromptTest : public ::testing::Test {
   ui::BuildContext* home = nullptr;
 };
 
+// Save, the highlighted choice, is the default: Enter takes it.
 TEST_F(SavePromptTest, EachButtonGivesItsDispositionAndAClickOutsideCancels) {
   using D = TabCloseDisposition;
+  using Key = ui::LogicalKeyboardKey;
   struct Case {
-    std::optional<std::string> button;  // none: a click outside the prompt
+    std::string what;  // a button's label, "outside" or a key's name
     D expected;
   };
   for (const Case& c : std::vector<Case>{{"DON'T SAVE", D::discardChanges},
                                          {"CANCEL", D::cancel},
                                          {"SAVE", D::save},
-                                         {std::nullopt, D::cancel}}) {
+                                         {"outside", D::cancel},
+                                         {"Enter", D::save},
+                                         {"Escape", D::cancel}}) {
     ui::Future<D> answer = showSavePrompt(*home, "report.pdf");
     tester.pumpAndSettle();
     EXPECT_TRUE(tester.any(ui::find::text("Do you want to save the changes made to the document \"report.pdf\"?")));
     EXPECT_TRUE(tester.any(ui::find::text("Your changes will be lost if you don't save them.")));
-    if (c.button) {
-      tester.tap(ui::find::text(*c.button));
-    } else {
+    if (c.what == "outside") {
       tester.tapAt({5, 5});
+    } else if (c.what == "Enter") {
+      tester.sendKey(Key::enter);
+    } else if (c.what == "Escape") {
+      tester.sendKey(Key::escape);
+    } else {
+      tester.tap(ui::find::text(c.what));
     }
     tester.pumpAndSettle();
-    ASSERT_TRUE(answer.isCompleted()) << c.button.value_or("outside");
-    EXPECT_EQ(answer.value(), c.expected) << c.button.value_or("outside");
+    ASSERT_TRUE(answer.isCompleted()) << c.what;
+    EXPECT_EQ(answer.value(), c.expected) << c.what;
   }
   EXPECT_EQ(routes.log.back(), "dialog/save_prompt_tab_closing");
 }
