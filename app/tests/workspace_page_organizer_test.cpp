@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/application_shortcuts.h"
+#include "app.h"
+#include "controls/buttons.h"
 #include "controls/dialog.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
@@ -20,6 +22,7 @@
 #include "ui/services/logical_keyboard_key.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/default_shortcuts.h"
+#include "ui/widgets/focus_manager.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
 #include "ui/widgets/shortcuts.h"
@@ -63,24 +66,26 @@ class PageOrganizerTest : public testing::DocumentDialogFixture {
   void showContents(ui::ThemeData theme) {
     shown = std::dynamic_pointer_cast<EditorWorkspace>(model->tabs().at(0));
     tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
-    // The keys as the application maps them.
+    // The keys as the application maps them, and the window's own actions
+    // for them (Tab moves the focus).
     tester->pumpWidget(testing::withAppTexts(ui::Theme({
         .data = std::move(theme),
         .child = ui::Shortcuts({
             .shortcuts = ui::defaultShortcuts(),
-            .child = ui::Shortcuts({
-                .shortcuts = applicationShortcuts(),
-                .child = ui::Navigator({
-            .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
-              return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
-                  .settings = s,
-                  .pageBuilder = [this](ui::BuildContext&, ui::Animation<double>&) -> ui::WidgetRef {
-                    return WorkspaceContents(shown);
-                  },
-              });
-            },
-                }),
-            }),
+            .child = ui::Actions(
+                {.actions = rootScreenActions(),
+                 .child = ui::Shortcuts({
+                     .shortcuts = applicationShortcuts(),
+                     .child = ui::Navigator({
+                         .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+                           return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
+                               .settings = s,
+                               .pageBuilder = [this](ui::BuildContext&, ui::Animation<double>&)
+                                   -> ui::WidgetRef { return WorkspaceContents(shown); },
+                           });
+                         },
+                     }),
+                 })}),
         }),
     })));
     settle();
@@ -563,6 +568,40 @@ TEST_F(PageOrganizerTest, TheGridsKeysActOnTheSelectedPage) {
   settle();
   EXPECT_FALSE(tab().isEditingPages().value());
   EXPECT_TRUE(reorganizations().empty());
+}
+
+// Tab leads from the pages through the toolbar's buttons that can be
+// pressed and back to the pages; Enter presses the focused button.
+TEST_F(PageOrganizerTest, TabLeadsThroughTheToolbarAndBackToThePages) {
+  openOrganizer({kPortrait, kPortrait, kPortrait});
+  // Wide enough for the whole toolbar, so that no button is scrolled away.
+  tester->setSurfaceSize({1200, 600});
+  settle();
+  tester->tap(cell(1));
+  settle();
+  const auto focusedButton = []() -> std::string {
+    ui::FocusNode* node = ui::FocusManager::instance()->primaryFocus();
+    const MyButton* button =
+        node && node->context() ? node->context()->findAncestorWidgetOfExactType<MyButton>() : nullptr;
+    return button ? button->args.debugLabel.value_or("?") : "";
+  };
+  std::vector<std::string> path;
+  do {
+    tester->sendKey(ui::LogicalKeyboardKey::tab);
+    settle();
+    path.push_back(focusedButton());
+  } while (!path.back().empty() && path.size() < 12);
+  EXPECT_EQ(path, (std::vector<std::string>{"organizer_add_page", "organizer_append_file", "organizer_copy",
+                                            "organizer_rotate", "organizer_extract", "organizer_remove",
+                                            "organizer_cancel", "organizer_done", ""}));
+  EXPECT_TRUE(organizer().collection().hasFocus()) << "back on the pages";
+
+  tester->sendKey(ui::LogicalKeyboardKey::tab);
+  settle();
+  ASSERT_EQ(focusedButton(), "organizer_add_page");
+  tester->sendKey(ui::LogicalKeyboardKey::enter);
+  settle();
+  EXPECT_EQ(items().size(), 4u) << "Enter pressed Add Page";
 }
 
 TEST_F(PageOrganizerTest, PicturesInBothThemes) {

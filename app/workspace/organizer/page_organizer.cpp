@@ -197,6 +197,11 @@ bool PageOrganizerState::handleIntentFromCollectionView(const TheatreIntent& int
     case TheatreIntentKind::copy: ui::unawaited(copy(), "copy"); return true;
     case TheatreIntentKind::cut: ui::unawaited(cut(), "cut"); return true;
     case TheatreIntentKind::dismiss: cancel(); return true;
+    // Tab leaves the grid for the toolbar above it, its first button that
+    // can be pressed; Tab from the last button comes back to the pages.
+    case TheatreIntentKind::nextFocus:
+      focusScope_.nextFocus();
+      return true;
     default: return false;
   }
 }
