@@ -394,6 +394,27 @@ TEST_F(ViewportEngineTest, APinchNeverMovesAFittedZoomAgainstIt) {
   EXPECT_DOUBLE_EQ(viewport.zoom(), PDFViewport::kMinZoom);
 }
 
+// A pinch step whose scale is the last one's (a gesture usually ends so)
+// goes neither way, so it keeps a zoom a fitting left outside the range,
+// above it as below it.
+TEST_F(ViewportEngineTest, APinchStepThatDoesNotScaleKeepsAFittedZoom) {
+  PDFViewport& viewport = openViewport(layout({kPortrait, kPortrait}));
+  for (const ui::Size view : {ui::Size{60, 80}, ui::Size{24000, 32000}}) {
+    viewport.resize(view, 1);
+    loop.advance(PDFViewport::kResizeDelay);
+    viewport.setFittingType(FittingType::fitPage);
+    const double fitted = viewport.zoom();
+    ASSERT_TRUE(fitted < PDFViewport::kMinZoom || fitted > PDFViewport::kMaxZoom) << fitted;
+    const double away = fitted < PDFViewport::kMinZoom ? 0.8 : 1.25;  // away from the range
+    viewport.onZoomStart({30, 40});
+    viewport.onZoomUpdate({30, 40}, away);
+    viewport.onZoomUpdate({30, 40}, away);
+    EXPECT_DOUBLE_EQ(viewport.zoom(), fitted) << view.width << " step";
+    viewport.onZoomEnd({30, 40}, away);
+    EXPECT_DOUBLE_EQ(viewport.zoom(), fitted) << view.width << " end";
+  }
+}
+
 TEST_F(ViewportEngineTest, EngineRequestsAndFrames) {
   PDFViewport& viewport = threePages();
 

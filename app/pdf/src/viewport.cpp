@@ -36,6 +36,12 @@ double steppedZoom(double from, double to, bool in) {
   return (in ? held < from : held > from) ? from : held;
 }
 
+// The zoom a pinch step scaling by `factor` takes `from` to. A step that does
+// not scale (a gesture usually ends so) goes neither way and keeps the zoom.
+double pinchedZoom(double from, double factor) {
+  return factor == 1 ? from : steppedZoom(from, from * factor, factor > 1);
+}
+
 int clampPageIndex(std::int64_t index, std::size_t pageCount) {
   if (pageCount == 0) return 0;
   return static_cast<int>(std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(pageCount) - 1));
@@ -456,7 +462,7 @@ void PDFViewport::onZoomStart(ui::Offset point) {
 }
 
 void PDFViewport::applyPinchZoom(double factor, ui::Offset point) {
-  zoom_ = steppedZoom(zoom_, zoom_ * factor, factor > 1);
+  zoom_ = pinchedZoom(zoom_, factor);
   updatePosition(pinchAnchor_ * zoom_ - point);
 }
 
@@ -467,7 +473,7 @@ void PDFViewport::onZoomUpdate(ui::Offset point, double scale) {
     pinchPhase_ = scale > 1 ? 3 : 2;
     pinchVector_ = point - pinchStartPoint_.value_or(point);
     const double factor = scale / lastPinchScale_;
-    const double zoom = steppedZoom(zoom_, zoom_ * factor, factor > 1);
+    const double zoom = pinchedZoom(zoom_, factor);
     if (!(document_.width() * zoom > viewSize_.width)) {
       pinchCentre_ = ui::Offset{viewSize_.width / 2, viewSize_.height / 2};
     } else {
