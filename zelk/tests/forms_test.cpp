@@ -265,6 +265,18 @@ class FormAppearances : public ::testing::Test {
     page.annots = {"5 0 R", "6 0 R", "7 0 R"};
     writeTestPdf(file, {page}, options);
   }
+  // A form of one field, `field`, object 5, on the first page, with
+  // Helvetica as the form's font.
+  static void writeOneFieldForm(const std::filesystem::path& file, const std::string& field) {
+    TestPdfOptions options;
+    options.catalogEntries =
+        "/AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
+    options.extraObjects = {field};
+    TestPage page;
+    page.annots = {"5 0 R"};
+    writeTestPdf(file, {page}, options);
+  }
   // Opens `file` and shows its first page; the first frame, null when the
   // document did not load or no frame came.
   static FramePtr firstFrame(HostConnection& connection, const std::filesystem::path& file) {
@@ -665,16 +677,9 @@ TEST_F(FormAppearances, PicturesOfAPasswordFieldAddNothingToTheFile) {
 // another option is chosen; the value stays the code.
 TEST_F(FormAppearances, AComboBoxOfPairedOptionsShowsTheNameInTheSavedFile) {
   TempFolder temp;
-  TestPdfOptions options;
-  options.catalogEntries =
-      "/AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) "
-      "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
-  options.extraObjects = {
-      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) /FT /Ch /Ff 131072 /T (country) "
-      "/Opt [[(DE) (Germany)] [(FR) (France)]] /V (FR) /Rect [72 672 272 702] >>"};
-  TestPage page;
-  page.annots = {"5 0 R"};
-  writeTestPdf(temp / "form.pdf", {page}, options);
+  writeOneFieldForm(temp / "form.pdf",
+                    "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) /FT /Ch /Ff 131072 "
+                    "/T (country) /Opt [[(DE) (Germany)] [(FR) (France)]] /V (FR) /Rect [72 672 272 702] >>");
   HostConnection connection;
   ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
   const auto savedText = [&](const std::string& name) {
@@ -776,17 +781,10 @@ TEST_F(FormAppearances, AClickOnAListRowOfATurnedPageChoosesTheRowDrawnThere) {
 // with stand-ins for them.
 TEST_F(FormAppearances, AListBoxOfOptionsBeyondLatinOneShowsNoStandIns) {
   TempFolder temp;
-  TestPdfOptions options;
-  options.catalogEntries =
-      "/AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) "
-      "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
-  options.extraObjects = {
+  writeOneFieldForm(
+      temp / "form.pdf",
       "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) /FT /Ch /Ff 0 /T (list) "
-      "/Opt [(One) <FEFF03A903A9>] /V (One) /Rect [72 480 272 580] >>",
-  };
-  TestPage page;
-  page.annots = {"5 0 R"};
-  writeTestPdf(temp / "form.pdf", {page}, options);
+      "/Opt [(One) <FEFF03A903A9>] /V (One) /Rect [72 480 272 580] >>");
   HostConnection connection;
   ASSERT_TRUE(connection.openDocument(temp / "form.pdf"));
   ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
