@@ -13,7 +13,9 @@
 #include "ui/testing/qt_window_input.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/editable_text.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/implicit_animations.h"
+#include "ui/widgets/stack_widgets.h"
 #include "ui/widgets/text_field.h"
 
 namespace folivra::testing {
@@ -207,6 +209,43 @@ TEST_F(IndicatorLayerTest, RefusedTextKeepsTheFocusForTheNextTry) {
   tester->pump();
   EXPECT_EQ(viewport.mostVisiblePage(), 1);
   EXPECT_TRUE(editable().hasFocus());
+}
+
+// The field takes the focus back after a submission on the loop's next
+// turn; input queued behind the Enter is handled before that turn. The
+// pointer leaving the pill, or another field taking the focus (the view
+// options' zoom field, the search field), is not undone by it.
+TEST_F(IndicatorLayerTest, FocusMovedBeforeTheFieldTakesItBackStaysMoved) {
+  ui::FocusNode other{ui::FocusNode::Args{.debugLabel = "other field"}};
+  openViewport(layout(std::vector<ui::Size>(3, kPortrait)));
+  frame(1, 0, 0);
+  tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
+  tester->pumpWidget(ui::Stack({
+      .fit = ui::StackFit::expand,
+      .children = {DocumentScrollView({
+                       .editor = editor.get(),
+                       .layers = {DocumentScrollViewIndicatorLayer({.editor = editor.get()})},
+                   }),
+                   ui::Focus({.focusNode = &other, .child = ui::SizedBox::shrink()})},
+  }));
+  settle();
+  for (bool pointerLeaves : {true, false}) {
+    SCOPED_TRACE(pointerLeaves ? "the pointer leaves the pill" : "another field takes the focus");
+    tester->hover(pill());
+    wait(350);
+    ASSERT_TRUE(editable().hasFocus());
+    field().setText("abc");
+    editable().performAction(ui::TextInputAction::done);
+    if (pointerLeaves) {
+      tester->hoverExit();
+    } else {
+      other.requestFocus();
+    }
+    tester->pump();
+    EXPECT_FALSE(editable().hasFocus());
+    EXPECT_EQ(other.hasFocus(), !pointerLeaves);
+  }
+  tester.reset();  // the tree lets go of `other` before it goes
 }
 
 TEST_F(IndicatorLayerTest, TheFieldFollowsAScrollToAnotherPage) {

@@ -14,6 +14,7 @@
 #include "ui/material/theme.h"
 #include "ui/services/text_editing_operations.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/focus_manager.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/implicit_animations.h"
 #include "ui/widgets/scroll_view.h"
@@ -125,6 +126,8 @@ class IndicatorLayerState : public ui::State<DocumentScrollViewIndicatorLayer> {
     collapseTimer_.cancel();
   }
   void onMouseExit() {
+    // A submission's pending return of the focus would undo this.
+    refocusTimer_.cancel();
     pageFieldFocus_.unfocus();
     collapseTimer_ = ui::Timer(kCollapseDelay, [this] { collapse(); });
   }
@@ -138,10 +141,17 @@ class IndicatorLayerState : public ui::State<DocumentScrollViewIndicatorLayer> {
   // Only a plain page number moves; the viewport turns away numbers outside
   // the document. Submitting took the focus from the field, so it comes back
   // once the submission is over: after text that moved nothing too, for the
-  // user to type the page again.
+  // user to type the page again. Only while the focus is still where the
+  // submission left it: a field the user clicked before the loop came round
+  // (input queued behind the Enter) keeps the focus it took.
   void submitPageIndex(const std::string& text) {
     if (std::optional<int> number = parseWholeNumber(text)) viewport_->goToPage(*number - 1);
-    refocusTimer_ = ui::Timer(ui::Duration::zero(), [this] { pageFieldFocus_.requestFocus(); });
+    refocusTimer_ = ui::Timer(ui::Duration::zero(), [this] {
+      const ui::FocusManager* manager = pageFieldFocus_.manager();
+      const ui::FocusNode* focused = manager ? manager->primaryFocus() : nullptr;
+      if (focused && focused != pageFieldFocus_.enclosingScope()) return;
+      pageFieldFocus_.requestFocus();
+    });
   }
 
   ui::WidgetRef pageIndexIndicator() {
