@@ -3,8 +3,9 @@
 // field, each saved and read back from the reopened file; an ink stroke
 // drawn and dragged with the pointer, saved and drawn by poppler; a form
 // filled in with the keyboard, clicks on a list row and on a combo box one
-// may type into, read back by poppler; undo and redo of a free text and of
-// a written text edit, as the view then shows them.
+// may type into, read back by poppler; the field that Tab focuses brought
+// into a zoomed view; undo and redo of a free text and of a written text
+// edit, as the view then shows them.
 
 #include <algorithm>
 #include <cmath>
@@ -714,6 +715,76 @@ TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved
   EXPECT_GT(PointsBox(kCheck.inPageSpace()).inkIn(picture), 30) << "the check box is checked";
   EXPECT_EQ(PointsBox(kRadioS.inPageSpace()).inkIn(picture), 0);
   EXPECT_GT(PointsBox(kRadioL.inPageSpace()).inkIn(picture), 30) << "the second radio button is on";
+}
+
+// At a zoom that shows a part of the form, Tab and Shift+Tab bring a field
+// outside the view into it, by as little as it takes; a field that shows
+// whole, tapped or tabbed to, leaves the view where it is.
+TEST_F(EditorViewRealEngineTest, TheFieldTheKeysFocusComesIntoView) {
+  const std::filesystem::path file = folder.path() / "form.pdf";
+  writeFormPdf(file);
+  auto opened = showUntilFirstFrame(file);
+  ASSERT_TRUE(opened);
+  auto& [document, editor, viewport, page] = *opened;
+  // 320 by 240 document units in view, from just above and left of the list box.
+  constexpr double kZoom = 2.5;
+  viewport.setZoom(kZoom);
+  const ui::Rect list = PDFViewport::pageToDocumentRect(kList.inPageSpace(), page);
+  viewport.setPosition((list.topLeft() - ui::Offset{10, 10}) * kZoom);
+  ASSERT_TRUE(waitFor([&] {
+    const ViewportFrame& frame = viewport.frame();
+    return frame.zoom == kZoom && frame.position + frame.space == viewport.position();
+  }));
+  auto inView = [&](const FormBox& box) {
+    const ui::Rect field = PDFViewport::pageToDocumentRect(box.inPageSpace(), page);
+    const ui::Rect view =
+        ui::Rect::fromOffsetSize(viewport.documentPosition(), viewport.viewSize() * (1 / kZoom));
+    return view.left <= field.left && field.right <= view.right && view.top <= field.top &&
+           field.bottom <= view.bottom;
+  };
+  // The engine answers in order: the second question is asked after the
+  // editor heard of the new focus and asked for the field's rectangle.
+  auto settle = [&] {
+    for (int i = 0; i < 2; ++i) {
+      ui::Future<bool> answered = editor.isTextSelectionEmpty();
+      ASSERT_TRUE(waitFor([&] { return answered.isCompleted(); }));
+    }
+  };
+
+  const ui::Offset start = viewport.position();
+  tester->tapAt(viewport.pageToViewportRect(kList.inPageSpace(), page).center() +
+                viewport.viewportToGlobal({}));
+  ASSERT_TRUE(waitFor([&] { return editor.focusedFormFieldType() == ServerFormFieldType::LISTBOX; }));
+  settle();
+  EXPECT_EQ(viewport.position(), start) << "the tapped field shows whole";
+
+  struct Step {
+    const char* name;
+    bool back;
+    FormBox field;
+    bool moves;
+  };
+  const Step steps[] = {
+      {"check box", false, kCheck, false},
+      {"first radio button", false, kRadioS, false},
+      {"second radio button", false, kRadioL, false},
+      {"name, below the view", false, kName, true},
+      {"city, below the view", false, kCity, true},
+      {"back to name", true, kName, false},
+      {"back to the second radio button", true, kRadioL, false},
+      {"back to the first", true, kRadioS, false},
+      {"back to the check box", true, kCheck, false},
+      {"back to the list box, above the view", true, kList, true},
+  };
+  for (const Step& step : steps) {
+    const ui::Offset before = viewport.position();
+    EXPECT_TRUE(tester->sendKey(Key::tab, {.shift = step.back})) << step.name;
+    settle();
+    EXPECT_TRUE(inView(step.field)) << step.name;
+    EXPECT_EQ(viewport.position() != before, step.moves) << step.name;
+  }
+  EXPECT_FALSE(viewport.canGoBack()) << "no move is a jump to go back from";
+  close(document);
 }
 
 // The sample's paragraph joins "taki-" and "mata" into one word that no

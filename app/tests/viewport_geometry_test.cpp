@@ -76,5 +76,25 @@ TEST(ViewportGeometry, ClampingKeepsTheViewInsideTheDocument) {
   EXPECT_EQ(centringSpace(view, {500, 3000}), (ui::Offset{150, 0}));
 }
 
+TEST(ViewportGeometry, TheRevealingMoveIsTheLeastThatShowsTheRectangleWhole) {
+  const ui::Rect view = ui::Rect::fromLTWH(100, 1000, 400, 300);
+  struct Case {
+    const char* name;
+    ui::Rect rect;
+    ui::Offset move;
+  };
+  const Case cases[] = {
+      {"inside", ui::Rect::fromLTWH(150, 1100, 100, 20), {0, 0}},
+      {"touching every edge", ui::Rect::fromLTWH(100, 1000, 400, 300), {0, 0}},
+      {"below", ui::Rect::fromLTWH(150, 1500, 100, 20), {0, 220}},
+      {"above and to the left", ui::Rect::fromLTWH(20, 900, 100, 20), {-80, -100}},
+      {"cut by the right edge", ui::Rect::fromLTWH(450, 1100, 100, 20), {50, 0}},
+      {"taller than the view, partly shown", ui::Rect::fromLTWH(150, 1200, 100, 500), {0, 0}},
+      {"taller than the view, wholly below", ui::Rect::fromLTWH(150, 1400, 100, 500), {0, 400}},
+      {"wider than the view, wholly to the left", ui::Rect::fromLTWH(-500, 1100, 450, 20), {-600, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(revealingMove(view, c.rect), c.move) << c.name;
+}
+
 }  // namespace
 }  // namespace folivra

@@ -269,6 +269,7 @@ void Editor::onFocusChanged(const NativeMessage& message) {
   if (focusedFormFieldType_ != ServerFormFieldType::UNKNOWN) {
     requestFocus();
     installFormKeys();
+    ui::unawaited(bringFocusedFieldIntoView());
   }
 }
 

@@ -287,7 +287,13 @@ class Editor : public Logging {
   // Typed or composed text for the focused field, one character message per
   // user-perceived character.
   void onDummyCharInput(const std::string& text);
+  struct FieldRect {
+    int pageIndex;  // of an existing page
+    ui::Rect rect;  // page space
+  };
+  ui::Future<std::optional<FieldRect>> focusedFieldRect();
   ui::Future<void> updateInputRect();
+  ui::Future<void> bringFocusedFieldIntoView();
   void sendToEngine(nlohmann::json message, bool mute = false);
   void scrollWithWheel(const ui::PointerEvent& event);
   void countClick(const ui::PointerEvent& event);

@@ -83,23 +83,42 @@ void Editor::onDummyCharInput(const std::string& text) {
   }
 }
 
+// The focused field's rectangle on its page, as the engine gives it; none
+// when no field has the focus, the reply is unusable or the editor went.
+ui::Future<std::optional<Editor::FieldRect>> Editor::focusedFieldRect() {
+  if (!channel_) co_return std::nullopt;
+  std::weak_ptr<int> alive = lifetime_;
+  NativeMessagePtr reply = co_await channel_->post(named("/Form.GetFocusedAnnotationRect"));
+  if (alive.expired() || !reply->success() || !reply->contains("rect")) co_return std::nullopt;
+  const json& pageIndex = (*reply)["pageIndex"];
+  if (!pageIndex.is_number_integer()) co_return std::nullopt;
+  const std::int64_t index = pageIndex.get<std::int64_t>();
+  if (index < 0 || index > INT_MAX || !getPageAtIndex(static_cast<int>(index))) co_return std::nullopt;
+  co_return FieldRect{static_cast<int>(index), rectFromJson((*reply)["rect"])};
+}
+
 // Places the input method's window over the focused field: the engine gives
 // the field's rectangle on its page, which goes through document and view
 // space to the window.
 ui::Future<void> Editor::updateInputRect() {
-  if (!channel_) co_return;
   std::weak_ptr<int> alive = lifetime_;
-  NativeMessagePtr reply = co_await channel_->post(named("/Form.GetFocusedAnnotationRect"));
-  if (alive.expired() || !reply->success() || !reply->contains("rect")) co_return;
-  const json& pageIndex = (*reply)["pageIndex"];
-  if (!pageIndex.is_number_integer()) co_return;
-  const std::int64_t index = pageIndex.get<std::int64_t>();
-  PDFPage* page = index >= 0 && index <= INT_MAX ? getPageAtIndex(static_cast<int>(index)) : nullptr;
+  const std::optional<FieldRect> field = co_await focusedFieldRect();
+  if (alive.expired() || !field) co_return;
+  PDFPage* page = getPageAtIndex(field->pageIndex);
   PDFViewport* viewport = framedViewport();
   if (!page || !viewport || !viewport->contextBound().value()) co_return;
-  const ui::Rect inView = viewport->pageToViewportRect(rectFromJson((*reply)["rect"]), *page);
+  const ui::Rect inView = viewport->pageToViewportRect(field->rect, *page);
   const ui::Offset topLeft = viewport->viewportToGlobal(inView.topLeft());
   dummyTextBox_->updateTextInputRect(ui::Rect::fromOffsetSize(topLeft, inView.size()));
+}
+
+// A field that Tab gave the focus to may lie outside the view; one that
+// shows whole, as a clicked one does, leaves the view where it is.
+ui::Future<void> Editor::bringFocusedFieldIntoView() {
+  std::weak_ptr<int> alive = lifetime_;
+  const std::optional<FieldRect> field = co_await focusedFieldRect();
+  if (alive.expired() || !field) co_return;
+  if (PDFViewport* viewport = framedViewport()) viewport->bringIntoView(field->pageIndex, field->rect);
 }
 
 // Every key reaches a focused field; the keys the field acts on stop there

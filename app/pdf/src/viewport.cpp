@@ -549,6 +549,13 @@ void PDFViewport::goToElement(int pageIndex, const ui::Rect& rectInPage) {
 
 void PDFViewport::goToElement(const PDFElement& element) { goToElement(element.page().index(), element.rect()); }
 
+void PDFViewport::bringIntoView(int pageIndex, const ui::Rect& rectInPage) {
+  if (!isPageIndex(pageIndex)) return;
+  const ui::Offset move =
+      revealingMove(viewportDocumentRect(), rectInPage.shift(pageRects_[pageIndex].topLeft()));
+  if (move != ui::Offset{}) scrollBy(move * zoom_);
+}
+
 void PDFViewport::goBack() { returnTo(backList_, forwardList_); }
 
 void PDFViewport::goForward() { returnTo(forwardList_, backList_); }

@@ -114,6 +114,9 @@ class PDFViewport : public DocumentViewport, public Logging {
   // Brings an element's rectangle (page space) into view unless it shows whole.
   void goToElement(int pageIndex, const ui::Rect& rectInPage);
   void goToElement(const PDFElement& element) override;
+  // Scrolls just far enough that a rectangle (page space) shows whole; not
+  // a jump: it is not remembered and keeps the fitting.
+  void bringIntoView(int pageIndex, const ui::Rect& rectInPage);
   bool canGoBack() const { return !backList_.empty(); }
   bool canGoForward() const { return !forwardList_.empty(); }
   void goBack();

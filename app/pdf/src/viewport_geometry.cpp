@@ -86,4 +86,18 @@ ui::Offset centringSpace(ui::Size view, ui::Size zoomedDocument) {
           std::max(0.0, (view.height - zoomedDocument.height) / 2)};
 }
 
+namespace {
+double revealingAxisMove(double viewStart, double viewEnd, double start, double end) {
+  if (end - start > viewEnd - viewStart) return start < viewEnd && end > viewStart ? 0 : start - viewStart;
+  if (start < viewStart) return start - viewStart;
+  if (end > viewEnd) return end - viewEnd;
+  return 0;
+}
+}  // namespace
+
+ui::Offset revealingMove(const ui::Rect& view, const ui::Rect& rect) {
+  return {revealingAxisMove(view.left, view.right, rect.left, rect.right),
+          revealingAxisMove(view.top, view.bottom, rect.top, rect.bottom)};
+}
+
 }  // namespace folivra

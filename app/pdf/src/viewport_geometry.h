@@ -40,4 +40,9 @@ ui::Offset clampPosition(ui::Offset position, ui::Size zoomedDocument, ui::Size 
 // The room on each side that centres a document smaller than the view.
 ui::Offset centringSpace(ui::Size view, ui::Size zoomedDocument);
 
+// The least move of `view` (document space) that shows `rect` whole. On an
+// axis where `rect` is larger than the view, a part of it in view stays
+// where it is; otherwise its start comes to the view's start.
+ui::Offset revealingMove(const ui::Rect& view, const ui::Rect& rect);
+
 }  // namespace folivra
