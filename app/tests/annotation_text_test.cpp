@@ -478,6 +478,22 @@ TEST_F(AnnotationTextFieldTest, OpeningTheFieldFitsTheBoxOnScreenAndSendsItOnlyW
   EXPECT_EQ(lastUpdate()["Contents"], "Hello!");
 }
 
+// Left before the fit is measured: the fit comes for a field that is no
+// longer open, and the box shown stays the document's.
+TEST_F(AnnotationTextFieldTest, AFieldLeftBeforeItsFitIsMeasuredKeepsTheDocumentsBox) {
+  auto text = load({json{{"Contents", "Hello"}, {"rect", {100, 100, 250, 160}}}}).front();
+  show(text, MyThemeManager::light());
+  const ui::Rect stored = text->rect();
+  select(text);
+  runLoops();
+  ASSERT_TRUE(text->focusNode().hasFocus());
+  ui::unawaited(editor->select(nullptr));
+  settle();
+  EXPECT_FALSE(text->focusNode().hasFocus());
+  EXPECT_EQ(text->rect(), stored);
+  EXPECT_TRUE(engine.receivedNamed("/Update").empty()) << lastUpdate();
+}
+
 // Lines typed into a box at the page's bottom move it up: other readers
 // would cut off what ran past the page.
 TEST_F(AnnotationTextFieldTest, TypingAtThePageBottomMovesTheBoxUp) {

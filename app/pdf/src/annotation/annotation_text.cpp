@@ -164,8 +164,9 @@ ui::Future<void> AnnotationText::applyControllerChange() {
 ui::Future<void> AnnotationText::fitBoxOnScreen() {
   auto self = shared_from_this();
   co_await layout();
-  // A change meanwhile fits and sends the box itself.
-  if (deleted() || !storeAlive() || changed_) co_return;
+  // A change meanwhile fits and sends the box itself; a field left meanwhile
+  // shows the document's box again.
+  if (deleted() || !storeAlive() || changed_ || !focusNode_->hasFocus()) co_return;
   const ui::Rect fitted = controller_->rect();
   if (fitted != rect()) {
     if (!storedRect_) storedRect_ = rect();
