@@ -163,6 +163,15 @@ class Content : public ::testing::Test {
                        static_cast<size_t>(viewX) * 4;
     return {p[0], p[1], p[2]};
   }
+  // A colour expected at a page-space point of the first page.
+  struct ColourCheck {
+    double x, y;
+    std::string colour;
+  };
+  // Expects each check's colour in `frame` and in `saved` (the same page
+  // saved) as poppler and Ghostscript draw it; `saved` must pass qpdf.
+  void expectColours(const FramePtr& frame, const std::filesystem::path& saved,
+                     const std::vector<ColourCheck>& checks) const;
   int inked(const FramePtr& frame, const Json& rect) const {
     int count = 0;
     for (double y = rect[1].get<double>(); y < rect[3].get<double>(); ++y) {
@@ -506,18 +515,33 @@ std::string colourName(const std::vector<double>& rgb) {
   return "other";
 }
 
+void Content::expectColours(const FramePtr& frame, const std::filesystem::path& saved,
+                            const std::vector<ColourCheck>& checks) const {
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  const auto poppler = second_reader::popplerPicture(saved.string(), 1);
+  const auto ghostscript = second_reader::ghostscriptPicture(saved.string(), 1);
+  for (const auto& [x, y, colour] : checks) {
+    const Shade p = pixel(frame, x, y);
+    EXPECT_EQ(colourName(p.white() ? std::vector<double>{-1, -1, -1}
+                                   : std::vector<double>{double(p.r), double(p.g), double(p.b)}),
+              colour)
+        << "frame at " << x << ", " << y;
+    const double px = drawnX(x), py = drawnY(y);
+    EXPECT_EQ(colourName(poppler.meanInkIn(px - 2, py - 2, px + 2, py + 2)), colour)
+        << "poppler at " << x << ", " << y;
+    EXPECT_EQ(colourName(ghostscript.meanInkIn(px - 2, py - 2, px + 2, py + 2)), colour)
+        << "Ghostscript at " << x << ", " << y;
+  }
+}
+
 TEST_F(Content, EditedImagesStayUprightInFramesAndForOtherReaders) {
   const auto file = temp_ / "tall.pdf";
   writeTestPdf(file, {kTallImagePage}, {.extraObjects = {kRedOverBlue}});
   writePng(temp_ / "green-over-blue.png", 20, 40, {0, 200, 0, 255}, std::array<unsigned char, 4>{0, 0, 255, 255});
-  struct Check {
-    double x, y;  // page space
-    std::string colour;
-  };
   struct Case {
     const char* name;
     Json props;
-    std::vector<Check> checks;
+    std::vector<ColourCheck> checks;
   };
   const std::vector<Case> cases = {
       {"untouched", Json::object(), {{149, 240, "red"}, {149, 340, "blue"}}},
@@ -538,18 +562,7 @@ TEST_F(Content, EditedImagesStayUprightInFramesAndForOtherReaders) {
     ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
               true);
     close();
-    EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
-    const auto poppler = second_reader::popplerPicture(saved.string(), 1);
-    const auto ghostscript = second_reader::ghostscriptPicture(saved.string(), 1);
-    for (const auto& [x, y, colour] : c.checks) {
-      const Shade p = pixel(frame, x, y);
-      EXPECT_EQ(colourName(p.white() ? std::vector<double>{-1, -1, -1} : std::vector<double>{double(p.r), double(p.g), double(p.b)}),
-                colour) << "frame at " << x << ", " << y;
-      const double px = drawnX(x), py = drawnY(y);
-      EXPECT_EQ(colourName(poppler.meanInkIn(px - 2, py - 2, px + 2, py + 2)), colour) << "poppler at " << x << ", " << y;
-      EXPECT_EQ(colourName(ghostscript.meanInkIn(px - 2, py - 2, px + 2, py + 2)), colour)
-          << "Ghostscript at " << x << ", " << y;
-    }
+    expectColours(frame, saved, c.checks);
   }
 }
 
@@ -611,15 +624,11 @@ TEST_F(Content, APastedImageIsTurnedAndCutAsItsOriginal) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   const auto file = temp_ / "tall.pdf";
   writeTestPdf(file, {kTallImagePage}, {.extraObjects = {kRedOverBlue}});
-  struct Check {
-    double x, y;  // page space
-    std::string colour;
-  };
   struct Case {
     const char* name;
     Json props;
     Json copyRect;  // pasted at (400, 500)
-    std::vector<Check> checks;
+    std::vector<ColourCheck> checks;
   };
   const std::vector<Case> cases = {
       // Counter-clockwise, as seen: the red top turns to the left.
@@ -654,14 +663,7 @@ TEST_F(Content, APastedImageIsTurnedAndCutAsItsOriginal) {
                   connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
               true);
     close();
-    const auto poppler = second_reader::popplerPicture(saved.string(), 1);
-    for (const auto& [x, y, colour] : c.checks) {
-      const Shade p = pixel(frame, x, y);
-      EXPECT_EQ(colourName({double(p.r), double(p.g), double(p.b)}), colour) << "frame at " << x << ", " << y;
-      const double px = drawnX(x), py = drawnY(y);
-      EXPECT_EQ(colourName(poppler.meanInkIn(px - 2, py - 2, px + 2, py + 2)), colour)
-          << "poppler at " << x << ", " << y;
-    }
+    expectColours(frame, saved, c.checks);
   }
 }
 
