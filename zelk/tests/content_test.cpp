@@ -626,23 +626,29 @@ TEST_F(Content, APastedImageIsTurnedAndCutAsItsOriginal) {
   writeTestPdf(file, {kTallImagePage}, {.extraObjects = {kRedOverBlue}});
   struct Case {
     const char* name;
-    Json props;
-    Json copyRect;  // pasted at (400, 500)
+    std::vector<Json> edits;  // in turn
+    Json copyRect;            // pasted at (400, 500)
     std::vector<ColourCheck> checks;
   };
   const std::vector<Case> cases = {
       // Counter-clockwise, as seen: the red top turns to the left.
-      {"quarter turn", {{"degrees", 90}}, {400, 500, 592, 596}, {{420, 548, "red"}, {572, 548, "blue"}}},
+      {"quarter turn", {{{"degrees", 90}}}, {400, 500, 592, 596}, {{420, 548, "red"}, {572, 548, "blue"}}},
       {"cropped to the red top",
-       {{"cropRegion", {101, 195, 197, 291}}},
+       {{{"cropRegion", {101, 195, 197, 291}}}},
        {400, 500, 496, 596},
        {{448, 510, "red"}, {448, 585, "red"}}},
+      // Turned to lie at [53, 243, 245, 339], red on the left, then cut to
+      // half the red and all the blue.
+      {"turned, then cropped",
+       {{{"degrees", 90}}, {{"cropRegion", {101, 243, 245, 339}}}},
+       {400, 500, 544, 596},
+       {{410, 510, "red"}, {410, 585, "red"}, {520, 510, "blue"}, {520, 585, "blue"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Json dimensions = open(file);
     const Json image = ofType(load(), "Image")[0];
-    ASSERT_EQ(update(image["id"], c.props)["_success"], true);
+    for (const Json& edit : c.edits) ASSERT_EQ(update(image["id"], edit)["_success"], true);
     const Json reference = {{"documentId", dimensions["documentId"]},
                             {"pageId", pageId_},
                             {"id", image["id"]},
