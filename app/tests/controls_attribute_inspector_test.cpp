@@ -16,6 +16,7 @@
 #include "test_paths.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/app_texts_scope.h"
+#include "tests/support/dialog_stage.h"
 #include "tests/support/processor_fixture.h"
 #include "theme.h"
 #include "ui/material/slider.h"
@@ -66,20 +67,8 @@ class InspectorTest : public testing::WithProcessor<testing::StartedWindow> {
   void open(AttributeSet& set, ui::ThemeData theme = MyThemeManager::light(), std::optional<std::string> tag = {},
             std::optional<double> width = {}) {
     tester = std::make_unique<ui::WidgetTester>(ui::Size{400, 640});
-    tester->pumpWidget(testing::withAppTexts(ui::Theme({
-        .data = theme,
-        .child = ui::Navigator({
-            .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
-              return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
-                  .settings = s,
-                  .pageBuilder = [this](ui::BuildContext& c, ui::Animation<double>&) -> WidgetRef {
-                    home = &c;
-                    return ui::SizedBox::expand();
-                  },
-              });
-            },
-        }),
-    })));
+    tester->pumpWidget(
+        testing::withAppTexts(testing::dialogStage({.theme = theme, .home = &home, .windowKeys = false})));
     settle();
     // The screen the drop-down opens over; a pick must leave it in place.
     underneathResult = ui::Navigator::of(*home)->pushRoute(std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{

@@ -3,6 +3,8 @@
 #include "base/src/svg_icon.h"
 #include "controls/buttons.h"
 #include "controls/dialog.h"
+#include "test_paths.h"
+#include "tests/support/dialog_stage.h"
 #include "tests/support/route_names.h"
 #include "theme.h"
 #include "ui/material/theme.h"
@@ -10,7 +12,6 @@
 #include "ui/widgets/basic.h"
 #include "ui/widgets/modal_barrier.h"
 #include "ui/widgets/routes.h"
-#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -31,21 +32,8 @@ class DialogTest : public ::testing::Test {
   void SetUp() override { SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data"); }
 
   void show(ui::ThemeData theme = MyThemeManager::light()) {
-    tester.pumpWidget(ui::Theme({
-        .data = std::move(theme),
-        .child = ui::Navigator({
-            .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
-              return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
-                  .settings = s,
-                  .pageBuilder = [this](ui::BuildContext& c, ui::Animation<double>&) -> WidgetRef {
-                    home = &c;
-                    return ui::SizedBox::expand();
-                  },
-              });
-            },
-            .observers = {&routes},
-        }),
-    }));
+    tester.pumpWidget(testing::dialogStage(
+        {.theme = std::move(theme), .home = &home, .observers = {&routes}, .windowKeys = false}));
   }
   ui::Size shownSize(const ui::Key& key) {
     tester.pumpAndSettle();

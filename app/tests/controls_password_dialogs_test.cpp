@@ -11,6 +11,7 @@
 #include "l10n/app_language.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
+#include "tests/support/dialog_stage.h"
 #include "theme.h"
 #include "ui/foundation/utf.h"
 #include "ui/material/theme.h"
@@ -41,25 +42,8 @@ class PasswordDialogsTest : public ::testing::Test {
   void show(WidgetRef body, ui::ThemeData theme = MyThemeManager::light(),
             ui::Locale locale = ui::Locale("en")) {
     tester.pumpWidget(testing::withAppTexts(
-        ui::Theme({
-            .data = std::move(theme),
-            .child = ui::Shortcuts(
-                {.shortcuts = ui::defaultShortcuts(),
-                 .child = ui::Navigator({
-                     .onGenerateRoute = [this,
-                                         body](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
-                       return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
-                           .settings = s,
-                           .pageBuilder = [this, body](ui::BuildContext& c,
-                                                       ui::Animation<double>&) -> WidgetRef {
-                             home = &c;
-                             return body ? body : WidgetRef(ui::SizedBox::expand());
-                           },
-                       });
-                     },
-                     .observers = {&routes},
-                 })}),
-        }),
+        testing::dialogStage(
+            {.theme = std::move(theme), .home = &home, .body = body, .observers = {&routes}}),
         std::move(locale)));
     tester.pumpAndSettle();
   }

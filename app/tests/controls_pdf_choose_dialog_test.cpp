@@ -15,7 +15,9 @@
 #include "controls/pdf_choose_dialog.h"
 #include "pdf/src/channel.h"
 #include "pdf/src/processor_passwords.h"
+#include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
+#include "tests/support/dialog_stage.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
@@ -28,7 +30,6 @@
 #include "ui/widgets/editable_text.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
-#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -56,20 +57,8 @@ class PDFChooseDialogFixture {
  protected:
   void showScreen(ApplicationWindow& window) {
     tester = std::make_unique<ui::WidgetTester>(ui::Size{900, 600});
-    tester->pumpWidget(testing::withAppTexts(ui::Theme({
-        .data = MyThemeManager::light(),
-        .child = ui::Navigator({
-            .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
-              return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
-                  .settings = s,
-                  .pageBuilder = [this](ui::BuildContext& c, ui::Animation<double>&) -> ui::WidgetRef {
-                    home = &c;
-                    return ui::SizedBox::expand();
-                  },
-              });
-            },
-        }),
-    })));
+    tester->pumpWidget(testing::withAppTexts(
+        testing::dialogStage({.theme = MyThemeManager::light(), .home = &home, .windowKeys = false})));
     tester->pumpAndSettle();
     window.setRootContext(home);
   }

@@ -2,6 +2,7 @@
 
 #include "base/src/svg_icon.h"
 #include "test_paths.h"
+#include "tests/support/dialog_stage.h"
 #include "theme.h"
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
@@ -24,23 +25,8 @@ class SavePromptTest : public ::testing::Test {
   void SetUp() override {
     SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
     // Under the window's keys (Enter, Escape, Tab).
-    tester.pumpWidget(ui::Theme({
-        .data = MyThemeManager::light(),
-        .child = ui::Shortcuts(
-            {.shortcuts = ui::defaultShortcuts(),
-             .child = ui::Navigator({
-                 .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
-                   return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
-                       .settings = s,
-                       .pageBuilder = [this](ui::BuildContext& c, ui::Animation<double>&) -> ui::WidgetRef {
-                         home = &c;
-                         return ui::SizedBox::expand();
-                       },
-                   });
-                 },
-                 .observers = {&routes},
-             })}),
-    }));
+    tester.pumpWidget(
+        testing::dialogStage({.theme = MyThemeManager::light(), .home = &home, .observers = {&routes}}));
   }
 
   RouteNames routes;  // outlives the navigator

@@ -18,6 +18,7 @@
 #include "tabs/tab_model.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
+#include "tests/support/dialog_stage.h"
 #include "tests/support/processor_fixture.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/temporary_folder_scope.h"
@@ -107,22 +108,8 @@ class DocumentDialogFixture : public WithProcessor<ViewportFixture> {
   // Escape, Tab); `open` shows a dialog over it.
   void showOver(const std::function<void(ui::BuildContext&)>& open, ui::ThemeData theme = MyThemeManager::light()) {
     tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
-    tester->pumpWidget(testing::withAppTexts(ui::Theme({
-        .data = std::move(theme),
-        .child = ui::Shortcuts(
-            {.shortcuts = ui::defaultShortcuts(),
-             .child = ui::Navigator({
-                 .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
-                   return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
-                       .settings = s,
-                       .pageBuilder = [this](ui::BuildContext& c, ui::Animation<double>&) -> ui::WidgetRef {
-                         home = &c;
-                         return ui::SizedBox::expand();
-                       },
-                   });
-                 },
-             })}),
-    })));
+    tester->pumpWidget(
+        testing::withAppTexts(testing::dialogStage({.theme = std::move(theme), .home = &home})));
     settle();
     open(*home);
     settle();
