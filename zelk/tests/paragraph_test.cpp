@@ -114,6 +114,16 @@ class Paragraph : public ::testing::Test {
     texts_ = Json::array();
     open(file);
   }
+  // Writes and opens a page whose two lines break "adipiscing" at its hyphen.
+  std::filesystem::path openHyphenatedPage() {
+    const auto file = temp_ / "hyphenated.pdf";
+    writeTestPdf(file,
+                 {TestPage{.content = "BT /F1 12 Tf 72 720 Td (Lorem ipsum dolor sit adip-) Tj 0 -14 Td "
+                                      "(iscing elit) Tj ET",
+                           .resources = kHelveticaResources}});
+    reopen(file);
+    return file;
+  }
   // Opens `file` afresh and loads its first block that holds `needs`.
   Mirror reopenAtBlock(const std::filesystem::path& file, const std::u16string& needs) {
     reopen(file);
@@ -1735,11 +1745,7 @@ TEST_F(Paragraph, PageLinesJoinIntoOneTextAsTheyRead) {
 // finds the characters where they stand.
 TEST_F(Paragraph, ABlockKeepsThePagesLinesUntilItIsEdited) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
-  const auto file = temp_ / "hyphenated.pdf";
-  writeTestPdf(file, {TestPage{.content = "BT /F1 12 Tf 72 720 Td (Lorem ipsum dolor sit adip-) Tj 0 -14 Td "
-                                          "(iscing elit) Tj ET",
-                               .resources = kHelveticaResources}});
-  reopen(file);
+  const auto file = openHyphenatedPage();
   ASSERT_EQ(texts_.size(), 1u) << texts_;
   const auto starts = [](const Mirror& mirror) {
     std::vector<int> found;
@@ -2304,11 +2310,7 @@ TEST_F(Paragraph, AFormsLineIsSavedWhileAThumbnailOfTheFileIsOpen) {
 // out afresh.
 TEST_F(Paragraph, ABlockUndoneToItsOwnTextAfterItWasWrittenShowsThePagesLines) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
-  const auto file = temp_ / "hyphenated.pdf";
-  writeTestPdf(file, {TestPage{.content = "BT /F1 12 Tf 72 720 Td (Lorem ipsum dolor sit adip-) Tj 0 -14 Td "
-                                          "(iscing elit) Tj ET",
-                               .resources = kHelveticaResources}});
-  reopen(file);
+  const auto file = openHyphenatedPage();
   // Two frames a call: each frame moves the view by a pixel and back.
   const auto picture = [this] {
     currentFrame();
