@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image_export.h"
 #include "mupdf_context.h"
 #include "page_reorganizer.h"
 #include "pdf_file.h"
@@ -97,20 +98,51 @@ void addPage(fz_context* ctx, pdf_document* doc, fz_rect paper, const std::funct
 }
 
 // The image's pixel size in points, scaled down to fit a Letter page
-// (landscape for wider images); the image fills the page.
+// (landscape for wider images); the image fills the page, turned upright as
+// its orientation tag says (a camera keeps its pixels as the sensor read
+// them and tags how to show them).
 void addImagePage(fz_context* ctx, pdf_document* doc, const std::string& path) {
   fz_image* image = fz_new_image_from_file(ctx, path.c_str());
+  pdf_obj* xobject = nullptr;
+  pdf_obj* resources = nullptr;
+  fz_buffer* contents = nullptr;
+  pdf_obj* page = nullptr;
+  fz_var(xobject);
+  fz_var(resources);
+  fz_var(contents);
+  fz_var(page);
   fz_try(ctx) {
-    float width = static_cast<float>(image->w), height = static_cast<float>(image->h);
+    // MuPDF's orientations 2, 4, 6 and 8 turn the picture a quarter.
+    const int orientation = fz_image_orientation(ctx, image);
+    const bool quarterTurn = orientation != 0 && orientation % 2 == 0;
+    float width = static_cast<float>(quarterTurn ? image->h : image->w);
+    float height = static_cast<float>(quarterTurn ? image->w : image->h);
     const bool landscape = width > height;
     const float scale = std::min({1.0f, (landscape ? 792.0f : 612.0f) / width, (landscape ? 612.0f : 792.0f) / height});
     width = std::max(1.0f, width * scale);
     height = std::max(1.0f, height * scale);
-    addPage(ctx, doc, fz_make_rect(0, 0, width, height), [&](fz_device* device) {
-      fz_fill_image(ctx, device, image, fz_make_matrix(width, 0, 0, height, 0, 0), 1, fz_default_color_params);
-    });
+    // The XObject as every image the engine adds: a CMYK JPEG keeps the
+    // Decode array that shows its colours rather than their complements.
+    xobject = addImageXObject(ctx, doc, image);
+    resources = pdf_new_dict(ctx, doc, 1);
+    pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1), "Im0", xobject);
+    // The picture upright on the page, in MuPDF's space (y down, the first
+    // row at the top), then in PDF's (y up, the first row at y = 1).
+    const fz_matrix shown = fz_concat(fz_image_orientation_matrix(ctx, image), fz_scale(width, height));
+    const fz_matrix m = fz_concat(fz_concat(fz_make_matrix(1, 0, 0, -1, 0, 1), shown),
+                                  fz_make_matrix(1, 0, 0, -1, 0, height));
+    contents = fz_new_buffer(ctx, 64);
+    fz_append_printf(ctx, contents, "q %g %g %g %g %g %g cm /Im0 Do Q\n", m.a, m.b, m.c, m.d, m.e, m.f);
+    page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, width, height), 0, resources, contents);
+    pdf_insert_page(ctx, doc, -1, page);
   }
-  fz_always(ctx) { fz_drop_image(ctx, image); }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, page);
+    fz_drop_buffer(ctx, contents);
+    pdf_drop_obj(ctx, resources);
+    pdf_drop_obj(ctx, xobject);
+    fz_drop_image(ctx, image);
+  }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 

@@ -566,19 +566,6 @@ TEST_F(Content, EditedImagesStayUprightInFramesAndForOtherReaders) {
   }
 }
 
-// A CMYK JPEG file as photo editors write it: an Adobe marker, and samples
-// stored inverted (255 is no ink), of one colour given as C, M, Y, K.
-void writeAdobeCmykJpeg(const std::filesystem::path& file, std::array<uint8_t, 4> cmyk) {
-  SampleGrid grid{.width = 8, .height = 8, .components = 4};
-  for (int i = 0; i < grid.width * grid.height; ++i) {
-    for (uint8_t c : cmyk) grid.samples.push_back(static_cast<uint8_t>(255 - c));
-  }
-  std::vector<uint8_t> bytes = encodeJpeg(grid, 90).value();
-  const uint8_t adobe[] = {0xff, 0xee, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0};
-  bytes.insert(bytes.begin() + 2, std::begin(adobe), std::end(adobe));
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
 TEST_F(Content, ACmykJpegShowsItsOwnColoursHereAndInOtherReaders) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   const auto file = temp_ / "tall.pdf";

@@ -164,6 +164,55 @@ TEST_F(NewDocument, TextIsWrittenSearchablyAndTheProcessorWritesTheFile) {
   }
 }
 
+// A picture becomes a page as picture viewers show it: a phone's photo
+// upright as its orientation tag says, a CMYK JPEG in its own colours; the
+// same in the program and in the other readers.
+TEST_F(NewDocument, PicturesShowUprightAndInTheirOwnColoursInEveryReader) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  // Stored 80 x 40, red over blue, to be shown a quarter turned clockwise:
+  // 40 wide and 80 high, the red on the right.
+  writeOrientedJpeg(folder_ / "phone.jpg", 80, 40, 6);
+  writeAdobeCmykJpeg(folder_ / "yellow.jpg", {0, 0, 255, 0});
+  HostConnection processor;
+  ASSERT_TRUE(processor.open(1, "{}"));
+  const auto output = folder_ / "pictures.pdf";
+  const Json reply = processor.waitForReply(
+      processor.post({{"_name", "/NewDocument"},
+                      {"input", {item("image/jpeg", "phone.jpg"), item("image/*", "yellow.jpg")}},
+                      {"output", output.string()}}));
+  ASSERT_EQ(reply["_success"], true) << reply;
+  processor.waitForReply(processor.post({{"_name", "/Close"}}));
+  processor.close();
+  runUntil([&] { return processor.closedCalls() > 0; });
+
+  EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
+  const auto isRed = [](const std::vector<double>& c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; };
+  const auto isBlue = [](const std::vector<double>& c) { return c[0] < 60 && c[1] < 60 && c[2] > 200; };
+  const auto isYellow = [](const std::vector<double>& c) {
+    return c[0] > 200 && c[1] > 200 && c[2] >= 0 && c[2] < 80;
+  };
+  const auto text = [](const std::vector<double>& c) {
+    return std::to_string(int(c[0])) + " " + std::to_string(int(c[1])) + " " + std::to_string(int(c[2]));
+  };
+  using Draw = second_reader::Picture (*)(const std::string&, int);
+  const std::pair<const char*, Draw> readers[] = {
+      {"MuPDF", [](const std::string& pdf, int page) { return muPdfPicture(pdf, page); }},
+      {"poppler", [](const std::string& pdf, int page) { return second_reader::popplerPicture(pdf, page); }},
+      {"Ghostscript",
+       [](const std::string& pdf, int page) { return second_reader::ghostscriptPicture(pdf, page); }}};
+  for (const auto& [reader, draw] : readers) {
+    SCOPED_TRACE(reader);
+    const second_reader::Picture photo = draw(output.string(), 1);
+    EXPECT_EQ(photo.width, 40);
+    EXPECT_EQ(photo.height, 80);
+    const auto right = photo.meanInkIn(24, 10, 36, 70), left = photo.meanInkIn(4, 10, 16, 70);
+    EXPECT_TRUE(isRed(right)) << text(right);
+    EXPECT_TRUE(isBlue(left)) << text(left);
+    const auto yellow = draw(output.string(), 2).meanInkIn(2, 2, 6, 6);
+    EXPECT_TRUE(isYellow(yellow)) << text(yellow);
+  }
+}
+
 // A PDF item is a page the user copied: pasted, it keeps its note, its
 // links and its form field, as when the file's pages are inserted.
 TEST_F(NewDocument, PdfPagesKeepTheirAnnotationsLinksAndFields) {

@@ -319,24 +319,7 @@ std::u16string muPdfBlockText(const std::filesystem::path& file, const Json& rec
   return joined;
 }
 
-// Page 0 of a file as MuPDF alone draws it, 72 dots per inch, RGB.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-Picture muPdfPicture(const std::filesystem::path& file) {
-  fz_context* ctx = threadContext();
-  fz_document* doc = fz_open_document(ctx, file.c_str());
-  fz_pixmap* pixmap = fz_new_pixmap_from_page_number(ctx, doc, 0, fz_identity, fz_device_rgb(ctx), 0);
-  Picture picture{pixmap->w, pixmap->h, {}};
-  for (int y = 0; y < pixmap->h; ++y) {
-    const uint8_t* row = pixmap->samples + static_cast<size_t>(y) * pixmap->stride;
-    picture.rgb.insert(picture.rgb.end(), row, row + pixmap->w * 3);
-  }
-  fz_drop_pixmap(ctx, pixmap);
-  fz_drop_document(ctx, doc);
-  return picture;
-}
+using Picture = second_reader::Picture;
 
 // The number of pixels that differ clearly outside a page-space area.
 int changedOutside(const Picture& a, const Picture& b, const Json& area) {

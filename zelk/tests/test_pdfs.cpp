@@ -13,6 +13,8 @@
 #include <set>
 #include <sstream>
 
+#include "jpeg_encoding.h"
+#include "mupdf_context.h"
 #include "second_reader.h"
 
 namespace zelk::testing {
@@ -118,6 +120,51 @@ int pageObjects(const std::filesystem::path& file) {
   fz_catch(ctx) { pages = -1; }
   fz_drop_context(ctx);
   return pages;
+}
+
+void writeAdobeCmykJpeg(const std::filesystem::path& file, std::array<uint8_t, 4> cmyk) {
+  SampleGrid grid{.width = 8, .height = 8, .components = 4};
+  for (int i = 0; i < grid.width * grid.height; ++i) {
+    for (uint8_t c : cmyk) grid.samples.push_back(static_cast<uint8_t>(255 - c));
+  }
+  std::vector<uint8_t> bytes = encodeJpeg(grid, 90).value();
+  const uint8_t adobe[] = {0xff, 0xee, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0};
+  bytes.insert(bytes.begin() + 2, std::begin(adobe), std::end(adobe));
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void writeOrientedJpeg(const std::filesystem::path& file, int width, int height, int exifOrientation) {
+  SampleGrid grid{.width = width, .height = height, .components = 3};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool top = y < height / 2;
+      grid.samples.insert(grid.samples.end(), {uint8_t(top ? 255 : 0), 0, uint8_t(top ? 0 : 255)});
+    }
+  }
+  std::vector<uint8_t> bytes = encodeJpeg(grid, 95).value();
+  // An APP1 "Exif" segment whose big-endian TIFF block has one entry:
+  // Orientation (0x0112), a SHORT.
+  const uint8_t exif[] = {0xff, 0xe1, 0, 34, 'E', 'x', 'i', 'f', 0, 0,
+                          'M',  'M',  0, 42, 0,   0,   0,   8,   0, 1,
+                          0x01, 0x12, 0, 3,  0,   0,   0,   1,   0, static_cast<uint8_t>(exifOrientation),
+                          0,    0,    0, 0,  0,   0};
+  bytes.insert(bytes.begin() + 2, std::begin(exif), std::end(exif));
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+second_reader::Picture muPdfPicture(const std::filesystem::path& file, int pageNumber) {
+  fz_context* ctx = threadContext();
+  fz_document* doc = fz_open_document(ctx, file.c_str());
+  fz_pixmap* pixmap =
+      fz_new_pixmap_from_page_number(ctx, doc, pageNumber - 1, fz_identity, fz_device_rgb(ctx), 0);
+  second_reader::Picture picture{.width = pixmap->w, .height = pixmap->h};
+  for (int y = 0; y < pixmap->h; ++y) {
+    const uint8_t* row = pixmap->samples + static_cast<size_t>(y) * pixmap->stride;
+    picture.rgb.insert(picture.rgb.end(), row, row + pixmap->w * 3);
+  }
+  fz_drop_pixmap(ctx, pixmap);
+  fz_drop_document(ctx, doc);
+  return picture;
 }
 
 std::string fileBytes(const std::filesystem::path& file) {

@@ -2,6 +2,8 @@
 
 // Small PDF files written byte by byte, for cases the samples do not cover.
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "second_reader.h"
 
 namespace zelk::testing {
 
@@ -64,6 +68,19 @@ struct Photo {
 // One page per entry of `inches`, showing a photo drawn that wide (its
 // page as large as the photo).
 void writePhotoFile(const std::filesystem::path& file, const Photo& photo, const std::vector<double>& inches);
+
+// A CMYK JPEG file as photo editors write it: an Adobe marker, and samples
+// stored inverted (255 is no ink), of one colour given as C, M, Y, K.
+void writeAdobeCmykJpeg(const std::filesystem::path& file, std::array<uint8_t, 4> cmyk);
+
+// An RGB JPEG file of `width` x `height` pixels, its top half red and its
+// bottom half blue as stored, with an Exif orientation tag (1 to 8; 6 says
+// to show it turned a quarter clockwise, as a phone held upright writes).
+void writeOrientedJpeg(const std::filesystem::path& file, int width, int height, int exifOrientation);
+
+// A page as MuPDF alone draws it (pageNumber counts from 1), 72 dots per
+// inch: what the program shows, for comparing with the other readers.
+second_reader::Picture muPdfPicture(const std::filesystem::path& file, int pageNumber = 1);
 
 // Every byte of a file; empty when it cannot be read.
 std::string fileBytes(const std::filesystem::path& file);
