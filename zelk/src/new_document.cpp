@@ -101,8 +101,7 @@ void addPage(fz_context* ctx, pdf_document* doc, fz_rect paper, const std::funct
 // (landscape for wider images); the image fills the page, turned upright as
 // its orientation tag says (a camera keeps its pixels as the sensor read
 // them and tags how to show them).
-void addImagePage(fz_context* ctx, pdf_document* doc, const std::string& path) {
-  fz_image* image = fz_new_image_from_file(ctx, path.c_str());
+void addImagePage(fz_context* ctx, pdf_document* doc, fz_image* image) {
   pdf_obj* xobject = nullptr;
   pdf_obj* resources = nullptr;
   fz_buffer* contents = nullptr;
@@ -141,7 +140,48 @@ void addImagePage(fz_context* ctx, pdf_document* doc, const std::string& path) {
     fz_drop_buffer(ctx, contents);
     pdf_drop_obj(ctx, resources);
     pdf_drop_obj(ctx, xobject);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// One page per picture of the file: a TIFF file (as a scanner writes a
+// document) may hold several.
+void addImagePages(fz_context* ctx, pdf_document* doc, const std::string& path) {
+  fz_buffer* bytes = fz_read_file(ctx, path.c_str());
+  fz_pixmap* pixmap = nullptr;
+  fz_image* image = nullptr;
+  fz_var(pixmap);
+  fz_var(image);
+  fz_try(ctx) {
+    unsigned char* data = nullptr;
+    const size_t size = fz_buffer_storage(ctx, bytes, &data);
+    const std::string_view head(reinterpret_cast<const char*>(data), std::min<size_t>(size, 4));
+    int pictures = 1;
+    fz_var(pictures);
+    if (head == std::string_view("II*\0", 4) || head == std::string_view("MM\0*", 4)) {
+      // A damaged chain of pictures still shows its first one.
+      fz_try(ctx) { pictures = fz_load_tiff_subimage_count(ctx, data, size); }
+      fz_catch(ctx) { pictures = 1; }
+    }
+    if (pictures <= 1) {
+      image = fz_new_image_from_buffer(ctx, bytes);
+      addImagePage(ctx, doc, image);
+    } else {
+      for (int i = 0; i < pictures; ++i) {
+        pixmap = fz_load_tiff_subimage(ctx, data, size, i);
+        image = fz_new_image_from_pixmap(ctx, pixmap, nullptr);
+        addImagePage(ctx, doc, image);
+        fz_drop_image(ctx, image);
+        image = nullptr;
+        fz_drop_pixmap(ctx, pixmap);
+        pixmap = nullptr;
+      }
+    }
+  }
+  fz_always(ctx) {
     fz_drop_image(ctx, image);
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_buffer(ctx, bytes);
   }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
@@ -287,7 +327,7 @@ void addItem(fz_context* ctx, pdf_document* doc, const Json& item) {
   fz_try(ctx) {
     if (kind == Kind::pdf && !addPdfPages(ctx, doc, path, textField(item, "password").value_or("")))
       fz_throw(ctx, FZ_ERROR_GENERIC, "the PDF's pages could not be copied");
-    if (kind == Kind::image) addImagePage(ctx, doc, path);
+    if (kind == Kind::image) addImagePages(ctx, doc, path);
     if (kind == Kind::text) addTextPages(ctx, doc, text);
   }
   fz_catch(ctx) {

@@ -48,6 +48,48 @@ void writeJpeg(const std::filesystem::path& file, int width, int height) {
   std::fclose(out);
 }
 
+// A little-endian TIFF file of grey pictures of the given pixel sizes, one
+// uncompressed image file directory each, as a scanner writes a document;
+// a looping one has its last directory lead back to its first.
+void writeTiff(const std::filesystem::path& file, const std::vector<std::pair<int, int>>& sizes,
+               bool loop = false) {
+  std::string bytes = std::string("II*\0", 4) + std::string(4, '\0');
+  const auto put = [&](size_t at, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  size_t nextLink = 4;  // where the offset of the next directory goes
+  uint32_t firstDirectory = 0;
+  for (const auto& [width, height] : sizes) {
+    const size_t pixels = bytes.size();
+    bytes += std::string(static_cast<size_t>(width * height), '\x80');
+    if (bytes.size() % 2) bytes += '\0';
+    const size_t directory = bytes.size();
+    put(nextLink, static_cast<uint32_t>(directory), 4);
+    if (!firstDirectory) firstDirectory = static_cast<uint32_t>(directory);
+    const std::vector<std::pair<uint16_t, uint32_t>> entries = {{256, uint32_t(width)},
+                                                                {257, uint32_t(height)},
+                                                                {258, 8},
+                                                                {259, 1},
+                                                                {262, 1},
+                                                                {273, uint32_t(pixels)},
+                                                                {277, 1},
+                                                                {278, uint32_t(height)},
+                                                                {279, uint32_t(width * height)}};
+    bytes += std::string(2 + entries.size() * 12 + 4, '\0');
+    put(directory, static_cast<uint32_t>(entries.size()), 2);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const size_t at = directory + 2 + i * 12;
+      put(at, entries[i].first, 2);
+      put(at + 2, 4, 2);  // LONG
+      put(at + 4, 1, 4);
+      put(at + 8, entries[i].second, 4);
+    }
+    nextLink = directory + 2 + entries.size() * 12;
+  }
+  if (loop) put(nextLink, firstDirectory, 4);
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
 // Page sizes in points from "documentDimensions".
 std::vector<std::pair<double, double>> sizesOf(const Json& dimensions) {
   std::vector<std::pair<double, double>> sizes;
@@ -90,23 +132,38 @@ TEST_F(NewDocument, InputItemsBecomePagesInTheirOrder) {
       {"empty list", Json::array(), 1, {{612, 792}}, false},
       {"PNG", {item("image/png", "small.png")}, 1, {{100, 50}}},
       {"wide JPEG", {item("image/jpeg", "wide.jpg")}, 1, {{792, 198}}},
+      {"TIFF of three pictures",
+       {item("image/*", "scan.tif"), item("image/png", "small.png")},
+       4,
+       {{60, 80}, {80, 60}, {30, 30}, {100, 50}}},
+      {"TIFF whose pictures loop", {item("image/*", "loop.tif")}, 1, {{40, 20}}},
       // 45 lines of 12 pt fit between the margins.
       {"long text", {{{"format", "text"}, {"data", longText}}}, 5, {{612, 792}, {612, 792}}},
       {"unknown items sniffed",
        {item("unknown", "picture.bin"), item("unknown", "text.bin"), item("unknown", "binary.bin")},
-       2, {{100, 50}, {612, 792}}},
+       2,
+       {{100, 50}, {612, 792}}},
       {"skipped items and a PDF",
-       {{{"format", "folivra.mac/private"}, {"data", "{}"}}, item("image/png", "missing.png"), item("pdf", minimal.filename().string())},
-       1, {}},
+       {{{"format", "folivra.mac/private"}, {"data", "{}"}},
+        item("image/png", "missing.png"),
+        item("pdf", minimal.filename().string())},
+       1,
+       {}},
       {"a locked PDF with its password",
        {{{"format", "pdf"}, {"url", (folder_ / "locked.pdf").string()}, {"password", "openpassword"}}},
-       1, {}},
+       1,
+       {}},
       {"a locked PDF without its password", {item("pdf", "locked.pdf")}, 0, {}},
       {"nothing usable",
-       {item("image/png", "missing.png"), item("unknown", "binary.bin"), {{"format", "text/html"}, {"data", "<p>"}}},
-       0, {}},
+       {item("image/png", "missing.png"),
+        item("unknown", "binary.bin"),
+        {{"format", "text/html"}, {"data", "<p>"}}},
+       0,
+       {}},
   };
   std::filesystem::copy_file(minimal, folder_ / minimal.filename());
+  writeTiff(folder_ / "scan.tif", {{60, 80}, {80, 60}, {30, 30}});
+  writeTiff(folder_ / "loop.tif", {{40, 20}, {20, 40}}, true);
   std::filesystem::copy_file(kSamples / "libreoffice-writer-password.pdf", folder_ / "locked.pdf");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
