@@ -35,8 +35,11 @@ TEST(PathList, RawPointsAreMeasuredInTheirBoxAndScaledIntoAnyRectangle) {
   EXPECT_EQ(list.paths()[0], (Stroke{{0, 0}, {5, 10}}));
   EXPECT_EQ(list.buildInkList(ui::Rect::fromLTRB(100, 100, 120, 110)),
             json::parse("[[[100.0, 100.0], [110.0, 105.0]], [], [[120.0, 110.0]]]"));
-  // A flat list has no box to scale from.
-  EXPECT_EQ(PathList::fromRawPoints({{{0, 5}, {10, 5}}}).buildInkList(ui::Rect::fromLTRB(0, 0, 10, 10)), json::array());
+  // A straight list has no extent to scale on one side: it runs through the middle there.
+  EXPECT_EQ(PathList::fromRawPoints({{{0, 5}, {10, 5}}}).buildInkList(ui::Rect::fromLTRB(0, 0, 20, 10)),
+            json::parse("[[[0.0, 5.0], [20.0, 5.0]]]"));
+  EXPECT_EQ(PathList::fromRawPoints({{{3, 0}, {3, 4}}}).buildInkList(ui::Rect::fromLTRB(100, 0, 160, 40)),
+            json::parse("[[[130.0, 0.0], [130.0, 40.0]]]"));
   EXPECT_EQ(PathList::fromRawPoints({{{3, 4}}}, ui::Rect::fromLTRB(1, 1, 11, 21)).paths()[0], (Stroke{{2, 3}}));
   EXPECT_EQ(list.toString(), "(0,0)(5,10)\n\n(10,20)\n");
 }
@@ -67,13 +70,13 @@ TEST_F(AnnotationInkTest, EachMoveOfTheDrawingAddsItsPointAndCommitsTheWholeList
   ui::unawaited(ink->onWillInsertByUser({10, 10}, {10, 10}));
   EXPECT_EQ(ink->strokes(), (std::vector<Stroke>{{{10, 10}}}));
   engine.clearReceived();
-  // Flat so far: the list stays empty until a point leaves the line.
+  // Straight so far, the stroke is committed all the same.
   for (const ui::Offset at : {ui::Offset{20, 10}, ui::Offset{20, 10}, ui::Offset{30, 25}})
     ui::unawaited(ink->dragWhenInserting({10, 10}, at));
   loop.runUntilIdle();
   const auto updates = engine.receivedNamed("/Update");
   ASSERT_EQ(updates.size(), 3u);
-  EXPECT_EQ(updates[0]["props"], (json{{"InkList", json::array()}}));
+  EXPECT_EQ(updates[0]["props"], (json{{"InkList", json::parse("[[[10.0, 10.0], [20.0, 10.0]]]")}}));
   EXPECT_EQ(updates[2]["props"]["InkList"], json::parse("[[[10.0, 10.0], [20.0, 10.0], [20.0, 10.0], [30.0, 25.0]]]"));
 }
 

@@ -29,6 +29,7 @@
 #include "pdf/src/annotation/annotation_bucket.h"
 #include "pdf/src/annotation/annotation_ink.h"
 #include "pdf/src/annotation/annotation_text.h"
+#include "pdf/src/annotation/signature_sample.h"
 #include "pdf/src/content/content_bucket.h"
 #include "pdf/src/content/content_text.h"
 #include "pdf/src/document.h"
@@ -561,6 +562,90 @@ void EditorViewRealEngineTest::typeIntoTheSampleAndReopen(bool withFreeText) {
   }
   EXPECT_TRUE(typed) << "the typed word is in the page's text";
   close(reopened->document);
+}
+
+// A stroke that keeps to one line has no height (or width) of its own; it is
+// still the user's mark. Two straight ink strokes and a signature whose
+// sample is one straight stroke are kept, saved with their strokes inside
+// sound rectangles, and drawn by other readers.
+TEST_F(EditorViewRealEngineTest, StraightStrokesAndAStraightSignatureAreKeptSavedAndDrawn) {
+  ASSERT_EQ(second_reader::missingTools(), "");
+  host.store("signatures") = json{
+      {"data",
+       {SignatureSample(ui::Color(0xFF000000), 2, PathList::fromRawPoints({{{0, 0}, {100, 0}}})).pack()}}};
+  const std::filesystem::path file = copyOfSample("minimal-document.pdf", "straight.pdf");
+  auto opened = showUntilFirstFrame(file);
+  ASSERT_TRUE(opened);
+  auto& [document, editor, viewport, page] = *opened;
+  const ui::Offset origin = viewport.viewportToGlobal({});
+  auto onScreen = [&](ui::Offset pagePoint) {
+    return viewport.pageToViewportRect(ui::Rect::fromLTWH(pagePoint.dx, pagePoint.dy, 0, 0), page).topLeft() +
+           origin;
+  };
+  editor.setMode(editor.annotationMode());
+  tester->pump(Editor::kModeSwitchDelay);
+  auto drawWith = [&](const ElementTypePtr& kind,
+                      std::vector<ui::Offset> points) -> std::shared_ptr<Annotation> {
+    ui::Future<void> cleared = editor.select(nullptr);
+    if (!waitFor([&] { return cleared.isCompleted() && page.annotations().isLoaded(); })) return nullptr;
+    tester->pump(Editor::kInsertSessionGuard);
+    editor.annotationMode().setActiveType(kind);
+    ui::TestGesture gesture = tester->startGesture(onScreen(points.front()));
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      gesture.moveTo(onScreen(points[i]));
+      tester->pump();
+    }
+    gesture.up();
+    std::shared_ptr<Annotation> made;
+    waitFor([&] {
+      made = std::dynamic_pointer_cast<Annotation>(editor.selectedElement());
+      return made && !editor.currentInsertSession() && made->type() == kind;
+    });
+    return made;
+  };
+  ASSERT_NE(drawWith(AnnotationTypes::ink(), {{120, 300}, {180, 300}, {250, 300}, {320, 300}}), nullptr)
+      << "a horizontal stroke is kept";
+  ASSERT_NE(drawWith(AnnotationTypes::ink(), {{450, 200}, {450, 260}, {450, 330}, {450, 400}}), nullptr)
+      << "a vertical stroke is kept";
+  ASSERT_NE(drawWith(AnnotationTypes::signature(), {{150, 500}, {250, 530}, {350, 560}}), nullptr);
+  ui::Future<bool> saving = editor.save();
+  ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
+  ASSERT_TRUE(saving.value());
+  close(document);
+
+  // Reopened, each is an ink record whose one stroke lies inside its rectangle.
+  auto reopened = showUntilFirstFrame(file);
+  ASSERT_TRUE(reopened);
+  auto& store = static_cast<AnnotationBucket&>(reopened->page.annotations());
+  ui::Future<NativeMessagePtr> reading =
+      store.postMessage(json{{"_name", "/Load"}, {"pageId", store.page().pageId()}});
+  ASSERT_TRUE(waitFor([&] { return reading.isCompleted(); }));
+  std::vector<ui::Rect> rects;
+  for (const json& record : (*reading.value())["data"]) {
+    ASSERT_EQ(record["type"], "Ink") << record;
+    ASSERT_EQ(record["InkList"].size(), 1u) << record;
+    const ui::Rect rect = rectFromJson(record["rect"]);
+    EXPECT_GT(rect.width(), 0) << record;
+    EXPECT_GT(rect.height(), 0) << record;
+    const json& stroke = record["InkList"][0];
+    EXPECT_GE(stroke.size(), 2u) << record;
+    for (const json& point : stroke) {
+      const double x = point[0].get<double>(), y = point[1].get<double>();
+      EXPECT_TRUE(x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom) << record;
+    }
+    rects.push_back(rect);
+  }
+  ASSERT_EQ(rects.size(), 3u);
+  close(reopened->document);
+
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  const second_reader::Picture pictures[] = {second_reader::popplerPicture(file.string(), 1, 72),
+                                             second_reader::ghostscriptPicture(file.string(), 1, 72)};
+  for (const second_reader::Picture& picture : pictures) {
+    ASSERT_FALSE(picture.empty());
+    for (const ui::Rect& rect : rects)
+      EXPECT_GT(PointsBox(rect.inflate(2)).inkIn(picture), 30) << rectToJson(rect);
+  }
 }
 
 // One US Letter page whose form has, in the order Tab follows: a combo

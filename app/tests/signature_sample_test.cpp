@@ -199,5 +199,35 @@ TEST(SignaturePainter, ASampleFillsTheWidthCentredOrTheHeightAtTheLeft) {
   }
 }
 
+TEST(SignaturePainter, AStraightSampleIsScaledByItsOneSide) {
+  struct Case {
+    const char* name;
+    Stroke stroke;
+    ui::Size size;
+    ui::Offset inked, blank;  // in a box of 200 by 200
+  };
+  const Case cases[] = {
+      // Filling the width, centred vertically.
+      {"horizontal", {{0, 0}, {100, 0}}, {100, 0}, {100, 100}, {100, 80}},
+      // Filling the height, at the left.
+      {"vertical", {{0, 0}, {0, 50}}, {0, 50}, {1, 100}, {20, 100}},
+  };
+  for (const Case& c : cases) {
+    ui::WidgetTester tester{{200, 200}};
+    tester.pumpWidget(ui::CustomPaint({
+        .painter =
+            std::make_shared<SignaturePainter>(ui::Colors::black, 1, c.size, std::vector<Stroke>{c.stroke}),
+        .size = {200, 200},
+    }));
+    const ui::Image image = tester.renderImage();
+    auto inked = [&](ui::Offset at) {
+      const ui::Color pixel = image.pixelAt(int(at.dx), int(at.dy));
+      return pixel.alpha() > 0 && pixel != ui::Colors::white;
+    };
+    EXPECT_TRUE(inked(c.inked)) << c.name;
+    EXPECT_FALSE(inked(c.blank)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace folivra::testing

@@ -1,5 +1,6 @@
 #include "pdf/src/annotation/annotation_insert_session.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/src/undo_manager.h"
@@ -110,6 +111,9 @@ ui::Future<void> AnnotationInsertSession::onCancel() {
 bool AnnotationInsertSession::reachInsertThreshold() const {
   const ui::Rect rect = annotation_ ? annotation_->rect() : placeholderRect();
   const double threshold = AnnotationPrefs::getInsertThreshold(*activeType());
+  // A straight stroke is as thin as its line but no less drawn: ink is kept
+  // once it reaches the threshold either way.
+  if (activeType() == AnnotationTypes::ink()) return std::max(rect.width(), rect.height()) >= threshold;
   return rect.width() >= threshold && rect.height() >= threshold;
 }
 

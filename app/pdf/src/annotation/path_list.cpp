@@ -95,12 +95,16 @@ json PathList::pack() const {
 
 json PathList::buildInkList(const ui::Rect& rect) const {
   json inkList = json::array();
-  if (!(size_.width > 0) || !(size_.height > 0)) return inkList;
+  // A side of no extent (a straight stroke, a lone point) has nothing to
+  // scale: its points keep to the middle of the rectangle on that side.
+  auto place = [](double at, double extent, double start, double length) {
+    return extent > 0 ? start + at * length / extent : start + length / 2;
+  };
   for (const Stroke& stroke : paths_) {
     json points = json::array();
     for (const ui::Offset& p : stroke) {
-      points.push_back(json::array(
-          {rect.left + p.dx * rect.width() / size_.width, rect.top + p.dy * rect.height() / size_.height}));
+      points.push_back(json::array({place(p.dx, size_.width, rect.left, rect.width()),
+                                    place(p.dy, size_.height, rect.top, rect.height())}));
     }
     inkList.push_back(std::move(points));
   }

@@ -32,7 +32,7 @@ class PathList {
   // One list of "x,y" texts per stroke ("12.5,3.0"); the size is not kept.
   nlohmann::json pack() const;
   // The strokes scaled into `rect`, each axis on its own, as an "InkList";
-  // empty when the size has no area.
+  // on a side the size has no extent, the points lie in the rect's middle.
   nlohmann::json buildInkList(const ui::Rect& rect) const;
 
   // "(0.0,0.0)(12.5,3.0)\n" per stroke, for log lines.

@@ -1,6 +1,7 @@
 #include "pdf/src/annotation/signature_painter.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "pdf/src/annotation/signature_sample.h"
 #include "ui/painting/canvas.h"
@@ -13,9 +14,10 @@ namespace folivra {
 void SignaturePainter::paint(ui::Canvas& canvas, ui::Size size) const {
   const double w = sampleSize_.width;
   const double h = sampleSize_.height;
-  if (!(w > 0) || !(h > 0) || size.width <= 0 || size.height <= 0) return;
-  const double byWidth = size.width / w;
-  const double byHeight = size.height / h;
+  if ((!(w > 0) && !(h > 0)) || size.width <= 0 || size.height <= 0) return;
+  // A straight sample has no extent on one side: the other one scales it.
+  const double byWidth = w > 0 ? size.width / w : std::numeric_limits<double>::infinity();
+  const double byHeight = h > 0 ? size.height / h : std::numeric_limits<double>::infinity();
   const double c = std::min(byWidth, byHeight);
   canvas.save();
   canvas.scale(c, c);
