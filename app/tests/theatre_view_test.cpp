@@ -577,5 +577,41 @@ TEST(SidewaysWheelStepTest, StaysWithinTheEndsAndLeavesWhatIsNotItsOwn) {
   }
 }
 
+// A drag held near an edge of a list: a step toward that edge, within the
+// extents, or nothing away from the edges and at the end it points to.
+TEST(EdgeScrollStepTest, StepsTowardTheNearEdgeWithinTheEnds) {
+  constexpr double kNaN = ui::ScrollMetrics::kUnknown;
+  struct Case {
+    const char* what;
+    double min, max, pixels;
+    double start, end, pointer;
+    std::optional<double> step;
+  };
+  const Case cases[] = {
+      {"near the bottom: on toward the later rows", 0, 900, 100, 100, 500, 480, kEdgeScrollStep},
+      {"below the list: the same", 0, 900, 100, 100, 500, 560, kEdgeScrollStep},
+      {"near the top: back", 0, 900, 100, 100, 500, 120, -kEdgeScrollStep},
+      {"above the list: back", 0, 900, 100, 100, 500, 40, -kEdgeScrollStep},
+      {"in the middle: nothing", 0, 900, 100, 100, 500, 300, std::nullopt},
+      {"on the band's inner edge: nothing", 0, 900, 100, 100, 500, 500 - kEdgeScrollBand, std::nullopt},
+      {"a step past the end stops at the end", 0, 900, 890, 100, 500, 480, 10},
+      {"at the end: nothing", 0, 900, 900, 100, 500, 480, std::nullopt},
+      {"at the start: nothing", 0, 900, 0, 100, 500, 120, std::nullopt},
+      {"rows that fit: nothing", 0, 0, 0, 100, 500, 480, std::nullopt},
+      {"extents not known yet", kNaN, kNaN, 0, 100, 500, 480, std::nullopt},
+      // A list 100 long has bands of 25: 70 is in neither.
+      {"a short list's bands shrink", 0, 900, 100, 0, 100, 70, std::nullopt},
+      {"a short list's band still scrolls", 0, 900, 100, 0, 100, 80, kEdgeScrollStep},
+  };
+  for (const Case& c : cases) {
+    ui::ScrollMetrics metrics{.minScrollExtent = c.min,
+                              .maxScrollExtent = c.max,
+                              .pixels = c.pixels,
+                              .viewportDimension = c.end - c.start,
+                              .axis = ui::Axis::vertical};
+    EXPECT_EQ(edgeScrollStep(metrics, c.start, c.end, c.pointer), c.step) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace folivra

@@ -12,6 +12,7 @@
 #include "actions/application_shortcuts.h"
 #include "app.h"
 #include "controls/buttons.h"
+#include "controls/container_views/theatre_widget.h"
 #include "controls/dialog.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
@@ -568,6 +569,39 @@ TEST_F(PageOrganizerTest, TheGridsKeysActOnTheSelectedPage) {
   settle();
   EXPECT_FALSE(tab().isEditingPages().value());
   EXPECT_TRUE(reorganizations().empty());
+}
+
+// A page held near the bottom of the grid scrolls it, so that it can be
+// dropped after the last page, which lay off screen when the drag began.
+TEST_F(PageOrganizerTest, APageHeldNearTheGridsEdgeScrollsItToAPlaceOffScreen) {
+  openOrganizer(std::vector<ui::Size>(24, kPortrait));
+  auto& theatre = tester->state<Theatre<PageItemPtr>>(ui::find::byType<TheatreWidget<PageItemPtr>>());
+  ui::ScrollPosition& scroll = *theatre.scrollController().position();
+  const ui::Rect grid = *theatre.stageGlobalRect();
+  ASSERT_GT(scroll.maxScrollExtent(), 0);
+  ASSERT_FALSE(tester->any(cell(23))) << "the last page is off screen";
+  const PageItemPtr first = items().front();
+
+  ui::TestGesture gesture = tester->startGesture(tester->getCenter(cell(0)));
+  tester->pump();
+  gesture.moveBy({0, 20});
+  tester->pump();
+  gesture.moveTo({grid.center().dx, grid.bottom - 10});
+  tester->pump();
+  for (int tick = 0; tick < 200 && scroll.pixels() < scroll.maxScrollExtent(); ++tick)
+    tester->pump(kEdgeScrollPeriod);
+  EXPECT_EQ(scroll.pixels(), scroll.maxScrollExtent()) << "held at the edge, the grid scrolls to its end";
+
+  // Moved off the edge, onto the right half of the last page: it stays put.
+  ASSERT_TRUE(tester->any(cell(23)));
+  const ui::Rect last = tester->getRect(cell(23));
+  gesture.moveTo({last.right - 10, last.center().dy});
+  tester->pump(kEdgeScrollPeriod * 4);
+  EXPECT_EQ(scroll.pixels(), scroll.maxScrollExtent());
+  gesture.up();
+  settle();
+  EXPECT_EQ(items().back(), first);
+  EXPECT_EQ(items().size(), 24u);
 }
 
 // Tab leads from the pages through the toolbar's buttons that can be

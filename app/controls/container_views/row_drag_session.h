@@ -9,10 +9,12 @@
 
 #include "base/src/svg_icon.h"
 #include "controls/container_views/drop_geometry.h"
+#include "controls/container_views/scroll_into_view.h"
 #include "controls/container_views/stage.h"
 #include "controls/container_views/theatre_drag.h"
 #include "controls/container_views/theatre_slot.h"
 #include "controls/measure.h"
+#include "ui/foundation/timer.h"
 #include "ui/material/theme.h"
 #include "ui/widgets/binding.h"
 #include "ui/widgets/box_widgets.h"
@@ -97,12 +99,19 @@ class RowDragSession : public TheatreDragSession<X>, public std::enable_shared_f
       if (onStart_) onStart_();
     }
     onDragUpdate(currentPosition_);
+    if (moved_ && !edgeScrollTimer_.isActive() && scrollTowardEdge()) {
+      std::weak_ptr<RowDragSession> weak = this->weak_from_this();
+      edgeScrollTimer_ = ui::Timer::periodic(kEdgeScrollPeriod, [weak] {
+        if (auto self = weak.lock(); self && !self->scrollTowardEdge()) self->edgeScrollTimer_.cancel();
+      });
+    }
     markEntriesNeedBuild();
   }
 
   void end(const ui::DragEndDetails&) override {
     if (disposed_ || !inProgress_) return;
     inProgress_ = false;
+    edgeScrollTimer_.cancel();
     onDragEnd();
   }
 
@@ -111,6 +120,7 @@ class RowDragSession : public TheatreDragSession<X>, public std::enable_shared_f
   void cancel() override {
     if (disposed_) return;
     inProgress_ = false;
+    edgeScrollTimer_.cancel();
     Theatre<X>* theatre = liveTheatre();
     if (!theatre) {
       dispose();
@@ -122,6 +132,7 @@ class RowDragSession : public TheatreDragSession<X>, public std::enable_shared_f
   void dispose() override {
     if (disposed_) return;
     disposed_ = true;
+    edgeScrollTimer_.cancel();
     auto keepAlive = this->weak_from_this().lock();
     if (onDispose_) onDispose_();
     for (const auto& entry : entries_) entry->remove();
@@ -260,6 +271,23 @@ class RowDragSession : public TheatreDragSession<X>, public std::enable_shared_f
     std::optional<Position> answer = stage ? stage->onDragUpdate(g, proposal, draggingItems_) : proposal;
     if (answer == dropPosition_) return;
     controller_->scheduleFrame([self = this->shared_from_this(), answer] { self->dropPosition_ = answer; });
+  }
+
+  // Held near an edge of the list, the drag moves the list a step; once the
+  // rows have been laid out in their new places, the drop follows the row
+  // now under the pointer. False when there was no step to take.
+  bool scrollTowardEdge() {
+    Theatre<X>* theatre = inProgress_ && !disposed_ ? liveTheatre() : nullptr;
+    if (!theatre || !theatre->scrollTowardEdge(currentPosition_)) return false;
+    if (ui::WidgetsBinding* binding = ui::WidgetsBinding::instance()) {
+      binding->addPostFrameCallback([weak = this->weak_from_this()](ui::Duration) {
+        auto self = weak.lock();
+        if (!self || self->disposed_ || !self->inProgress_) return;
+        self->onDragUpdate(self->currentPosition_);
+        self->markEntriesNeedBuild();
+      });
+    }
+    return true;
   }
 
   // --- Release ---
@@ -476,6 +504,7 @@ class RowDragSession : public TheatreDragSession<X>, public std::enable_shared_f
   ui::GlobalKey feedbackKey_;
   ui::OverlayEntries entries_;
   bool disposed_ = false;
+  ui::Timer edgeScrollTimer_;
 };
 
 template <class X>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "ui/painting/geometry.h"
@@ -40,5 +41,20 @@ inline constexpr double kScrollIntoViewMargin = 10;
 // a scrollable around it may take the step. The step never goes past an
 // end.
 std::optional<double> sidewaysWheelStep(const ui::ScrollMetrics& metrics, ui::Offset scrollDelta);
+
+// A drag held this near an edge of a list scrolls the list that way by a
+// step each period, so that rows beyond the edge can be reached.
+inline constexpr double kEdgeScrollBand = 40;
+inline constexpr double kEdgeScrollStep = 24;
+inline constexpr std::chrono::milliseconds kEdgeScrollPeriod{50};
+
+// The step of a drag held at `pointer`, along the scroll axis in window
+// coordinates, over a list whose viewport runs from `viewportStart` to
+// `viewportEnd`: toward the edge the pointer is near or beyond, never past
+// an end. None when the pointer is near neither edge, the extents are not
+// known, or the list stands at the end the step points to. On a short
+// list the bands shrink to a quarter of its length each.
+std::optional<double> edgeScrollStep(const ui::ScrollMetrics& metrics, double viewportStart,
+                                     double viewportEnd, double pointer);
 
 }  // namespace folivra

@@ -252,6 +252,31 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
         });
   }
 
+  // One step of a drag held near an edge of the list (kEdgeScrollBand):
+  // the list moves that way. False when the pointer is near neither edge,
+  // lies beside the list, or the list stands at that end.
+  bool scrollTowardEdge(ui::Offset globalPosition) {
+    ui::ScrollPosition* position = scrollController_ ? scrollController_->position() : nullptr;
+    std::optional<ui::Rect> viewport = stageGlobalRect();
+    if (!position || !viewport) return false;
+    const bool vertical =
+        controller_->layoutType == TheatreLayoutType::grid || controller_->scrollAxis == Axis::vertical;
+    const double across = vertical ? globalPosition.dx : globalPosition.dy;
+    if (across < (vertical ? viewport->left : viewport->top) ||
+        across > (vertical ? viewport->right : viewport->bottom))
+      return false;
+    // Offsets grow leftwards in a row that runs from the right: measured
+    // from the right, mirrored.
+    std::optional<double> step =
+        vertical ? edgeScrollStep(position->metrics(), viewport->top, viewport->bottom, globalPosition.dy)
+        : rightToLeft_
+            ? edgeScrollStep(position->metrics(), -viewport->right, -viewport->left, -globalPosition.dx)
+            : edgeScrollStep(position->metrics(), viewport->left, viewport->right, globalPosition.dx);
+    if (!step) return false;
+    position->pointerScroll(*step);
+    return true;
+  }
+
   bool isOnScreen(TheatreItemKey key) const {
     std::optional<RowInViewport> row = rowInViewport(key);
     return row && row->isOnScreen();
