@@ -18,6 +18,7 @@
 #include "test_paths.h"
 #include "tests/support/document_dialog_fixture.h"
 #include "ui/services/logical_keyboard_key.h"
+#include "ui/testing/qt_window_input.h"
 #include "ui/widgets/editable_text.h"
 #include "ui/widgets/text_editing_controller.h"
 #include "workspace/arena/page_locator.h"
@@ -290,6 +291,27 @@ TEST_F(PageLocatorTest, APageNumberOutsideTheDocumentLeavesTheViewer) {
   }
   EXPECT_EQ(pageShown(), "3");
   EXPECT_TRUE(locatorShown());
+}
+
+// Typed by keys as the window gets them: Enter leaves the focus in the
+// field, whether the viewer took the number or not, so that the next
+// number goes in at once.
+TEST_F(PageLocatorTest, EnterKeepsTheFocusForTheNextNumber) {
+  open();
+  loadViewer(viewer());
+  ui::QtWindowInput input{*tester};
+  input.click(tester->getCenter(ui::find::byType<ui::EditableText>()));
+  settle();
+  auto& field = tester->state<ui::EditableTextState>(ui::find::byType<ui::EditableText>());
+  ASSERT_TRUE(field.hasFocus());
+  for (auto [typed, page] : {std::pair{"11", 4}, std::pair{"3", 2}, std::pair{"7", 6}}) {
+    for (std::size_t i = pageShown().size(); i > 0; --i) input.press(Qt::Key_Backspace);
+    input.type(typed);
+    input.press(Qt::Key_Return, Qt::NoModifier, "\r");
+    settle();
+    EXPECT_EQ(viewerView(viewer()).mostVisiblePage(), page) << typed;
+    EXPECT_TRUE(field.hasFocus()) << typed;
+  }
 }
 
 TEST_F(PageLocatorTest, PicturesInBothThemes) {

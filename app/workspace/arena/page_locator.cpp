@@ -143,6 +143,9 @@ ui::WidgetRef PageLocatorState::sidePanel(ui::BuildContext& context) {
                                 .contentPadding = ui::EdgeInsets{0, 10, 0, 4},
                                 .textAlign = ui::TextAlign::center,
                                 .selectAllOnFocus = true,
+                                // Enter keeps the focus: a number the viewer refused
+                                // is there to correct, and the next one to type.
+                                .textInputAction = ui::TextInputAction::none,
                                 .cursorColor = ex.textColor,
                                 .onSubmitted = [this](const std::string& text) { submitPageNumber(text); },
                             })}),
