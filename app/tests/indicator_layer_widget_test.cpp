@@ -211,6 +211,31 @@ TEST_F(IndicatorLayerTest, RefusedTextKeepsTheFocusForTheNextTry) {
   EXPECT_TRUE(editable().hasFocus());
 }
 
+// A collapsed pill is the page indicator again: a refused number typed
+// while it was open gives way to the current page, whether the pointer
+// left or Escape closed it.
+TEST_F(IndicatorLayerTest, ACollapsedPillShowsTheCurrentPageRatherThanARefusedNumber) {
+  show();
+  ui::QtWindowInput input{*tester};
+  for (bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "the pointer leaves");
+    tester->hover(pill());
+    wait(350);
+    input.type("9");
+    input.press(Qt::Key_Return, Qt::NoModifier, "\r");
+    tester->pump();
+    ASSERT_EQ(field().text(), "9");
+    if (escape) {
+      EXPECT_TRUE(tester->sendKey(ui::LogicalKeyboardKey::escape));
+    } else {
+      tester->hoverExit();
+    }
+    wait(700);
+    EXPECT_EQ(pillWidth(), 100);
+    EXPECT_EQ(field().text(), "1");
+  }
+}
+
 // The field takes the focus back after a submission on the loop's next
 // turn; input queued behind the Enter is handled before that turn. The
 // pointer leaving the pill, or another field taking the focus (the view

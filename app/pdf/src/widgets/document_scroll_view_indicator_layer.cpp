@@ -110,8 +110,12 @@ class IndicatorLayerState : public ui::State<DocumentScrollViewIndicatorLayer> {
   void expand() {
     if (collapsed_) setState([this] { collapsed_ = false; });
   }
+  // Collapsed, the pill shows where the view stands again: a number typed
+  // and refused, or never submitted, gives way to the current page.
   void collapse() {
-    if (!collapsed_) setState([this] { collapsed_ = true; });
+    if (collapsed_) return;
+    pageField_->setText(std::to_string(pageNumber()));
+    setState([this] { collapsed_ = true; });
   }
   // The countdown starts once the pill has finished shrinking.
   void onWidthAnimationEnd() {
