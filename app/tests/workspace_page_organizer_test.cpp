@@ -608,27 +608,32 @@ TEST_F(PageOrganizerTest, APageHeldNearTheGridsEdgeScrollsItToAPlaceOffScreen) {
 // pressed and back to the pages; Enter presses the focused button.
 TEST_F(PageOrganizerTest, TabLeadsThroughTheToolbarAndBackToThePages) {
   openOrganizer({kPortrait, kPortrait, kPortrait});
-  // Wide enough for the whole toolbar, so that no button is scrolled away.
-  tester->setSurfaceSize({1200, 600});
-  settle();
-  tester->tap(cell(1));
-  settle();
   const auto focusedButton = []() -> std::string {
     ui::FocusNode* node = ui::FocusManager::instance()->primaryFocus();
     const MyButton* button =
         node && node->context() ? node->context()->findAncestorWidgetOfExactType<MyButton>() : nullptr;
     return button ? button->args.debugLabel.value_or("?") : "";
   };
-  std::vector<std::string> path;
-  do {
-    tester->sendKey(ui::LogicalKeyboardKey::tab);
+  // Wide enough for the whole toolbar, then so narrow that its main buttons
+  // scroll sideways, some of them out of sight under Cancel and Done.
+  for (double width : {1200.0, 560.0}) {
+    SCOPED_TRACE(width);
+    tester->setSurfaceSize({width, 600});
     settle();
-    path.push_back(focusedButton());
-  } while (!path.back().empty() && path.size() < 12);
-  EXPECT_EQ(path, (std::vector<std::string>{"organizer_add_page", "organizer_append_file", "organizer_copy",
-                                            "organizer_rotate", "organizer_extract", "organizer_remove",
-                                            "organizer_cancel", "organizer_done", ""}));
-  EXPECT_TRUE(organizer().collection().hasFocus()) << "back on the pages";
+    tester->tapAt(tester->getCenter(cell(1)));
+    settle();
+    ASSERT_TRUE(organizer().collection().hasFocus());
+    std::vector<std::string> path;
+    do {
+      tester->sendKey(ui::LogicalKeyboardKey::tab);
+      settle();
+      path.push_back(focusedButton());
+    } while (!path.back().empty() && path.size() < 12);
+    EXPECT_EQ(path, (std::vector<std::string>{"organizer_add_page", "organizer_append_file", "organizer_copy",
+                                              "organizer_rotate", "organizer_extract", "organizer_remove",
+                                              "organizer_cancel", "organizer_done", ""}));
+    EXPECT_TRUE(organizer().collection().hasFocus()) << "back on the pages";
+  }
 
   tester->sendKey(ui::LogicalKeyboardKey::tab);
   settle();

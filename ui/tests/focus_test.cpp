@@ -325,5 +325,41 @@ TEST(FocusTest, TraversalScrollsTheFocusedControlIntoView) {
   EXPECT_EQ(controller.offset(), 0);
 }
 
+// A row that scrolls sideways, some of its controls out of sight under a
+// control beside it: Tab takes the row's controls in their order, then the
+// one beside it, each once, however far the row has scrolled meanwhile.
+TEST(FocusTest, TraversalTakesAScrolledRowInOrderBeforeWhatLiesBesideIt) {
+  std::vector<std::unique_ptr<FocusNode>> nodes;
+  Widgets row;
+  for (int i = 0; i < 6; ++i) {
+    nodes.push_back(std::make_unique<FocusNode>(FocusNode::Args{.debugLabel = std::to_string(i)}));
+    row.push_back(Focus({.focusNode = nodes.back().get(), .child = SizedBox({.width = 100, .height = 40})}));
+    row.push_back(SizedBox({.width = 20}));
+  }
+  FocusNode beside({.debugLabel = "beside"});
+  ScrollController controller;
+  WidgetTester tester;  // 800 wide: the row shows 300 of its 720, its controls 20 apart
+  tester.pumpWidget(FocusScope(
+      {.child = Row({.children = {
+                         Expanded({.child = SingleChildScrollView({
+                                       .scrollDirection = Axis::horizontal,
+                                       .controller = &controller,
+                                       .child = Row({.mainAxisSize = MainAxisSize::min, .children = row}),
+                                   })}),
+                         Focus({.focusNode = &beside, .child = SizedBox({.width = 500, .height = 40})}),
+                     }})}));
+  nodes[0]->requestFocus();
+  tester.pump();
+  std::vector<std::string> order;
+  FocusManager& manager = tester.binding().focusManager();
+  for (int i = 0; i < 7; ++i) {
+    manager.primaryFocus()->nextFocus();
+    tester.pump();
+    order.push_back(manager.primaryFocus()->debugLabel());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3", "4", "5", "beside", "0"}));
+  EXPECT_EQ(controller.offset(), 0) << "back at the start for the first control";
+}
+
 }  // namespace
 }  // namespace ui

@@ -7,6 +7,7 @@
 
 #include "ui/foundation/event_loop.h"
 #include "ui/rendering/render_box.h"
+#include "ui/rendering/viewport_reveal.h"
 #include "ui/services/hardware_keyboard.h"
 #include "ui/widgets/binding.h"
 #include "ui/widgets/framework.h"
@@ -25,6 +26,26 @@ std::vector<FocusNode*> pathToRoot(FocusNode* node) {
 
 bool contains(const std::vector<FocusNode*>& nodes, const FocusNode* node) {
   return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+}
+
+// Where a node shows: its rectangle held inside every scrolling viewport
+// around it. A control scrolled out of sight lies on the edge of the
+// viewport it went past, so that it keeps its place among the viewport's
+// other controls (ties keep their order) rather than sorting among what the
+// screen shows beyond that edge.
+Rect shownRect(const FocusNode& node) {
+  Rect rect = node.rect();
+  const auto* box =
+      node.context() ? dynamic_cast<const RenderBox*>(node.context()->findRenderObject()) : nullptr;
+  while (box) {
+    std::optional<ViewportReveal> reveal = findViewportReveal(*box);
+    if (!reveal) break;
+    const Rect view = reveal->viewport->boundsInAncestor();
+    rect = {std::clamp(rect.left, view.left, view.right), std::clamp(rect.top, view.top, view.bottom),
+            std::clamp(rect.right, view.left, view.right), std::clamp(rect.bottom, view.top, view.bottom)};
+    box = reveal->viewport;
+  }
+  return rect;
 }
 
 // Reading order: rows from the top, where a row is a run of nodes whose
@@ -48,7 +69,7 @@ std::vector<FocusNode*> inReadingOrder(const std::vector<FocusNode*>& nodes, Tex
   }
   std::vector<Placed> placed;
   for (FocusNode* node : nodes) {
-    Rect rect = node->rect();
+    Rect rect = shownRect(*node);
     placed.push_back({node, rect, enclosing.contains(node) ? rect.top : rect.bottom});
   }
   std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.rect.top < b.rect.top; });
