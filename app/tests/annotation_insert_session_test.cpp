@@ -12,11 +12,13 @@
 #include "pdf/src/annotation/annotation_bucket.h"
 #include "pdf/src/annotation/annotation_insert_session.h"
 #include "pdf/src/annotation/annotation_line.h"
+#include "pdf/src/annotation/annotation_text.h"
 #include "pdf/src/mode.h"
 #include "pdf/src/editor.h"
 #include "tests/support/element_fixture.h"
 #include "tests/support/framed_element_fixture.h"
 #include "tests/support/processor_fixture.h"
+#include "ui/widgets/focus_manager.h"
 
 namespace folivra::testing {
 namespace {
@@ -257,6 +259,72 @@ TEST_F(AnnotationInsertSessionTest, AFreeTextStartsAtTheReleaseAQuarterPageWide)
     EXPECT_DOUBLE_EQ(made->rect().center().dy, release.dy);
     EXPECT_EQ(editor->selectedElement(), made);
     EXPECT_TRUE(editor->editingElement());
+    ui::unawaited(editor->select(nullptr));
+    loop.runUntilIdle();
+  }
+}
+
+// While a free text is placed (here its style waits for the engine), the
+// printable keys that reach the document wait for its field and go in, in
+// order, once it is being edited. Escape drops them and still acts on the
+// document; a placement that makes nothing keeps none. Either way, keys
+// after it reach the document again.
+TEST_F(AnnotationInsertSessionTest, KeysTypedWhileAFreeTextIsPlacedWaitForItsField) {
+  using Key = ui::LogicalKeyboardKey;
+  // What the document's key handling answered a press and release; ignored without one.
+  auto press = [&](const Key& key, std::string character = {}, ui::KeyModifiers modifiers = {}) {
+    ui::FocusScopeNode& node = editor->focusNode();
+    ui::KeyEventResult result = ui::KeyEventResult::ignored;
+    for (const ui::KeyEventType type : {ui::KeyEventType::down, ui::KeyEventType::up}) {
+      const ui::KeyEvent event{
+          .type = type, .logicalKey = key, .modifiers = modifiers, .character = character};
+      const ui::KeyEventResult answered =
+          node.onKeyEvent ? node.onKeyEvent(node, event) : ui::KeyEventResult::ignored;
+      if (type == ui::KeyEventType::down) result = answered;
+    }
+    return result;
+  };
+  auto handled = [](ui::KeyEventResult result) { return result == ui::KeyEventResult::handled; };
+  struct Case {
+    const char* name;
+    bool refuse;
+    bool escape;
+    const char* text;  // the free text's, or none
+  };
+  const Case cases[] = {
+      {"typed", false, false, "Hi there"},
+      {"typed, then Escape", false, true, ""},
+      {"the engine refused the free text", true, false, nullptr},
+  };
+  engine.holdLateReplies("/Style.Ensure");
+  for (const Case& c : cases) {
+    clearSent();
+    if (c.refuse) engine.refuseNext("/Insert");
+    auto session = draw(AnnotationTypes::text(), {{100, 300}, {100, 300}});
+    const std::vector<json> waiting = engine.receivedNamed("/Style.Ensure");
+    ASSERT_FALSE(waiting.empty()) << c.name;
+    // What a key types is its text; the key itself does not matter here.
+    for (const char letter : std::string("Hi there"))
+      EXPECT_TRUE(handled(
+          press(letter == ' ' ? Key::space : Key::keyA, std::string(1, letter), {.shift = letter == 'H'})))
+          << c.name << ": " << letter;
+    // Commands and other keys are not typing: they act as before.
+    EXPECT_FALSE(handled(press(Key::keyV, "v", {.control = true}))) << c.name;
+    EXPECT_FALSE(handled(press(Key::enter))) << c.name;
+    if (c.escape) EXPECT_FALSE(handled(press(Key::escape))) << c.name;
+    engine.sendLateReply("/Style.Ensure", waiting.back()["_id"].get<std::int64_t>(), json{{"index", 4}});
+    loop.runUntilIdle();
+    auto made = std::dynamic_pointer_cast<AnnotationText>(session->annotation());
+    if (!c.text) {
+      EXPECT_EQ(made, nullptr) << c.name;
+    } else {
+      ASSERT_NE(made, nullptr) << c.name;
+      EXPECT_TRUE(editor->editingElement()) << c.name;
+      EXPECT_EQ(made->controller().text(), c.text) << c.name;
+      EXPECT_EQ(made->controller().selection(), ui::TextSelection::collapsed(int(std::string(c.text).size())))
+          << c.name;
+    }
+    EXPECT_FALSE(handled(press(Key::keyH, "h"))) << c.name << ": no longer held";
     ui::unawaited(editor->select(nullptr));
     loop.runUntilIdle();
   }

@@ -3,7 +3,8 @@
 // field, each saved and read back from the reopened file; an ink stroke
 // drawn and dragged with the pointer, saved and drawn by poppler; a form
 // filled in with the keyboard, clicks on a list row and on a combo box one
-// may type into, read back by poppler; the field that Tab focuses brought
+// may type into, read back by poppler; a new free text typed into as soon
+// as it was clicked, read back by poppler; the field that Tab focuses brought
 // into a zoomed view; undo and redo of a free text and of a written text
 // edit, as the view then shows them.
 
@@ -55,6 +56,7 @@
 #include "ui/services/clipboard.h"
 #include "ui/services/logical_keyboard_key.h"
 #include "ui/services/qt_input_method.h"
+#include "ui/testing/qt_window_input.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/overlay.h"
@@ -987,6 +989,46 @@ TEST_F(EditorViewRealEngineTest, AFreeTextUndoneAndRedoneLeavesTheViewAndComesBa
   const auto& field = tester->widget<ui::TextField>(testing::freeTextFields());
   EXPECT_EQ(field.args.controller->text(), "Quokka");
   close(document);
+}
+
+// A click of the free-text tool and typing at once, as the window gets
+// them: the box is placed through the engine (the first of a run waits for
+// the face list too), and what is typed meanwhile reaches its field in
+// order, not the document, whose Space would scroll it. Typing then goes on
+// behind it, and the text is in the saved file as poppler reads it.
+TEST_F(EditorViewRealEngineTest, KeysTypedWhileAFreeTextIsPlacedReachItsField) {
+  ASSERT_EQ(second_reader::missingTools(), "");
+  const std::filesystem::path file = copyOfSample("minimal-document.pdf", "typed-ahead.pdf");
+  auto opened = showUntilFirstFrame(file);
+  ASSERT_TRUE(opened);
+  auto& [document, editor, viewport, page] = *opened;
+  editor.setMode(editor.annotationMode());
+  tester->pump(Editor::kModeSwitchDelay);
+  ASSERT_TRUE(waitFor([&] { return page.annotations().isLoaded(); }));
+  editor.annotationMode().setActiveType(AnnotationTypes::text());
+  const ui::Offset scrolled = viewport.position();
+  {
+    ui::QtWindowInput window(*tester);
+    window.click(viewport.pageToViewportRect(ui::Rect::fromLTWH(100, 300, 0, 0), page).topLeft() +
+                 viewport.viewportToGlobal({}));
+    window.type("Hi there");
+    std::shared_ptr<AnnotationText> freeText;
+    ASSERT_TRUE(waitFor([&] {
+      freeText = std::dynamic_pointer_cast<AnnotationText>(editor.selectedElement());
+      return freeText && editor.editingElement() && freeText->focusNode().hasFocus() &&
+             tester->any(testing::freeTextFields());
+    }));
+    EXPECT_EQ(freeText->controller().text(), "Hi there");
+    EXPECT_EQ(viewport.position(), scrolled) << "the blank did not scroll the page";
+    window.type("!");
+    EXPECT_EQ(freeText->controller().text(), "Hi there!");
+  }
+  endEditingAndSave(editor, false);
+  if (HasFatalFailure()) return;
+  close(document);
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  const std::string read = second_reader::popplerText(file.string(), 1);
+  EXPECT_NE(read.find("Hi there!"), std::string::npos) << read;
 }
 
 // Leaving the content mode writes an edited block into its page. An undo

@@ -302,6 +302,29 @@ TEST_F(RootLayerSceneTest, APressCloseAfterTheSessionsLastEventJoinsItAndALaterO
   }
 }
 
+// Typing held for a box being placed is not meant for it once the user
+// presses on the document, whether a tool or the engine takes the press.
+TEST_F(RootLayerSceneTest, APressOnTheDocumentDropsTypingHeldForABoxBeingPlaced) {
+  auto type = [&](const char* text) {
+    return tester->sendKeyEvent(
+        {.type = ui::KeyEventType::down, .logicalKey = ui::LogicalKeyboardKey::keyA, .character = text});
+  };
+  for (const bool withTool : {true, false}) {
+    const char* name = withTool ? "a tool's press" : "the engine's press";
+    setMode(withTool ? static_cast<Mode&>(editor->annotationMode()) : editor->noneMode(),
+            withTool ? AnnotationTypes::square() : nullptr);
+    std::shared_ptr<Editor::TypingHold> hold = editor->holdTyping();
+    EXPECT_TRUE(type("a")) << name;
+    EXPECT_EQ(hold->typed, "a") << name;
+    ui::TestGesture gesture = press(Scene::kEmpty);
+    EXPECT_EQ(hold->typed, "") << name;
+    EXPECT_FALSE(type("b")) << name << ": typing reaches the document again";
+    EXPECT_EQ(hold->typed, "") << name;
+    gesture.cancel();
+    settle();
+  }
+}
+
 TEST_F(RootLayerSceneTest, AClickOnAHighlightSelectsItAndADragAcrossTextDoesNot) {
   engine.replyLater("/Selection.GetDetails", json{{"details", {{"text", "across"}, {"rects", json::object()}}}});
   struct Case {

@@ -268,7 +268,7 @@ void Editor::onFocusChanged(const NativeMessage& message) {
   // or not a text field had the focus before.
   if (focusedFormFieldType_ != ServerFormFieldType::UNKNOWN) {
     requestFocus();
-    installFormKeys();
+    installKeys();
     ui::unawaited(bringFocusedFieldIntoView());
   }
 }

@@ -162,10 +162,11 @@ class Editor : public Logging {
 
   // --- Pointer input ---
   // A pointer event of the document view for the engine: a down takes the
-  // keyboard focus and clears the selected element; wheel events scroll the
-  // viewport (once per event, whichever of the view's handlers passes it
-  // on) and are never sent; the other kinds the engine knows go to it as
-  // "/Input" in the coordinates of the view that received the event.
+  // keyboard focus, clears the selected element and drops held typing
+  // (holdTyping); wheel events scroll the viewport (once per event,
+  // whichever of the view's handlers passes it on) and are never sent; the
+  // other kinds the engine knows go to it as "/Input" in the coordinates of
+  // the view that received the event.
   void handlePointerEvent(const ui::PointerEvent& event);
   // True from a wheel event until kScrollEndDelay after the last one.
   ui::ValueNotifier<bool>& isScrolling() { return isScrolling_; }
@@ -279,11 +280,22 @@ class Editor : public Logging {
   // the document's menu 100 ms later unless an element was selected meanwhile.
   ui::Future<void> showContextMenu(ui::Offset globalPosition);
 
+  // A field being made takes keys only once the engine has answered: while
+  // the newest hold lives, the text of the printable keys that reach the
+  // document is kept in it, in order, for the field, instead of acting on
+  // the document. Escape and a press on the document drop what was kept and
+  // end the hold; the keys then act as they always do.
+  struct TypingHold {
+    std::string typed;
+  };
+  std::shared_ptr<TypingHold> holdTyping();
+  void dropHeldTyping();
+
  private:
   // --- Keyboard focus, editing commands and the context menu ---
   void onFormFocusChange(bool focused);
   ui::KeyEventResult onKey(const ui::KeyEvent& event);
-  void installFormKeys();
+  void installKeys();
   // Typed or composed text for the focused field, one character message per
   // user-perceived character.
   void onDummyCharInput(const std::string& text);
@@ -370,6 +382,7 @@ class Editor : public Logging {
   ui::Duration engineChoiceListClosedAt_{};
   std::unique_ptr<ui::FocusScopeNode> focusNode_;
   std::unique_ptr<DummyTextBox> dummyTextBox_;
+  std::weak_ptr<TypingHold> typingHold_;
   ui::Timer inputRectTimer_;
   std::optional<std::string> cursor_;
   // The last down of the multi-click count; no time before the first down.

@@ -1,6 +1,7 @@
 // The editor's keyboard focus, the engine's form-field keys and text input,
 // and the editing commands (undo, redo, cut, copy, paste, select all).
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <random>
@@ -35,6 +36,15 @@ std::int64_t wallClockMs() {
 
 json named(const char* name) { return json{{"_name", name}}; }
 
+// A key that types its text, as a text field takes it: with no modifier
+// but Shift, and no control character in the text.
+bool typesText(const ui::KeyEvent& event) {
+  const ui::KeyModifiers& held = event.modifiers;
+  if (event.character.empty() || held.control || held.alt || held.meta) return false;
+  return std::none_of(event.character.begin(), event.character.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
 // The text a form-field reply carries; none when the request failed.
 std::optional<std::string> replyText(const NativeMessage& reply) {
   const json& text = reply["text"];
@@ -58,17 +68,30 @@ void Editor::onFormFocusChange(bool focused) {
   isFormTextFieldFocused_ = focused;
   if (!focused) return;
   requestFocus();
-  installFormKeys();
+  installKeys();
   dummyTextBox_->openInputConnection();
   inputRectTimer_ = ui::Timer::periodic(kInputRectInterval, [this] { ui::unawaited(updateInputRect()); });
 }
 
-// Installed when the first field of any kind takes the focus, and kept:
-// the handler itself checks whether a field still has the focus.
-void Editor::installFormKeys() {
+// Installed when the first field of any kind takes the focus, or typing is
+// first held, and kept: the handler itself checks what is going on.
+void Editor::installKeys() {
   if (!focusNode_->onKeyEvent) {
     focusNode_->onKeyEvent = [this](ui::FocusNode&, const ui::KeyEvent& event) { return onKey(event); };
   }
+}
+
+std::shared_ptr<Editor::TypingHold> Editor::holdTyping() {
+  installKeys();
+  dropHeldTyping();
+  auto hold = std::make_shared<TypingHold>();
+  typingHold_ = hold;
+  return hold;
+}
+
+void Editor::dropHeldTyping() {
+  if (std::shared_ptr<TypingHold> hold = typingHold_.lock()) hold->typed.clear();
+  typingHold_.reset();
 }
 
 void Editor::onDummyCharInput(const std::string& text) {
@@ -121,10 +144,18 @@ ui::Future<void> Editor::bringFocusedFieldIntoView() {
   if (PDFViewport* viewport = framedViewport()) viewport->bringIntoView(field->pageIndex, field->rect);
 }
 
-// Every key reaches a focused field; the keys the field acts on stop there
+// Typing held for a field being made stops here. Otherwise every key
+// reaches a focused form field; the keys the field acts on stop there
 // (Space and Enter also type), the others still reach the document's
 // shortcuts and text input.
 ui::KeyEventResult Editor::onKey(const ui::KeyEvent& event) {
+  if (std::shared_ptr<TypingHold> hold = typingHold_.lock()) {
+    if (typesText(event)) {
+      if (event.isDownOrRepeat()) hold->typed += event.character;
+      return ui::KeyEventResult::handled;
+    }
+    if (event.logicalKey == ui::LogicalKeyboardKey::escape) dropHeldTyping();
+  }
   if (focusedFormFieldType_ == ServerFormFieldType::UNKNOWN) return ui::KeyEventResult::ignored;
   const std::int64_t now = wallClockMs();
   sendToEngine(keyInputMessage(event, now));

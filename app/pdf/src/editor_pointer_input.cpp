@@ -43,6 +43,7 @@ void Editor::countClick(const ui::PointerEvent& event) {
 void Editor::handlePointerEvent(const ui::PointerEvent& event) {
   if (event.isDown()) {
     requestFocus();
+    dropHeldTyping();
     ui::unawaited(select(nullptr));
     countClick(event);
   }

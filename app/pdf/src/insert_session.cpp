@@ -85,17 +85,22 @@ ui::Offset InsertSession::toPage(ui::Offset viewPoint) const {
   return PDFViewport::documentToPage(viewport->viewportToDocument(viewPoint), bucket_->page());
 }
 
-void InsertSession::selectLater(std::shared_ptr<PDFElement> element, bool startEditing) {
+void InsertSession::selectLater(std::shared_ptr<PDFElement> element, bool startEditing,
+                                std::function<void()> whenEditing) {
   std::weak_ptr<int> alive = storeLifetime_;
   Editor* owner = editor_;
-  ui::EventLoop::current().post([alive, owner, element = std::move(element), startEditing] {
+  ui::EventLoop::current().post([alive, owner, element = std::move(element), startEditing,
+                                 whenEditing = std::move(whenEditing)]() mutable {
     // The page, and with it the element, may have gone meanwhile.
     if (alive.expired() || element->deleted()) return;
     ui::unawaited(
-        [](Editor* owner, std::shared_ptr<PDFElement> element, bool startEditing) -> ui::Future<void> {
+        [](Editor* owner, std::shared_ptr<PDFElement> element, bool startEditing,
+           std::function<void()> whenEditing) -> ui::Future<void> {
           co_await owner->select(element);
-          if (startEditing && owner->selectedElement() == element) owner->startEditSelectedElement();
-        }(owner, element, startEditing),
+          if (!startEditing || owner->selectedElement() != element) co_return;
+          owner->startEditSelectedElement();
+          if (whenEditing && owner->editingElement()) whenEditing();
+        }(owner, element, startEditing, std::move(whenEditing)),
         "InsertSession.select");
   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -75,8 +76,11 @@ class InsertSession : public std::enable_shared_from_this<InsertSession> {
   // A started gesture was cancelled: what was made so far goes.
   virtual ui::Future<void> onCancel() { return ui::Future<void>::fromValue(); }
   // On the next turn of the loop, when the element is still there: selects
-  // it and, with `startEditing`, starts editing it.
-  void selectLater(std::shared_ptr<PDFElement> element, bool startEditing);
+  // it and, with `startEditing`, starts editing it, then runs `whenEditing`
+  // if its editing did start; `whenEditing`, and what it holds, is let go
+  // once that is decided.
+  void selectLater(std::shared_ptr<PDFElement> element, bool startEditing,
+                   std::function<void()> whenEditing = {});
 
  private:
   ui::Future<void> process();

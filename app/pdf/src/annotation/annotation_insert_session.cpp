@@ -165,16 +165,21 @@ ui::Future<void> FreeTextInsertSession::onMove() {
 
 ui::Future<void> FreeTextInsertSession::onEnd() {
   std::shared_ptr<InsertSession> self = shared_from_this();
+  // The box is placed through the engine (the first of a run waits for the
+  // face list too): what is typed meanwhile waits for its field.
+  std::shared_ptr<Editor::TypingHold> typing = editor().holdTyping();
   const ui::Size size = AnnotationPrefs::getInsertDefaultSize(*activeType(), bucket().page());
   // The release point becomes the middle of the box's left edge.
   const ui::Offset at = currentPosition();
   setPositions({at.dx, at.dy - size.height / 2}, {at.dx + size.width, at.dy - size.height / 2 + size.height});
   co_await finishInsertion();
-  if (auto text = std::dynamic_pointer_cast<AnnotationText>(annotation())) {
-    // One line high about the release point, then open for typing.
-    co_await text->initRectForNewAnnotation();
-  }
-  if (annotation()) selectLater(true);
+  auto text = std::dynamic_pointer_cast<AnnotationText>(annotation());
+  // One line high about the release point, then open for typing.
+  if (text) co_await text->initRectForNewAnnotation();
+  if (!annotation()) co_return;
+  InsertSession::selectLater(annotation(), true, [text, typing] {
+    if (text) text->typeIn(std::exchange(typing->typed, {}));
+  });
 }
 
 }  // namespace folivra

@@ -18,6 +18,7 @@
 #include "pdf/src/viewport.h"
 #include "ui/foundation/utf.h"
 #include "ui/painting/text_painter.h"
+#include "ui/services/text_editing_operations.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/default_text_editing_shortcuts.h"
 #include "ui/widgets/overlay.h"
@@ -320,6 +321,14 @@ ui::Future<void> AnnotationText::fitMadeText() {
 }
 
 void AnnotationText::onStartEdit() { focusNode_->requestFocus(); }
+
+void AnnotationText::typeIn(const std::string& typed) {
+  if (typed.empty()) return;
+  ui::TextEditingValue value = controller_->value();
+  if (!value.isSelectionWithinText())
+    value.selection = ui::TextSelection::collapsed(static_cast<int>(value.text.size()));
+  controller_->setValue(ui::insertText(value, ui::utf8ToUtf16(typed)));
+}
 
 ui::Future<void> AnnotationText::onEndEdit() {
   auto self = shared_from_this();

@@ -65,6 +65,9 @@ class AnnotationText : public Annotation {
   ui::Future<void> onWillInsertByUser(ui::Offset start, ui::Offset current) override;
   ui::Future<void> onDragWhenInserting(ui::Offset, ui::Offset) override { return ui::Future<void>::fromValue(); }
   void onStartEdit() override;
+  // As keys type it: `typed` replaces the field's selection, else goes at
+  // its end, and the caret follows it.
+  void typeIn(const std::string& typed);
   ui::Future<void> onEndEdit() override;
   // The field's text goes to the document only when the annotation is let
   // go: a close asks for it before judging whether anything changed.

@@ -193,6 +193,8 @@ class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
     const ui::Offset at = view->globalToDocument(event.position);
     if (press) {
       ed.requestFocus();
+      // Typing not yet taken by a box being placed is not meant for it any more.
+      ed.dropHeldTyping();
       if (const std::shared_ptr<PDFElement>& selected = ed.selectedElement()) selected->draggableBody();
       std::shared_ptr<PDFElement> under = ed.getElementAtDocumentPosition(at);
       if (isTextMarkupElement(under)) {
