@@ -84,6 +84,7 @@ void DocumentConnection::save(const Message& message) {
   request.fullRewrite = rewritten_;
   request.modDate = saveDate(Engine::instance().testing());
   request.readFromWritten = moved;
+  request.ownFile = !moved;
   WriteOutcome outcome;
   {
     auto lock = file_->lock();

@@ -234,10 +234,13 @@ class UnmadeObjectsWithheld {
 WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
   const std::filesystem::path target(request.target);
   if (target.filename().empty()) return {kUnreadable, "the target is not a file path"};
+  if (request.ownFile && file.fileChanged()) return {kFileRewritten, kRewrittenError};
   folivra::ReplacementFile temporary(target);
   if (!temporary.made()) return {kUnreadable, std::string("cannot write there: ") + std::strerror(temporary.error())};
   WriteOutcome outcome = writeDocumentInto(file, request, temporary);
   if (!outcome.ok()) return outcome;
+  // Also when the other program put its file there while this one was written.
+  if (request.ownFile && file.fileChanged()) return {kFileRewritten, kRewrittenError};
   // A descriptor of the written file held past replace(), which closes the
   // one it wrote through: the document may go on reading from what it
   // saved, and watches it as its file from now on.

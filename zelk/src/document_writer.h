@@ -28,6 +28,11 @@ struct WriteRequest {
   // document is from then on, while other programs may still write the
   // file it was opened from.
   bool readFromWritten = false;
+  // The target is the document's own file: a file another program put in
+  // its place since the document was opened or last saved there (or wrote
+  // into once saved) is not replaced, which would drop that program's work
+  // unasked. The document itself is still whole and is written elsewhere.
+  bool ownFile = false;
   // A PDF date text for the information's "ModDate", and the XMP packet's
   // modification date where there is one.
   std::string modDate;
@@ -35,7 +40,7 @@ struct WriteRequest {
 
 struct WriteOutcome {
   // 0: written; else 8 (failed), 2 (target not writable) or 10 (the opened
-  // file was written into by another program)
+  // file was written into by another program, or the own file replaced)
   int code = 0;
   std::string error;  // never holds the password
   bool incremental = false;

@@ -447,8 +447,9 @@ size_t annotationsOnFirstPage(const std::filesystem::path& file) {
 // keeps its inode), the file no longer holds what MuPDF has still to read of
 // the document: nothing is written, to the file or anywhere else, and the
 // file stays as the other program left it. A new file put in its place
-// leaves the opened one whole, and saving replaces it as ever; so does the
-// engine's own save.
+// leaves the opened one whole: the document is written elsewhere, but
+// saving does not replace that program's file. The engine's own save is no
+// change.
 TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
   namespace fs = std::filesystem;
   const fs::path other = folder_ / "other.pdf";
@@ -462,6 +463,7 @@ TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
     const char* what;
     std::function<void(const fs::path& file, HostConnection& connection)> change;
     size_t savedAnnotations;  // 0: the save is refused
+    bool writtenElsewhere = false;  // a refused save's Save As still writes
   };
   const Case cases[] = {
       {"overwritten in place", [&](const fs::path& file, HostConnection&) { overwrite(file, other); }, 0},
@@ -485,7 +487,7 @@ TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
          fs::copy_file(other, folder_ / "new.pdf");
          fs::rename(folder_ / "new.pdf", file);
        },
-       1},
+       0, true},
       {"saved here, then edited",
        [&](const fs::path& file, HostConnection& connection) {
          EXPECT_EQ(post(connection, {{"_name", "/Document.Save"}, {"url", file.string()}})["_success"], true);
@@ -523,21 +525,31 @@ TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
       EXPECT_EQ(saved["_errorCode"], 10) << saved;
       EXPECT_EQ(saved.value("_error", ""), "the file was changed by another program since it was opened");
       EXPECT_EQ(fileBytes(file), before);
-      // Save As, or pages taken out into a file of their own, would write
-      // the same foreign bytes.
       const Json savedAs = post(connection, {{"_name", "/Document.Save"}, {"url", elsewhere.string()}});
-      EXPECT_EQ(savedAs["_errorCode"], 10) << savedAs;
-      EXPECT_EQ(post(connection, {{"_name", "/Document.ExtractPages"}, {"entries", {1}}, {"uris", Json::array()},
-                                  {"output", elsewhere.string()}})["_success"],
-                false);
-      EXPECT_FALSE(fs::exists(elsewhere));
+      if (c.writtenElsewhere) {
+        EXPECT_EQ(savedAs["_success"], true) << savedAs;
+        EXPECT_EQ(pageWidths(elsewhere), (std::vector<double>{600, 500}));
+        EXPECT_EQ(annotationsOnFirstPage(elsewhere), 1);
+        EXPECT_EQ(second_reader::qpdfProblems(elsewhere.string()), "");
+        EXPECT_EQ(fileBytes(file), before);
+      } else {
+        // Save As, or pages taken out into a file of their own, would write
+        // the same foreign bytes.
+        EXPECT_EQ(savedAs["_errorCode"], 10) << savedAs;
+        EXPECT_EQ(post(connection, {{"_name", "/Document.ExtractPages"},
+                                    {"entries", {1}},
+                                    {"uris", Json::array()},
+                                    {"output", elsewhere.string()}})["_success"],
+                  false);
+        EXPECT_FALSE(fs::exists(elsewhere));
+      }
     }
     connection.waitForReply(connection.post({{"_name", "/Close"}}));
     connection.close();
     runUntil([&] { return connection.closedCalls() > 0; });
   }
-  // Nothing was left beside the files.
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / ""), {}), 2 + index);
+  // Nothing was left beside the files (and the one copy saved elsewhere).
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / ""), {}), 2 + index + 1);
 }
 
 TEST_F(DocumentSave, ASecondConnectionKeepsWorkingAfterTheFirstSaved) {
