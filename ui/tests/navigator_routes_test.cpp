@@ -6,6 +6,7 @@
 #include "ui/widgets/default_shortcuts.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/listenable_builder.h"
 #include "ui/widgets/modal_barrier.h"
 #include "ui/widgets/routes.h"
 
@@ -353,6 +354,65 @@ TEST(DialogRouteTest, TheDefaultKeysAnswerADialog) {
   // The page is no dialog: Escape leaves it.
   press(LogicalKeyboardKey::escape);
   EXPECT_TRUE(tester.any(find::text("page /")));
+}
+
+// A dialog's control that is built again while an alert stands over the
+// dialog (a busy indicator giving way to the fields once more) leaves the
+// focus in the alert: Escape dismisses the alert, and no key reaches the
+// control nobody sees.
+TEST(DialogRouteTest, AControlBuiltUnderTheTopDialogTakesNoFocusFromIt) {
+  FocusNode pageNode, field;  // outlive the tree
+  int fieldKeys = 0;
+  field.onKeyEvent = [&](FocusNode&, const KeyEvent&) {
+    ++fieldKeys;
+    return KeyEventResult::handled;
+  };
+  ValueNotifier<bool> busy(true);
+  WidgetTester tester;
+  tester.pumpWidget(Shortcuts({
+      .shortcuts = defaultShortcuts(),
+      .child = Actions({
+          .actions = defaultActions(),
+          .child = Navigator({
+              .onGenerateRoute = [&](const RouteSettings& s) -> std::shared_ptr<Route> {
+                return std::make_shared<PageRouteBuilder>(PageRouteBuilder::Args{
+                    .settings = s,
+                    .pageBuilder = [&](BuildContext&, Animation<double>&) -> WidgetRef {
+                      return Focus({.focusNode = &pageNode, .autofocus = true, .child = Text("page")});
+                    },
+                });
+              },
+          }),
+      }),
+  }));
+  tester.pump();
+  ASSERT_TRUE(pageNode.hasPrimaryFocus());
+  auto dialog = showDialog<int>(
+      *tester.elements(find::text("page")).front(),
+      {
+          .builder = [&](BuildContext&) -> WidgetRef {
+            return ValueListenableBuilder<bool>(
+                {.valueListenable = &busy,
+                 .builder = [&](BuildContext&, const bool& isBusy, const WidgetRef&) -> WidgetRef {
+                   if (isBusy) return Text("busy");
+                   return Focus({.focusNode = &field, .autofocus = true, .child = Text("field")});
+                 }});
+          },
+      });
+  tester.pumpAndSettle();
+  auto alert = showDialog<int>(*tester.elements(find::text("busy")).front(),
+                               {.builder = [](BuildContext&) -> WidgetRef { return Text("alert"); }});
+  busy.setValue(false);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tester.any(find::text("field")));
+  EXPECT_FALSE(field.hasFocus());
+  tester.sendKey(LogicalKeyboardKey::keyA);
+  EXPECT_EQ(fieldKeys, 0);
+  tester.sendKey(LogicalKeyboardKey::escape);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(alert.isCompleted());
+  EXPECT_FALSE(dialog.isCompleted());
+  EXPECT_TRUE(tester.any(find::text("field")));
 }
 
 // A popup without a focusable control (a menu) holds the focus on its own

@@ -1,5 +1,7 @@
 #include "ui/widgets/focus_scope.h"
 
+#include "ui/widgets/routes.h"
+
 namespace ui {
 
 namespace {
@@ -29,7 +31,12 @@ class FocusState : public State<Focus> {
     node_->setContext(&context());
     if (widget().args.autofocus && !autofocusAsked_) {
       autofocusAsked_ = true;
-      if (FocusScopeNode* scope = node_->enclosingScope()) scope->autofocus(*node_);
+      // A control built anew on a page under another route (a dialog whose
+      // controls come back while an alert stands over it) takes no focus
+      // from that route: its keys would go to a control nobody sees.
+      const ModalRoute* route = ModalRoute::of(context());
+      FocusScopeNode* scope = node_->enclosingScope();
+      if (scope && (!route || route->isCurrent())) scope->autofocus(*node_);
     }
   }
 
