@@ -1497,25 +1497,39 @@ void copyAppearanceStreams(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
   }
 }
 
-int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target, int targetPage, Point topLeft) {
+int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target, int targetPage,
+                   Point topLeft, bool detached) {
   fz_context* ctx = threadContext();
   pdf_document* from = source.document();
   pdf_document* to = target.document();
   int copied = 0;
   pdf_obj* copy = nullptr;
   pdf_obj* grafted = nullptr;
+  pdf_obj* kept = nullptr;
   fz_var(copy);
   fz_var(grafted);
+  fz_var(kept);
   fz_try(ctx) {
     pdf_obj* page = nullptr;
     PageSpace space;
     pdf_obj* annot = nullptr;
-    if (pageAt(ctx, from, sourcePage, page, space)) annot = findAnnotation(ctx, page, object);
+    if (pageAt(ctx, from, sourcePage, page, space)) {
+      annot = findAnnotation(ctx, page, object);
+      if (!annot && detached) {
+        // Only the dictionary that was taken off this page: an object
+        // number still on the page, or of anything else, is not it.
+        kept = pdf_new_indirect(ctx, from, object, 0);
+        pdf_obj* p = pdf_dict_get(ctx, kept, PDF_NAME(P));
+        const bool ours = !p || pdf_to_num(ctx, p) == pdf_to_num(ctx, page);
+        if (pdf_is_dict(ctx, kept) && pdf_dict_get(ctx, kept, PDF_NAME(Subtype)) && ours) annot = kept;
+      }
+    }
     PageSpace targetSpace;
     pdf_obj* destination = nullptr;
     if (annot && pageAt(ctx, to, targetPage, destination, targetSpace)) {
       copy = pdf_copy_dict(ctx, annot);
       for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Popup), PDF_NAME(IRT), PDF_NAME(Parent)}) pdf_dict_del(ctx, copy, key);
+      pdf_dict_dels(ctx, copy, kPrivateReplies);
       if (from == to) copyAppearanceStreams(ctx, to, copy);
       if (from != to) {
         const std::set<int> pageTree = pageTreeObjects(ctx, from);
@@ -1564,6 +1578,7 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
   fz_always(ctx) {
     pdf_drop_obj(ctx, grafted);
     pdf_drop_obj(ctx, copy);
+    pdf_drop_obj(ctx, kept);
   }
   fz_catch(ctx) { copied = 0; }
   return copied;

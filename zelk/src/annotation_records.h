@@ -76,9 +76,11 @@ bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int
 // moved so that its rectangle's top-left corner is `topLeft` (target page
 // space), with its appearance and without its links to the source (page,
 // popup, reply). The caller holds the locks of both files (one file when
-// they are the same). Gives the copy's object number, 0 when the source
-// annotation is not there.
-int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target, int targetPage, Point topLeft);
+// they are the same). `detached`: the source was taken off its page (a
+// cut), its dictionary kept for an undelete. Gives the copy's object
+// number, 0 when the source annotation is not there.
+int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target, int targetPage,
+                   Point topLeft, bool detached = false);
 // Gives a copy of an annotation within the same document appearance
 // streams of its own: MuPDF rewrites a stream in place when either
 // annotation changes, which would change the other's look too.

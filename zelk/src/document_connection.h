@@ -77,10 +77,12 @@ class DocumentConnection : public Connection, private FormSessionHost {
     double width = 0, height = 0;
     std::array<double, 6> shape = kUprightPictureShape;
     bool cropped = false;
+    bool deleted = false;  // an annotation cut from its page
   };
   int64_t documentId() const { return documentId_; }
-  // The live element `id` of `domain` on the page `pageId`; none when the
-  // document is not loaded or holds no such element.
+  // The element `id` of `domain` on the page `pageId`, live or, for an
+  // annotation, cut (deleted, the reference on the clipboard); none when
+  // the document is not loaded or holds no such element.
   std::optional<ElementSource> elementSource(int64_t pageId, int64_t id, const std::string& domain) const;
 
  protected:

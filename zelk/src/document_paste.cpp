@@ -36,9 +36,12 @@ std::optional<DocumentConnection::ElementSource> DocumentConnection::elementSour
   if (page == pageIds_.end()) return std::nullopt;
   const auto element = elements_.lookup(id);
   const int pageIndex = static_cast<int>(page - pageIds_.begin());
-  if (!element || element->deleted || element->domain != domain || element->pageIndex != pageIndex) return std::nullopt;
-  return ElementSource{publishedFile_, pageIndex,       element->object, element->picture,
-                       element->width, element->height, element->shape,  element->cropped};
+  if (!element || element->domain != domain || element->pageIndex != pageIndex) return std::nullopt;
+  // A cut is a copy and a delete: what it put on the clipboard is pasted
+  // from the annotation's kept dictionary.
+  if (element->deleted && domain != "ANNOTATION") return std::nullopt;
+  return ElementSource{publishedFile_,  pageIndex,      element->object,  element->picture, element->width,
+                       element->height, element->shape, element->cropped, element->deleted};
 }
 
 void DocumentConnection::paste(const Message& message) {
@@ -83,7 +86,8 @@ void DocumentConnection::paste(const Message& message) {
   int object;
   {
     PdfFile::PairLock lock(source->file, file_);
-    object = copyAnnotation(*source->file, source->pageIndex, source->object, *file_, *targetPage, pointOf(*topLeft));
+    object = copyAnnotation(*source->file, source->pageIndex, source->object, *file_, *targetPage,
+                            pointOf(*topLeft), source->deleted);
   }
   if (!object) return fail(message, kNotFound, "the element is no longer there");
   ElementStore::Element& element = elements_.elementFor("ANNOTATION", object, *targetPage);

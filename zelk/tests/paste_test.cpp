@@ -159,10 +159,49 @@ TEST_F(Paste, AReferenceThatFailsACheckPastesNothing) {
     EXPECT_EQ(reply["_errorCode"], c.code) << reply;
     EXPECT_EQ(b_.messages().size(), before + 1);
   }
-  // A deleted element is no longer there to copy.
-  a_.waitForReply(a_.post({{"_name", "/Delete"}, {"_handler", "ANNOTATION"}, {"pageId", sourcePage}, {"id", squareId}}));
-  EXPECT_EQ(paste(b_, targetPage, reference({}))["_errorCode"], 7);
-  EXPECT_TRUE(annotations(b_, targetPage).empty());
+}
+
+TEST_F(Paste, ACutAnnotationIsPastedAsItWasAndCanStillBeUndeleted) {
+  // A cut copies the reference and deletes the annotation; its paste
+  // must not fall back to a text naming the kind.
+  const int64_t sourcePage = source_["pageDimensions"][0]["id"];
+  const Json square = annotations(a_, sourcePage)[0];
+  ASSERT_EQ(square["type"], "Square");
+  const Json reference = {{"documentId", source_["documentId"]},
+                          {"pageId", sourcePage},
+                          {"id", square["id"]},
+                          {"domain", "ANNOTATION"}};
+  auto post = [&](const char* name) {
+    return a_.waitForReply(
+        a_.post({{"_name", name}, {"_handler", "ANNOTATION"}, {"pageId", sourcePage}, {"id", square["id"]}}));
+  };
+  ASSERT_EQ(post("/Delete")["_success"], true);
+  struct Target {
+    HostConnection* connection;
+    int64_t pageId;
+  };
+  for (const Target& t :
+       {Target{&b_, target_["pageDimensions"][0]["id"]}, Target{&a_, source_["pageDimensions"][1]["id"]}}) {
+    const Json reply = paste(*t.connection, t.pageId, reference);
+    ASSERT_EQ(reply["_success"], true) << reply;
+    const Json pasted = annotations(*t.connection, t.pageId);
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(pasted[0]["type"], "Square");
+    EXPECT_NEAR(pasted[0]["rect"][2].get<double>() - pasted[0]["rect"][0].get<double>(),
+                square["rect"][2].get<double>() - square["rect"][0].get<double>(), 0.01);
+  }
+  // The cut one stays off its page until an undo puts it back.
+  for (const Json& a : annotations(a_, sourcePage)) EXPECT_NE(a["id"], square["id"]);
+  ASSERT_EQ(post("/Undelete")["_success"], true);
+  const Json back = annotations(a_, sourcePage);
+  EXPECT_EQ(
+      std::count_if(back.begin(), back.end(),
+                    [&](const Json& a) { return a["id"] == square["id"] && a["rect"] == square["rect"]; }),
+      1);
+  const auto saved = folder_ / "pasted.pdf";
+  ASSERT_EQ(b_.waitForReply(b_.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
+            true);
+  EXPECT_EQ(pageObjects(saved), 1);
 }
 
 TEST_F(Paste, OnAPageTurnedOtherwiseTheCopyLooksAsTheOriginalDidForEveryReader) {
