@@ -789,6 +789,12 @@ Json inkMovedInto(const Json& strokes, std::optional<Rect> from, Rect to) {
 
 float channelOf(uint32_t argb, int shift) { return static_cast<float>((argb >> shift) & 0xff) / 255.0f; }
 
+// A signature is an ink that the application marks with "@type", in the
+// change or in the record it changes.
+bool isSignature(const Json& props, const Json& current) {
+  return props.contains("@type") || (current.is_object() && current.contains("@type"));
+}
+
 // Works out what `props` write on a page; `current` is the annotation's
 // record before the change (null on insert).
 Plan makePlan(fz_context* ctx, pdf_document* doc, const std::string& type, const Json& props, const Json& current,
@@ -841,7 +847,7 @@ Plan makePlan(fz_context* ctx, pdf_document* doc, const std::string& type, const
     const fz_point start = fz_transform_point(fz_make_point(static_cast<float>(marked->start.x), static_cast<float>(marked->start.y)), space.inverse);
     plan.rect = all ? *all : fz_make_rect(start.x, start.y, start.x, start.y);
   }
-  const bool signature = props.contains("@type") || (current.is_object() && current.contains("@type"));
+  const bool signature = isSignature(props, current);
   Json inkList = props.value("InkList", Json());
   if (type == "Ink" && inkList.is_null() && current.is_object() && current.contains("InkList")) {
     // A change without strokes keeps them; a new rectangle alone (a move,
@@ -1001,12 +1007,17 @@ void synthesise(fz_context* ctx, pdf_document* doc, int pageIndex, int object) {
 // MuPDF's ink drawing sets its own rectangle; the ink's is the one worked
 // out here (a signature's is the application's). The drawing is in user
 // space with an identity matrix, so its box simply becomes the rectangle.
-void keepInkRect(fz_context* ctx, pdf_obj* annot, fz_rect rect) {
+// A signature's strokes reach the edges of its rectangle: its box takes in
+// their whole width, and readers fit that box onto the rectangle, so that
+// no stroke along an edge is cut in half.
+void keepInkRect(fz_context* ctx, pdf_obj* annot, fz_rect rect, bool signature) {
   fz_try(ctx) {
     pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), rect);
     pdf_obj* form = pdf_dict_get(ctx, pdf_dict_get(ctx, annot, PDF_NAME(AP)), PDF_NAME(N));
     if (pdf_is_stream(ctx, form)) {
-      pdf_dict_put_rect(ctx, form, PDF_NAME(BBox), rect);
+      const float width =
+          signature ? pdf_dict_get_real(ctx, pdf_dict_get(ctx, annot, PDF_NAME(BS)), PDF_NAME(W)) : 0;
+      pdf_dict_put_rect(ctx, form, PDF_NAME(BBox), fz_expand_rect(rect, width / 2));
       pdf_dict_put_matrix(ctx, form, PDF_NAME(Matrix), fz_identity);
     }
   }
@@ -1038,7 +1049,7 @@ AnnotationOutcome apply(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_o
   const bool lost = pdf_array_get_real(ctx, drawn, 0) > pdf_array_get_real(ctx, drawn, 2) ||
                     pdf_array_get_real(ctx, drawn, 1) > pdf_array_get_real(ctx, drawn, 3);
   if (type == "Ink" && (plan.rect || lost)) {
-    keepInkRect(ctx, annot, plan.rect.value_or(written));
+    keepInkRect(ctx, annot, plan.rect.value_or(written), isSignature(props, current));
   } else if (lost) {
     fz_try(ctx) { pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), written); }
     fz_catch(ctx) {}

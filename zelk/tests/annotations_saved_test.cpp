@@ -415,6 +415,36 @@ TEST_F(SavedAnnotations, LongNoteTextsAreSavedWhole) {
   EXPECT_EQ(annots[0]["/C"], (Json{0, 0, 1}));
 }
 
+// A signature fills the rectangle it is placed in, so its outermost
+// strokes run along the rectangle's edges: every reader draws them whole,
+// not cut along the edge, and nothing outside the rectangle. Here a
+// stroke 6 points wide along the top edge and one along the bottom edge.
+TEST_F(SavedAnnotations, ASignaturesStrokesAlongItsEdgesAreDrawnWhole) {
+  open({TestPage{}});
+  const Box box{100, 100, 200, 160};
+  const Json inserted = insert(
+      0, {{"type", "Ink"},
+          {"@type", "FVSignature"},
+          {"rect", rectOf(box)},
+          {"InkList",
+           {{pointOf(box.l, box.t), pointOf(box.r, box.t)}, {pointOf(box.l, box.b), pointOf(box.r, box.b)}}},
+          {"C", 0xff000000u},
+          {"@thickness", 6}});
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  const std::string saved = save("signature.pdf").string();
+  for (const auto& [reader, picture] :
+       {std::pair{"poppler", second_reader::popplerPicture(saved, 1, 72)},
+        std::pair{"ghostscript", second_reader::ghostscriptPicture(saved, 1, 72)}}) {
+    SCOPED_TRACE(reader);
+    ASSERT_FALSE(picture.empty());
+    // Cut in half, a stroke would cover only 3 points inside the edge.
+    EXPECT_GT(picture.inkFractionIn(box.l + 20, box.t + 0.5, box.r - 20, box.t + 4.5), 0.9);
+    EXPECT_GT(picture.inkFractionIn(box.l + 20, box.b - 4.5, box.r - 20, box.b - 0.5), 0.9);
+    EXPECT_EQ(inkIn(picture, Box{box.l - 20, box.t - 20, box.r + 20, box.t - 0.5}), 0);
+    EXPECT_EQ(inkIn(picture, Box{box.l - 20, box.b + 0.5, box.r + 20, box.b + 20}), 0);
+  }
+}
+
 // Free text in scripts the named face lacks: every character is in the
 // saved file, drawn and readable, in a face found for it.
 TEST_F(SavedAnnotations, FreeTextDrawsEveryCharacterWhateverItsScript) {
