@@ -165,6 +165,31 @@ TEST_F(AnnotationLayerTest, NothingIsShownWhileTheDocumentLoadsNorAfterItFailed)
   EXPECT_EQ(fields(), 0);
 }
 
+// A free text made bold is stored under the bold face's own name. Opened
+// again with nothing else asking for the face list, it shows in that face
+// once the list has loaded, as other readers draw it, not in whatever the
+// screen makes of an unknown family.
+TEST_F(AnnotationLayerTest, AFreeTextShowsInItsStoredFaceWithoutBeingSelected) {
+  constexpr std::int64_t kBold = 34;
+  serveFaces({faceEntry("Helvetica", "Helvetica"), faceEntry("Helvetica", "Helvetica-Bold", true)});
+  json bold = freeText(kBold, ui::Rect::fromLTRB(300, 100, 450, 120), "Bold");
+  bold["DS"] = "font-family: Helvetica-Bold; font-size: 14pt; color: #ff1976d2";
+  engine.addRecord(1, "ANNOTATION", bold);
+  show();
+  settle();
+  const auto field = [&]() -> const ui::TextField* {
+    auto text = std::dynamic_pointer_cast<AnnotationText>(annotation(kBold));
+    for (ui::Element* found : tester->elements(freeTextFields()))
+      if (const auto* widget = dynamic_cast<const ui::TextField*>(&found->widget());
+          widget && text && widget->args.controller == text->sharedController())
+        return widget;
+    return nullptr;
+  }();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->args.style.fontFamily, "Helvetica");
+  EXPECT_EQ(field->args.style.fontWeight, ui::FontWeight::bold);
+}
+
 // The free text alone, then with the highlight selected, in both themes.
 TEST_F(AnnotationLayerTest, PicturesOfAFreeTextAndASelectedHighlight) {
   for (const bool dark : {false, true}) {

@@ -9,6 +9,7 @@
 #include "pdf/src/bucket.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/face_manager.h"
 #include "pdf/src/mode.h"
 #include "pdf/src/page.h"
 #include "pdf/src/viewport.h"
@@ -29,7 +30,8 @@ constexpr double kMarkupOutlineMargin = 2;
 ui::WidgetRef emptyLayer() { return ui::Stack({.fit = ui::StackFit::expand}); }
 
 // One free text's field. It follows every edit of the annotation, whose box
-// grows with its text.
+// grows with its text, and the face list: until it has loaded, a face named
+// as the file names it ("Helvetica-Bold") is no family the screen knows.
 class AnnTextView : public ui::StatelessWidget {
  public:
   struct Args {
@@ -43,7 +45,7 @@ class AnnTextView : public ui::StatelessWidget {
     Editor* editor = args_.editor;
     std::shared_ptr<AnnotationText> annotation = args_.annotation;
     return ui::ListenableBuilder({
-        .listenables = {annotation.get()},
+        .listenables = {annotation.get(), &FaceManager::instance()},
         .builder = [editor, annotation](ui::BuildContext&, const ui::WidgetRef&) -> ui::WidgetRef {
           // Until it is selected the click belongs to the root layer, which selects it.
           const bool selected = editor->selectedElement() == annotation;
@@ -135,6 +137,8 @@ class AnnotationLayerState : public ui::State<DocumentScrollViewAnnotationLayer>
       for (const BucketBase::ElementPtr& element : store.elementsNow()) {
         auto annotation = std::dynamic_pointer_cast<AnnotationText>(element);
         if (!annotation) continue;
+        if (FaceManager& faces = FaceManager::instance(); faces.state() == LoadState::none)
+          ui::unawaited(faces.ensureLoaded(), "AnnotationLayer.faces");
         // The box in view pixels, a little wider so that a caret after the
         // longest line stays in the field; the field's height is its own.
         const ui::Rect box = annotation->textFieldContainerRect();
