@@ -428,6 +428,7 @@ void DocumentConnection::setFieldHighlights(std::vector<PageRect> highlights) {
 void DocumentConnection::formOverlayChanged() {
   // One frame for both: the highlights are kept without rendering.
   fieldHighlights_ = forms_->highlights();
+  fieldFocusFrame_ = forms_->focusFrame();
   const std::optional<ChoiceList>& list = forms_->choiceList();
   choiceList_.reset();
   if (list) choiceList_ = layOutChoiceList(threadContext(), *list);
@@ -462,6 +463,7 @@ void DocumentConnection::render() {
     if (auto rect = toDocument(r)) request.highlights.push_back(*rect);
   }
   if (caret_) request.caret = toDocument(*caret_);
+  if (fieldFocusFrame_) request.focusFrame = toDocument(*fieldFocusFrame_);
   if (choiceList_ && forms_ && forms_->choiceList()) {
     if (auto area = toDocument({forms_->choiceList()->widget().pageIndex, choiceList_->area})) {
       request.choiceList = *choiceList_;

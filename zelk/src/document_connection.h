@@ -335,6 +335,7 @@ class DocumentConnection : public Connection, private FormSessionHost {
   std::shared_ptr<PdfFile> publishedFile_;
   std::optional<PageRect> caret_;
   std::vector<PageRect> fieldHighlights_;
+  std::optional<PageRect> fieldFocusFrame_;
   std::optional<ChoiceListView> choiceList_;  // a combo box's, dropped down; page space
   std::optional<PageRect> announcedListArea_;  // where the application was told it lies
   // Made once the document has loaded; lives as long as the connection,

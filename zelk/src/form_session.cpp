@@ -113,7 +113,11 @@ void FormSession::focus(const WidgetInfo& widget) {
   focus_ = std::move(next);
   if (isTextFocus()) relayOut();
   sendFocusEvents(true, widget.type, isTextual(widget));
-  if (isTextFocus()) caretMoved();
+  if (isTextFocus()) {
+    caretMoved();
+  } else {
+    host_.formOverlayChanged();  // its focus frame
+  }
 }
 
 void FormSession::fieldRedrawn() {
@@ -148,14 +152,13 @@ void FormSession::blur(bool revert) {
     commit();
   }
   const WidgetInfo widget = focus_->widget;
-  const bool hadOverlay = isTextFocus() || list_;
   stopBlink();
   list_.reset();
   focus_.reset();
   dragging_ = false;
   pressed_.reset();
   sendFocusEvents(false, widget.type, isTextual(widget));
-  if (hadOverlay) host_.formOverlayChanged();
+  host_.formOverlayChanged();  // its caret, list or focus frame
 }
 
 std::optional<WidgetInfo> FormSession::neighbour(int direction) {
@@ -586,6 +589,11 @@ std::optional<PageRect> FormSession::caret() const {
     bottom = line.bottom;
   }
   return PageRect{focus_->widget.id.pageIndex, {caretX(offset), top, kCaretWidth, bottom - top}};
+}
+
+std::optional<PageRect> FormSession::focusFrame() const {
+  if (!focus_ || isTextFocus()) return std::nullopt;
+  return PageRect{focus_->widget.id.pageIndex, focus_->widget.rect};
 }
 
 // --- blinking ---

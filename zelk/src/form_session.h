@@ -63,6 +63,9 @@ class FormSession {
   // The focused text field's selection and its caret while shown, in page space.
   std::vector<PageRect> highlights() const;
   std::optional<PageRect> caret() const;
+  // The focused field's box when it shows no caret (a check box, radio
+  // button, choice field or push button), to be framed as focused.
+  std::optional<PageRect> focusFrame() const;
   // The focused combo box's option list while it is dropped down.
   const std::optional<ChoiceList>& choiceList() const { return list_; }
 

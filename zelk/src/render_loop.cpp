@@ -29,6 +29,10 @@ constexpr int32_t kMinCaretPixels = 1;
 // The selected find hit is framed in orange, apart from the selection's blue.
 constexpr uint32_t kFindFrame = 0xffff8f00;
 constexpr int32_t kFindFramePixels = 2;
+// A focused form field without a caret is framed in the accent colour that
+// marks the keyboard's focus elsewhere in the program, in both themes.
+constexpr uint32_t kFocusFrame = 0xff3069fe;
+constexpr int32_t kFocusFramePixels = 2;
 
 struct Bgra {
   uint8_t b, g, r, a;
@@ -59,6 +63,14 @@ class Canvas {
       std::memcpy(frame_.pixels.data() + static_cast<size_t>(y) * frame_.stride + left * 4, first,
                   static_cast<size_t>(right - left) * 4);
     }
+  }
+
+  // A frame `width` pixels wide just outside the rectangle.
+  void frameOutside(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width, Bgra colour) {
+    fill(left - width, top - width, right + width, top, colour);
+    fill(left - width, bottom, right + width, bottom + width, colour);
+    fill(left - width, top, left, bottom, colour);
+    fill(right, top, right + width, bottom, colour);
   }
 
   // A one-pixel outline just outside the rectangle.
@@ -138,12 +150,11 @@ void paintOverlays(Canvas& canvas, const RenderRequest& request) {
   }
   for (const Rect& area : request.findHit) {
     const DeviceRect d = toDevice(area, g);
-    const int32_t w = kFindFramePixels;
-    const Bgra ink = opaque(kFindFrame);
-    canvas.fill(d.left - w, d.top - w, d.right + w, d.top, ink);
-    canvas.fill(d.left - w, d.bottom, d.right + w, d.bottom + w, ink);
-    canvas.fill(d.left - w, d.top, d.left, d.bottom, ink);
-    canvas.fill(d.right, d.top, d.right + w, d.bottom, ink);
+    canvas.frameOutside(d.left, d.top, d.right, d.bottom, kFindFramePixels, opaque(kFindFrame));
+  }
+  if (request.focusFrame) {
+    const DeviceRect d = toDevice(*request.focusFrame, g);
+    canvas.frameOutside(d.left, d.top, d.right, d.bottom, kFocusFramePixels, opaque(kFocusFrame));
   }
   if (request.caret) {
     DeviceRect d = toDevice(*request.caret, g);

@@ -52,6 +52,8 @@ struct RenderRequest {
   // selection's (and a focused field's) highlights, and a text caret.
   std::vector<Rect> highlights;
   std::optional<Rect> caret;
+  // The focused form field that shows no caret, framed.
+  std::optional<Rect> focusFrame;
   // The selected find hit, framed.
   std::vector<Rect> findHit;
   // The link overlay: its ARGB colour (0: off) over the links' areas,

@@ -238,6 +238,58 @@ TEST_F(Forms, CaretShowsOverTheTextAndBlinksEveryHalfSecond) {
   }
 }
 
+// A radio button, check box or choice field shows no caret: Tab to one
+// frames its box in the accent colour, the only accent in the frame, in
+// both themes; a text field, which shows its caret, and no focus show none.
+TEST_F(Forms, AFocusedFieldWithoutACaretIsFramedInBothThemes) {
+  const auto accentPixels = [](const ZELKFrame* f, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, ZELKFrame_GetHeight(f)); ++y) {
+      const uint8_t* row = ZELKFrame_GetBuffer(f) + static_cast<size_t>(y) * ZELKFrame_GetStride(f);
+      for (int x = std::max(left, 0); x < std::min(right, ZELKFrame_GetWidth(f)); ++x) {
+        count += row[x * 4] == 0xfe && row[x * 4 + 1] == 0x69 && row[x * 4 + 2] == 0x30;
+      }
+    }
+    return count;
+  };
+  const auto tab = [&] {
+    key(7, 9);
+    key(8, 9);
+  };
+  // The accent pixels of the frame shown once everything sent is handled,
+  // all of them and those of a ring two pixels wide around the focused box.
+  const auto framed = [&]() -> std::pair<int, int> {
+    const Json rect = messagesUntilReplyTo("/Form.GetFocusedAnnotationRect").back();
+    FramePtr frame = frameAfterEverythingSent();
+    if (!frame) return {-1, -1};
+    const int all = accentPixels(frame.get(), 0, 0, 100000, 100000);
+    if (!rect.value("_success", false)) return {all, 0};
+    const int l = static_cast<int>(std::lround(rect["rect"][0].get<double>()));
+    const int t = static_cast<int>(std::lround(rect["rect"][1].get<double>()));
+    const int r = static_cast<int>(std::lround(rect["rect"][2].get<double>()));
+    const int b = static_cast<int>(std::lround(rect["rect"][3].get<double>()));
+    const int ring = (r - l + 4) * (b - t + 4) - (r - l) * (b - t);
+    const int inRing =
+        accentPixels(frame.get(), l - 2, t - 2, r + 2, b + 2) - accentPixels(frame.get(), l, t, r, b);
+    return {all, inRing == ring ? ring : -inRing};
+  };
+  click(176, 143);  // "Birthday"
+  EXPECT_EQ(framed().first, 0) << "a text field shows its caret instead";
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    connection_.send({{"_name", "/SetBrightness"}, {"isDark", dark}});
+    tab();  // the left radio button, then the right one
+    auto [all, ring] = framed();
+    EXPECT_GT(ring, 0);
+    EXPECT_EQ(all, ring);
+  }
+  tab();  // "Nationality", a combo box
+  auto [all, ring] = framed();
+  EXPECT_GT(ring, 0);
+  EXPECT_EQ(all, ring);
+  key(7, 27);  // Escape leaves the field
+  EXPECT_EQ(framed().first, 0);
+}
 
 // A form whose file asks readers to build the appearances: "Alice" has no
 // appearance at all, "Bob" an empty one that the file does not trust, and
