@@ -152,12 +152,24 @@ TEST_F(DocumentViewKeysTest, EscapeClearsTheActiveToolAndKeepsTheMode) {
   EXPECT_EQ(mode.activeType(), nullptr);
 }
 
-TEST_F(DocumentViewKeysTest, DeleteAndTabWithNothingSelectedSendNothing) {
+// With nothing selected Delete sends nothing, and Tab and Shift+Tab ask
+// the engine to focus the first or last form field from the page in view.
+TEST_F(DocumentViewKeysTest, WithNothingSelectedDeleteSendsNothingAndTabEntersTheForm) {
   PDFViewport& viewport = show();
   EXPECT_TRUE(tester->sendKey(Key::deleteKey));
-  EXPECT_TRUE(tester->sendKey(Key::tab));
   EXPECT_TRUE(sentNames().empty());
-  EXPECT_EQ(viewport.position().dy, 1000);
+  viewport.goToPage(2);
+  settle();
+  const double shown = viewport.position().dy;
+  clearSent();
+  EXPECT_TRUE(tester->sendKey(Key::tab));
+  EXPECT_TRUE(tester->sendKey(Key::tab, {.shift = true}));
+  EXPECT_EQ(sentNames(), (std::vector<std::string>{"/Form.FocusFirstField", "/Form.FocusFirstField"}));
+  const std::vector<json> asked = sentNamed("/Form.FocusFirstField");
+  EXPECT_EQ(asked[0]["pageIndex"], 2);
+  EXPECT_EQ(asked[0]["backward"], false);
+  EXPECT_EQ(asked[1]["backward"], true);
+  EXPECT_EQ(viewport.position().dy, shown);
 }
 
 TEST_F(DocumentViewKeysTest, ArrowsTabAndDeleteActOnTheSelectedElement) {

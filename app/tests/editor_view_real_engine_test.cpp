@@ -874,6 +874,51 @@ TEST_F(EditorViewRealEngineTest, TheFieldTheKeysFocusComesIntoView) {
   close(document);
 }
 
+// With no field focused, Tab enters the form at its first field and
+// Shift+Tab at its last, each brought into the zoomed view.
+TEST_F(EditorViewRealEngineTest, TabWithNoFieldFocusedEntersTheForm) {
+  const std::filesystem::path file = folder.path() / "form.pdf";
+  writeFormPdf(file);
+  auto opened = showUntilFirstFrame(file);
+  ASSERT_TRUE(opened);
+  auto& [document, editor, viewport, page] = *opened;
+  // 320 by 240 document units in view, from just above and left of the
+  // list box: the first field lies above the view, the last below.
+  constexpr double kZoom = 2.5;
+  viewport.setZoom(kZoom);
+  const ui::Rect list = PDFViewport::pageToDocumentRect(kList.inPageSpace(), page);
+  viewport.setPosition((list.topLeft() - ui::Offset{10, 10}) * kZoom);
+  ASSERT_TRUE(waitFor([&] {
+    const ViewportFrame& frame = viewport.frame();
+    return frame.zoom == kZoom && frame.position + frame.space == viewport.position();
+  }));
+  auto inView = [&](const FormBox& box) {
+    const ui::Rect field = PDFViewport::pageToDocumentRect(box.inPageSpace(), page);
+    const ui::Rect view =
+        ui::Rect::fromOffsetSize(viewport.documentPosition(), viewport.viewSize() * (1 / kZoom));
+    return view.left <= field.left && field.right <= view.right && view.top <= field.top &&
+           field.bottom <= view.bottom;
+  };
+  auto settle = [&] {
+    for (int i = 0; i < 2; ++i) {
+      ui::Future<bool> answered = editor.isTextSelectionEmpty();
+      ASSERT_TRUE(waitFor([&] { return answered.isCompleted(); }));
+    }
+  };
+  ASSERT_EQ(editor.focusedFormFieldType(), ServerFormFieldType::UNKNOWN);
+  EXPECT_TRUE(tester->sendKey(Key::tab));
+  ASSERT_TRUE(waitFor([&] { return editor.focusedFormFieldType() == ServerFormFieldType::COMBOBOX; }));
+  settle();
+  EXPECT_TRUE(inView(kCombo)) << "the first field";
+  EXPECT_TRUE(tester->sendKey(Key::escape));
+  ASSERT_TRUE(waitFor([&] { return editor.focusedFormFieldType() == ServerFormFieldType::UNKNOWN; }));
+  EXPECT_TRUE(tester->sendKey(Key::tab, {.shift = true}));
+  ASSERT_TRUE(waitFor([&] { return editor.focusedFormFieldType() == ServerFormFieldType::COMBOBOX; }));
+  settle();
+  EXPECT_TRUE(inView(kDish)) << "the last field";
+  close(document);
+}
+
 // The sample's paragraph joins "taki-" and "mata" into one word that no
 // longer fits where the page broke it. A click right of the paragraph's
 // last word, as the page draws it, puts the caret at the text's end, and

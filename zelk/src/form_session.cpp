@@ -161,12 +161,11 @@ void FormSession::blur(bool revert) {
   host_.formOverlayChanged();  // its caret, list or focus frame
 }
 
-std::optional<WidgetInfo> FormSession::neighbour(int direction) {
-  if (!focus_ || pageCount_ <= 0) return std::nullopt;
-  const int startPage = focus_->widget.id.pageIndex;
-  // Every page once, then the focused field's page again for the fields
-  // that come before (or after) it there.
-  for (int step = 0; step <= pageCount_; ++step) {
+std::optional<WidgetInfo> FormSession::nextFocusable(int startPage, int direction,
+                                                     const std::optional<WidgetId>& after) {
+  if (pageCount_ <= 0) return std::nullopt;
+  const int pages = after ? pageCount_ + 1 : pageCount_;
+  for (int step = 0; step < pages; ++step) {
     const int page = ((startPage + direction * step) % pageCount_ + pageCount_) % pageCount_;
     std::vector<WidgetInfo> widgets;
     {
@@ -175,22 +174,29 @@ std::optional<WidgetInfo> FormSession::neighbour(int direction) {
     }
     if (direction < 0) std::reverse(widgets.begin(), widgets.end());
     auto it = widgets.begin();
-    if (step == 0) {
-      it = std::find_if(widgets.begin(), widgets.end(),
-                        [&](const WidgetInfo& w) { return w.id == focus_->widget.id; });
+    if (step == 0 && after) {
+      it = std::find_if(widgets.begin(), widgets.end(), [&](const WidgetInfo& w) { return w.id == *after; });
       if (it != widgets.end()) ++it;
     }
     for (; it != widgets.end(); ++it) {
-      if (focusable(*it) && !(it->id == focus_->widget.id)) return *it;
+      if (focusable(*it) && !(after && it->id == *after)) return *it;
     }
   }
   return std::nullopt;
 }
 
 void FormSession::moveFocus(int direction) {
-  const auto next = neighbour(direction);
+  const auto next = nextFocusable(focus_->widget.id.pageIndex, direction, focus_->widget.id);
   blur();
   if (next) focus(*next);
+}
+
+void FormSession::focusFirstField(const Message& message) {
+  const auto page = intField(message.body, "pageIndex", 0, std::max(pageCount_ - 1, 0));
+  // A field with the focus moves on with its own Tab.
+  if (focus_ || !page) return;
+  const int direction = boolField(message.body, "backward").value_or(false) ? -1 : 1;
+  if (const auto first = nextFocusable(*page, direction, std::nullopt)) focus(*first);
 }
 
 // --- pointer ---
@@ -645,6 +651,8 @@ bool FormSession::handle(const Message& message) {
     formHistory(true);
   } else if (name == "/Form.KillFocus") {
     blur();
+  } else if (name == "/Form.FocusFirstField") {
+    focusFirstField(message);
   } else {
     return false;
   }

@@ -94,7 +94,13 @@ class FormSession {
   // The field's value was drawn anew: every page showing it is stale.
   void fieldRedrawn();
   void moveFocus(int direction);
-  std::optional<WidgetInfo> neighbour(int direction);
+  // The first field that takes the focus in the page order, from
+  // `startPage` on (`direction` -1: the last, from it back), round the
+  // ends. With `after`, the search begins behind that widget of
+  // `startPage` and ends on that page's fields before it.
+  std::optional<WidgetInfo> nextFocusable(int startPage, int direction, const std::optional<WidgetId>& after);
+  // "/Form.FocusFirstField": Tab into the form while no field has the focus.
+  void focusFirstField(const Message& message);
 
   void textKey(const InputEvent& event);
   void choiceKey(const InputEvent& event);

@@ -46,11 +46,15 @@ Json failureReply(const Message& request, int code, std::string_view error) {
 }
 
 bool isSentMessage(std::string_view name) {
-  static constexpr std::string_view kSent[] = {
-      "getPasswordComplete", "viewport",    "/DidChangeView", "stopScrolling", "/Paint.Invalidate",
-      "/SetBrightness",      "/Paint.LinkOverlay", "/Input", "/Cursor.Update", "selectAll",
-      "/Form.Paste",         "/Form.Undo",  "/Form.Redo",     "/Form.KillFocus", "/Find.Start",
-      "/Find.Stop",          "/Find.Select"};
+  static constexpr std::string_view kSent[] = {"getPasswordComplete", "viewport",
+                                               "/DidChangeView",      "stopScrolling",
+                                               "/Paint.Invalidate",   "/SetBrightness",
+                                               "/Paint.LinkOverlay",  "/Input",
+                                               "/Cursor.Update",      "selectAll",
+                                               "/Form.Paste",         "/Form.Undo",
+                                               "/Form.Redo",          "/Form.KillFocus",
+                                               "/Find.Start",         "/Find.Stop",
+                                               "/Find.Select",        "/Form.FocusFirstField"};
   for (const std::string_view sent : kSent) {
     if (sent == name) return true;
   }

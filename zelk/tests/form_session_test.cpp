@@ -583,6 +583,43 @@ TEST(WrittenForms, AFieldOnTwoPagesIsRedrawnOnBoth) {
   EXPECT_GT(secondPageInk(), before);
 }
 
+// Tab into a form with no field focused: the first field from the given
+// page on, or with Shift the last from it back, round the document's ends.
+TEST(WrittenForms, TabIntoTheFormFocusesTheFirstFieldFromAPageOn) {
+  // Pages 1 and 3 of five hold fields, a read-only one first on page 1.
+  const auto field = [](const std::string& name, int page, int left, const std::string& more = "") {
+    return "<< /Type /Annot /Subtype /Widget /P " + std::to_string(3 + 2 * page) + " 0 R /F 4 /FT /Tx /T (" +
+           name + ") /Rect [" + std::to_string(left) + " 600 " + std::to_string(left + 50) + " 630] " + more +
+           ">>";
+  };
+  WrittenForm form(
+      "tab-into.pdf", {{}, {"13 0 R", "14 0 R"}, {}, {"15 0 R", "16 0 R"}, {}},
+      {field("locked", 1, 20, "/Ff 1 "), field("a", 1, 100), field("b", 3, 100), field("c", 3, 300)});
+  const struct {
+    int page;
+    bool backward;
+    int focusedPage;
+    double left;  // points
+  } cases[] = {
+      {0, false, 1, 100}, {1, false, 1, 100}, {2, false, 3, 100}, {4, false, 1, 100},
+      {3, true, 3, 300},  {2, true, 1, 100},  {0, true, 3, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + (c.backward ? " backward" : " forward"));
+    form.session->handle(request("/Form.FocusFirstField", {{"pageIndex", c.page}, {"backward", c.backward}}));
+    form.session->handle(request("/Form.GetFocusedAnnotationRect"));
+    const Json rect = form.host.sent.back();
+    ASSERT_TRUE(rect.value("_success", false));
+    EXPECT_EQ(rect["pageIndex"], c.focusedPage);
+    EXPECT_NEAR(rect["rect"][0].get<double>(), 5 + c.left * kUnitsPerPoint, 0.2);
+    // A focused field keeps its place: its own Tab moves on.
+    form.session->handle(request("/Form.FocusFirstField", {{"pageIndex", 0}}));
+    form.session->handle(request("/Form.GetFocusedAnnotationRect"));
+    EXPECT_EQ(form.host.sent.back()["rect"], rect["rect"]);
+    form.session->handle(request("/Form.KillFocus"));
+  }
+}
+
 TEST(WrittenForms, TypedAndPastedTextKeepsToTheFieldsLimitsAndCharacters) {
   const struct {
     std::string field;  // the field's own entries

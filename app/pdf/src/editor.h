@@ -258,6 +258,10 @@ class Editor : public Logging {
   // The document's keyboard focus ("Editor"); the document view attaches it.
   ui::FocusScopeNode& focusNode() const { return *focusNode_; }
   void requestFocus();
+  // Tab into the form while none of its fields has the focus: the engine
+  // focuses the first field (`backward`: the last) from the page most in
+  // view on, which then comes into view. Nothing in a document without one.
+  void focusFirstFormField(bool backward);
   // The field's own history, else the selected element's own (a text being
   // typed), else the document's undo manager when it can.
   void undo();

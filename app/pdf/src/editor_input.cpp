@@ -56,6 +56,14 @@ std::optional<std::string> replyText(const NativeMessage& reply) {
 
 void Editor::requestFocus() { focusNode_->requestFocus(); }
 
+void Editor::focusFirstFormField(bool backward) {
+  if (!success() || focusedFormFieldType_ != ServerFormFieldType::UNKNOWN) return;
+  const PDFViewport* viewport = framedViewport();
+  sendToEngine({{"_name", "/Form.FocusFirstField"},
+                {"pageIndex", viewport ? viewport->mostVisiblePage() : 0},
+                {"backward", backward}});
+}
+
 void Editor::sendToEngine(json message, bool mute) {
   if (channel_) ui::unawaited(channel_->send(std::move(message), mute));
 }
