@@ -106,6 +106,7 @@ void FormSession::focus(const WidgetInfo& widget) {
     auto lock = file_->lock();
     next.committed = form_widgets::value(file_->document(), widget.id).value_or("");
     next.pages = form_widgets::fieldPages(file_->document(), widget.id);
+    if (widget.multiSelect) next.committedChoices = form_widgets::chosenValues(file_->document(), widget.id);
   }
   if (isTextual(widget)) next.editor.emplace(next.committed, static_cast<size_t>(widget.maxLength));
   // A combo box's text is one value, not text to add to: typing replaces it.
@@ -126,6 +127,16 @@ void FormSession::fieldRedrawn() {
 
 void FormSession::commit() {
   if (!focus_) return;
+  if (focus_->widget.multiSelect) {
+    std::vector<std::string> chosen;
+    {
+      auto lock = file_->lock();
+      chosen = form_widgets::chosenValues(file_->document(), focus_->widget.id);
+    }
+    if (chosen == focus_->committedChoices) return;
+    focus_->committedChoices = std::move(chosen);
+    return host_.formMadeDirty();
+  }
   std::optional<std::string> current;
   {
     auto lock = file_->lock();
@@ -142,9 +153,15 @@ void FormSession::blur(bool revert) {
     bool reverted = false;
     {
       auto lock = file_->lock();
-      const auto current = form_widgets::value(file_->document(), focus_->widget.id);
-      if (current && *current != focus_->committed) {
-        reverted = form_widgets::setValue(file_->document(), focus_->widget.id, focus_->committed);
+      pdf_document* doc = file_->document();
+      const WidgetId& id = focus_->widget.id;
+      if (focus_->widget.multiSelect) {
+        if (form_widgets::chosenValues(doc, id) != focus_->committedChoices) {
+          reverted = form_widgets::setChosenValues(doc, id, focus_->committedChoices);
+        }
+      } else if (const auto current = form_widgets::value(doc, id);
+                 current && *current != focus_->committed) {
+        reverted = form_widgets::setValue(doc, id, focus_->committed);
       }
     }
     if (reverted) fieldRedrawn();
@@ -259,7 +276,7 @@ bool FormSession::pointer(const InputEvent& event, const std::optional<PagePoint
     } else if (hit->type == FieldType::checkBox || hit->type == FieldType::radioButton) {
       pressed_ = hit->id;  // toggles on the up
     } else if (hit->type == FieldType::listBox) {
-      chooseListRow(*at);
+      chooseListRow(*at, event);
     }
     if (hit->type == FieldType::comboBox && !(listClosed && *listClosed == hit->id)) dropDownList();
     return true;
@@ -394,13 +411,58 @@ void FormSession::choiceKey(const InputEvent& event) {
 
 // A click on a list box's row chooses its option, a committed value at
 // once, as a click on a check box is.
-void FormSession::chooseListRow(const PagePoint& at) {
+void FormSession::chooseListRow(const PagePoint& at, const InputEvent& event) {
   std::optional<std::string> option;
   {
     auto lock = file_->lock();
     option = form_widgets::listOptionAt(file_->document(), focus_->widget.id, at);
   }
-  if (option && setChoice(*option)) commit();
+  if (!option) return;
+  if (focus_->widget.multiSelect && (event.commandHeld() || event.shift())) {
+    return extendListChoice(*option, event.shift());
+  }
+  focus_->listAnchor = option;
+  if (setChoice(*option)) commit();
+}
+
+void FormSession::extendListChoice(const std::string& option, bool range) {
+  bool changed = false;
+  {
+    auto lock = file_->lock();
+    pdf_document* doc = file_->document();
+    const WidgetId& id = focus_->widget.id;
+    const auto options = form_widgets::choiceOptions(doc, id);
+    std::vector<std::string> chosen = form_widgets::chosenValues(doc, id);
+    const auto indexOf = [&](const std::string& value) {
+      return std::find_if(options.begin(), options.end(),
+                          [&](const form_widgets::ChoiceOption& o) { return o.value == value; }) -
+             options.begin();
+    };
+    // Without an anchor yet a range starts at the first option chosen.
+    if (range && !focus_->listAnchor && !chosen.empty()) focus_->listAnchor = chosen.front();
+    if (range && focus_->listAnchor) {
+      auto to = indexOf(option), from = indexOf(*focus_->listAnchor);
+      if (from == static_cast<std::ptrdiff_t>(options.size())) from = to;  // an option gone from the list
+      if (from > to) std::swap(from, to);
+      chosen.clear();
+      for (auto i = from; i <= to && i < static_cast<std::ptrdiff_t>(options.size()); ++i) {
+        chosen.push_back(options[static_cast<size_t>(i)].value);
+      }
+    } else {
+      const auto found = std::find(chosen.begin(), chosen.end(), option);
+      if (found == chosen.end()) {
+        chosen.push_back(option);
+      } else {
+        chosen.erase(found);
+      }
+      focus_->listAnchor = option;
+    }
+    if (chosen != form_widgets::chosenValues(doc, id))
+      changed = form_widgets::setChosenValues(doc, id, chosen);
+  }
+  if (!changed) return;
+  fieldRedrawn();
+  commit();
 }
 
 void FormSession::stepChoice(int direction) {

@@ -81,6 +81,8 @@ class FormSession {
   struct Focus {
     WidgetInfo widget;
     std::string committed;                   // the value when focused or last committed
+    std::vector<std::string> committedChoices;  // the same of a list box that may choose several
+    std::optional<std::string> listAnchor;      // such a list box's option a Shift+click ranges from
     std::optional<FormTextEditor> editor;    // text fields
     std::vector<FieldLine> lines;            // text fields: the value as drawn
     std::vector<int> pages;                  // where the field is drawn
@@ -118,7 +120,11 @@ class FormSession {
   // Sets the focused choice field's value; an editable combo box's text
   // follows. False when nothing changed.
   bool setChoice(const std::string& option);
-  void chooseListRow(const PagePoint& at);
+  void chooseListRow(const PagePoint& at, const InputEvent& event);
+  // A Control+click (adds or removes one option) or a Shift+click (the
+  // options from the anchor's to this one) in a list box that may choose
+  // several.
+  void extendListChoice(const std::string& option, bool range);
   void dropDownList();
   void closeList();
   void toggleFocused();

@@ -104,6 +104,7 @@ WidgetInfo infoOf(const RawWidget& raw, const LoadedPage& page, int pageIndex) {
   info.readOnly = (raw.flags & PDF_FIELD_IS_READ_ONLY) != 0;
   info.multiline = info.type == FieldType::text && (raw.flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
   info.editable = info.type == FieldType::comboBox && (raw.flags & PDF_CH_FIELD_IS_EDIT) != 0;
+  info.multiSelect = info.type == FieldType::listBox && (raw.flags & PDF_CH_FIELD_IS_MULTI_SELECT) != 0;
   info.password = info.type == FieldType::text && (raw.flags & PDF_TX_FIELD_IS_PASSWORD) != 0;
   info.maxLength = raw.maxLength;
   info.rect = page.toPage(raw.rect);
@@ -267,6 +268,65 @@ bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value) {
   fz_catch(ctx) { ok = 0; }
   updateAppearances(ctx, page.get());
   return ok != 0;
+}
+
+std::vector<std::string> chosenValues(pdf_document* doc, const WidgetId& id) {
+  fz_context* ctx = threadContext();
+  const LoadedPage page(ctx, doc, id.pageIndex);
+  if (!page.get()) return {};
+  std::vector<std::string> values;
+  fz_try(ctx) {
+    if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) {
+      pdf_obj* value = pdf_dict_get_inheritable(ctx, pdf_annot_obj(ctx, widget), PDF_NAME(V));
+      if (pdf_is_string(ctx, value)) values.push_back(pdf_to_text_string(ctx, value));
+      for (int i = 0; i < pdf_array_len(ctx, value); ++i) {
+        pdf_obj* one = pdf_array_get(ctx, value, i);
+        if (pdf_is_string(ctx, one)) values.push_back(pdf_to_text_string(ctx, one));
+      }
+    }
+  }
+  fz_catch(ctx) { return {}; }
+  return values;
+}
+
+bool setChosenValues(pdf_document* doc, const WidgetId& id, const std::vector<std::string>& values) {
+  fz_context* ctx = threadContext();
+  const LoadedPage page(ctx, doc, id.pageIndex);
+  if (!page.get()) return false;
+  bool ok = false;
+  fz_try(ctx) {
+    pdf_annot* widget = findWidget(ctx, page.get(), id.object);
+    if (widget && pdf_choice_widget_is_multiselect(ctx, widget)) {
+      pdf_obj* object = pdf_annot_obj(ctx, widget);
+      // MuPDF sets one value where the field keeps it and marks the field
+      // for redrawing; the whole choice then takes its place, in the
+      // options' order and bytes.
+      ok = pdf_set_field_value(ctx, doc, object, values.empty() ? "" : values.front().c_str(), 1) != 0;
+      pdf_obj* holder = valueHolder(ctx, object);
+      if (ok && holder) {
+        pdf_obj* chosen = pdf_new_array(ctx, doc, static_cast<int>(values.size()));
+        pdf_dict_put_drop(ctx, holder, PDF_NAME(V), chosen);
+        pdf_obj* options = pdf_dict_get_inheritable(ctx, object, PDF_NAME(Opt));
+        for (int i = 0; i < pdf_array_len(ctx, options); ++i) {
+          pdf_obj* option = pdf_array_get(ctx, options, i);
+          if (pdf_is_array(ctx, option)) option = pdf_array_get(ctx, option, 0);
+          if (!pdf_is_string(ctx, option)) continue;
+          const std::string text = pdf_to_text_string(ctx, option);
+          if (std::find(values.begin(), values.end(), text) == values.end()) continue;
+          pdf_array_push_drop(ctx, chosen,
+                              pdf_new_string(ctx, pdf_to_str_buf(ctx, option), pdf_to_str_len(ctx, option)));
+        }
+      }
+      if (ok) {
+        forgetChosenRows(ctx, widget);
+        // MuPDF redraws nothing when the first value was the field's already.
+        pdf_annot_request_resynthesis(ctx, widget);
+      }
+    }
+  }
+  fz_catch(ctx) { ok = false; }
+  updateAppearances(ctx, page.get());
+  return ok;
 }
 
 bool toggle(pdf_document* doc, const WidgetId& id) {

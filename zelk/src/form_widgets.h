@@ -42,6 +42,7 @@ struct WidgetInfo {
   bool readOnly = false;
   bool multiline = false;     // text fields
   bool editable = false;      // combo boxes that take typed text
+  bool multiSelect = false;   // list boxes whose options may be chosen together
   bool password = false;      // text fields whose value is a secret: shown masked, never copied
   int maxLength = 0;          // text fields: the most characters, 0 for no limit
   Rect rect;                  // page space
@@ -82,6 +83,12 @@ std::vector<int> fieldPages(pdf_document* doc, const WidgetId& id);
 // Sets a text or choice field's value and redraws the page's widgets
 // (MuPDF redraws the field's widgets on other pages as it loads them).
 bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value);
+// The export values a choice field has chosen: none, one, or, in a list
+// box that may choose several, any of its options.
+std::vector<std::string> chosenValues(pdf_document* doc, const WidgetId& id);
+// Chooses those options of a list box that may choose several, written in
+// their options' own bytes, and redraws the page's widgets.
+bool setChosenValues(pdf_document* doc, const WidgetId& id, const std::vector<std::string>& values);
 // Check boxes and radio buttons.
 bool toggle(pdf_document* doc, const WidgetId& id);
 // A choice field's option: the text its row shows, and the export value

@@ -748,6 +748,30 @@ TEST(WrittenForms, AClickOnAListRowChoosesItsOptionWithRowsAsTallAsTheFont) {
   }
 }
 
+// Escape after Down in a list box of several chosen options brings the
+// committed options back, not the one Down stepped to.
+TEST(WrittenForms, EscapeRestoresTheOptionsAListBoxHadChosen) {
+  WrittenForm form(
+      "multi-list.pdf", {{"5 0 R"}},
+      {"<< /Type /Annot /Subtype /Widget /P 3 0 R /F 4 /FT /Ch /Ff 2097152 /T (l) /Opt [(a) (b) (c)] "
+       "/V [(a) (c)] /Rect [100 500 300 600] /DA (/Helv 20 Tf 0 g) >>"});
+  const PagePoint rowB{0, 5 + 200 * kUnitsPerPoint, 3 + (792 - 600 + 2 + 23 * 1.5) * kUnitsPerPoint};
+  const auto chosen = [&] {
+    auto lock = form.file->lock();
+    return form_widgets::chosenValues(form.file->document(),
+                                      form_widgets::widgetAt(form.file->document(), rowB)->id);
+  };
+  form.session->pointer(pointerEvent(InputEvent::down, 1, kControl), rowB);
+  form.session->pointer(pointerEvent(InputEvent::up), rowB);
+  EXPECT_EQ(chosen(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(form.host.dirtyReports, 1);
+  form.session->key(keyDown(40));
+  EXPECT_EQ(chosen(), (std::vector<std::string>{"a"}));
+  form.session->key(keyDown(27));
+  EXPECT_EQ(chosen(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(form.host.dirtyReports, 1);
+}
+
 TEST(FormTextEditor, MovesAndDeletesWholeCharactersWithTheirMarks) {
   const std::string eAcute = "e\xCC\x81";                          // e, combining acute
   const std::string family = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // woman, joiner, girl

@@ -789,6 +789,68 @@ TEST_F(FormAppearances, AClickedListRowIsChosenInTheSavedFile) {
   EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
 }
 
+// In a list box that may choose several options, Control+click adds or
+// removes one and Shift+click chooses the rows from the last one clicked;
+// a plain click chooses one alone. Another reader finds the choice in /V
+// and draws it.
+TEST_F(FormAppearances, ControlAndShiftClicksChooseSeveralRowsOfAListBox) {
+  TempFolder temp;
+  writeOneFieldForm(
+      temp / "form.pdf",
+      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 12 Tf 0 g) /FT /Ch /Ff 2097152 "
+      "/T (list) /Opt [(One) (Two) (Three) (Four)] /V (One) /Rect [72 480 272 580] >>");
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  // Rows 13.8 points tall from 2 points below the box's top, 212 points
+  // down the page.
+  const auto rowTop = [](int row) { return 214 + 13.8 * row; };
+  const auto click = [&](int row, int modifiers) {
+    for (const int type : {0, 1}) {
+      connection.send({{"_name", "/Input"},
+                       {"inputClass", 1},
+                       {"inputType", type},
+                       {"timeStamp", 1.0},
+                       {"modifiers", modifiers},
+                       {"button", 0},
+                       {"positionX", pageX(150)},
+                       {"positionY", pageY(792 - rowTop(row) - 6.9)},
+                       {"movementX", 0},
+                       {"movementY", 0},
+                       {"clickCount", 1}});
+    }
+  };
+  constexpr int kShiftHeld = 1, kControlHeld = 2;
+  const struct {
+    std::vector<std::pair<int, int>> clicks;  // row, modifiers
+    std::string value;
+    std::vector<int> rows;  // drawn as chosen
+  } stages[] = {
+      {{{2, kControlHeld}}, "[ (One) (Three) ]", {0, 2}},  // the first option stays as it was
+      {{{1, 0}, {3, kShiftHeld}, {2, kControlHeld}, {0, kControlHeld}}, "[ (One) (Two) (Four) ]", {0, 1, 3}},
+  };
+  int stage = 0;
+  for (const auto& s : stages) {
+    SCOPED_TRACE(s.value);
+    for (const auto& [row, modifiers] : s.clicks) click(row, modifiers);
+    const auto saved = temp / ("saved" + std::to_string(stage++) + ".pdf");
+    ASSERT_TRUE(connection.saveAs(saved));
+    EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+    const auto shown = second_reader::run({"qpdf", "--show-object=5", saved.string()}).out;
+    EXPECT_NE(shown.find("/V " + s.value), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("/I "), std::string::npos) << "no stale row indexes: " << shown;
+    const second_reader::Picture picture = second_reader::popplerPicture(saved.string(), 1, 144);
+    ASSERT_FALSE(picture.empty());
+    for (const int row : {0, 1, 2, 3}) {
+      const double ink = picture.inkFractionIn(74, rowTop(row) + 1, 270, rowTop(row) + 12.8);
+      if (std::find(s.rows.begin(), s.rows.end(), row) != s.rows.end())
+        EXPECT_GT(ink, 0.5) << row;
+      else
+        EXPECT_LT(ink, 0.3) << row;
+    }
+  }
+  EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
+}
+
 TEST_F(FormAppearances, AClickOnAListRowOfATurnedPageChoosesTheRowDrawnThere) {
   // The middle of the first row ("One") in the page's own points: the box
   // is [72 480 272 580], its rows 1.15 times 18 points tall from 2 points
