@@ -112,6 +112,7 @@ void FormSession::focus(const WidgetInfo& widget) {
   // A combo box's text is one value, not text to add to: typing replaces it.
   if (widget.type == FieldType::comboBox && next.editor) next.editor->selectAll();
   focus_ = std::move(next);
+  if (widget.editable) typedDrawing(true);
   if (isTextFocus()) relayOut();
   sendFocusEvents(true, widget.type, isTextual(widget));
   if (isTextFocus()) {
@@ -119,6 +120,25 @@ void FormSession::focus(const WidgetInfo& widget) {
   } else {
     host_.formOverlayChanged();  // its focus frame
   }
+}
+
+void FormSession::typedDrawing(bool typed) {
+  {
+    auto lock = file_->lock();
+    pdf_document* doc = file_->document();
+    const WidgetId& id = focus_->widget.id;
+    // Only a value that names an option by its code is drawn otherwise:
+    // other appearances, the file's own too, stay.
+    const std::string value = form_widgets::value(doc, id).value_or("");
+    const auto options = form_widgets::choiceOptions(doc, id);
+    if (std::none_of(options.begin(), options.end(), [&](const form_widgets::ChoiceOption& option) {
+          return option.value == value && option.shown != value;
+        })) {
+      return;
+    }
+    form_widgets::redrawTyped(doc, id, typed);
+  }
+  fieldRedrawn();
 }
 
 void FormSession::fieldRedrawn() {
@@ -169,6 +189,7 @@ void FormSession::blur(bool revert) {
     commit();
   }
   const WidgetInfo widget = focus_->widget;
+  if (widget.editable) typedDrawing(false);
   stopBlink();
   list_.reset();
   focus_.reset();
@@ -491,7 +512,7 @@ bool FormSession::setChoice(const std::string& option) {
     auto lock = file_->lock();
     pdf_document* doc = file_->document();
     if (option != form_widgets::value(doc, focus_->widget.id).value_or("")) {
-      changed = form_widgets::setValue(doc, focus_->widget.id, option);
+      changed = form_widgets::setValue(doc, focus_->widget.id, option, focus_->widget.editable);
     }
   }
   if (!changed) return false;
@@ -543,7 +564,8 @@ void FormSession::editorChanged(bool edited, bool marksDirty) {
   bool written;
   {
     auto lock = file_->lock();
-    written = form_widgets::setValue(file_->document(), focus_->widget.id, focus_->editor->value());
+    written = form_widgets::setValue(file_->document(), focus_->widget.id, focus_->editor->value(),
+                                     focus_->widget.editable);
   }
   fieldRedrawn();
   relayOut();

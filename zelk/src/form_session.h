@@ -95,6 +95,9 @@ class FormSession {
   void commit();
   // The field's value was drawn anew: every page showing it is stale.
   void fieldRedrawn();
+  // A combo box one may type into shows its text as typed while focused,
+  // and the name of the option its value names otherwise.
+  void typedDrawing(bool typed);
   void moveFocus(int direction);
   // The first field that takes the focus in the page order, from
   // `startPage` on (`direction` -1: the last, from it back), round the

@@ -168,7 +168,9 @@ void writeValueAsItsOption(fz_context* ctx, pdf_annot* widget) {
 }
 
 // Redraws the page's widgets whose values changed.
-void updateAppearances(fz_context* ctx, pdf_page* page) { updateWidgetAppearances(ctx, page); }
+void updateAppearances(fz_context* ctx, pdf_page* page, int typedObject = 0) {
+  updateWidgetAppearances(ctx, page, typedObject);
+}
 
 }  // namespace
 
@@ -249,7 +251,7 @@ std::optional<std::string> value(pdf_document* doc, const WidgetId& id) {
   return std::string(text ? text : "");
 }
 
-bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value) {
+bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value, bool typed) {
   fz_context* ctx = threadContext();
   const LoadedPage page(ctx, doc, id.pageIndex);
   if (!page.get()) return false;
@@ -266,7 +268,7 @@ bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value) {
     }
   }
   fz_catch(ctx) { ok = 0; }
-  updateAppearances(ctx, page.get());
+  updateAppearances(ctx, page.get(), typed ? id.object : 0);
   return ok != 0;
 }
 
@@ -327,6 +329,20 @@ bool setChosenValues(pdf_document* doc, const WidgetId& id, const std::vector<st
   fz_catch(ctx) { ok = false; }
   updateAppearances(ctx, page.get());
   return ok;
+}
+
+void redrawTyped(pdf_document* doc, const WidgetId& id, bool typed) {
+  fz_context* ctx = threadContext();
+  const LoadedPage page(ctx, doc, id.pageIndex);
+  if (!page.get()) return;
+  fz_try(ctx) {
+    if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) {
+      pdf_dict_del(ctx, pdf_annot_obj(ctx, widget), PDF_NAME(AP));
+      pdf_annot_request_resynthesis(ctx, widget);
+    }
+  }
+  fz_catch(ctx) {}
+  updateAppearances(ctx, page.get(), typed ? id.object : 0);
 }
 
 bool toggle(pdf_document* doc, const WidgetId& id) {

@@ -82,7 +82,12 @@ std::optional<std::string> value(pdf_document* doc, const WidgetId& id);
 std::vector<int> fieldPages(pdf_document* doc, const WidgetId& id);
 // Sets a text or choice field's value and redraws the page's widgets
 // (MuPDF redraws the field's widgets on other pages as it loads them).
-bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value);
+// `typed`: the value is a combo box's text being typed, drawn as it is
+// rather than as the name of the option it names.
+bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value, bool typed = false);
+// Redraws a combo box one may type into: with its text as typed while it
+// is typed into, else with the name of the option its value names.
+void redrawTyped(pdf_document* doc, const WidgetId& id, bool typed);
 // The export values a choice field has chosen: none, one, or, in a list
 // box that may choose several, any of its options.
 std::vector<std::string> chosenValues(pdf_document* doc, const WidgetId& id);

@@ -455,10 +455,10 @@ void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
 // A combo box whose /Opt pairs its value with a name, as a country's code
 // with the country's name, drawn with the name, as readers show it: MuPDF
 // draws the value itself. The value stays, and a box one may type into
-// shows what is typed.
-void showPairedName(fz_context* ctx, pdf_annot* widget) {
+// shows what is typed while it is typed into (`typedObject`).
+void showPairedName(fz_context* ctx, pdf_annot* widget, int typedObject) {
   pdf_obj* object = pdf_annot_obj(ctx, widget);
-  if (pdf_field_flags(ctx, object) & PDF_CH_FIELD_IS_EDIT) return;
+  if (typedObject != 0 && pdf_to_num(ctx, object) == typedObject) return;
   pdf_obj* holder = valueHolder(ctx, object);
   pdf_obj* value = pdf_dict_get(ctx, holder, PDF_NAME(V));
   if (!pdf_is_string(ctx, value)) return;
@@ -584,7 +584,7 @@ bool pageHasWidget(fz_context* ctx, pdf_obj* page) {
 
 }  // namespace
 
-bool updateWidgetAppearances(fz_context* ctx, pdf_page* page) {
+bool updateWidgetAppearances(fz_context* ctx, pdf_page* page, int typedObject) {
   bool allBuilt = true;
   pdf_annot* widget = nullptr;
   fz_try(ctx) { widget = pdf_first_widget(ctx, page); }
@@ -614,7 +614,7 @@ bool updateWidgetAppearances(fz_context* ctx, pdf_page* page) {
         }
         const bool changed = pdf_update_annot(ctx, widget) != 0;
         if (type == PDF_WIDGET_TYPE_LISTBOX && (build || changed)) writeListBoxAppearance(ctx, widget);
-        if (type == PDF_WIDGET_TYPE_COMBOBOX && (build || changed)) showPairedName(ctx, widget);
+        if (type == PDF_WIDGET_TYPE_COMBOBOX && (build || changed)) showPairedName(ctx, widget, typedObject);
       }
     }
     fz_catch(ctx) { allBuilt = false; }

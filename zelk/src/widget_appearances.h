@@ -28,10 +28,12 @@ pdf_obj* valueHolder(fz_context* ctx, pdf_obj* widget);
 // buttons that draw nothing plain ones; the appearances become part of the
 // document, so that a saved copy shows the values to every reader. The
 // file's own appearances stay, as do those of rich-text and formatted
-// fields. Then brings the page's changed widgets up to date.
+// fields. Then brings the page's changed widgets up to date. A combo box
+// is drawn with the name its /Opt pairs with its value, except the one
+// being typed into, the widget object `typedObject` (0: none).
 // True when every widget of the page has an appearance this program built
 // or a button's own. Caller holds the file's lock.
-bool updateWidgetAppearances(fz_context* ctx, pdf_page* page);
+bool updateWidgetAppearances(fz_context* ctx, pdf_page* page, int typedObject = 0);
 
 // How far a pass over the document's pages has come.
 struct AppearanceBuild {

@@ -727,45 +727,53 @@ TEST_F(FormAppearances, PicturesOfAPasswordFieldAddNothingToTheFile) {
 // A combo box whose options pair a name with a code is drawn with the
 // name, as other readers draw it, both as the file left it and once
 // another option is chosen; the value stays the code.
+// A combo box one may type into as well, once it is left: while typed
+// into it shows its text as typed.
 TEST_F(FormAppearances, AComboBoxOfPairedOptionsShowsTheNameInTheSavedFile) {
-  TempFolder temp;
-  writeOneFieldForm(temp / "form.pdf",
-                    "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) /FT /Ch /Ff 131072 "
-                    "/T (country) /Opt [[(DE) (Germany)] [(FR) (France)]] /V (FR) /Rect [72 672 272 702] >>");
-  HostConnection connection;
-  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
-  const auto savedText = [&](const std::string& name) {
-    const auto saved = temp / name;
-    EXPECT_TRUE(connection.saveAs(saved));
-    EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
-    return second_reader::popplerText(saved.string(), 1);
-  };
-  std::string text = savedText("as-left.pdf");
-  EXPECT_NE(text.find("France"), std::string::npos) << text;
+  for (const std::string flags : {"131072", "393216"}) {
+    SCOPED_TRACE(flags);
+    TempFolder temp;
+    writeOneFieldForm(
+        temp / "form.pdf",
+        "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) /FT /Ch /Ff " + flags +
+            " /T (country) /Opt [[(DE) (Germany)] [(FR) (France)]] /V (FR) /Rect [72 672 272 702] >>");
+    HostConnection connection;
+    ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+    const auto savedText = [&](const std::string& name) {
+      const auto saved = temp / name;
+      EXPECT_TRUE(connection.saveAs(saved));
+      EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+      return second_reader::popplerText(saved.string(), 1);
+    };
+    std::string text = savedText("as-left.pdf");
+    EXPECT_NE(text.find("France"), std::string::npos) << text;
 
-  const auto send = [&](Json message) {
-    message.update({{"timeStamp", 1e9}, {"modifiers", 0}});
-    connection.send(message);
-  };
-  for (int type : {0, 1}) {
-    send({{"_name", "/Input"},
-          {"inputClass", 1},
-          {"inputType", type},
-          {"button", 0},
-          {"positionX", pageX(100)},
-          {"positionY", pageY(687)},
-          {"movementX", 0},
-          {"movementY", 0},
-          {"clickCount", 1}});
+    const auto send = [&](Json message) {
+      message.update({{"timeStamp", 1e9}, {"modifiers", 0}});
+      connection.send(message);
+    };
+    for (int type : {0, 1}) {
+      send({{"_name", "/Input"},
+            {"inputClass", 1},
+            {"inputType", type},
+            {"button", 0},
+            {"positionX", pageX(100)},
+            {"positionY", pageY(687)},
+            {"movementX", 0},
+            {"movementY", 0},
+            {"clickCount", 1}});
+    }
+    send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 7}, {"keyCode", 38}});  // Up: Germany
+    send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 9}, {"keyCode", 0}, {"character", "\r"}});
+    // The application leaves a focused field before it saves.
+    send({{"_name", "/Form.KillFocus"}});
+    text = savedText("chosen.pdf");
+    EXPECT_NE(text.find("Germany"), std::string::npos) << text;
+    EXPECT_NE(
+        second_reader::run({"qpdf", "--show-object=5", (temp / "chosen.pdf").string()}).out.find("/V (DE)"),
+        std::string::npos);
+    connection.waitForReply(connection.post({{"_name", "/Close"}}));
   }
-  send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 7}, {"keyCode", 38}});  // Up: Germany
-  send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 9}, {"keyCode", 0}, {"character", "\r"}});
-  text = savedText("chosen.pdf");
-  EXPECT_NE(text.find("Germany"), std::string::npos) << text;
-  EXPECT_NE(
-      second_reader::run({"qpdf", "--show-object=5", (temp / "chosen.pdf").string()}).out.find("/V (DE)"),
-      std::string::npos);
-  connection.waitForReply(connection.post({{"_name", "/Close"}}));
 }
 
 TEST_F(FormAppearances, AClickedListRowIsChosenInTheSavedFile) {
