@@ -11,6 +11,7 @@
 #include "document_connection.h"
 #include "page_space.h"
 #include "render_loop.h"
+#include "text_context.h"
 
 namespace zelk {
 namespace {
@@ -217,7 +218,7 @@ void DocumentConnection::selectionDetails(const Message& message) {
   Json rects = Json::object();
   bool first = true;
   selection_.forEachPiece(pageSource(), [&](const TextSelection::Piece& piece) {
-    std::string pageText = piece.page->copy(piece.from, piece.to);
+    std::string pageText = withoutUnmappedGlyphs(piece.page->copy(piece.from, piece.to));
     Json pageRects = Json::array();
     for (const Rect& r : piece.page->highlight(piece.from, piece.to)) {
       pageRects.push_back(rectJson(piece.page->toPageSpace(r)));

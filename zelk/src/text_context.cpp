@@ -18,6 +18,17 @@ char32_t canonical(char32_t c) {
 
 }  // namespace
 
+std::string withoutUnmappedGlyphs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    const std::optional<char32_t> c = folivra::decodeUtf8(text, i);
+    if (c != kUnmappedGlyph) out.append(text.substr(start, i - start));
+  }
+  return out;
+}
+
 std::vector<std::pair<size_t, size_t>> PageCharacters::matches(std::u32string_view needle) const {
   std::vector<std::pair<size_t, size_t>> found;
   if (needle.empty()) return found;
@@ -62,7 +73,10 @@ std::optional<std::pair<size_t, size_t>> PageCharacters::span(const std::functio
 
 std::string PageCharacters::text(size_t begin, size_t end) const {
   std::string out;
-  for (size_t i = begin; i < end; ++i) folivra::appendUtf8(out, characters_[i].code);
+  for (size_t i = begin; i < end; ++i) {
+    // A glyph the page gave no character for is no text to quote.
+    if (characters_[i].code != kUnmappedGlyph) folivra::appendUtf8(out, characters_[i].code);
+  }
   return out;
 }
 

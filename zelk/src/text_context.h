@@ -11,6 +11,12 @@
 
 namespace zelk {
 
+// MuPDF's character for a glyph whose font tells none: no text of the page.
+inline constexpr char32_t kUnmappedGlyph = 0xfffd;
+
+// `text` without the characters of unmapped glyphs: what a user copies.
+std::string withoutUnmappedGlyphs(std::string_view text);
+
 // A run of a page's text with the text around it on the same page.
 struct TextSnippet {
   std::string pre;

@@ -312,6 +312,22 @@ TEST_F(Find, AHitBelowAMathSymbolIsSelectedWhereItIs) {
   EXPECT_NEAR((rect[1].get<double>() + rect[3].get<double>()) / 2, 3 + 667.2 * 4 / 3, 4);
 }
 
+// habibi.pdf draws glyphs whose font tells no character after the word:
+// neither a hit's quoted text nor copied text holds stand-ins for them.
+TEST_F(Find, GlyphsWithoutACharacterAreNeitherQuotedNorCopied) {
+  open(kSamples / "habibi.pdf");
+  start("habibi");
+  const auto results = named(untilDone(0), "/Find.Result");
+  ASSERT_FALSE(results.empty());
+  const std::string replacement = "\xEF\xBF\xBD";
+  for (const Json& hit : results) EXPECT_EQ(hit.dump().find(replacement), std::string::npos) << hit;
+  connection.send({{"_name", "selectAll"}});
+  const std::string copied =
+      connection.waitForReply(connection.post({{"_name", "/Selection.GetDetails"}}))["details"]["text"];
+  EXPECT_NE(copied.find("habibi"), std::string::npos) << copied;
+  EXPECT_EQ(copied.find(replacement), std::string::npos) << copied;
+}
+
 // A document without changes is searched in a second opening of its file:
 // that must be the file the document reads, even once another file took
 // its name, and a change must end it.
