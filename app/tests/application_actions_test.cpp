@@ -344,9 +344,10 @@ TEST_F(ApplicationActionTableTest, DocumentRowsGoThroughTheHostsPanelsAndClipboa
     EXPECT_EQ(newDocuments, c.inputs.is_null() ? std::vector<json>{} : std::vector<json>{c.inputs}) << c.row;
   }
   const auto panels = host.receivedNamed("/OpenPanel.Open");
-  EXPECT_EQ(panels.at(2)["allowedFileTypes"], json::array({"jpg", "jpeg", "png", "bmp", "gif", "tiff"}));
-  EXPECT_EQ(panels.at(4)["allowedFileTypes"],
-            json::array({"jpg", "jpeg", "png", "bmp", "gif", "tiff", "txt", "doc", "docx", "rtf", "rtfd"}));
+  EXPECT_EQ(panels.at(2)["allowedFileTypes"],
+            json::array({"jpg", "jpeg", "png", "bmp", "gif", "tiff", "tif"}));
+  EXPECT_EQ(panels.at(4)["allowedFileTypes"], json::array({"jpg", "jpeg", "png", "bmp", "gif", "tiff", "tif",
+                                                           "txt", "doc", "docx", "rtf", "rtfd"}));
   EXPECT_EQ(host.receivedNamed("/Clipboard.Read").at(0)["formatsOnly"], false);
 }
 

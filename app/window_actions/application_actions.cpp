@@ -121,7 +121,8 @@ ui::Future<void> saveDocument(std::shared_ptr<EditorWorkspace> workspace, std::o
   co_await workspace->editor().save(std::move(url));
 }
 
-const std::vector<std::string> kImageTypes = {"jpg", "jpeg", "png", "bmp", "gif", "tiff"};
+// Both spellings of each extension, as pictures come named either way.
+const std::vector<std::string> kImageTypes = {"jpg", "jpeg", "png", "bmp", "gif", "tiff", "tif"};
 
 std::vector<std::string> newDocumentFileTypes() {
   std::vector<std::string> types = kImageTypes;
