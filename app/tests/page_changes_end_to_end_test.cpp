@@ -18,6 +18,7 @@
 #include "base/src/svg_icon.h"
 #include "controls/buttons.h"
 #include "controls/search_text_field.h"
+#include "controls/thumbnail.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/find.h"
@@ -47,6 +48,7 @@
 #include "workspace/arena/sidebar/outline_contents.h"
 #include "workspace/arena/sidebar/sidebar.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
+#include "workspace/arena/sidebar/thumb_contents.h"
 #include "workspace/organizer/page_organizer.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_contents.h"
@@ -237,6 +239,35 @@ TEST_F(PageChangesEndToEndTest, AfterASaveTheThumbnailsShowTheSavedPages) {
     EXPECT_TRUE(thumbnailShows(*saved[i]->thumb(), int(i))) << "page " << i + 1;
   }
   close(*reopened);
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
+// A save writes a new file, so the sidebar's next drawing takes each
+// page's thumbnail of that file. When the pages kept their places (here a
+// new title), nothing else asks for those thumbnails: they must load by
+// themselves rather than show the loading look for good.
+TEST_F(PageChangesEndToEndTest, AfterASaveTheSidebarDrawnAgainShowsEveryPage) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  auto document = show(SidebarTabs::thumbs);
+  Document& shown = document->editor().document();
+  auto sidebarShowsSaved = [&] {
+    const std::vector<ui::Element*> thumbnails = tester->elements(ui::find::byType<Thumbnail>());
+    return thumbnails.size() == 5 &&
+           std::all_of(thumbnails.begin(), thumbnails.end(), [&](ui::Element* element) {
+             const ThumbData& thumb = *static_cast<const Thumbnail&>(element->widget()).args.thumb;
+             return thumb.loaded() && thumb.fileVersion() == ThumbService::fileVersion(file.string());
+           });
+  };
+  ASSERT_TRUE(waitFor(sidebarShowsSaved));
+
+  shown.setMetaEntries({{"Title", "Renamed"}});
+  ASSERT_TRUE(waitFor([&] { return shown.dirty(); }));
+  ASSERT_EQ(answer(document->editor().save()), true);
+  ASSERT_TRUE(waitFor([&] { return !shown.dirty(); }));
+  tester->element(ui::find::byType<ThumbContents>()).markNeedsBuild();
+  EXPECT_TRUE(waitFor(sidebarShowsSaved));
+  close(*document);
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
 }
 

@@ -232,6 +232,32 @@ TEST_F(ThumbTest, AProtectedDocumentsPagesAreNotDrawnIntoFilesOnADisk) {
   EXPECT_FALSE(empty->loading());
 }
 
+// A file saved since its thumbnail was shown: the control showing it
+// rebuilds with a new thumbnail that nothing else asks for, so the new one
+// is asked for at once; one never asked for still waits for a request.
+TEST_F(ThumbTest, AShownThumbnailOfAFileSavedSinceLoadsAgainAtOnce) {
+  const std::filesystem::path path = scratch.path() / "saved.pdf";
+  std::ofstream(path) << "as opened";
+  const URI saved{path.string(), ""};
+  std::shared_ptr<ThumbData> shown = thumbService().get(false, saved, 0, true);
+  std::shared_ptr<ThumbData> unseen = thumbService().get(false, saved, 1);
+  loop.runUntilIdle();
+  finish(host, host.receivedNamed("/Thumb.Load").at(0));
+  ASSERT_TRUE(shown->loaded());
+  host.clearReceived();
+
+  std::ofstream(path) << "as saved, a little longer";
+  std::shared_ptr<ThumbData> fresh = thumbService().get(false, saved, 0);
+  std::shared_ptr<ThumbData> stillUnseen = thumbService().get(false, saved, 1);
+  loop.runUntilIdle();
+  EXPECT_NE(fresh, shown);
+  EXPECT_NE(stillUnseen, unseen);
+  const std::vector<json> loads = host.receivedNamed("/Thumb.Load");
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0]["pageIndex"], 0);
+  EXPECT_EQ(loads[0]["output"], fresh->output());
+}
+
 TEST_F(ThumbTest, PagesShowTheFilesThumbnailUntilStale) {
   loadedEditor({1, 2, 3});
   std::shared_ptr<ThumbData> stored = editor->document().pages()[1]->thumb();

@@ -246,7 +246,9 @@ std::shared_ptr<ThumbData> ThumbService::get(bool isDark, const URI& uri, int pa
   if (thumb && thumb->fileVersion() != version) {
     // Another file now, or the same one saved since: its picture would show
     // a page that is no longer there. A load under way finishes unseen, and
-    // its place in the queue is skipped.
+    // its place in the queue is skipped. Shown or asked for, the new one is
+    // asked for in its place.
+    if (thumb->loaded() || thumb->inProgress() || isQueued(*thumb)) loadNow = true;
     queued_.erase(thumb.get());
     thumb = nullptr;
   }

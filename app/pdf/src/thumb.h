@@ -126,7 +126,10 @@ class ThumbService {
   // when absent; with loadNow it is requested too. The file's identity and
   // version (device, inode, size and modification time: a save writes a
   // new file) decide whether the cached one still shows it; one of older
-  // contents is dropped from the cache and the queue and replaced.
+  // contents is dropped from the cache and the queue and replaced, and when
+  // it had a picture or was asked for, the new one is requested at once:
+  // the control that showed it rebuilds with the new one, which nothing
+  // else would ask for.
   std::shared_ptr<ThumbData> get(bool isDark, const URI& uri, int pageIndex, bool loadNow = false);
   // The thumbnail of an open page as edited, made when absent; a new one
   // starts loading at once and is never queued.
