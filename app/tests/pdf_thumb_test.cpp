@@ -258,6 +258,30 @@ TEST_F(ThumbTest, AShownThumbnailOfAFileSavedSinceLoadsAgainAtOnce) {
   EXPECT_EQ(loads[0]["output"], fresh->output());
 }
 
+// A protected file's page asked for before its password was known never
+// renders; asked for with the password, it is made anew. A picture that is
+// there is shared whatever password asks, as the cache key has none.
+TEST_F(ThumbTest, AThumbnailMadeWithoutThePasswordIsMadeAnewWithIt) {
+  const URI unknown{"/docs/locked.pdf", ""};
+  const URI known{"/docs/locked.pdf", "secret"};
+  std::shared_ptr<ThumbData> failed = thumbService().get(false, unknown, 0, true);
+  loop.runUntilIdle();
+  finish(host, host.receivedNamed("/Thumb.Load").at(0),
+         json{{"_success", false}, {"_error", "the document does not open"}}, false);
+  ASSERT_FALSE(failed->loaded());
+
+  std::shared_ptr<ThumbData> unlocked = thumbService().get(false, known, 0);
+  EXPECT_NE(unlocked, failed);
+  EXPECT_EQ(unlocked->uri().password, "secret");
+  EXPECT_EQ(thumbService().get(false, known, 0), unlocked) << "kept while the password stays";
+
+  std::shared_ptr<ThumbData> plain = thumbService().get(false, file, 0, true);
+  loop.runUntilIdle();
+  finish(host, host.receivedNamed("/Thumb.Load").back());
+  ASSERT_TRUE(plain->loaded());
+  EXPECT_EQ(thumbService().get(false, URI{file.url, "other"}, 0), plain);
+}
+
 TEST_F(ThumbTest, PagesShowTheFilesThumbnailUntilStale) {
   loadedEditor({1, 2, 3});
   std::shared_ptr<ThumbData> stored = editor->document().pages()[1]->thumb();

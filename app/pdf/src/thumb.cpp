@@ -243,7 +243,11 @@ std::string ThumbService::fileVersion(const std::string& path) {
 std::shared_ptr<ThumbData> ThumbService::get(bool isDark, const URI& uri, int pageIndex, bool loadNow) {
   std::string version = fileVersion(uri.url);
   std::shared_ptr<ThumbData>& thumb = cache_[fileKey(uri, pageIndex)];
-  if (thumb && thumb->fileVersion() != version) {
+  // Without a picture and made with another password (a protected file
+  // asked for before its password was known), it would never render.
+  const bool locked =
+      thumb && !thumb->loaded() && !thumb->inProgress() && thumb->uri().password != uri.password;
+  if (thumb && (thumb->fileVersion() != version || locked)) {
     // Another file now, or the same one saved since: its picture would show
     // a page that is no longer there. A load under way finishes unseen, and
     // its place in the queue is skipped. Shown or asked for, the new one is
