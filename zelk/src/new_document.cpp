@@ -167,15 +167,22 @@ void addImagePages(fz_context* ctx, pdf_document* doc, const std::string& path) 
       image = fz_new_image_from_buffer(ctx, bytes);
       addImagePage(ctx, doc, image);
     } else {
+      // A picture that cannot be read is left out; the others still make pages.
+      int added = 0;
+      fz_var(added);
       for (int i = 0; i < pictures; ++i) {
-        pixmap = fz_load_tiff_subimage(ctx, data, size, i);
+        fz_try(ctx) { pixmap = fz_load_tiff_subimage(ctx, data, size, i); }
+        fz_catch(ctx) { pixmap = nullptr; }
+        if (!pixmap) continue;
         image = fz_new_image_from_pixmap(ctx, pixmap, nullptr);
         addImagePage(ctx, doc, image);
         fz_drop_image(ctx, image);
         image = nullptr;
         fz_drop_pixmap(ctx, pixmap);
         pixmap = nullptr;
+        ++added;
       }
+      if (added == 0) fz_throw(ctx, FZ_ERROR_GENERIC, "no picture of the file could be read");
     }
   }
   fz_always(ctx) {

@@ -137,6 +137,7 @@ TEST_F(NewDocument, InputItemsBecomePagesInTheirOrder) {
        4,
        {{60, 80}, {80, 60}, {30, 30}, {100, 50}}},
       {"TIFF whose pictures loop", {item("image/*", "loop.tif")}, 1, {{40, 20}}},
+      {"TIFF with an unreadable picture", {item("image/*", "damaged.tif")}, 2, {{60, 80}, {30, 30}}},
       // 45 lines of 12 pt fit between the margins.
       {"long text", {{{"format", "text"}, {"data", longText}}}, 5, {{612, 792}, {612, 792}}},
       {"unknown items sniffed",
@@ -164,6 +165,7 @@ TEST_F(NewDocument, InputItemsBecomePagesInTheirOrder) {
   std::filesystem::copy_file(minimal, folder_ / minimal.filename());
   writeTiff(folder_ / "scan.tif", {{60, 80}, {80, 60}, {30, 30}});
   writeTiff(folder_ / "loop.tif", {{40, 20}, {20, 40}}, true);
+  writeTiff(folder_ / "damaged.tif", {{60, 80}, {0, 0}, {30, 30}});
   std::filesystem::copy_file(kSamples / "libreoffice-writer-password.pdf", folder_ / "locked.pdf");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
