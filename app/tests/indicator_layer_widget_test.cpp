@@ -215,7 +215,7 @@ TEST_F(IndicatorLayerTest, RefusedTextKeepsTheFocusForTheNextTry) {
 // while it was open gives way to the current page, whether the pointer
 // left or Escape closed it.
 TEST_F(IndicatorLayerTest, ACollapsedPillShowsTheCurrentPageRatherThanARefusedNumber) {
-  show();
+  PDFViewport& viewport = show();
   ui::QtWindowInput input{*tester};
   for (bool escape : {false, true}) {
     SCOPED_TRACE(escape ? "Escape" : "the pointer leaves");
@@ -234,6 +234,13 @@ TEST_F(IndicatorLayerTest, ACollapsedPillShowsTheCurrentPageRatherThanARefusedNu
     EXPECT_EQ(pillWidth(), 100);
     EXPECT_EQ(field().text(), "1");
   }
+  // Escape left the focus in the field: the next number replaces the one
+  // shown, rather than running on from it to "12".
+  ASSERT_TRUE(editable().hasFocus());
+  input.type("2");
+  input.press(Qt::Key_Return, Qt::NoModifier, "\r");
+  tester->pump();
+  EXPECT_EQ(viewport.mostVisiblePage(), 1);
 }
 
 // The field takes the focus back after a submission on the loop's next

@@ -111,10 +111,13 @@ class IndicatorLayerState : public ui::State<DocumentScrollViewIndicatorLayer> {
     if (collapsed_) setState([this] { collapsed_ = false; });
   }
   // Collapsed, the pill shows where the view stands again: a number typed
-  // and refused, or never submitted, gives way to the current page.
+  // and refused, or never submitted, gives way to the current page. A field
+  // that keeps the focus (Escape) keeps it selected, so that a number typed
+  // next replaces it rather than running on from it.
   void collapse() {
     if (collapsed_) return;
     pageField_->setText(std::to_string(pageNumber()));
+    if (pageFieldFocus_.hasFocus()) pageField_->setValue(ui::selectAllText(pageField_->value()));
     setState([this] { collapsed_ = true; });
   }
   // The countdown starts once the pill has finished shrinking.
