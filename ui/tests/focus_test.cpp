@@ -361,5 +361,41 @@ TEST(FocusTest, TraversalTakesAScrolledRowInOrderBeforeWhatLiesBesideIt) {
   EXPECT_EQ(controller.offset(), 0) << "back at the start for the first control";
 }
 
+// A lazy list builds rows again as they come back within reach, and their
+// nodes rejoin the focus tree after the rows that stayed: out of sight, the
+// rows keep their order down the list all the same.
+TEST(FocusTest, TraversalKeepsTheOrderOfALazyListsRowsBuiltAgain) {
+  std::vector<std::unique_ptr<FocusNode>> nodes;
+  for (int i = 0; i < 30; ++i)
+    nodes.push_back(std::make_unique<FocusNode>(FocusNode::Args{.debugLabel = std::to_string(i)}));
+  ScrollController controller;
+  WidgetTester tester({800, 200});
+  tester.pumpWidget(ListView({
+      .controller = &controller,
+      .itemExtent = 40,
+      .itemCount = 30,
+      .itemBuilder =
+          [&](BuildContext&, int i) {
+            return Focus({.focusNode = nodes[size_t(i)].get(), .child = SizedBox({})});
+          },
+  }));
+  // Down far enough that rows 4 to 7 are dropped, then back so that they
+  // are built again above the view, which now starts inside row 10.
+  controller.jumpTo(600);
+  tester.pump();
+  controller.jumpTo(410);
+  tester.pump();
+  FocusManager& manager = tester.binding().focusManager();
+  nodes[11]->requestFocus();
+  tester.pump();
+  std::vector<std::string> order;
+  for (int i = 0; i < 3; ++i) {
+    manager.primaryFocus()->previousFocus();
+    tester.pump();
+    order.push_back(manager.primaryFocus()->debugLabel());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"10", "9", "8"}));
+}
+
 }  // namespace
 }  // namespace ui

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "ui/foundation/event_loop.h"
@@ -32,14 +34,16 @@ bool contains(const std::vector<FocusNode*>& nodes, const FocusNode* node) {
 // around it. A control scrolled out of sight lies on the edge of the
 // viewport it went past, so that it keeps its place among the viewport's
 // other controls (ties keep their order) rather than sorting among what the
-// screen shows beyond that edge.
-Rect shownRect(const FocusNode& node) {
+// screen shows beyond that edge. `viewport`: the nearest one around it.
+Rect shownRect(const FocusNode& node, const RenderBox*& viewport) {
   Rect rect = node.rect();
+  viewport = nullptr;
   const auto* box =
       node.context() ? dynamic_cast<const RenderBox*>(node.context()->findRenderObject()) : nullptr;
   while (box) {
     std::optional<ViewportReveal> reveal = findViewportReveal(*box);
     if (!reveal) break;
+    if (!viewport) viewport = reveal->viewport;
     const Rect view = reveal->viewport->boundsInAncestor();
     rect = {std::clamp(rect.left, view.left, view.right), std::clamp(rect.top, view.top, view.bottom),
             std::clamp(rect.right, view.left, view.right), std::clamp(rect.bottom, view.top, view.bottom)};
@@ -48,32 +52,20 @@ Rect shownRect(const FocusNode& node) {
   return rect;
 }
 
+struct Placed {
+  FocusNode* node;
+  Rect rect;
+  double rowBottom;
+};
+
 // Reading order: rows from the top, where a row is a run of nodes whose
 // vertical extents overlap (controls of different heights centred on one
 // line are one row), then along each row in the text direction. Sorting by
 // plain comparisons of rectangles cannot say this: overlap is no ordering.
-// A node around other candidates (a dialog's own node) counts by its top
-// only: its extent spans their rows and would run them all into one.
-std::vector<FocusNode*> inReadingOrder(const std::vector<FocusNode*>& nodes, TextDirection direction) {
-  struct Placed {
-    FocusNode* node;
-    Rect rect;
-    double rowBottom;
-  };
-  std::unordered_set<const FocusNode*> candidates(nodes.begin(), nodes.end());
-  std::unordered_set<const FocusNode*> enclosing;
-  for (FocusNode* node : nodes) {
-    for (FocusNode* above = node->parent(); above; above = above->parent()) {
-      if (candidates.contains(above)) enclosing.insert(above);
-    }
-  }
-  std::vector<Placed> placed;
-  for (FocusNode* node : nodes) {
-    Rect rect = shownRect(*node);
-    placed.push_back({node, rect, enclosing.contains(node) ? rect.top : rect.bottom});
-  }
-  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.rect.top < b.rect.top; });
-  std::vector<FocusNode*> ordered;
+// Ties keep the nodes' order.
+void sortInReadingOrder(std::vector<Placed>& placed, TextDirection direction) {
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const Placed& a, const Placed& b) { return a.rect.top < b.rect.top; });
   for (size_t start = 0; start < placed.size();) {
     double top = placed[start].rect.top;
     double bottom = placed[start].rowBottom;
@@ -81,12 +73,52 @@ std::vector<FocusNode*> inReadingOrder(const std::vector<FocusNode*>& nodes, Tex
     for (; end < placed.size() && (placed[end].rect.top < bottom || placed[end].rect.top == top); ++end) {
       bottom = std::max(bottom, placed[end].rowBottom);
     }
-    std::stable_sort(placed.begin() + long(start), placed.begin() + long(end), [direction](const Placed& a, const Placed& b) {
-      return direction == TextDirection::rtl ? a.rect.right > b.rect.right : a.rect.left < b.rect.left;
-    });
-    for (size_t i = start; i < end; ++i) ordered.push_back(placed[i].node);
+    std::stable_sort(placed.begin() + long(start), placed.begin() + long(end),
+                     [direction](const Placed& a, const Placed& b) {
+                       return direction == TextDirection::rtl ? a.rect.right > b.rect.right
+                                                              : a.rect.left < b.rect.left;
+                     });
     start = end;
   }
+}
+
+// The nodes in reading order where they show (shownRect). A node around
+// other candidates (a dialog's own node) counts by its top only: its extent
+// spans their rows and would run them all into one.
+std::vector<FocusNode*> inReadingOrder(const std::vector<FocusNode*>& nodes, TextDirection direction) {
+  std::unordered_set<const FocusNode*> candidates(nodes.begin(), nodes.end());
+  std::unordered_set<const FocusNode*> enclosing;
+  for (FocusNode* node : nodes) {
+    for (FocusNode* above = node->parent(); above; above = above->parent()) {
+      if (candidates.contains(above)) enclosing.insert(above);
+    }
+  }
+  const auto place = [&enclosing](FocusNode* node, Rect rect) {
+    return Placed{node, rect, enclosing.contains(node) ? rect.top : rect.bottom};
+  };
+  std::vector<Placed> placed;
+  std::map<const RenderBox*, std::vector<size_t>> slotsInViewport;
+  for (FocusNode* node : nodes) {
+    const RenderBox* viewport = nullptr;
+    Rect rect = shownRect(*node, viewport);
+    if (viewport) slotsInViewport[viewport].push_back(placed.size());
+    placed.push_back(place(node, rect));
+  }
+  // The focus tree's order is not always the layout's: a lazy list attaches
+  // the rows it builds again after the rows that stayed. The nodes of one
+  // viewport take its slots in the order they are laid out, so that those
+  // held on one of its edges keep their order along it.
+  for (const auto& [viewport, slots] : slotsInViewport) {
+    std::vector<Placed> laid;
+    for (size_t slot : slots) laid.push_back(place(placed[slot].node, placed[slot].node->rect()));
+    sortInReadingOrder(laid, direction);
+    std::unordered_map<const FocusNode*, Placed> shown;
+    for (size_t slot : slots) shown.emplace(placed[slot].node, placed[slot]);
+    for (size_t i = 0; i < slots.size(); ++i) placed[slots[i]] = shown.at(laid[i].node);
+  }
+  sortInReadingOrder(placed, direction);
+  std::vector<FocusNode*> ordered;
+  for (const Placed& p : placed) ordered.push_back(p.node);
   return ordered;
 }
 
