@@ -294,8 +294,8 @@ TEST_F(PageLocatorTest, APageNumberOutsideTheDocumentLeavesTheViewer) {
 }
 
 // Typed by keys as the window gets them: Enter leaves the focus in the
-// field, whether the viewer took the number or not, so that the next
-// number goes in at once.
+// field, whether the viewer took the number or not, with the number it
+// shows selected, so that the next number typed replaces it at once.
 TEST_F(PageLocatorTest, EnterKeepsTheFocusForTheNextNumber) {
   open();
   loadViewer(viewer());
@@ -305,7 +305,6 @@ TEST_F(PageLocatorTest, EnterKeepsTheFocusForTheNextNumber) {
   auto& field = tester->state<ui::EditableTextState>(ui::find::byType<ui::EditableText>());
   ASSERT_TRUE(field.hasFocus());
   for (auto [typed, page] : {std::pair{"11", 4}, std::pair{"3", 2}, std::pair{"7", 6}}) {
-    for (std::size_t i = pageShown().size(); i > 0; --i) input.press(Qt::Key_Backspace);
     input.type(typed);
     input.press(Qt::Key_Return, Qt::NoModifier, "\r");
     settle();

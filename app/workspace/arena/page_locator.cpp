@@ -16,6 +16,7 @@
 #include "ui/material/ink_well.h"
 #include "ui/rendering/render_box.h"
 #include "ui/services/key_event.h"
+#include "ui/services/text_editing_operations.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
@@ -54,9 +55,12 @@ void PageLocatorState::initState() {
   }
   pageField_ = std::make_shared<ui::TextEditingController>();
   pageField_->setText(std::to_string(pageIndex + 1));
-  viewerController_ = std::make_shared<PDFViewerController>(locator.editor, locator.destination, [this](int page) {
-    if (mounted()) pageField_->setText(std::to_string(page + 1));
-  });
+  viewerController_ =
+      std::make_shared<PDFViewerController>(locator.editor, locator.destination, [this](int page) {
+        if (!mounted()) return;
+        pageField_->setText(std::to_string(page + 1));
+        selectPageNumberWhileTyping();
+      });
 }
 
 void PageLocatorState::dispose() { closeTimer_.cancel(); }
@@ -82,6 +86,14 @@ ui::KeyEventResult PageLocatorState::onKey(const ui::KeyEvent& event) {
 void PageLocatorState::submitPageNumber(const std::string& text) {
   // The viewer refuses a page outside the document with a warning.
   if (std::optional<int> number = parsePageNumber(text)) viewerController_->goTo(*number - 1);
+  selectPageNumberWhileTyping();
+}
+
+// The field keeps the focus after Enter: the number it shows, refused or
+// the viewer's new page, is selected as on gaining the focus, so that the
+// next number typed replaces it rather than running on from it.
+void PageLocatorState::selectPageNumberWhileTyping() {
+  if (pageFieldFocus_.hasFocus()) pageField_->setValue(ui::selectAllText(pageField_->value()));
 }
 
 // The layer over the viewer keeps presses from it (a press would select or

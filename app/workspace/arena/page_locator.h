@@ -58,6 +58,7 @@ class PageLocatorState : public ui::State<PageLocator> {
   void onPressed(ui::Offset globalPosition);
   ui::KeyEventResult onKey(const ui::KeyEvent& event);
   void submitPageNumber(const std::string& text);
+  void selectPageNumberWhileTyping();
   ui::WidgetRef viewerArea();
   ui::WidgetRef sidePanel(ui::BuildContext& context);
 
