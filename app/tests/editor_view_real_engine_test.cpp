@@ -96,6 +96,8 @@ struct PointsBox {
   int inkIn(const second_reader::Picture& picture) const { return picture.inkIn(left, top, right, bottom); }
 };
 
+struct FormBox;
+
 class EditorViewRealEngineTest : public testing::EditorFixture {
  protected:
   EditorViewRealEngineTest() {
@@ -155,6 +157,16 @@ class EditorViewRealEngineTest : public testing::EditorFixture {
     Editor& editor = workspace->editor();
     return Shown{workspace, editor, *workspace->viewport(), *editor.getPageAtIndex(0)};
   }
+
+  // The form of writeFormPdf zoomed 2.5 times, 320 by 240 document units
+  // in view from just above and left of its list box; false when that
+  // frame never came.
+  bool zoomOnTheList(Shown& shown);
+  // Whether the field shows whole in the view.
+  bool showsWhole(Shown& shown, const FormBox& box);
+  // The engine answers in order: the second question is asked after the
+  // editor heard of the new focus and asked for the field's rectangle.
+  void settleFocus(Editor& editor);
 
   bool waitFor(const std::function<bool()>& done) {
     return testing::runUntilEngine(tester->loop(), [&] {
@@ -704,6 +716,34 @@ void writeFormPdf(const std::filesystem::path& file) {
   });
 }
 
+constexpr double kListZoom = 2.5;
+
+bool EditorViewRealEngineTest::zoomOnTheList(Shown& shown) {
+  PDFViewport& viewport = shown.viewport;
+  viewport.setZoom(kListZoom);
+  const ui::Rect list = PDFViewport::pageToDocumentRect(kList.inPageSpace(), shown.page);
+  viewport.setPosition((list.topLeft() - ui::Offset{10, 10}) * kListZoom);
+  return waitFor([&] {
+    const ViewportFrame& frame = viewport.frame();
+    return frame.zoom == kListZoom && frame.position + frame.space == viewport.position();
+  });
+}
+
+bool EditorViewRealEngineTest::showsWhole(Shown& shown, const FormBox& box) {
+  const ui::Rect field = PDFViewport::pageToDocumentRect(box.inPageSpace(), shown.page);
+  const ui::Rect view = ui::Rect::fromOffsetSize(shown.viewport.documentPosition(),
+                                                 shown.viewport.viewSize() * (1 / kListZoom));
+  return view.left <= field.left && field.right <= view.right && view.top <= field.top &&
+         field.bottom <= view.bottom;
+}
+
+void EditorViewRealEngineTest::settleFocus(Editor& editor) {
+  for (int i = 0; i < 2; ++i) {
+    ui::Future<bool> answered = editor.isTextSelectionEmpty();
+    ASSERT_TRUE(waitFor([&] { return answered.isCompleted(); }));
+  }
+}
+
 TEST_F(EditorViewRealEngineTest, AFormFilledInWithKeysAndAClickOnAListRowIsSaved) {
   ASSERT_EQ(second_reader::missingTools(), "");
   const std::filesystem::path file = folder.path() / "form.pdf";
@@ -813,30 +853,9 @@ TEST_F(EditorViewRealEngineTest, TheFieldTheKeysFocusComesIntoView) {
   auto opened = showUntilFirstFrame(file);
   ASSERT_TRUE(opened);
   auto& [document, editor, viewport, page] = *opened;
-  // 320 by 240 document units in view, from just above and left of the list box.
-  constexpr double kZoom = 2.5;
-  viewport.setZoom(kZoom);
-  const ui::Rect list = PDFViewport::pageToDocumentRect(kList.inPageSpace(), page);
-  viewport.setPosition((list.topLeft() - ui::Offset{10, 10}) * kZoom);
-  ASSERT_TRUE(waitFor([&] {
-    const ViewportFrame& frame = viewport.frame();
-    return frame.zoom == kZoom && frame.position + frame.space == viewport.position();
-  }));
-  auto inView = [&](const FormBox& box) {
-    const ui::Rect field = PDFViewport::pageToDocumentRect(box.inPageSpace(), page);
-    const ui::Rect view =
-        ui::Rect::fromOffsetSize(viewport.documentPosition(), viewport.viewSize() * (1 / kZoom));
-    return view.left <= field.left && field.right <= view.right && view.top <= field.top &&
-           field.bottom <= view.bottom;
-  };
-  // The engine answers in order: the second question is asked after the
-  // editor heard of the new focus and asked for the field's rectangle.
-  auto settle = [&] {
-    for (int i = 0; i < 2; ++i) {
-      ui::Future<bool> answered = editor.isTextSelectionEmpty();
-      ASSERT_TRUE(waitFor([&] { return answered.isCompleted(); }));
-    }
-  };
+  ASSERT_TRUE(zoomOnTheList(*opened));
+  auto inView = [&](const FormBox& box) { return showsWhole(*opened, box); };
+  auto settle = [&] { settleFocus(editor); };
 
   const ui::Offset start = viewport.position();
   tester->tapAt(viewport.pageToViewportRect(kList.inPageSpace(), page).center() +
@@ -882,29 +901,10 @@ TEST_F(EditorViewRealEngineTest, TabWithNoFieldFocusedEntersTheForm) {
   auto opened = showUntilFirstFrame(file);
   ASSERT_TRUE(opened);
   auto& [document, editor, viewport, page] = *opened;
-  // 320 by 240 document units in view, from just above and left of the
-  // list box: the first field lies above the view, the last below.
-  constexpr double kZoom = 2.5;
-  viewport.setZoom(kZoom);
-  const ui::Rect list = PDFViewport::pageToDocumentRect(kList.inPageSpace(), page);
-  viewport.setPosition((list.topLeft() - ui::Offset{10, 10}) * kZoom);
-  ASSERT_TRUE(waitFor([&] {
-    const ViewportFrame& frame = viewport.frame();
-    return frame.zoom == kZoom && frame.position + frame.space == viewport.position();
-  }));
-  auto inView = [&](const FormBox& box) {
-    const ui::Rect field = PDFViewport::pageToDocumentRect(box.inPageSpace(), page);
-    const ui::Rect view =
-        ui::Rect::fromOffsetSize(viewport.documentPosition(), viewport.viewSize() * (1 / kZoom));
-    return view.left <= field.left && field.right <= view.right && view.top <= field.top &&
-           field.bottom <= view.bottom;
-  };
-  auto settle = [&] {
-    for (int i = 0; i < 2; ++i) {
-      ui::Future<bool> answered = editor.isTextSelectionEmpty();
-      ASSERT_TRUE(waitFor([&] { return answered.isCompleted(); }));
-    }
-  };
+  // The first field lies above the view, the last below.
+  ASSERT_TRUE(zoomOnTheList(*opened));
+  auto inView = [&](const FormBox& box) { return showsWhole(*opened, box); };
+  auto settle = [&] { settleFocus(editor); };
   ASSERT_EQ(editor.focusedFormFieldType(), ServerFormFieldType::UNKNOWN);
   EXPECT_TRUE(tester->sendKey(Key::tab));
   ASSERT_TRUE(waitFor([&] { return editor.focusedFormFieldType() == ServerFormFieldType::COMBOBOX; }));
