@@ -152,8 +152,9 @@ TEST_F(DocumentViewKeysTest, EscapeClearsTheActiveToolAndKeepsTheMode) {
   EXPECT_EQ(mode.activeType(), nullptr);
 }
 
-// With nothing selected Delete sends nothing, and Tab and Shift+Tab ask
-// the engine to focus the first or last form field from the page in view.
+// With nothing selected Delete sends nothing, Tab asks the engine to focus
+// the first form field from the page in view, and Shift+Tab is left to the
+// toolkit's focus move.
 TEST_F(DocumentViewKeysTest, WithNothingSelectedDeleteSendsNothingAndTabEntersTheForm) {
   PDFViewport& viewport = show();
   EXPECT_TRUE(tester->sendKey(Key::deleteKey));
@@ -163,12 +164,9 @@ TEST_F(DocumentViewKeysTest, WithNothingSelectedDeleteSendsNothingAndTabEntersTh
   const double shown = viewport.position().dy;
   clearSent();
   EXPECT_TRUE(tester->sendKey(Key::tab));
-  EXPECT_TRUE(tester->sendKey(Key::tab, {.shift = true}));
-  EXPECT_EQ(sentNames(), (std::vector<std::string>{"/Form.FocusFirstField", "/Form.FocusFirstField"}));
-  const std::vector<json> asked = sentNamed("/Form.FocusFirstField");
-  EXPECT_EQ(asked[0]["pageIndex"], 2);
-  EXPECT_EQ(asked[0]["backward"], false);
-  EXPECT_EQ(asked[1]["backward"], true);
+  tester->sendKey(Key::tab, {.shift = true});
+  EXPECT_EQ(sentNames(), (std::vector<std::string>{"/Form.FocusFirstField"}));
+  EXPECT_EQ(sentNamed("/Form.FocusFirstField").at(0)["pageIndex"], 2);
   EXPECT_EQ(viewport.position().dy, shown);
 }
 

@@ -893,8 +893,8 @@ TEST_F(EditorViewRealEngineTest, TheFieldTheKeysFocusComesIntoView) {
   close(document);
 }
 
-// With no field focused, Tab enters the form at its first field and
-// Shift+Tab at its last, each brought into the zoomed view.
+// With no field focused, Tab enters the form at its first field, brought
+// into the zoomed view.
 TEST_F(EditorViewRealEngineTest, TabWithNoFieldFocusedEntersTheForm) {
   const std::filesystem::path file = folder.path() / "form.pdf";
   writeFormPdf(file);
@@ -910,12 +910,6 @@ TEST_F(EditorViewRealEngineTest, TabWithNoFieldFocusedEntersTheForm) {
   ASSERT_TRUE(waitFor([&] { return editor.focusedFormFieldType() == ServerFormFieldType::COMBOBOX; }));
   settle();
   EXPECT_TRUE(inView(kCombo)) << "the first field";
-  EXPECT_TRUE(tester->sendKey(Key::escape));
-  ASSERT_TRUE(waitFor([&] { return editor.focusedFormFieldType() == ServerFormFieldType::UNKNOWN; }));
-  EXPECT_TRUE(tester->sendKey(Key::tab, {.shift = true}));
-  ASSERT_TRUE(waitFor([&] { return editor.focusedFormFieldType() == ServerFormFieldType::COMBOBOX; }));
-  settle();
-  EXPECT_TRUE(inView(kDish)) << "the last field";
   close(document);
 }
 

@@ -259,9 +259,10 @@ class Editor : public Logging {
   ui::FocusScopeNode& focusNode() const { return *focusNode_; }
   void requestFocus();
   // Tab into the form while none of its fields has the focus: the engine
-  // focuses the first field (`backward`: the last) from the page most in
-  // view on, which then comes into view. Nothing in a document without one.
-  void focusFirstFormField(bool backward);
+  // focuses the first field from the page most in view on, which then comes
+  // into view. Nothing in a document without one. (Shift+Tab keeps the
+  // toolkit's focus move, the keyboard's way out of the document view.)
+  void focusFirstFormField();
   // The field's own history, else the selected element's own (a text being
   // typed), else the document's undo manager when it can.
   void undo();

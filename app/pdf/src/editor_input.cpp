@@ -56,12 +56,11 @@ std::optional<std::string> replyText(const NativeMessage& reply) {
 
 void Editor::requestFocus() { focusNode_->requestFocus(); }
 
-void Editor::focusFirstFormField(bool backward) {
+void Editor::focusFirstFormField() {
   if (!success() || focusedFormFieldType_ != ServerFormFieldType::UNKNOWN) return;
   const PDFViewport* viewport = framedViewport();
-  sendToEngine({{"_name", "/Form.FocusFirstField"},
-                {"pageIndex", viewport ? viewport->mostVisiblePage() : 0},
-                {"backward", backward}});
+  sendToEngine(
+      {{"_name", "/Form.FocusFirstField"}, {"pageIndex", viewport ? viewport->mostVisiblePage() : 0}});
 }
 
 void Editor::sendToEngine(json message, bool mute) {

@@ -77,14 +77,7 @@ ui::ActionMap editorActions(Editor& editor) {
         if (auto element = elementForKeys(*e))
           element->bucket().selectNext();
         else if (!e->selectedElement())
-          e->focusFirstFormField(false);
-      }),
-      // With an element selected Shift+Tab keeps the toolkit's focus move.
-      ui::onIntent<ui::PreviousFocusIntent>([e](const ui::PreviousFocusIntent& intent) {
-        if (e->selectedElement())
-          ui::PreviousFocusAction().invoke(intent, nullptr);
-        else
-          e->focusFirstFormField(true);
+          e->focusFirstFormField();
       }),
       ui::onIntent<ui::ScrollIntent>(
           [e](const ui::ScrollIntent& intent) { scrollViewport(*e, intent.direction, intent.type); }),
