@@ -359,7 +359,7 @@ TEST(DialogRouteTest, TheDefaultKeysAnswerADialog) {
 // A dialog's control that is built again while an alert stands over the
 // dialog (a busy indicator giving way to the fields once more) leaves the
 // focus in the alert: Escape dismisses the alert, and no key reaches the
-// control nobody sees.
+// control nobody sees; once the alert is gone, the control has the focus.
 TEST(DialogRouteTest, AControlBuiltUnderTheTopDialogTakesNoFocusFromIt) {
   FocusNode pageNode, field;  // outlive the tree
   int fieldKeys = 0;
@@ -413,6 +413,11 @@ TEST(DialogRouteTest, AControlBuiltUnderTheTopDialogTakesNoFocusFromIt) {
   ASSERT_TRUE(alert.isCompleted());
   EXPECT_FALSE(dialog.isCompleted());
   EXPECT_TRUE(tester.any(find::text("field")));
+  // On top again, the dialog focuses the control that asked for it.
+  EXPECT_TRUE(field.hasPrimaryFocus());
+  const int keysBefore = fieldKeys;
+  tester.sendKey(LogicalKeyboardKey::keyA);
+  EXPECT_GT(fieldKeys, keysBefore);
 }
 
 // A popup without a focusable control (a menu) holds the focus on its own

@@ -373,6 +373,11 @@ void FocusScopeNode::autofocus(FocusNode& node) {
   manager()->requestAutofocus(*this, node);
 }
 
+void FocusScopeNode::autofocusWhenFocused(FocusNode& node) {
+  if (focusedChild() || node.enclosingScope() != this) return;
+  history_.push_back(&node);
+}
+
 void FocusScopeNode::setFirstFocus(FocusScopeNode& scope) {
   if (scope.parent() != nullptr && !isAncestorOf(scope)) return;
   if (!scope.parent()) scope.attach(*this);

@@ -138,6 +138,9 @@ class FocusScopeNode : public FocusNode {
   // Focuses `node` unless this scope already has a focused child; deferred to
   // the end of the current task, so that widgets can ask while building.
   void autofocus(FocusNode& node);
+  // As autofocus, for a scope that must not take the focus now (its route
+  // lies under another): `node` becomes the child it focuses once it does.
+  void autofocusWhenFocused(FocusNode& node);
   void setFirstFocus(FocusScopeNode& scope);
 
  protected:

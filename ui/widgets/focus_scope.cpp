@@ -33,10 +33,16 @@ class FocusState : public State<Focus> {
       autofocusAsked_ = true;
       // A control built anew on a page under another route (a dialog whose
       // controls come back while an alert stands over it) takes no focus
-      // from that route: its keys would go to a control nobody sees.
+      // from that route: its keys would go to a control nobody sees. It
+      // takes the focus once its own route is on top again.
       const ModalRoute* route = ModalRoute::of(context());
-      FocusScopeNode* scope = node_->enclosingScope();
-      if (scope && (!route || route->isCurrent())) scope->autofocus(*node_);
+      if (FocusScopeNode* scope = node_->enclosingScope()) {
+        if (!route || route->isCurrent()) {
+          scope->autofocus(*node_);
+        } else {
+          scope->autofocusWhenFocused(*node_);
+        }
+      }
     }
   }
 
