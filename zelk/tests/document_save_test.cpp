@@ -422,6 +422,9 @@ TEST_F(DocumentSave, SavesThroughALinkWriteTheFileItNamesAndKeepTheLink) {
   pageId_ = first_.waitForLoad()["pageDimensions"][0]["id"];
   EXPECT_EQ(addNote()["_success"], true);
   EXPECT_EQ(post(first_, {{"_name", "/Document.Save"}})["_success"], true);
+  // Its own file once more: the one the link names now is its own save.
+  EXPECT_EQ(addNote()["_success"], true);
+  EXPECT_EQ(post(first_, {{"_name", "/Document.Save"}})["_success"], true);
   EXPECT_EQ(addNote()["_success"], true);
   EXPECT_EQ(save(folder_ / "dangling.pdf")["_success"], true);
 
@@ -449,7 +452,7 @@ size_t annotationsOnFirstPage(const std::filesystem::path& file) {
 // file stays as the other program left it. A new file put in its place
 // leaves the opened one whole: the document is written elsewhere, but
 // saving does not replace that program's file. The engine's own save is no
-// change.
+// change, and a file removed meanwhile is written anew.
 TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
   namespace fs = std::filesystem;
   const fs::path other = folder_ / "other.pdf";
@@ -488,6 +491,7 @@ TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
          fs::rename(folder_ / "new.pdf", file);
        },
        0, true},
+      {"removed", [&](const fs::path& file, HostConnection&) { fs::remove(file); }, 1},
       {"saved here, then edited",
        [&](const fs::path& file, HostConnection& connection) {
          EXPECT_EQ(post(connection, {{"_name", "/Document.Save"}, {"url", file.string()}})["_success"], true);
