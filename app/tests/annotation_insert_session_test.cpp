@@ -266,9 +266,9 @@ TEST_F(AnnotationInsertSessionTest, AFreeTextStartsAtTheReleaseAQuarterPageWide)
 
 // While a free text is placed (here its style waits for the engine), the
 // printable keys that reach the document wait for its field and go in, in
-// order, once it is being edited. Escape drops them and still acts on the
-// document; a placement that makes nothing keeps none. Either way, keys
-// after it reach the document again.
+// order, once it is being edited; Backspace takes back the last of them. Escape drops them and still acts on
+// the document; a placement that makes nothing keeps none. Either way, keys after it reach the document
+// again.
 TEST_F(AnnotationInsertSessionTest, KeysTypedWhileAFreeTextIsPlacedWaitForItsField) {
   using Key = ui::LogicalKeyboardKey;
   // What the document's key handling answered a press and release; ignored without one.
@@ -304,10 +304,14 @@ TEST_F(AnnotationInsertSessionTest, KeysTypedWhileAFreeTextIsPlacedWaitForItsFie
     const std::vector<json> waiting = engine.receivedNamed("/Style.Ensure");
     ASSERT_FALSE(waiting.empty()) << c.name;
     // What a key types is its text; the key itself does not matter here.
-    for (const char letter : std::string("Hi there"))
+    for (const char letter : std::string("Hi ther"))
       EXPECT_TRUE(handled(
           press(letter == ' ' ? Key::space : Key::keyA, std::string(1, letter), {.shift = letter == 'H'})))
           << c.name << ": " << letter;
+    // A slip taken back with Backspace, a character of two bytes here.
+    EXPECT_TRUE(handled(press(Key::keyA, "\u00e9"))) << c.name;
+    EXPECT_TRUE(handled(press(Key::backspace, "\b"))) << c.name;
+    EXPECT_TRUE(handled(press(Key::keyE, "e"))) << c.name;
     // Commands and other keys are not typing: they act as before.
     EXPECT_FALSE(handled(press(Key::keyV, "v", {.control = true}))) << c.name;
     EXPECT_FALSE(handled(press(Key::enter))) << c.name;

@@ -45,6 +45,13 @@ bool typesText(const ui::KeyEvent& event) {
                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
+// Backspace with no modifier but Shift, as a text field takes it: it takes
+// back the last character typed.
+bool erasesBack(const ui::KeyEvent& event) {
+  const ui::KeyModifiers& held = event.modifiers;
+  return event.logicalKey == ui::LogicalKeyboardKey::backspace && !held.control && !held.alt && !held.meta;
+}
+
 // The text a form-field reply carries; none when the request failed.
 std::optional<std::string> replyText(const NativeMessage& reply) {
   const json& text = reply["text"];
@@ -159,6 +166,15 @@ ui::KeyEventResult Editor::onKey(const ui::KeyEvent& event) {
   if (std::shared_ptr<TypingHold> hold = typingHold_.lock()) {
     if (typesText(event)) {
       if (event.isDownOrRepeat()) hold->typed += event.character;
+      return ui::KeyEventResult::handled;
+    }
+    // A slip mended while the box is placed: the field would have taken it.
+    if (erasesBack(event)) {
+      if (event.isDownOrRepeat() && !hold->typed.empty()) {
+        std::u16string typed = ui::utf8ToUtf16(hold->typed);
+        typed.erase(ui::previousGraphemeBoundary(typed, typed.size()));
+        hold->typed = ui::utf16ToUtf8(typed);
+      }
       return ui::KeyEventResult::handled;
     }
     if (event.logicalKey == ui::LogicalKeyboardKey::escape) dropHeldTyping();
