@@ -387,6 +387,22 @@ TEST_F(DocumentViewKeysTest, ASecondaryClickOpensTheContextMenu) {
   window->setRootContext(nullptr);
 }
 
+// Glyphs whose font tells no character are selected without text: they can
+// still be marked up, and copying them leaves the clipboard as it was.
+TEST_F(DocumentViewKeysTest, SelectedGlyphsWithoutTextGetTheSelectedTextMenu) {
+  show();
+  window->setRootContext(&tester->element(ui::find::byType<ui::Texture>()));
+  ui::Clipboard::setText("before");
+  host.reply("/PopupMenu", json{{"intent", "CopyIntent"}});
+  engine.replyLater("/Selection.GetDetails",
+                    json{{"details", {{"text", ""}, {"rects", {{"1", json::array({{10, 10, 60, 22}})}}}}}});
+  tester->tapAt({400, 300}, ui::kSecondaryButton);
+  tester->loop().advance(std::chrono::milliseconds(100));
+  EXPECT_EQ(menuShown(), kSelectedTextMenu);
+  EXPECT_EQ(clipboardText(), "before");
+  window->setRootContext(nullptr);
+}
+
 TEST_F(DocumentViewKeysTest, TheDocumentMenuWithoutSelectedTextPastesAtItsPointUnlessAnElementWasSelected) {
   show();
   window->setRootContext(&tester->element(ui::find::byType<ui::Texture>()));

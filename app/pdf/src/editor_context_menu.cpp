@@ -90,7 +90,7 @@ ui::Future<void> Editor::showDocumentMenu(ui::Offset position) {
   auto texts = currentAppLocalizations();
   std::vector<NativeMenuItemData> items;
   IntentActions actions;
-  if (!details->text.empty()) {
+  if (!details->isEmpty()) {
     items = {
         command(texts->copy(), std::make_shared<CopyIntent>()),
         NativeMenuItemData::separator,
@@ -103,8 +103,9 @@ ui::Future<void> Editor::showDocumentMenu(ui::Offset position) {
         NativeMenuItemData::separator,
         command(texts->searchWithGoogle(), std::make_shared<SearchWithGoogleIntent>(details->text)),
     };
-    actions.emplace(std::string(CopyIntent::kTypeName),
-                    [text = details->text](const IntentPtr&) { ui::Clipboard::setText(text); });
+    actions.emplace(std::string(CopyIntent::kTypeName), [text = details->text](const IntentPtr&) {
+      if (!text.empty()) ui::Clipboard::setText(text);
+    });
   } else {
     items = {
         command(texts->paste(), std::make_shared<PasteIntent>()),

@@ -25,6 +25,11 @@ TextSelectionDetails TextSelectionDetails::fromJson(const nlohmann::json& detail
   return result;
 }
 
+bool TextSelectionDetails::isEmpty() const {
+  return text.empty() &&
+         std::all_of(rects.begin(), rects.end(), [](const auto& page) { return page.second.empty(); });
+}
+
 int TextSelectionDetails::firstPage() const { return rects.empty() ? -1 : rects.begin()->first; }
 
 ui::Rect TextSelectionDetails::enclosedRect() const {

@@ -22,6 +22,9 @@ struct TextSelectionDetails {
   // lists are skipped.
   static TextSelectionDetails fromJson(const nlohmann::json& details);
 
+  // Nothing selected: no text and no rectangle. Glyphs whose font tells no
+  // character give no text, yet they are selected and can be marked up.
+  bool isEmpty() const;
   // The lowest page index with rectangles; -1 without any.
   int firstPage() const;
   // The box around the rectangles of the first page; zero without a page.

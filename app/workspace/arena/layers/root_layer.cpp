@@ -281,7 +281,7 @@ class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
     }
     const TextSelectionDetails selection = co_await ed.currentTextSelectionDetails();
     if (!mounted()) co_return;
-    if (selection.text.empty()) co_await ed.select(under);
+    if (selection.isEmpty()) co_await ed.select(under);
   }
 
   void handleHoverEvent(const ui::PointerEvent& event) {
