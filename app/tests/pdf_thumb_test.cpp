@@ -282,6 +282,18 @@ TEST_F(ThumbTest, AThumbnailMadeWithoutThePasswordIsMadeAnewWithIt) {
   EXPECT_EQ(thumbService().get(false, URI{file.url, "other"}, 0), plain);
 }
 
+// Asked for without a password (a recent file's cover) before the open
+// document's thumbnail has its picture: the one made with the password is
+// kept, not dropped for one that cannot render, which would leave the
+// document's own control waiting for a load nobody asks for any more.
+TEST_F(ThumbTest, AThumbnailWithThePasswordIsKeptWhenAskedForWithout) {
+  const URI known{"/docs/locked.pdf", "secret"};
+  std::shared_ptr<ThumbData> shown = thumbService().get(false, known, 0, true);
+  EXPECT_EQ(thumbService().get(false, URI{known.url, ""}, 0, true), shown);
+  EXPECT_EQ(shown->uri().password, "secret");
+  EXPECT_EQ(thumbService().get(false, known, 0), shown);
+}
+
 TEST_F(ThumbTest, PagesShowTheFilesThumbnailUntilStale) {
   loadedEditor({1, 2, 3});
   std::shared_ptr<ThumbData> stored = editor->document().pages()[1]->thumb();

@@ -244,9 +244,11 @@ std::shared_ptr<ThumbData> ThumbService::get(bool isDark, const URI& uri, int pa
   std::string version = fileVersion(uri.url);
   std::shared_ptr<ThumbData>& thumb = cache_[fileKey(uri, pageIndex)];
   // Without a picture and made with another password (a protected file
-  // asked for before its password was known), it would never render.
-  const bool locked =
-      thumb && !thumb->loaded() && !thumb->inProgress() && thumb->uri().password != uri.password;
+  // asked for before its password was known), it would never render. One
+  // asked for without a password (a recent file's cover) takes what there
+  // is: it cannot render a protected page itself.
+  const bool locked = thumb && !uri.password.empty() && !thumb->loaded() && !thumb->inProgress() &&
+                      thumb->uri().password != uri.password;
   if (thumb && (thumb->fileVersion() != version || locked)) {
     // Another file now, or the same one saved since: its picture would show
     // a page that is no longer there. A load under way finishes unseen, and
