@@ -901,15 +901,12 @@ TEST_F(EditorViewRealEngineTest, TabWithNoFieldFocusedEntersTheForm) {
   auto opened = showUntilFirstFrame(file);
   ASSERT_TRUE(opened);
   auto& [document, editor, viewport, page] = *opened;
-  // The first field lies above the view, the last below.
-  ASSERT_TRUE(zoomOnTheList(*opened));
-  auto inView = [&](const FormBox& box) { return showsWhole(*opened, box); };
-  auto settle = [&] { settleFocus(editor); };
+  ASSERT_TRUE(zoomOnTheList(*opened));  // the first field lies above the view
   ASSERT_EQ(editor.focusedFormFieldType(), ServerFormFieldType::UNKNOWN);
   EXPECT_TRUE(tester->sendKey(Key::tab));
   ASSERT_TRUE(waitFor([&] { return editor.focusedFormFieldType() == ServerFormFieldType::COMBOBOX; }));
-  settle();
-  EXPECT_TRUE(inView(kCombo)) << "the first field";
+  settleFocus(editor);
+  EXPECT_TRUE(showsWhole(*opened, kCombo)) << "the first field";
   close(document);
 }
 
