@@ -35,6 +35,29 @@ std::shared_ptr<Route> page(RouteSettings settings, std::string text) {
   });
 }
 
+// A navigator of one page whose control, `pageNode`, asks for the focus.
+WidgetRef navigatorOfAFocusedPage(FocusNode& pageNode, Key key = {}) {
+  return Navigator({
+      .key = std::move(key),
+      .onGenerateRoute = [&pageNode](const RouteSettings& s) -> std::shared_ptr<Route> {
+        return std::make_shared<PageRouteBuilder>(PageRouteBuilder::Args{
+            .settings = s,
+            .pageBuilder = [&pageNode](BuildContext&, Animation<double>&) -> WidgetRef {
+              return Focus({.focusNode = &pageNode, .autofocus = true, .child = Text("page")});
+            },
+        });
+      },
+  });
+}
+
+// `child` under the toolkit's keys and their actions, as at a window's root.
+WidgetRef withDefaultKeys(WidgetRef child) {
+  return Shortcuts({
+      .shortcuts = defaultShortcuts(),
+      .child = Actions({.actions = defaultActions(), .child = std::move(child)}),
+  });
+}
+
 // A navigator whose routes are named pages showing their name; "/missing"
 // is unknown.
 struct NavigatorFixture {
@@ -262,17 +285,7 @@ TEST(DialogRouteTest, FocusMovesIntoTheDialogAndBackToThePage) {
   FocusNode pageNode, dialogNode;  // outlive the widgets that use them
   WidgetTester tester;
   GlobalKey key;
-  tester.pumpWidget(Navigator({
-      .key = key,
-      .onGenerateRoute = [&](const RouteSettings& s) -> std::shared_ptr<Route> {
-        return std::make_shared<PageRouteBuilder>(PageRouteBuilder::Args{
-            .settings = s,
-            .pageBuilder = [&](BuildContext&, Animation<double>&) -> WidgetRef {
-              return Focus({.focusNode = &pageNode, .autofocus = true, .child = Text("page")});
-            },
-        });
-      },
-  }));
+  tester.pumpWidget(navigatorOfAFocusedPage(pageNode, key));
   tester.pump();
   EXPECT_TRUE(pageNode.hasPrimaryFocus());
 
@@ -297,13 +310,8 @@ TEST(DialogRouteTest, FocusMovesIntoTheDialogAndBackToThePage) {
 TEST(DialogRouteTest, TheDefaultKeysAnswerADialog) {
   FocusNode first, second;  // outlive the tree
   WidgetTester tester;
-  tester.pumpWidget(Shortcuts({
-      .shortcuts = defaultShortcuts(),
-      .child = Actions({
-          .actions = defaultActions(),
-          .child = Navigator({.onGenerateRoute = [](const RouteSettings& s) { return page(s, "page /"); }}),
-      }),
-  }));
+  tester.pumpWidget(withDefaultKeys(
+      Navigator({.onGenerateRoute = [](const RouteSettings& s) { return page(s, "page /"); }})));
   // A dialog of two controls that close it with 1 and 2.
   const auto open = [&](bool dismissible) {
     const auto control = [](FocusNode& node, int value, bool autofocus) -> WidgetRef {
@@ -369,22 +377,7 @@ TEST(DialogRouteTest, AControlBuiltUnderTheTopDialogTakesNoFocusFromIt) {
   };
   ValueNotifier<bool> busy(true);
   WidgetTester tester;
-  tester.pumpWidget(Shortcuts({
-      .shortcuts = defaultShortcuts(),
-      .child = Actions({
-          .actions = defaultActions(),
-          .child = Navigator({
-              .onGenerateRoute = [&](const RouteSettings& s) -> std::shared_ptr<Route> {
-                return std::make_shared<PageRouteBuilder>(PageRouteBuilder::Args{
-                    .settings = s,
-                    .pageBuilder = [&](BuildContext&, Animation<double>&) -> WidgetRef {
-                      return Focus({.focusNode = &pageNode, .autofocus = true, .child = Text("page")});
-                    },
-                });
-              },
-          }),
-      }),
-  }));
+  tester.pumpWidget(withDefaultKeys(navigatorOfAFocusedPage(pageNode)));
   tester.pump();
   ASSERT_TRUE(pageNode.hasPrimaryFocus());
   auto dialog = showDialog<int>(
@@ -431,23 +424,7 @@ TEST(PopupRouteTest, EscapeDismissesAPopupWithoutAFocusableControl) {
   };
   WidgetTester tester;
   GlobalKey key;
-  tester.pumpWidget(Shortcuts({
-      .shortcuts = defaultShortcuts(),
-      .child = Actions({
-          .actions = defaultActions(),
-          .child = Navigator({
-              .key = key,
-              .onGenerateRoute = [&](const RouteSettings& s) -> std::shared_ptr<Route> {
-                return std::make_shared<PageRouteBuilder>(PageRouteBuilder::Args{
-                    .settings = s,
-                    .pageBuilder = [&](BuildContext&, Animation<double>&) -> WidgetRef {
-                      return Focus({.focusNode = &pageNode, .autofocus = true, .child = Text("page")});
-                    },
-                });
-              },
-          }),
-      }),
-  }));
+  tester.pumpWidget(withDefaultKeys(navigatorOfAFocusedPage(pageNode, key)));
   tester.pump();
   ASSERT_TRUE(pageNode.hasPrimaryFocus());
   auto closed = key.currentState<NavigatorState>()->push<int>(
