@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "common/utf8_check.h"
 #include "image_export.h"
 #include "mupdf_context.h"
 #include "page_reorganizer.h"
@@ -30,12 +32,14 @@ constexpr size_t kSniffBytes = 1024;
 
 enum class Kind { none, pdf, image, text };
 
-std::string readStart(const std::string& path, std::streamsize limit) {
+// The file's first `limit` bytes; none when it cannot be read.
+std::optional<std::string> readStart(const std::string& path, std::streamsize limit) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return {};
+  if (ec) return std::nullopt;
   limit = std::min(limit, static_cast<std::streamsize>(size));
   std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
   std::string bytes(static_cast<size_t>(limit), '\0');
   in.read(bytes.data(), limit);
   bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
@@ -52,23 +56,29 @@ bool isImageSignature(std::string_view bytes) {
   return std::any_of(kSignatures.begin(), kSignatures.end(), [&](std::string_view s) { return startsWith(bytes, s); });
 }
 
-bool isUtf8Text(const std::string& bytes) {
-  if (bytes.find('\0') != std::string::npos) return false;
-  for (size_t i = 0; i < bytes.size();) {
-    int rune = 0;
-    const int length = fz_chartorune(&rune, bytes.c_str() + i);
-    if (rune == FZ_REPLACEMENT_CHARACTER && !startsWith(std::string_view(bytes).substr(i), "\xef\xbf\xbd")) return false;
-    i += static_cast<size_t>(std::max(length, 1));
+// A text file's contents (without NUL bytes) as UTF-8. A file that is not
+// UTF-8 is taken as Windows-1252, what the desktop's plain text files are
+// otherwise; the five bytes that code page leaves unused read as U+FFFD.
+std::string textOfFile(const std::string& bytes) {
+  if (folivra::isValidUtf8(bytes)) return bytes;
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const unsigned char byte : bytes) {
+    const char32_t unicode = fz_unicode_from_windows_1252[byte];
+    folivra::appendUtf8(text, unicode ? unicode : U'\uFFFD');
   }
-  return true;
+  return text;
 }
 
-// What a file of unknown format holds, by its first bytes.
+// What a file of unknown format holds, by its first bytes; a file without
+// NUL bytes is text.
 Kind sniff(const std::string& path) {
-  const std::string head = readStart(path, kSniffBytes);
-  if (head.find("%PDF-") != std::string::npos) return Kind::pdf;
-  if (isImageSignature(head)) return Kind::image;
-  return isUtf8Text(readStart(path, kMaxTextBytes)) ? Kind::text : Kind::none;
+  const auto head = readStart(path, kSniffBytes);
+  if (!head) return Kind::none;
+  if (head->find("%PDF-") != std::string::npos) return Kind::pdf;
+  if (isImageSignature(*head)) return Kind::image;
+  const auto bytes = readStart(path, kMaxTextBytes);
+  return bytes && bytes->find('\0') == std::string::npos ? Kind::text : Kind::none;
 }
 
 // One new page at the end of `doc`, drawn by `draw` in page space (y down).
@@ -327,7 +337,7 @@ void addItem(fz_context* ctx, pdf_document* doc, const Json& item) {
     path = pathFromUrl(*url);
     kind = format == "pdf" ? Kind::pdf : isImageFormat(format) ? Kind::image : Kind::none;
     if (format == "unknown") kind = sniff(path);
-    if (kind == Kind::text) text = readStart(path, kMaxTextBytes);
+    if (kind == Kind::text) text = textOfFile(readStart(path, kMaxTextBytes).value_or(""));
   }
   // Each item stands alone: one that breaks leaves the pages of the others.
   const int before = pdf_count_pages(ctx, doc);
@@ -336,6 +346,9 @@ void addItem(fz_context* ctx, pdf_document* doc, const Json& item) {
       fz_throw(ctx, FZ_ERROR_GENERIC, "the PDF's pages could not be copied");
     if (kind == Kind::image) addImagePages(ctx, doc, path);
     if (kind == Kind::text) addTextPages(ctx, doc, text);
+    // An empty text file is still a document the user chose: one empty page.
+    if (kind == Kind::text && !path.empty() && pdf_count_pages(ctx, doc) == before)
+      addPage(ctx, doc, kLetter, [](fz_device*) {});
   }
   fz_catch(ctx) {
     if (pdf_count_pages(ctx, doc) > before) pdf_delete_page_range(ctx, doc, before, -1);

@@ -144,6 +144,7 @@ TEST_F(NewDocument, InputItemsBecomePagesInTheirOrder) {
        {item("unknown", "picture.bin"), item("unknown", "text.bin"), item("unknown", "binary.bin")},
        2,
        {{100, 50}, {612, 792}}},
+      {"an empty text file", {item("unknown", "empty.txt")}, 1, {{612, 792}}},
       {"skipped items and a PDF",
        {{{"format", "folivra.mac/private"}, {"data", "{}"}},
         item("image/png", "missing.png"),
@@ -157,12 +158,14 @@ TEST_F(NewDocument, InputItemsBecomePagesInTheirOrder) {
       {"a locked PDF without its password", {item("pdf", "locked.pdf")}, 0, {}},
       {"nothing usable",
        {item("image/png", "missing.png"),
+        item("unknown", "missing.txt"),
         item("unknown", "binary.bin"),
         {{"format", "text/html"}, {"data", "<p>"}}},
        0,
        {}},
   };
   std::filesystem::copy_file(minimal, folder_ / minimal.filename());
+  std::ofstream(folder_ / "empty.txt").close();
   writeTiff(folder_ / "scan.tif", {{60, 80}, {80, 60}, {30, 30}});
   writeTiff(folder_ / "loop.tif", {{40, 20}, {20, 40}}, true);
   writeTiff(folder_ / "damaged.tif", {{60, 80}, {0, 0}, {30, 30}});
@@ -221,6 +224,42 @@ TEST_F(NewDocument, TextIsWrittenSearchablyAndTheProcessorWritesTheFile) {
     connection->close();
     runUntil([&] { return connection->closedCalls() > 0; });
   }
+}
+
+// A text file chosen for a new document reads as the desktop writes it:
+// UTF-8, else Windows-1252; other readers find the same words.
+TEST_F(NewDocument, TextFilesReadInTheirEncodingInEveryReader) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  std::ofstream(folder_ / "utf8.txt", std::ios::binary) << "Gr\xc3\xbc\xc3\x9f"
+                                                           "e \xe2\x80\x93 caf\xc3\xa9 \xe2\x82\xac"
+                                                           "5";
+  std::ofstream(folder_ / "latin.txt", std::ios::binary) << "Gr\xfc\xdf"
+                                                            "e \x96 caf\xe9 \x80"
+                                                            "5\r\nsecond line";
+  HostConnection processor;
+  ASSERT_TRUE(processor.open(1, "{}"));
+  const auto output = folder_ / "texts.pdf";
+  const Json reply = processor.waitForReply(
+      processor.post({{"_name", "/NewDocument"},
+                      {"input", {item("unknown", "utf8.txt"), item("unknown", "latin.txt")}},
+                      {"output", output.string()}}));
+  ASSERT_EQ(reply["_success"], true) << reply;
+  processor.waitForReply(processor.post({{"_name", "/Close"}}));
+  processor.close();
+  runUntil([&] { return processor.closedCalls() > 0; });
+
+  EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
+  ASSERT_EQ(second_reader::popplerPageCount(output.string()), 2);
+  for (int page : {1, 2}) {
+    SCOPED_TRACE(page);
+    const std::string text = second_reader::popplerText(output.string(), page);
+    EXPECT_NE(text.find("Gr\xc3\xbc\xc3\x9f"
+                        "e \xe2\x80\x93 caf\xc3\xa9 \xe2\x82\xac"
+                        "5"),
+              std::string::npos)
+        << text;
+  }
+  EXPECT_NE(second_reader::popplerText(output.string(), 2).find("second line"), std::string::npos);
 }
 
 // A picture becomes a page as picture viewers show it: a phone's photo
