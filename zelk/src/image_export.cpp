@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 
 #include "jpeg_encoding.h"
 #include "mupdf_context.h"
@@ -97,6 +98,33 @@ std::optional<std::vector<unsigned char>> encodePng(const ImagePixels& p) {
   return bytes;
 }
 
+// Whether the JPEG data carries Adobe's APP14 marker among the segments
+// before its first scan.
+bool hasAdobeMarker(std::string_view jpeg) {
+  if (!jpeg.starts_with("\xff\xd8")) return false;
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == '\xff') {
+    const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+    if (marker == 0xff) {  // a fill byte before the marker
+      ++at;
+      continue;
+    }
+    if (marker == 0xda || marker == 0xd9) return false;  // the scan or the end
+    const size_t length = static_cast<size_t>(static_cast<unsigned char>(jpeg[at + 2]) << 8 |
+                                              static_cast<unsigned char>(jpeg[at + 3]));
+    if (length < 2) return false;
+    if (marker == 0xee && jpeg.substr(at + 4, std::min<size_t>(length - 2, 5)) == "Adobe") return true;
+    at += 2 + length;
+  }
+  return false;
+}
+
+std::string_view bytesOf(fz_context* ctx, fz_buffer* buffer) {
+  unsigned char* data = nullptr;
+  const size_t size = fz_buffer_storage(ctx, buffer, &data);
+  return {reinterpret_cast<const char*>(data), size};
+}
+
 }  // namespace
 
 ImageFormat exportFormat(const std::string& path, bool saveAsBmp) {
@@ -169,15 +197,17 @@ std::optional<ImagePixels> imagePixels(fz_context* ctx, fz_image* image) {
 
 pdf_obj* addImageXObject(fz_context* ctx, pdf_document* doc, fz_image* image) {
   pdf_obj* added = pdf_add_image(ctx, doc, image);
-  // A CMYK JPEG file (as Adobe's programs write it) holds its samples
-  // inverted, and MuPDF inverts them when it reads the file; copied into
-  // the PDF as they are, they need a Decode array saying so, or every
-  // reader shows the picture in its complementary colours.
+  // A CMYK JPEG file with Adobe's APP14 marker (as Adobe's programs write
+  // it) holds its samples inverted; copied into the PDF as they are, they
+  // need a Decode array saying so, or every reader shows the picture in its
+  // complementary colours. Without the marker the samples are plain, as PDF
+  // readers take them by default.
   fz_try(ctx) {
     pdf_obj* dict = pdf_resolve_indirect(ctx, added);
-    if (image->n == 4 && image->invert_cmyk_jpeg &&
+    fz_compressed_buffer* jpeg = fz_compressed_image_buffer(ctx, image);
+    if (image->n == 4 && image->invert_cmyk_jpeg && jpeg && jpeg->buffer &&
         pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Filter)), PDF_NAME(DCTDecode)) &&
-        !pdf_dict_get(ctx, dict, PDF_NAME(Decode))) {
+        !pdf_dict_get(ctx, dict, PDF_NAME(Decode)) && hasAdobeMarker(bytesOf(ctx, jpeg->buffer))) {
       pdf_obj* decode = pdf_dict_put_array(ctx, dict, PDF_NAME(Decode), 8);
       for (int i = 0; i < 4; ++i) {
         pdf_array_push_int(ctx, decode, 1);

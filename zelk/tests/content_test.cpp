@@ -570,22 +570,28 @@ TEST_F(Content, ACmykJpegShowsItsOwnColoursHereAndInOtherReaders) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   const auto file = temp_ / "tall.pdf";
   writeTestPdf(file, {kTallImagePage}, {.extraObjects = {kRedOverBlue}});
-  const auto yellow = temp_ / "yellow.jpg";
-  writeAdobeCmykJpeg(yellow, {0, 0, 255, 0});
+  const auto adobeYellow = temp_ / "adobe-yellow.jpg", plainYellow = temp_ / "plain-yellow.jpg";
+  writeCmykJpeg(adobeYellow, {0, 0, 255, 0}, true);
+  writeCmykJpeg(plainYellow, {0, 0, 255, 0}, false);
   const auto isYellow = [](const std::vector<double>& rgb) {
     return rgb[0] > 200 && rgb[1] > 200 && rgb[2] >= 0 && rgb[2] < 80;
   };
   struct Case {
     const char* name;
     bool replace;  // the file's pixels replace the page's image, or come as a new one
+    const std::filesystem::path& yellow;  // with the marker of inverted samples, or plain
   };
-  for (const Case& c : {Case{"inserted", false}, Case{"replacing", true}}) {
+  for (const Case& c :
+       {Case{"inserted with the marker", false, adobeYellow},
+        Case{"replacing with the marker", true, adobeYellow}, Case{"inserted plain", false, plainYellow},
+        Case{"replacing plain", true, plainYellow}}) {
     SCOPED_TRACE(c.name);
     open(file);
     if (c.replace) {
-      ASSERT_EQ(update(ofType(load(), "Image")[0]["id"], {{"filePath", yellow.string()}})["_success"], true);
+      ASSERT_EQ(update(ofType(load(), "Image")[0]["id"], {{"filePath", c.yellow.string()}})["_success"],
+                true);
     } else {
-      ASSERT_EQ(insert({{"filePath", yellow.string()}, {"rect", {101, 195, 197, 387}}})["_success"], true);
+      ASSERT_EQ(insert({{"filePath", c.yellow.string()}, {"rect", {101, 195, 197, 387}}})["_success"], true);
     }
     const Shade shown = pixel(currentFrame(), 149, 290);
     EXPECT_TRUE(shown.r > 200 && shown.g > 200 && shown.b < 80)

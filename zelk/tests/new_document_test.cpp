@@ -264,20 +264,24 @@ TEST_F(NewDocument, TextFilesReadInTheirEncodingInEveryReader) {
 
 // A picture becomes a page as picture viewers show it: a phone's photo
 // upright as its orientation tag says, a CMYK JPEG in its own colours; the
-// same in the program and in the other readers.
+// same in the program and in the other readers, whether or not the JPEG
+// carries the marker that says its samples are stored inverted.
 TEST_F(NewDocument, PicturesShowUprightAndInTheirOwnColoursInEveryReader) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
   // Stored 80 x 40, red over blue, to be shown a quarter turned clockwise:
   // 40 wide and 80 high, the red on the right.
   writeOrientedJpeg(folder_ / "phone.jpg", 80, 40, 6);
-  writeAdobeCmykJpeg(folder_ / "yellow.jpg", {0, 0, 255, 0});
+  writeCmykJpeg(folder_ / "yellow.jpg", {0, 0, 255, 0}, true);
+  writeCmykJpeg(folder_ / "plain-yellow.jpg", {0, 0, 255, 0}, false);
   HostConnection processor;
   ASSERT_TRUE(processor.open(1, "{}"));
   const auto output = folder_ / "pictures.pdf";
-  const Json reply = processor.waitForReply(
-      processor.post({{"_name", "/NewDocument"},
-                      {"input", {item("image/jpeg", "phone.jpg"), item("image/*", "yellow.jpg")}},
-                      {"output", output.string()}}));
+  const Json reply =
+      processor.waitForReply(processor.post({{"_name", "/NewDocument"},
+                                             {"input",
+                                              {item("image/jpeg", "phone.jpg"), item("image/*", "yellow.jpg"),
+                                               item("unknown", "plain-yellow.jpg")}},
+                                             {"output", output.string()}}));
   ASSERT_EQ(reply["_success"], true) << reply;
   processor.waitForReply(processor.post({{"_name", "/Close"}}));
   processor.close();
@@ -306,8 +310,10 @@ TEST_F(NewDocument, PicturesShowUprightAndInTheirOwnColoursInEveryReader) {
     const auto right = photo.meanInkIn(24, 10, 36, 70), left = photo.meanInkIn(4, 10, 16, 70);
     EXPECT_TRUE(isRed(right)) << text(right);
     EXPECT_TRUE(isBlue(left)) << text(left);
-    const auto yellow = draw(output.string(), 2).meanInkIn(2, 2, 6, 6);
-    EXPECT_TRUE(isYellow(yellow)) << text(yellow);
+    for (int page : {2, 3}) {
+      const auto yellow = draw(output.string(), page).meanInkIn(2, 2, 6, 6);
+      EXPECT_TRUE(isYellow(yellow)) << "page " << page << ": " << text(yellow);
+    }
   }
 }
 

@@ -122,14 +122,14 @@ int pageObjects(const std::filesystem::path& file) {
   return pages;
 }
 
-void writeAdobeCmykJpeg(const std::filesystem::path& file, std::array<uint8_t, 4> cmyk) {
+void writeCmykJpeg(const std::filesystem::path& file, std::array<uint8_t, 4> cmyk, bool adobeMarker) {
   SampleGrid grid{.width = 8, .height = 8, .components = 4};
   for (int i = 0; i < grid.width * grid.height; ++i) {
-    for (uint8_t c : cmyk) grid.samples.push_back(static_cast<uint8_t>(255 - c));
+    for (uint8_t c : cmyk) grid.samples.push_back(static_cast<uint8_t>(adobeMarker ? 255 - c : c));
   }
   std::vector<uint8_t> bytes = encodeJpeg(grid, 90).value();
   const uint8_t adobe[] = {0xff, 0xee, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0};
-  bytes.insert(bytes.begin() + 2, std::begin(adobe), std::end(adobe));
+  if (adobeMarker) bytes.insert(bytes.begin() + 2, std::begin(adobe), std::end(adobe));
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 

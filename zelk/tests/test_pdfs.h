@@ -69,9 +69,10 @@ struct Photo {
 // page as large as the photo).
 void writePhotoFile(const std::filesystem::path& file, const Photo& photo, const std::vector<double>& inches);
 
-// A CMYK JPEG file as photo editors write it: an Adobe marker, and samples
-// stored inverted (255 is no ink), of one colour given as C, M, Y, K.
-void writeAdobeCmykJpeg(const std::filesystem::path& file, std::array<uint8_t, 4> cmyk);
+// A CMYK JPEG file of one colour given as C, M, Y, K. With `adobeMarker`
+// as photo editors write it: the marker, and samples stored inverted (255 is
+// no ink); without, as other encoders do: plain samples and no marker.
+void writeCmykJpeg(const std::filesystem::path& file, std::array<uint8_t, 4> cmyk, bool adobeMarker);
 
 // An RGB JPEG file of `width` x `height` pixels, its top half red and its
 // bottom half blue as stored, with an Exif orientation tag (1 to 8; 6 says
