@@ -61,8 +61,8 @@ class WorkspaceContentsTest : public testing::ViewportFixture {
   }
 
   // Shows the contents of a new tab; its document starts opening.
-  Editor& show() {
-    workspace = makeWorkspace();
+  Editor& show(std::shared_ptr<EditorWorkspace> shown = nullptr) {
+    workspace = shown ? std::move(shown) : makeWorkspace();
     tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
     pump(WorkspaceContents(workspace));
     return workspace->editor();
@@ -189,6 +189,19 @@ TEST_F(WorkspaceContentsTest, AFailedDocumentShowsItsURLAlone) {
   EXPECT_FALSE(tester->any(ui::find::byType<PasswordView>()));
   EXPECT_TRUE(tester->any(ui::find::text("Can't open this file")));
   EXPECT_TRUE(tester->any(ui::find::text("\"/docs/report.pdf\"")));
+}
+
+// A new document has no URL: what failed to open is named by the files it
+// was to be made from.
+TEST_F(WorkspaceContentsTest, AFailedNewDocumentNamesItsFiles) {
+  const json inputs = {{{"format", "unknown"}, {"url", "/docs/notes.txt"}},
+                       {{"format", "text"}, {"data", "pasted"}},
+                       {{"format", "unknown"}, {"url", "/docs/letter.doc"}}};
+  show(std::make_shared<EditorWorkspace>(DocumentInitialParams::fromNewDocumentInput(inputs), json::object(),
+                                         environment));
+  send(json{{"_name", "/DidFinishLoading"}, {"_success", false}, {"_errorCode", 3}});
+  EXPECT_TRUE(tester->any(ui::find::text("Can't open this file")));
+  EXPECT_TRUE(tester->any(ui::find::text("\"/docs/notes.txt\", \"/docs/letter.doc\"")));
 }
 
 TEST_F(WorkspaceContentsTest, TheEditingPagesFlagChoosesThePageAndTheArenaKeepsItsState) {

@@ -47,7 +47,7 @@ class WorkspaceContentsState : public WorkspaceBoundState<WorkspaceContents> {
  private:
   ui::WidgetRef body() {
     if (editor().gettingPassword()) return PasswordView(sharedWorkspace());
-    if (editor().failed()) return FailureView(editor().document().uri().url);
+    if (editor().failed()) return FailureView(editor().document().initialParams().files());
     if (editor().success() && !pages_.empty()) {
       return ui::PageView({
           .scrollDirection = ui::Axis::vertical,

@@ -16,6 +16,16 @@ DocumentInitialParams DocumentInitialParams::fromNewDocumentInput(const nlohmann
   return params;
 }
 
+std::vector<std::string> DocumentInitialParams::files() const {
+  if (uri_) return {uri_->url};
+  std::vector<std::string> files;
+  for (const nlohmann::json& item : inputs_ ? *inputs_ : nlohmann::json::array()) {
+    const auto url = item.is_object() ? item.find("url") : item.end();
+    if (url != item.end() && url->is_string()) files.push_back(url->get<std::string>());
+  }
+  return files;
+}
+
 std::string DocumentInitialParams::toString() const {
   if (uri_) return uri_->url;
   if (inputs_) return inputs_->dump();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -22,6 +23,10 @@ class DocumentInitialParams {
   const std::optional<URI>& uri() const { return uri_; }
   // Null for a file.
   const nlohmann::json* newDocumentInput() const { return inputs_.get(); }
+
+  // The files the document is read from: the URL's, else the file of every
+  // input item that names one ("url"), in order.
+  std::vector<std::string> files() const;
 
   // The URL, else the input list's text, else "<empty>".
   std::string toString() const;
