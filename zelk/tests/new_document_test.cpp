@@ -114,6 +114,18 @@ class NewDocument : public ::testing::Test {
     return {{"format", format}, {"url", (folder_ / name).string()}};
   }
 
+  // The processor's "/NewDocument" reply for the input written to `output`.
+  Json writeNewDocument(const Json& input, const std::filesystem::path& output) {
+    HostConnection processor;
+    if (!processor.open(1, "{}")) return Json::object();
+    const Json reply = processor.waitForReply(
+        processor.post({{"_name", "/NewDocument"}, {"input", input}, {"output", output.string()}}));
+    processor.waitForReply(processor.post({{"_name", "/Close"}}));
+    processor.close();
+    runUntil([&] { return processor.closedCalls() > 0; });
+    return reply;
+  }
+
   TempFolder folder_;
 };
 
@@ -230,34 +242,20 @@ TEST_F(NewDocument, TextIsWrittenSearchablyAndTheProcessorWritesTheFile) {
 // UTF-8, else Windows-1252; other readers find the same words.
 TEST_F(NewDocument, TextFilesReadInTheirEncodingInEveryReader) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
-  std::ofstream(folder_ / "utf8.txt", std::ios::binary) << "Gr\xc3\xbc\xc3\x9f"
-                                                           "e \xe2\x80\x93 caf\xc3\xa9 \xe2\x82\xac"
-                                                           "5";
+  const std::string words = "Grüße – café €5";
+  std::ofstream(folder_ / "utf8.txt", std::ios::binary) << words;
   std::ofstream(folder_ / "latin.txt", std::ios::binary) << "Gr\xfc\xdf"
                                                             "e \x96 caf\xe9 \x80"
                                                             "5\r\nsecond line";
-  HostConnection processor;
-  ASSERT_TRUE(processor.open(1, "{}"));
   const auto output = folder_ / "texts.pdf";
-  const Json reply = processor.waitForReply(
-      processor.post({{"_name", "/NewDocument"},
-                      {"input", {item("unknown", "utf8.txt"), item("unknown", "latin.txt")}},
-                      {"output", output.string()}}));
+  const Json reply = writeNewDocument({item("unknown", "utf8.txt"), item("unknown", "latin.txt")}, output);
   ASSERT_EQ(reply["_success"], true) << reply;
-  processor.waitForReply(processor.post({{"_name", "/Close"}}));
-  processor.close();
-  runUntil([&] { return processor.closedCalls() > 0; });
 
   EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
   ASSERT_EQ(second_reader::popplerPageCount(output.string()), 2);
   for (int page : {1, 2}) {
-    SCOPED_TRACE(page);
     const std::string text = second_reader::popplerText(output.string(), page);
-    EXPECT_NE(text.find("Gr\xc3\xbc\xc3\x9f"
-                        "e \xe2\x80\x93 caf\xc3\xa9 \xe2\x82\xac"
-                        "5"),
-              std::string::npos)
-        << text;
+    EXPECT_NE(text.find(words), std::string::npos) << "page " << page << ": " << text;
   }
   EXPECT_NE(second_reader::popplerText(output.string(), 2).find("second line"), std::string::npos);
 }
@@ -273,19 +271,11 @@ TEST_F(NewDocument, PicturesShowUprightAndInTheirOwnColoursInEveryReader) {
   writeOrientedJpeg(folder_ / "phone.jpg", 80, 40, 6);
   writeCmykJpeg(folder_ / "yellow.jpg", {0, 0, 255, 0}, true);
   writeCmykJpeg(folder_ / "plain-yellow.jpg", {0, 0, 255, 0}, false);
-  HostConnection processor;
-  ASSERT_TRUE(processor.open(1, "{}"));
   const auto output = folder_ / "pictures.pdf";
-  const Json reply =
-      processor.waitForReply(processor.post({{"_name", "/NewDocument"},
-                                             {"input",
-                                              {item("image/jpeg", "phone.jpg"), item("image/*", "yellow.jpg"),
-                                               item("unknown", "plain-yellow.jpg")}},
-                                             {"output", output.string()}}));
+  const Json reply = writeNewDocument(
+      {item("image/jpeg", "phone.jpg"), item("image/*", "yellow.jpg"), item("unknown", "plain-yellow.jpg")},
+      output);
   ASSERT_EQ(reply["_success"], true) << reply;
-  processor.waitForReply(processor.post({{"_name", "/Close"}}));
-  processor.close();
-  runUntil([&] { return processor.closedCalls() > 0; });
 
   EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
   const auto isRed = [](const std::vector<double>& c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; };
@@ -331,15 +321,9 @@ TEST_F(NewDocument, PdfPagesKeepTheirAnnotationsLinksAndFields) {
       {.catalogEntries = "/AcroForm << /Fields [7 0 R] >> ",
        .extraObjects = {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) "
                         "/Rect [72 500 300 520] /P 3 0 R >>"}});
-  HostConnection processor;
-  ASSERT_TRUE(processor.open(1, "{}"));
   const auto output = folder_ / "pasted.pdf";
-  const Json reply = processor.waitForReply(processor.post(
-      {{"_name", "/NewDocument"}, {"input", {item("pdf", "copied.pdf")}}, {"output", output.string()}}));
+  const Json reply = writeNewDocument(Json::array({item("pdf", "copied.pdf")}), output);
   ASSERT_EQ(reply["_success"], true) << reply;
-  processor.waitForReply(processor.post({{"_name", "/Close"}}));
-  processor.close();
-  runUntil([&] { return processor.closedCalls() > 0; });
 
   EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
   ASSERT_EQ(second_reader::popplerPageCount(output.string()), 2);
