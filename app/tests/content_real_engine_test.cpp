@@ -55,6 +55,16 @@ class ContentRealEngineTest : public testing::RealEngineFixture {
     return ids;
   }
 
+  // Leaving the mode writes the edited pages; then the file is saved.
+  void leaveModeAndSave(Editor& opened) {
+    opened.setMode(opened.noneMode());
+    loop.advance(Editor::kModeSwitchDelay);
+    ASSERT_TRUE(runUntil([&] { return opened.document().shallowDirtyPages().empty(); }));
+    ui::Future<bool> saving = opened.save();
+    ASSERT_TRUE(runUntil([&] { return saving.isCompleted(); }));
+    ASSERT_TRUE(saving.value());
+  }
+
   void closeEditor(const testing::EngineRelay& relay) {
     ui::Future<void> closing = editor->close();
     ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
@@ -123,14 +133,8 @@ TEST_F(ContentRealEngineTest, ADeletionItsUndoAndAnInsertedImageReachTheSavedFil
   EXPECT_TRUE(near(image->rect(), placed)) << image->toString();
   EXPECT_TRUE(contains(engineIds(first), image->id()));
 
-  // Leaving the mode writes the edited page; then the file is saved.
   EXPECT_FALSE(first.document().shallowDirtyPages().empty());
-  first.setMode(first.noneMode());
-  loop.advance(Editor::kModeSwitchDelay);
-  ASSERT_TRUE(runUntil([&] { return first.document().shallowDirtyPages().empty(); }));
-  ui::Future<bool> saving = first.save();
-  ASSERT_TRUE(runUntil([&] { return saving.isCompleted(); }));
-  ASSERT_TRUE(saving.value());
+  leaveModeAndSave(first);
   closeEditor(relay);
 
   // Ids are the connection's own: the reopened page is matched by place.
@@ -233,6 +237,68 @@ TEST_F(ContentRealEngineTest, ATextBlockEditedInAFormIsSavedOrTheFailureIsShown)
     }
     closeEditor(relay);
     ZELK_RasterClose(thumbnail);
+  }
+}
+
+// A cropped image turned a quarter: what the user then selects, moves and
+// saves is the visible part where the engine draws it, not the box it had
+// before the turn. The image was moved before it was cropped, so a stale
+// whole box would also squeeze the picture on the next move.
+TEST_F(ContentRealEngineTest, ATurnedCroppedImageIsSelectedAndMovedWhereItIsDrawn) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  testing::ScratchFolder folder;
+  const std::filesystem::path file = folder.path() / "blank.pdf";
+  testing::writePdfObjects(file,
+                           {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
+  const std::string picture = (folder.path() / "patch.png").string();
+  ASSERT_TRUE(ui::Image::filled(80, 40, ui::Color(0xFF3366AA)).savePng(picture));
+
+  Editor& opened = openEditor(file.string());
+  ASSERT_TRUE(runUntil([&] { return opened.loaded(); }));
+  ASSERT_TRUE(opened.success());
+  opened.setMode(opened.contentMode());
+  loop.advance(Editor::kModeSwitchDelay);
+  ContentBucket& store = contentOf(opened);
+  load(store);
+  std::shared_ptr<ContentImage> image = store.createImage(picture, ui::Rect::fromLTWH(200, 300, 160, 80));
+  ui::Future<bool> inserting = store.insert(image);
+  ASSERT_TRUE(runUntil([&] { return inserting.isCompleted(); }));
+  ASSERT_TRUE(inserting.value());
+  auto await = [&](ui::Future<void> step) { ASSERT_TRUE(runUntil([&] { return step.isCompleted(); })); };
+  await(image->setRect(ui::Rect::fromLTWH(220, 300, 160, 80)));
+
+  // The left quarter stays: 40 wide, 80 high, in a whole box centred on (300, 340).
+  await(opened.select(image));
+  image->startCrop();
+  image->setCroppingRect(ui::Rect::fromLTWH(220, 300, 40, 80));
+  await(image->submitCrop());
+  ASSERT_TRUE(near(image->rect(), ui::Rect::fromLTWH(220, 300, 40, 80))) << image->debugText();
+
+  // Turned clockwise about that centre, the strip lies across above it.
+  await(image->rotate(-90));
+  EXPECT_TRUE(near(image->rect(), ui::Rect::fromLTRB(260, 260, 340, 300))) << image->debugText();
+  await(image->setRect(image->rect().shift({0, 100})));
+  const ui::Rect shown = image->rect();
+  EXPECT_TRUE(near(shown, ui::Rect::fromLTRB(260, 360, 340, 400))) << image->debugText();
+
+  leaveModeAndSave(opened);
+  closeEditor(relay);
+
+  // Both readers draw the picture filling that frame and nothing beside it.
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  auto points = [](const ui::Rect& units) {
+    return ui::Rect::fromLTRB((units.left - 5) * 0.75, (units.top - 3) * 0.75, (units.right - 5) * 0.75,
+                              (units.bottom - 3) * 0.75);
+  };
+  const ui::Rect inside = points(shown.deflate(3)), around = points(shown.inflate(3));
+  for (const second_reader::Picture& drawn : {second_reader::popplerPicture(file.string(), 1, 72),
+                                              second_reader::ghostscriptPicture(file.string(), 1, 72)}) {
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_GT(drawn.inkFractionIn(inside.left, inside.top, inside.right, inside.bottom), 0.95);
+    EXPECT_EQ(drawn.inkIn(0, 0, 612, 792), drawn.inkIn(around.left, around.top, around.right, around.bottom));
   }
 }
 

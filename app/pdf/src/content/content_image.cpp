@@ -26,6 +26,16 @@ const std::vector<std::string>& cropAreaNames() {
   return names;
 }
 
+// The rectangle turned by quarter turns about `centre` as the engine turns
+// an image: counter-clockwise as seen for a positive count.
+ui::Rect turnedQuarters(ui::Rect rect, ui::Offset centre, int quarters) {
+  for (int turn = ((quarters % 4) + 4) % 4; turn > 0; --turn) {
+    rect = ui::Rect::fromLTRB(centre.dx + rect.top - centre.dy, centre.dy - (rect.right - centre.dx),
+                              centre.dx + rect.bottom - centre.dy, centre.dy - (rect.left - centre.dx));
+  }
+  return rect;
+}
+
 }  // namespace
 
 ContentImage::ContentImage(BucketBase& bucket, json props)
@@ -109,8 +119,17 @@ ui::Future<void> ContentImage::submitCrop() {
 ui::Future<void> ContentImage::rotate(int degrees) {
   std::shared_ptr<PDFElement> self = shared_from_this();
   rotation_ += degrees;
+  // The engine turns the whole image about the centre of its whole box.
+  const ui::Offset centre = ContentElement::rect().center();
   json delta{{"degrees", rotation_}};
   co_await updateAndCommit(std::move(delta));
+  if (cropRegion_ && props().value("degrees", json()) == rotation_) {
+    // The visible part turns with it; the whole box is the one the engine
+    // reported, so that a later move maps the image as it now stands.
+    cropRegion_ = turnedQuarters(*cropRegion_, centre, degrees / 90);
+    fullRect_ = ContentElement::rect();
+    resetDraggableAreas();
+  }
   // A quarter turn gives the image a new box: the selection drawn around
   // it follows only when told.
   notifyListeners();
