@@ -240,9 +240,9 @@ TEST_F(ContentRealEngineTest, ATextBlockEditedInAFormIsSavedOrTheFailureIsShown)
   }
 }
 
-// A cropped image turned a quarter: what the user then selects, moves and
-// saves is the visible part where the engine draws it, not the box it had
-// before the turn. The image was moved before it was cropped, so a stale
+// A cropped image turned: what the user then selects, moves and saves is
+// the visible part where the engine draws it, not the box it had before the
+// turn. The image was moved before it was cropped, so a stale
 // whole box would also squeeze the picture on the next move.
 TEST_F(ContentRealEngineTest, ATurnedCroppedImageIsSelectedAndMovedWhereItIsDrawn) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
@@ -281,8 +281,15 @@ TEST_F(ContentRealEngineTest, ATurnedCroppedImageIsSelectedAndMovedWhereItIsDraw
   await(image->rotate(-90));
   EXPECT_TRUE(near(image->rect(), ui::Rect::fromLTRB(260, 260, 340, 300))) << image->debugText();
   await(image->setRect(image->rect().shift({0, 100})));
+  EXPECT_TRUE(near(image->rect(), ui::Rect::fromLTRB(260, 360, 340, 400))) << image->debugText();
+
+  // Two presses before the engine answers the first: half round about the
+  // whole box, now centred on (300, 440).
+  ui::Future<void> first = image->rotate(90), second = image->rotate(90);
+  await(first);
+  await(second);
   const ui::Rect shown = image->rect();
-  EXPECT_TRUE(near(shown, ui::Rect::fromLTRB(260, 360, 340, 400))) << image->debugText();
+  EXPECT_TRUE(near(shown, ui::Rect::fromLTRB(260, 480, 340, 520))) << image->debugText();
 
   leaveModeAndSave(opened);
   closeEditor(relay);

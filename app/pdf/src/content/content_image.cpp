@@ -119,11 +119,14 @@ ui::Future<void> ContentImage::submitCrop() {
 ui::Future<void> ContentImage::rotate(int degrees) {
   std::shared_ptr<PDFElement> self = shared_from_this();
   rotation_ += degrees;
+  const int total = rotation_;
   // The engine turns the whole image about the centre of its whole box.
   const ui::Offset centre = ContentElement::rect().center();
-  json delta{{"degrees", rotation_}};
+  json delta{{"degrees", total}};
   co_await updateAndCommit(std::move(delta));
-  if (cropRegion_ && props().value("degrees", json()) == rotation_) {
+  // Only a turn the engine made moves the visible part; a second press may
+  // already have raised the running total.
+  if (cropRegion_ && props().value("degrees", json()) == total) {
     // The visible part turns with it; the whole box is the one the engine
     // reported, so that a later move maps the image as it now stands.
     cropRegion_ = turnedQuarters(*cropRegion_, centre, degrees / 90);
