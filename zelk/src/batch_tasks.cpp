@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/replacement_file.h"
+#include "common/utf8_check.h"
 #include "document_writer.h"
 #include "engine.h"
 #include "image_recompression.h"
@@ -162,6 +163,12 @@ std::optional<PreparedTask> prepareMerge(const Json& request, TaskRefusal& refus
   return task;
 }
 
+// A part is named after its source; a long name is cut, at a whole
+// character, so that the part's name, with its number and the " (k)" that
+// saving beside a file of that name may add, stays within the 255 bytes
+// file systems allow a name.
+constexpr size_t kPartStemBytes = 200;
+
 // The folder a split makes, removed with what was written into it unless
 // the split finished.
 class SplitFolder {
@@ -218,7 +225,8 @@ std::optional<PreparedTask> prepareSplit(const Json& request, TaskRefusal& refus
                   std::string("cannot make the output folder: ") + std::strerror(errno));
   }
   auto made = std::make_shared<SplitFolder>(folder);
-  const std::string base = fs::path(pathFromUrl(*url)).stem().string();
+  const std::string stem = fs::path(pathFromUrl(*url)).stem().string();
+  const std::string base(folivra::utf8PrefixOfBytes(stem, kPartStemBytes));
   PreparedTask task;
   task.output = *output;
   task.work = [made, source, parts = std::move(parts), base, total](TaskControl& control) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "common/utf8_check.h"
 #include "engine_harness.h"
 #include "second_reader.h"
 #include "test_pdfs.h"
@@ -167,6 +168,46 @@ TEST_F(BatchTasks, SplitWritesOneFilePerRangeIntoANewFolder) {
   EXPECT_EQ(pageWidths(folder / "five-3.pdf"), widths({2, 3, 4}));
   EXPECT_EQ(pageWidths(folder / "five-4.pdf"), widths({4}));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+}
+
+// A source whose name is near the 255-byte limit still splits: the parts'
+// names are cut at a whole character, and every part reads.
+TEST_F(BatchTasks, SplitOfASourceWithALongNameNamesItsPartsWithinTheLimit) {
+  struct Case {
+    std::string name;
+    std::string stem;
+  };
+  std::string cjk;
+  for (int i = 0; i < 83; ++i) cjk += "\u65e5";  // three bytes each: 249
+  const Case cases[] = {{"latin", std::string(251, 'S')}, {"three-byte characters", cjk}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto source = temp_ / (c.stem + ".pdf");
+    fs::copy_file(temp_ / "five.pdf", source);
+    const auto folder = temp_ / ("parts of " + c.name);
+    const Json reply = start({{"taskType", "Split"},
+                              {"url", source.string()},
+                              {"password", ""},
+                              {"output", folder.string()},
+                              {"ranges", {{0, 2}, {2, 5}}}});
+    ASSERT_EQ(reply["_success"], true);
+    const auto events = runToEnd(reply["taskId"]);
+    ASSERT_EQ(events.back()["_success"], true) << events.back().dump();
+    std::set<std::string> names;
+    for (const auto& part : fs::directory_iterator(folder)) names.insert(part.path().filename().string());
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& name : names) {
+      EXPECT_LE(name.size(), 215u) << "room for a number saving adds";
+      EXPECT_TRUE(folivra::isValidUtf8(name)) << name;
+      EXPECT_TRUE(c.stem.starts_with(name.substr(0, name.rfind('-'))));
+    }
+    if (second_reader::missingTools().empty()) {
+      std::multiset<int> pages;
+      for (const std::string& name : names)
+        pages.insert(second_reader::popplerPageCount((folder / name).string()));
+      EXPECT_EQ(pages, (std::multiset<int>{2, 3}));
+    }
+  }
 }
 
 // The /AcroForm dictionary of a file as qpdf reads it, its /DR and the
