@@ -252,6 +252,11 @@ std::string numberedVariant(const std::filesystem::path& name, int k) {
 }
 
 ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::optional<std::filesystem::path> folder) {
+  // A result an earlier try saved is in its place already: a try after a
+  // partial failure moves only the rest.
+  std::erase_if(moves, [this](const ResultMove& move) {
+    return std::ranges::find(temporaryResults_, move.from) == temporaryResults_.end();
+  });
   for (const ResultMove& move : moves) {
     if (!move.keepsExisting && !co_await mayReplaceFile(move.to.string())) co_return false;
   }

@@ -134,7 +134,8 @@ class HomeModeState : public ui::State<HomeModeWidget> {
   const std::vector<std::filesystem::path>& temporaryResults() const { return temporaryResults_; }
   // Moves each result to its place off the loop thread, making `folder`
   // first when given; true only when every move succeeded. The moved files
-  // are no longer the run's to delete.
+  // are no longer the run's to delete, and a later call leaves them where
+  // they went.
   ui::Future<bool> moveResults(std::vector<ResultMove> moves, std::optional<std::filesystem::path> folder = {});
 
   void initState() override;

@@ -372,6 +372,39 @@ TEST_F(CompressToolTest, SaveOverASourceThatATabShowsReplacesNoneAndSaysWhy) {
   EXPECT_EQ(testing::readTextFile(folder / "b.pdf"), "z");
 }
 
+// A save that replaced some sources and failed for another: the next try
+// moves only the result still waiting, so Save As puts it in the folder and
+// the dialog closes with success, the first result staying where it went.
+TEST_F(CompressToolTest, ATryAfterAPartlyFailedSaveMovesOnlyTheRest) {
+  std::vector<std::string> sources{source("a.pdf"), source("b.pdf")};
+  addFiles(sources);
+  press("Compress");
+  for (std::size_t k = 0; k < 2; ++k) {
+    untilTask(k);
+    finishTask(k, std::string(k + 1, 'z'));
+  }
+  settleRun([] { return false; });
+  // A folder now stands where the second result would go.
+  fs::remove(sources[1]);
+  fs::create_directories(fs::path(sources[1]) / "taken");
+
+  press("Save");
+  settleUntil([this] { return !shows("Saving..."); });
+  ASSERT_TRUE(dialogShown());
+  EXPECT_TRUE(shows(std::string(FinishedDialog::kSaveFailedMessage)));
+  EXPECT_EQ(testing::readTextFile(sources[0]), "z");
+
+  fs::path folder = scratch.path() / "out";
+  host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
+  press("Save As...");
+  settleUntil([&] { return fs::exists(folder / "b.pdf") && !shows("Saving..."); });
+  EXPECT_FALSE(dialogShown());
+  EXPECT_EQ(testing::readTextFile(folder / "b.pdf"), "zz");
+  EXPECT_FALSE(fs::exists(folder / "a.pdf"));
+  EXPECT_EQ(testing::readTextFile(sources[0]), "z");
+  EXPECT_TRUE(page().items().empty());
+}
+
 TEST(BatchResultMoves, OnlyDoneResultsMoveAndNamesInAFolderStayApart) {
   auto item = [](std::string url, bool done, std::string result = "/tmp/r") {
     auto made = std::make_shared<BatchResultItem>(std::move(url));
