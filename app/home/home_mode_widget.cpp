@@ -9,6 +9,7 @@
 #include "base/src/logger.h"
 #include "base/src/path_util.h"
 #include "base/src/svg_icon.h"
+#include "common/utf8_check.h"
 #include "controls/buttons.h"
 #include "controls/dialog.h"
 #include "controls/file_in_use_alert.h"
@@ -34,6 +35,9 @@ namespace folivra {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The bytes file systems allow one name.
+constexpr std::size_t kMaxNameBytes = 255;
 
 ui::WidgetRef circleButton(const std::string& icon, std::function<void()> onPressed,
                            std::optional<std::string> tooltip = std::nullopt) {
@@ -248,7 +252,12 @@ void HomeModeState::deleteTemporaryResults() {
 }
 
 std::string numberedVariant(const std::filesystem::path& name, int k) {
-  return name.stem().string() + " (" + std::to_string(k) + ")" + name.extension().string();
+  const std::string suffix = " (" + std::to_string(k) + ")" + name.extension().string();
+  // A name beside one near the length limit still has to name a file: the
+  // stem gives way, at a whole character.
+  const std::string stem = name.stem().string();
+  return std::string(utf8PrefixOfBytes(stem, kMaxNameBytes - std::min(suffix.size(), kMaxNameBytes))) +
+         suffix;
 }
 
 ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::optional<std::filesystem::path> folder) {

@@ -63,7 +63,7 @@ struct ResultMove {
 };
 
 // "stem (k).ext" of a file name: the variant a result takes beside a file
-// of its name.
+// of its name, its stem cut where the whole would be too long a name.
 std::string numberedVariant(const std::filesystem::path& name, int k);
 
 // The common state of the home pages: the chosen files, the phase of a run,

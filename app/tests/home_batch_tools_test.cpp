@@ -10,6 +10,7 @@
 
 #include "actions/intents.h"
 #include "base/src/path_util.h"
+#include "common/utf8_check.h"
 #include "controls/dialog.h"
 #include "controls/set_password_widget.h"
 #include "home/compress_contents.h"
@@ -18,9 +19,9 @@
 #include "home/security_contents.h"
 #include "pdf/src/task.h"
 #include "test_paths.h"
-#include "theme.h"
 #include "tests/support/home_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "theme.h"
 #include "ui/foundation/utf.h"
 #include "ui/material/progress_indicator.h"
 #include "ui/material/toggleable.h"
@@ -340,6 +341,37 @@ TEST_F(CompressToolTest, SaveAsWritesEveryResultUnderItsOwnNameInTheFolder) {
   EXPECT_EQ(testing::readTextFile(folder / "b.pdf"), "old") << "a file already there is the user's and stays";
   EXPECT_EQ(testing::readTextFile(folder / "b (2).pdf"), "zzz");
   for (const std::string& path : sources) EXPECT_EQ(testing::readTextFile(path), std::string(100, 's'));
+}
+
+// The numbered name beside a file of a long name is cut, at a whole
+// character, to fit the 255 bytes a name may have: the result still saves.
+TEST_F(CompressToolTest, AResultBesideAFileOfALongNameSavesUnderAShortenedNumberedName) {
+  std::string stem;
+  for (int i = 0; i < 83; ++i) stem += "\u65e5";  // three bytes each: 249
+  const std::string name = stem + ".pdf";
+  addFiles({source(name)});
+  press("Compress");
+  untilTask(0);
+  finishTask(0, "z");
+  settleRun([] { return false; });
+  fs::path folder = scratch.path() / "out";
+  fs::create_directories(folder);
+  std::ofstream(folder / name) << "old";
+  host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
+  press("Save As...");
+  settleUntil([this] { return !shows("Saving..."); });
+
+  EXPECT_FALSE(dialogShown());
+  EXPECT_EQ(testing::readTextFile(folder / name), "old");
+  std::vector<std::string> others;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename() != name) others.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(others.size(), 1u);
+  EXPECT_LE(others[0].size(), 255u);
+  EXPECT_TRUE(others[0].ends_with(" (2).pdf")) << others[0];
+  EXPECT_TRUE(isValidUtf8(others[0]));
+  EXPECT_EQ(testing::readTextFile(folder / others[0]), "z");
 }
 
 // A tab that shows a source would go on showing, and on its next save write
