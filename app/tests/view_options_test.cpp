@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -227,6 +230,39 @@ TEST_F(ViewOptionsTest, TheSelectedThemeButtonDoesNothingAnotherStoresItsMode) {
   tester->pumpAndSettle();
   EXPECT_TRUE(closed.isCompleted());
   EXPECT_EQ(Prefs::instance().themeMode(), ThemeMode::dark);
+}
+
+// Each theme button's picture is the one its label names: a sun over
+// "Light", a moon over "Dark", and neither over "System".
+TEST_F(ViewOptionsTest, ThemeButtonsShowTheArtworkOfTheirTheme) {
+  const std::string artwork = std::string(test_paths::buildDir()) +
+                              "/app/assets/icon_package/node_modules/@phosphor-icons/core/assets/bold/";
+  auto contents = [](const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  showPage(MyThemeManager::light());
+  ui::unawaited(openPopup());
+  const std::vector<ui::Element*> icons = tester->elements(ui::find::byType<SVGIcon>());
+  for (const auto& [label, drawn] :
+       {std::pair{"Light", "sun"}, std::pair{"Dark", "moon"}, std::pair{"System", "circle-half"}}) {
+    SCOPED_TRACE(label);
+    const ui::Rect text = tester->getRect(ui::find::text(label));
+    // The icon stands right above its label.
+    const SVGIcon* above = nullptr;
+    for (ui::Element* icon : icons) {
+      const ui::Rect box =
+          tester->getRect(ui::find::byElementPredicate([icon](const ui::Element& e) { return &e == icon; }));
+      if (std::abs(box.center().dx - text.center().dx) < 4 && box.bottom <= text.top &&
+          text.top - box.bottom < 24)
+        above = static_cast<const SVGIcon*>(&icon->widget());
+    }
+    ASSERT_NE(above, nullptr);
+    const std::string shown = contents(SVGIcon::filePath(above->args.name));
+    EXPECT_FALSE(shown.empty());
+    EXPECT_TRUE(shown == contents(artwork + drawn + "-bold.svg"))
+        << above->args.name << " is not the " << drawn;
+  }
 }
 
 // The open popup, for the eye, in both themes.
