@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,7 +64,8 @@ class OutlineContentsTest : public testing::SidebarFixture {
 
   // The outline loads once per document: later openings show the tree
   // the first one loaded.
-  void open(json items = outline(), ui::ThemeData theme = MyThemeManager::light()) {
+  void open(json items = outline(), ui::ThemeData theme = MyThemeManager::light(),
+            ui::Locale locale = ui::Locale("en")) {
     if (!loadAnswered_) engine.replyLater("/Load", json{{"data", std::move(items)}});
     loadAnswered_ = true;
     sidebar().setActiveTab(SidebarTabs::outline);
@@ -91,7 +93,7 @@ class OutlineContentsTest : public testing::SidebarFixture {
             }),
         }),
         }),
-    })));
+    }), std::move(locale)));
     settle();
     sidebar().setVisible(true);
     settle(Sidebar::kOpenTime);
@@ -511,6 +513,61 @@ TEST_F(OutlineContentsTest, AnItemFromTheSelectionLandsAfterTheItemCoveringItAnd
   settle();
   EXPECT_EQ(titles(), "A,Results,B[B1,B2],C");
   EXPECT_FALSE(tree().editingNode());
+}
+
+// In Arabic the rows are mirrored as a whole: each title starts right beside
+// its expander, a child's title starts one indent further in, and a
+// collapsed branch's arrow points at its title.
+TEST_F(OutlineContentsTest, RowsReadFromTheExpanderInBothDirections) {
+  const ui::Finder expander = ui::find::byKey(ui::ValueKey("OutlineExpand/B"));
+  std::vector<std::vector<int>> englishArrow;
+  for (const char* language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    const bool rtl = language == std::string("ar");
+    tester->pumpWidget(ui::SizedBox::shrink());
+    sidebar().setVisible(false);
+    settle();
+    open(outline(), MyThemeManager::light(), ui::Locale(language));
+    tab->editor().focusNode().requestFocus();
+    settle(300ms);
+
+    // The collapsed arrow's box, as drawn; in Arabic it should look like the
+    // English one turned over, not like the English one itself.
+    const ui::Rect box = firstRect(expander);
+    const ui::Image picture = tester->renderImage();
+    std::vector<std::vector<int>> arrow;
+    for (int y = int(box.top); y < int(box.bottom); ++y) {
+      arrow.emplace_back();
+      for (int x = int(box.left); x < int(box.right); ++x)
+        arrow.back().push_back(picture.pixelAt(x, y).red());
+    }
+    if (!rtl) {
+      englishArrow = arrow;
+    } else {
+      int straight = 0, turned = 0;
+      for (std::size_t y = 0; y < arrow.size(); ++y) {
+        const std::size_t width = arrow[y].size();
+        for (std::size_t x = 0; x < width; ++x) {
+          straight += std::abs(arrow[y][x] - englishArrow[y][x]);
+          turned += std::abs(arrow[y][x] - englishArrow[y][width - 1 - x]);
+        }
+      }
+      EXPECT_LT(turned * 4, straight) << "the arrow points away from its title";
+    }
+
+    tree().expand(node("B"));
+    settle(300ms);
+    const ui::Rect parent = firstRect(ui::find::text("B"));
+    const ui::Rect child = firstRect(ui::find::text("B1"));
+    const ui::Rect arrowBox = firstRect(expander);
+    if (rtl) {
+      EXPECT_EQ(parent.right, arrowBox.left);
+      EXPECT_EQ(child.right, parent.right - OutlineContents::kIndentPerLevel);
+    } else {
+      EXPECT_EQ(parent.left, arrowBox.right);
+      EXPECT_EQ(child.left, parent.left + OutlineContents::kIndentPerLevel);
+    }
+  }
 }
 
 // Pictures of the outline page and of its empty view in both themes, in the

@@ -43,7 +43,12 @@ class SVGIconState : public ui::TickerProviderStateMixin<ui::State<SVGIcon>> {
     resolve(resolveSVGIconLook(widget().args, ui::Theme::of(context)));
     auto picture = loadIcon(widget().args.name);
     if (!picture) return ui::SizedBox({.width = size_, .height = size_});
-    return ui::SvgImage({.picture = picture, .width = size_, .height = size_, .color = drawnColor()});
+    ui::WidgetRef image =
+        ui::SvgImage({.picture = picture, .width = size_, .height = size_, .color = drawnColor()});
+    if (!widget().args.matchTextDirection || ui::Directionality::of(context) != ui::TextDirection::rtl)
+      return image;
+    return ui::Transform(
+        {.transform = ui::Matrix4::scaling(-1, 1), .alignment = ui::Alignment::center(), .child = image});
   }
 
  private:

@@ -26,6 +26,9 @@ class SVGIcon : public ui::StatefulWidget {
     std::optional<ui::Color> selectedColor;  // unset: the theme's toggleable colour
     std::optional<double> size;              // unset: the icon theme's size
     bool dimmed = false;
+    // Drawn mirrored in right-to-left text: an arrow that points along the
+    // reading direction, such as "next" or a collapsed branch.
+    bool matchTextDirection = false;
   };
   explicit SVGIcon(Args args) : StatefulWidget(args.key), args(std::move(args)) {}
   std::unique_ptr<ui::StateBase> createState() const override;

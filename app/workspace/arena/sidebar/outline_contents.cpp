@@ -275,11 +275,16 @@ ui::WidgetRef OutlineContentsState::buildItem(ui::BuildContext& context, const U
                                      .selected = isSelected,
                                      .selectedColor = ui::Colors::white,
                                      .size = 12,
+                                     .matchTextDirection = true,
                                  })}),
         }),
     });
   }
   const ui::Color titleColor = isSelected ? ui::Colors::white : ThemeEx::of(context).textColor;
+  // The title starts beside its expander, so that the indent shows the nesting in either reading direction.
+  const ui::Alignment titleAlignment = ui::Directionality::of(context) == ui::TextDirection::rtl
+                                           ? ui::Alignment::centerRight()
+                                           : ui::Alignment::centerLeft();
   ui::WidgetRef title =
       isEditing ? controller_->buildEditor(context)
                 : ui::WidgetRef(ui::Listener({
@@ -291,7 +296,7 @@ ui::WidgetRef OutlineContentsState::buildItem(ui::BuildContext& context, const U
                           .onTap = [this, node] { onSelectNodeByUser(node); },
                           .behavior = ui::HitTestBehavior::opaque,
                           .child = ui::Align({
-                              .alignment = ui::Alignment::centerLeft(),
+                              .alignment = titleAlignment,
                               .child = ui::Text(node->data().title,
                                                 {.style = {.color = titleColor, .fontSize = kTitleSize},
                                                  .softWrap = false,
