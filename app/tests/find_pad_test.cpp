@@ -1,3 +1,4 @@
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,12 +8,14 @@
 #include <nlohmann/json.hpp>
 
 #include "base/src/svg_icon.h"
+#include "controls/buttons.h"
 #include "controls/draggable_vertical_divider.h"
 #include "positioned_list/scrollable_positioned_list.h"
 #include "controls/search_text_field.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/editor_fixture.h"
+#include "tests/support/picture_difference.h"
 #include "theme.h"
 #include "ui/material/progress_indicator.h"
 #include "ui/material/theme.h"
@@ -50,7 +53,7 @@ class FindpadTest : public testing::EditorFixture {
   }
   ~FindpadTest() override { tester->pumpWidget(ui::SizedBox::shrink()); }
 
-  void show(ui::ThemeData theme = MyThemeManager::light()) {
+  void show(ui::ThemeData theme = MyThemeManager::light(), ui::Locale locale = ui::Locale("en")) {
     tester->pumpWidget(testing::withAppTexts(ui::Theme({
         .data = std::move(theme),
         // The search field, which the title bar carries above the document.
@@ -64,7 +67,7 @@ class FindpadTest : public testing::EditorFixture {
                                            .children = {ui::Expanded({.child = ui::SizedBox::expand()}), Findpad(tab)},
                                        })})},
         }),
-    })));
+    }), std::move(locale)));
   }
 
   Searcher& searcher() { return tab->searcher(); }
@@ -185,6 +188,36 @@ TEST_F(FindpadTest, HitsShowUnderTheirPagesWithTheNextAndPreviousButtons) {
   settle();
   ASSERT_EQ(engine.receivedNamed("/Find.Select").size(), 1u);
   EXPECT_EQ(engine.receivedNamed("/Find.Select")[0]["index"], 2);
+}
+
+// In Arabic the header is mirrored, next on the left and previous on the
+// right, and so are their arrows: each points the way its button goes.
+TEST_F(FindpadTest, ThePreviousAndNextArrowsPointTheWayTheyGoInBothDirections) {
+  auto icon = [this](const char* label) {
+    return tester->getRect(ui::find::byWidgetPredicate([label](const ui::Widget& w) {
+      auto* button = dynamic_cast<const MyIconButton*>(&w);
+      return button && button->args.debugLabel == label;
+    }));
+  };
+  ui::Image english;
+  std::map<std::string, ui::Rect> englishBoxes;
+  for (const char* language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    show(MyThemeManager::light(), ui::Locale(language));
+    start("hit");
+    hits(0, 4);
+    const ui::Image picture = tester->renderImage();
+    const ui::Rect previous = icon("find_prev"), next = icon("find_next");
+    if (language == std::string("en")) {
+      EXPECT_LT(previous.left, next.left);
+      english = picture;
+      englishBoxes = {{"find_prev", previous}, {"find_next", next}};
+    } else {
+      EXPECT_GT(previous.left, next.left);
+      EXPECT_TRUE(testing::showsTurnedOver(english, englishBoxes["find_prev"], picture, previous));
+      EXPECT_TRUE(testing::showsTurnedOver(english, englishBoxes["find_next"], picture, next));
+    }
+  }
 }
 
 TEST_F(FindpadTest, TheListScrollsToASelectedRowOnlyWhenItIsOutOfView) {

@@ -1,5 +1,4 @@
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "pdf/src/outline.h"
 #include "pdf/src/page.h"
 #include "pdf/src/text_selection_details.h"
+#include "tests/support/picture_difference.h"
 #include "tests/support/sidebar_fixture.h"
 #include "ui/services/logical_keyboard_key.h"
 #include "ui/widgets/actions.h"
@@ -520,7 +520,8 @@ TEST_F(OutlineContentsTest, AnItemFromTheSelectionLandsAfterTheItemCoveringItAnd
 // collapsed branch's arrow points at its title.
 TEST_F(OutlineContentsTest, RowsReadFromTheExpanderInBothDirections) {
   const ui::Finder expander = ui::find::byKey(ui::ValueKey("OutlineExpand/B"));
-  std::vector<std::vector<int>> englishArrow;
+  ui::Image english;
+  ui::Rect englishBox;
   for (const char* language : {"en", "ar"}) {
     SCOPED_TRACE(language);
     const bool rtl = language == std::string("ar");
@@ -531,29 +532,13 @@ TEST_F(OutlineContentsTest, RowsReadFromTheExpanderInBothDirections) {
     tab->editor().focusNode().requestFocus();
     settle(300ms);
 
-    // The collapsed arrow's box, as drawn; in Arabic it should look like the
-    // English one turned over, not like the English one itself.
-    const ui::Rect box = firstRect(expander);
+    // The collapsed arrow, as drawn: in Arabic the English one turned over.
     const ui::Image picture = tester->renderImage();
-    std::vector<std::vector<int>> arrow;
-    for (int y = int(box.top); y < int(box.bottom); ++y) {
-      arrow.emplace_back();
-      for (int x = int(box.left); x < int(box.right); ++x)
-        arrow.back().push_back(picture.pixelAt(x, y).red());
-    }
-    if (!rtl) {
-      englishArrow = arrow;
-    } else {
-      int straight = 0, turned = 0;
-      for (std::size_t y = 0; y < arrow.size(); ++y) {
-        const std::size_t width = arrow[y].size();
-        for (std::size_t x = 0; x < width; ++x) {
-          straight += std::abs(arrow[y][x] - englishArrow[y][x]);
-          turned += std::abs(arrow[y][x] - englishArrow[y][width - 1 - x]);
-        }
-      }
-      EXPECT_LT(turned * 4, straight) << "the arrow points away from its title";
-    }
+    const ui::Rect box = firstRect(expander);
+    if (rtl)
+      EXPECT_TRUE(testing::showsTurnedOver(english, englishBox, picture, box)) << "the arrow points away";
+    english = picture;
+    englishBox = box;
 
     tree().expand(node("B"));
     settle(300ms);

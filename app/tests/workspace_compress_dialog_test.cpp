@@ -9,9 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "base/src/file_util.h"
+#include "base/src/svg_icon.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
+#include "tests/support/dialog_stage.h"
 #include "tests/support/document_dialog_fixture.h"
+#include "tests/support/picture_difference.h"
 #include "workspace/arena/compress_dialog.h"
 
 namespace folivra {
@@ -81,6 +84,29 @@ TEST_F(CompressDialogTest, SizeAndReductionTexts) {
     EXPECT_EQ(compressReductionText(c.file, c.compressed), c.reduction)
         << c.file.value_or(-1) << " -> " << c.compressed.value_or(-1);
   }
+}
+
+// The sizes read "before -> after" in the reading direction: in Arabic the
+// file's size stands at the right and the arrow points left, at the size
+// it would have, not back at it.
+TEST_F(CompressDialogTest, TheArrowPointsFromTheFileSizeToTheCompressedOneInBothDirections) {
+  open();
+  const ui::Finder arrow = ui::find::byWidgetPredicate([](const ui::Widget& w) {
+    auto* icon = dynamic_cast<const SVGIcon*>(&w);
+    return icon && icon->args.name == "keyboard-arrow-right";
+  });
+  const ui::Finder fileSize = ui::find::text(bytesToString(*state().fileSize()));
+  const ui::Image english = tester->renderImage();
+  const ui::Rect englishArrow = tester->getRect(arrow);
+  EXPECT_LE(tester->getRect(fileSize).right, englishArrow.left);
+
+  tester->pumpWidget(testing::withAppTexts(
+      testing::dialogStage({.theme = MyThemeManager::light(), .home = &home}), ui::Locale("ar")));
+  settle();
+  ASSERT_TRUE(dialogShown());
+  const ui::Rect arabicArrow = tester->getRect(arrow);
+  EXPECT_GE(tester->getRect(fileSize).left, arabicArrow.right);
+  EXPECT_TRUE(testing::showsTurnedOver(english, englishArrow, tester->renderImage(), arabicArrow));
 }
 
 TEST_F(CompressDialogTest, OpensAtMediumAndShowsTheSizesOnceTheLatestTaskWroteItsFile) {

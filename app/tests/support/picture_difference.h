@@ -28,4 +28,23 @@ inline double differingShare(const ui::Image& a, const ui::Image& b, std::option
   return double(differing) / ((right - left) * (bottom - top));
 }
 
+// Whether `afterArea` of `after` shows `beforeArea` of `before` turned over
+// left to right, as a mirrored arrow is, rather than as it was. Both areas
+// are of one size, in whole pixels.
+inline bool showsTurnedOver(const ui::Image& before, ui::Rect beforeArea, const ui::Image& after,
+                            ui::Rect afterArea) {
+  const int width = static_cast<int>(beforeArea.width()), height = static_cast<int>(beforeArea.height());
+  const int left = static_cast<int>(beforeArea.left), top = static_cast<int>(beforeArea.top);
+  long straight = 0, turned = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int seen =
+          after.pixelAt(static_cast<int>(afterArea.left) + x, static_cast<int>(afterArea.top) + y).red();
+      straight += std::abs(seen - before.pixelAt(left + x, top + y).red());
+      turned += std::abs(seen - before.pixelAt(left + width - 1 - x, top + y).red());
+    }
+  }
+  return turned * 4 < straight;
+}
+
 }  // namespace folivra::testing

@@ -340,7 +340,7 @@ ui::WidgetRef CompressDialogState::build(ui::BuildContext& context) {
       ui::Row({.mainAxisAlignment = ui::MainAxisAlignment::center,
                .children = {
                    ui::Text(sizeText(fileSize_), {.style = {.fontSize = 18}}),
-                   SVGIcon({.name = "keyboard-arrow-right", .size = 24}),
+                   SVGIcon({.name = "keyboard-arrow-right", .size = 24, .matchTextDirection = true}),
                    ui::Text(sizeText(compressedSize_), {.style = {.fontSize = 18}}),
                }}),
       ui::SizedBox({.height = 8}),

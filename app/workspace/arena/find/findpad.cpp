@@ -146,7 +146,7 @@ class FindpadState : public WorkspaceBoundState<Findpad> {
     const bool hasResults = searcher.resultCount() > 0;
     auto button = [&](const char* icon, const char* label, std::function<void()> action) {
       return MyIconButton({
-          .icon = SVGIcon({.name = icon, .enabled = hasResults, .size = 14}),
+          .icon = SVGIcon({.name = icon, .enabled = hasResults, .size = 14, .matchTextDirection = true}),
           .padding = ui::EdgeInsets::all(0),
           .borderRadius = kButtonSize / 2,
           .onPressed = hasResults ? std::move(action) : nullptr,
