@@ -105,8 +105,8 @@ TEST_F(ThumbTest, RequestQueuesOnlyWhatStillNeedsLoading) {
 }
 
 // A queued thumbnail may start loading by another way (a change of
-// brightness, or a page as edited that loads at once): the queue neither
-// renders it a second time nor gives it a slot.
+// brightness): the queue neither renders it a second time nor gives it a
+// slot.
 TEST_F(ThumbTest, AThumbnailLoadingOutsideTheQueueIsNotRenderedAgain) {
   ThumbList thumbs = fileThumbs(0, 7);
   thumbService().request(thumbs);
@@ -199,6 +199,7 @@ TEST_F(ThumbTest, RequestsAskForTheShownPixels) {
     host.clearReceived();
     engine.clearReceived();
     std::shared_ptr<ThumbData> thumb = c.make();
+    thumbService().request({thumb});  // as the view that shows it does
     loop.runUntilIdle();
     auto loads = c.renderer->receivedNamed("/Thumb.Load");
     ASSERT_EQ(loads.size(), 1u) << c.name;
@@ -232,10 +233,10 @@ TEST_F(ThumbTest, AProtectedDocumentsPagesAreNotDrawnIntoFilesOnADisk) {
   EXPECT_FALSE(empty->loading());
 }
 
-// A file saved since its thumbnail was shown: the control showing it
-// rebuilds with a new thumbnail that nothing else asks for, so the new one
-// is asked for at once; one never asked for still waits for a request.
-TEST_F(ThumbTest, AShownThumbnailOfAFileSavedSinceLoadsAgainAtOnce) {
+// A file saved since its thumbnail was shown: asked for again, it is a new
+// thumbnail, which renders only once requested, as the view that shows it
+// does after the save; merely taking it renders nothing.
+TEST_F(ThumbTest, AThumbnailOfAFileSavedSinceIsNewAndWaitsForARequest) {
   const std::filesystem::path path = scratch.path() / "saved.pdf";
   std::ofstream(path) << "as opened";
   const URI saved{path.string(), ""};
@@ -252,6 +253,9 @@ TEST_F(ThumbTest, AShownThumbnailOfAFileSavedSinceLoadsAgainAtOnce) {
   loop.runUntilIdle();
   EXPECT_NE(fresh, shown);
   EXPECT_NE(stillUnseen, unseen);
+  EXPECT_TRUE(host.receivedNamed("/Thumb.Load").empty());
+  thumbService().request({fresh});
+  loop.runUntilIdle();
   const std::vector<json> loads = host.receivedNamed("/Thumb.Load");
   ASSERT_EQ(loads.size(), 1u);
   EXPECT_EQ(loads[0]["pageIndex"], 0);
@@ -304,6 +308,9 @@ TEST_F(ThumbTest, PagesShowTheFilesThumbnailUntilStale) {
   std::shared_ptr<ThumbData> edited = editor->document().pages()[0]->thumb();
   EXPECT_NE(edited, stored);
   EXPECT_EQ(edited, editor->document().pages()[0]->thumb()) << "one per page version";
+  loop.runUntilIdle();
+  EXPECT_TRUE(engine.receivedNamed("/Thumb.Load").empty()) << "a page as edited waits for a request too";
+  thumbService().request({edited});
   loop.runUntilIdle();
   ASSERT_EQ(engine.receivedNamed("/Thumb.Load").size(), 1u);
   EXPECT_EQ(engine.receivedNamed("/Thumb.Load")[0]["pageIndex"], 0);

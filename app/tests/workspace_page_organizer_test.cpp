@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "pdf/src/editor.h"
 #include "pdf/src/locked_page_copy.h"
 #include "pdf/src/page.h"
+#include "pdf/src/thumb.h"
 #include "pdf/src/viewport.h"
 #include "tests/support/document_dialog_fixture.h"
 #include "ui/services/logical_keyboard_key.h"
@@ -273,6 +275,70 @@ TEST_F(PageOrganizerTest, ARotationAddsQuarterTurnsAndRedrawsOnlyTurnedPages) {
     const PDFPage& page = *tab().editor().document().pages().at(index);
     EXPECT_EQ(page.thumbVersion(), versions[index] + (c.stale ? 1 : 0)) << c.presses;
     if (c.stale) EXPECT_TRUE(page.thumbStale()) << c.presses;
+  }
+}
+
+// A long document: its thumbnails are asked for only where the grid lays
+// out a cell, as the organizer opens and after a save, whether the save
+// came while it was shown or before it opened, although every page was
+// shown before the save; the cells laid out then show the saved file.
+TEST_F(PageOrganizerTest, ThumbnailsAreAskedForOnlyWhereTheGridLaysOutACell) {
+  constexpr std::size_t kFilePages = 40;
+  // Pages 41 to 60 came after the first page list: drawn from the open document.
+  firstPapers.assign(kFilePages, kPortrait);
+  const std::vector<ui::Size> papers(60, kPortrait);
+  auto laidOut = [&] {
+    std::set<int> positions;
+    for (ui::Element* element : tester->elements(ui::find::byType<OrganizerCell>()))
+      positions.insert(dynamic_cast<const OrganizerCell&>(element->widget()).args.position);
+    return positions;
+  };
+  auto askedFor = [&] {
+    std::set<int> positions;
+    const std::vector<PageItemPtr> shownItems = items();
+    for (std::size_t i = 0; i < shownItems.size(); ++i) {
+      const ThumbData& thumb = *shownItems[i]->thumb;
+      if (thumb.pending() || thumb.loading() || thumb.inProgress() || thumb.loaded())
+        positions.insert(int(i));
+    }
+    return positions;
+  };
+  auto showEveryFilePage = [&] {
+    std::vector<std::shared_ptr<ThumbData>> thumbs;
+    for (std::size_t i = 0; i < kFilePages; ++i)
+      thumbs.push_back(tab().editor().document().pages()[i]->thumb());
+    thumbService().request(thumbs);
+  };
+  auto save = [&] {
+    engine.replyLater("/Document.Save", [this](const json&) {
+      std::ofstream(documentPath, std::ios::binary | std::ios::app) << "saved";
+      return json{{"_success", true}};
+    });
+    tab().editor().document().setDirty(true);
+    ui::Future<bool> saving = tab().editor().save();
+    settleUntil([&] { return saving.isCompleted(); });
+    ASSERT_TRUE(saving.value());
+  };
+
+  openOrganizer(papers);
+  ASSERT_LT(laidOut().size(), kFilePages) << "a grid longer than the screen";
+  EXPECT_EQ(askedFor(), laidOut()) << "as the organizer opens";
+
+  for (const bool shownDuringSave : {true, false}) {
+    SCOPED_TRACE(shownDuringSave ? "saved while shown" : "opened after the save");
+    showEveryFilePage();
+    if (!shownDuringSave) {
+      organizer().cancel();
+      settle();
+      ASSERT_FALSE(organizerShown());
+    }
+    save();
+    if (!shownDuringSave) reopen();
+    EXPECT_EQ(askedFor(), laidOut());
+    const std::string saved = ThumbService::fileVersion(documentPath);
+    for (int position : laidOut()) {
+      if (position < int(kFilePages)) EXPECT_EQ(items()[position]->thumb->fileVersion(), saved) << position;
+    }
   }
 }
 

@@ -258,6 +258,7 @@ ui::Future<bool> Document::save(std::optional<std::string> url) {
     // An outline edit made after its hook handed the outline over is not in
     // the file just written.
     setDirty(holdsUnwrittenEdits());
+    savesVersion_.setValue(savesVersion_.value() + 1);
     co_return true;
   }
   co_await failSave(jsonGet<std::int64_t>(reply->map(), "_errorCode", 0) == kFileRewrittenErrorCode);

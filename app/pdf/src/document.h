@@ -84,6 +84,9 @@ class Document {
   ui::ValueNotifier<int>& pageOrderVersion() { return pageOrderVersion_; }
   // Raised whenever an annotation store of any page changed.
   ui::ValueNotifier<int>& annotationsVersion() { return annotationsVersion_; }
+  // Raised after every save that wrote the document's file: the file's
+  // thumbnails shown so far are of the contents it had before.
+  ui::ValueNotifier<int>& savesVersion() { return savesVersion_; }
 
   // Run in order, each awaited, before every save and before the pages are
   // reorganised (what they hand the engine names pages by their current
@@ -167,6 +170,7 @@ class Document {
   ui::ValueNotifier<int> pagesVersion_{0};
   ui::ValueNotifier<int> pageOrderVersion_{0};
   ui::ValueNotifier<int> annotationsVersion_{0};
+  ui::ValueNotifier<int> savesVersion_{0};
   bool annotationPagesQueried_ = false;
   // Expires with the document: coroutines check it after resuming.
   std::shared_ptr<int> lifetime_ = std::make_shared<int>();

@@ -252,9 +252,9 @@ std::shared_ptr<ThumbData> ThumbService::get(bool isDark, const URI& uri, int pa
   if (thumb && (thumb->fileVersion() != version || locked)) {
     // Another file now, or the same one saved since: its picture would show
     // a page that is no longer there. A load under way finishes unseen, and
-    // its place in the queue is skipped. Shown or asked for, the new one is
-    // asked for in its place.
-    if (thumb->loaded() || thumb->inProgress() || isQueued(*thumb)) loadNow = true;
+    // its place in the queue is skipped. The new one waits, like any other,
+    // for a view that shows it to ask: one that only holds it (a long
+    // document's organizer holds every page) must not render it.
     queued_.erase(thumb.get());
     thumb = nullptr;
   }
@@ -271,9 +271,7 @@ std::shared_ptr<ThumbData> ThumbService::getRAM(bool isDark, const PDFPage& page
       cache_[ramKey(page.document().documentId(), page.pageId(), page.thumbVersion(), size)];
   if (thumb) return thumb;
   thumb = std::shared_ptr<ThumbData>(new ThumbData(ThumbData::RAM{}, isDark, page, size));
-  std::shared_ptr<ThumbData> result = thumb;
-  ui::unawaited(ThumbData::load(result), "thumbnail load");
-  return result;
+  return thumb;
 }
 
 bool ThumbService::isQueued(const ThumbData& thumb) const { return queued_.contains(&thumb); }
@@ -309,8 +307,8 @@ void ThumbService::performLoadRequests() {
     // A place left behind by a later request of the same thumbnail.
     if (next.generation != next.thumb->generation() || !queued_.contains(next.thumb.get())) continue;
     queued_.erase(next.thumb.get());
-    // Loaded or loading meanwhile by its own way (a brightness change, a
-    // page as edited): another render would only repeat that work.
+    // Loaded or loading meanwhile by its own way (a brightness change):
+    // another render would only repeat that work.
     if (next.thumb->loaded() || next.thumb->inProgress()) continue;
     loading_.push_back(next.thumb);
     ui::unawaited(ThumbData::load(next.thumb), "thumbnail load");

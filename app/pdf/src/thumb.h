@@ -104,9 +104,8 @@ class ThumbData : public ui::ChangeNotifier, public std::enable_shared_from_this
 };
 
 // The process's page thumbnails: one cache that keeps every thumbnail made
-// for the whole run, and a load queue for file thumbnails that serves the
-// newest request first, top page first, five loads at a time. Loop thread
-// only.
+// for the whole run, and a load queue that serves the newest request first,
+// top page first, five loads at a time. Loop thread only.
 class ThumbService {
  public:
   static constexpr std::size_t kMaxLoads = 5;
@@ -126,13 +125,13 @@ class ThumbService {
   // when absent; with loadNow it is requested too. The file's identity and
   // version (device, inode, size and modification time: a save writes a
   // new file) decide whether the cached one still shows it; one of older
-  // contents is dropped from the cache and the queue and replaced, and when
-  // it had a picture or was asked for, the new one is requested at once:
-  // the control that showed it rebuilds with the new one, which nothing
-  // else would ask for.
+  // contents is dropped from the cache and the queue and replaced by one
+  // that waits for a request: after a save, the views ask again for the
+  // thumbnails they show.
   std::shared_ptr<ThumbData> get(bool isDark, const URI& uri, int pageIndex, bool loadNow = false);
-  // The thumbnail of an open page as edited, made when absent; a new one
-  // starts loading at once and is never queued.
+  // The thumbnail of an open page as edited, made when absent. Like a file
+  // thumbnail it renders only once requested, so that a view holding every
+  // page of a long document renders only those it shows.
   std::shared_ptr<ThumbData> getRAM(bool isDark, const PDFPage& page);
   // Queues a batch ahead of the earlier ones and runs the queue.
   void request(const std::vector<std::shared_ptr<ThumbData>>& thumbnails);

@@ -79,6 +79,7 @@ void PageOrganizerState::initState() {
 }
 
 void PageOrganizerState::dispose() {
+  document().savesVersion().removeListener(savesListener_);
   workspace().setUnappliedPageChanges(std::nullopt);
   if (collection_) collection_->onDidSelect = nullptr;
   WorkspaceBoundState<PageOrganizer>::dispose();
@@ -95,6 +96,7 @@ void PageOrganizerState::doInit() {
         TransientPageItem{.thumb = pages[i]->thumb(), .pageIndex = static_cast<int>(i)}));
   }
   documentPageCount_ = pages.size();
+  documentPageOrder_ = document().pageOrderVersion().value();
   collection_ = std::make_unique<UICollectionViewController<PageItemPtr>>(
       [this](const TheatreIntent& intent) { return handleIntentFromCollectionView(intent); }, std::move(items));
   collection_->onDidSelect = [this](const std::optional<PageItemPtr>& item) { hasSelection_.setValue(item.has_value()); };
@@ -110,7 +112,20 @@ void PageOrganizerState::doInit() {
       ui::onIntent<CopyIntent>([this](const CopyIntent&) { ui::unawaited(copy(), "copy"); }),
       ui::onIntent<PasteIntent>([this](const PasteIntent&) { ui::unawaited(paste(), "paste"); }),
   };
+  savesListener_ = document().savesVersion().addListener([this] { showSavedThumbs(); });
   ui::unawaited(updateCanPaste(), "clipboard state");
+}
+
+void PageOrganizerState::showSavedThumbs() {
+  // The items' indexes name the pages read at the start only while the
+  // document's pages are still those, in that order.
+  if (document().pageOrderVersion().value() != documentPageOrder_) return;
+  const Document::PageList& pages = document().pages();
+  for (const PageItemPtr& item : collection_->items()) {
+    if (item->isOfThisDocument()) item->thumb = pages[static_cast<std::size_t>(item->pageIndex)]->thumb();
+  }
+  if (mounted()) setState();
+  didFinishLayout(laidOutFirst_, laidOutLast_);
 }
 
 ui::Future<void> PageOrganizerState::updateCanPaste() {
@@ -181,6 +196,8 @@ bool PageOrganizerState::isDark() const {
 }
 
 void PageOrganizerState::didFinishLayout(int first, int last) {
+  laidOutFirst_ = first;
+  laidOutLast_ = last;
   const std::vector<PageItemPtr> items = collection_->items();
   const int count = static_cast<int>(items.size());
   first = std::clamp(first, 0, count);

@@ -99,6 +99,9 @@ class PageOrganizerState : public WorkspaceBoundState<PageOrganizer> {
 
  private:
   void doInit();
+  // The cells of this document's pages take the thumbnails of the file as
+  // just saved, and those laid out are asked for.
+  void showSavedThumbs();
   ui::Future<void> updateCanPaste();
   // With a `newPassword`, the file is written locked with it.
   ui::Future<bool> extractPage(PageItemPtr page, std::string output, std::string newPassword = {});
@@ -113,6 +116,12 @@ class PageOrganizerState : public WorkspaceBoundState<PageOrganizer> {
   ui::ValueNotifier<bool> busy_{false};
   // The document's page count when the organizer read its pages.
   std::size_t documentPageCount_ = 0;
+  // The document's page order when the organizer read its pages.
+  int documentPageOrder_ = 0;
+  // The cells the grid laid out last; none before its first layout.
+  int laidOutFirst_ = 0;
+  int laidOutLast_ = -1;
+  ui::ListenerId savesListener_{};
   ui::FocusScopeNode focusScope_;
   ui::ActionMap actions_;
   // The disk work (temporary names, written files), off the loop thread.

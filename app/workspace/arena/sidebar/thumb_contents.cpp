@@ -28,11 +28,14 @@ class ThumbContentsState : public SidebarState<ThumbContents> {
   void initState() override {
     SidebarState::initState();
     positionsListener_ = positions_->positions.addListener([this] { requestThumbsInView(); });
-    pagesListener_ = document().pagesVersion().addListener([this] {
+    // A row in view may show another thumbnail now: of a page moved, or of
+    // the file as just saved.
+    auto showCurrentThumbs = [this] {
       rebuild();
-      // A row in view may show a new thumbnail now (of a file saved since).
       requestThumbsInView();
-    });
+    };
+    pagesListener_ = document().pagesVersion().addListener(showCurrentThumbs);
+    savesListener_ = document().savesVersion().addListener(showCurrentThumbs);
     if (PDFViewport* viewport = workspace().viewport()) {
       // Held back while the page does not show; its own moves are skipped.
       follower_ = std::make_unique<PDFViewportPositionListener>(
@@ -46,6 +49,7 @@ class ThumbContentsState : public SidebarState<ThumbContents> {
 
   void dispose() override {
     document().pagesVersion().removeListener(pagesListener_);
+    document().savesVersion().removeListener(savesListener_);
     if (follower_) follower_->dispose();
     positions_->positions.removeListener(positionsListener_);
     SidebarState::dispose();
@@ -169,6 +173,7 @@ class ThumbContentsState : public SidebarState<ThumbContents> {
   bool catchingUp_ = false;
   ui::ListenerId positionsListener_{};
   ui::ListenerId pagesListener_{};
+  ui::ListenerId savesListener_{};
 };
 
 }  // namespace
