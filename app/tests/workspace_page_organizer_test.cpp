@@ -22,6 +22,7 @@
 #include "pdf/src/thumb.h"
 #include "pdf/src/viewport.h"
 #include "tests/support/document_dialog_fixture.h"
+#include "ui/material/card.h"
 #include "ui/services/logical_keyboard_key.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/default_shortcuts.h"
@@ -275,6 +276,37 @@ TEST_F(PageOrganizerTest, ARotationAddsQuarterTurnsAndRedrawsOnlyTurnedPages) {
     const PDFPage& page = *tab().editor().document().pages().at(index);
     EXPECT_EQ(page.thumbVersion(), versions[index] + (c.stale ? 1 : 0)) << c.presses;
     if (c.stale) EXPECT_TRUE(page.thumbStale()) << c.presses;
+  }
+}
+
+// Each turn of a page is drawn inside its cell, the picture keeping its
+// shape: a quarter turn shows the upright picture on its side, smaller.
+TEST_F(PageOrganizerTest, ATurnedPageIsDrawnInsideItsCellKeepingItsShape) {
+  PageOrganizerState& shownOrganizer = openOrganizer({kPortrait, kPortrait, kPortrait, kPortrait});
+  for (int turns = 1; turns < 4; ++turns) {
+    select(turns);
+    for (int i = 0; i < turns; ++i) shownOrganizer.rotate();
+  }
+  settle();
+  // The raised card that frames the page's picture in the cell at `position`.
+  auto card = [&](int position) {
+    return tester->getRect(ui::find::byElementPredicate([position](const ui::Element& element) {
+      if (!dynamic_cast<const ui::Card*>(&element.widget())) return false;
+      const OrganizerCell* owner = element.findAncestorWidgetOfExactType<OrganizerCell>();
+      return owner && owner->args.position == position;
+    }));
+  };
+  const ui::Rect upright = card(0);
+  for (int turns = 0; turns < 4; ++turns) {
+    SCOPED_TRACE(std::to_string(turns) + " quarter turns");
+    const ui::Rect frame = tester->getRect(cell(turns));
+    const ui::Rect drawn = card(turns);
+    EXPECT_GE(drawn.left, frame.left - 0.5);
+    EXPECT_LE(drawn.right, frame.right + 0.5);
+    EXPECT_GE(drawn.top, frame.top - 0.5);
+    EXPECT_LE(drawn.bottom, frame.bottom + 0.5);
+    const double shape = turns % 2 ? upright.height() / upright.width() : upright.width() / upright.height();
+    EXPECT_NEAR(drawn.width() / drawn.height(), shape, 0.01);
   }
 }
 
