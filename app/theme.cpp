@@ -197,6 +197,9 @@ ui::ThemeData MyThemeManager::dark() {
   theme.iconTheme = {.size = 18, .color = kWhite70};
   theme.floatingActionButtonForegroundColor = kWhite70;
   applyCommon(theme, kWhite70);
+  // The faint accent of unselected controls hardly shows an empty radio on
+  // the dark panels: its ring takes the text colour.
+  theme.radioTheme.unselectedColor = ThemeEx::dark.textColor;
   theme.addExtension(std::make_shared<const ThemeEx>(ThemeEx::dark));
   return theme;
 }

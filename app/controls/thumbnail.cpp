@@ -69,7 +69,9 @@ ui::WidgetRef ThumbnailState::badge(ui::BuildContext& context, bool hasFocus) co
                          : hasFocus     ? theme.toggleableActiveColor()
                                         : theme.unselectedWidgetColor;
   const double size = args.selected ? Thumbnail::kSelectedBadgeSize : Thumbnail::kBadgeSize;
-  ui::TextStyle style{.color = args.selected ? ui::Colors::white : ThemeEx::of(context).tertiaryTextColor,
+  // The unselected badge is light grey in both themes: its number takes the
+  // light theme's dim text colour, which the dark one's would vanish on.
+  ui::TextStyle style{.color = args.selected ? ui::Colors::white : ThemeEx::light.tertiaryTextColor,
                       .fontSize = args.selected ? 20.0 : 14.0};
   return ui::IgnorePointer({
       .child = ui::AnimatedPhysicalModel({

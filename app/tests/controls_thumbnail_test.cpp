@@ -137,9 +137,12 @@ TEST_F(ThumbnailTest, LooksFollowSelectionFocusPageAndFrame) {
   const Case cases[] = {
       {"selected, focused", picture, true, true, false, false, kPicture, active, 48},
       {"selected, unfocused", picture, true, false, false, false, kPicture, light.unselectedWidgetColor, 48},
-      {"unselected, focused", picture, false, true, false, false, kPicture, Thumbnail::kUnselectedBadgeColor, 36},
+      {"unselected, focused", picture, false, true, false, false, kPicture, Thumbnail::kUnselectedBadgeColor,
+       36},
       {"loading", loading, false, false, false, false, kLoading, Thumbnail::kUnselectedBadgeColor, 36},
       {"blank page", blank, false, false, false, false, kBlank, Thumbnail::kUnselectedBadgeColor, 36},
+      {"unselected, dark", picture, false, false, false, true, kPicture, Thumbnail::kUnselectedBadgeColor,
+       36},
       {"bordered, light", picture, false, false, true, false, kPicture, std::nullopt, 0},
       {"bordered, dark", picture, false, false, true, true, kPicture, std::nullopt, 0},
   };
@@ -162,7 +165,8 @@ TEST_F(ThumbnailTest, LooksFollowSelectionFocusPageAndFrame) {
       EXPECT_EQ(circle->args.decoration->color, c.badgeColor) << c.name;
       EXPECT_EQ(circle->args.width, c.badgeSize) << c.name;
       const ui::TextStyle& style = tester->widget<ui::Text>(ui::find::text("3")).args.style;
-      EXPECT_EQ(style.color, c.selected ? ui::Colors::white : ex.tertiaryTextColor) << c.name;
+      // The unselected badge is the same light grey in both themes, and so is its number.
+      EXPECT_EQ(style.color, c.selected ? ui::Colors::white : ThemeEx::light.tertiaryTextColor) << c.name;
       EXPECT_EQ(style.fontSize, c.selected ? 20 : 14) << c.name;
     }
     EXPECT_EQ(tester->any(ui::find::byType<ui::Card>()), !c.bordered) << c.name;

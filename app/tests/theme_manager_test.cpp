@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "theme.h"
 #include "ui/material/theme.h"
+#include "ui/material/toggleable.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
 
@@ -115,6 +118,43 @@ TEST(MyThemeManager, WindowColoursFollowTheBrightness) {
   EXPECT_EQ(MyThemeManager::editorPageBorderColor(Brightness::dark), ui::Colors::black);
   EXPECT_EQ(MyThemeManager::defaultTextStyle(Brightness::light).color, g700);
   EXPECT_EQ(MyThemeManager::defaultTextStyle(Brightness::dark).color, kWhite70);
+}
+
+// The contrast of two opaque colours as used for legibility: 1 (none) to 21.
+double contrast(Color a, Color b) {
+  auto luminance = [](Color c) {
+    auto channel = [](int value) {
+      const double v = value / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// An empty radio of a dialog (Compress's image quality, Split's options),
+// as drawn: its ring stands out from the dialog in the dark theme at least
+// as much as in the light one.
+TEST(MyThemeManager, AnEmptyRadioStandsOutInBothThemes) {
+  auto ringContrast = [](const ui::ThemeData& theme) {
+    ui::WidgetTester tester{{80, 80}};
+    tester.pumpWidget(ui::Theme({
+        .data = theme,
+        .child = ui::ColoredBox(
+            {.color = theme.dialogBackgroundColor,
+             .child = ui::Center(
+                 {.child = ui::Radio<int>({.value = 2, .groupValue = 1, .onChanged = [](int) {}})})}),
+    }));
+    const ui::Image image = tester.renderImage();
+    double strongest = 1;
+    for (int x = 0; x < image.width(); ++x)
+      strongest = std::max(strongest, contrast(image.pixelAt(x, 40), theme.dialogBackgroundColor));
+    return strongest;
+  };
+  const double light = ringContrast(MyThemeManager::light());
+  EXPECT_GT(light, 2);
+  EXPECT_GE(ringContrast(MyThemeManager::dark()), light);
 }
 
 TEST(ThemeEx, OfReadsTheContextsThemeAndAThemeWithoutItIsAnError) {

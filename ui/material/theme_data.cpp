@@ -227,8 +227,10 @@ ThemeData ThemeData::lerp(const ThemeData& a, const ThemeData& b, double t) {
   r.buttonTheme.textColor = Color::lerp(a.buttonTheme.textColor, b.buttonTheme.textColor, t);
   r.popupMenuTheme = {lerpDouble(a.popupMenuTheme.elevation, b.popupMenuTheme.elevation, t),
                       lerpStyle(a.popupMenuTheme.textStyle, b.popupMenuTheme.textStyle, t)};
-  r.checkboxTheme.selectedFillColor = lerpOptional(a.checkboxTheme.selectedFillColor, b.checkboxTheme.selectedFillColor, t);
-  r.radioTheme.selectedFillColor = lerpOptional(a.radioTheme.selectedFillColor, b.radioTheme.selectedFillColor, t);
+  r.checkboxTheme = {lerpOptional(a.checkboxTheme.selectedFillColor, b.checkboxTheme.selectedFillColor, t),
+                     lerpOptional(a.checkboxTheme.unselectedColor, b.checkboxTheme.unselectedColor, t)};
+  r.radioTheme = {lerpOptional(a.radioTheme.selectedFillColor, b.radioTheme.selectedFillColor, t),
+                  lerpOptional(a.radioTheme.unselectedColor, b.radioTheme.unselectedColor, t)};
   r.switchTheme = {lerpOptional(a.switchTheme.selectedThumbColor, b.switchTheme.selectedThumbColor, t),
                    lerpOptional(a.switchTheme.selectedTrackColor, b.switchTheme.selectedTrackColor, t)};
   r.sliderTheme = {lerpDouble(a.sliderTheme.trackHeight, b.sliderTheme.trackHeight, t),

@@ -66,9 +66,11 @@ struct PopupMenuThemeData {
 };
 
 // Checkbox and radio: the fill of the selected control; unset means the
-// colour scheme's secondary colour.
+// colour scheme's secondary colour. The outline of an unselected one; unset
+// means the theme's colour for unselected controls.
 struct ToggleableThemeData {
   std::optional<Color> selectedFillColor;
+  std::optional<Color> unselectedColor;
   friend bool operator==(const ToggleableThemeData&, const ToggleableThemeData&) = default;
 };
 

@@ -112,7 +112,8 @@ WidgetRef Checkbox::build(BuildContext& context) const {
   CheckboxLook look{
       .value = value,
       .fill = enabled ? args.activeColor.value_or(theme.toggleableActiveColor()) : theme.disabledColor,
-      .border = enabled ? theme.unselectedWidgetColor : theme.disabledColor,
+      .border = enabled ? theme.checkboxTheme.unselectedColor.value_or(theme.unselectedWidgetColor)
+                        : theme.disabledColor,
       .check = args.checkColor,
   };
   double extent = controlExtent(theme);
@@ -132,7 +133,9 @@ WidgetRef detail::buildRadio(BuildContext& context, bool selected, std::function
   const bool enabled = bool(select);
   const ThemeData& theme = Theme::of(context);
   Color active = activeColor.value_or(theme.radioTheme.selectedFillColor.value_or(theme.colorScheme.secondary));
-  Color color = !enabled ? theme.disabledColor : selected ? active : theme.unselectedWidgetColor;
+  Color color = !enabled   ? theme.disabledColor
+                : selected ? active
+                           : theme.radioTheme.unselectedColor.value_or(theme.unselectedWidgetColor);
   double extent = controlExtent(theme);
   return paintedControl({extent, extent}, std::make_shared<RadioPainter>(RadioLook{selected, color}), std::move(select));
 }

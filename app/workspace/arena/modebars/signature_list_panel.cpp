@@ -28,6 +28,10 @@ namespace {
 
 constexpr ui::Size kSampleBox{64, 24};
 constexpr double kSampleOpacity = 0.7;
+// The rows and the add button keep their own dark fills in both themes: their
+// icons are white, as the chosen row's check mark, rather than the theme's
+// icon colour, which is dim on them.
+constexpr ui::Color kIconColor = ui::Colors::white;
 
 SignatureSampleManager& samples() { return SignatureSampleManager::instance(); }
 
@@ -40,7 +44,8 @@ ui::WidgetRef iconButton(std::string key, std::string icon, double size, std::fu
               .key = ui::ValueKey(std::move(key)),
               .width = 32,
               .height = 32,
-              .child = ui::Center({.child = SVGIcon({.name = std::move(icon), .size = size})}),
+              .child = ui::Center(
+                  {.child = SVGIcon({.name = std::move(icon), .color = kIconColor, .size = size})}),
           }),
       }),
   });
@@ -172,7 +177,7 @@ ui::WidgetRef SignatureListPanelState::item(ui::BuildContext&, const SignatureSa
               .children = {
                   gap(8),
                   ui::Opacity({.opacity = active ? 1.0 : 0.0,
-                               .child = SVGIcon({.name = "check-1", .color = ui::Colors::white, .size = 12})}),
+                               .child = SVGIcon({.name = "check-1", .color = kIconColor, .size = 12})}),
                   ui::Spacer(),
                   ui::Opacity({.opacity = kSampleOpacity, .child = sample->buildWidget(sample->color(), kSampleBox)}),
                   ui::Spacer(),
@@ -201,10 +206,12 @@ ui::WidgetRef SignatureListPanelState::build(ui::BuildContext& context) {
               .clip = ui::Clip::antiAlias,
               .child = ui::InkWell({
                   .onTap = [this] { addSignature(); },
-                  .child = ui::SizedBox({.key = ui::ValueKey("SignatureAdd"),
-                                         .width = 24,
-                                         .height = 24,
-                                         .child = ui::Center({.child = SVGIcon({.name = "add", .size = 12})})}),
+                  .child = ui::SizedBox(
+                      {.key = ui::ValueKey("SignatureAdd"),
+                       .width = 24,
+                       .height = 24,
+                       .child =
+                           ui::Center({.child = SVGIcon({.name = "add", .color = kIconColor, .size = 12})})}),
               }),
           }),
       }),
