@@ -155,16 +155,22 @@ TEST_F(TitleBarTest, CaptionButtonsSendTheirRequestsAndFollowTheMaximisedFlag) {
     return names;
   };
   EXPECT_EQ(captionIcons(), (std::vector<std::string>{"window-minimize", "window-maximize", "window-close"}));
-  const ui::Rect buttons = tester.getRect(ui::find::byType<WindowButtons>());
-  EXPECT_EQ(buttons.right, 996) << "4 px in from the bar's right end";
-  EXPECT_EQ(buttons.width(), WindowButtons::kWidth);
-
-  host.clearReceived();
-  tester.tapAt({buttons.left + 23, 26});
-  tester.tapAt({buttons.left + 69, 26});
-  tester.loop().runUntilIdle();
-  EXPECT_EQ(host.receivedNamed("/Window.Minimize").size(), 1u);
-  EXPECT_EQ(host.receivedNamed("/Window.Zoom").size(), 1u);
+  // However narrow the window, the buttons are drawn 4 px in from the bar's
+  // right end, and a tap where they are drawn reaches them.
+  for (const double width : {1000.0, 560.0, 420.0, 240.0}) {
+    SCOPED_TRACE(width);
+    tester.setSurfaceSize({width, 600});
+    tester.pump();
+    const ui::Rect buttons = tester.getRect(ui::find::byType<WindowButtons>());
+    EXPECT_EQ(buttons.right, width - 4);
+    EXPECT_EQ(buttons.width(), WindowButtons::kWidth);
+    host.clearReceived();
+    tester.tapAt({buttons.left + 23, 26});
+    tester.tapAt({buttons.left + 69, 26});
+    tester.loop().runUntilIdle();
+    EXPECT_EQ(host.receivedNamed("/Window.Minimize").size(), 1u);
+    EXPECT_EQ(host.receivedNamed("/Window.Zoom").size(), 1u);
+  }
 
   window->maximized().setValue(true);
   tester.pump();

@@ -106,39 +106,39 @@ class TitlebarState : public ui::State<Titlebar> {
     const AppLocalizations& texts = AppLocalizations::of(context);
     ApplicationWindow* window = ApplicationWindow::instanceOrNull();
     const bool fullScreen = window && window->isFullScreen();
-    return ui::Container(
-        {
-            .padding = ui::EdgeInsets::symmetric(4, 0),
-            .decoration = ui::BoxDecoration{.color = colors.titlebarColor, .border = border},
-            .child = ui::Row({.children =
-                                  {
-                                      drag_.buildDraggableSpacer(fullScreen ? 4.0 : 0.0),
-                                      AppMenuButton(),
-                                      ui::SizedBox({.width = 8}),
-                                      sidebarToggle(enabled),
-                                      ui::SizedBox({.width = 12}),
-                                      ViewOptionsButton(band()),
-                                      drag_.buildDraggableSpacer(),
-                                      ui::AnimatedContainer({
-                                          .width =
-                                              band().isTabbarVisible() ? TopBand::kNewTabButtonWidth : 0.0,
-                                          .duration = kSlide,
-                                          .child = ui::Row({.children = {drag_.buildDraggableSpacer()}}),
-                                      }),
-                                      modeButton(ModeLabels::annotation(), std::string(texts.annotate())),
-                                      ui::SizedBox({.width = kModeGap}),
-                                      modeButton(ModeLabels::content(), std::string(texts.edit())),
-                                      ui::SizedBox({.width = kModeGap}),
-                                      toolsButton(std::string(texts.tools())),
-                                      drag_.buildDraggableSpacer(),
-                                      band()
-                                          .newTabButtonForTitlebar(
-                                              ui::Row({.children = {drag_.buildDraggableSpacer()}})),
-                                      searchField(colors, texts),
-                                      ui::SizedBox({.width = 4}),
-                                      WindowButtons(),
-                                  }}),
-        });
+    // The caption buttons keep their room at any width: in a narrow window
+    // the rest gives up its free stretches first, then is cut off at the
+    // buttons' edge.
+    ui::WidgetRef rest =
+        ui::Row({.children = {
+                     drag_.buildDraggableSpacer(fullScreen ? 4.0 : 0.0),
+                     AppMenuButton(),
+                     ui::SizedBox({.width = 8}),
+                     sidebarToggle(enabled),
+                     ui::SizedBox({.width = 12}),
+                     ViewOptionsButton(band()),
+                     drag_.buildDraggableSpacer(),
+                     ui::AnimatedContainer({
+                         .width = band().isTabbarVisible() ? TopBand::kNewTabButtonWidth : 0.0,
+                         .duration = kSlide,
+                         .child = ui::Row({.children = {drag_.buildDraggableSpacer()}}),
+                     }),
+                     modeButton(ModeLabels::annotation(), std::string(texts.annotate())),
+                     ui::SizedBox({.width = kModeGap}),
+                     modeButton(ModeLabels::content(), std::string(texts.edit())),
+                     ui::SizedBox({.width = kModeGap}),
+                     toolsButton(std::string(texts.tools())),
+                     drag_.buildDraggableSpacer(),
+                     band().newTabButtonForTitlebar(ui::Row({.children = {drag_.buildDraggableSpacer()}})),
+                     searchField(colors, texts),
+                     ui::SizedBox({.width = 4}),
+                 }});
+    return ui::Container({
+        .padding = ui::EdgeInsets::symmetric(4, 0),
+        .decoration = ui::BoxDecoration{.color = colors.titlebarColor, .border = border},
+        .child = ui::Row({.children = {ui::Expanded({.child = ui::ClipRect({.child = std::move(rest)})}),
+                                       WindowButtons()}}),
+    });
   }
 
  private:
