@@ -167,6 +167,38 @@ void writeValueAsItsOption(fz_context* ctx, pdf_annot* widget) {
   }
 }
 
+// Whether a button widget's normal appearances name an "on" state.
+bool namesOnState(fz_context* ctx, pdf_obj* widget) {
+  pdf_obj* normal = pdf_dict_getp(ctx, widget, "AP/N");
+  for (int i = 0; i < pdf_dict_len(ctx, normal); ++i) {
+    if (!pdf_name_eq(ctx, pdf_dict_get_key(ctx, normal, i), PDF_NAME(Off))) return true;
+  }
+  return false;
+}
+
+// Checking a box gives its field an "on" value, but each of the field's
+// boxes only the state its own appearances name: a box without any names
+// none and stays "Off", so that readers drawing it from its state show it
+// unchecked under a checked value. Such boxes take the state the value
+// names. Boxes whose appearances name another state (one field, several
+// "on" states) keep what they were given.
+void showValueOnBoxesWithoutStates(fz_context* ctx, pdf_annot* checkBox) {
+  pdf_obj* holder = valueHolder(ctx, pdf_annot_obj(ctx, checkBox));
+  pdf_obj* value = pdf_dict_get(ctx, holder, PDF_NAME(V));
+  if (!pdf_is_name(ctx, value)) return;
+  auto show = [&](pdf_obj* box) {
+    if (pdf_name_eq(ctx, pdf_dict_get(ctx, box, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
+        !namesOnState(ctx, box)) {
+      pdf_dict_put(ctx, box, PDF_NAME(AS), value);
+    }
+  };
+  pdf_obj* kids = pdf_dict_get(ctx, holder, PDF_NAME(Kids));
+  if (!pdf_is_array(ctx, kids)) return show(holder);
+  // A field has a handful of boxes: a malformed /Kids must not stall a click.
+  constexpr int kMostBoxes = 256;
+  for (int i = 0; i < std::min(pdf_array_len(ctx, kids), kMostBoxes); ++i) show(pdf_array_get(ctx, kids, i));
+}
+
 // Redraws the page's widgets whose values changed.
 void updateAppearances(fz_context* ctx, pdf_page* page, int typedObject = 0) {
   updateWidgetAppearances(ctx, page, typedObject);
@@ -351,7 +383,11 @@ bool toggle(pdf_document* doc, const WidgetId& id) {
   if (!page.get()) return false;
   int changed = 0;
   fz_try(ctx) {
-    if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) changed = pdf_toggle_widget(ctx, widget);
+    if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) {
+      changed = pdf_toggle_widget(ctx, widget);
+      if (changed && pdf_widget_type(ctx, widget) == PDF_WIDGET_TYPE_CHECKBOX)
+        showValueOnBoxesWithoutStates(ctx, widget);
+    }
   }
   fz_catch(ctx) { changed = 0; }
   updateAppearances(ctx, page.get());

@@ -589,6 +589,81 @@ TEST_F(FormAppearances, ACheckBoxWhoseOnStateDrawsNothingShowsAMarkOnceChecked) 
   connection.waitForReply(close);
 }
 
+// A check box without appearances of its own, or with an "off" one only,
+// names no "on" state: one the user checks must still show checked to
+// readers that draw it from its state, whether it holds its value itself
+// or its parent field does; one the user unchecks shows unchecked.
+TEST_F(FormAppearances, ACheckBoxWithoutAppearancesShowsTheStateItsValueNames) {
+  TempFolder temp;
+  TestPdfOptions options;
+  options.catalogEntries =
+      "/AcroForm << /Fields [5 0 R 6 0 R 7 0 R 9 0 R] /NeedAppearances true /DR << /Font << /ZaDb << /Type "
+      "/Font "
+      "/Subtype /Type1 /BaseFont /ZapfDingbats >> >> >> >> ";
+  const std::string box =
+      "/Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /MK << /CA (4) >> ";
+  options.extraObjects = {
+      "<< " + box + "/FT /Btn /T (unchecked) /V /Off /AS /Off /Rect [72 492 92 512] >>",
+      "<< " + box + "/FT /Btn /T (checked) /V /Yes /AS /Yes /Rect [172 492 192 512] >>",
+      "<< /FT /Btn /T (parent) /V /Off /Kids [8 0 R] >>",
+      "<< " + box + "/Parent 7 0 R /AS /Off /Rect [272 492 292 512] >>",
+      "<< " + box +
+          "/FT /Btn /T (off only) /V /Off /AS /Off /Rect [372 492 392 512] /AP << /N << /Off 10 0 R >> >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream",
+  };
+  TestPage page;
+  page.annots = {"5 0 R", "6 0 R", "8 0 R", "9 0 R"};
+  writeTestPdf(temp / "form.pdf", {page}, options);
+  struct Case {
+    const char* field;
+    double x;
+    const char* state;  // the value and the widget's state once clicked
+  };
+  const Case cases[] = {{"unchecked", 82, "/Yes"},
+                        {"checked", 182, "/Off"},
+                        {"parent", 282, "/Yes"},
+                        {"off only", 382, "/Yes"}};
+
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  for (const Case& c : cases) {
+    for (const int type : {0, 1}) {
+      connection.send({{"_name", "/Input"},
+                       {"inputClass", 1},
+                       {"inputType", type},
+                       {"timeStamp", 1.0},
+                       {"modifiers", 0},
+                       {"button", 0},
+                       {"positionX", pageX(c.x)},
+                       {"positionY", pageY(502)},
+                       {"movementX", 0},
+                       {"movementY", 0},
+                       {"clickCount", 1}});
+    }
+  }
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  const std::vector<FormWidget> widgets = qpdfFormWidgets(saved);
+  const QpdfObjects objects(saved);
+  const second_reader::Picture poppler = second_reader::popplerPicture(saved.string(), 1, 144);
+  ASSERT_FALSE(poppler.empty());
+  for (const Case& c : cases) {
+    const auto widget = std::ranges::find(widgets, std::string(c.field), &FormWidget::name);
+    ASSERT_NE(widget, widgets.end()) << c.field;
+    EXPECT_EQ(widget->value, c.state) << c.field;
+    EXPECT_EQ(objects.value(widget->object).value("/AS", nlohmann::ordered_json()), c.state) << c.field;
+    const int ink = poppler.inkIn(c.x - 6, 286, c.x + 6, 298);
+    if (std::string(c.state) == "/Yes")
+      EXPECT_GT(ink, 20) << c.field;
+    else
+      EXPECT_EQ(ink, 0) << c.field;
+  }
+
+  const int64_t close = connection.post({{"_name", "/Close"}});
+  connection.waitForReply(close);
+}
+
 // A password field's value is the user's secret: drawn masked (as a plain
 // field of as many stars is), never copied or cut, and never written to a
 // file, while the session keeps it.
