@@ -266,9 +266,9 @@ TEST_F(AnnotationInsertSessionTest, AFreeTextStartsAtTheReleaseAQuarterPageWide)
 
 // While a free text is placed (here its style waits for the engine), the
 // printable keys that reach the document wait for its field and go in, in
-// order, once it is being edited; Backspace takes back the last of them. Escape drops them and still acts on
-// the document; a placement that makes nothing keeps none. Either way, keys after it reach the document
-// again.
+// order, once it is being edited; Enter, of either keyboard part, breaks the line there and Backspace takes
+// back the last of them. Escape drops them and still acts on the document; a placement that makes nothing
+// keeps none. Either way, keys after it reach the document again.
 TEST_F(AnnotationInsertSessionTest, KeysTypedWhileAFreeTextIsPlacedWaitForItsField) {
   using Key = ui::LogicalKeyboardKey;
   // What the document's key handling answered a press and release; ignored without one.
@@ -292,7 +292,7 @@ TEST_F(AnnotationInsertSessionTest, KeysTypedWhileAFreeTextIsPlacedWaitForItsFie
     const char* text;  // the free text's, or none
   };
   const Case cases[] = {
-      {"typed", false, false, "Hi there"},
+      {"typed", false, false, "Hi there\n\n"},
       {"typed, then Escape", false, true, ""},
       {"the engine refused the free text", true, false, nullptr},
   };
@@ -312,9 +312,12 @@ TEST_F(AnnotationInsertSessionTest, KeysTypedWhileAFreeTextIsPlacedWaitForItsFie
     EXPECT_TRUE(handled(press(Key::keyA, "\u00e9"))) << c.name;
     EXPECT_TRUE(handled(press(Key::backspace, "\b"))) << c.name;
     EXPECT_TRUE(handled(press(Key::keyE, "e"))) << c.name;
+    EXPECT_TRUE(handled(press(Key::enter, "\r", {.shift = true}))) << c.name;
+    EXPECT_TRUE(handled(press(Key::numpadEnter, "\r"))) << c.name;
     // Commands and other keys are not typing: they act as before.
     EXPECT_FALSE(handled(press(Key::keyV, "v", {.control = true}))) << c.name;
-    EXPECT_FALSE(handled(press(Key::enter))) << c.name;
+    EXPECT_FALSE(handled(press(Key::enter, "\r", {.control = true}))) << c.name;
+    EXPECT_FALSE(handled(press(Key::tab))) << c.name;
     if (c.escape) EXPECT_FALSE(handled(press(Key::escape))) << c.name;
     engine.sendLateReply("/Style.Ensure", waiting.back()["_id"].get<std::int64_t>(), json{{"index", 4}});
     loop.runUntilIdle();

@@ -1030,8 +1030,9 @@ TEST_F(EditorViewRealEngineTest, AFreeTextUndoneAndRedoneLeavesTheViewAndComesBa
 // A click of the free-text tool and typing at once, as the window gets
 // them: the box is placed through the engine (the first of a run waits for
 // the face list too), and what is typed meanwhile reaches its field in
-// order, not the document, whose Space would scroll it. Typing then goes on
-// behind it, and the text is in the saved file as poppler reads it.
+// order, a line break included, not the document, whose Space and Enter
+// would scroll it. Typing then goes on behind it, and the text is in the
+// saved file as poppler reads it.
 TEST_F(EditorViewRealEngineTest, KeysTypedWhileAFreeTextIsPlacedReachItsField) {
   ASSERT_EQ(second_reader::missingTools(), "");
   const std::filesystem::path file = copyOfSample("minimal-document.pdf", "typed-ahead.pdf");
@@ -1048,23 +1049,25 @@ TEST_F(EditorViewRealEngineTest, KeysTypedWhileAFreeTextIsPlacedReachItsField) {
     window.click(viewport.pageToViewportRect(ui::Rect::fromLTWH(100, 300, 0, 0), page).topLeft() +
                  viewport.viewportToGlobal({}));
     window.type("Hi there");
+    window.press(Qt::Key_Return, Qt::NoModifier, "\r");
+    window.type("you");
     std::shared_ptr<AnnotationText> freeText;
     ASSERT_TRUE(waitFor([&] {
       freeText = std::dynamic_pointer_cast<AnnotationText>(editor.selectedElement());
       return freeText && editor.editingElement() && freeText->focusNode().hasFocus() &&
              tester->any(testing::freeTextFields());
     }));
-    EXPECT_EQ(freeText->controller().text(), "Hi there");
-    EXPECT_EQ(viewport.position(), scrolled) << "the blank did not scroll the page";
+    EXPECT_EQ(freeText->controller().text(), "Hi there\nyou");
+    EXPECT_EQ(viewport.position(), scrolled) << "neither the blank nor Enter scrolled the page";
     window.type("!");
-    EXPECT_EQ(freeText->controller().text(), "Hi there!");
+    EXPECT_EQ(freeText->controller().text(), "Hi there\nyou!");
   }
   endEditingAndSave(editor, false);
   if (HasFatalFailure()) return;
   close(document);
   EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
   const std::string read = second_reader::popplerText(file.string(), 1);
-  EXPECT_NE(read.find("Hi there!"), std::string::npos) << read;
+  EXPECT_NE(read.find("Hi there\nyou!"), std::string::npos) << read;
 }
 
 // Leaving the content mode writes an edited block into its page. An undo

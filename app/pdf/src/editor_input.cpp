@@ -52,6 +52,15 @@ bool erasesBack(const ui::KeyEvent& event) {
   return event.logicalKey == ui::LogicalKeyboardKey::backspace && !held.control && !held.alt && !held.meta;
 }
 
+// Enter of either keyboard part with no modifier but Shift: a free text's
+// field, which has many lines, breaks the line there.
+bool breaksLine(const ui::KeyEvent& event) {
+  const ui::KeyModifiers& held = event.modifiers;
+  const ui::LogicalKeyboardKey& key = event.logicalKey;
+  return (key == ui::LogicalKeyboardKey::enter || key == ui::LogicalKeyboardKey::numpadEnter) &&
+         !held.control && !held.alt && !held.meta;
+}
+
 // The text a form-field reply carries; none when the request failed.
 std::optional<std::string> replyText(const NativeMessage& reply) {
   const json& text = reply["text"];
@@ -164,8 +173,8 @@ ui::Future<void> Editor::bringFocusedFieldIntoView() {
 // shortcuts and text input.
 ui::KeyEventResult Editor::onKey(const ui::KeyEvent& event) {
   if (std::shared_ptr<TypingHold> hold = typingHold_.lock()) {
-    if (typesText(event)) {
-      if (event.isDownOrRepeat()) hold->typed += event.character;
+    if (typesText(event) || breaksLine(event)) {
+      if (event.isDownOrRepeat()) hold->typed += breaksLine(event) ? "\n" : event.character;
       return ui::KeyEventResult::handled;
     }
     // A slip mended while the box is placed: the field would have taken it.
