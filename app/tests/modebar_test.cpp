@@ -18,6 +18,7 @@
 #include "pdf/src/annotation/stamp_icons.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/mode.h"
+#include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/temporary_folder_scope.h"
@@ -26,9 +27,11 @@
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/default_shortcuts.h"
 #include "ui/widgets/key.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
+#include "ui/widgets/shortcuts.h"
 #include "ui/widgets/tooltip.h"
 #include "workspace/arena/add_signature_hook.h"
 #include "workspace/arena/modebars/add_signature_dialog.h"
@@ -39,7 +42,6 @@
 #include "workspace/arena/modebars/stamp_list_panel.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_contents.h"
-#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -68,23 +70,29 @@ class ModebarTest : public testing::ViewportFixture {
     return std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{url, ""}), json::object(), environment);
   }
 
-  // The arena of a loaded two-page document under a navigator.
+  // The arena of a loaded two-page document under a navigator, under the
+  // window's keys (Enter, Escape, Tab).
   Editor& show(ui::ThemeData theme = MyThemeManager::light(), ui::Locale locale = ui::Locale("en")) {
     workspace = makeWorkspace("/docs/report.pdf");
     tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
     tester->pumpWidget(ui::Theme({
         .data = std::move(theme),
-        .child = testing::withAppTexts(ui::Navigator({
-            .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
-              return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
-                  .settings = s,
-                  .pageBuilder = [this](ui::BuildContext&, ui::Animation<double>&) -> ui::WidgetRef {
-                    return WorkspaceContents(workspace);
-                  },
-              });
-            },
-            .observers = {&routes},
-        }), std::move(locale)),
+        .child = testing::withAppTexts(
+            ui::Shortcuts({
+                .shortcuts = ui::defaultShortcuts(),
+                .child = ui::Navigator({
+                    .onGenerateRoute = [this](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+                      return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
+                          .settings = s,
+                          .pageBuilder = [this](ui::BuildContext&, ui::Animation<double>&) -> ui::WidgetRef {
+                            return WorkspaceContents(workspace);
+                          },
+                      });
+                    },
+                    .observers = {&routes},
+                }),
+            }),
+            std::move(locale)),
     }));
     settle();
     engine.send(layout({kPortrait, kPortrait}));
@@ -403,17 +411,23 @@ TEST_F(ModebarTest, TheAddButtonClosesThePopupThenTheDialogStoresWhatWasDrawn) {
   ui::unawaited(samples().ensureLoaded());
   press("ANNOTATION_Signature");
 
+  enum class Close { done, cancel, escape };
   struct Case {
     std::string what;
-    std::vector<std::vector<ui::Offset>> gestures;  // pad coordinates
-    bool done;
-    std::vector<std::size_t> storedStrokeSizes;  // none: nothing stored
+    std::vector<Stroke> gestures;  // pad coordinates
+    Close close;
+    std::vector<Stroke> stored;  // from the drawing's top-left corner; none: nothing stored
   };
+  // Each stroke starts at its press.
   const Case cases[] = {
-      {"DONE without strokes", {}, true, {}},
-      {"CANCEL after drawing", {{{10, 10}, {60, 40}}}, false, {}},
-      {"a single click", {{{30, 30}}}, true, {0}},
-      {"two strokes", {{{10, 10}, {50, 20}, {90, 60}}, {{20, 80}, {120, 90}}}, true, {2, 1}},  // the moves only
+      {"DONE without strokes", {}, Close::done, {}},
+      {"CANCEL after drawing", {{{10, 10}, {60, 40}}}, Close::cancel, {}},
+      {"Escape after drawing", {{{10, 10}, {60, 40}}}, Close::escape, {}},
+      {"a single click", {{{30, 30}}}, Close::done, {{{0, 0}}}},
+      {"two strokes",
+       {{{10, 10}, {50, 20}, {90, 60}}, {{20, 80}, {120, 90}}},
+       Close::done,
+       {{{0, 0}, {40, 10}, {80, 50}}, {{10, 70}, {110, 80}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -436,18 +450,19 @@ TEST_F(ModebarTest, TheAddButtonClosesThePopupThenTheDialogStoresWhatWasDrawn) {
       gesture.up();
       settle();
     }
-    tester->tap(ui::find::text(c.done ? "DONE" : "CANCEL"));
+    if (c.close == Close::escape)
+      tester->sendKey(ui::LogicalKeyboardKey::escape);
+    else
+      tester->tap(ui::find::text(c.close == Close::done ? "DONE" : "CANCEL"));
     settleLong();
     EXPECT_NE(topRoute(), "dialog/addsignature");
-    if (c.storedStrokeSizes.empty()) {
+    if (c.stored.empty()) {
       EXPECT_EQ(samples().samples().size(), before);
       continue;
     }
     ASSERT_EQ(samples().samples().size(), before + 1);
     const SignatureSample& added = *samples().samples().back();
-    std::vector<std::size_t> sizes;
-    for (const Stroke& stroke : added.pathList().paths()) sizes.push_back(stroke.size());
-    EXPECT_EQ(sizes, c.storedStrokeSizes);
+    EXPECT_EQ(added.pathList().paths(), c.stored);
     EXPECT_EQ(added.color(), AddSignatureDialog::kInitialColor);
     EXPECT_EQ(added.thickness(), AddSignatureDialog::kInitialThickness);
     EXPECT_EQ(host.store("signatures")["data"].size(), before + 1);

@@ -132,7 +132,7 @@ TEST_F(SignatureRealEngineTest, ADrawnSignaturePlacedOnAPageIsAnInkAnnotationAft
   ASSERT_EQ(inks.size(), 1u) << reading.value()->toString();
   EXPECT_EQ(inks[0]["@type"], "FVSignature");
   ASSERT_EQ(inks[0]["InkList"].size(), 1u);
-  EXPECT_EQ(inks[0]["InkList"][0].size(), 3u) << "the points the pointer moved through";
+  EXPECT_EQ(inks[0]["InkList"][0].size(), 4u) << "the point pressed and the points the pointer moved through";
   closeEditor(relay);
 }
 

@@ -110,9 +110,10 @@ ui::WidgetRef AddSignatureDialogState::pad(ui::BuildContext& context) {
           .borderRadius = ui::BorderRadius::circular(4),
           .child = ui::Listener({
               .key = ui::ValueKey("SigningPad"),
+              // A stroke starts where the pen goes down, not at its first move.
               .onPointerDown =
-                  [this](const ui::PointerEvent&) {
-                    strokes_.emplace_back();
+                  [this](const ui::PointerEvent& event) {
+                    strokes_.push_back({event.localPosition});
                     if (mounted()) setState([] {});
                   },
               .onPointerMove =
@@ -192,7 +193,9 @@ ui::WidgetRef AddSignatureDialogState::build(ui::BuildContext& context) {
 }
 
 ui::Future<void> showAddSignatureDialog(ui::BuildContext& context, Editor& editor) {
-  co_await showMyDialog<bool>(std::make_shared<AddSignatureDialog>(editor), context, {.barrierDismissible = false});
+  // A stray click outside must not lose the drawing; Escape is a deliberate Cancel.
+  co_await showMyDialog<bool>(std::make_shared<AddSignatureDialog>(editor), context,
+                              {.barrierDismissible = false, .escapeCloses = [] { return true; }});
 }
 
 }  // namespace folivra
