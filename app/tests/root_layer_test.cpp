@@ -255,6 +255,46 @@ TEST_F(RootLayerSceneTest, APressGoesToTheEngineAnInsertSessionOrTheElementUnder
   }
 }
 
+// The eraser deletes the pen strokes a pressed pointer touches, each its
+// own undo step; it passes over other annotations, draws nothing, and a
+// pointer that only hovers erases nothing.
+TEST_F(RootLayerSceneTest, TheEraserDeletesThePenStrokesItIsDraggedOverOneUndoStepEach) {
+  BucketBase& annotations = page().annotations();
+  auto first = inserted(annotations, AnnotationTypes::ink(), ui::Rect::fromLTRB(100, 400, 200, 440));
+  auto second = inserted(annotations, AnnotationTypes::ink(), ui::Rect::fromLTRB(300, 400, 400, 440));
+  setMode(editor->annotationMode(), AnnotationTypes::eraser());
+  clearSent();
+  const auto present = [&](const std::shared_ptr<TestElement>& element) {
+    return std::ranges::count(annotations.elementsNow(), element) == 1;
+  };
+
+  tester->hoverAt({150, 420});
+  settle();
+  EXPECT_TRUE(present(first)) << "hovering erases nothing";
+  ui::TestGesture gesture = press({150, 420});
+  for (const ui::Offset at :
+       {Scene::kOverSquare, Scene::kOverHighlight, ui::Offset{350, 420}, ui::Offset{360, 420}}) {
+    gesture.moveTo(at);
+    settle();
+  }
+  release(gesture);
+  EXPECT_FALSE(present(first));
+  EXPECT_FALSE(present(second));
+  EXPECT_TRUE(present(scene.square) && present(scene.link) && present(scene.highlight));
+  EXPECT_EQ(sentNamed("/Delete").size(), 2u) << "each stroke once";
+  EXPECT_TRUE(sentNamed("/Insert").empty());
+  EXPECT_EQ(editor->currentInsertSession(), nullptr);
+  EXPECT_TRUE(inputTypes().empty()) << "the engine had none of the gesture";
+
+  editor->undo();
+  settle();
+  EXPECT_TRUE(present(second));
+  EXPECT_FALSE(present(first));
+  editor->undo();
+  settle();
+  EXPECT_TRUE(present(first));
+}
+
 TEST_F(RootLayerSceneTest, TheEngineHasEveryEventOfItsGestureUntilTheRelease) {
   ui::TestGesture gesture = press(Scene::kEmpty);
   gesture.moveTo(Scene::kOverSquare);

@@ -295,8 +295,10 @@ TEST_F(WorkspaceCommandsTest, AToolCommandSwitchesItsToolOnInItsModeAndOffWhenGi
 TEST_F(WorkspaceCommandsTest, EveryToolKindIsFoundByItsCommand) {
   EditorWorkspace& workspace = open();
   const auto& types = workspace.elementTypes();
-  EXPECT_EQ(types.size(), AnnotationTypes::supported().size() + ContentTypes::all().size());
+  // The eraser is a tool that makes no kind of its own.
+  EXPECT_EQ(types.size(), AnnotationTypes::supported().size() + ContentTypes::all().size() + 1);
   EXPECT_EQ(types.at("AnnotateHighlightIntent"), AnnotationTypes::highlight());
+  EXPECT_EQ(types.at("AnnotateEraserIntent"), AnnotationTypes::eraser());
   EXPECT_EQ(types.at("EditContentRedactIntent"), ContentTypes::redact());
   EXPECT_EQ(&workspace.elementTypes(), &types);
 }

@@ -160,7 +160,8 @@ void EditorWorkspace::goToDestination(const std::optional<Destination>& destinat
 
 const std::map<std::string, ElementTypePtr, std::less<>>& EditorWorkspace::elementTypes() {
   if (elementTypes_.empty()) {
-    for (const auto& kinds : {AnnotationTypes::supported(), ContentTypes::all()})
+    for (const auto& kinds :
+         {AnnotationTypes::supported(), ContentTypes::all(), std::vector{AnnotationTypes::eraser()}})
       for (const ElementTypePtr& kind : kinds) elementTypes_[kind->intent->typeName()] = kind;
   }
   return elementTypes_;

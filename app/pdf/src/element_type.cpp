@@ -83,6 +83,9 @@ FOLIVRA_KIND(AnnotationTypes, stamp,
 FOLIVRA_KIND(AnnotationTypes, popup,
              annotationKind("Popup", &AppLocalizations::annotationPopup, "",
                             std::make_shared<NoToolIntent>()))
+FOLIVRA_KIND(AnnotationTypes, eraser,
+             annotationKind("Eraser", &AppLocalizations::annotationEraser, "",
+                            std::make_shared<AnnotateEraserIntent>()))
 FOLIVRA_KIND(ContentTypes, text,
              contentKind("Text", &AppLocalizations::editPara, "text-1",
                          std::make_shared<EditContentTextIntent>()))

@@ -41,6 +41,8 @@ const ElementTypePtr& link();
 const ElementTypePtr& signature();
 const ElementTypePtr& stamp();
 const ElementTypePtr& popup();
+// A tool that makes nothing: it deletes the pen strokes it is pressed or dragged over.
+const ElementTypePtr& eraser();
 // The twelve kinds that are loaded and made, popup left out; a new list each call.
 std::vector<ElementTypePtr> supported();
 }  // namespace AnnotationTypes

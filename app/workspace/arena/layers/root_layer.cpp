@@ -51,6 +51,10 @@ bool closing(const Editor& editor) { return editor.channel() && editor.channel()
 // hovers to itself; otherwise the engine follows them and picks the cursor.
 bool engineFollowsHovers(const Mode& mode) { return !mode.isContent() && !(mode.isAnnotation() && mode.activeType()); }
 
+bool erasing(const Mode& mode) {
+  return mode.isAnnotation() && mode.activeType() == AnnotationTypes::eraser();
+}
+
 bool isTextMarkupElement(const std::shared_ptr<PDFElement>& element) {
   return element && element->type() && AnnotationType::isTextMarkup(*element->type());
 }
@@ -195,6 +199,12 @@ class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
       ed.requestFocus();
       // Typing not yet taken by a box being placed is not meant for it any more.
       ed.dropHeldTyping();
+    }
+    if (erasing(ed.mode())) {
+      if (event.buttons & ui::kPrimaryButton) eraseInkAt(at);
+      co_return;
+    }
+    if (press) {
       if (const std::shared_ptr<PDFElement>& selected = ed.selectedElement()) selected->draggableBody();
       std::shared_ptr<PDFElement> under = ed.getElementAtDocumentPosition(at);
       if (isTextMarkupElement(under)) {
@@ -247,6 +257,15 @@ class RootLayerState : public ui::State<DocumentScrollViewRootLayer> {
     if (auto* contents = dynamic_cast<ContentBucket*>(&store)) return contents->createInsertSession();
     if (auto* annotations = dynamic_cast<AnnotationBucket*>(&store)) return annotations->createInsertSession();
     return nullptr;
+  }
+
+  // The eraser takes whole pen strokes, one undo step each, and leaves
+  // every other annotation as it is.
+  void eraseInkAt(ui::Offset at) {
+    PDFPage* page = editor().getPageAtDocumentPosition(at);
+    std::shared_ptr<PDFElement> under = page ? page->annotations().getElementAtPointNow(at) : nullptr;
+    if (under && under->type() == AnnotationTypes::ink())
+      ui::unawaited(under->deleteElement(), "RootLayer.erase");
   }
 
   // A press on an unselected movable element moves it in the same gesture.
