@@ -41,8 +41,9 @@ class TabContentsContainerState : public ui::State<TabContentsContainer> {
   void dispose() override { widget().model->removeListener(listener_); }
 
   // The open tabs that have a page, stacked: only the selected one is on
-  // stage; the others stay built. A closed tab leaves the model's list and
-  // its page goes with it.
+  // stage; the others stay built, out of Tab's way, which would otherwise
+  // lead into a page the user cannot see. A closed tab leaves the model's
+  // list and its page goes with it.
   ui::WidgetRef build(ui::BuildContext& /*context*/) override {
     ui::Widgets pages;
     std::set<int> built;
@@ -56,6 +57,7 @@ class TabContentsContainerState : public ui::State<TabContentsContainer> {
               .focusNode = &pageFocus(*tab->pageIndex),
               .canRequestFocus = false,
               .skipTraversal = true,
+              .descendantsAreTraversable = tab == selectedTab_,
               .child = tabBody(tab),
           }),
       }));

@@ -68,23 +68,33 @@ TEST(FocusTest, KeyEventsBubbleFromThePrimaryFocusUntilHandled) {
 TEST(FocusTest, TraversalFollowsReadingOrderAndSkipsWhatCannotTakeFocus) {
   FocusNode a({.debugLabel = "a"}), b({.debugLabel = "b"}), c({.debugLabel = "c"}), d({.debugLabel = "d"});
   FocusNode skipped({.debugLabel = "skipped"}), disabled({.debugLabel = "disabled"}), excluded({.debugLabel = "excluded"});
+  FocusNode untraversed({.debugLabel = "untraversed"});
   WidgetTester tester;
-  tester.pumpWidget(Stack({.children = {
-                               cell(d, 100, 100),  // second row, right
-                               cell(c, 0, 100),    // second row, left
-                               cell(b, 100, 0),
-                               cell(a, 0, 0),
-                               cell(skipped, 200, 0, std::nullopt, true),
-                               cell(disabled, 300, 0, false),
-                               Positioned({.left = 400,
-                                           .top = 0,
-                                           .child = ExcludeFocus({.child = SizedBox({
-                                                                      .width = 40,
-                                                                      .height = 40,
-                                                                      .child = Focus({.focusNode = &excluded,
-                                                                                      .child = SizedBox::shrink()}),
-                                                                  })})}),
-                           }}));
+  tester.pumpWidget(Stack(
+      {.children = {
+           cell(d, 100, 100),  // second row, right
+           cell(c, 0, 100),    // second row, left
+           cell(b, 100, 0),
+           cell(a, 0, 0),
+           cell(skipped, 200, 0, std::nullopt, true),
+           cell(disabled, 300, 0, false),
+           Positioned({.left = 400,
+                       .top = 0,
+                       .child = ExcludeFocus(
+                           {.child = SizedBox({
+                                .width = 40,
+                                .height = 40,
+                                .child = Focus({.focusNode = &excluded, .child = SizedBox::shrink()}),
+                            })})}),
+           Positioned(
+               {.left = 500,
+                .top = 0,
+                .width = 40,
+                .height = 40,
+                .child = Focus({.skipTraversal = true,
+                                .descendantsAreTraversable = false,
+                                .child = Focus({.focusNode = &untraversed, .child = SizedBox::shrink()})})}),
+       }}));
   a.requestFocus();
   std::vector<std::string> order;
   FocusManager& manager = tester.binding().focusManager();
@@ -103,6 +113,8 @@ TEST(FocusTest, TraversalFollowsReadingOrderAndSkipsWhatCannotTakeFocus) {
   EXPECT_FALSE(d.focusInDirection(TraversalDirection::down));
 
   // Skipped by traversal but focusable on request; the others not at all.
+  untraversed.requestFocus();
+  EXPECT_TRUE(untraversed.hasPrimaryFocus());
   skipped.requestFocus();
   EXPECT_TRUE(skipped.hasPrimaryFocus());
   disabled.requestFocus();

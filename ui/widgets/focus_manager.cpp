@@ -136,7 +136,8 @@ FocusNode::FocusNode(Args args)
       debugLabel_(std::move(args.debugLabel)),
       canRequestFocus_(args.canRequestFocus),
       skipTraversal_(args.skipTraversal),
-      descendantsAreFocusable_(args.descendantsAreFocusable) {}
+      descendantsAreFocusable_(args.descendantsAreFocusable),
+      descendantsAreTraversable_(args.descendantsAreTraversable) {}
 
 FocusNode::~FocusNode() {
   detachFromParent(false);
@@ -283,7 +284,7 @@ void FocusNode::unfocus(UnfocusDisposition disposition) {
 
 std::vector<FocusNode*> FocusNode::traversalDescendants() const {
   std::vector<FocusNode*> found;
-  if (!descendantsAreFocusable_) return found;
+  if (!descendantsAreFocusable_ || !descendantsAreTraversable_) return found;
   for (FocusNode* child : children_) {
     if (child->canRequestFocus() && !child->skipTraversal_) found.push_back(child);
     auto below = child->traversalDescendants();

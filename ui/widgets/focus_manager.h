@@ -38,6 +38,7 @@ class FocusNode : public ChangeNotifier {
     bool skipTraversal = false;
     bool canRequestFocus = true;
     bool descendantsAreFocusable = true;
+    bool descendantsAreTraversable = true;
   };
   FocusNode() : FocusNode(Args{}) {}
   explicit FocusNode(Args args);
@@ -57,6 +58,10 @@ class FocusNode : public ChangeNotifier {
   // False excludes the whole subtree below this node from the focus.
   bool descendantsAreFocusable() const { return descendantsAreFocusable_; }
   void setDescendantsAreFocusable(bool value);
+  // False keeps the whole subtree below this node out of traversal; its
+  // nodes may still take the focus when they ask for it.
+  bool descendantsAreTraversable() const { return descendantsAreTraversable_; }
+  void setDescendantsAreTraversable(bool value) { descendantsAreTraversable_ = value; }
 
   // This node or one below it is the primary focus.
   bool hasFocus() const;
@@ -116,6 +121,7 @@ class FocusNode : public ChangeNotifier {
   bool canRequestFocus_;
   bool skipTraversal_;
   bool descendantsAreFocusable_;
+  bool descendantsAreTraversable_;
   FocusNode* parent_ = nullptr;
   std::vector<FocusNode*> children_;
   FocusManager* manager_ = nullptr;

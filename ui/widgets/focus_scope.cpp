@@ -96,6 +96,7 @@ class FocusState : public State<Focus> {
     if (a.canRequestFocus) node_->setCanRequestFocus(*a.canRequestFocus);
     if (a.skipTraversal) node_->setSkipTraversal(*a.skipTraversal);
     if (a.descendantsAreFocusable) node_->setDescendantsAreFocusable(*a.descendantsAreFocusable);
+    if (a.descendantsAreTraversable) node_->setDescendantsAreTraversable(*a.descendantsAreTraversable);
   }
 
   void focusChanged() {

@@ -24,6 +24,7 @@ class Focus : public StatefulWidget {
     std::optional<bool> canRequestFocus;
     std::optional<bool> skipTraversal;
     std::optional<bool> descendantsAreFocusable;
+    std::optional<bool> descendantsAreTraversable;
     std::string debugLabel;
     WidgetRef child;
   };
