@@ -119,6 +119,7 @@ WidgetRef MyIconButton::build(ui::BuildContext& context) const {
       adjustedByDensity(args.constraints.value_or(ui::BoxConstraints{.minWidth = 24, .minHeight = 24}),
                         theme.visualDensity);
   WidgetRef button = ui::ExcludeFocus({
+      .excluding = !args.focusable,
       .child = ui::InkWell({
           .onTap = tracedPress(args.debugLabel, args.onPressed),
           .borderRadius = ui::BorderRadius::circular(args.borderRadius.value_or(6)),
@@ -126,7 +127,8 @@ WidgetRef MyIconButton::build(ui::BuildContext& context) const {
               .constraints = constraints,
               .child = ui::Padding({
                   .padding = args.padding,
-                  .child = ui::SizedBox({.width = 24, .height = 24, .child = ui::Center({.child = args.icon})}),
+                  .child =
+                      ui::SizedBox({.width = 24, .height = 24, .child = ui::Center({.child = args.icon})}),
               }),
           }),
       }),

@@ -48,8 +48,8 @@ class MyButton : public ui::StatelessWidget {
   static constexpr double kFixedWidthLabelMargin = 8;
 };
 
-// A compact icon-only button of bars: no card, no background, and never the
-// keyboard focus.
+// A compact icon-only button of bars: no card, no background, and no
+// keyboard focus unless asked for.
 class MyIconButton : public ui::StatelessWidget {
  public:
   struct Args {
@@ -64,6 +64,10 @@ class MyIconButton : public ui::StatelessWidget {
     std::optional<std::string> tooltip;
     std::optional<ui::BoxConstraints> constraints;  // unset: at least 24 × 24
     std::optional<std::string> debugLabel;
+    // A bar's button leaves the focus where the user works (the document, a
+    // field). One that is the only way to its action takes it: Tab reaches
+    // it, and Enter or Space presses it.
+    bool focusable = false;
   };
   explicit MyIconButton(Args args) : StatelessWidget(args.key), args(std::move(args)) {}
   ui::WidgetRef build(ui::BuildContext& context) const override;

@@ -47,6 +47,7 @@ ui::WidgetRef circleButton(const std::string& icon, std::function<void()> onPres
       .borderRadius = 16,
       .onPressed = std::move(onPressed),
       .tooltip = std::move(tooltip),
+      .focusable = true,
   });
 }
 
@@ -326,6 +327,7 @@ ui::WidgetRef HomeModeState::buildRemoveItemButton(const HomeFileItemPtr& item) 
       .onPressed = std::move(remove),
       // Fixed English, like the tools' other fixed texts; none on the title row.
       .tooltip = item ? std::optional<std::string>("Cancel") : std::nullopt,
+      .focusable = true,
   });
 }
 

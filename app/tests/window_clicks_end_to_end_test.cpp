@@ -14,9 +14,12 @@
 
 #include "actions/intents.h"
 #include "base/src/svg_icon.h"
+#include "controls/buttons.h"
 #include "controls/dialog.h"
 #include "controls/popup_menu.h"
 #include "home/finished_dialog.h"
+#include "home/home_mode.h"
+#include "home/home_mode_widget.h"
 #include "l10n/app_localizations.h"
 #include "menu/app_menu_button.h"
 #include "pdf/src/annotation/annotation.h"
@@ -29,8 +32,6 @@
 #include "pdf/src/processor.h"
 #include "pdf/src/text_selection_details.h"
 #include "pdf/src/viewport.h"
-#include "ui/material/ink_well.h"
-#include "ui/services/clipboard.h"
 #include "prefs.h"
 #include "review_prompt.h"
 #include "search_history.h"
@@ -48,6 +49,8 @@
 #include "trace/telemetry.h"
 #include "trace/tracer.h"
 #include "ui/embedding/texture_registrar.h"
+#include "ui/material/ink_well.h"
+#include "ui/services/clipboard.h"
 #include "ui/services/logical_keyboard_key.h"
 #include "ui/testing/qt_window_input.h"
 #include "ui/testing/widget_tester.h"
@@ -369,6 +372,56 @@ TEST_F(WindowClicksEndToEndTest, TheMenusUndoAndEscapeActOnTheFreeTextBeingTyped
 // document under it neither prints nor changes its view. The dialog keeps
 // its own keys (copying and typing in its field, Enter, Escape), and once it
 // has gone the window's keys act again.
+// A keyboard user runs a Home tool: Tab reaches its icon buttons as it
+// reaches the other buttons, and Enter or Space presses the one focused, to
+// add files, remove one and clear the list.
+TEST_F(WindowClicksEndToEndTest, TabReachesTheHomeToolsIconButtonsAndTheKeysPressThem) {
+  start();
+  const std::filesystem::path second = folder.path() / "more words.pdf";
+  testing::writeWordsPage(second);
+  window->commands()->dispatch(std::make_shared<ToolMergeIntent>(), window->rootContext());
+  tester.pumpAndSettle();
+  const auto combineItems = [&]() -> std::size_t {
+    for (ui::Element* element : tester.elements(ui::find::byElementPredicate([](const ui::Element& e) {
+           auto* page = dynamic_cast<const HomeModeWidget*>(&e.widget());
+           return page && page->mode().id == "combine";
+         }))) {
+      return dynamic_cast<HomeModeState&>(dynamic_cast<ui::StatefulElement&>(*element).state())
+          .items()
+          .size();
+    }
+    return SIZE_MAX;
+  };
+  const auto focusedIcon = [&]() -> std::string {
+    ui::FocusNode* node = tester.binding().focusManager().primaryFocus();
+    const MyIconButton* button =
+        node && node->context() ? node->context()->findAncestorWidgetOfExactType<MyIconButton>() : nullptr;
+    const auto* icon = button ? dynamic_cast<const SVGIcon*>(button->args.icon.get()) : nullptr;
+    return icon ? icon->args.name : "";
+  };
+  const auto tabTo = [&](const std::string& icon) {
+    for (int step = 0; step < 24 && focusedIcon() != icon; ++step) {
+      input.press(Qt::Key_Tab, Qt::NoModifier, "\t");
+      tester.pumpAndSettle();
+    }
+    return focusedIcon() == icon;
+  };
+  ASSERT_EQ(combineItems(), 0u);
+
+  host.reply("/OpenPanel.Open", json{{"items", {file.string(), second.string()}}});
+  ASSERT_TRUE(tabTo("common-file-text-add"));
+  input.press(Qt::Key_Return, Qt::NoModifier, "\r");
+  EXPECT_TRUE(waitFor([&] { return combineItems() == 2; })) << "Enter added the chosen files";
+
+  ASSERT_TRUE(tabTo("bin-1"));
+  input.press(Qt::Key_Space, Qt::NoModifier, " ");
+  EXPECT_TRUE(waitFor([&] { return combineItems() == 1; })) << "Space removed a file";
+
+  ASSERT_TRUE(tabTo("synchronize-arrow"));
+  input.press(Qt::Key_Return, Qt::NoModifier, "\r");
+  EXPECT_TRUE(waitFor([&] { return combineItems() == 0; })) << "Enter cleared the list";
+}
+
 TEST_F(WindowClicksEndToEndTest, TheWindowsKeysDoNotActUnderADialog) {
   EditorWorkspace& workspace = start();
   auto& tabs = dynamic_cast<TabModel&>(*window->tabModel());
