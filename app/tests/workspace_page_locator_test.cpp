@@ -293,9 +293,10 @@ TEST_F(PageLocatorTest, APageNumberOutsideTheDocumentLeavesTheViewer) {
   EXPECT_TRUE(locatorShown());
 }
 
-// Typed by keys as the window gets them: Enter leaves the focus in the
-// field, whether the viewer took the number or not, with the number it
-// shows selected, so that the next number typed replaces it at once.
+// Typed by keys as the window gets them: the click that gives the field
+// the focus selects its number, and Enter leaves the focus in the field,
+// whether the viewer took the number or not, with the number it shows
+// selected, so that each number typed replaces the one shown at once.
 TEST_F(PageLocatorTest, EnterKeepsTheFocusForTheNextNumber) {
   open();
   loadViewer(viewer());
@@ -304,7 +305,7 @@ TEST_F(PageLocatorTest, EnterKeepsTheFocusForTheNextNumber) {
   settle();
   auto& field = tester->state<ui::EditableTextState>(ui::find::byType<ui::EditableText>());
   ASSERT_TRUE(field.hasFocus());
-  for (auto [typed, page] : {std::pair{"11", 4}, std::pair{"3", 2}, std::pair{"7", 6}}) {
+  for (auto [typed, page] : {std::pair{"3", 2}, std::pair{"11", 2}, std::pair{"7", 6}}) {
     input.type(typed);
     input.press(Qt::Key_Return, Qt::NoModifier, "\r");
     settle();

@@ -72,6 +72,24 @@ TEST_F(TextFieldTest, ClickFocusesAndPlacesTheCaret) {
   EXPECT_EQ(taps, 1);
 }
 
+// A field that selects all on focus keeps that selection when a click
+// gave it the focus, so that what is typed replaces the text; a click in
+// the focused field places the caret.
+TEST_F(TextFieldTest, AClickThatFocusesAFieldThatSelectsAllOnFocusKeepsItAllSelected) {
+  controller->setText("12");
+  show({.selectAllOnFocus = true});
+  tester.tapAt(at(1));
+  tester.pump(milliseconds(400));
+  ASSERT_TRUE(editable().hasFocus());
+  EXPECT_EQ(controller->selection(), (TextSelection{0, 2}));
+  commit("7");
+  EXPECT_EQ(controller->text(), "7");
+
+  tester.tapAt(at(0));
+  tester.pump();
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
+}
+
 TEST_F(TextFieldTest, ShiftClickExtendsTheSelectionAndAPlainClickCollapsesIt) {
   HardwareKeyboard::instance().clearState();
   show({});

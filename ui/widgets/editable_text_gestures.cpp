@@ -24,9 +24,13 @@ void placeCaret(EditableTextState& editable, Offset local) {
 }
 
 // A click with Shift held extends the selection from its base, as desktop
-// fields do; a plain click places the caret.
+// fields do; a plain click places the caret. A click that brings the focus
+// to a field that selects all on focus keeps that selection, so that what
+// is typed next replaces the text; the next click places the caret.
 void clickAt(EditableTextState& editable, Offset local) {
+  const bool focusing = !editable.hasFocus();
   editable.requestKeyboard();
+  if (focusing && editable.hasFocus() && editable.widget().args.selectAllOnFocus) return;
   editable.selectPositionAt(local, /*extend=*/HardwareKeyboard::instance().isShiftPressed());
 }
 
