@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include <Qt>
@@ -16,6 +17,7 @@
 #include "ui/testing/qt_window_input.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/flex_widgets.h"
 #include "ui/widgets/focus_manager.h"
 #include "ui/widgets/gesture_detector.h"
 
@@ -118,6 +120,41 @@ TEST(QtWindowInput, ADoubleClickIsTwoPresses) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"down", "up", "down", "up"})) << c.name;
     EXPECT_EQ(contacts.size(), 2u) << c.name;
+  }
+}
+
+// A tap on a touch screen or a pen, or a click after the pointer was warped
+// or came back from a popup, presses with no move before it, often far from
+// the last position the window heard of: the press belongs to what is drawn
+// where it lands, and hovering and dragging are unchanged by it.
+TEST(QtWindowInput, APressWithoutAMoveBeforeItHitsTheControlUnderIt) {
+  struct Case {
+    const char* name;
+    std::optional<Offset> lastMove;
+  };
+  const Case cases[] = {
+      {"no move ever", std::nullopt},
+      {"last move over the other control", Offset{20, 20}},
+      {"last move outside both controls", Offset{300, 20}},
+  };
+  for (const Case& c : cases) {
+    WidgetTester tester;
+    QtWindowInput mouse(tester);
+    std::vector<std::string> taps;
+    auto button = [&](std::string name) {
+      return GestureDetector({.onTap = [&taps, name] { taps.push_back(name); },
+                              .behavior = HitTestBehavior::opaque,
+                              .child = SizedBox({.width = 100, .height = 100})});
+    };
+    tester.pumpWidget(Align(
+        {.alignment = Alignment::topLeft(), .child = Row({.children = {button("left"), button("right")}})}));
+    if (c.lastMove) mouse.move(*c.lastMove);
+    mouse.send(QEvent::MouseButtonPress, {150, 50}, Qt::LeftButton);
+    mouse.send(QEvent::MouseButtonRelease, {150, 50}, Qt::NoButton);
+    // The next press, again without a move, finds the first one ended.
+    mouse.send(QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton);
+    mouse.send(QEvent::MouseButtonRelease, {50, 50}, Qt::NoButton);
+    EXPECT_EQ(taps, (std::vector<std::string>{"right", "left"})) << c.name;
   }
 }
 
