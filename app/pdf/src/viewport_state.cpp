@@ -15,7 +15,10 @@ namespace {
 
 constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 10;
-constexpr ui::Rect kPositionBounds = ui::Rect::fromLTRB(-1000, -1000, 1000, 1000000);
+// The view writes how far it is scrolled across as well as down: a wide zoom or
+// two pages side by side scroll thousands of pixels across, so both directions
+// share the bound, and the viewport clamps a position beyond the document.
+constexpr ui::Rect kPositionBounds = ui::Rect::fromLTRB(-1000, -1000, 1000000, 1000000);
 
 // Written so that NaN falls outside as well.
 bool within(double value, double low, double high) { return value >= low && value <= high; }
