@@ -56,11 +56,16 @@ bool isImageSignature(std::string_view bytes) {
   return std::any_of(kSignatures.begin(), kSignatures.end(), [&](std::string_view s) { return startsWith(bytes, s); });
 }
 
-// A text file's contents (without NUL bytes) as UTF-8. A file that is not
-// UTF-8 is taken as Windows-1252, what the desktop's plain text files are
-// otherwise; the five bytes that code page leaves unused read as U+FFFD.
-std::string textOfFile(const std::string& bytes) {
-  if (folivra::isValidUtf8(bytes)) return bytes;
+// A text file's contents (without NUL bytes) as UTF-8, at most
+// `kMaxTextBytes` of them. A file that is not UTF-8 is taken as
+// Windows-1252, what the desktop's plain text files are otherwise; the five
+// bytes that code page leaves unused read as U+FFFD.
+std::string textOfFile(const std::string& path) {
+  // A longer file is cut where a character starts (the byte after the limit
+  // tells): a UTF-8 file cut inside a character would no longer read as UTF-8.
+  const std::string read = readStart(path, kMaxTextBytes + 1).value_or("");
+  const std::string_view bytes = folivra::utf8PrefixOfBytes(read, kMaxTextBytes);
+  if (folivra::isValidUtf8(bytes)) return std::string(bytes);
   std::string text;
   text.reserve(bytes.size() * 2);
   for (const unsigned char byte : bytes) {
@@ -337,7 +342,7 @@ void addItem(fz_context* ctx, pdf_document* doc, const Json& item) {
     path = pathFromUrl(*url);
     kind = format == "pdf" ? Kind::pdf : isImageFormat(format) ? Kind::image : Kind::none;
     if (format == "unknown") kind = sniff(path);
-    if (kind == Kind::text) text = textOfFile(readStart(path, kMaxTextBytes).value_or(""));
+    if (kind == Kind::text) text = textOfFile(path);
   }
   // Each item stands alone: one that breaks leaves the pages of the others.
   const int before = pdf_count_pages(ctx, doc);

@@ -247,13 +247,23 @@ TEST_F(NewDocument, TextFilesReadInTheirEncodingInEveryReader) {
   std::ofstream(folder_ / "latin.txt", std::ios::binary) << "Gr\xfc\xdf"
                                                             "e \x96 caf\xe9 \x80"
                                                             "5\r\nsecond line";
+  {
+    // Longer than the engine reads of a text file (64 MiB), with a character
+    // across that limit; carriage returns lay out as nothing, so the file is
+    // one page.
+    constexpr size_t kReadLimit = 64 << 20;
+    std::ofstream big(folder_ / "big.txt", std::ios::binary);
+    const std::string start = words + "\n";
+    big << start << std::string(kReadLimit - 1 - start.size(), '\r') << "\xc3\xa9 and beyond";
+  }
   const auto output = folder_ / "texts.pdf";
-  const Json reply = writeNewDocument({item("unknown", "utf8.txt"), item("unknown", "latin.txt")}, output);
+  const Json reply = writeNewDocument(
+      {item("unknown", "utf8.txt"), item("unknown", "latin.txt"), item("unknown", "big.txt")}, output);
   ASSERT_EQ(reply["_success"], true) << reply;
 
   EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
-  ASSERT_EQ(second_reader::popplerPageCount(output.string()), 2);
-  for (int page : {1, 2}) {
+  ASSERT_EQ(second_reader::popplerPageCount(output.string()), 3);
+  for (int page : {1, 2, 3}) {
     const std::string text = second_reader::popplerText(output.string(), page);
     EXPECT_NE(text.find(words), std::string::npos) << "page " << page << ": " << text;
   }
