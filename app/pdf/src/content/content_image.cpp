@@ -124,14 +124,17 @@ ui::Future<void> ContentImage::rotate(int degrees) {
   const ui::Offset centre = ContentElement::rect().center();
   json delta{{"degrees", total}};
   co_await updateAndCommit(std::move(delta));
-  // Only a turn the engine made moves the visible part; a second press may
+  // Only a turn the engine made changes the boxes; a second press may
   // already have raised the running total.
-  if (cropRegion_ && props().value("degrees", json()) == total) {
-    // The visible part turns with it; the whole box is the one the engine
-    // reported, so that a later move maps the image as it now stands.
-    cropRegion_ = turnedQuarters(*cropRegion_, centre, degrees / 90);
+  if (props().value("degrees", json()) == total) {
+    // The whole box is the one the engine reported, cropped or not, so that
+    // a later crop and move map the image as it now stands.
     fullRect_ = ContentElement::rect();
-    resetDraggableAreas();
+    if (cropRegion_) {
+      // The visible part turns with it.
+      cropRegion_ = turnedQuarters(*cropRegion_, centre, degrees / 90);
+      resetDraggableAreas();
+    }
   }
   // A quarter turn gives the image a new box: the selection drawn around
   // it follows only when told.
