@@ -69,48 +69,6 @@ class ContentRealEngineTest : public testing::RealEngineFixture {
     ASSERT_TRUE(runUntil([&] { return step.isCompleted(); }));
   }
 
-  // "blank.pdf" in `folder`, one empty letter page, open in the content mode
-  // with a plain picture placed at 160 by 80 and then moved once, so that the
-  // image has a whole box of its own: [220, 300, 380, 380]. None when that fails.
-  std::shared_ptr<ContentImage> openWithMovedImage(const testing::ScratchFolder& folder) {
-    const std::filesystem::path file = folder.path() / "blank.pdf";
-    testing::writePdfObjects(
-        file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
-    const std::string picture = (folder.path() / "patch.png").string();
-    if (!ui::Image::filled(80, 40, ui::Color(0xFF3366AA)).savePng(picture)) return nullptr;
-    Editor& opened = openEditor(file.string());
-    if (!runUntil([&] { return opened.loaded(); }) || !opened.success()) return nullptr;
-    opened.setMode(opened.contentMode());
-    loop.advance(Editor::kModeSwitchDelay);
-    ContentBucket& store = contentOf(opened);
-    load(store);
-    std::shared_ptr<ContentImage> image = store.createImage(picture, ui::Rect::fromLTWH(200, 300, 160, 80));
-    ui::Future<bool> inserting = store.insert(image);
-    if (!runUntil([&] { return inserting.isCompleted(); }) || !inserting.value()) return nullptr;
-    ui::Future<void> moving = image->setRect(ui::Rect::fromLTWH(220, 300, 160, 80));
-    if (!runUntil([&] { return moving.isCompleted(); })) return nullptr;
-    return image;
-  }
-
-  // The saved file is sound, and both readers draw the picture filling
-  // `shown` (in document units) and nothing beside it.
-  static void expectDrawnOnlyIn(const std::filesystem::path& file, const ui::Rect& shown) {
-    EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
-    auto points = [](const ui::Rect& units) {
-      return ui::Rect::fromLTRB((units.left - 5) * 0.75, (units.top - 3) * 0.75, (units.right - 5) * 0.75,
-                                (units.bottom - 3) * 0.75);
-    };
-    const ui::Rect inside = points(shown.deflate(3)), around = points(shown.inflate(3));
-    for (const second_reader::Picture& drawn : {second_reader::popplerPicture(file.string(), 1, 72),
-                                                second_reader::ghostscriptPicture(file.string(), 1, 72)}) {
-      ASSERT_FALSE(drawn.empty());
-      EXPECT_GT(drawn.inkFractionIn(inside.left, inside.top, inside.right, inside.bottom), 0.95);
-      EXPECT_EQ(drawn.inkIn(0, 0, 612, 792),
-                drawn.inkIn(around.left, around.top, around.right, around.bottom));
-    }
-  }
-
   void closeEditor(const testing::EngineRelay& relay) {
     ui::Future<void> closing = editor->close();
     ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
@@ -286,23 +244,88 @@ TEST_F(ContentRealEngineTest, ATextBlockEditedInAFormIsSavedOrTheFailureIsShown)
   }
 }
 
+// A blank page, open in the content mode, with one plain picture on it for
+// each test; what is saved is read by both second readers.
+class MovedImageRealEngineTest : public ContentRealEngineTest {
+ protected:
+  void SetUp() override {
+    ContentRealEngineTest::SetUp();
+    if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+    testing::startEngineOnce();
+    relay = std::make_unique<testing::EngineRelay>(messengers, host);
+    image = openWithMovedImage(folder);
+    ASSERT_NE(image, nullptr);
+  }
+
+  // "blank.pdf" in `folder`, one empty letter page, open in the content mode
+  // with a plain picture placed at 160 by 80 and then moved once, so that the
+  // image has a whole box of its own: [220, 300, 380, 380]. None when that fails.
+  std::shared_ptr<ContentImage> openWithMovedImage(const testing::ScratchFolder& folder) {
+    const std::filesystem::path file = folder.path() / "blank.pdf";
+    testing::writePdfObjects(
+        file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
+    const std::string picture = (folder.path() / "patch.png").string();
+    if (!ui::Image::filled(80, 40, ui::Color(0xFF3366AA)).savePng(picture)) return nullptr;
+    Editor& opened = openEditor(file.string());
+    if (!runUntil([&] { return opened.loaded(); }) || !opened.success()) return nullptr;
+    opened.setMode(opened.contentMode());
+    loop.advance(Editor::kModeSwitchDelay);
+    ContentBucket& store = contentOf(opened);
+    load(store);
+    std::shared_ptr<ContentImage> image = store.createImage(picture, ui::Rect::fromLTWH(200, 300, 160, 80));
+    ui::Future<bool> inserting = store.insert(image);
+    if (!runUntil([&] { return inserting.isCompleted(); }) || !inserting.value()) return nullptr;
+    ui::Future<void> moving = image->setRect(ui::Rect::fromLTWH(220, 300, 160, 80));
+    if (!runUntil([&] { return moving.isCompleted(); })) return nullptr;
+    return image;
+  }
+
+  // Selects the image and crops it to `to` as the crop bar does.
+  void crop(const std::shared_ptr<ContentImage>& image, const ui::Rect& to) {
+    await(editor->select(image));
+    image->startCrop();
+    image->setCroppingRect(to);
+    await(image->submitCrop());
+  }
+
+  // The saved file is sound, and both readers draw the picture filling
+  // `shown` (in document units) and nothing beside it.
+  static void expectDrawnOnlyIn(const std::filesystem::path& file, const ui::Rect& shown) {
+    EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+    auto points = [](const ui::Rect& units) {
+      return ui::Rect::fromLTRB((units.left - 5) * 0.75, (units.top - 3) * 0.75, (units.right - 5) * 0.75,
+                                (units.bottom - 3) * 0.75);
+    };
+    const ui::Rect inside = points(shown.deflate(3)), around = points(shown.inflate(3));
+    for (const second_reader::Picture& drawn : {second_reader::popplerPicture(file.string(), 1, 72),
+                                                second_reader::ghostscriptPicture(file.string(), 1, 72)}) {
+      ASSERT_FALSE(drawn.empty());
+      EXPECT_GT(drawn.inkFractionIn(inside.left, inside.top, inside.right, inside.bottom), 0.95);
+      EXPECT_EQ(drawn.inkIn(0, 0, 612, 792),
+                drawn.inkIn(around.left, around.top, around.right, around.bottom));
+    }
+  }
+
+  // Leaves the mode, saves, closes, and reads the file.
+  void expectSavedDrawnOnlyIn(const ui::Rect& shown) {
+    leaveModeAndSave(*editor);
+    closeEditor(*relay);
+    expectDrawnOnlyIn(folder.path() / "blank.pdf", shown);
+  }
+
+  testing::ScratchFolder folder;
+  std::unique_ptr<testing::EngineRelay> relay;
+  std::shared_ptr<ContentImage> image;
+};
+
 // A cropped image turned: what the user then selects, moves and saves is
 // the visible part where the engine draws it, not the box it had before the
 // turn. The image was moved before it was cropped, so a stale
 // whole box would also squeeze the picture on the next move.
-TEST_F(ContentRealEngineTest, ATurnedCroppedImageIsSelectedAndMovedWhereItIsDrawn) {
-  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
-  testing::startEngineOnce();
-  testing::EngineRelay relay(messengers, host);
-  testing::ScratchFolder folder;
-  std::shared_ptr<ContentImage> image = openWithMovedImage(folder);
-  ASSERT_NE(image, nullptr);
-
+TEST_F(MovedImageRealEngineTest, ATurnedCroppedImageIsSelectedAndMovedWhereItIsDrawn) {
   // The left quarter stays: 40 wide, 80 high, in a whole box centred on (300, 340).
-  await(editor->select(image));
-  image->startCrop();
-  image->setCroppingRect(ui::Rect::fromLTWH(220, 300, 40, 80));
-  await(image->submitCrop());
+  crop(image, ui::Rect::fromLTWH(220, 300, 40, 80));
   ASSERT_TRUE(near(image->rect(), ui::Rect::fromLTWH(220, 300, 40, 80))) << image->debugText();
 
   // Turned clockwise about that centre, the strip lies across above it.
@@ -319,38 +342,24 @@ TEST_F(ContentRealEngineTest, ATurnedCroppedImageIsSelectedAndMovedWhereItIsDraw
   const ui::Rect shown = image->rect();
   EXPECT_TRUE(near(shown, ui::Rect::fromLTRB(260, 480, 340, 520))) << image->debugText();
 
-  leaveModeAndSave(*editor);
-  closeEditor(relay);
-  expectDrawnOnlyIn(folder.path() / "blank.pdf", shown);
+  expectSavedDrawnOnlyIn(shown);
 }
 
 // Turned before it is cropped: the crop and the move after it start from
 // the box the engine turned the whole image to, so the visible part keeps
 // its shape.
-TEST_F(ContentRealEngineTest, AnImageTurnedThenCroppedKeepsItsShapeWhenMoved) {
-  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
-  testing::startEngineOnce();
-  testing::EngineRelay relay(messengers, host);
-  testing::ScratchFolder folder;
-  std::shared_ptr<ContentImage> image = openWithMovedImage(folder);
-  ASSERT_NE(image, nullptr);
-
+TEST_F(MovedImageRealEngineTest, AnImageTurnedThenCroppedKeepsItsShapeWhenMoved) {
   // Turned clockwise about (300, 340), it stands 80 wide and 160 high.
   await(image->rotate(-90));
   ASSERT_TRUE(near(image->rect(), ui::Rect::fromLTRB(260, 260, 340, 420))) << image->debugText();
 
   // The upper half stays, then moves down.
-  await(editor->select(image));
-  image->startCrop();
-  image->setCroppingRect(ui::Rect::fromLTRB(260, 260, 340, 340));
-  await(image->submitCrop());
+  crop(image, ui::Rect::fromLTRB(260, 260, 340, 340));
   await(image->setRect(image->rect().shift({0, 100})));
   const ui::Rect shown = image->rect();
   EXPECT_TRUE(near(shown, ui::Rect::fromLTRB(260, 360, 340, 440))) << image->debugText();
 
-  leaveModeAndSave(*editor);
-  closeEditor(relay);
-  expectDrawnOnlyIn(folder.path() / "blank.pdf", shown);
+  expectSavedDrawnOnlyIn(shown);
 }
 
 }  // namespace
