@@ -362,5 +362,31 @@ TEST_F(MovedImageRealEngineTest, AnImageTurnedThenCroppedKeepsItsShapeWhenMoved)
   expectSavedDrawnOnlyIn(shown);
 }
 
+// A move's undo and redo set the engine's whole box directly. The image's
+// own whole box and visible part follow, so that the selection stays on
+// the picture and a later crop and move start from where it is drawn.
+TEST_F(MovedImageRealEngineTest, AnUndoneOrRedoneMoveKeepsTheVisiblePartWhereTheImageIsDrawn) {
+  UndoManager& history = editor->undoManager();
+
+  // Moved back to where it was placed, then cropped to its left quarter and moved down.
+  await(history.undo());
+  ASSERT_TRUE(near(image->rect(), ui::Rect::fromLTWH(200, 300, 160, 80))) << image->debugText();
+  crop(image, ui::Rect::fromLTWH(200, 300, 40, 80));
+  await(image->setRect(image->rect().shift({0, 100})));
+  const ui::Rect shown = image->rect();
+  ASSERT_TRUE(near(shown, ui::Rect::fromLTWH(200, 400, 40, 80))) << image->debugText();
+
+  // A nudge of the cropped image, undone and redone, and undone again.
+  image->move(MoveDirection::right);
+  await(history.undo());
+  EXPECT_TRUE(near(image->rect(), shown)) << image->debugText();
+  await(history.redo());
+  EXPECT_TRUE(near(image->rect(), shown.shift({1, 0}))) << image->debugText();
+  await(history.undo());
+  EXPECT_TRUE(near(image->rect(), shown)) << image->debugText();
+
+  expectSavedDrawnOnlyIn(shown);
+}
+
 }  // namespace
 }  // namespace folivra

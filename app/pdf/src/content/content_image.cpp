@@ -59,6 +59,20 @@ ui::Future<void> ContentImage::setRect(const ui::Rect& rect) {
   return ContentElement::setRect(mapped);
 }
 
+void ContentImage::onAttributeChanged(Attribute attribute) {
+  if (attribute != Attribute::rect || !fullRect_) return;
+  const ui::Rect whole = ContentElement::rect();
+  if (whole == *fullRect_) return;
+  // The engine maps the picture and its clip from the old whole box to the
+  // new one; the visible part has to land where the engine draws it.
+  if (cropRegion_) {
+    Matrix transform;
+    transform.matchRects(whole, *fullRect_);
+    cropRegion_ = transform.transformRect(*cropRegion_);
+  }
+  fullRect_ = whole;
+}
+
 void ContentImage::startCrop() {
   if (!cropRegion_) cropRegion_ = ContentElement::rect();
   croppingRect_ = cropRegion_;

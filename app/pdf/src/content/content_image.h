@@ -33,6 +33,9 @@ class ContentImage : public ContentElement {
   // Moves or resizes the visible part; a cropped image's whole rectangle
   // follows it by the same scale and offset.
   ui::Future<void> setRect(const ui::Rect& rect) override;
+  // The whole rectangle set directly, as an undone or redone nudge does: the
+  // visible part goes along by the same scale and offset.
+  void onAttributeChanged(Attribute attribute) override;
 
   const std::optional<ui::Rect>& cropRegion() const { return cropRegion_; }
   const std::optional<ui::Rect>& fullRect() const { return fullRect_; }
