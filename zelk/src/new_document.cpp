@@ -64,8 +64,13 @@ std::string textOfFile(const std::string& path) {
   // A longer file is cut where a character starts (the byte after the limit
   // tells): a UTF-8 file cut inside a character would no longer read as UTF-8.
   const std::string read = readStart(path, kMaxTextBytes + 1).value_or("");
-  const std::string_view bytes = folivra::utf8PrefixOfBytes(read, kMaxTextBytes);
-  if (folivra::isValidUtf8(bytes)) return std::string(bytes);
+  std::string_view bytes = folivra::utf8PrefixOfBytes(read, kMaxTextBytes);
+  if (folivra::isValidUtf8(bytes)) {
+    // The byte order mark that editors write in front of UTF-8 says how the
+    // file is written; it is not the file's text.
+    if (bytes.starts_with("\xef\xbb\xbf")) bytes.remove_prefix(3);
+    return std::string(bytes);
+  }
   std::string text;
   text.reserve(bytes.size() * 2);
   for (const unsigned char byte : bytes) {

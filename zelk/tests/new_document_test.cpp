@@ -239,11 +239,13 @@ TEST_F(NewDocument, TextIsWrittenSearchablyAndTheProcessorWritesTheFile) {
 }
 
 // A text file chosen for a new document reads as the desktop writes it:
-// UTF-8, else Windows-1252; other readers find the same words.
+// UTF-8 (with or without a byte order mark), else Windows-1252; other
+// readers find the same words.
 TEST_F(NewDocument, TextFilesReadInTheirEncodingInEveryReader) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
   const std::string words = "Grüße – café €5";
   std::ofstream(folder_ / "utf8.txt", std::ios::binary) << words;
+  std::ofstream(folder_ / "marked.txt", std::ios::binary) << "\xef\xbb\xbf" << words;
   std::ofstream(folder_ / "latin.txt", std::ios::binary) << "Gr\xfc\xdf"
                                                             "e \x96 caf\xe9 \x80"
                                                             "5\r\nsecond line";
@@ -257,15 +259,16 @@ TEST_F(NewDocument, TextFilesReadInTheirEncodingInEveryReader) {
     big << start << std::string(kReadLimit - 1 - start.size(), '\r') << "\xc3\xa9 and beyond";
   }
   const auto output = folder_ / "texts.pdf";
-  const Json reply = writeNewDocument(
-      {item("unknown", "utf8.txt"), item("unknown", "latin.txt"), item("unknown", "big.txt")}, output);
+  const Json reply = writeNewDocument({item("unknown", "utf8.txt"), item("unknown", "latin.txt"),
+                                       item("unknown", "big.txt"), item("unknown", "marked.txt")},
+                                      output);
   ASSERT_EQ(reply["_success"], true) << reply;
 
   EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
-  ASSERT_EQ(second_reader::popplerPageCount(output.string()), 3);
-  for (int page : {1, 2, 3}) {
+  ASSERT_EQ(second_reader::popplerPageCount(output.string()), 4);
+  for (int page : {1, 2, 3, 4}) {
     const std::string text = second_reader::popplerText(output.string(), page);
-    EXPECT_NE(text.find(words), std::string::npos) << "page " << page << ": " << text;
+    EXPECT_TRUE(text.starts_with(words)) << "page " << page << ": " << text;
   }
   EXPECT_NE(second_reader::popplerText(output.string(), 2).find("second line"), std::string::npos);
 }
