@@ -242,6 +242,8 @@ void HomeModeState::discardTemporaryResult(const std::filesystem::path& path) {
 }
 
 void HomeModeState::deleteTemporaryResults() {
+  // Those saved are the user's files now; only the run's record of them goes.
+  savedResults_.clear();
   if (temporaryResults_.empty()) return;
   ui::unawaited(worker().run<bool>([paths = std::exchange(temporaryResults_, {})] {
         for (const auto& path : paths) {
@@ -262,37 +264,58 @@ std::string numberedVariant(const std::filesystem::path& name, int k) {
 }
 
 ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::optional<std::filesystem::path> folder) {
-  // A result an earlier try saved is in its place already: a try after a
-  // partial failure moves only the rest.
-  std::erase_if(moves, [this](const ResultMove& move) {
-    return std::ranges::find(temporaryResults_, move.from) == temporaryResults_.end();
-  });
-  for (const ResultMove& move : moves) {
-    if (!move.keepsExisting && !co_await mayReplaceFile(move.to.string())) co_return false;
+  // One result to save: from its temporary file, or, when an earlier try
+  // saved it elsewhere, copied from where it went.
+  struct Save {
+    ResultMove move;
+    std::optional<std::filesystem::path> copiedFrom;
+  };
+  std::vector<Save> saves;
+  for (ResultMove& move : moves) {
+    if (std::ranges::find(temporaryResults_, move.from) != temporaryResults_.end()) {
+      saves.push_back({std::move(move), std::nullopt});
+      continue;
+    }
+    const auto saved = savedResults_.find(move.from);
+    // Already where this try asks for it: a try after a partial failure
+    // saves only the rest.
+    if (saved == savedResults_.end() || saved->second.askedFor == move.to) continue;
+    saves.push_back({std::move(move), saved->second.placed});
   }
-  // Each entry: whether that move succeeded.
-  std::function<std::vector<bool>()> moveAll = [moves, folder] {
-    std::vector<bool> moved(moves.size(), false);
+  for (const Save& save : saves) {
+    if (!save.move.keepsExisting && !co_await mayReplaceFile(save.move.to.string())) co_return false;
+  }
+  // Each entry: where that result went, nothing when it could not be saved.
+  using Placed = std::vector<std::optional<std::filesystem::path>>;
+  std::function<Placed()> saveAll = [saves, folder] {
+    Placed placed(saves.size());
     if (folder) {
       std::error_code error;
       std::filesystem::create_directories(*folder, error);
-      if (error || !std::filesystem::is_directory(*folder)) return moved;
+      if (error || !std::filesystem::is_directory(*folder)) return placed;
     }
-    for (std::size_t i = 0; i < moves.size(); ++i) {
+    for (std::size_t i = 0; i < saves.size(); ++i) {
+      const ResultMove& move = saves[i].move;
       try {
-        moveResultFile(moves[i].from, moves[i].keepsExisting ? freePath(moves[i].to) : moves[i].to);
-        moved[i] = true;
+        const std::filesystem::path target = move.keepsExisting ? freePath(move.to) : move.to;
+        if (saves[i].copiedFrom)
+          copyResultFile(*saves[i].copiedFrom, target);
+        else
+          moveResultFile(move.from, target);
+        placed[i] = target;
       } catch (const std::exception& error) {
         Logger::warn(std::string("Saving a result failed: ") + error.what());
       }
     }
-    return moved;
+    return placed;
   };
-  std::vector<bool> moved = co_await worker().run(std::move(moveAll));
-  for (std::size_t i = 0; i < moves.size(); ++i) {
-    if (moved[i]) std::erase(temporaryResults_, moves[i].from);
+  Placed placed = co_await worker().run(std::move(saveAll));
+  for (std::size_t i = 0; i < saves.size(); ++i) {
+    if (!placed[i]) continue;
+    std::erase(temporaryResults_, saves[i].move.from);
+    savedResults_[saves[i].move.from] = {saves[i].move.to, *placed[i]};
   }
-  co_return std::ranges::all_of(moved, [](bool ok) { return ok; });
+  co_return std::ranges::all_of(placed, [](const auto& target) { return target.has_value(); });
 }
 
 ui::WidgetRef HomeModeState::lvText(std::string text, bool header) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,8 +135,9 @@ class HomeModeState : public ui::State<HomeModeWidget> {
   const std::vector<std::filesystem::path>& temporaryResults() const { return temporaryResults_; }
   // Moves each result to its place off the loop thread, making `folder`
   // first when given; true only when every move succeeded. The moved files
-  // are no longer the run's to delete, and a later call leaves them where
-  // they went.
+  // are no longer the run's to delete. A later call leaves a result where
+  // it went when asked for the same place, and copies it from there when
+  // asked for another: every try saves all the results where it says.
   ui::Future<bool> moveResults(std::vector<ResultMove> moves, std::optional<std::filesystem::path> folder = {});
 
   void initState() override;
@@ -179,6 +181,13 @@ class HomeModeState : public ui::State<HomeModeWidget> {
   ModulePhase phase_ = ModulePhase::none;
   ui::ScrollController scrollController_;
   std::vector<std::filesystem::path> temporaryResults_;
+  // The results of this run that a try saved, by their temporary path:
+  // where that try asked for them and where they went.
+  struct SavedResult {
+    std::filesystem::path askedFor;
+    std::filesystem::path placed;
+  };
+  std::map<std::filesystem::path, SavedResult> savedResults_;
   // Goes with the state, after finishing its jobs; a save under way keeps
   // the state alive until it ends.
   std::unique_ptr<BackgroundWorker> worker_;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -404,37 +405,74 @@ TEST_F(CompressToolTest, SaveOverASourceThatATabShowsReplacesNoneAndSaysWhy) {
   EXPECT_EQ(testing::readTextFile(folder / "b.pdf"), "z");
 }
 
-// A save that replaced some sources and failed for another: the next try
-// moves only the result still waiting, so Save As puts it in the folder and
-// the dialog closes with success, the first result staying where it went.
-TEST_F(CompressToolTest, ATryAfterAPartlyFailedSaveMovesOnlyTheRest) {
-  std::vector<std::string> sources{source("a.pdf"), source("b.pdf")};
-  addFiles(sources);
-  press("Compress");
-  for (std::size_t k = 0; k < 2; ++k) {
-    untilTask(k);
-    finishTask(k, std::string(k + 1, 'z'));
+// A save that placed one result and failed for the other; the next try
+// saves every result where it says: the one placed before is copied from
+// where it went, or left there when the try asks for the same place, and
+// the dialog closes with success.
+TEST_F(CompressToolTest, ATryAfterAPartlyFailedSaveSavesEveryResultWhereItSays) {
+  struct Case {
+    std::string name;
+    // A folder under the scratch folder, or "" for over the sources.
+    std::string first, second;
+    // What each file under the case's folder holds afterwards.
+    std::map<std::string, std::string> holds;
+  };
+  const Case cases[] = {
+      {"over the sources, then into a folder",
+       "",
+       "B",
+       {{"in/a.pdf", "z"}, {"B/a.pdf", "z"}, {"B/b.pdf", "zz"}}},
+      {"into a folder, then over the sources",
+       "A",
+       "",
+       {{"in/a.pdf", "z"}, {"in/b.pdf", "zz"}, {"A/a.pdf", "z"}}},
+      {"into a folder, then into it again",
+       "A",
+       "A",
+       {{"in/a.pdf", "s"}, {"in/b.pdf", "s"}, {"A/a.pdf", "z"}, {"A/b.pdf", "zz"}}},
+  };
+  std::size_t task = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = scratch.path() / "in" / c.name;
+    std::vector<std::string> sources{source(c.name + "/in/a.pdf", 1), source(c.name + "/in/b.pdf", 1)};
+    addFiles(sources);
+    press("Compress");
+    for (std::size_t k = 0; k < 2; ++k, ++task) {
+      untilTask(task);
+      finishTask(task, std::string(k + 1, 'z'));
+    }
+    settleRun([] { return false; });
+    // Where the second result would go, a folder stands, or a link to
+    // nowhere: its save fails and the first one's does not.
+    const fs::path blocked = c.first.empty() ? fs::path(sources[1]) : root / c.first / "b.pdf";
+    fs::remove(blocked);
+    fs::create_directories(blocked.parent_path());
+    if (c.first.empty())
+      fs::create_directories(blocked / "taken");
+    else
+      fs::create_symlink(root / "nowhere" / "b.pdf", blocked);
+    auto save = [&](const std::string& folder) {
+      if (!folder.empty()) host.reply("/OpenPanel.Open", json{{"items", {(root / folder).string()}}});
+      press(folder.empty() ? "Save" : "Save As...");
+      settleUntil([this] { return !shows("Saving..."); });
+    };
+
+    save(c.first);
+    ASSERT_TRUE(dialogShown());
+    EXPECT_TRUE(shows(std::string(FinishedDialog::kSaveFailedMessage)));
+    if (!c.first.empty()) fs::remove(blocked);
+    save(c.second);
+
+    EXPECT_FALSE(dialogShown());
+    EXPECT_TRUE(page().items().empty());
+    std::map<std::string, std::string> held;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (entry.is_regular_file())
+        held[fs::relative(entry.path(), root).string()] = testing::readTextFile(entry.path());
+    }
+    EXPECT_EQ(held, c.holds);
   }
-  settleRun([] { return false; });
-  // A folder now stands where the second result would go.
-  fs::remove(sources[1]);
-  fs::create_directories(fs::path(sources[1]) / "taken");
-
-  press("Save");
-  settleUntil([this] { return !shows("Saving..."); });
-  ASSERT_TRUE(dialogShown());
-  EXPECT_TRUE(shows(std::string(FinishedDialog::kSaveFailedMessage)));
-  EXPECT_EQ(testing::readTextFile(sources[0]), "z");
-
-  fs::path folder = scratch.path() / "out";
-  host.reply("/OpenPanel.Open", json{{"items", {folder.string()}}});
-  press("Save As...");
-  settleUntil([&] { return fs::exists(folder / "b.pdf") && !shows("Saving..."); });
-  EXPECT_FALSE(dialogShown());
-  EXPECT_EQ(testing::readTextFile(folder / "b.pdf"), "zz");
-  EXPECT_FALSE(fs::exists(folder / "a.pdf"));
-  EXPECT_EQ(testing::readTextFile(sources[0]), "z");
-  EXPECT_TRUE(page().items().empty());
 }
 
 TEST(BatchResultMoves, OnlyDoneResultsMoveAndNamesInAFolderStayApart) {

@@ -24,6 +24,14 @@ namespace fs = std::filesystem;
   throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
+// What a result saved at `target` may do: a file it replaces keeps its
+// own permissions, a new one gets those of any new file.
+mode_t resultMode(const fs::path& target) {
+  struct stat existing {};
+  return stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777
+                                              : 0666 & ~folivra::fileCreationMask();
+}
+
 // The file that writing to `target` replaces: the one a link names.
 fs::path fileToReplace(const fs::path& target) {
   std::error_code unfollowed;
@@ -106,10 +114,14 @@ std::optional<std::string> percentDecode(std::string_view text) {
 }
 
 void moveResultFile(const fs::path& file, const fs::path& target) {
-  struct stat existing {};
-  const mode_t mode = stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~folivra::fileCreationMask();
+  const mode_t mode = resultMode(target);
   if (chmod(file.c_str(), mode) != 0) throwError("cannot set the file's permissions", file, errno);
   moveFile(file, target);
+}
+
+void copyResultFile(const fs::path& file, const fs::path& target) {
+  const mode_t mode = resultMode(target);
+  copyFileAtomically(file, target, [mode](int fd, mode_t) { return fchmod(fd, mode); });
 }
 
 void moveFile(const fs::path& file, const fs::path& target) {

@@ -34,6 +34,11 @@ void moveFileWith(const std::filesystem::path& file, const std::filesystem::path
 // thread.
 void moveResultFile(const std::filesystem::path& file, const std::filesystem::path& target);
 
+// Copies a result already saved at `file` to `target`, which gets the
+// permissions moveResultFile would give it; `file` stays. Blocks: call it
+// off the main thread.
+void copyResultFile(const std::filesystem::path& file, const std::filesystem::path& target);
+
 // Gives the open file `fd` the permissions `mode`; 0 or -1 with errno, as fchmod.
 using SetFileMode = std::function<int(int fd, mode_t mode)>;
 
