@@ -179,18 +179,21 @@ bool namesOnState(fz_context* ctx, pdf_obj* widget) {
 // Checking a box gives its field an "on" value, but each of the field's
 // boxes only the state its own appearances name: a box without any names
 // none and stays "Off", so that readers drawing it from its state show it
-// unchecked under a checked value. Such boxes take the state the value
-// names. Boxes whose appearances name another state (one field, several
-// "on" states) keep what they were given.
+// unchecked under a checked value. Such a box is checked by the "on" state
+// it is given when clicked ("Yes"): it takes the value when the value is
+// that state, and stays "Off" when another box of the field (one field,
+// several "on" states) holds the value, or a click on it would uncheck the
+// field. Boxes whose appearances name a state keep what they were given.
 void showValueOnBoxesWithoutStates(fz_context* ctx, pdf_annot* checkBox) {
   pdf_obj* holder = valueHolder(ctx, pdf_annot_obj(ctx, checkBox));
   pdf_obj* value = pdf_dict_get(ctx, holder, PDF_NAME(V));
   if (!pdf_is_name(ctx, value)) return;
   auto show = [&](pdf_obj* box) {
-    if (pdf_name_eq(ctx, pdf_dict_get(ctx, box, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
-        !namesOnState(ctx, box)) {
-      pdf_dict_put(ctx, box, PDF_NAME(AS), value);
-    }
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, box, PDF_NAME(Subtype)), PDF_NAME(Widget)) ||
+        namesOnState(ctx, box))
+      return;
+    const bool checked = pdf_name_eq(ctx, value, pdf_button_field_on_state(ctx, box));
+    pdf_dict_put(ctx, box, PDF_NAME(AS), checked ? value : PDF_NAME(Off));
   };
   pdf_obj* kids = pdf_dict_get(ctx, holder, PDF_NAME(Kids));
   if (!pdf_is_array(ctx, kids)) return show(holder);

@@ -664,6 +664,78 @@ TEST_F(FormAppearances, ACheckBoxWithoutAppearancesShowsTheStateItsValueNames) {
   connection.waitForReply(close);
 }
 
+// One field, two boxes: one without appearances (checked as "Yes"), one
+// whose "on" state is /A. Each click checks the box clicked and no other:
+// the box without appearances shows unchecked while the other holds the
+// value, and a click on it then checks it rather than unchecking the field.
+TEST_F(FormAppearances, ACheckBoxWithoutAppearancesSharingItsFieldShowsOnlyItsOwnState) {
+  TempFolder temp;
+  TestPdfOptions options;
+  options.catalogEntries =
+      "/AcroForm << /Fields [5 0 R] /NeedAppearances true /DR << /Font << /ZaDb << /Type /Font "
+      "/Subtype /Type1 /BaseFont /ZapfDingbats >> >> >> >> ";
+  const std::string box =
+      "/Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/ZaDb 0 Tf 0 g) /MK << /CA (4) >> ";
+  options.extraObjects = {
+      "<< /FT /Btn /T (group) /V /Off /Kids [6 0 R 7 0 R] >>",
+      "<< " + box + "/Parent 5 0 R /AS /Off /Rect [72 492 92 512] >>",
+      "<< " + box +
+          "/Parent 5 0 R /AS /Off /Rect [172 492 192 512] /AP << /N << /A 8 0 R /Off 9 0 R >> >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 14 >>\nstream\n0 0 20 20 re f\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream",
+  };
+  TestPage page;
+  page.annots = {"6 0 R", "7 0 R"};
+  writeTestPdf(temp / "form.pdf", {page}, options);
+  struct Step {
+    const char* clicked;
+    double x;
+    const char* value;
+    const char* plainState;  // the box without appearances
+    const char* ownState;    // the box with the /A state
+  };
+  const Step steps[] = {{"the /A box", 182, "/A", "/Off", "/A"},
+                        {"the plain box", 82, "/Yes", "/Yes", "/Off"}};
+
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.clicked);
+    for (const int type : {0, 1}) {
+      connection.send({{"_name", "/Input"},
+                       {"inputClass", 1},
+                       {"inputType", type},
+                       {"timeStamp", 1.0},
+                       {"modifiers", 0},
+                       {"button", 0},
+                       {"positionX", pageX(step.x)},
+                       {"positionY", pageY(502)},
+                       {"movementX", 0},
+                       {"movementY", 0},
+                       {"clickCount", 1}});
+    }
+    const auto saved = temp / "saved.pdf";
+    ASSERT_TRUE(connection.saveAs(saved));
+    const QpdfObjects objects(saved);
+    const auto state = [&](const char* object) {
+      return objects.value(object).value("/AS", nlohmann::ordered_json());
+    };
+    for (const FormWidget& widget : qpdfFormWidgets(saved)) EXPECT_EQ(widget.value, step.value);
+    EXPECT_EQ(state("6 0 R"), step.plainState);
+    EXPECT_EQ(state("7 0 R"), step.ownState);
+    const second_reader::Picture poppler = second_reader::popplerPicture(saved.string(), 1, 144);
+    ASSERT_FALSE(poppler.empty());
+    const int plainInk = poppler.inkIn(76, 286, 88, 298);
+    if (std::string(step.plainState) == "/Off")
+      EXPECT_EQ(plainInk, 0);
+    else
+      EXPECT_GT(plainInk, 20);
+  }
+
+  const int64_t close = connection.post({{"_name", "/Close"}});
+  connection.waitForReply(close);
+}
+
 // A password field's value is the user's secret: drawn masked (as a plain
 // field of as many stars is), never copied or cut, and never written to a
 // file, while the session keeps it.
