@@ -423,7 +423,7 @@ TEST_F(ModebarTest, TheAddButtonClosesThePopupThenTheDialogStoresWhatWasDrawn) {
       {"DONE without strokes", {}, Close::done, {}},
       {"CANCEL after drawing", {{{10, 10}, {60, 40}}}, Close::cancel, {}},
       {"Escape after drawing", {{{10, 10}, {60, 40}}}, Close::escape, {}},
-      {"a single click", {{{30, 30}}}, Close::done, {{{0, 0}}}},
+      {"a single click", {{{30, 30}}}, Close::done, {{}}},
       {"two strokes",
        {{{10, 10}, {50, 20}, {90, 60}}, {{20, 80}, {120, 90}}},
        Close::done,

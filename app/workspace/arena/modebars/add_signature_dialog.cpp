@@ -122,6 +122,12 @@ ui::WidgetRef AddSignatureDialogState::pad(ui::BuildContext& context) {
                     strokes_.back().push_back(event.localPosition);
                     if (mounted()) setState([] {});
                   },
+              // A press that never moved draws nothing: its lone point is
+              // dropped, so a click stores no invisible stroke.
+              .onPointerUp =
+                  [this](const ui::PointerEvent&) {
+                    if (!strokes_.empty() && strokes_.back().size() == 1) strokes_.back().clear();
+                  },
               .behavior = ui::HitTestBehavior::opaque,
               .child = ui::LayoutBuilder({.builder = [this](ui::BuildContext&, const ui::BoxConstraints& c) {
                 // Painted as drawn: the strokes' box is the pad's own.
