@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -197,6 +199,30 @@ TEST_F(ThumbContentsTest, AChangedPageListShowsTheNewCountAndOrder) {
   deliver(dimensions({}));
   settle();
   EXPECT_TRUE(rowsInView().empty());
+}
+
+// Another program rewrote the file: the rows in view, rebuilt as the
+// document moves within them, show its pages as they are now, and those
+// are asked for although the list itself did not move.
+TEST_F(ThumbContentsTest, RowsInViewShowTheFileAsAnotherProgramLeftIt) {
+  const std::filesystem::path file = scratch.path() / "report.pdf";
+  std::ofstream(file) << "as opened";
+  deliver(json{{"_name", "/Document.OnURIChanged"}, {"url", file.string()}});
+  open();
+  renderAsked();
+  ASSERT_EQ(rowsInView(), std::vector<int>({0, 1, 2}));
+  std::ofstream(file, std::ios::app) << ", then rewritten";
+  tester->tap(row(1));
+  settle(PDFViewport::kMostVisibleInterval);
+  settle(ThumbContents::kScrollTime);
+  ASSERT_EQ(rowsInView(), std::vector<int>({0, 1, 2})) << "the list stays";
+  const std::vector<int> asked = renderAsked();
+  EXPECT_EQ(std::set<int>(asked.begin(), asked.end()), std::set<int>({0, 1, 2}));
+  for (int index : {0, 1, 2}) {
+    const std::shared_ptr<ThumbData>& shown = tester->widget<Thumbnail>(row(index)).args.thumb;
+    EXPECT_EQ(shown->fileVersion(), ThumbService::fileVersion(file.string())) << index;
+    EXPECT_TRUE(shown->loaded()) << index;
+  }
 }
 
 // Pictures of the sidebar on the thumbnails page in both themes, saved

@@ -30,12 +30,8 @@ class ThumbContentsState : public SidebarState<ThumbContents> {
     positionsListener_ = positions_->positions.addListener([this] { requestThumbsInView(); });
     // A row in view may show another thumbnail now: of a page moved, or of
     // the file as just saved.
-    auto showCurrentThumbs = [this] {
-      rebuild();
-      requestThumbsInView();
-    };
-    pagesListener_ = document().pagesVersion().addListener(showCurrentThumbs);
-    savesListener_ = document().savesVersion().addListener(showCurrentThumbs);
+    pagesListener_ = document().pagesVersion().addListener([this] { rebuild(); });
+    savesListener_ = document().savesVersion().addListener([this] { rebuild(); });
     if (PDFViewport* viewport = workspace().viewport()) {
       // Held back while the page does not show; its own moves are skipped.
       follower_ = std::make_unique<PDFViewportPositionListener>(
@@ -99,8 +95,13 @@ class ThumbContentsState : public SidebarState<ThumbContents> {
     return indexes;
   }
 
+  // Every rebuild takes each row's thumbnail anew: one of a file changed
+  // since (saved, or rewritten by another program) is a new thumbnail that
+  // renders only once asked for, and the list need not move to ask.
   void rebuild() {
-    if (mounted()) setState();
+    if (!mounted()) return;
+    setState();
+    requestThumbsInView();
   }
 
   ui::WidgetRef item(int index) {
