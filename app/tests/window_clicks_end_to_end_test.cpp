@@ -367,11 +367,6 @@ TEST_F(WindowClicksEndToEndTest, TheMenusUndoAndEscapeActOnTheFreeTextBeingTyped
     EXPECT_EQ(line.find("is not handled"), std::string::npos) << line;
 }
 
-// While a dialog is up the window's keys do not act beneath it: no tab
-// closes, opens or changes, the window and the program stay, and the
-// document under it neither prints nor changes its view. The dialog keeps
-// its own keys (copying and typing in its field, Enter, Escape), and once it
-// has gone the window's keys act again.
 // A keyboard user runs a Home tool: Tab reaches its icon buttons as it
 // reaches the other buttons, and Enter or Space presses the one focused, to
 // add files, remove one and clear the list.
@@ -422,6 +417,11 @@ TEST_F(WindowClicksEndToEndTest, TabReachesTheHomeToolsIconButtonsAndTheKeysPres
   EXPECT_TRUE(waitFor([&] { return combineItems() == 0; })) << "Enter cleared the list";
 }
 
+// While a dialog is up the window's keys do not act beneath it: no tab
+// closes, opens or changes, the window and the program stay, and the
+// document under it neither prints nor changes its view. The dialog keeps
+// its own keys (copying and typing in its field, Enter, Escape), and once it
+// has gone the window's keys act again.
 TEST_F(WindowClicksEndToEndTest, TheWindowsKeysDoNotActUnderADialog) {
   EditorWorkspace& workspace = start();
   auto& tabs = dynamic_cast<TabModel&>(*window->tabModel());
