@@ -60,6 +60,7 @@
 #include "workspace/arena/goto_page_dialog.h"
 #include "workspace/window_editor_services.h"
 #include "workspace/workspace.h"
+#include "workspace/workspace_contents.h"
 
 namespace folivra {
 namespace {
@@ -415,6 +416,37 @@ TEST_F(WindowClicksEndToEndTest, TabReachesTheHomeToolsIconButtonsAndTheKeysPres
   ASSERT_TRUE(tabTo("synchronize-arrow"));
   input.press(Qt::Key_Return, Qt::NoModifier, "\r");
   EXPECT_TRUE(waitFor([&] { return combineItems() == 0; })) << "Enter cleared the list";
+}
+
+// The document tab stays built behind a Home tab. Tab and Shift+Tab go
+// round Home's controls and never into the document's, which the user
+// cannot see; back on the document, Tab reaches its controls again.
+TEST_F(WindowClicksEndToEndTest, TabGoesRoundTheShownTabOnly) {
+  start();
+  auto& tabs = dynamic_cast<TabModel&>(*window->tabModel());
+  const TabPtr document = tabs.selectedOrNull();
+  const auto focusInDocument = [&] {
+    ui::FocusNode* node = tester.binding().focusManager().primaryFocus();
+    return node && node->context() && node->context()->findAncestorWidgetOfExactType<WorkspaceContents>();
+  };
+  const auto tabUntilInDocument = [&](Qt::KeyboardModifiers modifiers) {
+    for (int step = 0; step < 24 && !focusInDocument(); ++step) {
+      input.press(Qt::Key_Tab, modifiers, "\t");
+      tester.pumpAndSettle();
+    }
+    return focusInDocument();
+  };
+  ASSERT_TRUE(tabUntilInDocument(Qt::NoModifier)) << "the shown document has controls Tab reaches";
+
+  window->commands()->dispatch(std::make_shared<ToolMergeIntent>(), window->rootContext());
+  tester.pumpAndSettle();
+  ASSERT_NE(tabs.selectedOrNull(), document);
+  EXPECT_FALSE(tabUntilInDocument(Qt::NoModifier)) << "Tab led into the hidden document";
+  EXPECT_FALSE(tabUntilInDocument(Qt::ShiftModifier)) << "Shift+Tab led into the hidden document";
+
+  tabs.select(document);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(tabUntilInDocument(Qt::NoModifier)) << "Tab reaches the shown document's controls";
 }
 
 // While a dialog is up the window's keys do not act beneath it: no tab
