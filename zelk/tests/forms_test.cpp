@@ -300,6 +300,22 @@ struct Box {
 };
 class FormAppearances : public ::testing::Test {
  protected:
+  // A press and release at a view position, as the application sends a click.
+  static void clickAt(HostConnection& connection, double x, double y, int modifiers = 0) {
+    for (const int type : {0, 1}) {
+      connection.send({{"_name", "/Input"},
+                       {"inputClass", 1},
+                       {"inputType", type},
+                       {"timeStamp", 1.0},
+                       {"modifiers", modifiers},
+                       {"button", 0},
+                       {"positionX", x},
+                       {"positionY", y},
+                       {"movementX", 0},
+                       {"movementY", 0},
+                       {"clickCount", 1}});
+    }
+  }
   static void writeForm(const std::filesystem::path& file, int rotate = 0) {
     TestPdfOptions options;
     options.catalogEntries =
@@ -565,11 +581,7 @@ TEST_F(FormAppearances, ACheckBoxWhoseOnStateDrawsNothingShowsAMarkOnceChecked) 
   EXPECT_GT(framePixels(frame.get(), kUnchecked, isTinted), 20) << "the file's red border";
   EXPECT_GT(framePixels(frame.get(), kSharedChecked, isDark), 10);
   EXPECT_GT(framePixels(frame.get(), kOffOnlyInside, isDark), 10);
-  for (const int type : {0, 1}) {
-    connection.send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"timeStamp", 1.0},
-                     {"modifiers", 0}, {"button", 0}, {"positionX", pageX(182)}, {"positionY", pageY(502)},
-                     {"movementX", 0}, {"movementY", 0}, {"clickCount", 1}});
-  }
+  clickAt(connection, pageX(182), pageY(502));
   const auto saved = temp / "saved.pdf";
   ASSERT_TRUE(connection.saveAs(saved));
   EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
@@ -627,19 +639,7 @@ TEST_F(FormAppearances, ACheckBoxWithoutAppearancesShowsTheStateItsValueNames) {
   HostConnection connection;
   ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
   for (const Case& c : cases) {
-    for (const int type : {0, 1}) {
-      connection.send({{"_name", "/Input"},
-                       {"inputClass", 1},
-                       {"inputType", type},
-                       {"timeStamp", 1.0},
-                       {"modifiers", 0},
-                       {"button", 0},
-                       {"positionX", pageX(c.x)},
-                       {"positionY", pageY(502)},
-                       {"movementX", 0},
-                       {"movementY", 0},
-                       {"clickCount", 1}});
-    }
+    clickAt(connection, pageX(c.x), pageY(502));
   }
   const auto saved = temp / "saved.pdf";
   ASSERT_TRUE(connection.saveAs(saved));
@@ -701,19 +701,7 @@ TEST_F(FormAppearances, ACheckBoxWithoutAppearancesSharingItsFieldShowsOnlyItsOw
   ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
   for (const Step& step : steps) {
     SCOPED_TRACE(step.clicked);
-    for (const int type : {0, 1}) {
-      connection.send({{"_name", "/Input"},
-                       {"inputClass", 1},
-                       {"inputType", type},
-                       {"timeStamp", 1.0},
-                       {"modifiers", 0},
-                       {"button", 0},
-                       {"positionX", pageX(step.x)},
-                       {"positionY", pageY(502)},
-                       {"movementX", 0},
-                       {"movementY", 0},
-                       {"clickCount", 1}});
-    }
+    clickAt(connection, pageX(step.x), pageY(502));
     const auto saved = temp / "saved.pdf";
     ASSERT_TRUE(connection.saveAs(saved));
     const QpdfObjects objects(saved);
@@ -929,11 +917,7 @@ TEST_F(FormAppearances, AClickedListRowIsChosenInTheSavedFile) {
   HostConnection connection;
   ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
   constexpr Box kThirdRow{74, 258, 270, 274};
-  for (const int type : {0, 1}) {
-    connection.send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"timeStamp", 1.0},
-                     {"modifiers", 0}, {"button", 0}, {"positionX", pageX(150)}, {"positionY", pageY(792 - 266)},
-                     {"movementX", 0}, {"movementY", 0}, {"clickCount", 1}});
-  }
+  clickAt(connection, pageX(150), pageY(792 - 266));
   const auto saved = temp / "saved.pdf";
   ASSERT_TRUE(connection.saveAs(saved));
   EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
@@ -960,19 +944,7 @@ TEST_F(FormAppearances, ControlAndShiftClicksChooseSeveralRowsOfAListBox) {
   // down the page.
   const auto rowTop = [](int row) { return 214 + 13.8 * row; };
   const auto click = [&](int row, int modifiers) {
-    for (const int type : {0, 1}) {
-      connection.send({{"_name", "/Input"},
-                       {"inputClass", 1},
-                       {"inputType", type},
-                       {"timeStamp", 1.0},
-                       {"modifiers", modifiers},
-                       {"button", 0},
-                       {"positionX", pageX(150)},
-                       {"positionY", pageY(792 - rowTop(row) - 6.9)},
-                       {"movementX", 0},
-                       {"movementY", 0},
-                       {"clickCount", 1}});
-    }
+    clickAt(connection, pageX(150), pageY(792 - rowTop(row) - 6.9), modifiers);
   };
   constexpr int kShiftHeld = 1, kControlHeld = 2;
   const struct {
@@ -1026,11 +998,7 @@ TEST_F(FormAppearances, AClickOnAListRowOfATurnedPageChoosesTheRowDrawnThere) {
     writeForm(temp / "form.pdf", c.rotate);
     HostConnection connection;
     ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
-    for (const int type : {0, 1}) {
-      connection.send({{"_name", "/Input"}, {"inputClass", 1}, {"inputType", type}, {"timeStamp", 1.0},
-                       {"modifiers", 0}, {"button", 0}, {"positionX", 5 + c.shownX * 4 / 3},
-                       {"positionY", 3 + c.shownY * 4 / 3}, {"movementX", 0}, {"movementY", 0}, {"clickCount", 1}});
-    }
+    clickAt(connection, 5 + c.shownX * 4 / 3, 3 + c.shownY * 4 / 3);
     const auto saved = temp / "saved.pdf";
     ASSERT_TRUE(connection.saveAs(saved));
     EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
