@@ -288,8 +288,9 @@ class Editor : public Logging {
   // A field being made takes keys only once the engine has answered: while
   // the newest hold lives, the text of the printable keys and the line
   // breaks of Enter that reach the document is kept in it, in order, for
-  // the field, instead of acting on the document. Escape and a press on the document drop what was kept and
-  // end the hold; the keys then act as they always do.
+  // the field, instead of acting on the document. Escape and a press on the
+  // document drop what was kept and end the hold; the keys then act as they
+  // always do.
   struct TypingHold {
     std::string typed;
   };
