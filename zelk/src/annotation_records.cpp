@@ -724,7 +724,7 @@ bool writePlan(fz_context* ctx, pdf_document* doc, pdf_obj* annot, const Plan& p
   if (plan.action.is_object()) {
     // Read out of the JSON first: nothing may throw inside MuPDF's error handling.
     const bool isUri = plan.action.value("type", 0) == 2;
-    const std::string uri = isUri ? plan.action.value("uri", std::string()) : std::string();
+    const std::string uri = isUri ? asciiUri(plan.action.value("uri", std::string())) : std::string();
     const Json dest = plan.action.value("dest", Json::object());
     const bool fit = dest.value("fit", false);
     const float left = dest.value("left", 0.0f), top = dest.value("top", 0.0f), zoom = dest.value("zoom", 0.0f);

@@ -187,4 +187,21 @@ std::vector<PageLink> readPageLinks(fz_context* ctx, pdf_document* doc, pdf_page
   return links;
 }
 
+std::string asciiUri(std::string_view typed) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri;
+  uri.reserve(typed.size());
+  for (const char c : typed) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0xF];
+    }
+  }
+  return uri;
+}
+
 }  // namespace zelk

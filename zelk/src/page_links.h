@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "page_facts.h"
@@ -26,5 +28,10 @@ LinkTarget readTarget(fz_context* ctx, pdf_document* doc, pdf_obj* holder);
 // string names in the document's name trees, or the one a dictionary holds
 // under /D; null when there is none. Throws MuPDF errors.
 pdf_obj* explicitDestination(fz_context* ctx, pdf_document* doc, pdf_obj* dest);
+
+// `typed` as a URI action holds it: a URI is ASCII, so the UTF-8 bytes of
+// a non-Latin address, spaces and control characters are percent-encoded,
+// as a browser sends them; the rest, a '%' included, stays as typed.
+std::string asciiUri(std::string_view typed);
 
 }  // namespace zelk

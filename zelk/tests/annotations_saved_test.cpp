@@ -415,6 +415,29 @@ TEST_F(SavedAnnotations, LongNoteTextsAreSavedWhole) {
   EXPECT_EQ(annots[0]["/C"], (Json{0, 0, 1}));
 }
 
+// A web address is ASCII in the file: what the user typed beyond it goes in
+// as its UTF-8 bytes percent-encoded, so other readers open the address
+// the user meant; an address already encoded stays as it is.
+TEST_F(SavedAnnotations, WebLinksAreSavedAsAsciiAddresses) {
+  open({TestPage{.annots = {"<< /Type /Annot /Subtype /Link /Rect [100 600 200 620] /A << /S /URI /URI "
+                            "(https://a.org/) >> >>"}}});
+  const int64_t id = load(0)[0]["id"];
+  const struct {
+    std::string typed, saved;
+  } cases[] = {
+      {"https://example.org/stra\u00dfe/\u043a\u043d\u0438\u0433\u0430?q=a b",
+       "https://example.org/stra%C3%9Fe/%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0?q=a%20b"},
+      {"https://example.org/a%20b?x=1&y=~", "https://example.org/a%20b?x=1&y=~"},
+  };
+  for (const auto& c : cases) {
+    const Json typed = Json::parse("\"" + c.typed + "\"");
+    EXPECT_EQ(update(0, id, {{"A", {{"type", 2}, {"uri", typed}}}})["_success"], true);
+    const std::filesystem::path saved = save("link.pdf");
+    const second_reader::Output urls = second_reader::run({"pdfinfo", "-url", saved.string()});
+    EXPECT_NE(urls.out.find(" " + c.saved + "\n"), std::string::npos) << c.typed << "\n" << urls.out;
+  }
+}
+
 // A signature fills the rectangle it is placed in, so its outermost
 // strokes run along the rectangle's edges: every reader draws them whole,
 // not cut along the edge, and nothing outside the rectangle. Here a
