@@ -29,8 +29,24 @@ bool isCaretMove(int keyCode) {
 
 // The caret is a thin bar; its height is the line's.
 constexpr double kCaretWidth = 1;
-// Where the caret of an empty field stands, from its left edge.
-constexpr double kEmptyFieldIndent = 2 * kUnitsPerPoint;
+// How far a field's text keeps off its box's sides, inside its border:
+// where the caret of an empty field stands, and where a scrolled one stops.
+constexpr double kTextPadding = 2 * kUnitsPerPoint;
+// A scroll of less than a pixel at zoom 1 is rounding, not overflow.
+constexpr double kScrollSlack = 1;
+
+// The scroll that shows `from` to `to` between `viewStart` and `viewEnd`,
+// changing `current` as little as it can and, past that, no further than
+// `least` and the content's end demand: no text scrolls out of the view
+// while room is left at its end.
+double scrolledInto(double current, double from, double to, double least, double contentEnd, double viewStart,
+                    double viewEnd) {
+  viewEnd = std::max(viewEnd, viewStart);
+  double scroll = std::clamp(current, least, std::max(least, contentEnd - viewEnd));
+  if (to - scroll > viewEnd) scroll = to - viewEnd;
+  if (from - scroll < viewStart) scroll = from - viewStart;
+  return std::abs(scroll) < kScrollSlack ? 0 : scroll;
+}
 
 // Line breaks as the field keeps them: "\n" in a multi-line field, a
 // blank in a single-line one, which cannot hold a break. Other control
@@ -77,6 +93,10 @@ void FormSession::pagesChanged(int pageCount) {
 }
 
 void FormSession::release() {
+  if (focus_ && file_) {
+    auto lock = file_->lock();
+    file_->setFieldScroll(std::nullopt);
+  }
   stopBlink();
   list_.reset();
   focus_.reset();
@@ -189,6 +209,7 @@ void FormSession::blur(bool revert) {
     commit();
   }
   const WidgetInfo widget = focus_->widget;
+  setScroll(0);
   if (widget.editable) typedDrawing(false);
   stopBlink();
   list_.reset();
@@ -284,7 +305,7 @@ bool FormSession::pointer(const InputEvent& event, const std::optional<PagePoint
     }
     if (isTextFocus()) {
       FormTextEditor& editor = *focus_->editor;
-      const size_t offset = offsetAt(at->x, at->y);
+      const size_t offset = offsetUnder(*at);
       if (event.clickCount >= 3) {
         editor.selectAll();
       } else if (event.clickCount == 2) {
@@ -305,7 +326,7 @@ bool FormSession::pointer(const InputEvent& event, const std::optional<PagePoint
   if (event.inputType == InputEvent::move) {
     if (!dragging_ || !isTextFocus() || event.button != InputEvent::primary) return false;
     if (at && at->pageIndex == focus_->widget.id.pageIndex) {
-      focus_->editor->moveTo(offsetAt(at->x, at->y), true);
+      focus_->editor->moveTo(offsetUnder(*at), true);
       caretMoved();
     }
     return true;
@@ -579,8 +600,42 @@ void FormSession::relayOut() {
 }
 
 void FormSession::caretMoved() {
+  scrollToCaret();
   restartBlink();
   host_.formOverlayChanged();
+}
+
+void FormSession::scrollToCaret() {
+  const auto& lines = focus_->lines;
+  // A multi-line field's appearance holds only the lines that fit its box:
+  // there is nothing below it to scroll into view.
+  if (lines.empty() || focus_->widget.multiline) return setScroll(0);
+  // A centred or right-aligned value runs out of the box on the left too.
+  double left = INFINITY, right = -INFINITY;
+  for (const FieldLine& line : lines) {
+    for (const FieldGlyph& glyph : line.glyphs) {
+      left = std::min(left, glyph.left);
+      right = std::max(right, glyph.right);
+    }
+  }
+  if (left > right) return setScroll(0);
+  const Rect& box = focus_->widget.rect;
+  const double viewStart = box.x + kTextPadding, viewEnd = box.right() - kTextPadding;
+  const double caret = caretX(focus_->editor->caret());
+  setScroll(scrolledInto(focus_->scrollX, caret, caret + kCaretWidth, std::min(0.0, left - viewStart),
+                         right + kCaretWidth, viewStart, viewEnd));
+}
+
+void FormSession::setScroll(double x) {
+  if (x == focus_->scrollX) return;
+  focus_->scrollX = x;
+  {
+    auto lock = file_->lock();
+    file_->setFieldScroll(
+        x == 0 ? std::nullopt
+               : std::optional<FieldScroll>(FieldScroll{focus_->widget.id.object, x / kUnitsPerPoint}));
+  }
+  host_.formPageChanged(focus_->widget.id.pageIndex);
 }
 
 size_t FormSession::lineOf(size_t offset) const {
@@ -599,7 +654,7 @@ static size_t lineEnd(const FieldLine& line, const FormTextEditor& editor) {
 
 double FormSession::caretX(size_t offset) const {
   const auto& lines = focus_->lines;
-  if (lines.empty()) return focus_->widget.rect.x + kEmptyFieldIndent;
+  if (lines.empty()) return focus_->widget.rect.x + kTextPadding;
   const FieldLine& line = lines[lineOf(offset)];
   for (const FieldGlyph& glyph : line.glyphs) {
     if (glyph.offset >= offset) return glyph.left;
@@ -626,6 +681,8 @@ size_t FormSession::offsetAt(double x, double y) const {
   }
   return lineEnd(line, *focus_->editor);
 }
+
+size_t FormSession::offsetUnder(const PagePoint& at) const { return offsetAt(at.x + focus_->scrollX, at.y); }
 
 void FormSession::moveVertically(int direction, bool extend) {
   FormTextEditor& editor = *focus_->editor;
@@ -663,6 +720,10 @@ std::vector<PageRect> FormSession::highlights() const {
       left = std::min(left, glyph.left);
       right = std::max(right, glyph.right);
     }
+    // As drawn: scrolled, and cut off at the box.
+    const Rect& box = focus_->widget.rect;
+    left = std::max(left - focus_->scrollX, box.x);
+    right = std::min(right - focus_->scrollX, box.right());
     if (left < right) rects.push_back({focus_->widget.id.pageIndex, {left, line.top, right - left, line.bottom - line.top}});
   }
   return rects;
@@ -678,7 +739,8 @@ std::optional<PageRect> FormSession::caret() const {
     top = line.top;
     bottom = line.bottom;
   }
-  return PageRect{focus_->widget.id.pageIndex, {caretX(offset), top, kCaretWidth, bottom - top}};
+  return PageRect{focus_->widget.id.pageIndex,
+                  {caretX(offset) - focus_->scrollX, top, kCaretWidth, bottom - top}};
 }
 
 std::optional<PageRect> FormSession::focusFrame() const {

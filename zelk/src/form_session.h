@@ -84,7 +84,8 @@ class FormSession {
     std::vector<std::string> committedChoices;  // the same of a list box that may choose several
     std::optional<std::string> listAnchor;      // such a list box's option a Shift+click ranges from
     std::optional<FormTextEditor> editor;    // text fields
-    std::vector<FieldLine> lines;            // text fields: the value as drawn
+    std::vector<FieldLine> lines;            // text fields: the value as laid out, unscrolled
+    double scrollX = 0;                      // single-line text fields: how far the text is drawn moved left
     std::vector<int> pages;                  // where the field is drawn
   };
 
@@ -113,8 +114,15 @@ class FormSession {
   // After an edit of the focused text: writes it into the field and redraws.
   void editorChanged(bool edited, bool marksDirty = false);
   void caretMoved();
+  // Scrolls a single-line field's text sideways so that the caret shows
+  // inside its box.
+  void scrollToCaret();
+  void setScroll(double x);
   void relayOut();
+  // In the layout's place, unscrolled.
   size_t offsetAt(double x, double y) const;
+  // Under a point of the page, where the text is drawn scrolled.
+  size_t offsetUnder(const PagePoint& at) const;
   size_t lineOf(size_t offset) const;
   double caretX(size_t offset) const;
   void moveVertically(int direction, bool extend);

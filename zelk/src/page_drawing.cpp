@@ -5,13 +5,53 @@
 
 #include "mupdf_budget.h"
 #include "page_overlay.h"
+#include "pdf_file.h"
 #include "widget_appearances.h"
 
 namespace zelk {
 namespace {
 
+// The widget's text moved by the scroll, cut off at its box.
+void runScrolledWidget(fz_context* ctx, pdf_annot* widget, fz_device* device, const fz_matrix& ctm,
+                       fz_cookie* cookie, const FieldScroll& scroll) {
+  const fz_rect box = pdf_bound_widget(ctx, widget);
+  fz_path* outline = fz_new_path(ctx);
+  fz_device* shifting = nullptr;
+  bool clipped = false;
+  fz_var(shifting);
+  fz_var(clipped);
+  fz_try(ctx) {
+    fz_rectto(ctx, outline, box.x0, box.y0, box.x1, box.y1);
+    fz_clip_path(ctx, device, outline, 0, ctm, fz_infinite_rect);
+    clipped = true;
+    const fz_point shift = fz_transform_vector(fz_make_point(static_cast<float>(-scroll.x), 0), ctm);
+    shifting = newTextShiftingDevice(ctx, device, shift);
+    pdf_run_annot(ctx, widget, shifting, ctm, cookie);
+    fz_close_device(ctx, shifting);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, shifting);
+    if (clipped) fz_pop_clip(ctx, device);
+    fz_drop_path(ctx, outline);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+void runWidgets(fz_context* ctx, pdf_page* page, fz_device* device, const fz_matrix& ctm, fz_cookie* cookie,
+                const FieldScroll* scroll) {
+  if (!scroll) return pdf_run_page_widgets(ctx, page, device, ctm, cookie);
+  for (pdf_annot* widget = pdf_first_widget(ctx, page); widget; widget = pdf_next_widget(ctx, widget)) {
+    if (cookie && cookie->abort) return;
+    if (pdf_to_num(ctx, pdf_annot_obj(ctx, widget)) == scroll->widgetObject) {
+      runScrolledWidget(ctx, widget, device, ctm, cookie, *scroll);
+    } else {
+      pdf_run_annot(ctx, widget, device, ctm, cookie);
+    }
+  }
+}
+
 void runPage(fz_context* ctx, fz_page* page, fz_device* device, const fz_matrix& ctm, fz_cookie* cookie,
-             bool freeTexts, const PageOverlay* overlay) {
+             bool freeTexts, const PageOverlay* overlay, const FieldScroll* scroll) {
   pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
   if (!pdfPage) {
     fz_run_page(ctx, page, device, ctm, cookie);
@@ -36,17 +76,18 @@ void runPage(fz_context* ctx, fz_page* page, fz_device* device, const fz_matrix&
   }
   // The file's own appearance of a password field may show its value.
   maskPasswordFields(ctx, pdfPage);
-  pdf_run_page_widgets(ctx, pdfPage, device, ctm, cookie);
+  runWidgets(ctx, pdfPage, device, ctm, cookie, scroll);
 }
 
 }  // namespace
 
-void runPageForDisplay(fz_context* ctx, fz_page* page, fz_device* device, const fz_matrix& ctm, fz_cookie* cookie,
-                       bool freeTexts, const PageOverlay* overlay) {
+void runPageForDisplay(fz_context* ctx, fz_page* page, fz_device* device, const fz_matrix& ctm,
+                       fz_cookie* cookie, bool freeTexts, const PageOverlay* overlay,
+                       const FieldScroll* scroll) {
   // The cookie also ends the page's Type 3 glyph procedures.
   AllocationWatch watch;
   startAllocationWatch(watch, cookie);
-  fz_try(ctx) { runPage(ctx, page, device, ctm, cookie, freeTexts, overlay); }
+  fz_try(ctx) { runPage(ctx, page, device, ctm, cookie, freeTexts, overlay, scroll); }
   fz_always(ctx) { endAllocationWatch(ctx, watch); }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }

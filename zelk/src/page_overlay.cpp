@@ -5,14 +5,21 @@
 namespace zelk {
 namespace {
 
-struct HidingDevice {
+// Passes everything on to its target but text, which it may leave out in
+// part (the glyphs an overlay hides) or move (by `textShift`, device space).
+struct TextDevice {
   fz_device super;
   fz_device* target;
-  const PageOverlay* overlay;
+  const PageOverlay* overlay;  // null: every glyph is kept
+  fz_point textShift;
 };
 
-HidingDevice* hiding(fz_device* dev) { return reinterpret_cast<HidingDevice*>(dev); }
-fz_device* target(fz_device* dev) { return hiding(dev)->target; }
+TextDevice* asTextDevice(fz_device* dev) { return reinterpret_cast<TextDevice*>(dev); }
+fz_device* target(fz_device* dev) { return asTextDevice(dev)->target; }
+fz_matrix shifted(fz_device* dev, fz_matrix ctm) {
+  const fz_point shift = asTextDevice(dev)->textShift;
+  return fz_concat(ctm, fz_translate(shift.x, shift.y));
+}
 
 // How far a glyph the page reads back may stand from where it was written.
 constexpr float kOriginSlack = 0.1f;  // points
@@ -64,21 +71,24 @@ fz_text* keptText(fz_context* ctx, const fz_text* text, fz_matrix ctm, const Pag
   return kept;
 }
 
+// Draws what the device keeps of `text`, where it puts it.
 template <typename Draw>
 void withKept(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, Draw draw) {
-  fz_text* kept = keptText(ctx, text, ctm, *hiding(dev)->overlay);
+  const PageOverlay* overlay = asTextDevice(dev)->overlay;
+  if (!overlay) return draw(text, shifted(dev, ctm));
+  fz_text* kept = keptText(ctx, text, ctm, *overlay);
   if (!kept) return;
-  fz_try(ctx) { draw(kept); }
+  fz_try(ctx) { draw(kept, shifted(dev, ctm)); }
   fz_always(ctx) { fz_drop_text(ctx, kept); }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-}  // namespace
-
-fz_device* newHidingDevice(fz_context* ctx, fz_device* targetDevice, const PageOverlay& overlay) {
-  auto* dev = fz_new_derived_device(ctx, HidingDevice);
+fz_device* newTextDevice(fz_context* ctx, fz_device* targetDevice, const PageOverlay* overlay,
+                         fz_point textShift) {
+  auto* dev = fz_new_derived_device(ctx, TextDevice);
   dev->target = targetDevice;
-  dev->overlay = &overlay;
+  dev->overlay = overlay;
+  dev->textShift = textShift;
   dev->super.fill_path = [](fz_context* c, fz_device* d, const fz_path* p, int eo, fz_matrix m, fz_colorspace* cs,
                             const float* col, float a, fz_color_params cp) { fz_fill_path(c, target(d), p, eo, m, cs, col, a, cp); };
   dev->super.stroke_path = [](fz_context* c, fz_device* d, const fz_path* p, const fz_stroke_state* s, fz_matrix m,
@@ -92,21 +102,27 @@ fz_device* newHidingDevice(fz_context* ctx, fz_device* targetDevice, const PageO
                                    fz_matrix m, fz_rect sc) { fz_clip_stroke_path(c, target(d), p, s, m, sc); };
   dev->super.fill_text = [](fz_context* c, fz_device* d, const fz_text* t, fz_matrix m, fz_colorspace* cs,
                             const float* col, float a, fz_color_params cp) {
-    withKept(c, d, t, m, [&](fz_text* kept) { fz_fill_text(c, target(d), kept, m, cs, col, a, cp); });
+    withKept(c, d, t, m, [&](const fz_text* kept, fz_matrix at) {
+      fz_fill_text(c, target(d), kept, at, cs, col, a, cp);
+    });
   };
-  dev->super.stroke_text = [](fz_context* c, fz_device* d, const fz_text* t, const fz_stroke_state* s, fz_matrix m,
-                              fz_colorspace* cs, const float* col, float a, fz_color_params cp) {
-    withKept(c, d, t, m, [&](fz_text* kept) { fz_stroke_text(c, target(d), kept, s, m, cs, col, a, cp); });
+  dev->super.stroke_text = [](fz_context* c, fz_device* d, const fz_text* t, const fz_stroke_state* s,
+                              fz_matrix m, fz_colorspace* cs, const float* col, float a, fz_color_params cp) {
+    withKept(c, d, t, m, [&](const fz_text* kept, fz_matrix at) {
+      fz_stroke_text(c, target(d), kept, s, at, cs, col, a, cp);
+    });
   };
   // Text used as a clip keeps all its glyphs: the clip must be pushed whole
   // for its pop to match.
   dev->super.clip_text = [](fz_context* c, fz_device* d, const fz_text* t, fz_matrix m, fz_rect sc) {
-    fz_clip_text(c, target(d), t, m, sc);
+    fz_clip_text(c, target(d), t, shifted(d, m), sc);
   };
   dev->super.clip_stroke_text = [](fz_context* c, fz_device* d, const fz_text* t, const fz_stroke_state* s,
-                                   fz_matrix m, fz_rect sc) { fz_clip_stroke_text(c, target(d), t, s, m, sc); };
+                                   fz_matrix m, fz_rect sc) {
+    fz_clip_stroke_text(c, target(d), t, s, shifted(d, m), sc);
+  };
   dev->super.ignore_text = [](fz_context* c, fz_device* d, const fz_text* t, fz_matrix m) {
-    withKept(c, d, t, m, [&](fz_text* kept) { fz_ignore_text(c, target(d), kept, m); });
+    withKept(c, d, t, m, [&](const fz_text* kept, fz_matrix at) { fz_ignore_text(c, target(d), kept, at); });
   };
   dev->super.fill_shade = [](fz_context* c, fz_device* d, fz_shade* s, fz_matrix m, float a, fz_color_params cp) {
     fz_fill_shade(c, target(d), s, m, a, cp);
@@ -140,6 +156,16 @@ fz_device* newHidingDevice(fz_context* ctx, fz_device* targetDevice, const PageO
   dev->super.begin_layer = [](fz_context* c, fz_device* d, const char* name) { fz_begin_layer(c, target(d), name); };
   dev->super.end_layer = [](fz_context* c, fz_device* d) { fz_end_layer(c, target(d)); };
   return &dev->super;
+}
+
+}  // namespace
+
+fz_device* newHidingDevice(fz_context* ctx, fz_device* target, const PageOverlay& overlay) {
+  return newTextDevice(ctx, target, &overlay, {0, 0});
+}
+
+fz_device* newTextShiftingDevice(fz_context* ctx, fz_device* target, fz_point shift) {
+  return newTextDevice(ctx, target, nullptr, shift);
 }
 
 void drawOverlayText(fz_context* ctx, fz_device* device, const PageOverlay& overlay, fz_matrix ctm) {

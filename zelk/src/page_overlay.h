@@ -40,6 +40,9 @@ struct PageOverlay {
 // A device that passes everything on to `target` except the glyphs the
 // overlay hides. The caller drops it.
 fz_device* newHidingDevice(fz_context* ctx, fz_device* target, const PageOverlay& overlay);
+// A device that passes everything on to `target`, text moved by `shift`
+// (device space). The caller drops it.
+fz_device* newTextShiftingDevice(fz_context* ctx, fz_device* target, fz_point shift);
 // Draws the overlay's text; `ctm` as given to the page's run.
 void drawOverlayText(fz_context* ctx, fz_device* device, const PageOverlay& overlay, fz_matrix ctm);
 

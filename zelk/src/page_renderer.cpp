@@ -97,7 +97,9 @@ std::shared_ptr<PageRenderer::RecordedPage> PageRenderer::record(const VisiblePa
       device = fz_new_list_device(ctx, recorded->list);
       pdf_page* pdfPage = pdf_page_from_fz_page(ctx, fzPage);
       if (pdfPage) overlay = file_->overlay(pdf_to_num(ctx, pdfPage->obj));
-      runPageForDisplay(ctx, fzPage, device, fz_identity, &cookie_->cookie, page.freeTexts, overlay.get());
+      const std::optional<FieldScroll>& scroll = file_->fieldScroll();
+      runPageForDisplay(ctx, fzPage, device, fz_identity, &cookie_->cookie, page.freeTexts, overlay.get(),
+                        scroll ? &*scroll : nullptr);
       fz_close_device(ctx, device);
     }
     fz_always(ctx) {

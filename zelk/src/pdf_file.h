@@ -29,6 +29,14 @@ enum class OpenFailure : int {
   unsupportedEncryption = 5,  // unknown security handler
 };
 
+// The text of the widget being typed into, moved inside its box so that
+// its caret stays in sight: frames draw it so, files and pictures do not.
+struct FieldScroll {
+  int widgetObject = 0;
+  double x = 0;  // points the text moves left, in MuPDF's page coordinates
+  bool operator==(const FieldScroll&) const = default;
+};
+
 struct OpenError {
   OpenFailure code = OpenFailure::none;
   std::string text;  // never contains the password
@@ -162,6 +170,9 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // its own text; null for none.
   std::shared_ptr<const PageOverlay> overlay(int pageObject) const;
   void setOverlay(int pageObject, std::shared_ptr<const PageOverlay> overlay);
+  // The field text that frames draw scrolled; none for none.
+  const std::optional<FieldScroll>& fieldScroll() const { return fieldScroll_; }
+  void setFieldScroll(std::optional<FieldScroll> scroll) { fieldScroll_ = scroll; }
 
  private:
   explicit PdfFile(pdf_document* doc) : doc_(doc) {}
@@ -210,6 +221,7 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   std::vector<pdf_obj*> pageMap_;  // the pages in order, kept, while held
   std::mutex mutex_;
   std::map<int, std::shared_ptr<const PageOverlay>> overlays_;
+  std::optional<FieldScroll> fieldScroll_;
 };
 
 // PdfFile::pagesInTree and PdfFile::pageCount of a document, whose file's

@@ -911,6 +911,97 @@ TEST_F(FormAppearances, AComboBoxOfPairedOptionsShowsTheNameInTheSavedFile) {
   }
 }
 
+// Text typed past a single-line field's end scrolls sideways inside its
+// box, so that the caret and what was just typed stay in sight: here four
+// W's after a run of dots. A click finds the character drawn under it, Home
+// scrolls back, and once the field is left it is drawn, and saved, from its
+// start as before.
+TEST_F(FormAppearances, TextLongerThanItsFieldScrollsToKeepTheCaretInSight) {
+  TempFolder temp;
+  writeOneFieldForm(temp / "form.pdf",
+                    "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) "
+                    "/FT /Tx /T (name) /Rect [72 672 272 702] >>");
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  const auto send = [&](Json message) {
+    message.update({{"timeStamp", 1e9}, {"modifiers", 0}});
+    connection.send(message);
+  };
+  const auto click = [&](double x) {
+    for (int type : {0, 1}) {
+      send({{"_name", "/Input"},
+            {"inputClass", 1},
+            {"inputType", type},
+            {"button", 0},
+            {"positionX", pageX(x)},
+            {"positionY", pageY(687)},
+            {"movementX", 0},
+            {"movementY", 0},
+            {"clickCount", 1}});
+    }
+  };
+  const auto type = [&](const std::string& text) {
+    for (char c : text) {
+      send({{"_name", "/Input"},
+            {"inputClass", 2},
+            {"inputType", 9},
+            {"keyCode", 0},
+            {"character", std::string(1, c)}});
+    }
+  };
+  const auto keyDown = [&](int keyCode) {
+    send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 7}, {"keyCode", keyCode}});
+  };
+  int height = 600;
+  // The frame of a view one pixel taller or shorter: the first drawn after all sent before.
+  const auto frameNow = [&] {
+    height = height == 600 ? 601 : 600;
+    connection.send(viewMessage(700, height, 1, 1, 0, 0));
+    for (;;) {
+      FramePtr frame = connection.waitForFrame();
+      if (!frame || ZELKFrame_GetHeight(frame.get()) == height) return frame;
+    }
+  };
+  // Two strips of the box as wide, on its left and right, and the page
+  // right of the box.
+  constexpr Box kLeft{80, 92, 130, 118}, kRight{215, 92, 265, 118}, kBeyond{276, 90, 500, 120};
+  const auto ink = [](const FramePtr& frame, Box box) {
+    return frame ? framePixels(frame.get(), box, isDark) : -1;
+  };
+  const std::string dots(40, '.');
+
+  click(100);
+  type(dots + "WWWW");
+  FramePtr frame = frameNow();
+  EXPECT_GT(ink(frame, kRight), 2 * ink(frame, kLeft)) << "the W's show";
+  EXPECT_EQ(ink(frame, kBeyond), 0) << "the caret stays in the box";
+
+  click(230);  // on the second W
+  type("Z");
+  keyDown(36);  // Home
+  frame = frameNow();
+  EXPECT_LT(ink(frame, kRight), 2 * ink(frame, kLeft)) << "back at the start";
+  connection.send({{"_name", "selectAll"}});
+  const std::string text =
+      connection.waitForReply(connection.post({{"_name", "/Form.Copy"}})).value("text", "");
+  EXPECT_EQ(text.substr(0, 40), dots);
+  EXPECT_GE(text.find('Z'), 41u) << text;
+  EXPECT_LE(text.find('Z'), 43u) << text;
+
+  keyDown(35);  // End: scrolled to the W's again, then left
+  connection.send({{"_name", "/Form.KillFocus"}});
+  frame = frameNow();
+  EXPECT_LT(ink(frame, kRight), 2 * ink(frame, kLeft));
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  const second_reader::Picture picture = second_reader::popplerPicture(saved.string(), 1, 144);
+  ASSERT_FALSE(picture.empty());
+  const auto savedInk = [&](Box b) { return picture.inkIn(b.left, b.top, b.right, b.bottom); };
+  EXPECT_GT(savedInk(kLeft), 0);
+  EXPECT_LT(savedInk(kRight), 2 * savedInk(kLeft));
+  connection.waitForReply(connection.post({{"_name", "/Close"}}));
+}
+
 TEST_F(FormAppearances, AClickedListRowIsChosenInTheSavedFile) {
   TempFolder temp;
   writeForm(temp / "form.pdf");
