@@ -83,7 +83,7 @@ bool focusable(const WidgetInfo& widget) { return widget.type != FieldType::none
 FormSession::FormSession(std::shared_ptr<PdfFile> file, int pageCount, FormSessionHost& host)
     : file_(std::move(file)), pageCount_(pageCount), host_(host) {}
 
-FormSession::~FormSession() { stopBlink(); }
+FormSession::~FormSession() { release(); }
 
 void FormSession::pagesChanged(int pageCount) {
   blur();
@@ -96,6 +96,7 @@ void FormSession::release() {
   if (focus_ && file_) {
     auto lock = file_->lock();
     file_->setFieldScroll(std::nullopt);
+    form_widgets::dropAppearances(focus_->ownAppearances);
   }
   stopBlink();
   list_.reset();
@@ -147,16 +148,27 @@ void FormSession::typedDrawing(bool typed) {
     auto lock = file_->lock();
     pdf_document* doc = file_->document();
     const WidgetId& id = focus_->widget.id;
-    // Only a value that names an option by its code is drawn otherwise:
-    // other appearances, the file's own too, stay.
+    pdf_obj* own = std::exchange(focus_->ownAppearances, nullptr);
     const std::string value = form_widgets::value(doc, id).value_or("");
-    const auto options = form_widgets::choiceOptions(doc, id);
-    if (std::none_of(options.begin(), options.end(), [&](const form_widgets::ChoiceOption& option) {
-          return option.value == value && option.shown != value;
-        })) {
-      return;
+    if (!typed && own && value == focus_->ownValue) {
+      // A focus alone changes nothing: not the document's look either.
+      form_widgets::putAppearancesBack(doc, id, own);
+    } else {
+      form_widgets::dropAppearances(own);
+      // Only a value that names an option by its code is drawn otherwise:
+      // other appearances, the file's own too, stay.
+      const auto options = form_widgets::choiceOptions(doc, id);
+      if (std::none_of(options.begin(), options.end(), [&](const form_widgets::ChoiceOption& option) {
+            return option.value == value && option.shown != value;
+          })) {
+        return;
+      }
+      if (typed) {
+        focus_->ownAppearances = form_widgets::keepAppearances(doc, id);
+        focus_->ownValue = value;
+      }
+      form_widgets::redrawTyped(doc, id, typed);
     }
-    form_widgets::redrawTyped(doc, id, typed);
   }
   fieldRedrawn();
 }

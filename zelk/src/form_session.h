@@ -87,6 +87,11 @@ class FormSession {
     std::vector<FieldLine> lines;            // text fields: the value as laid out, unscrolled
     double scrollX = 0;                      // single-line text fields: how far the text is drawn moved left
     std::vector<int> pages;                  // where the field is drawn
+    // A combo box one may type into, drawn as typed: the appearances it had
+    // (kept, or null) and its value then. Left with that value, it shows
+    // them again, the file's own look.
+    pdf_obj* ownAppearances = nullptr;
+    std::string ownValue;
   };
 
   bool isTextFocus() const { return focus_ && focus_->editor.has_value(); }

@@ -380,6 +380,38 @@ void redrawTyped(pdf_document* doc, const WidgetId& id, bool typed) {
   updateAppearances(ctx, page.get(), typed ? id.object : 0);
 }
 
+pdf_obj* keepAppearances(pdf_document* doc, const WidgetId& id) {
+  fz_context* ctx = threadContext();
+  const LoadedPage page(ctx, doc, id.pageIndex);
+  if (!page.get()) return nullptr;
+  pdf_obj* kept = nullptr;
+  fz_try(ctx) {
+    if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) {
+      kept = pdf_keep_obj(ctx, pdf_dict_get(ctx, pdf_annot_obj(ctx, widget), PDF_NAME(AP)));
+    }
+  }
+  fz_catch(ctx) { kept = nullptr; }
+  return kept;
+}
+
+void putAppearancesBack(pdf_document* doc, const WidgetId& id, pdf_obj* kept) {
+  fz_context* ctx = threadContext();
+  const LoadedPage page(ctx, doc, id.pageIndex);
+  fz_try(ctx) {
+    pdf_annot* widget = page.get() ? findWidget(ctx, page.get(), id.object) : nullptr;
+    if (widget) {
+      pdf_obj* object = pdf_annot_obj(ctx, widget);
+      pdf_dict_put(ctx, object, PDF_NAME(AP), kept);
+      // No change that would have MuPDF draw the widget anew.
+      pdf_clean_obj(ctx, object);
+    }
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, kept); }
+  fz_catch(ctx) {}
+}
+
+void dropAppearances(pdf_obj* kept) { pdf_drop_obj(threadContext(), kept); }
+
 bool toggle(pdf_document* doc, const WidgetId& id) {
   fz_context* ctx = threadContext();
   const LoadedPage page(ctx, doc, id.pageIndex);

@@ -8,6 +8,7 @@
 #include "layout.h"
 
 typedef struct pdf_document pdf_document;
+typedef struct pdf_obj pdf_obj;
 
 namespace zelk {
 
@@ -88,6 +89,12 @@ bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value, b
 // Redraws a combo box one may type into: with its text as typed while it
 // is typed into, else with the name of the option its value names.
 void redrawTyped(pdf_document* doc, const WidgetId& id, bool typed);
+// The widget's appearance dictionary, kept (null: none), for
+// putAppearancesBack or dropAppearances.
+pdf_obj* keepAppearances(pdf_document* doc, const WidgetId& id);
+// Gives the widget the kept appearances again, as they were, and drops them.
+void putAppearancesBack(pdf_document* doc, const WidgetId& id, pdf_obj* kept);
+void dropAppearances(pdf_obj* kept);
 // The export values a choice field has chosen: none, one, or, in a list
 // box that may choose several, any of its options.
 std::vector<std::string> chosenValues(pdf_document* doc, const WidgetId& id);

@@ -334,13 +334,15 @@ class FormAppearances : public ::testing::Test {
     writeTestPdf(file, {page}, options);
   }
   // A form of one field, `field`, object 5, on the first page, with
-  // Helvetica as the form's font.
-  static void writeOneFieldForm(const std::filesystem::path& file, const std::string& field) {
+  // Helvetica as the form's font; `more` are objects 6 on.
+  static void writeOneFieldForm(const std::filesystem::path& file, const std::string& field,
+                                const std::vector<std::string>& more = {}) {
     TestPdfOptions options;
     options.catalogEntries =
         "/AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) "
         "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
     options.extraObjects = {field};
+    options.extraObjects.insert(options.extraObjects.end(), more.begin(), more.end());
     TestPage page;
     page.annots = {"5 0 R"};
     writeTestPdf(file, {page}, options);
@@ -999,6 +1001,57 @@ TEST_F(FormAppearances, TextLongerThanItsFieldScrollsToKeepTheCaretInSight) {
   const auto savedInk = [&](Box b) { return picture.inkIn(b.left, b.top, b.right, b.bottom); };
   EXPECT_GT(savedInk(kLeft), 0);
   EXPECT_LT(savedInk(kRight), 2 * savedInk(kLeft));
+  connection.waitForReply(connection.post({{"_name", "/Close"}}));
+}
+
+// A combo box one may type into shows its code as typed while focused; left
+// with its value as it was, it shows the file's own appearance again (a red
+// name in a red frame), in the frames and in a saved copy, and the document
+// is not changed.
+TEST_F(FormAppearances, FocusingAComboBoxOneMayTypeIntoKeepsTheFilesOwnLook) {
+  TempFolder temp;
+  const std::string look = "1 0 0 RG 2 w 1 1 198 28 re S BT /TiRo 18 Tf 1 0 0 rg 6 9 Td (France) Tj ET";
+  writeOneFieldForm(
+      temp / "form.pdf",
+      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 18 Tf 0 g) /FT /Ch /Ff 393216 "
+      "/T (country) /Opt [[(DE) (Germany)] [(FR) (France)]] /V (FR) /Rect [72 672 272 702] "
+      "/AP << /N 6 0 R >> >>",
+      {"<< /Type /XObject /Subtype /Form /BBox [0 0 200 30] /Resources << /Font << /TiRo << /Type "
+       "/Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >> /Length " +
+       std::to_string(look.size()) + " >>\nstream\n" + look + "\nendstream"});
+  HostConnection connection;
+  FramePtr frame = firstFrame(connection, temp / "form.pdf");
+  ASSERT_TRUE(frame);
+  constexpr Box kCombo{72, 90, 272, 120};
+  const auto isRed = [](const uint8_t* bgr) { return bgr[2] > 180 && bgr[1] < 90 && bgr[0] < 90; };
+  const int red = framePixels(frame.get(), kCombo, isRed);
+  ASSERT_GT(red, 200);
+
+  clickAt(connection, pageX(100), pageY(687));
+  clickAt(connection, pageX(400), pageY(400));  // off the box and its list
+  connection.send(viewMessage(700, 601, 1, 1, 0, 0));
+  for (;;) {
+    frame = connection.waitForFrame();
+    ASSERT_TRUE(frame);
+    if (ZELKFrame_GetHeight(frame.get()) == 601) break;
+  }
+  EXPECT_EQ(framePixels(frame.get(), kCombo, isRed), red);
+  for (const Json& message : connection.messages()) {
+    EXPECT_NE(message.value("_name", ""), "/Document.OnDirtyChanged");
+  }
+
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  const second_reader::Picture picture = second_reader::popplerPicture(saved.string(), 1, 72);
+  ASSERT_FALSE(picture.empty());
+  int savedRed = 0;
+  for (int y = static_cast<int>(kCombo.top); y < static_cast<int>(kCombo.bottom); ++y) {
+    for (int x = static_cast<int>(kCombo.left); x < static_cast<int>(kCombo.right); ++x) {
+      const uint8_t* rgb = picture.pixel(x, y);
+      savedRed += rgb[0] > 180 && rgb[1] < 90 && rgb[2] < 90;
+    }
+  }
+  EXPECT_GT(savedRed, 100);
   connection.waitForReply(connection.post({{"_name", "/Close"}}));
 }
 
