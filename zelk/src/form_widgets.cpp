@@ -11,6 +11,7 @@
 #include "page_loading.h"
 #include "page_space.h"
 #include "widget_appearances.h"
+#include "widget_visibility.h"
 
 namespace zelk::form_widgets {
 namespace {
@@ -124,7 +125,7 @@ std::vector<RawWidget> rawWidgets(fz_context* ctx, pdf_page* page) {
   fz_var(read);
   fz_try(ctx) {
     for (pdf_annot* w = pdf_first_widget(ctx, page); w && read < count; w = pdf_next_widget(ctx, w)) {
-      out[read++] = readWidget(ctx, w);
+      if (isWidgetShown(ctx, w)) out[read++] = readWidget(ctx, w);
     }
   }
   fz_catch(ctx) {}

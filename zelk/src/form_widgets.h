@@ -73,7 +73,8 @@ namespace form_widgets {
 
 // The topmost widget under `point`.
 std::optional<WidgetInfo> widgetAt(pdf_document* doc, const PagePoint& point);
-// The page's widgets in the page's order.
+// The page's widgets in the page's order, those not shown on screen left
+// out.
 std::vector<WidgetInfo> widgetsOnPage(pdf_document* doc, int pageIndex);
 std::optional<WidgetInfo> find(pdf_document* doc, const WidgetId& id);
 

@@ -10,6 +10,7 @@
 #include "page_links.h"
 #include "page_loading.h"
 #include "pdf_file.h"
+#include "widget_visibility.h"
 
 namespace zelk {
 namespace {
@@ -170,6 +171,7 @@ std::shared_ptr<PageFacts> PageFacts::read(PdfFile& file, int index, Reading rea
     fitLineBoxes(ctx, facts->text_->page);
     for (pdf_annot* widget = reading == Reading::all ? pdf_first_widget(ctx, page) : nullptr;
          widget && widgets.size() < widgets.capacity(); widget = pdf_next_widget(ctx, widget)) {
+      if (!isWidgetShown(ctx, widget)) continue;
       const fz_rect area = pdf_bound_widget(ctx, widget);
       widgets.push_back({{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0}, pdf_widget_type(ctx, widget)});
     }

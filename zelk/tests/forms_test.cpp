@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "engine_harness.h"
 #include "form_blink_clock.h"
@@ -392,6 +393,20 @@ class FormAppearances : public ::testing::Test {
     return connection.waitForReply(
         connection.post({{"_name", "/Thumb.Load"}, {"url", url}, {"password", ""}, {"pageIndex", 0},
                          {"width", width}, {"height", height}, {"isDark", false}, {"output", output.string()}}));
+  }
+
+  // Each field's value in a saved file as qpdf reads it, by full name.
+  static std::map<std::string, std::string> savedValues(const std::filesystem::path& file) {
+    const second_reader::Output fields =
+        second_reader::run({"qpdf", "--json", "--json-key=acroform", file.string()});
+    const Json form = Json::parse(fields.out, nullptr, false);
+    EXPECT_TRUE(form.contains("acroform")) << fields.err;
+    std::map<std::string, std::string> values;
+    if (!form.contains("acroform")) return values;
+    for (const Json& field : form["acroform"]["fields"]) {
+      if (field["value"].is_string()) values[field["fullname"]] = field["value"];
+    }
+    return values;
   }
 
   static void typeOverSecret(HostConnection& connection, const std::string& text) {
@@ -1146,15 +1161,59 @@ TEST_F(FormAppearances, AClickOnAListRowOfATurnedPageChoosesTheRowDrawnThere) {
     const auto saved = temp / "saved.pdf";
     ASSERT_TRUE(connection.saveAs(saved));
     EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
-    const second_reader::Output fields =
-        second_reader::run({"qpdf", "--json", "--json-key=acroform", saved.string()});
-    const Json form = Json::parse(fields.out, nullptr, false);
-    ASSERT_TRUE(form.contains("acroform")) << fields.err;
-    std::string value;
-    for (const Json& field : form["acroform"]["fields"]) {
-      if (field["fullname"] == "list") value = field["value"];
-    }
-    EXPECT_EQ(value, "u:One");
+    EXPECT_EQ(savedValues(saved)["list"], "u:One");
+  }
+}
+
+// A field the form keeps out of sight (hidden, or not to be viewed) between
+// two shown ones: Tab passes it by and a click where it lies focuses
+// nothing, so what the user types lands in the field they see and the
+// hidden one keeps its value in the saved file.
+TEST_F(FormAppearances, AFieldNotShownTakesNeitherTabNorClick) {
+  for (const std::string flags : {"2", "32"}) {
+    SCOPED_TRACE(flags);
+    TempFolder temp;
+    TestPdfOptions options;
+    options.catalogEntries =
+        "/AcroForm << /Fields [5 0 R 6 0 R 7 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
+    const std::string widget = "/Type /Annot /Subtype /Widget /P 3 0 R /DA (/Helv 18 Tf 0 g) /FT /Tx ";
+    options.extraObjects = {
+        "<< " + widget + "/F 4 /T (first) /Rect [72 672 272 702] >>",
+        "<< " + widget + "/F " + flags + " /T (unseen) /V (kept) /Rect [72 612 272 642] >>",
+        "<< " + widget + "/F 4 /T (next) /Rect [72 552 272 582] >>",
+    };
+    TestPage page;
+    page.annots = {"5 0 R", "6 0 R", "7 0 R"};
+    writeTestPdf(temp / "form.pdf", {page}, options);
+    HostConnection connection;
+    ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+    const auto send = [&](Json message) {
+      message.update({{"timeStamp", 1e9}, {"modifiers", 0}});
+      connection.send(message);
+    };
+    const auto type = [&](const std::string& character) {
+      send({{"_name", "/Input"},
+            {"inputClass", 2},
+            {"inputType", 9},
+            {"keyCode", 0},
+            {"character", character}});
+    };
+    clickAt(connection, pageX(172), pageY(687));                                       // "first"
+    send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 7}, {"keyCode", 9}});  // Tab
+    send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 8}, {"keyCode", 9}});
+    type("a");
+    clickAt(connection, pageX(172), pageY(627));  // where the unseen field lies
+    type("b");
+    send({{"_name", "/Form.KillFocus"}});
+    const auto saved = temp / "saved.pdf";
+    ASSERT_TRUE(connection.saveAs(saved));
+    EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+    auto values = savedValues(saved);
+    EXPECT_EQ(values["unseen"], "u:kept");
+    EXPECT_EQ(values["next"], "u:a");
+    EXPECT_EQ(values["first"], "");
+    EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
   }
 }
 
