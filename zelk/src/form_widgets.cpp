@@ -300,7 +300,10 @@ bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value, b
       if (ok && (type == PDF_WIDGET_TYPE_COMBOBOX || type == PDF_WIDGET_TYPE_LISTBOX)) {
         writeValueAsItsOption(ctx, widget);
       }
-      if (ok && type == PDF_WIDGET_TYPE_LISTBOX) forgetChosenRows(ctx, widget);
+      if (ok && type == PDF_WIDGET_TYPE_LISTBOX) {
+        forgetChosenRows(ctx, widget);
+        scrollListBoxToChoice(ctx, widget);
+      }
     }
   }
   fz_catch(ctx) { ok = 0; }

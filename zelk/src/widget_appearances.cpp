@@ -375,6 +375,29 @@ std::optional<std::string> listBoxOptionAt(fz_context* ctx, pdf_annot* widget, f
   return std::nullopt;
 }
 
+void scrollListBoxToChoice(fz_context* ctx, pdf_annot* widget) {
+  pdf_obj* field = pdf_annot_obj(ctx, widget);
+  const std::vector<ListOption> options = listOptions(ctx, field);
+  const std::vector<bool> chosen = chosenRows(ctx, field, options);
+  const auto first = std::find(chosen.begin(), chosen.end(), true);
+  if (first == chosen.end()) return;
+  const size_t choice = static_cast<size_t>(first - chosen.begin());
+  const fz_rect rect = pdf_dict_get_rect(ctx, field, PDF_NAME(Rect));
+  const std::vector<ListBoxRow> rows = listBoxRows(ctx, widget, options.size());
+  // Only whole rows count as in sight; a box too low for one keeps its top.
+  const size_t whole = static_cast<size_t>(std::count_if(
+      rows.begin(), rows.end(), [&](const ListBoxRow& row) { return row.bottom <= rect.y1 - rect.y0; }));
+  if (whole == 0) return;
+  const size_t top = rows.front().option;
+  size_t newTop = top;
+  if (choice < top) {
+    newTop = choice;
+  } else if (choice >= top + whole) {
+    newTop = choice + 1 - whole;
+  }
+  if (newTop != top) pdf_dict_put_int(ctx, field, PDF_NAME(TI), static_cast<int64_t>(newTop));
+}
+
 namespace {
 
 // A list box as readers show one: its rows from the top row (/TI) down, the

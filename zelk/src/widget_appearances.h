@@ -109,4 +109,10 @@ std::vector<ListBoxRow> listBoxRows(fz_context* ctx, pdf_annot* widget, size_t o
 // inside fz_try.
 std::optional<std::string> listBoxOptionAt(fz_context* ctx, pdf_annot* widget, float fromTop);
 
+// Moves a list box's top row (/TI) so that its first chosen row shows
+// whole: a choice made with the keys beyond the rows in sight shows in the
+// box, for this program and for every reader of the saved file. Caller
+// inside fz_try.
+void scrollListBoxToChoice(fz_context* ctx, pdf_annot* widget);
+
 }  // namespace zelk

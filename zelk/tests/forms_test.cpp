@@ -395,6 +395,28 @@ class FormAppearances : public ::testing::Test {
                          {"width", width}, {"height", height}, {"isDark", false}, {"output", output.string()}}));
   }
 
+  // A key pressed and released, and a character typed, as the application
+  // sends them.
+  static void pressKey(HostConnection& connection, int keyCode) {
+    for (const int type : {7, 8}) {
+      connection.send({{"_name", "/Input"},
+                       {"inputClass", 2},
+                       {"inputType", type},
+                       {"timeStamp", 1e9},
+                       {"modifiers", 0},
+                       {"keyCode", keyCode}});
+    }
+  }
+  static void typeCharacter(HostConnection& connection, const std::string& character) {
+    connection.send({{"_name", "/Input"},
+                     {"inputClass", 2},
+                     {"inputType", 9},
+                     {"timeStamp", 1e9},
+                     {"modifiers", 0},
+                     {"keyCode", 0},
+                     {"character", character}});
+  }
+
   // Each field's value in a saved file as qpdf reads it, by full name.
   static std::map<std::string, std::string> savedValues(const std::filesystem::path& file) {
     const second_reader::Output fields =
@@ -1188,24 +1210,12 @@ TEST_F(FormAppearances, AFieldNotShownTakesNeitherTabNorClick) {
     writeTestPdf(temp / "form.pdf", {page}, options);
     HostConnection connection;
     ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
-    const auto send = [&](Json message) {
-      message.update({{"timeStamp", 1e9}, {"modifiers", 0}});
-      connection.send(message);
-    };
-    const auto type = [&](const std::string& character) {
-      send({{"_name", "/Input"},
-            {"inputClass", 2},
-            {"inputType", 9},
-            {"keyCode", 0},
-            {"character", character}});
-    };
-    clickAt(connection, pageX(172), pageY(687));                                       // "first"
-    send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 7}, {"keyCode", 9}});  // Tab
-    send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 8}, {"keyCode", 9}});
-    type("a");
+    clickAt(connection, pageX(172), pageY(687));  // "first"
+    pressKey(connection, 9);                      // Tab
+    typeCharacter(connection, "a");
     clickAt(connection, pageX(172), pageY(627));  // where the unseen field lies
-    type("b");
-    send({{"_name", "/Form.KillFocus"}});
+    typeCharacter(connection, "b");
+    connection.send({{"_name", "/Form.KillFocus"}});
     const auto saved = temp / "saved.pdf";
     ASSERT_TRUE(connection.saveAs(saved));
     EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
@@ -1215,6 +1225,58 @@ TEST_F(FormAppearances, AFieldNotShownTakesNeitherTabNorClick) {
     EXPECT_EQ(values["first"], "");
     EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
   }
+}
+
+// A list box shows five whole rows of its twelve options. An option chosen
+// with Down beyond them scrolls the box so that it shows, on screen and in
+// the saved file; the rows a click chooses from follow.
+TEST_F(FormAppearances, AListBoxScrollsToTheOptionChosenWithTheKeys) {
+  TempFolder temp;
+  writeOneFieldForm(
+      temp / "form.pdf",
+      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 12 Tf 0 g) /FT /Ch /Ff 0 /T (list) "
+      "/Opt [(Item 1) (Item 2) (Item 3) (Item 4) (Item 5) (Item 6) (Item 7) (Item 8) (Item 9) "
+      "(Item 10) (Item 11) (Item 12)] /Rect [72 480 272 552] >>");
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  // Rows 13.8 points tall from 2 points below the box's top, 240 points
+  // down the page.
+  const auto row = [](int index) {
+    const double top = 242 + 13.8 * index;
+    return Box{74, top + 1, 270, top + 12.8};
+  };
+  clickAt(connection, pageX(172), pageY(792 - 249));              // the first row: "Item 1"
+  for (int step = 0; step < 7; ++step) pressKey(connection, 40);  // Down to "Item 8"
+  typeCharacter(connection, "\r");
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  EXPECT_EQ(savedValues(saved)["list"], "u:Item 8");
+
+  // The frame of a view one pixel taller shows everything sent before it.
+  connection.send(viewMessage(700, 601, 1, 1, 0, 0));
+  FramePtr frame;
+  while ((frame = connection.waitForFrame()) && ZELKFrame_GetHeight(frame.get()) != 601) {
+  }
+  ASSERT_TRUE(frame);
+  EXPECT_GT(framePixels(frame.get(), row(4), isTinted), 500) << "the last whole row is the choice";
+  EXPECT_EQ(framePixels(frame.get(), row(0), isTinted), 0);
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  for (const bool poppler : {true, false}) {
+    SCOPED_TRACE(poppler ? "poppler" : "Ghostscript");
+    const second_reader::Picture picture = poppler
+                                               ? second_reader::popplerPicture(saved.string(), 1, 144)
+                                               : second_reader::ghostscriptPicture(saved.string(), 1, 144);
+    ASSERT_FALSE(picture.empty());
+    const Box chosen = row(4), first = row(0);
+    EXPECT_GT(picture.inkFractionIn(chosen.left, chosen.top, chosen.right, chosen.bottom), 0.5);
+    EXPECT_LT(picture.inkFractionIn(first.left, first.top, first.right, first.bottom), 0.3);
+  }
+
+  // A click on the top row now chooses what it shows: "Item 4".
+  clickAt(connection, pageX(172), pageY(792 - 249));
+  ASSERT_TRUE(connection.saveAs(temp / "clicked.pdf"));
+  EXPECT_EQ(savedValues(temp / "clicked.pdf")["list"], "u:Item 4");
+  EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
 }
 
 // A list box whose options a single-byte font cannot show is not written
