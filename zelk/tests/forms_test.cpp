@@ -335,17 +335,27 @@ class FormAppearances : public ::testing::Test {
     writeTestPdf(file, {page}, options);
   }
   // A form of one field, `field`, object 5, on the first page, with
-  // Helvetica as the form's font; `more` are objects 6 on.
+  // Helvetica as the form's font; `more` are the objects after it.
   static void writeOneFieldForm(const std::filesystem::path& file, const std::string& field,
                                 const std::vector<std::string>& more = {}) {
+    writeFieldsForm(file, {field}, more);
+  }
+  // The same for several fields, objects 5 on, in the page's order.
+  static void writeFieldsForm(const std::filesystem::path& file, const std::vector<std::string>& fields,
+                              const std::vector<std::string>& more = {}) {
     TestPdfOptions options;
-    options.catalogEntries =
-        "/AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) "
-        "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
-    options.extraObjects = {field};
-    options.extraObjects.insert(options.extraObjects.end(), more.begin(), more.end());
+    std::string references;
     TestPage page;
-    page.annots = {"5 0 R"};
+    for (size_t i = 0; i < fields.size(); ++i) {
+      references += std::to_string(5 + i) + " 0 R ";
+      page.annots.push_back(std::to_string(5 + i) + " 0 R");
+    }
+    options.catalogEntries =
+        "/AcroForm << /Fields [" + references +
+        "] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
+    options.extraObjects = fields;
+    options.extraObjects.insert(options.extraObjects.end(), more.begin(), more.end());
     writeTestPdf(file, {page}, options);
   }
   // Opens `file` and shows its first page; the first frame, null when the
@@ -1195,19 +1205,11 @@ TEST_F(FormAppearances, AFieldNotShownTakesNeitherTabNorClick) {
   for (const std::string flags : {"2", "32"}) {
     SCOPED_TRACE(flags);
     TempFolder temp;
-    TestPdfOptions options;
-    options.catalogEntries =
-        "/AcroForm << /Fields [5 0 R 6 0 R 7 0 R] /DA (/Helv 0 Tf 0 g) "
-        "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
     const std::string widget = "/Type /Annot /Subtype /Widget /P 3 0 R /DA (/Helv 18 Tf 0 g) /FT /Tx ";
-    options.extraObjects = {
-        "<< " + widget + "/F 4 /T (first) /Rect [72 672 272 702] >>",
-        "<< " + widget + "/F " + flags + " /T (unseen) /V (kept) /Rect [72 612 272 642] >>",
-        "<< " + widget + "/F 4 /T (next) /Rect [72 552 272 582] >>",
-    };
-    TestPage page;
-    page.annots = {"5 0 R", "6 0 R", "7 0 R"};
-    writeTestPdf(temp / "form.pdf", {page}, options);
+    writeFieldsForm(temp / "form.pdf",
+                    {"<< " + widget + "/F 4 /T (first) /Rect [72 672 272 702] >>",
+                     "<< " + widget + "/F " + flags + " /T (unseen) /V (kept) /Rect [72 612 272 642] >>",
+                     "<< " + widget + "/F 4 /T (next) /Rect [72 552 272 582] >>"});
     HostConnection connection;
     ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
     clickAt(connection, pageX(172), pageY(687));  // "first"
