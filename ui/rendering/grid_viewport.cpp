@@ -40,6 +40,12 @@ void RenderGridViewport::setGridLayout(const GridLayout& layout) {
   markNeedsLayout();
 }
 
+void RenderGridViewport::setTextDirection(TextDirection direction) {
+  if (textDirection_ == direction) return;
+  textDirection_ = direction;
+  markNeedsLayout();
+}
+
 LazyLayoutResult RenderGridViewport::layoutChildren(double from, double to) {
   int count = childCount();
   if (count == 0) {
@@ -62,11 +68,14 @@ LazyLayoutResult RenderGridViewport::layoutChildren(double from, double to) {
     constraints.minWidth = constraints.maxWidth = g.cellCrossExtent;
   else
     constraints.minHeight = constraints.maxHeight = g.cellCrossExtent;
+  const bool fromRight = axis() == Axis::vertical && textDirection_ == TextDirection::rtl;
   for (int i = first; i <= last; ++i) {
     RenderBox* child = obtainChild(i);
     if (!child) continue;
     child->layout(constraints);
-    placeChild(*child, (i / g.columns) * g.mainStride, (i % g.columns) * g.crossStride);
+    double cross = (i % g.columns) * g.crossStride;
+    if (fromRight) cross = crossExtent() - cross - g.cellCrossExtent;
+    placeChild(*child, (i / g.columns) * g.mainStride, cross);
   }
   return {.contentExtent = g.contentExtent(count)};
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "ui/painting/text_style.h"
 #include "ui/rendering/lazy_viewport.h"
 
 namespace ui {
@@ -38,6 +39,10 @@ class RenderGridViewport : public RenderLazyViewport {
  public:
   const GridLayout& gridLayout() const { return layout_; }
   void setGridLayout(const GridLayout& layout);
+  // Columns of a vertical grid run from the start side of the text
+  // direction, as rows of text do.
+  TextDirection textDirection() const { return textDirection_; }
+  void setTextDirection(TextDirection direction);
   const char* debugName() const override { return "RenderGridViewport"; }
 
  protected:
@@ -45,6 +50,7 @@ class RenderGridViewport : public RenderLazyViewport {
 
  private:
   GridLayout layout_;
+  TextDirection textDirection_ = TextDirection::ltr;
 };
 
 }  // namespace ui

@@ -269,5 +269,40 @@ TEST(GridViewTest, CellsArePlacedInRowsAndBuiltLazily) {
   EXPECT_EQ(tester.getRect(find::byKey(ValueKey(50))).top, 0);
 }
 
+TEST(GridViewTest, RightToLeftRowsFillFromTheRightAndTapsReachTheCellDrawnThere) {
+  int tapped = -1;
+  WidgetTester tester;
+  tester.pumpWidget(Directionality({
+      .textDirection = TextDirection::rtl,
+      .child = GridView({.maxCrossAxisExtent = 150,
+                         .crossAxisSpacing = 10,
+                         .itemCount = 12,
+                         .itemBuilder = [&tapped](BuildContext&, int index) -> WidgetRef {
+                           return GestureDetector({.key = ValueKey(index),
+                                                   .onTap = [&tapped, index] { tapped = index; },
+                                                   .behavior = HitTestBehavior::opaque,
+                                                   .child = SizedBox::expand()});
+                         }}),
+  }));
+  // 5 columns of 152 on 800 pixels: the first cell at the right edge.
+  EXPECT_EQ(tester.getRect(find::byKey(ValueKey(0))), Rect::fromLTWH(648, 0, 152, 152));
+  EXPECT_EQ(tester.getRect(find::byKey(ValueKey(1))).right, 638);
+  EXPECT_EQ(tester.getRect(find::byKey(ValueKey(5))), Rect::fromLTWH(648, 152, 152, 152));
+  tester.tapAt({700, 200});
+  EXPECT_EQ(tapped, 5);
+
+  // A grid told its direction keeps it whatever the ambient one.
+  tester.pumpWidget(Directionality({
+      .textDirection = TextDirection::rtl,
+      .child = GridView({.maxCrossAxisExtent = 150,
+                         .itemCount = 12,
+                         .itemBuilder = [](BuildContext&, int index) -> WidgetRef {
+                           return SizedBox({.key = ValueKey(index)});
+                         },
+                         .textDirection = TextDirection::ltr}),
+  }));
+  EXPECT_EQ(tester.getRect(find::byKey(ValueKey(0))).left, 0);
+}
+
 }  // namespace
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/text.h"
 
 namespace ui {
 
@@ -139,7 +140,9 @@ void ListViewport::updateRenderObject(BuildContext&, RenderObject& renderObject)
 }
 
 GridViewport::GridViewport(Args a)
-    : LazyViewportWidget(std::move(a.key), std::move(a.common)), layout(a.layout) {}
+    : LazyViewportWidget(std::move(a.key), std::move(a.common)),
+      layout(a.layout),
+      textDirection(a.textDirection) {}
 
 std::unique_ptr<RenderObject> GridViewport::createRenderObject(BuildContext& context) const {
   auto viewport = std::make_unique<RenderGridViewport>();
@@ -147,10 +150,11 @@ std::unique_ptr<RenderObject> GridViewport::createRenderObject(BuildContext& con
   return viewport;
 }
 
-void GridViewport::updateRenderObject(BuildContext&, RenderObject& renderObject) const {
+void GridViewport::updateRenderObject(BuildContext& context, RenderObject& renderObject) const {
   auto& viewport = static_cast<RenderGridViewport&>(renderObject);
   updateCommon(viewport);
   viewport.setGridLayout(layout);
+  viewport.setTextDirection(textDirection ? *textDirection : Directionality::of(context));
 }
 
 // --- KeepAlive ---

@@ -106,11 +106,14 @@ class GridViewport : public LazyViewportWidget {
     Key key;
     Common common;
     GridLayout layout;
+    // Unset: the ambient Directionality.
+    std::optional<TextDirection> textDirection;
   };
   explicit GridViewport(Args args);
   std::unique_ptr<RenderObject> createRenderObject(BuildContext& context) const override;
   void updateRenderObject(BuildContext& context, RenderObject& renderObject) const override;
   GridLayout layout;
+  std::optional<TextDirection> textDirection;
 };
 
 // Keeps the child of a lazy list or grid that it is in built while the

@@ -61,7 +61,8 @@ WidgetRef GridView::build(BuildContext&) const {
                                     .mainAxisSpacing = args.mainAxisSpacing,
                                     .crossAxisSpacing = args.crossAxisSpacing,
                                     .childAspectRatio = args.childAspectRatio,
-                                    .mainAxisExtent = args.mainAxisExtent}});
+                                    .mainAxisExtent = args.mainAxisExtent},
+                         .textDirection = args.textDirection});
   });
 }
 

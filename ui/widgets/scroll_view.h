@@ -44,6 +44,7 @@ class ListView : public StatelessWidget {
 // A lazily built grid scrolling along `scrollDirection`. Columns: as many as
 // keep each no wider than `maxCrossAxisExtent`, or `crossAxisCount`; rows
 // `mainAxisExtent` high, else as high as the cell width over the aspect ratio.
+// A vertical grid fills each row from the ambient text direction's start.
 class GridView : public StatelessWidget {
  public:
   struct Args {
@@ -62,6 +63,8 @@ class GridView : public StatelessWidget {
     IndexedWidgetBuilder itemBuilder;
     Widgets children;
     std::function<void(int first, int last)> onDidFinishLayout;
+    // Unset: the ambient Directionality.
+    std::optional<TextDirection> textDirection;
   };
   explicit GridView(Args args);
   WidgetRef build(BuildContext& context) const override;

@@ -492,6 +492,9 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
         .itemCount = static_cast<int>(controller_->records().size()),
         .itemBuilder = delegate.builder(),
         .onDidFinishLayout = delegate.onDidFinishLayout(),
+        // The grid's arrow keys and drop places read the cells left to
+        // right, so the cells stay in that order in every language.
+        .textDirection = ui::TextDirection::ltr,
     });
   }
 
