@@ -41,10 +41,14 @@ class TabViewState : public ui::State<TabView> {
     const ui::ThemeData& theme = ui::Theme::of(context);
     const bool selected = tab.selected();
     const ui::Color color = selected ? colors.titlebarColor : hovered_ ? colors.tabHoverColor : colors.tabbarColor;
+    // The separator and the close button sit at the tab's end side, which
+    // is its left in a right-to-left strip.
+    const bool rtl = ui::Directionality::of(context) == ui::TextDirection::rtl;
     std::optional<ui::Border> separator;
     if (theme.brightness == ui::Brightness::light) {
-      separator = ui::Border{.right = ui::BorderSide{
-                                 .color = tab.isLast() ? ui::Colors::transparent : theme.dividerColor, .width = 0.5}};
+      const ui::BorderSide side{.color = tab.isLast() ? ui::Colors::transparent : theme.dividerColor,
+                                .width = 0.5};
+      separator = rtl ? ui::Border{.left = side} : ui::Border{.right = side};
     }
     ui::Widgets layers{ui::Center({.child = ui::Padding({
                                        .padding = ui::EdgeInsets::symmetric(kCloseButtonSize + 8, 0),
@@ -54,7 +58,11 @@ class TabViewState : public ui::State<TabView> {
                                                                        .maxLines = 1}),
                                    })})};
     if (hovered_) {
-      layers.push_back(ui::Positioned({.top = 4, .right = 4, .child = closeButton(theme)}));
+      const double inset = 4;
+      layers.push_back(ui::Positioned({.left = rtl ? std::optional(inset) : std::nullopt,
+                                       .top = inset,
+                                       .right = rtl ? std::nullopt : std::optional(inset),
+                                       .child = closeButton(theme)}));
     }
     return ui::MouseRegion({
         .onEnter = [this](const ui::PointerEvent&) { setHovered(true); },

@@ -192,6 +192,18 @@ TEST_F(TabStripTest, ARightToLeftStripRunsFromTheRightAndClosesTheTabsOnTheLeft)
   EXPECT_EQ(urls(), (std::vector<std::string>{"a.pdf", "b.pdf"}));
 }
 
+TEST_F(TabStripTest, ARightToLeftTabHasItsCloseButtonAtItsLeftEnd) {
+  start(documents({"a.pdf", "b.pdf"}), json{{"locale", {{"language", "ar"}}}});
+  tester.hover(tabView(1));
+  tester.pump();
+  const ui::Rect tab = tester.getRect(tabView(1)), close = tester.getRect(closeButton());
+  EXPECT_NEAR(close.left, tab.left + 4, 0.5) << "4 px in from the half-pixel separator's side";
+  EXPECT_EQ(close.top, tab.top + 4);
+  tester.tapAt(close.center());
+  settle();
+  EXPECT_EQ(urls(), std::vector<std::string>{"a.pdf"});
+}
+
 // A tab dragged a tab and a quarter towards the tabs after it lands after
 // the next one, whichever way the strip runs.
 class TabDragTest : public TabStripTest, public ::testing::WithParamInterface<const char*> {};
