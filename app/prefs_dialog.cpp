@@ -241,7 +241,9 @@ WidgetRef PrefsDialogState::build(ui::BuildContext& context) {
                                   updateRow(context),
                                   ui::Spacer(),
                                   ui::Align(
-                                      {.alignment = ui::Alignment::centerRight(),
+                                      {.alignment = ui::Directionality::of(context) == ui::TextDirection::rtl
+                                                        ? ui::Alignment::centerLeft()
+                                                        : ui::Alignment::centerRight(),
                                        .child = MyButton({.onPressed =
                                                               [this, close] {
                                                                 commitAuthor();

@@ -10,6 +10,7 @@
 #include "actions/intents.h"
 #include "base/src/open_url.h"
 #include "base/src/svg_icon.h"
+#include "controls/buttons.h"
 #include "controls/popup_menu.h"
 #include "l10n/app_language.h"
 #include "l10n/app_localizations.h"
@@ -260,6 +261,32 @@ TEST_F(PrefsAndAboutDialogsTest, TheAuthorIsStoredByEnterAndDoneOnly) {
       EXPECT_EQ(storedPrefs().value("author", json()), before);
       EXPECT_EQ(Prefs::instance().author(), shownBefore);
     }
+  }
+}
+
+// Done sits at the end side: the right in English, the left in Arabic, as
+// far in from the edge; a click where it is drawn closes the dialog.
+TEST_F(PrefsAndAboutDialogsTest, DoneSitsAtTheEndSideInBothDirections) {
+  const ui::Finder done = ui::find::byWidgetPredicate([](const ui::Widget& widget) {
+    auto* button = dynamic_cast<const MyButton*>(&widget);
+    return button && button->args.debugLabel == "prefs_done";
+  });
+  std::optional<double> englishInset;
+  for (const char* language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    Prefs::instance().setLocale(ui::Locale(language));
+    tester.pumpAndSettle();
+    openPrefs();
+    const ui::Rect frame = tester.getRect(ui::find::byType<PrefsDialog>()), button = tester.getRect(done);
+    if (!englishInset) {
+      englishInset = frame.right - button.right;
+      EXPECT_LT(*englishInset, frame.width() / 4);
+    } else {
+      EXPECT_EQ(button.left - frame.left, *englishInset);
+    }
+    tester.tapAt(button.center());
+    tester.pumpAndSettle();
+    EXPECT_FALSE(tester.any(ui::find::byType<PrefsDialog>()));
   }
 }
 
