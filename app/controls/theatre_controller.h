@@ -198,6 +198,7 @@ class TheatreController {
   }
   bool hasFocus() const { return view_ && view_->hasFocus(); }
   bool dragging() const { return view_ && view_->isDragging(); }
+  ui::TextDirection textDirection() const { return view_ ? view_->textDirection() : ui::TextDirection::ltr; }
   UndoManager& undoManager() const { return *undoManager_; }
   bool canUndo() const { return undoManager_->canUndo(); }
   bool canRedo() const { return undoManager_->canRedo(); }

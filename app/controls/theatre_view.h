@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controls/theatre_item.h"
+#include "ui/painting/text_style.h"
 
 namespace folivra {
 
@@ -55,6 +56,8 @@ class TheatreView {
   // none when the row is not mounted.
   virtual std::optional<ui::Rect> globalRectOf(TheatreItemKey key) const = 0;
   virtual std::optional<ui::Rect> localRectOf(TheatreItemKey key) const = 0;
+  // The reading direction of the language the view is shown in.
+  virtual ui::TextDirection textDirection() const = 0;
 };
 
 }  // namespace folivra

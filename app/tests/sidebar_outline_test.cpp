@@ -369,6 +369,26 @@ TEST_F(OutlineContentsTest, TheArrowAndRightExpandAndLeftAndTheArrowCollapse) {
   EXPECT_EQ(selected(), "B");
 }
 
+// In Arabic a closed node's arrow points left, so Left opens it and Right
+// closes it; neither key does the other's work.
+TEST_F(OutlineContentsTest, InArabicLeftOpensAndRightCloses) {
+  open(outline(), MyThemeManager::light(), ui::Locale("ar"));
+  click(title("B"));
+  settle(300ms);
+  const std::pair<LogicalKeyboardKey, const char*> steps[] = {
+      {LogicalKeyboardKey::arrowRight, "A,B,C"},
+      {LogicalKeyboardKey::arrowLeft, "A,B,B1,B2,C"},
+      {LogicalKeyboardKey::arrowLeft, "A,B,B1,B2,C"},
+      {LogicalKeyboardKey::arrowRight, "A,B,C"},
+  };
+  for (const auto& [key, shown] : steps) {
+    tester->sendKey(key);
+    settle(300ms);
+    EXPECT_EQ(rows(), shown);
+  }
+  EXPECT_EQ(selected(), "B");
+}
+
 TEST_F(OutlineContentsTest, ADoubleClickOnATitleGoesThereAndOpensOrClosesItWithoutRenaming) {
   open();
   const ui::Offset b = firstRect(title("B")).center();

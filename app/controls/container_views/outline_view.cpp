@@ -522,17 +522,23 @@ bool UIOutlineViewController::handleIntent(const TheatreIntent& intent) {
     case TheatreIntentKind::paste: paste(); return true;
     case TheatreIntentKind::copy: copy(); return true;
     case TheatreIntentKind::cut: cut(); return true;
-    case TheatreIntentKind::directionalFocus:
+    case TheatreIntentKind::directionalFocus: {
       if (!selection) return false;
-      if (intent.direction == ui::TraversalDirection::left) {
+      // The expander points at the row's end side when closed, so the arrow
+      // towards the end opens a node and the one towards the start closes it.
+      const bool rtl = theatre_->textDirection() == ui::TextDirection::rtl;
+      const auto towardsEnd = rtl ? ui::TraversalDirection::left : ui::TraversalDirection::right;
+      const auto towardsStart = rtl ? ui::TraversalDirection::right : ui::TraversalDirection::left;
+      if (intent.direction == towardsStart) {
         collapse(selection);
         return true;
       }
-      if (intent.direction == ui::TraversalDirection::right) {
+      if (intent.direction == towardsEnd) {
         expand(selection);
         return true;
       }
       return false;
+    }
     case TheatreIntentKind::nextFocus: return true;
     case TheatreIntentKind::activate:
       if (selection) startEditing(selection);

@@ -120,8 +120,9 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
   ui::WidgetRef build(ui::BuildContext& context) override {
     // A row of items follows the language's direction: the first item at
     // the right edge in a right-to-left language.
-    rightToLeft_ = controller_->layoutType == TheatreLayoutType::list && controller_->scrollAxis == Axis::horizontal &&
-                   ui::Directionality::of(context) == ui::TextDirection::rtl;
+    textDirection_ = ui::Directionality::of(context);
+    rightToLeft_ = controller_->layoutType == TheatreLayoutType::list &&
+                   controller_->scrollAxis == Axis::horizontal && textDirection_ == ui::TextDirection::rtl;
     ui::WidgetRef content = controller_->layoutType == TheatreLayoutType::list ? buildList() : buildGrid();
     ui::WidgetRef result = ui::Stack({
         .fit = ui::StackFit::expand,
@@ -292,6 +293,7 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
     return takesFocus() && const_cast<Theatre*>(this)->focusNode().hasFocus();
   }
   bool isDragging() const override { return dragSession_ != nullptr; }
+  ui::TextDirection textDirection() const override { return textDirection_; }
   bool isItemDragging(const TheatreItem<X>& item) const override {
     if (!dragSession_) return false;
     return std::ranges::any_of(dragSession_->draggingItems(), [&item](const ItemPtr& r) { return r.get() == &item; });
@@ -508,6 +510,7 @@ class Theatre : public ui::State<TheatreWidget<X>>, public TheatreView<X>, publi
   ui::GlobalKey stageKey_;
   bool isScrolling_ = false;
   bool rightToLeft_ = false;
+  ui::TextDirection textDirection_ = ui::TextDirection::ltr;
   std::optional<double> cacheExtent_;
   ui::Timer cacheExtentResetTimer_;
   ui::Timer retryTimer_;

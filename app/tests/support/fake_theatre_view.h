@@ -55,6 +55,7 @@ class FakeTheatreView : public TheatreView<X>, public TheatreStage<X> {
   }
   bool hasFocus() const override { return focused; }
   bool isDragging() const override { return false; }
+  ui::TextDirection textDirection() const override { return ui::TextDirection::ltr; }
   bool isItemDragging(const TheatreItem<X>&) const override { return false; }
   std::optional<ui::Rect> globalRectOf(TheatreItemKey key) const override { return localRectOf(key); }
   std::optional<ui::Rect> localRectOf(TheatreItemKey key) const override {
