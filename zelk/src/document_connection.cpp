@@ -394,6 +394,7 @@ void DocumentConnection::cursorChanged(const Message& message) {
 
 void DocumentConnection::setDirty(bool dirty) {
   if (dirty) {
+    keepOpenedBytes();
     // The search copy shows the file as opened, no longer the document.
     changedSinceOpen_ = true;
     searchCopy_.reset();
@@ -403,6 +404,15 @@ void DocumentConnection::setDirty(bool dirty) {
   if (dirty == dirty_) return;
   dirty_ = dirty;
   emit(event("/Document.OnDirtyChanged", {{"dirty", dirty_}}));
+}
+
+void DocumentConnection::keepOpenedBytes() {
+  // Tried once: a copy that failed is not made again at every later
+  // change, each time of the whole file.
+  if (openedBytesKept_ || !file_) return;
+  openedBytesKept_ = true;
+  auto lock = file_->lock();
+  file_->readFromPrivateCopy();
 }
 
 void DocumentConnection::invalidatePage(int pageIndex) {

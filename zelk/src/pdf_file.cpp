@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "mupdf_context.h"
+#include "unnamed_copy.h"
 
 namespace zelk {
 namespace {
@@ -265,22 +266,60 @@ bool PdfFile::readFromSavedCopy(int fd) {
   OpenError error;
   // A descriptor of its own, read-only, on the file the save made, whatever
   // its name holds by now.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> copy(
-      openRegularFile("/proc/self/fd/" + std::to_string(fd), error), &std::fclose);
+  std::FILE* copy = openRegularFile("/proc/self/fd/" + std::to_string(fd), error);
   if (!copy) return false;
-  const std::optional<Stamp> stamp = stampOf(copy.get());
-  if (!stamp) return false;
+  const std::optional<Stamp> stamp = stampOf(copy);
+  if (!stamp) {
+    std::fclose(copy);
+    return false;
+  }
+  return readFrom(copy, *stamp, false);
+}
+
+bool PdfFile::readFromPrivateCopy() {
+  // Only lock() holders change the source, and the caller holds it.
+  std::optional<Stamp> opened;
+  int from = -1;
+  {
+    std::lock_guard guard(sourceMutex_);
+    if (!source_ || openedBytes_ || sourceStamp_.size <= 0) return false;
+    opened = sourceStamp_;
+    from = ::fileno(source_);
+  }
+  OpenError error;
+  std::FILE* copy = nullptr;
+  if (const int fd = unnamedCopyOf(from, opened->size); fd >= 0) copy = regularFileOf(fd, error);
+  if (!copy) return false;
+  // Bytes another program wrote, before or while they were copied, are not
+  // the ones the document read.
+  const std::optional<Stamp> stamp = stampOf(copy);
+  if (stamp != opened || sourceRewritten()) {
+    std::fclose(copy);
+    return false;
+  }
+  return readFrom(copy, *stamp, true);
+}
+
+bool PdfFile::readFrom(std::FILE* copy, const Stamp& stamp, bool watchReplaced) {
   fz_context* ctx = threadContext();
   fz_stream* stream = nullptr;
-  fz_try(ctx) { stream = fz_open_file_ptr_no_close(ctx, copy.get()); }
-  fz_catch(ctx) { return false; }
+  fz_try(ctx) { stream = fz_open_file_ptr_no_close(ctx, copy); }
+  fz_catch(ctx) {
+    std::fclose(copy);
+    return false;
+  }
   fz_drop_stream(ctx, doc_->file);
   doc_->file = stream;
   std::lock_guard guard(sourceMutex_);
   if (!openedBytes_) openedBytes_ = sourceStamp_.size;
-  std::fclose(source_);
-  source_ = copy.release();
-  sourceStamp_ = *stamp;
+  if (watchReplaced && !saved_) {
+    saved_ = source_;
+    savedStamp_ = sourceStamp_;
+  } else {
+    std::fclose(source_);
+  }
+  source_ = copy;
+  sourceStamp_ = stamp;
   ++sourceSwitches_;
   return true;
 }

@@ -119,6 +119,15 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // behind. False, reading on as before, when the copy cannot be opened.
   // Caller holds lock().
   bool readFromSavedCopy(int fd);
+  // Reads from now on from a private copy of the bytes it was opened from,
+  // which no other program can write: from the document's first change on,
+  // its unsaved work must not depend on a file another program may rewrite
+  // in place. The file stays the document's own, which fileChanged() goes
+  // on watching. Copies nothing for a document that reads a saved copy
+  // already or was made in memory; false, reading on as before, when the
+  // copy cannot be made or the file no longer holds the opened bytes.
+  // Caller holds lock().
+  bool readFromPrivateCopy();
   // How many of the source's bytes are the ones the document was opened
   // from, which an incremental save copies first; none while it reads the
   // file it was opened from, all of whose bytes are.
@@ -207,8 +216,9 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   };
   std::string name_;
   std::optional<Identity> named_;
-  // The file a save last wrote, while the document reads from another one,
-  // with its stamp as written.
+  // The document's own file while it reads from another one, with its
+  // stamp as last known: the file a save last wrote, or the one it was
+  // opened from once it reads a private copy of it.
   std::FILE* saved_ = nullptr;
   Stamp savedStamp_;
   // Guards source_, sourceStamp_, openedBytes_ and sourceSwitches_, which are looked at
@@ -216,6 +226,11 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // the document reads from a saved copy, and name_, named_, saved_ and
   // savedStamp_, which a save changes.
   mutable std::mutex sourceMutex_;
+  // Reads from now on from `copy`, stamped `stamp`, which begins with every
+  // byte the document was opened from, taking it over (closed on failure).
+  // The file read until now stays watched as the document's own when
+  // `watchReplaced` and no saved file is. Caller holds lock().
+  bool readFrom(std::FILE* copy, const Stamp& stamp, bool watchReplaced);
   static std::optional<Stamp> stampOf(std::FILE* file);
   static std::optional<Identity> identityOf(std::FILE* file);
   std::vector<pdf_obj*> pageMap_;  // the pages in order, kept, while held

@@ -446,19 +446,38 @@ size_t annotationsOnFirstPage(const std::filesystem::path& file) {
   return objects.value(page.value("/Annots", Json::array())).size();
 }
 
-// Another program writes the open file. Written in place (a copy onto it
-// keeps its inode), the file no longer holds what MuPDF has still to read of
-// the document: nothing is written, to the file or anywhere else, and the
-// file stays as the other program left it. A new file put in its place
-// leaves the opened one whole: the document is written elsewhere, but
-// saving does not replace that program's file. The engine's own save is no
-// change, and a file removed meanwhile is written anew.
-TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
+// The unnamed private copies this process holds open in `folder`: the
+// kernel names each after the folder, "#" and a number, "(deleted)".
+size_t privateCopiesIn(const std::filesystem::path& folder) {
+  size_t copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.starts_with((folder / "#").string()) && target.ends_with(" (deleted)")) ++copies;
+  }
+  return copies;
+}
+
+// Another program writes the open file. A document changed before that
+// reads a private copy of the bytes it was opened from, made beside the
+// file at its first change (an unchanged one copies nothing): written in
+// place (a copy onto it keeps its inode) or replaced by a new file, the
+// file is not replaced, but the document, the user's changes and the pages
+// as they were opened, is written elsewhere. A file written in place before
+// the first change no longer holds what MuPDF has still to read of the
+// document: nothing is written, to the file or anywhere else. The engine's
+// own save is no change, and a file removed meanwhile is written anew.
+TEST_F(DocumentSave, AFileAnotherProgramWritesIsNeverReplacedNorWrittenFrom) {
   namespace fs = std::filesystem;
   const fs::path other = folder_ / "other.pdf";
-  writeTestPdf(other, {{.width = 300, .content = {}}});
+  writeTestPdf(other, {{.width = 300,
+                        .content = "BT /F1 24 Tf 72 700 Td (Foreign) Tj ET",
+                        .resources = kHelveticaResources}});
   const fs::path sameSize = folder_ / "same size.pdf";
-  writeTestPdf(sameSize, {{.width = 700, .content = {}}, {.width = 400, .content = {}}});
+  writeTestPdf(sameSize, {{.width = 700, .content = {}},
+                          {.width = 400,
+                           .content = "BT /F1 24 Tf 72 700 Td (Imported) Tj ET",
+                           .resources = kHelveticaResources}});
   const auto overwrite = [](const fs::path& file, const fs::path& with) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << fileBytes(with);
   };
@@ -467,9 +486,11 @@ TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
     std::function<void(const fs::path& file, HostConnection& connection)> change;
     size_t savedAnnotations;  // 0: the save is refused
     bool writtenElsewhere = false;  // a refused save's Save As still writes
+    bool beforeTheFirstChange = false;
   };
+  const auto overwriteWithOther = [&](const fs::path& file, HostConnection&) { overwrite(file, other); };
   const Case cases[] = {
-      {"overwritten in place", [&](const fs::path& file, HostConnection&) { overwrite(file, other); }, 0},
+      {"overwritten in place", overwriteWithOther, 0, true},
       {"overwritten in place to its own size, its time set back",
        [&](const fs::path& file, HostConnection&) {
          ASSERT_EQ(fs::file_size(sameSize), fs::file_size(file));
@@ -477,7 +498,7 @@ TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
          overwrite(file, sameSize);
          fs::last_write_time(file, written);
        },
-       0},
+       0, true},
       {"written again with its own bytes, at a later time",
        [&](const fs::path& file, HostConnection&) {
          const std::string bytes = fileBytes(file);
@@ -501,21 +522,28 @@ TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
                    true);
        },
        2},
+      {"overwritten in place before the first change", overwriteWithOther, 0, false, true},
   };
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path file = folder_ / ("doc" + std::to_string(++index) + ".pdf");
     const fs::path elsewhere = folder_ / ("elsewhere" + std::to_string(index) + ".pdf");
-    writeTestPdf(file, {{.width = 600, .content = {}}, {.width = 500, .content = {}}});
+    writeTestPdf(file, {{.width = 600, .content = {}},
+                        {.width = 500,
+                         .content = "BT /F1 24 Tf 72 700 Td (Original) Tj ET",
+                         .resources = kHelveticaResources}});
     HostConnection connection;
     ASSERT_TRUE(connection.openDocument(file));
     pageId_ = connection.waitForLoad()["pageDimensions"][0]["id"];
+    EXPECT_EQ(privateCopiesIn(folder_ / ""), 0u);
+    if (c.beforeTheFirstChange) c.change(file, connection);
     EXPECT_EQ(post(connection, {{"_name", "/Insert"}, {"_handler", "ANNOTATION"}, {"pageId", pageId_},
                                 {"_activeType", "Square"},
                                 {"props", {{"type", "Square"}, {"rect", {100, 100, 200, 160}}}}})["_success"],
               true);
-    c.change(file, connection);
+    EXPECT_EQ(privateCopiesIn(folder_ / ""), c.beforeTheFirstChange ? 0u : 1u);
+    if (!c.beforeTheFirstChange) c.change(file, connection);
     const std::string before = fileBytes(file);
     const Json saved = post(connection, {{"_name", "/Document.Save"}, {"url", file.string()}});
     if (c.savedAnnotations > 0) {
@@ -526,7 +554,7 @@ TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
       EXPECT_EQ(second_reader::popplerPageCount(file.string()), 2);
     } else {
       EXPECT_EQ(saved["_success"], false);
-      EXPECT_EQ(saved["_errorCode"], 10) << saved;
+      EXPECT_EQ(saved.value("_errorCode", 0), 10) << saved;
       EXPECT_EQ(saved.value("_error", ""), "the file was changed by another program since it was opened");
       EXPECT_EQ(fileBytes(file), before);
       const Json savedAs = post(connection, {{"_name", "/Document.Save"}, {"url", elsewhere.string()}});
@@ -535,11 +563,14 @@ TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
         EXPECT_EQ(pageWidths(elsewhere), (std::vector<double>{600, 500}));
         EXPECT_EQ(annotationsOnFirstPage(elsewhere), 1);
         EXPECT_EQ(second_reader::qpdfProblems(elsewhere.string()), "");
+        EXPECT_EQ(second_reader::popplerPageCount(elsewhere.string()), 2);
+        EXPECT_NE(second_reader::popplerText(elsewhere.string(), 2).find("Original"), std::string::npos);
+        EXPECT_NE(second_reader::ghostscriptText(elsewhere.string(), 2).find("Original"), std::string::npos);
         EXPECT_EQ(fileBytes(file), before);
       } else {
         // Save As, or pages taken out into a file of their own, would write
         // the same foreign bytes.
-        EXPECT_EQ(savedAs["_errorCode"], 10) << savedAs;
+        EXPECT_EQ(savedAs.value("_errorCode", 0), 10) << savedAs;
         EXPECT_EQ(post(connection, {{"_name", "/Document.ExtractPages"},
                                     {"entries", {1}},
                                     {"uris", Json::array()},
@@ -551,9 +582,10 @@ TEST_F(DocumentSave, NothingIsWrittenFromAFileAnotherProgramRewroteInPlace) {
     connection.waitForReply(connection.post({{"_name", "/Close"}}));
     connection.close();
     runUntil([&] { return connection.closedCalls() > 0; });
+    EXPECT_EQ(privateCopiesIn(folder_ / ""), 0u);
   }
-  // Nothing was left beside the files (and the one copy saved elsewhere).
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / ""), {}), 2 + index + 1);
+  // Nothing was left beside the files (and the copies saved elsewhere).
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / ""), {}), 2 + index + 3);
 }
 
 TEST_F(DocumentSave, ASecondConnectionKeepsWorkingAfterTheFirstSaved) {

@@ -66,9 +66,11 @@ AlertRequest lockedAlert(const std::string& url) {
                        AlertButton{"save_locked_prompt_save_as", upperCase(texts->saveAs(), texts->localeName()), true, true}}};
 }
 
-// The engine's failure code for a file another program wrote into since it
-// was opened: the engine then writes the document nowhere, Save As included,
-// so the alert must not offer that way out.
+// The engine's failure code for a file another program wrote into or
+// replaced since it was opened: the file is left as that program wrote it.
+// A document changed before that is still written elsewhere (Save As); one
+// whose file was written into before its first change is written nowhere,
+// so the alert does not offer that way out.
 constexpr std::int64_t kFileRewrittenErrorCode = 10;
 
 AlertRequest saveFailedAlert(const std::string& url, bool fileRewritten) {
