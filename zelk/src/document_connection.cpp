@@ -394,7 +394,7 @@ void DocumentConnection::cursorChanged(const Message& message) {
 
 void DocumentConnection::setDirty(bool dirty) {
   if (dirty) {
-    keepOpenedBytes();
+    readPrivately();
     // The search copy shows the file as opened, no longer the document.
     changedSinceOpen_ = true;
     searchCopy_.reset();
@@ -406,11 +406,8 @@ void DocumentConnection::setDirty(bool dirty) {
   emit(event("/Document.OnDirtyChanged", {{"dirty", dirty_}}));
 }
 
-void DocumentConnection::keepOpenedBytes() {
-  // Tried once: a copy that failed is not made again at every later
-  // change, each time of the whole file.
-  if (openedBytesKept_ || !file_) return;
-  openedBytesKept_ = true;
+void DocumentConnection::readPrivately() {
+  if (!file_) return;
   auto lock = file_->lock();
   file_->readFromPrivateCopy();
 }

@@ -104,10 +104,10 @@ class DocumentConnection : public Connection, private FormSessionHost {
   void failLoading(const OpenError& error);
   void sendDimensions();
   void relayOut();
-  // From the document's first change on, its unsaved work must not depend
-  // on a file another program may rewrite in place: it reads a private copy
-  // of the bytes it was opened from (PdfFile::readFromPrivateCopy).
-  void keepOpenedBytes();
+  // Called at every change: from then on the document's unsaved work must
+  // not depend on a file another program may rewrite in place
+  // (PdfFile::readFromPrivateCopy).
+  void readPrivately();
 
   void viewportChanged(const Json& viewport);
   void viewChanged(const Message& message);
@@ -386,7 +386,6 @@ class DocumentConnection : public Connection, private FormSessionHost {
   std::unique_ptr<SearchCopy> searchCopy_;
   bool searchCopyFailed_ = false;
   bool changedSinceOpen_ = false;
-  bool openedBytesKept_ = false;  // keepOpenedBytes() was tried
 
   std::mutex renderMutex_;  // stopWork may come from the shutdown thread
   bool renderStopped_ = false;

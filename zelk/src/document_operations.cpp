@@ -156,7 +156,7 @@ void DocumentConnection::setPassword(const Message& message) {
   // The file's own password set again is recorded too: given back after a
   // save that did not happen, it leaves an unchanged document unchanged.
   if (!dirtyBeforePasswordChange_) dirtyBeforePasswordChange_ = dirty_;
-  keepOpenedBytes();
+  readPrivately();
   // Also when already dirty: the application saves only after it heard so.
   dirty_ = true;
   emit(event("/Document.OnDirtyChanged", {{"dirty", true}}));

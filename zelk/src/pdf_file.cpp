@@ -273,27 +273,32 @@ bool PdfFile::readFromSavedCopy(int fd) {
     std::fclose(copy);
     return false;
   }
-  return readFrom(copy, *stamp, false);
+  if (!readFrom(copy, *stamp, false)) return false;
+  copyTried_ = false;
+  return true;
 }
 
 bool PdfFile::readFromPrivateCopy() {
+  // Not again at every later change, each time copying the whole file.
+  if (copyTried_) return false;
+  copyTried_ = true;
   // Only lock() holders change the source, and the caller holds it.
-  std::optional<Stamp> opened;
+  std::optional<Stamp> read;
   int from = -1;
   {
     std::lock_guard guard(sourceMutex_);
-    if (!source_ || openedBytes_ || sourceStamp_.size <= 0) return false;
-    opened = sourceStamp_;
+    if (!source_ || sourceStamp_.size <= 0) return false;
+    read = sourceStamp_;
     from = ::fileno(source_);
   }
   OpenError error;
   std::FILE* copy = nullptr;
-  if (const int fd = unnamedCopyOf(from, opened->size); fd >= 0) copy = regularFileOf(fd, error);
+  if (const int fd = unnamedCopyOf(from, read->size); fd >= 0) copy = regularFileOf(fd, error);
   if (!copy) return false;
   // Bytes another program wrote, before or while they were copied, are not
   // the ones the document read.
   const std::optional<Stamp> stamp = stampOf(copy);
-  if (stamp != opened || sourceRewritten()) {
+  if (stamp != read || sourceRewritten()) {
     std::fclose(copy);
     return false;
   }

@@ -119,14 +119,15 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   // behind. False, reading on as before, when the copy cannot be opened.
   // Caller holds lock().
   bool readFromSavedCopy(int fd);
-  // Reads from now on from a private copy of the bytes it was opened from,
-  // which no other program can write: from the document's first change on,
-  // its unsaved work must not depend on a file another program may rewrite
-  // in place. The file stays the document's own, which fileChanged() goes
-  // on watching. Copies nothing for a document that reads a saved copy
-  // already or was made in memory; false, reading on as before, when the
-  // copy cannot be made or the file no longer holds the opened bytes.
-  // Caller holds lock().
+  // Reads from now on from a private copy of the file it reads, which no
+  // other program can write: from the document's first change on, its
+  // unsaved work must not depend on a file another program may rewrite in
+  // place. The file stays the document's own, which fileChanged() goes on
+  // watching. Tried once for each file the document reads (the one it was
+  // opened from, then each it was saved as and reads on from); false,
+  // reading on as before, when the copy cannot be made or the file no
+  // longer holds the bytes the document read, and for a document made in
+  // memory. Caller holds lock().
   bool readFromPrivateCopy();
   // How many of the source's bytes are the ones the document was opened
   // from, which an incremental save copies first; none while it reads the
@@ -206,6 +207,7 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   Stamp sourceStamp_;
   std::optional<int64_t> openedBytes_;
   uint64_t sourceSwitches_ = 0;
+  bool copyTried_ = false;  // readFromPrivateCopy() of the source; under lock()
   // The name of the document's file (none for a file opened by descriptor
   // or made in memory), and which file it named when the document opened
   // or last saved it.

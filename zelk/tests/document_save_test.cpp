@@ -459,8 +459,8 @@ size_t privateCopiesIn(const std::filesystem::path& folder) {
 }
 
 // Another program writes the open file. A document changed before that
-// reads a private copy of the bytes it was opened from, made beside the
-// file at its first change (an unchanged one copies nothing): written in
+// reads a private copy of its file, made beside it at the first change
+// (an unchanged one copies nothing), and again after a Save As: written in
 // place (a copy onto it keeps its inode) or replaced by a new file, the
 // file is not replaced, but the document, the user's changes and the pages
 // as they were opened, is written elsewhere. A file written in place before
@@ -520,6 +520,20 @@ TEST_F(DocumentSave, AFileAnotherProgramWritesIsNeverReplacedNorWrittenFrom) {
                                      {"_activeType", "Square"},
                                      {"props", {{"type", "Square"}, {"rect", {300, 100, 400, 160}}}}})["_success"],
                    true);
+       },
+       2},
+      {"saved elsewhere, edited, and that file overwritten in place",
+       [&](const fs::path& file, HostConnection& connection) {
+         const fs::path copy = file.string() + " copy.pdf";
+         EXPECT_EQ(post(connection, {{"_name", "/Document.Save"}, {"url", copy.string()}})["_success"], true);
+         EXPECT_EQ(
+             post(connection, {{"_name", "/Insert"},
+                               {"_handler", "ANNOTATION"},
+                               {"pageId", pageId_},
+                               {"_activeType", "Square"},
+                               {"props", {{"type", "Square"}, {"rect", {300, 100, 400, 160}}}}})["_success"],
+             true);
+         overwrite(copy, other);
        },
        2},
       {"overwritten in place before the first change", overwriteWithOther, 0, false, true},
@@ -585,7 +599,7 @@ TEST_F(DocumentSave, AFileAnotherProgramWritesIsNeverReplacedNorWrittenFrom) {
     EXPECT_EQ(privateCopiesIn(folder_ / ""), 0u);
   }
   // Nothing was left beside the files (and the copies saved elsewhere).
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / ""), {}), 2 + index + 3);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / ""), {}), 2 + index + 4);
 }
 
 TEST_F(DocumentSave, ASecondConnectionKeepsWorkingAfterTheFirstSaved) {
