@@ -190,6 +190,18 @@ std::string qpdfProblems(const std::string& pdf, const std::string& password) {
   return "qpdf exit " + std::to_string(output.exitCode) + ": " + output.err + output.out;
 }
 
+std::string qpdfPermissions(const std::string& pdf, const std::string& password) {
+  const Output output = run({"qpdf", "--show-encryption", "--password=" + password, pdf});
+  if (output.exitCode != 0) return {};
+  std::string permissions;
+  std::istringstream lines(output.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("P = ") || line.ends_with(": allowed") || line.ends_with(": not allowed"))
+      permissions += line + "\n";
+  }
+  return permissions;
+}
+
 int popplerPageCount(const std::string& pdf, const std::string& password) {
   const std::string pages = popplerInfoEntry(pdf, "Pages", password);
   return pages.empty() ? -1 : std::atoi(pages.c_str());

@@ -294,7 +294,10 @@ WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request,
         options.do_encrypt = PDF_ENCRYPT_NONE;
       } else if (request.newPassword) {
         options.do_encrypt = PDF_ENCRYPT_AES_256;
-        options.permissions = ~0;
+        // A new password makes a file safer: what its own encryption
+        // forbade (printing, copying) stays forbidden. One without any
+        // allows everything.
+        options.permissions = pdf_document_permissions(ctx, doc);
         std::memcpy(options.upwd_utf8, request.newPassword->c_str(), request.newPassword->size() + 1);
         std::memcpy(options.opwd_utf8, request.newPassword->c_str(), request.newPassword->size() + 1);
       } else {

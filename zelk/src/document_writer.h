@@ -55,7 +55,8 @@ struct WriteOutcome {
 // applied; else a full rewrite that drops unused objects but keeps every
 // object number, so that ids known by object number survive. A new
 // password is written as AES-256 with user and owner password both equal
-// to it and everything permitted. Nothing is written from a file another
+// to it and the permissions the file had (everything for a file without
+// encryption). Nothing is written from a file another
 // program wrote into since it was opened. The caller holds the file's lock.
 WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request);
 // The writing and reading back of writeDocument, into `temporary` (emptied

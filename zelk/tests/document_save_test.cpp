@@ -309,6 +309,31 @@ TEST_F(DocumentSave, EveryProtectedFileGetsAKeyOfItsOwn) {
   EXPECT_NE(one.identifier, other.identifier);
 }
 
+// A password set on an open document keeps what its file forbade; one set
+// on a file without encryption allows everything.
+TEST_F(DocumentSave, ANewPasswordKeepsWhatTheFileForbade) {
+  const auto plain = openCopy("minimal-document.pdf");
+  if (plain.empty()) GTEST_SKIP() << "no sample PDFs";
+  const auto restricted = folder_ / "restricted.pdf";
+  ASSERT_EQ(second_reader::run({"qpdf", "--encrypt", "", "owner secret", "256", "--print=none", "--",
+                                plain.string(), restricted.string()})
+                .exitCode,
+            0);
+  const std::string forbade = second_reader::qpdfPermissions(restricted.string());
+  ASSERT_NE(forbade.find("print high resolution: not allowed"), std::string::npos) << forbade;
+  ASSERT_TRUE(second_.openDocument(restricted, ""));
+  ASSERT_EQ(second_.waitForLoad()["_name"], "documentDimensions");
+  for (auto [connection, file] : {std::pair{&first_, plain}, std::pair{&second_, restricted}}) {
+    EXPECT_EQ(post(*connection, {{"_name", "/Document.SetPassword"}, {"password", "pw"}})["_success"], true);
+    EXPECT_EQ(post(*connection, {{"_name", "/Document.Save"}, {"url", file.string()}})["_success"], true);
+    EXPECT_EQ(second_reader::popplerPageCount(file.string()), -1) << "needs the password";
+  }
+  EXPECT_EQ(second_reader::qpdfPermissions(restricted.string(), "pw"), forbade);
+  const std::string allowed = second_reader::qpdfPermissions(plain.string(), "pw");
+  EXPECT_NE(allowed, "");
+  EXPECT_EQ(allowed.find("not allowed"), std::string::npos) << allowed;
+}
+
 // MuPDF's own generator would make every key one of 2^48, all alike for
 // one state of it: the state is set alike before each draw and each write,
 // and the bytes, keys and identifiers still differ.

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "engine_harness.h"
+#include "second_reader.h"
 #include "test_pdfs.h"
 
 namespace zelk::testing {
@@ -125,6 +126,38 @@ TEST_F(Processor, SetPasswordWritesAProtectedOrPlainCopy) {
   EXPECT_EQ(ask({{"_name", "/SetPassword"}, {"url", own.string()}, {"password", "openpassword"},
                  {"newPassword", "other"}, {"output", own.string()}})["_success"], true);
   EXPECT_EQ(ask({{"_name", "/VerifyPassword"}, {"url", own.string()}, {"password", "other"}})["_success"], true);
+}
+
+// A file protected anew forbids what it forbade before: a file that opens
+// without a password but may not be printed or copied does not become one
+// that may, once it needs a password.
+TEST_F(Processor, SetPasswordKeepsWhatTheFileForbade) {
+  TempFolder temp;
+  const auto restricted = temp / "restricted.pdf";
+  ASSERT_EQ(second_reader::run({"qpdf", "--encrypt", "", "owner secret", "256", "--print=none", "--extract=n",
+                                "--", (kSamples / "minimal-document.pdf").string(), restricted.string()})
+                .exitCode,
+            0);
+  struct Case {
+    std::filesystem::path source;
+    std::string password;
+  };
+  for (const Case& c : {Case{restricted, ""}, Case{kPasswordFile, "openpassword"}}) {
+    SCOPED_TRACE(c.source.filename().string());
+    const std::string before = second_reader::qpdfPermissions(c.source.string(), c.password);
+    ASSERT_NE(before, "");
+    const auto output = temp / "protected.pdf";
+    ASSERT_EQ(ask({{"_name", "/SetPassword"},
+                   {"url", c.source.string()},
+                   {"password", c.password},
+                   {"newPassword", "fresh secret"},
+                   {"output", output.string()}})["_success"],
+              true);
+    EXPECT_EQ(second_reader::qpdfPermissions(output.string(), "fresh secret"), before);
+    EXPECT_EQ(second_reader::qpdfProblems(output.string(), "fresh secret"), "");
+    EXPECT_EQ(second_reader::popplerPageCount(output.string(), "fresh secret"), 1);
+    EXPECT_EQ(second_reader::popplerPageCount(output.string()), -1);
+  }
 }
 
 TEST_F(Processor, LaterRequestsFailInsteadOfHanging) {
