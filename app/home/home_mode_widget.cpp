@@ -318,6 +318,12 @@ ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::
   co_return std::ranges::all_of(placed, [](const auto& target) { return target.has_value(); });
 }
 
+std::optional<std::filesystem::path> HomeModeState::savedPlace(const std::filesystem::path& result) const {
+  const auto saved = savedResults_.find(result);
+  if (saved == savedResults_.end()) return std::nullopt;
+  return saved->second.placed;
+}
+
 ui::WidgetRef HomeModeState::lvText(std::string text, bool header) {
   return ui::Builder({.builder = [text = std::move(text), header](ui::BuildContext& context) -> ui::WidgetRef {
     const ThemeEx& ex = ThemeEx::of(context);

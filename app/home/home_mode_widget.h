@@ -139,6 +139,9 @@ class HomeModeState : public ui::State<HomeModeWidget> {
   // it went when asked for the same place, and copies it from there when
   // asked for another: every try saves all the results where it says.
   ui::Future<bool> moveResults(std::vector<ResultMove> moves, std::optional<std::filesystem::path> folder = {});
+  // Where a try of this run saved the result made at `result`; none while
+  // no try has.
+  std::optional<std::filesystem::path> savedPlace(const std::filesystem::path& result) const;
 
   void initState() override;
   void dispose() override;

@@ -1,5 +1,7 @@
 #include "home/security_contents.h"
 
+#include <filesystem>
+
 #include "base/src/background_worker.h"
 #include "base/src/file_util.h"
 #include "base/src/logger.h"
@@ -81,6 +83,22 @@ ui::Future<void> SecurityContentsState::run(std::uint64_t run) {
   std::string message = std::string(texts.successfully()) + " " + std::string(texts.encrypt()) + " " +
                         std::to_string(listed.size()) + " " + std::string(texts.files()) + "!";
   co_await endRun(std::move(message));
+}
+
+ui::Future<bool> SecurityContentsState::saveImpl(std::optional<std::string> folder) {
+  const bool saved = co_await BatchResultState::saveImpl(std::move(folder));
+  // A source its result replaced opens with this run's password from now
+  // on: after a save that failed for another file, the list stays, and a
+  // next run must open that source with the password it has now.
+  for (const HomeFileItemPtr& listed : items()) {
+    auto* item = dynamic_cast<ProtectItem*>(listed.get());
+    if (!item || item->tempOutputURL.empty()) continue;
+    const std::optional<std::filesystem::path> placed = savedPlace(item->tempOutputURL);
+    if (placed && placed->lexically_normal() == std::filesystem::path(item->url).lexically_normal()) {
+      item->password = newPassword_;
+    }
+  }
+  co_return saved;
 }
 
 ui::Future<bool> SecurityContentsState::copyToResult(std::string source, std::string output) {

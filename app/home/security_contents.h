@@ -43,6 +43,7 @@ class SecurityContentsState : public BatchResultState {
   // Nothing: the file under way finishes, the run stops before the next.
   void cancelImpl() override {}
   void didReset() override { onReset(); }
+  ui::Future<bool> saveImpl(std::optional<std::string> folder) override;
   void didChangeItems() override;
 
  private:

@@ -755,6 +755,35 @@ TEST_F(ProtectToolTest, APageThatGoesStopsTheRunAndLeavesNoResult) {
   EXPECT_EQ(processorEngine.receivedNamed("/SetPassword").size(), 1u);
 }
 
+// After a Save over the sources that failed for one file, the list stays:
+// a next run opens the source its result replaced with the password it has
+// now, the other with the one it had.
+TEST_F(ProtectToolTest, ARunAfterAPartlySavedRunOpensEachSourceWithThePasswordItHasNow) {
+  std::vector<std::string> sources{source("saved.pdf"), source("blocked.pdf")};
+  addFiles(sources);
+  listWithPassword(1, "old");
+  typePasswords("first");
+  press("Encrypt");
+  runAll();
+  ASSERT_TRUE(dialogShown());
+  // A folder stands where the second result would go: its save fails.
+  fs::remove(sources[1]);
+  fs::create_directories(fs::path(sources[1]) / "taken");
+  press("Save");
+  settleUntil([this] { return !shows("Saving..."); });
+  ASSERT_TRUE(shows(std::string(FinishedDialog::kSaveFailedMessage)));
+  EXPECT_EQ(testing::readTextFile(sources[0]), "rewritten");
+  press("Cancel");
+
+  typePasswords("second");
+  press("Encrypt");
+  runAll();
+  ASSERT_EQ(setPasswordRequests.size(), 4u);
+  EXPECT_EQ(setPasswordRequests[2]["url"], sources[0]);
+  EXPECT_EQ(setPasswordRequests[2]["password"], "first");
+  EXPECT_EQ(setPasswordRequests[3]["password"], "old");
+}
+
 // A file the engine did not write, or whose copy failed, is marked failed;
 // the run ends with the alert instead of running for ever.
 TEST_F(ProtectToolTest, AFileThatWasNotWrittenFailsAndTheRunEndsWithTheAlert) {
