@@ -62,7 +62,9 @@ std::vector<ResultMove> batchResultMoves(const std::vector<HomeFileItemPtr>& ite
       if (!replacesSource) target = fs::path(*folder) / unusedName(source.filename(), used);
     }
     // Only a result saved in place of its own source replaces a file.
-    moves.push_back({item->tempOutputURL, target, !replacesSource});
+    ResultMove move{item->tempOutputURL, target, !replacesSource};
+    if (replacesSource) move.replacesOnly = item->source;
+    moves.push_back(std::move(move));
   }
   return moves;
 }
@@ -89,6 +91,11 @@ ui::Future<bool> BatchResultState::saveImpl(std::optional<std::string> folder) {
   std::optional<fs::path> made;
   if (folder) made = fs::path(*folder);
   return moveResults(std::move(moves), std::move(made));
+}
+
+ui::Future<void> BatchResultState::noteSource(std::shared_ptr<BatchResultItem> item) {
+  std::function<std::optional<NamedFile>()> read = [path = item->url] { return namedFileAt(path); };
+  item->source = co_await worker().run(std::move(read));
 }
 
 ui::Future<std::int64_t> BatchResultState::resultLength(std::string path) {

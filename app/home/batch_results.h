@@ -17,13 +17,17 @@ struct BatchResultItem : HomeFileItem {
   std::string tempOutputURL;
   // The last run could not make this file's result.
   bool failed = false;
+  // The source as the last run was about to read it: its result replaces
+  // it only while it is still that file.
+  std::optional<NamedFile> source;
 };
 
 // Where saving puts the results of the done items: onto their own sources
 // without a folder; in the folder under their sources' names otherwise,
 // where a name an earlier item took, or a listed source in that folder
-// has, gets " (2)", " (3)", ... before its extension. An item that is not done is left out: only a checked result
-// may replace anything.
+// has, gets " (2)", " (3)", ... before its extension. An item that is not
+// done is left out: only a checked result may replace anything, and only
+// while its source is still the file the run read.
 std::vector<ResultMove> batchResultMoves(const std::vector<HomeFileItemPtr>& items,
                                          const std::optional<std::string>& folder);
 
@@ -45,6 +49,8 @@ class BatchResultState : public HomeModeState {
   bool isCurrentRun(std::uint64_t run) const { return mounted() && run == runNumber_; }
   // That run goes on with its next file: it is current and not cancelled.
   bool runGoesOn(std::uint64_t run) const { return isCurrentRun(run) && running(); }
+  // Notes the item's source as it is now, before the run reads it.
+  ui::Future<void> noteSource(std::shared_ptr<BatchResultItem> item);
   // The length of a result; -1 when it is missing or empty, so that only a
   // written file counts.
   ui::Future<std::int64_t> resultLength(std::string path);

@@ -99,6 +99,9 @@ ui::Future<void> CompressContentsState::run(std::uint64_t run) {
 }
 
 ui::Future<void> CompressContentsState::compressItem(std::shared_ptr<CompressItem> item, std::uint64_t run) {
+  // Before the engine reads it.
+  co_await noteSource(item);
+  if (!runGoesOn(run)) co_return;
   PDFChannel* channel = co_await Processor::instance().connectedChannel();
   if (!runGoesOn(run)) co_return;
   std::string output;

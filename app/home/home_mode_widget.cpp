@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <system_error>
 
 #include "base/src/background_worker.h"
@@ -297,6 +298,14 @@ ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::
     for (std::size_t i = 0; i < saves.size(); ++i) {
       const ResultMove& move = saves[i].move;
       try {
+        // As a document's save does: a name that names nothing for now is
+        // no change, only another file or other bytes are.
+        if (move.replacesOnly) {
+          const std::optional<NamedFile> now = namedFileAt(move.to);
+          if (now && *now != *move.replacesOnly)
+            throw std::runtime_error("another program changed " + move.to.string() +
+                                     " since the run read it");
+        }
         const std::filesystem::path target = move.keepsExisting ? freePath(move.to) : move.to;
         if (saves[i].copiedFrom)
           copyResultFile(*saves[i].copiedFrom, target);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_stamp.h"
 #include "ui/foundation/future.h"
 #include "ui/widgets/framework.h"
 #include "ui/widgets/scroll_controller.h"
@@ -61,6 +62,10 @@ struct ResultMove {
   // is meant to replace (a result in place of its source, a path the
   // user confirmed).
   bool keepsExisting = false;
+  // Given: the file at `to` as the run read it. Written into or put in
+  // another file's place since, it is no longer the file the user chose,
+  // and this result does not replace it.
+  std::optional<NamedFile> replacesOnly;
 };
 
 // "stem (k).ext" of a file name: the variant a result takes beside a file

@@ -107,6 +107,8 @@ ui::Future<bool> SecurityContentsState::copyToResult(std::string source, std::st
 }
 
 ui::Future<void> SecurityContentsState::encryptItem(std::shared_ptr<ProtectItem> item, std::uint64_t run) {
+  // Before the engine or the copy reads it.
+  co_await noteSource(item);
   std::string output = co_await reserveResultPath();
   // A cancel lets the file under way finish.
   if (!isCurrentRun(run)) co_return;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -782,6 +784,58 @@ TEST_F(ProtectToolTest, ARunAfterAPartlySavedRunOpensEachSourceWithThePasswordIt
   EXPECT_EQ(setPasswordRequests[2]["url"], sources[0]);
   EXPECT_EQ(setPasswordRequests[2]["password"], "first");
   EXPECT_EQ(setPasswordRequests[3]["password"], "old");
+}
+
+// Save over the sources replaces only the files the run read: one another
+// program wrote into, or put another file in the place of, while the dialog
+// was open stays as that program left it, and the save says it failed, also
+// when tried again. A touch changes nothing, and a name that names nothing
+// any more takes its result, as a document's save does.
+TEST_F(ProtectToolTest, SaveOverTheSourcesLeavesASourceAnotherProgramChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& source)> change;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"written into", [](const fs::path& source) { std::ofstream(source) << "their work"; }, false},
+      {"another file moved over it",
+       [](const fs::path& source) {
+         const fs::path theirs = source.string() + ".new";
+         std::ofstream(theirs) << std::string(100, 's');
+         fs::rename(theirs, source);
+       },
+       false},
+      {"touched",
+       [](const fs::path& source) {
+         fs::last_write_time(source, fs::last_write_time(source) + std::chrono::hours(1));
+       },
+       true},
+      {"removed", [](const fs::path& source) { fs::remove(source); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    page().reset();
+    settle();
+    std::vector<std::string> sources{source(std::string(c.what) + "/changed.pdf"),
+                                     source(std::string(c.what) + "/b.pdf")};
+    addFiles(sources);
+    typePasswords("secret");
+    press("Encrypt");
+    runAll();
+    ASSERT_TRUE(dialogShown());
+    c.change(sources[0]);
+    const std::string theirs = fs::exists(sources[0]) ? testing::readTextFile(sources[0]) : "";
+    for (int attempt = 0; attempt < (c.replaced ? 1 : 2); ++attempt) {
+      press("Save");
+      settleUntil([this] { return !shows("Saving..."); });
+      EXPECT_EQ(testing::readTextFile(sources[1]), "rewritten");
+      EXPECT_EQ(testing::readTextFile(sources[0]), c.replaced ? "rewritten" : theirs) << attempt;
+      EXPECT_EQ(dialogShown(), !c.replaced) << attempt;
+      if (!c.replaced) EXPECT_TRUE(shows(std::string(FinishedDialog::kSaveFailedMessage)));
+    }
+    if (dialogShown()) press("Cancel");
+  }
 }
 
 // A file the engine did not write, or whose copy failed, is marked failed;

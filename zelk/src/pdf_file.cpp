@@ -153,32 +153,8 @@ std::shared_ptr<PdfFile> PdfFile::blank(Size points, OpenError& error) {
 }
 
 std::optional<PdfFile::Stamp> PdfFile::stampOf(std::FILE* file) {
-  // As much as a trailer with its /ID and the offset after it takes.
-  constexpr off_t kEndBytes = 1024;
-  const int fd = ::fileno(file);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return std::nullopt;
-  // Not the write time: a touch, or a copy of the same bytes over the file,
-  // moves it and leaves every byte the document reads as it was.
-  Stamp stamp{info.st_size, {}, {}};
-  // Read by offset: the stream's own position is MuPDF's.
-  const auto bytesAt = [&](off_t at, off_t length) -> std::optional<std::string> {
-    std::string bytes(static_cast<size_t>(length), '\0');
-    ssize_t n;
-    do {
-      n = ::pread(fd, bytes.data(), bytes.size(), at);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) return std::nullopt;
-    bytes.resize(static_cast<size_t>(n));
-    return bytes;
-  };
-  const auto head = bytesAt(0, std::min<off_t>(kEndBytes, info.st_size));
-  const off_t tailStart = std::max<off_t>(0, info.st_size - kEndBytes);
-  const auto tail = bytesAt(tailStart, info.st_size - tailStart);
-  if (!head || !tail) return std::nullopt;
-  stamp.head = *head;
-  stamp.tail = *tail;
-  return stamp;
+  // By offset: the stream's own position is MuPDF's.
+  return folivra::fileStampOf(::fileno(file));
 }
 
 std::optional<PdfFile::Identity> PdfFile::identityOf(std::FILE* file) {

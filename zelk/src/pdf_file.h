@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_stamp.h"
 #include "layout.h"
 
 typedef struct pdf_document pdf_document;
@@ -192,18 +193,9 @@ class PdfFile : public std::enable_shared_from_this<PdfFile> {
   pdf_document* doc_;
   // The opened file the document reads from; none for one made in memory.
   std::FILE* source_ = nullptr;
-  // Its size and its first and last bytes (the latter end with the
-  // cross-reference's offset and the trailer), as it was opened: a PDF
-  // written anew as good as always differs there, where every writer puts a
-  // trailer and an offset of its own. The times are no sign: a touch, or a
-  // copy of the same bytes, moves the last write's, and replacing or
-  // unlinking the file, or writing its extended attributes, moves the
-  // inode's last change.
-  struct Stamp {
-    int64_t size = 0;
-    std::string head, tail;
-    bool operator==(const Stamp&) const = default;
-  };
+  // Its stamp as it was opened: what another program writes into it
+  // changes that.
+  using Stamp = folivra::FileStamp;
   Stamp sourceStamp_;
   std::optional<int64_t> openedBytes_;
   uint64_t sourceSwitches_ = 0;
