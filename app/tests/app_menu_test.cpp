@@ -110,6 +110,28 @@ TEST_F(AppMenuTest, TheButtonOpensTheMenuBelowItselfAndRunsTheChoice) {
   EXPECT_TRUE(tester.any(ui::find::byType<AboutAppDialog>()));
 }
 
+// The host passes the press that closes the menu on to the window before
+// the menu answers: on the button that press only closes the menu, and the
+// next press opens it again.
+TEST_F(AppMenuTest, APressThatClosesTheMenuDoesNotOpenItAgain) {
+  const ui::Offset button = tester.getCenter(ui::find::byType<AppMenuButton>());
+  ui::TestGesture closing = tester.createGesture();
+  bool pressedWhileOpen = false;
+  host.reply("/PopupMenu", [&](const json&) {
+    if (!std::exchange(pressedWhileOpen, true)) closing.down(button);
+    return json::object();  // dismissed
+  });
+  tester.tapAt(button);
+  tester.pump();
+  ASSERT_TRUE(pressedWhileOpen);
+  closing.up();
+  tester.pump();
+  EXPECT_EQ(host.receivedNamed("/PopupMenu").size(), 1u) << "the closing click opened the menu again";
+  tester.tapAt(button);
+  tester.pump();
+  EXPECT_EQ(host.receivedNamed("/PopupMenu").size(), 2u);
+}
+
 TEST_F(AppMenuTest, RepliesThatNameNoItemRunNothing) {
   ASSERT_TRUE(window->titlebarVisible().value());
   for (const json& reply : {json::object(), json{{"intent", ""}}, json{{"intent", "ViewZoom200Intent"}}}) {

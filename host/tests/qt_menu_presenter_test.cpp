@@ -404,6 +404,69 @@ class MouseRecordingWindow : public QWindow {
   }
 };
 
+// A click outside the menu closes it and reaches the window under it: the
+// press before the menu answers, then the rest of the click, which Qt gives
+// the menu's own window. A press over a menu or over no window of ours stays
+// with the menu.
+TEST_F(QtMenuPresenterTest, TheClickThatClosesTheMenuReachesTheWindowUnderIt) {
+  MouseRecordingWindow window;
+  window.setGeometry(300, 300, 200, 100);
+  window.show();
+  using Events = std::vector<std::pair<QEvent::Type, QPointF>>;
+  struct Case {
+    const char* where;
+    QPoint at;  // on the screen
+    Events passed;
+  };
+  const Case cases[] = {
+      {"on the window",
+       {350, 320},
+       {{QEvent::MouseButtonPress, {50, 20}},
+        {QEvent::MouseMove, {52, 21}},
+        {QEvent::MouseButtonRelease, {52, 21}}}},
+      {"beside it", {700, 320}, {}},
+  };
+  for (const Case& c : cases) {
+    window.events.clear();
+    answers.clear();
+    std::size_t passedWhenAnswered = 0;
+    presenter.show(ParseNativeMenu(nlohmann::json::parse(kMenu)), {30, 40}, [&](std::string intent) {
+      passedWhenAnswered = window.events.size();
+      answers.push_back(std::move(intent));
+    });
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QWindow* menuWindow = menu->windowHandle();
+    const auto send = [&](QObject* to, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+      const QPointF local = menu->mapFromGlobal(QPointF(at));
+      QMouseEvent event(type, local, local, QPointF(at),
+                        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+      QCoreApplication::sendEvent(to, &event);
+    };
+    send(menu, QEvent::MouseButtonPress, c.at, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();  // the answer, not yet the menu's deletion
+    EXPECT_EQ(answers, std::vector<std::string>{""}) << c.where;
+    EXPECT_EQ(passedWhenAnswered, c.passed.empty() ? 0u : 1u) << c.where << ": the press comes first";
+    send(menuWindow, QEvent::MouseMove, c.at + QPoint(2, 1), Qt::LeftButton);
+    send(menuWindow, QEvent::MouseButtonRelease, c.at + QPoint(2, 1), Qt::NoButton);
+    // Once the click is over, the menu's window keeps what it is given.
+    send(menuWindow, QEvent::MouseMove, c.at, Qt::NoButton);
+    EXPECT_EQ(window.events, c.passed) << c.where;
+    settle();
+  }
+
+  // A press on the menu stays there: a disabled item keeps it open.
+  window.events.clear();
+  QPointer<QMenu> menu = open(presenter);
+  ASSERT_TRUE(menu);
+  click(menu, menu->actions()[2]);
+  settle();
+  EXPECT_TRUE(menu && menu->isVisible());
+  EXPECT_TRUE(window.events.empty());
+  menu->hide();
+  settle();
+}
+
 TEST_F(QtMenuPresenterTest, TestInputClicksAfterThePointerMovedThere) {
   MouseRecordingWindow window;
   EXPECT_EQ(RunTestInput(window, "click 5 6.5\n\nclick 7 8"), "did: click 5 6.5; did: click 7 8; ");

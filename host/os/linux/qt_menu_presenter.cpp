@@ -5,7 +5,10 @@
 #include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeySequence>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <iterator>
 #include <memory>
@@ -61,11 +64,67 @@ class MenuShortcutSwallower final : public QObject {
   bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Shortcut; }
 };
 
+// Passes a press that closes the menus on to the window of ours under it,
+// so that a click on a tab or a button there works at once: Qt passes such a
+// press on only to widgets, and the program's windows are not widgets. The
+// window has the press before the menu closes, so a control that opened the
+// menu can tell that press from one that opens it again. The rest of the
+// click, which Qt still gives the menu's window, follows it there.
+class ClosingPressPasser final : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && qobject_cast<QMenu*>(watched)) {
+      passPress(static_cast<QMouseEvent&>(*event));
+      return false;
+    }
+    if (!pressed_ || !watched->isWindowType()) return false;
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease) return false;
+    const auto& mouse = static_cast<QMouseEvent&>(*event);
+    const bool clickEnds = event->type() == QEvent::MouseButtonRelease && !(mouse.buttons() & button_);
+    if (watched == pressed_) {
+      if (clickEnds) stopFollowing();
+      return false;
+    }
+    sendTo(*pressed_, mouse, event->type());
+    if (clickEnds) stopFollowing();
+    return true;
+  }
+
+ private:
+  void passPress(const QMouseEvent& press) {
+    const QPoint at = press.globalPosition().toPoint();
+    // Over a menu the press stays with it; over a widget Qt passes it on.
+    if (QApplication::widgetAt(at)) return;
+    QWindow* under = QGuiApplication::topLevelAt(at);
+    if (!under) return;
+    pressed_ = under;
+    button_ = press.button();
+    qApp->installEventFilter(this);
+    sendTo(*under, press, QEvent::MouseButtonPress);
+  }
+
+  static void sendTo(QWindow& window, const QMouseEvent& mouse, QEvent::Type type) {
+    const QPointF local = window.mapFromGlobal(mouse.globalPosition());
+    QMouseEvent passed(type, local, local, mouse.globalPosition(), mouse.button(), mouse.buttons(),
+                       mouse.modifiers(), mouse.pointingDevice());
+    QCoreApplication::sendEvent(&window, &passed);
+  }
+
+  void stopFollowing() {
+    qApp->removeEventFilter(this);
+    pressed_ = nullptr;
+  }
+
+  QPointer<QWindow> pressed_;
+  Qt::MouseButton button_ = Qt::NoButton;
+};
+
 // What every menu and submenu of one request is given.
 struct MenuSetup {
   Qt::LayoutDirection direction;
   QStyle& style;
   QObject& shortcutSwallower;
+  QObject& closingPressPasser;
 };
 
 void AddCommand(QMenu& menu, const NativeMenuItem& item, const MenuSetup& setup) {
@@ -94,6 +153,7 @@ void AddCommand(QMenu& menu, const NativeMenuItem& item, const MenuSetup& setup)
 void AddItems(QMenu& menu, const std::vector<NativeMenuItem>& items, const MenuSetup& setup) {
   menu.setLayoutDirection(setup.direction);
   menu.setStyle(&setup.style);
+  menu.installEventFilter(&setup.closingPressPasser);
   for (const NativeMenuItem& item : items) {
     switch (item.kind) {
       case NativeMenuItem::Kind::divider:
@@ -144,12 +204,13 @@ class QtMenuPresenter::OpenMenus {
 
   // What every menu is given: it outlives them, as the menus go first.
   MenuSetup setup(bool rightToLeft) {
-    return {rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, style_, shortcutSwallower_};
+    return {rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, style_, shortcutSwallower_, closingPressPasser_};
   }
 
  private:
   MenuDirectionStyle style_;
   MenuShortcutSwallower shortcutSwallower_;
+  ClosingPressPasser closingPressPasser_;
   std::vector<QPointer<QMenu>> menus_;
 };
 
