@@ -53,6 +53,7 @@ class MySearchTextFieldState : public ui::State<MySearchTextField> {
                                     .border = false,
                                     .enabled = args.enabled,
                                     .autofocus = args.autofocus,
+                                    .selectAllOnFocus = args.selectAllOnFocus,
                                     .autocorrect = args.autocorrect,
                                     .textInputAction = ui::TextInputAction::search,
                                     .cursorColor = theme.textSelectionTheme.cursorColor,

@@ -48,6 +48,8 @@ class MySearchTextField : public ui::StatefulWidget {
     std::function<void()> onTap;
     bool autocorrect = true;
     bool enabled = true;
+    // Whether gaining the focus, by a click too, selects the whole text.
+    bool selectAllOnFocus = false;
   };
   // The colour a disabled clear button takes, by appearance.
   static constexpr ui::Color kLightDisabledSuffixColor{0x14747480};

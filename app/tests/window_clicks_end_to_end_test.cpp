@@ -17,6 +17,7 @@
 #include "controls/buttons.h"
 #include "controls/dialog.h"
 #include "controls/popup_menu.h"
+#include "controls/search_text_field.h"
 #include "home/finished_dialog.h"
 #include "home/home_mode.h"
 #include "home/home_mode_widget.h"
@@ -55,8 +56,10 @@
 #include "ui/testing/qt_window_input.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/editable_text.h"
 #include "ui/widgets/focus_manager.h"
 #include "window.h"
+#include "workspace/arena/find/searcher.h"
 #include "workspace/arena/goto_page_dialog.h"
 #include "workspace/window_editor_services.h"
 #include "workspace/workspace.h"
@@ -321,6 +324,49 @@ TEST_F(WindowClicksEndToEndTest, EscapeClosesEachPopupMenuAndKeysStayInIt) {
     tester.pumpAndSettle();
     EXPECT_FALSE(tester.any(menu)) << c.name << " menu closed by Escape";
   }
+}
+
+// The click that gives the title bar's search field the focus selects its
+// whole text, as the focus does, so that the next search typed replaces the
+// last; a click in the focused field places the caret.
+TEST_F(WindowClicksEndToEndTest, AClickThatFocusesTheSearchFieldSelectsItsText) {
+  EditorWorkspace& workspace = start();
+  Searcher& searcher = workspace.searcher();
+  const ui::Offset field = tester.getCenter(ui::find::byType<MySearchTextField>());
+  input.click(field);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(searcher.focusNode().hasFocus());
+  input.type("alpha");
+  input.press(Qt::Key_Return, Qt::NoModifier, "\r");
+  tester.pumpAndSettle();
+  workspace.editor().focusNode().requestFocus();
+  tester.pumpAndSettle();
+  ASSERT_FALSE(searcher.focusNode().hasFocus());
+
+  input.click(tester.getCenter(ui::find::byType<MySearchTextField>()));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(searcher.focusNode().hasFocus());
+  input.type("beta");
+  tester.pumpAndSettle();
+  EXPECT_EQ(searcher.textController().text(), "beta");
+
+  // Now focused, a click at the text's start puts the caret there.
+  const ui::Finder text = ui::find::byElementPredicate([](const ui::Element& e) {
+    if (typeid(e.widget()) != typeid(ui::EditableText)) return false;
+    bool inField = false;
+    e.visitAncestorElements([&](ui::Element& above) {
+      inField = typeid(above.widget()) == typeid(MySearchTextField);
+      return !inField;
+    });
+    return inField;
+  });
+  const ui::Rect textBox = tester.getRect(text);
+  tester.pump(1s);  // no double click
+  input.click({textBox.left + 1, textBox.center().dy});
+  tester.pumpAndSettle();
+  input.type("x");
+  tester.pumpAndSettle();
+  EXPECT_EQ(searcher.textController().text(), "xbeta");
 }
 
 // A free text typed into through the window's keys: the menu's Undo takes

@@ -253,6 +253,9 @@ class TitlebarState : public ui::State<Titlebar> {
             .focusNode = searcher ? &searcher->focusNode() : &fallbackFocus_,
             .autofocus = searcher != nullptr,
             .enabled = searcher != nullptr,
+            // The searcher selects the whole text whenever the field gains
+            // the focus; the focusing click must keep that selection.
+            .selectAllOnFocus = true,
         }),
     });
   }
