@@ -58,6 +58,10 @@ ui::ShortcutMap buildShortcuts() {
   bind(control(Key::digit9), make<ViewZoomFitWidthIntent>());
   bind(control(Key::digit8), make<ViewZoomFitPageIntent>());
   bind(control(Key::add), make<ViewZoomInIntent>());
+  // Where "+" is typed with Shift (US, Swiss, Japanese layouts), Control and
+  // the "+" key hold Shift as well; only Control+= would zoom in otherwise,
+  // and on layouts where "=" takes Shift too, nothing but the keypad.
+  bind(controlShift(Key::add), make<ViewZoomInIntent>());
   bind(control(Key::equal), make<ViewZoomInIntent>());
   bind(control(Key::numpadAdd), make<ViewZoomInIntent>());
   bind(control(Key::minus), make<ViewZoomOutIntent>());

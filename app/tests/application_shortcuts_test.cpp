@@ -19,7 +19,7 @@ const ui::Intent* intentOf(const ui::SingleActivator& keys) {
 
 // Two key sets are bound twice: the later command wins in the earlier place.
 TEST(ApplicationShortcutsTest, LaterRowsReplaceEarlierOnesInPlace) {
-  EXPECT_EQ(applicationShortcuts().size(), 66u);
+  EXPECT_EQ(applicationShortcuts().size(), 67u);
   const ui::Intent* controlShiftS = intentOf({Key::keyS, {.control = true, .shift = true}});
   const ui::Intent* controlAltS = intentOf({Key::keyS, {.control = true, .alt = true}});
   ASSERT_TRUE(controlShiftS && controlAltS);

@@ -369,6 +369,31 @@ TEST_F(WindowClicksEndToEndTest, AClickThatFocusesTheSearchFieldSelectsItsText) 
   EXPECT_EQ(searcher.textController().text(), "xbeta");
 }
 
+// Control with the "+" key zooms in on every layout: where "+" is typed with
+// Shift (US, Swiss, Japanese keyboards) Shift is held as well.
+TEST_F(WindowClicksEndToEndTest, ControlWithThePlusKeyZoomsInOnEveryLayout) {
+  EditorWorkspace& workspace = start();
+  PDFViewport& viewport = *workspace.viewport();
+  struct Case {
+    const char* keys;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Ctrl+=", Qt::Key_Equal, Qt::ControlModifier, "="},
+      {"Ctrl+Shift and the key that types + with Shift", Qt::Key_Plus,
+       Qt::ControlModifier | Qt::ShiftModifier, "+"},
+      {"Ctrl and a + key of its own", Qt::Key_Plus, Qt::ControlModifier, "+"},
+      {"Ctrl and the keypad's +", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, "+"},
+  };
+  for (const Case& c : cases) {
+    const double before = viewport.zoom();
+    input.press(c.key, c.modifiers, c.text);
+    EXPECT_NEAR(viewport.zoom(), before * 1.1, 1e-9) << c.keys;
+  }
+}
+
 // A free text typed into through the window's keys: the menu's Undo takes
 // back the typing as Ctrl+Z does, not the document's last step, which would
 // take the free text away; Escape ends the typing, and the annotation list
