@@ -83,14 +83,18 @@ Rect FitIntoWorkArea(Rect rect, const Rect& area) {
   return rect;
 }
 
-// A saved rectangle may come from another set of screens or be damaged: it
-// keeps its place while its top band can be grabbed, is never larger than the
-// work area of its screen (nor smaller than the minimum), and otherwise moves
-// wholly onto the nearest screen.
+// A saved rectangle may come from another set of screens, another scale or
+// be damaged: it keeps its place while its top band can be grabbed, and
+// otherwise moves wholly onto the nearest screen. It is no smaller than the
+// minimum unless its screen's work area is: along an axis where it would be
+// larger than that area it takes the area's extent and place, so no part of
+// it, the window buttons included, lies off the screen.
 Rect IntoView(Rect rect, const PlacementRequest& request) {
   const Rect area = ScreenOf(rect, request);
-  rect.width = std::max(kMinimumSize.width, std::min(rect.width, area.width));
-  rect.height = std::max(kMinimumSize.height, std::min(rect.height, area.height));
+  rect.width = std::max(kMinimumSize.width, rect.width);
+  rect.height = std::max(kMinimumSize.height, rect.height);
+  if (rect.width > area.width) rect.x = area.x, rect.width = area.width;
+  if (rect.height > area.height) rect.y = area.y, rect.height = area.height;
   if (TopBandReachable(rect, request)) return rect;
   rect.x = std::max(area.x, std::min(rect.x, area.x + area.width - rect.width));
   rect.y = std::max(area.y, std::min(rect.y, area.y + area.height - rect.height));

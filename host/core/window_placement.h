@@ -34,7 +34,8 @@ struct PlacementRequest {
 };
 
 // The rectangle of a new window: a saved rectangle as it was while its top band
-// can be grabbed on a screen (no larger than that screen's work area), else
+// can be grabbed on a screen (no larger than that screen's work area, taking
+// the area's extent and place along an axis where it was larger), else
 // moved wholly onto the nearest screen; without one the default size, centred on the work
 // area for the only window and cascaded from the front window for others,
 // clamped to the work area. Anything smaller than 800 by 600 becomes a

@@ -62,8 +62,18 @@ TEST(WindowPlacement, PlacesSavedAndNewWindows) {
       // on, and moved wholly onto the nearest screen unless the top band,
       // where a move starts, can be grabbed.
       {"a huge saved rectangle", WithSaved(On({screen}), {0, 0, 1e10, 1e10}), {0, 0, 1920, 1040}},
-      {"larger than its screen", WithSaved(On({screen, rightScreen}), {1900, 0, 40000, 40000}), {1900, 0, 1920, 1040}},
-      {"far off with a negative origin", WithSaved(On({screen}), {-5000, -5000, 1200, 900}), {0, 0, 1200, 900}},
+      {"larger than its screen",
+       WithSaved(On({screen, rightScreen}), {1900, 0, 40000, 40000}),
+       {1920, 0, 1920, 1040}},
+      // Saved at 1x, restored at 2x on a 1280 by 800 screen: below the
+      // minimum, as that is all the screen holds.
+      {"larger than a small screen",
+       WithSaved(On({{0, 0, 640, 400}}), {100, 50, 1000, 800}),
+       {0, 0, 640, 400}},
+      {"taller than its screen", WithSaved(On({screen}), {100, 50, 1200, 1200}), {100, 0, 1200, 1040}},
+      {"far off with a negative origin",
+       WithSaved(On({screen}), {-5000, -5000, 1200, 900}),
+       {0, 0, 1200, 900}},
       {"absurd coordinates", WithSaved(On({screen}), {1e12, 1e12, 1200, 900}), {720, 140, 1200, 900}},
       {"one pixel on the screen", WithSaved(On({screen}), {1919, 100, 1200, 900}), {720, 100, 1200, 900}},
       {"the top band above the screen", WithSaved(On({screen}), {100, -850, 1200, 900}), {100, 0, 1200, 900}},
