@@ -36,6 +36,7 @@
 #include "prefs.h"
 #include "review_prompt.h"
 #include "search_history.h"
+#include "second_reader.h"
 #include "system.h"
 #include "tabs/tab_model.h"
 #include "test_paths.h"
@@ -58,9 +59,11 @@
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/editable_text.h"
 #include "ui/widgets/focus_manager.h"
+#include "ui/widgets/text_field.h"
 #include "window.h"
 #include "workspace/arena/find/searcher.h"
 #include "workspace/arena/goto_page_dialog.h"
+#include "workspace/document_properties_dialog.h"
 #include "workspace/window_editor_services.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_contents.h"
@@ -96,16 +99,19 @@ class WindowClicksEndToEndTest : public ::testing::Test {
   }
 
   // The window as start-up makes it, with one document tab on the sample,
-  // shown until the engine has drawn its page.
-  EditorWorkspace& start() {
+  // shown until the engine has drawn its page. `adjust` changes what the
+  // tab has around it.
+  EditorWorkspace& start(const std::function<void(WorkspaceEnvironment&)>& adjust = {}) {
     testing::startEngineOnce();
     relay = std::make_unique<testing::EngineRelay>(messengers, host, &textures);
     Processor::resetForTesting();
     ui::Future<void> processor = Processor::instance().init();
     EXPECT_TRUE(waitFor([&] { return processor.isCompleted(); }));
+    WorkspaceEnvironment workspaceEnvironment =
+        testing::detachedWorkspaceEnvironment(windowEditorServices(), json{{"fit", "fitWidth"}});
+    if (adjust) adjust(workspaceEnvironment);
     TabModelEnvironment environment;
-    environment.workspaces = EditorWorkspace::factory(
-        testing::detachedWorkspaceEnvironment(windowEditorServices(), json{{"fit", "fitWidth"}}));
+    environment.workspaces = EditorWorkspace::factory(std::move(workspaceEnvironment));
     window = testing::showStartedWindow(
         tester, messengers, host, testing::tabModelParts(std::move(environment)),
         {{"tabs", json::array({{{"type", "workspace"}, {"url", file.string()}, {"selected", true}}})}});
@@ -123,6 +129,17 @@ class WindowClicksEndToEndTest : public ::testing::Test {
       tester.pump();
       return done();
     });
+  }
+
+  // The same, for work whose last steps run on a worker thread: waits for
+  // any task posted to the loop, not only the engine's.
+  bool waitForPosted(const std::function<bool()>& done) {
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      tester.pump();
+      if (done()) return true;
+      if (!tester.loop().waitForDueTask(hang)) return false;
+    }
   }
 
   // The centre of the button drawn inside the mode bar's tool of that kind,
@@ -612,6 +629,40 @@ TEST_F(WindowClicksEndToEndTest, TheWindowsKeysDoNotActUnderADialog) {
   input.press(Qt::Key_W, ctrl);
   EXPECT_TRUE(waitFor([&] { return tabs.length() == 1; })) << "with no dialog up the Home tab closes";
   EXPECT_EQ(window->workspace(), &workspace);
+}
+
+// The properties dialog writes its entries as it closes. A window closed
+// while it is still open, with a title typed into it, asks about that title
+// as a change of the document, and saving puts it into the file.
+TEST_F(WindowClicksEndToEndTest, ATitleTypedInTheOpenPropertiesDialogIsAskedAboutAsTheWindowCloses) {
+  std::vector<std::string> asked;
+  start([&asked](WorkspaceEnvironment& environment) {
+    environment.hasRootContext = [] { return true; };
+    environment.savePrompt = [&asked](std::string name) {
+      asked.push_back(std::move(name));
+      return ui::Future<TabCloseDisposition>::fromValue(TabCloseDisposition::save);
+    };
+  });
+  window->commands()->dispatch(std::make_shared<DocumentShowPropertiesIntent>(), nullptr);
+  const ui::Finder dialog = ui::find::byType<DocumentPropertiesDialog>();
+  // The dialog reads the file's size on a worker thread.
+  ASSERT_TRUE(waitForPosted(
+      [&] { return tester.any(dialog) && tester.state<DocumentPropertiesDialogState>(dialog).loaded(); }));
+  const ui::TextEditingController& title = tester.state<DocumentPropertiesDialogState>(dialog).field("Title");
+  input.click(tester.getCenter(ui::find::byWidgetPredicate([&title](const ui::Widget& widget) {
+    const auto* field = dynamic_cast<const ui::TextField*>(&widget);
+    return field && field->args.controller.get() == &title;
+  })));
+  tester.pumpAndSettle();
+  input.type("Quarterly report");
+  tester.pump();
+  ASSERT_EQ(title.text(), "Quarterly report");
+
+  ui::unawaited(window->closeWindow());
+  ASSERT_TRUE(waitFor([&] { return !host.receivedNamed("/Window.SaveAndHide").empty(); }));
+  EXPECT_EQ(asked, std::vector<std::string>{"words.pdf"});
+  EXPECT_EQ(second_reader::popplerInfoEntry(file.string(), "Title"), "Quarterly report");
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
 }
 
 }  // namespace

@@ -51,7 +51,10 @@ const std::vector<std::string>& DocumentPropertiesDialog::editableKeys() {
 DocumentPropertiesDialogState::DocumentPropertiesDialogState() : worker_(std::make_shared<BackgroundWorker>()) {}
 DocumentPropertiesDialogState::~DocumentPropertiesDialogState() = default;
 
-void DocumentPropertiesDialogState::initState() { ui::unawaited(load(), "DocumentPropertiesDialog.load"); }
+void DocumentPropertiesDialogState::initState() {
+  ui::unawaited(load(), "DocumentPropertiesDialog.load");
+  widget().editor->document().lendHeldMetaEntries(this, [this] { return writeBack(); });
+}
 
 ui::Future<void> DocumentPropertiesDialogState::load() {
   std::shared_ptr<Editor> editor = widget().editor;
@@ -76,15 +79,21 @@ ui::Future<void> DocumentPropertiesDialogState::load() {
   });
 }
 
-// Writes only the editable entries whose text differs from what was read; a
-// dialog closed before loading has finished writes nothing.
 void DocumentPropertiesDialogState::dispose() {
-  if (!loaded_) return;
+  widget().editor->document().takeBackHeldMetaEntries(this);
+  ui::unawaited(writeBack(), "DocumentPropertiesDialog.writeBack");
+}
+
+// Writes only the editable entries whose text differs from what was read or
+// last written; a dialog closed before loading has finished writes nothing.
+ui::Future<void> DocumentPropertiesDialogState::writeBack() {
+  if (!loaded_) return ui::Future<void>::fromValue();
   std::map<std::string, std::string> changed;
   for (const auto& [key, field] : fields_) {
     if (field->text() != entries_[key]) changed[key] = field->text();
   }
-  if (!changed.empty()) widget().editor->document().setMetaEntries(changed);
+  for (const auto& [key, text] : changed) entries_[key] = text;
+  return widget().editor->document().setMetaEntries(changed);
 }
 
 ui::WidgetRef DocumentPropertiesDialogState::build(ui::BuildContext& context) {

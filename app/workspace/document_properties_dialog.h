@@ -48,7 +48,7 @@ class DocumentPropertiesDialogState : public ui::State<DocumentPropertiesDialog>
   const std::string& fileSize() const { return fileSize_; }
   const std::optional<LocalDateTime>& created() const { return created_; }
   const std::optional<LocalDateTime>& modified() const { return modified_; }
-  // The entries as read, by key; "" for a missing one.
+  // The entries as read or last written, by key; "" for a missing one.
   const std::map<std::string, std::string>& entries() const { return entries_; }
   // The field of an editable key.
   ui::TextEditingController& field(const std::string& key) const { return *fields_.at(key); }
@@ -59,6 +59,7 @@ class DocumentPropertiesDialogState : public ui::State<DocumentPropertiesDialog>
 
  private:
   ui::Future<void> load();
+  ui::Future<void> writeBack();
 
   std::shared_ptr<BackgroundWorker> worker_;
   bool loaded_ = false;

@@ -409,6 +409,9 @@ ui::Future<TabCloseDisposition> EditorWorkspace::shouldClose() {
     // and a save ends it before writing.
     co_await editor_->sendSelectedElementEdits();
     if (alive.expired()) co_return TabCloseDisposition::discardChanges;
+    // So are the entries of a properties dialog still open over the tab.
+    co_await editor_->document().sendHeldMetaEntries();
+    if (alive.expired()) co_return TabCloseDisposition::discardChanges;
   }
   if (!environment_.hasRootContext()) co_return TabCloseDisposition::discardChanges;
   if (!editor_->document().dirty() && !hasUnappliedPageChanges()) co_return TabCloseDisposition::discardChanges;

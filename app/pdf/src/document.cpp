@@ -391,11 +391,27 @@ ui::Future<std::map<std::string, std::string>> Document::getMetaEntries() {
   co_return entries;
 }
 
-void Document::setMetaEntries(const std::map<std::string, std::string>& entries) {
+ui::Future<void> Document::setMetaEntries(const std::map<std::string, std::string>& entries) {
   PDFChannel* channel = editor_.channel();
-  if (!channel || entries.empty()) return;
-  ui::unawaited(channel->post(json{{"_name", "/Document.SetMetaEntries"}, {"entries", entries}}),
-                "/Document.SetMetaEntries");
+  if (!channel || entries.empty()) co_return;
+  json request = {{"_name", "/Document.SetMetaEntries"}, {"entries", entries}};
+  co_await channel->post(std::move(request));
+}
+
+void Document::lendHeldMetaEntries(const void* holder, std::function<ui::Future<void>()> send) {
+  metaEntriesHolder_ = holder;
+  sendHeldMetaEntries_ = std::move(send);
+}
+
+void Document::takeBackHeldMetaEntries(const void* holder) {
+  if (metaEntriesHolder_ != holder) return;
+  metaEntriesHolder_ = nullptr;
+  sendHeldMetaEntries_ = nullptr;
+}
+
+ui::Future<void> Document::sendHeldMetaEntries() {
+  if (!sendHeldMetaEntries_) return ui::Future<void>::fromValue();
+  return sendHeldMetaEntries_();
 }
 
 void Document::onAnnotationsChanged(PDFPage& page) {

@@ -131,8 +131,15 @@ class Document {
   ui::Future<bool> extractPages(ReorganizePayload payload, std::string output, std::string newPassword = {});
   // The eight information entries; every key present, "" when unknown or failed.
   ui::Future<std::map<std::string, std::string>> getMetaEntries();
-  // Changed entries only; not awaited.
-  void setMetaEntries(const std::map<std::string, std::string>& entries);
+  // Changed entries only; completes once the engine has taken them (and so
+  // has reported the document changed).
+  ui::Future<void> setMetaEntries(const std::map<std::string, std::string>& entries);
+  // A dialog that writes entries only as it closes lends its sending here
+  // while it is open: a tab asked to close while it is still open sends
+  // them first, so that they count as changes the user is asked about.
+  void lendHeldMetaEntries(const void* holder, std::function<ui::Future<void>()> send);
+  void takeBackHeldMetaEntries(const void* holder);
+  ui::Future<void> sendHeldMetaEntries();
 
   // An annotation store of `page` changed, or the contents of one of its
   // annotations.
@@ -163,6 +170,8 @@ class Document {
   ui::ValueNotifier<bool> locked_{false};
   ui::ValueNotifier<bool> fileChanged_{false};
   std::vector<SaveHook> saveHooks_;
+  const void* metaEntriesHolder_ = nullptr;
+  std::function<ui::Future<void>()> sendHeldMetaEntries_;
   double width_ = 0;
   double height_ = 0;
   PageList pages_;
