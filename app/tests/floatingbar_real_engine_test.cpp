@@ -1,6 +1,7 @@
 // The floating bars against the real engine: a colour picked on the bar of
-// a selected highlight, a link set to a web address and a link drawn and
-// pointed at a page with the link dialog are in the saved files.
+// a selected highlight, a link set to a web address, a link drawn and
+// pointed at a page with the link dialog, and a note's comment still being
+// typed in its panel are in the saved files.
 
 #include <cmath>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "pdf/src/page.h"
 #include "pdf/src/viewport.h"
 #include "pdf/src/widgets/document_scroll_view.h"
+#include "second_reader.h"
 #include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/real_engine.h"
@@ -323,6 +325,52 @@ TEST_F(FloatingbarRealEngineTest, ALinkDrawnAndPointedAtPageTwoInItsDialogIsInTh
   ui::Future<void> closing = reopened.close();
   ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
   editor.reset();
+}
+
+// The comment is written into the note when its panel goes, which comes only
+// after the save or the close has looked at the document.
+TEST_F(FloatingbarRealEngineTest, ACommentStillBeingTypedInANotesPanelIsSavedAndCountsAsAChange) {
+  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+  MyPopup::capturedPointerEvents().clear();
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  testing::ScratchFolder folder;
+  const std::string file = (folder.path() / "noted.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "annotated_pdf.pdf", file);
+  // Selects the document's note and types the comment into its panel, the field keeping the focus.
+  auto typeIntoNote = [&](Editor& opened, const std::string& comment) {
+    std::shared_ptr<Annotation> note = firstOfKind(opened, AnnotationTypes::note());
+    ASSERT_NE(note, nullptr);
+    ui::unawaited(opened.select(note));
+    const auto field = ui::find::byKey(ui::ValueKey(std::string("NoteComment")));
+    ASSERT_TRUE(
+        runShown([&] { return tester->elements(field).size() == 1 && tester->getRect(field).top >= 0; }));
+    const std::u16string typed = ui::utf8ToUtf16(comment);
+    tester->state<ui::TextFieldState>(field).editableText()->updateEditingValue(
+        {typed, ui::TextSelection::collapsed(int(typed.size())), ui::TextRange::empty()});
+    tester->pump();
+    ASSERT_FALSE(opened.document().dirty());
+  };
+
+  // A save while the panel is open writes the comment.
+  Editor& first = openShown(file);
+  ASSERT_NO_FATAL_FAILURE(typeIntoNote(first, "Saved while typing"));
+  ASSERT_NO_FATAL_FAILURE(saveAndClose(first, relay));
+  const std::string objects = second_reader::run({"qpdf", "--json", "--json-key=qpdf", file}).out;
+  EXPECT_NE(objects.find("Saved while typing"), std::string::npos);
+  EXPECT_EQ(second_reader::qpdfProblems(file), "");
+
+  // A close asks the selected element for what it holds before it decides
+  // whether there is anything to save.
+  Editor& second = openShown(file);
+  ASSERT_NO_FATAL_FAILURE(typeIntoNote(second, "Typed before closing"));
+  ui::Future<void> sending = second.sendSelectedElementEdits();
+  ASSERT_TRUE(runShown([&] { return sending.isCompleted(); }));
+  // The close reads it then and there.
+  ASSERT_TRUE(second.document().dirty());
+  ASSERT_NO_FATAL_FAILURE(saveAndClose(second, relay));
+  EXPECT_NE(second_reader::run({"qpdf", "--json", "--json-key=qpdf", file}).out.find("Typed before closing"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -454,6 +454,11 @@ ui::Future<void> Editor::sendSelectedElementEdits() {
 }
 
 ui::Future<bool> Editor::save(std::optional<std::string> url) {
+  std::weak_ptr<int> alive = lifetime_;
+  // What the selected element still holds goes to the document before the
+  // save reads it: letting go of the element sends some of it only later.
+  co_await sendSelectedElementEdits();
+  if (alive.expired()) co_return false;
   co_await select(nullptr);
   co_return co_await document_->save(std::move(url));
 }

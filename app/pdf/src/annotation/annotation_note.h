@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "pdf/src/annotation/annotation.h"
 
 namespace folivra {
@@ -17,6 +19,19 @@ class AnnotationNote : public Annotation {
   ui::Future<void> willInsert(InsertSession* session) override;
   // A note without a colour takes the kind's preferred one first.
   ui::Future<void> updateAndCommit(nlohmann::json delta, ModifyMessage modifyMessage = nullptr) override;
+
+  // The comment being typed lives in the note's panel, which writes it into
+  // the note only when it goes, after a save or a close has read the
+  // document; so the panel lends the note the way to send it meanwhile.
+  // `panel` names the lender: a panel taking its leave late does not take
+  // back what a newer panel lent.
+  void lendCommentSender(const void* panel, std::function<ui::Future<void>()> send);
+  void takeBackCommentSender(const void* panel);
+  ui::Future<void> whenEditsSent() override;
+
+ private:
+  const void* commentLender_ = nullptr;
+  std::function<ui::Future<void>()> sendComment_;
 };
 
 }  // namespace folivra

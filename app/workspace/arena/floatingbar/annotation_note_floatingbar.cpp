@@ -4,6 +4,7 @@
 
 #include "base/src/datetime.h"
 #include "controls/measure.h"
+#include "pdf/src/annotation/annotation_note.h"
 #include "pdf/src/editor.h"
 #include "theme.h"
 #include "ui/widgets/basic.h"
@@ -73,18 +74,22 @@ void AnnotationNoteFloatingbarState::dispose() {
 void AnnotationNoteFloatingbarState::attach(Annotation& note) {
   comment_->setText(note.contents().value_or(""));
   autofocus_ = comment_->text().empty();
+  if (auto* lending = dynamic_cast<AnnotationNote*>(&note))
+    lending->lendCommentSender(this, [this, &note] { return submit(note); });
 }
 
 void AnnotationNoteFloatingbarState::detach(Annotation& note) {
-  submit(note);
+  if (auto* lending = dynamic_cast<AnnotationNote*>(&note)) lending->takeBackCommentSender(this);
+  ui::unawaited(submit(note), "AnnotationNoteFloatingbar.submit");
   comment_->clear();
 }
 
-void AnnotationNoteFloatingbarState::submit(Annotation& note) {
+ui::Future<void> AnnotationNoteFloatingbarState::submit(Annotation& note) {
   // A note without a comment left empty keeps having none: only looking
   // at it must not change the document.
-  if (note.deleted() || comment_->text() == note.contents().value_or("")) return;
-  ui::unawaited(note.setContents(comment_->text()), "AnnotationNoteFloatingbar.submit");
+  if (note.deleted() || comment_->text() == note.contents().value_or(""))
+    return ui::Future<void>::fromValue();
+  return note.setContents(comment_->text());
 }
 
 ui::KeyEventResult AnnotationNoteFloatingbarState::onKey(const ui::KeyEvent& event) {
@@ -92,7 +97,7 @@ ui::KeyEventResult AnnotationNoteFloatingbarState::onKey(const ui::KeyEvent& eve
     return ui::KeyEventResult::ignored;
   }
   std::shared_ptr<Annotation> note = widget().note;
-  submit(*note);
+  ui::unawaited(submit(*note), "AnnotationNoteFloatingbar.submit");
   if (note->storeAlive()) ui::unawaited(note->editor().select(nullptr), "AnnotationNoteFloatingbar.escape");
   return ui::KeyEventResult::handled;
 }
@@ -127,7 +132,8 @@ ui::WidgetRef AnnotationNoteFloatingbarState::commentField(ui::BuildContext&) {
                   .onKeyEvent = [this](ui::FocusNode&, const ui::KeyEvent& event) { return onKey(event); },
                   .onFocusChange =
                       [this](bool hasFocus) {
-                        if (!hasFocus && attached_) submit(*widget().note);
+                        if (!hasFocus && attached_)
+                          ui::unawaited(submit(*widget().note), "AnnotationNoteFloatingbar.submit");
                       },
                   .child = ui::TextField({
                       .key = ui::ValueKey("NoteComment"),

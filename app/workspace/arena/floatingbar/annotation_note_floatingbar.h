@@ -59,7 +59,7 @@ class AnnotationNoteFloatingbarState : public ui::State<AnnotationNoteFloatingba
   void attach(Annotation& note);
   // Writes the comment back and empties the field.
   void detach(Annotation& note);
-  void submit(Annotation& note);
+  ui::Future<void> submit(Annotation& note);
   ui::KeyEventResult onKey(const ui::KeyEvent& event);
   ui::WidgetRef toolbar(ui::BuildContext& context);
   ui::WidgetRef commentField(ui::BuildContext& context);
