@@ -14,6 +14,7 @@
 
 #include "page_loading.h"
 #include "pdf_file.h"
+#include "text_field_glyphs.h"
 
 namespace zelk {
 
@@ -638,6 +639,7 @@ bool updateWidgetAppearances(fz_context* ctx, pdf_page* page, int typedObject) {
         const bool changed = pdf_update_annot(ctx, widget) != 0;
         if (type == PDF_WIDGET_TYPE_LISTBOX && (build || changed)) writeListBoxAppearance(ctx, widget);
         if (type == PDF_WIDGET_TYPE_COMBOBOX && (build || changed)) showPairedName(ctx, widget, typedObject);
+        if (type == PDF_WIDGET_TYPE_TEXT && (build || changed)) drawTextBeyondFormFont(ctx, widget);
       }
     }
     fz_catch(ctx) { allBuilt = false; }

@@ -1283,6 +1283,40 @@ TEST_F(FormAppearances, AListBoxScrollsToTheOptionChosenWithTheKeys) {
 
 // A list box whose options a single-byte font cannot show is not written
 // with stand-ins for them.
+// Letters typed into a text field that its form font, one byte a
+// character, cannot write are drawn in the saved file as typed, not as
+// stand-ins: other readers read them back from the field's appearance.
+TEST_F(FormAppearances, LettersTheFormFontCannotEncodeAreDrawnAsTyped) {
+  ASSERT_EQ(second_reader::missingTools(), "");
+  TempFolder temp;
+  writeOneFieldForm(temp / "form.pdf",
+                    "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 14 Tf 0 g) /FT /Tx /T (name) "
+                    "/Rect [72 600 520 630] >>");
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  clickAt(connection, pageX(100), pageY(615));
+  const std::string typed = "Łódź Dvořák Győr ĞİŞ ă ţ Ωμέγα Привет 汉字";
+  for (size_t i = 0; i < typed.size();) {
+    size_t end = i + 1;
+    while (end < typed.size() && (static_cast<unsigned char>(typed[end]) & 0xc0) == 0x80) ++end;
+    typeCharacter(connection, typed.substr(i, end - i));
+    i = end;
+  }
+  connection.send({{"_name", "/Form.KillFocus"}});
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  for (const auto& [reader, text] :
+       {std::pair{"poppler", second_reader::popplerText(saved.string(), 1)},
+        std::pair{"ghostscript", second_reader::ghostscriptText(saved.string(), 1)}}) {
+    for (const char* word : {"Łódź", "Dvořák", "Győr", "ĞİŞ", "ă", "ţ", "Ωμέγα", "Привет", "汉字"}) {
+      EXPECT_NE(text.find(word), std::string::npos) << reader << " misses " << word << " in " << text;
+    }
+    EXPECT_EQ(text.find("·"), std::string::npos) << reader << ": " << text;
+  }
+  EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
+}
+
 TEST_F(FormAppearances, AListBoxOfOptionsBeyondLatinOneShowsNoStandIns) {
   TempFolder temp;
   writeOneFieldForm(
