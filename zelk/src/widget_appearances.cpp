@@ -338,22 +338,38 @@ pdf_obj* listFontResources(fz_context* ctx, pdf_document* doc, const char* fontN
   return resources;
 }
 
-}  // namespace
+// The list's top row (/TI) is the field's: with the field apart from its
+// widget it sits on a parent, and the rows other readers draw and a click
+// lands on start there.
+pdf_obj* topRowHolder(fz_context* ctx, pdf_obj* widget) {
+  pdf_obj* node = widget;
+  for (int depth = 0; node && depth < 32; ++depth, node = pdf_dict_get(ctx, node, PDF_NAME(Parent))) {
+    if (pdf_dict_get(ctx, node, PDF_NAME(TI))) return node;
+  }
+  return nullptr;
+}
 
-std::vector<ListBoxRow> listBoxRows(fz_context* ctx, pdf_annot* widget, size_t optionCount) {
-  pdf_obj* field = pdf_annot_obj(ctx, widget);
-  const fz_rect rect = pdf_dict_get_rect(ctx, field, PDF_NAME(Rect));
-  const float height = rect.y1 - rect.y0;
+float listRowHeight(fz_context* ctx, pdf_annot* widget) {
   const char* fontName = nullptr;
   float size = 0;
   int colourCount = 0;
   float colour[4] = {0, 0, 0, 0};
   pdf_annot_default_appearance(ctx, widget, &fontName, &size, &colourCount, colour);
   if (!(size > 0)) size = kAutomaticSize;
-  const float rowHeight = size * kRowHeightPerSize;
+  return size * kRowHeightPerSize;
+}
+
+}  // namespace
+
+std::vector<ListBoxRow> listBoxRows(fz_context* ctx, pdf_annot* widget, size_t optionCount) {
+  pdf_obj* field = pdf_annot_obj(ctx, widget);
+  const fz_rect rect = pdf_dict_get_rect(ctx, field, PDF_NAME(Rect));
+  const float height = rect.y1 - rect.y0;
+  const float rowHeight = listRowHeight(ctx, widget);
   // From the top row (/TI) down while they fit.
   std::vector<ListBoxRow> rows;
-  for (size_t option = static_cast<size_t>(std::max(0, pdf_dict_get_int(ctx, field, PDF_NAME(TI))));
+  for (size_t option =
+           static_cast<size_t>(std::max(0, pdf_dict_get_int(ctx, topRowHolder(ctx, field), PDF_NAME(TI))));
        option < optionCount; ++option) {
     const float top = kListPadding + static_cast<float>(rows.size()) * rowHeight;
     if (top >= height) break;
@@ -383,20 +399,27 @@ void scrollListBoxToChoice(fz_context* ctx, pdf_annot* widget) {
   const auto first = std::find(chosen.begin(), chosen.end(), true);
   if (first == chosen.end()) return;
   const size_t choice = static_cast<size_t>(first - chosen.begin());
+  // The whole rows the box has room for, counted from its size alone: a
+  // top row past the last option (a file's, or one whose options were
+  // cut) shows none, and the choice must still come into sight.
   const fz_rect rect = pdf_dict_get_rect(ctx, field, PDF_NAME(Rect));
-  const std::vector<ListBoxRow> rows = listBoxRows(ctx, widget, options.size());
-  // Only whole rows count as in sight; a box too low for one keeps its top.
-  const size_t whole = static_cast<size_t>(std::count_if(
-      rows.begin(), rows.end(), [&](const ListBoxRow& row) { return row.bottom <= rect.y1 - rect.y0; }));
+  const float height = rect.y1 - rect.y0, rowHeight = listRowHeight(ctx, widget);
+  size_t whole = 0;
+  while (whole < options.size() && kListPadding + static_cast<float>(whole + 1) * rowHeight <= height)
+    ++whole;
+  // A box too low for one keeps its top.
   if (whole == 0) return;
-  const size_t top = rows.front().option;
+  pdf_obj* holder = topRowHolder(ctx, field);
+  const size_t top = static_cast<size_t>(std::max(0, pdf_dict_get_int(ctx, holder, PDF_NAME(TI))));
   size_t newTop = top;
   if (choice < top) {
     newTop = choice;
   } else if (choice >= top + whole) {
     newTop = choice + 1 - whole;
   }
-  if (newTop != top) pdf_dict_put_int(ctx, field, PDF_NAME(TI), static_cast<int64_t>(newTop));
+  if (newTop == top) return;
+  if (!holder) holder = valueHolder(ctx, field);
+  pdf_dict_put_int(ctx, holder ? holder : field, PDF_NAME(TI), static_cast<int64_t>(newTop));
 }
 
 namespace {

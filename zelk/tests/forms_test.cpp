@@ -1281,6 +1281,57 @@ TEST_F(FormAppearances, AListBoxScrollsToTheOptionChosenWithTheKeys) {
   EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
 }
 
+// A list box's top row is its field's. One whose field sits apart from
+// its widget, drawn by another program from the top row the field keeps,
+// takes a click on the row drawn there; one whose top row lies past its
+// last option shows no rows, yet scrolls to an option chosen with Down.
+TEST_F(FormAppearances, AListBoxTakesItsTopRowFromItsField) {
+  TempFolder temp;
+  std::string options;
+  for (int i = 1; i <= 12; ++i) options += "(Item " + std::to_string(i) + ") ";
+  // Rows 13.8 points tall from 2 points below the box's top, 240 points
+  // down the page; the field's top row is "Item 6" and "Item 7" is chosen.
+  std::string drawn = "/Tx BMC BT /Helv 12 Tf 0 g\n";
+  for (int row = 0; row < 5; ++row) {
+    drawn += "1 0 0 1 2 " + std::to_string(72 - 2 - 13.8 * (row + 1) + 3.6) + " Tm (Item " +
+             std::to_string(6 + row) + ") Tj\n";
+  }
+  drawn += "ET EMC";
+  const std::string widget = "/Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 12 Tf 0 g) ";
+  TestPdfOptions pdf;
+  pdf.catalogEntries =
+      "/AcroForm << /Fields [5 0 R 6 0 R] /DA (/Helv 0 Tf 0 g) "
+      "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
+  pdf.extraObjects = {
+      "<< " + widget + "/FT /Ch /T (past) /TI 20 /Opt [" + options + "] /Rect [72 480 272 552] >>",
+      "<< /FT /Ch /T (apart) /TI 5 /V (Item 7) /Opt [" + options + "] /Kids [7 0 R] >>",
+      "<< " + widget + "/Parent 6 0 R /Rect [300 480 500 552] /AP << /N 8 0 R >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 72] /Resources << /Font << /Helv << /Type /Font "
+      "/Subtype /Type1 /BaseFont /Helvetica >> >> >> /Length " +
+          std::to_string(drawn.size()) + " >>\nstream\n" + drawn + "\nendstream",
+  };
+  TestPage page;
+  page.annots = {"5 0 R", "7 0 R"};
+  writeTestPdf(temp / "form.pdf", {page}, pdf);
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+
+  clickAt(connection, pageX(400), pageY(792 - 290));              // the fourth row drawn: "Item 9"
+  clickAt(connection, pageX(172), pageY(792 - 249));              // a row of the box past its options
+  for (int step = 0; step < 3; ++step) pressKey(connection, 40);  // Down to "Item 3"
+  typeCharacter(connection, "\r");
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
+  auto values = savedValues(saved);
+  EXPECT_EQ(values["apart"], "u:Item 9");
+  EXPECT_EQ(values["past"], "u:Item 3");
+  const second_reader::Picture picture = second_reader::popplerPicture(saved.string(), 1, 144);
+  ASSERT_FALSE(picture.empty());
+  // From "Item 1" down: the choice on the third row.
+  EXPECT_GT(picture.inkFractionIn(74, 270.6, 270, 282.4), 0.5);
+}
+
 // A list box whose options a single-byte font cannot show is not written
 // with stand-ins for them.
 // Letters typed into a text field that its form font, one byte a
