@@ -174,6 +174,11 @@ void FormSession::typedDrawing(bool typed) {
 }
 
 void FormSession::fieldRedrawn() {
+  // The edits redrew the field's own page; its other pages follow.
+  if (focus_->pages.size() > 1) {
+    auto lock = file_->lock();
+    form_widgets::redrawPages(file_->document(), {focus_->pages.begin() + 1, focus_->pages.end()});
+  }
   for (const int page : focus_->pages) host_.formPageChanged(page);
 }
 

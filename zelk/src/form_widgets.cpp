@@ -270,6 +270,14 @@ std::vector<int> fieldPages(pdf_document* doc, const WidgetId& id) {
   return pages;
 }
 
+void redrawPages(pdf_document* doc, const std::vector<int>& pages) {
+  fz_context* ctx = threadContext();
+  for (const int index : pages) {
+    const LoadedPage page(ctx, doc, index);
+    if (page.get()) updateAppearances(ctx, page.get());
+  }
+}
+
 std::optional<std::string> value(pdf_document* doc, const WidgetId& id) {
   fz_context* ctx = threadContext();
   const LoadedPage page(ctx, doc, id.pageIndex);

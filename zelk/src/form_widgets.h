@@ -82,8 +82,12 @@ std::optional<std::string> value(pdf_document* doc, const WidgetId& id);
 // The pages that show the widget's field, its own page first: a field's
 // widgets (and a radio group's buttons) may lie on several pages.
 std::vector<int> fieldPages(pdf_document* doc, const WidgetId& id);
+// Redraws the widgets of `pages` whose fields changed: a page of a
+// field's other widget that is not shown before the file is saved would
+// otherwise keep the old value's appearance in it.
+void redrawPages(pdf_document* doc, const std::vector<int>& pages);
 // Sets a text or choice field's value and redraws the page's widgets
-// (MuPDF redraws the field's widgets on other pages as it loads them).
+// (redrawPages redraws the field's widgets on its other pages).
 // `typed`: the value is a combo box's text being typed, drawn as it is
 // rather than as the name of the option it names.
 bool setValue(pdf_document* doc, const WidgetId& id, const std::string& value, bool typed = false);

@@ -1229,6 +1229,35 @@ TEST_F(FormAppearances, AFieldNotShownTakesNeitherTabNorClick) {
   }
 }
 
+// A field with a widget on a second page the user never looks at: the
+// saved file shows the value typed on the first page there too.
+TEST_F(FormAppearances, AValueTypedOnOnePageIsSavedOnTheFieldsOtherPage) {
+  TempFolder temp;
+  const auto widget = [](int page) {
+    return "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /P " + std::to_string(page) +
+           " 0 R /F 4 /Rect [72 672 272 702] >>";
+  };
+  TestPdfOptions options;
+  options.catalogEntries =
+      "/AcroForm << /Fields [7 0 R] /DA (/Helv 0 Tf 0 g) "
+      "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
+  options.extraObjects = {"<< /FT /Tx /T (name) /V (x) /Kids [8 0 R 9 0 R] /DA (/Helv 18 Tf 0 g) >>",
+                          widget(3), widget(5)};
+  TestPage first, second;
+  first.annots = {"8 0 R"};
+  second.annots = {"9 0 R"};
+  writeTestPdf(temp / "form.pdf", {first, second}, options);
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  clickAt(connection, pageX(172), pageY(687));
+  typeCharacter(connection, "W");
+  connection.send({{"_name", "/Form.KillFocus"}});
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
+  EXPECT_NE(second_reader::popplerText(saved.string(), 2).find("xW"), std::string::npos);
+}
+
 // A list box shows five whole rows of its twelve options. An option chosen
 // with Down beyond them scrolls the box so that it shows, on screen and in
 // the saved file; the rows a click chooses from follow.
