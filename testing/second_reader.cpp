@@ -196,8 +196,7 @@ std::string qpdfPermissions(const std::string& pdf, const std::string& password)
   std::string permissions;
   std::istringstream lines(output.out);
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("P = ") || line.ends_with(": allowed") || line.ends_with(": not allowed"))
-      permissions += line + "\n";
+    if (line.ends_with(": allowed") || line.ends_with(": not allowed")) permissions += line + "\n";
   }
   return permissions;
 }

@@ -30,9 +30,10 @@ Output run(const std::vector<std::string>& arguments);
 // warnings.
 std::string qpdfProblems(const std::string& pdf, const std::string& password = {});
 
-// What the file's encryption allows, as qpdf reads it: its "P = ..." line
-// and one line for each use it allows or forbids; "" for a file without
-// encryption or one qpdf cannot open.
+// What the file's encryption allows, as qpdf reads it: one line for each
+// use it allows or forbids, alike for the same uses whatever the
+// encryption's revision; "" for a file without encryption or one qpdf
+// cannot open.
 std::string qpdfPermissions(const std::string& pdf, const std::string& password = {});
 
 // The number of pages poppler reads, -1 when it cannot open the file.

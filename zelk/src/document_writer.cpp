@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/replacement_file.h"
@@ -229,6 +230,24 @@ class UnmadeObjectsWithheld {
   int end_ = 0;
 };
 
+// What the document's own encryption allows, in the bits a new one is
+// written with. Revision 2 has no bits for filling forms, extraction for
+// accessibility, assembly and faithful printing: its bits for annotating,
+// copying, changing and printing cover them, and what stands in their
+// later places means nothing.
+int permissionsToKeep(fz_context* ctx, pdf_document* doc) {
+  int permissions = pdf_document_permissions(ctx, doc);
+  if (!doc->crypt || pdf_crypt_revision(ctx, doc->crypt) >= 3) return permissions;
+  constexpr std::pair<int, int> kCoveredBy[] = {{PDF_PERM_FORM, PDF_PERM_ANNOTATE},
+                                                {PDF_PERM_ACCESSIBILITY, PDF_PERM_COPY},
+                                                {PDF_PERM_ASSEMBLE, PDF_PERM_MODIFY},
+                                                {PDF_PERM_PRINT_HQ, PDF_PERM_PRINT}};
+  for (const auto [later, covering] : kCoveredBy) {
+    permissions = (permissions & covering) ? permissions | later : permissions & ~later;
+  }
+  return permissions;
+}
+
 }  // namespace
 
 WriteOutcome writeDocument(PdfFile& file, const WriteRequest& request) {
@@ -297,7 +316,7 @@ WriteOutcome writeDocumentInto(PdfFile& file, const WriteRequest& request,
         // A new password makes a file safer: what its own encryption
         // forbade (printing, copying) stays forbidden. One without any
         // allows everything.
-        options.permissions = pdf_document_permissions(ctx, doc);
+        options.permissions = permissionsToKeep(ctx, doc);
         std::memcpy(options.upwd_utf8, request.newPassword->c_str(), request.newPassword->size() + 1);
         std::memcpy(options.opwd_utf8, request.newPassword->c_str(), request.newPassword->size() + 1);
       } else {

@@ -130,19 +130,27 @@ TEST_F(Processor, SetPasswordWritesAProtectedOrPlainCopy) {
 
 // A file protected anew forbids what it forbade before: a file that opens
 // without a password but may not be printed or copied does not become one
-// that may, once it needs a password.
+// that may, once it needs a password. An old 40-bit file's bits for
+// changing and copying also forbid assembly and extraction for
+// accessibility, which newer files have bits of their own for.
 TEST_F(Processor, SetPasswordKeepsWhatTheFileForbade) {
   TempFolder temp;
   const auto restricted = temp / "restricted.pdf";
-  ASSERT_EQ(second_reader::run({"qpdf", "--encrypt", "", "owner secret", "256", "--print=none", "--extract=n",
-                                "--", (kSamples / "minimal-document.pdf").string(), restricted.string()})
-                .exitCode,
-            0);
+  const auto restricted40 = temp / "restricted-40-bit.pdf";
+  for (const auto& [file, encryption] :
+       {std::pair{restricted, std::vector<std::string>{"256", "--print=none", "--extract=n"}},
+        std::pair{restricted40, std::vector<std::string>{"40", "--print=y", "--modify=n", "--extract=n",
+                                                         "--annotate=y"}}}) {
+    std::vector<std::string> command{"qpdf", "--allow-weak-crypto", "--encrypt", "", "owner secret"};
+    command.insert(command.end(), encryption.begin(), encryption.end());
+    command.insert(command.end(), {"--", (kSamples / "minimal-document.pdf").string(), file.string()});
+    ASSERT_EQ(second_reader::run(command).exitCode, 0);
+  }
   struct Case {
     std::filesystem::path source;
     std::string password;
   };
-  for (const Case& c : {Case{restricted, ""}, Case{kPasswordFile, "openpassword"}}) {
+  for (const Case& c : {Case{restricted, ""}, Case{restricted40, ""}, Case{kPasswordFile, "openpassword"}}) {
     SCOPED_TRACE(c.source.filename().string());
     const std::string before = second_reader::qpdfPermissions(c.source.string(), c.password);
     ASSERT_NE(before, "");
