@@ -4,6 +4,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "base/src/background_worker.h"
 #include "base/src/file_util.h"
@@ -290,6 +291,10 @@ ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::
   using Placed = std::vector<std::optional<std::filesystem::path>>;
   std::function<Placed()> saveAll = [saves, folder] {
     Placed placed(saves.size());
+    // Each source this try replaced, as the run read it, and the result now
+    // in its place: another listed name of the same file (a link to it)
+    // finds this try's result there, which is no other program's change.
+    std::vector<std::pair<NamedFile, NamedFile>> replaced;
     if (folder) {
       std::error_code error;
       std::filesystem::create_directories(*folder, error);
@@ -302,7 +307,8 @@ ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::
         // no change, only another file or other bytes are.
         if (move.replacesOnly) {
           const std::optional<NamedFile> now = namedFileAt(move.to);
-          if (now && *now != *move.replacesOnly)
+          if (now && *now != *move.replacesOnly &&
+              std::ranges::find(replaced, std::pair{*move.replacesOnly, *now}) == replaced.end())
             throw std::runtime_error("another program changed " + move.to.string() +
                                      " since the run read it");
         }
@@ -312,6 +318,10 @@ ui::Future<bool> HomeModeState::moveResults(std::vector<ResultMove> moves, std::
         else
           moveResultFile(move.from, target);
         placed[i] = target;
+        if (move.replacesOnly) {
+          if (std::optional<NamedFile> result = namedFileAt(target))
+            replaced.emplace_back(*move.replacesOnly, *result);
+        }
       } catch (const std::exception& error) {
         Logger::warn(std::string("Saving a result failed: ") + error.what());
       }

@@ -838,6 +838,25 @@ TEST_F(ProtectToolTest, SaveOverTheSourcesLeavesASourceAnotherProgramChanged) {
   }
 }
 
+// One file listed by its name and by a link to it: Save over the sources
+// finds the first result in the place of the second's source, which no
+// other program put there, and saves both through the link.
+TEST_F(ProtectToolTest, SaveOverTheSourcesOfAFileListedAlsoByALink) {
+  const fs::path file = source("file.pdf");
+  const fs::path link = file.parent_path() / "link.pdf";
+  fs::create_symlink(file.filename(), link);
+  addFiles({file.string(), link.string()});
+  typePasswords("secret");
+  press("Encrypt");
+  runAll();
+  ASSERT_TRUE(dialogShown());
+  press("Save");
+  settleUntil([this] { return !shows("Saving..."); });
+  EXPECT_FALSE(dialogShown());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(testing::readTextFile(file.string()), "rewritten");
+}
+
 // A file the engine did not write, or whose copy failed, is marked failed;
 // the run ends with the alert instead of running for ever.
 TEST_F(ProtectToolTest, AFileThatWasNotWrittenFailsAndTheRunEndsWithTheAlert) {
