@@ -1,6 +1,7 @@
 #include "unnamed_copy.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,16 @@ namespace fs = std::filesystem;
 // it from ever being linked into a folder.
 int unnamedFileIn(const fs::path& folder) {
   return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+}
+
+// Whether `folder`'s file system keeps room, once a copy of `length` bytes
+// is made there, for one more file as large: the copy must not take the
+// room a save of the document needs beside its file.
+bool roomForCopyIn(const fs::path& folder, int64_t length) {
+  struct statvfs space {};
+  if (::statvfs(folder.c_str(), &space) != 0) return false;
+  const auto free = static_cast<unsigned long long>(space.f_bavail) * space.f_frsize;
+  return free / 2 >= static_cast<unsigned long long>(length);
 }
 
 // The folder that holds the open file `fd` now; empty when it has none.
@@ -60,22 +71,22 @@ bool copyBytes(int from, int to, int64_t length) {
 }  // namespace
 
 int unnamedCopyOf(int from, int64_t length) {
-  int copy = -1;
-  if (const fs::path folder = folderOf(from); !folder.empty()) copy = unnamedFileIn(folder);
-  if (copy < 0) {
-    std::error_code error;
-    const fs::path temporary = fs::temp_directory_path(error);
-    if (error) return -1;
-    copy = unnamedFileIn(temporary);
-    if (copy < 0) return -1;
-  }
-  if (!copyBytes(from, copy, length)) {
-    const int cause = errno;
+  std::error_code error;
+  const fs::path temporary = fs::temp_directory_path(error);
+  int cause = ENOSPC;
+  for (const fs::path& folder : {folderOf(from), error ? fs::path() : temporary}) {
+    if (folder.empty() || !roomForCopyIn(folder, length)) continue;
+    const int copy = unnamedFileIn(folder);
+    if (copy < 0) {
+      cause = errno;
+      continue;
+    }
+    if (copyBytes(from, copy, length)) return copy;
+    cause = errno;
     ::close(copy);
-    errno = cause;
-    return -1;
   }
-  return copy;
+  errno = cause;
+  return -1;
 }
 
 }  // namespace zelk

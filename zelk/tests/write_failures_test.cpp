@@ -253,6 +253,44 @@ TEST(FullDiskSaves, ASaveThatMeetsAFullDiskLeavesTheFileAsItWas) {
   }
 }
 
+// The private copy a changed document reads from takes room only where a
+// save still fits: on a disk with room for one more file as large as the
+// document's, but not for two, the copy goes elsewhere and the document
+// still saves over its file. A small file system of its own stands for the
+// disk, mounted where only one thread sees it.
+TEST(FullDiskSaves, APrivateCopyLeavesRoomForTheSave) {
+  ZELK_SetTesting(1);
+  TempFolder temp;
+  const fs::path file = temp / "doc.pdf";
+  std::string content;
+  while (content.size() < (size_t{3} << 19)) content += "0 0 1 rg 10 10 50 50 re f\n";
+  bool mounted = false;
+  std::string fault;
+  std::thread([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", (temp / "").c_str(), "tmpfs", 0, "size=4m") != 0) {
+      return;
+    }
+    mounted = true;
+    writeTestPdf(file, {{.content = content}, TestPage{}});
+    OpenError error;
+    const auto opened = PdfFile::open(file.string(), error);
+    if (!opened) return void(fault = "does not open: " + error.text);
+    auto lock = opened->lock();
+    if (!opened->readFromPrivateCopy()) return void(fault = "no private copy");
+    WriteRequest request;
+    request.target = file.string();
+    request.ownFile = true;
+    request.readFromWritten = true;
+    request.modDate = saveDate(true);
+    const WriteOutcome outcome = writeDocument(*opened, request);
+    if (!outcome.ok()) return void(fault = "the save failed: " + outcome.error);
+    fault = second_reader::qpdfProblems(file.string());
+  }).join();
+  if (!mounted) GTEST_SKIP() << "no file system of its own can be mounted here";
+  EXPECT_EQ(fault, "");
+}
+
 }  // namespace
 }  // namespace zelk::testing
 
