@@ -625,8 +625,10 @@ void FormSession::caretMoved() {
 void FormSession::scrollToCaret() {
   const auto& lines = focus_->lines;
   // A multi-line field's appearance holds only the lines that fit its box:
-  // there is nothing below it to scroll into view.
-  if (lines.empty() || focus_->widget.multiline) return setScroll(0);
+  // there is nothing below it to scroll into view. A turned field's layout
+  // lies elsewhere than its text: a scroll from it would move the text out
+  // of its box.
+  if (lines.empty() || focus_->widget.multiline || focus_->widget.turned) return setScroll(0);
   // A centred or right-aligned value runs out of the box on the left too.
   double left = INFINITY, right = -INFINITY;
   for (const FieldLine& line : lines) {

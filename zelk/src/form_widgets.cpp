@@ -85,6 +85,7 @@ struct RawWidget {
   enum pdf_widget_type type = PDF_WIDGET_TYPE_UNKNOWN;
   int flags = 0;
   int maxLength = 0;
+  bool turned = false;
   fz_rect rect{};
 };
 
@@ -94,6 +95,7 @@ RawWidget readWidget(fz_context* ctx, pdf_annot* widget) {
   raw.type = pdf_widget_type(ctx, widget);
   raw.flags = pdf_field_flags(ctx, pdf_annot_obj(ctx, widget));
   raw.rect = pdf_bound_widget(ctx, widget);
+  raw.turned = isTurnedInItsBox(ctx, pdf_annot_obj(ctx, widget));
   if (raw.type == PDF_WIDGET_TYPE_TEXT) raw.maxLength = std::max(0, pdf_text_widget_max_len(ctx, widget));
   return raw;
 }
@@ -108,6 +110,7 @@ WidgetInfo infoOf(const RawWidget& raw, const LoadedPage& page, int pageIndex) {
   info.multiSelect = info.type == FieldType::listBox && (raw.flags & PDF_CH_FIELD_IS_MULTI_SELECT) != 0;
   info.password = info.type == FieldType::text && (raw.flags & PDF_TX_FIELD_IS_PASSWORD) != 0;
   info.maxLength = raw.maxLength;
+  info.turned = raw.turned;
   info.rect = page.toPage(raw.rect);
   return info;
 }

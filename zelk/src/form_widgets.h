@@ -46,6 +46,7 @@ struct WidgetInfo {
   bool multiSelect = false;   // list boxes whose options may be chosen together
   bool password = false;      // text fields whose value is a secret: shown masked, never copied
   int maxLength = 0;          // text fields: the most characters, 0 for no limit
+  bool turned = false;        // drawn turned inside its box: its text is laid out elsewhere
   Rect rect;                  // page space
 };
 

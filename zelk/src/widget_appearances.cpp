@@ -381,7 +381,7 @@ std::vector<ListBoxRow> listBoxRows(fz_context* ctx, pdf_annot* widget, size_t o
 std::optional<std::string> listBoxOptionAt(fz_context* ctx, pdf_annot* widget, float fromTop) {
   pdf_obj* field = pdf_annot_obj(ctx, widget);
   // A turned box is drawn by MuPDF, whose rows lie elsewhere.
-  if (pdf_dict_get_int(ctx, pdf_dict_get(ctx, field, PDF_NAME(MK)), PDF_NAME(R)) % 360 != 0) return std::nullopt;
+  if (isTurnedInItsBox(ctx, field)) return std::nullopt;
   const std::vector<ListOption> options = listOptions(ctx, field);
   for (const ListBoxRow& row : listBoxRows(ctx, widget, options.size())) {
     if (fromTop >= row.top && fromTop < row.bottom) {
@@ -429,7 +429,7 @@ namespace {
 void writeListBoxAppearance(fz_context* ctx, pdf_annot* widget) {
   pdf_obj* field = pdf_annot_obj(ctx, widget);
   // A turned box keeps what MuPDF made of it.
-  if (pdf_dict_get_int(ctx, pdf_dict_get(ctx, field, PDF_NAME(MK)), PDF_NAME(R)) % 360 != 0) return;
+  if (isTurnedInItsBox(ctx, field)) return;
   const fz_rect rect = pdf_dict_get_rect(ctx, field, PDF_NAME(Rect));
   const float width = rect.x1 - rect.x0, height = rect.y1 - rect.y0;
   if (!(width > 2 * kListPadding) || !(height > 2 * kListPadding)) return;
@@ -554,7 +554,7 @@ void writeMissingButtonStates(fz_context* ctx, pdf_annot* widget) {
   pdf_obj* normal = pdf_dict_getp(ctx, field, "AP/N");
   if (pdf_is_stream(ctx, normal) || !pdf_is_dict(ctx, normal)) return;
   // A turned box keeps what the file has.
-  if (pdf_dict_get_int(ctx, pdf_dict_get(ctx, field, PDF_NAME(MK)), PDF_NAME(R)) % 360 != 0) return;
+  if (isTurnedInItsBox(ctx, field)) return;
   std::vector<std::string> blank;
   for (int i = 0; i < pdf_dict_len(ctx, normal); ++i) {
     if (pdf_is_stream(ctx, pdf_dict_get_val(ctx, normal, i))) continue;
@@ -689,6 +689,10 @@ void maskPasswordFields(fz_context* ctx, pdf_page* page) {
 bool isPasswordField(fz_context* ctx, pdf_obj* field) {
   return pdf_name_eq(ctx, pdf_dict_get_inheritable(ctx, field, PDF_NAME(FT)), PDF_NAME(Tx)) &&
          (pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, field, PDF_NAME(Ff))) & PDF_TX_FIELD_IS_PASSWORD) != 0;
+}
+
+bool isTurnedInItsBox(fz_context* ctx, pdf_obj* widget) {
+  return pdf_dict_get_int(ctx, pdf_dict_get(ctx, widget, PDF_NAME(MK)), PDF_NAME(R)) % 360 != 0;
 }
 
 fz_layout_block* layOutMaskedValue(fz_context* ctx, pdf_annot* widget, std::vector<size_t>& valueOffsets) {

@@ -61,6 +61,11 @@ void maskPasswordFields(fz_context* ctx, pdf_page* page);
 // written to a file. Throws MuPDF's errors.
 bool isPasswordField(fz_context* ctx, pdf_obj* field);
 
+// Whether the widget is drawn turned inside its box (/MK /R). MuPDF draws
+// such a widget, but lays out its text and rows elsewhere than it draws
+// them. Throws MuPDF's errors.
+bool isTurnedInItsBox(fz_context* ctx, pdf_obj* widget);
+
 // The password field's value laid out as it is drawn, one mask character
 // for each of the value's characters; `valueOffsets` gets, for each byte
 // of the masked text and its end, the byte offset in the value (none for an

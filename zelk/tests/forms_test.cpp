@@ -317,6 +317,18 @@ class FormAppearances : public ::testing::Test {
                        {"clickCount", 1}});
     }
   }
+  // Characters typed one by one, as the application sends them.
+  static void typeChars(HostConnection& connection, const std::string& text) {
+    for (char c : text) {
+      connection.send({{"_name", "/Input"},
+                       {"inputClass", 2},
+                       {"inputType", 9},
+                       {"timeStamp", 1e9},
+                       {"modifiers", 0},
+                       {"keyCode", 0},
+                       {"character", std::string(1, c)}});
+    }
+  }
   static void writeForm(const std::filesystem::path& file, int rotate = 0) {
     TestPdfOptions options;
     options.catalogEntries =
@@ -451,9 +463,7 @@ class FormAppearances : public ::testing::Test {
             {"positionY", pageY(792 - 105)}, {"movementX", 0}, {"movementY", 0}, {"clickCount", 1}});
     }
     connection.send({{"_name", "selectAll"}});
-    for (char c : text) {
-      send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 9}, {"keyCode", 0}, {"character", std::string(1, c)}});
-    }
+    typeChars(connection, text);
   }
 };
 
@@ -972,34 +982,15 @@ TEST_F(FormAppearances, TextLongerThanItsFieldScrollsToKeepTheCaretInSight) {
                     "/FT /Tx /T (name) /Rect [72 672 272 702] >>");
   HostConnection connection;
   ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
-  const auto send = [&](Json message) {
-    message.update({{"timeStamp", 1e9}, {"modifiers", 0}});
-    connection.send(message);
-  };
-  const auto click = [&](double x) {
-    for (int type : {0, 1}) {
-      send({{"_name", "/Input"},
-            {"inputClass", 1},
-            {"inputType", type},
-            {"button", 0},
-            {"positionX", pageX(x)},
-            {"positionY", pageY(687)},
-            {"movementX", 0},
-            {"movementY", 0},
-            {"clickCount", 1}});
-    }
-  };
-  const auto type = [&](const std::string& text) {
-    for (char c : text) {
-      send({{"_name", "/Input"},
-            {"inputClass", 2},
-            {"inputType", 9},
-            {"keyCode", 0},
-            {"character", std::string(1, c)}});
-    }
-  };
+  const auto click = [&](double x) { clickAt(connection, pageX(x), pageY(687)); };
+  const auto type = [&](const std::string& text) { typeChars(connection, text); };
   const auto keyDown = [&](int keyCode) {
-    send({{"_name", "/Input"}, {"inputClass", 2}, {"inputType", 7}, {"keyCode", keyCode}});
+    connection.send({{"_name", "/Input"},
+                     {"inputClass", 2},
+                     {"inputType", 7},
+                     {"timeStamp", 1e9},
+                     {"modifiers", 0},
+                     {"keyCode", keyCode}});
   };
   int height = 600;
   // The frame of a view one pixel taller or shorter: the first drawn after all sent before.
@@ -1048,6 +1039,27 @@ TEST_F(FormAppearances, TextLongerThanItsFieldScrollsToKeepTheCaretInSight) {
   const auto savedInk = [&](Box b) { return picture.inkIn(b.left, b.top, b.right, b.bottom); };
   EXPECT_GT(savedInk(kLeft), 0);
   EXPECT_LT(savedInk(kRight), 2 * savedInk(kLeft));
+  connection.waitForReply(connection.post({{"_name", "/Close"}}));
+}
+
+// A field drawn turned inside its box keeps its text in the box while
+// typed past its end: MuPDF lays such text out elsewhere than it draws it,
+// so nothing may be scrolled by that layout.
+TEST_F(FormAppearances, ATurnedFieldKeepsItsTextInSightWhileTypedPastItsEnd) {
+  TempFolder temp;
+  writeOneFieldForm(temp / "form.pdf",
+                    "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 14 Tf 0 g) /MK << /R 90 >> "
+                    "/FT /Tx /T (name) /Rect [72 400 102 600] >>");
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  clickAt(connection, pageX(87), pageY(500));
+  typeChars(connection, "BEGIN quick brown fox jumps over the lazy dog END");
+  connection.send(viewMessage(700, 601, 1, 1, 0, 0));
+  FramePtr frame;
+  do frame = connection.waitForFrame();
+  while (frame && ZELKFrame_GetHeight(frame.get()) != 601);
+  ASSERT_TRUE(frame);
+  EXPECT_GT(framePixels(frame.get(), {74, 194, 100, 390}, isDark), 300);
   connection.waitForReply(connection.post({{"_name", "/Close"}}));
 }
 
