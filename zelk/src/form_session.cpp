@@ -625,10 +625,13 @@ void FormSession::caretMoved() {
 void FormSession::scrollToCaret() {
   const auto& lines = focus_->lines;
   // A multi-line field's appearance holds only the lines that fit its box:
-  // there is nothing below it to scroll into view. A turned field's layout
+  // there is nothing below it to scroll into view. A comb's characters keep
+  // to their cells, however wide they are drawn. A turned field's layout
   // lies elsewhere than its text: a scroll from it would move the text out
   // of its box.
-  if (lines.empty() || focus_->widget.multiline || focus_->widget.turned) return setScroll(0);
+  if (lines.empty() || focus_->widget.multiline || focus_->widget.comb || focus_->widget.turned) {
+    return setScroll(0);
+  }
   // A centred or right-aligned value runs out of the box on the left too.
   double left = INFINITY, right = -INFINITY;
   for (const FieldLine& line : lines) {

@@ -106,6 +106,7 @@ WidgetInfo infoOf(const RawWidget& raw, const LoadedPage& page, int pageIndex) {
   info.type = typeOf(raw.type);
   info.readOnly = (raw.flags & PDF_FIELD_IS_READ_ONLY) != 0;
   info.multiline = info.type == FieldType::text && (raw.flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
+  info.comb = info.type == FieldType::text && (raw.flags & PDF_TX_FIELD_IS_COMB) != 0;
   info.editable = info.type == FieldType::comboBox && (raw.flags & PDF_CH_FIELD_IS_EDIT) != 0;
   info.multiSelect = info.type == FieldType::listBox && (raw.flags & PDF_CH_FIELD_IS_MULTI_SELECT) != 0;
   info.password = info.type == FieldType::text && (raw.flags & PDF_TX_FIELD_IS_PASSWORD) != 0;

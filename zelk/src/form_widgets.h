@@ -42,6 +42,7 @@ struct WidgetInfo {
   FieldType type = FieldType::none;
   bool readOnly = false;
   bool multiline = false;     // text fields
+  bool comb = false;          // text fields spaced out one character a cell
   bool editable = false;      // combo boxes that take typed text
   bool multiSelect = false;   // list boxes whose options may be chosen together
   bool password = false;      // text fields whose value is a secret: shown masked, never copied

@@ -1042,25 +1042,57 @@ TEST_F(FormAppearances, TextLongerThanItsFieldScrollsToKeepTheCaretInSight) {
   connection.waitForReply(connection.post({{"_name", "/Close"}}));
 }
 
-// A field drawn turned inside its box keeps its text in the box while
-// typed past its end: MuPDF lays such text out elsewhere than it draws it,
-// so nothing may be scrolled by that layout.
-TEST_F(FormAppearances, ATurnedFieldKeepsItsTextInSightWhileTypedPastItsEnd) {
-  TempFolder temp;
-  writeOneFieldForm(temp / "form.pdf",
-                    "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 14 Tf 0 g) /MK << /R 90 >> "
-                    "/FT /Tx /T (name) /Rect [72 400 102 600] >>");
-  HostConnection connection;
-  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
-  clickAt(connection, pageX(87), pageY(500));
-  typeChars(connection, "BEGIN quick brown fox jumps over the lazy dog END");
-  connection.send(viewMessage(700, 601, 1, 1, 0, 0));
-  FramePtr frame;
-  do frame = connection.waitForFrame();
-  while (frame && ZELKFrame_GetHeight(frame.get()) != 601);
-  ASSERT_TRUE(frame);
-  EXPECT_GT(framePixels(frame.get(), {74, 194, 100, 390}, isDark), 300);
-  connection.waitForReply(connection.post({{"_name", "/Close"}}));
+// Text typed past a field's end that has nowhere to scroll is drawn while
+// typed as once the field is left: a comb's characters keep to their cells
+// however wide they are drawn, and MuPDF lays the text of a field turned
+// inside its box out elsewhere than it draws it. `strip`: part of the box
+// away from the caret.
+TEST_F(FormAppearances, TextThatDoesNotScrollIsDrawnWhileTypedAsOnceLeft) {
+  const struct {
+    const char* name;
+    std::string field;
+    Box strip;
+    double x, y;  // a point of the box, in PDF points
+    const char* text;
+  } cases[] = {
+      {"comb",
+       "/DA (/Helv 28 Tf 0 g) /Ff 16777216 /MaxLen 10 /Rect [72 672 272 702]",
+       {72, 90, 110, 120},
+       100,
+       687,
+       "WWWWWWWWWW"},
+      {"turned",
+       "/DA (/Helv 14 Tf 0 g) /MK << /R 90 >> /Rect [72 400 102 600]",
+       {72, 300, 102, 392},
+       87,
+       500,
+       "WORDS TYPED PAST THE END OF THE BOX"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    writeOneFieldForm(temp / "form.pdf",
+                      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /FT /Tx /T (name) " + c.field + " >>");
+    HostConnection connection;
+    ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+    int height = 600;
+    const auto inkNow = [&] {
+      height = height == 600 ? 601 : 600;
+      connection.send(viewMessage(700, height, 1, 1, 0, 0));
+      FramePtr frame;
+      do frame = connection.waitForFrame();
+      while (frame && ZELKFrame_GetHeight(frame.get()) != height);
+      return frame ? framePixels(frame.get(), c.strip, isDark) : -1;
+    };
+    clickAt(connection, pageX(c.x), pageY(c.y));
+    typeChars(connection, c.text);
+    const int typed = inkNow();
+    connection.send({{"_name", "/Form.KillFocus"}});
+    const int left = inkNow();
+    EXPECT_GT(left, 100);
+    EXPECT_EQ(typed, left);
+    connection.waitForReply(connection.post({{"_name", "/Close"}}));
+  }
 }
 
 // A combo box one may type into shows its code as typed while focused; left
