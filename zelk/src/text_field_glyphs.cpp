@@ -140,7 +140,7 @@ void drawTextBeyondFormFont(fz_context* ctx, pdf_annot* widget) {
   if (pdf_widget_type(ctx, widget) != PDF_WIDGET_TYPE_TEXT) return;
   pdf_obj* field = pdf_annot_obj(ctx, widget);
   if (isPasswordField(ctx, field)) return;
-  if (pdf_dict_get_int(ctx, pdf_dict_get(ctx, field, PDF_NAME(MK)), PDF_NAME(R)) % 360 != 0) return;
+  if (isTurnedInItsBox(ctx, field)) return;
   pdf_obj* appearance = pdf_dict_getp(ctx, field, "AP/N");
   if (!pdf_is_stream(ctx, appearance) || !pdf_is_indirect(ctx, appearance)) return;
   pdf_document* doc = pdf_annot_page(ctx, widget)->doc;
