@@ -1,15 +1,19 @@
 #include "controls/buttons.h"
 
 #include <chrono>
+#include <memory>
+#include <utility>
 
 #include "base/src/svg_icon.h"
 #include "theme.h"
 #include "trace/tracer.h"
+#include "ui/foundation/future.h"
 #include "ui/material/icon_button.h"
 #include "ui/material/ink_well.h"
 #include "ui/material/theme.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_scope.h"
+#include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/implicit_animations.h"
 
 namespace folivra {
@@ -41,6 +45,49 @@ ui::BoxConstraints adjustedByDensity(ui::BoxConstraints c, const ui::VisualDensi
   c.maxHeight = std::max(c.minHeight, c.maxHeight);
   return c;
 }
+
+class NativeMenuToggleState : public ui::State<NativeMenuToggle> {
+ public:
+  ui::WidgetRef build(ui::BuildContext&) override {
+    std::function<void()> onTap;
+    if (widget().args.showMenu) {
+      onTap = [this] {
+        if (!std::exchange(pressClosesMenu_, false)) ui::unawaited(showMenu(), "NativeMenuToggle.showMenu");
+      };
+    }
+    return ui::Listener({
+        .onPointerDown = [this](const ui::PointerEvent&) { pressClosesMenu_ = menuOpen_; },
+        .child = widget().args.builder(std::move(onTap)),
+    });
+  }
+
+ private:
+  ui::Future<void> showMenu() {
+    const MenuOpen open(*this);
+    co_await widget().args.showMenu();
+  }
+
+  // Marks the menu open for as long as it is shown, however that ends.
+  class MenuOpen {
+   public:
+    explicit MenuOpen(NativeMenuToggleState& state) : state_(state), alive_(state.lifetime_) {
+      state.menuOpen_ = true;
+    }
+    ~MenuOpen() {
+      if (!alive_.expired()) state_.menuOpen_ = false;
+    }
+    MenuOpen(const MenuOpen&) = delete;
+    MenuOpen& operator=(const MenuOpen&) = delete;
+
+   private:
+    NativeMenuToggleState& state_;
+    std::weak_ptr<int> alive_;
+  };
+
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  bool menuOpen_ = false;
+  bool pressClosesMenu_ = false;
+};
 
 }  // namespace
 
@@ -166,6 +213,10 @@ WidgetRef SelectableButton::build(ui::BuildContext& context) const {
           .child = ui::Padding({.padding = ui::EdgeInsets::all(8), .child = args.child}),
       }),
   });
+}
+
+std::unique_ptr<ui::StateBase> NativeMenuToggle::createState() const {
+  return std::make_unique<NativeMenuToggleState>();
 }
 
 }  // namespace folivra

@@ -9,6 +9,11 @@
 #include "ui/rendering/box_constraints.h"
 #include "ui/widgets/framework.h"
 
+namespace ui {
+template <class T>
+class Future;
+}  // namespace ui
+
 namespace folivra {
 
 // The push button of dialogs and tool bars: a label, an icon or both on a
@@ -103,6 +108,24 @@ class SelectableButton : public ui::StatelessWidget {
   };
   explicit SelectableButton(Args args) : StatelessWidget(args.key), args(std::move(args)) {}
   ui::WidgetRef build(ui::BuildContext& context) const override;
+  Args args;
+};
+
+// A control whose tap opens a native menu. The host passes the press that
+// closes an open menu on to the control under it before the menu has gone:
+// on the control that opened the menu, that click only closes it, as a
+// toggle does, rather than opening the menu again.
+class NativeMenuToggle : public ui::StatefulWidget {
+ public:
+  struct Args {
+    // Shows the menu; the menu counts as open until the future completes.
+    // None leaves the control without a tap.
+    std::function<ui::Future<void>()> showMenu;
+    // The control, given what its tap runs (empty without `showMenu`).
+    std::function<ui::WidgetRef(std::function<void()> onTap)> builder;
+  };
+  explicit NativeMenuToggle(Args args) : StatefulWidget({}), args(std::move(args)) {}
+  std::unique_ptr<ui::StateBase> createState() const override;
   Args args;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/src/svg_icon.h"
+#include "controls/buttons.h"
 #include "controls/container_views/theatre_slot.h"
 #include "pdf/src/face_manager.h"
 #include "ui/foundation/utf.h"
@@ -43,12 +44,23 @@ class FontFamilyButton : public ui::StatefulWidget {
 class FontFamilyButtonState : public ui::State<FontFamilyButton> {
  public:
   ui::WidgetRef build(ui::BuildContext&) override {
+    return NativeMenuToggle({
+        .showMenu = [this] { return showMenu(); },
+        .builder = [this](std::function<void()> onTap) { return face(std::move(onTap)); },
+    });
+  }
+
+ private:
+  ui::Future<void> showMenu() {
+    std::optional<ui::Rect> button = globalRectOf(context().findRenderObject());
+    if (!button) return ui::Future<void>::fromValue();
+    return showFamilyMenu(*button, widget().args.menu, widget().args.onSelected);
+  }
+
+  ui::WidgetRef face(std::function<void()> onTap) const {
     const FontFamilyButton::Args& args = widget().args;
     return ui::GestureDetector({
-        .onTap = [this] {
-          std::optional<ui::Rect> button = globalRectOf(context().findRenderObject());
-          if (button) ui::unawaited(showFamilyMenu(*button, widget().args.menu, widget().args.onSelected));
-        },
+        .onTap = std::move(onTap),
         .behavior = ui::HitTestBehavior::opaque,
         .child = ui::Container({
             .padding = ui::EdgeInsets::symmetric(6, 0),

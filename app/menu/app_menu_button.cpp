@@ -3,7 +3,6 @@
 #include <functional>
 #include <optional>
 #include <typeinfo>
-#include <utility>
 
 #include "actions/intents.h"
 #include "base/src/svg_icon.h"
@@ -12,7 +11,6 @@
 #include "l10n/app_localizations.h"
 #include "menu/app_menu.h"
 #include "ui/foundation/future.h"
-#include "ui/widgets/gesture_detector.h"
 #include "window.h"
 
 namespace folivra {
@@ -38,20 +36,18 @@ void forEachIntent(const NativeMenuData& menu, const std::function<void(const In
 
 class AppMenuButtonState : public ui::State<AppMenuButton> {
  public:
-  // A press that closes the open menu reaches the button before the menu
-  // has gone: that click only closes it, as the menu toggles.
   ui::WidgetRef build(ui::BuildContext& context) override {
-    return ui::Listener({
-        .onPointerDown = [this](const ui::PointerEvent&) { pressClosesMenu_ = menuOpen_; },
-        .child = MyIconButton({
-            .icon = SVGIcon({.name = "navigation-menu", .size = 16}),
-            .onPressed =
-                [this] {
-                  if (!std::exchange(pressClosesMenu_, false)) ui::unawaited(popup());
-                },
-            .tooltip = std::string(AppLocalizations::of(context).appMenu()),
-            .debugLabel = "app_menu",
-        }),
+    return NativeMenuToggle({
+        .showMenu = [this] { return popup(); },
+        .builder =
+            [tooltip = std::string(AppLocalizations::of(context).appMenu())](std::function<void()> onTap) {
+              return MyIconButton({
+                  .icon = SVGIcon({.name = "navigation-menu", .size = 16}),
+                  .onPressed = std::move(onTap),
+                  .tooltip = tooltip,
+                  .debugLabel = "app_menu",
+              });
+            },
     });
   }
 
@@ -71,30 +67,10 @@ class AppMenuButtonState : public ui::State<AppMenuButton> {
         window->commands()->dispatch(chosen, actsOnTheFocus(*chosen) ? nullptr : &context());
       });
     });
-    const MenuOpen open(*this);
     co_await window->popupNativeMenu(nullptr, ui::Offset{button->left, button->bottom}, std::move(menu), std::move(actions));
   }
 
-  // Marks the menu open for as long as the request lasts, however it ends.
-  class MenuOpen {
-   public:
-    explicit MenuOpen(AppMenuButtonState& state) : state_(state), alive_(state.lifetime_) {
-      state.menuOpen_ = true;
-    }
-    ~MenuOpen() {
-      if (!alive_.expired()) state_.menuOpen_ = false;
-    }
-    MenuOpen(const MenuOpen&) = delete;
-    MenuOpen& operator=(const MenuOpen&) = delete;
-
-   private:
-    AppMenuButtonState& state_;
-    std::weak_ptr<int> alive_;
-  };
-
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
-  bool menuOpen_ = false;
-  bool pressClosesMenu_ = false;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -282,6 +283,30 @@ class AnnotationExportPageTest : public AnnotationContentsTest {
   }
   testing::ScratchFolder output;
 };
+
+// The host passes the press that closes the format menu on to the window
+// before the menu answers: on the export button that press only closes the
+// menu, as on every button that opens one, and the next press opens it again.
+TEST_F(AnnotationExportPageTest, APressThatClosesTheFormatMenuDoesNotOpenItAgain) {
+  annotate({{2, note(1, "remember the milk")}});
+  open();
+  const ui::Offset button =
+      tester->getCenter(ui::find::byKey(ui::ValueKey(std::string("Sidebar.Annotation.Export"))));
+  ui::TestGesture closing = tester->createGesture();
+  bool pressedWhileOpen = false;
+  host.reply("/PopupMenu", [&](const json&) {
+    if (!std::exchange(pressedWhileOpen, true)) closing.down(button);
+    return json::object();  // dismissed
+  });
+  pressExport();
+  ASSERT_TRUE(pressedWhileOpen);
+  closing.up();
+  settle();
+  EXPECT_EQ(host.receivedNamed("/PopupMenu").size(), 1u) << "the closing click opened the menu again";
+  pressExport();
+  EXPECT_EQ(host.receivedNamed("/PopupMenu").size(), 2u);
+  EXPECT_TRUE(host.receivedNamed("/SavePanel.Open").empty());
+}
 
 TEST_F(AnnotationExportPageTest, MarkdownIsWrittenThenOpened) {
   annotate({{2, note(1, "remember the milk")}});

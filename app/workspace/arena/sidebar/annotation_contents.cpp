@@ -287,15 +287,24 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
             button("duplicate", texts.copy(), "Sidebar.Annotation.Copy", hasSelection ? std::function<void()>([this] { copy(); }) : none),
             button("pencil-write-3-alternate", texts.edit(), "Sidebar.Annotation.Edit", none),
             ui::Spacer(),
-            ui::Builder({.builder = [this, &texts, button, none](ui::BuildContext& buttonContext) -> ui::WidgetRef {
-              ui::BuildContext* at = &buttonContext;
-              return button("upload-bottom", texts.exportAnnotations(), "Sidebar.Annotation.Export",
-                            items().empty() ? none : std::function<void()>([this, at] {
-                              ui::unawaited(exportAnnotations(globalRectOf(at->findRenderObject())), "AnnotationContents.export");
-                            }));
-            }}),
+            exportButton([button, tooltip = std::string(texts.exportAnnotations())](std::function<void()> onTap) {
+              return button("upload-bottom", tooltip, "Sidebar.Annotation.Export", std::move(onTap));
+            }),
         }}),
     });
+  }
+
+  // The export button opens the format menu below itself; the click that
+  // closes that menu on the button only closes it.
+  ui::WidgetRef exportButton(std::function<ui::WidgetRef(std::function<void()> onTap)> button) {
+    return ui::Builder({.builder = [this, button](ui::BuildContext& buttonContext) -> ui::WidgetRef {
+      ui::BuildContext* at = &buttonContext;
+      std::function<ui::Future<void>()> showMenu;
+      if (!items().empty()) {
+        showMenu = [this, at] { return chooseExportFormat(globalRectOf(at->findRenderObject())); };
+      }
+      return NativeMenuToggle({.showMenu = std::move(showMenu), .builder = button});
+    }});
   }
 
   void clickLater(std::shared_ptr<Annotation> annotation, std::optional<ui::Offset> menuAt) {
@@ -389,9 +398,9 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
                   "AnnotationContents.error");
   }
 
-  // Writes every annotation to a file in the chosen format and opens it;
-  // a failed write says so and opens nothing.
-  ui::Future<void> exportAnnotations(std::optional<ui::Rect> button) {
+  // Offers the formats below the button; the menu is open until this
+  // completes, and a format chosen is exported to afterwards.
+  ui::Future<void> chooseExportFormat(std::optional<ui::Rect> button) {
     ApplicationWindow* window = ApplicationWindow::instanceOrNull();
     if (!window || !button) co_return;
     std::weak_ptr<int> alive = lifetime_;
@@ -399,8 +408,17 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
         co_await window->popupNativeMenu(nullptr, {button->left, button->bottom}, exportFormatMenu());
     if (alive.expired() || !mounted() || !format) co_return;
     if (format->find_first_not_of(" \t") == std::string::npos) co_return;
+    ui::unawaited(exportAnnotations(*format), "AnnotationContents.export");
+  }
+
+  // Writes every annotation to a file in the chosen format and opens it;
+  // a failed write says so and opens nothing.
+  ui::Future<void> exportAnnotations(std::string format) {
+    ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+    if (!window) co_return;
+    std::weak_ptr<int> alive = lifetime_;
     Document& document = editor().document();
-    const std::string extension = formatExtentsion(*format);
+    const std::string extension = formatExtentsion(format);
     std::optional<std::string> path = co_await window->showSavePanel(std::vector<std::string>(1, extension), std::nullopt,
                                                                      document.fileNameWithoutExtentsion());
     if (alive.expired() || !mounted() || !path || path->empty()) co_return;
@@ -430,7 +448,7 @@ class AnnotationContentsState : public SidebarState<AnnotationContents> {
       closeProgress();
       co_return;
     }
-    const bool written = co_await io->exportTo(*format, *path);
+    const bool written = co_await io->exportTo(format, *path);
     closeProgress();
     if (alive.expired() || !mounted()) co_return;
     if (written) {
