@@ -14,6 +14,7 @@
 #include "ui/widgets/box_widgets.h"
 #include "ui/widgets/builders.h"
 #include "ui/widgets/flex_widgets.h"
+#include "ui/widgets/text.h"
 
 namespace folivra {
 
@@ -26,6 +27,13 @@ std::optional<ui::Border> lightThemeOnly(ui::BuildContext& context, ui::Border b
 
 ui::BorderSide divider(ui::BuildContext& context, double width = 0.5) {
   return {.color = ui::Theme::of(context).dividerColor, .width = width};
+}
+
+// A divider on a box's start or end side in the reading direction, so that
+// it faces the tabs whichever way the strip runs.
+ui::Border sideDivider(ui::BuildContext& context, bool endSide) {
+  const bool right = endSide != (ui::Directionality::of(context) == ui::TextDirection::rtl);
+  return right ? ui::Border{.right = divider(context)} : ui::Border{.left = divider(context)};
 }
 
 class TabbarState : public ui::State<Tabbar> {
@@ -46,7 +54,7 @@ class TabbarState : public ui::State<Tabbar> {
     if (band.titlebarAnimation().isAnimating()) controller.setCanScroll(false);
     const double leftBar = (1 - band.titlebarAnimation().value()) * Tabbar::kLeftBarWidth;
     std::optional<ui::Border> leftBarEdge;
-    if (leftBar > 0) leftBarEdge = ui::Border{.right = divider(context)};
+    if (leftBar > 0) leftBarEdge = sideDivider(context, true);
     return ui::Container({
         .decoration = ui::BoxDecoration{.color = ThemeEx::of(context).tabbarColor,
                                         .border = ui::Border{.bottom = divider(context)}},
@@ -66,7 +74,7 @@ class TabbarState : public ui::State<Tabbar> {
                             .child = tabList(*controller)}),
               ui::Expanded({.child = ui::Container({
                                 .decoration = ui::BoxDecoration{.border = lightThemeOnly(
-                                                                    inner, ui::Border{.left = divider(inner)})},
+                                                                    inner, sideDivider(inner, false))},
                                 .child = band->newTabButtonForTabbar(),
                             })}),
           }}));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -203,6 +205,45 @@ TEST_F(TabStripTest, ARightToLeftTabHasItsCloseButtonAtItsLeftEnd) {
   settle();
   EXPECT_EQ(urls(), std::vector<std::string>{"a.pdf"});
 }
+
+// A divider shows between two unselected tabs and between the last tab and
+// the new-tab button, whichever way the strip runs.
+class TabDividerTest : public TabStripTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TabDividerTest, DividersStandBetweenTheTabsAndBeforeTheNewTabButton) {
+  const std::string language = GetParam();
+  start(documents({"a.pdf", "b.pdf", "c.pdf"}), json{{"locale", {{"language", language}}}});
+  const bool rtl = language == "ar";
+  const ui::Image picture = tester.renderImage();
+  const ui::Rect second = tester.getRect(tabView(1)), last = tester.getRect(tabView(2));
+  const int y = static_cast<int>(last.center().dy);
+  // The strip's own colour, in the last tab clear of its title.
+  const ui::Color band = picture.pixelAt(static_cast<int>(rtl ? last.right - 8 : last.left + 8), y);
+  // The half-pixel line darkens a column at the boundary; the last tab, a
+  // rounded-up width, may run a pixel or two under the new-tab button.
+  const auto dividerAt = [&](double x) {
+    const int column = static_cast<int>(std::floor(x));
+    return std::ranges::any_of(std::array{column - 2, column - 1, column, column + 1},
+                               [&](int c) { return picture.pixelAt(c, y).green() + 8 < band.green(); });
+  };
+  EXPECT_TRUE(dividerAt(rtl ? second.left : second.right)) << "between the second tab and the last";
+  EXPECT_TRUE(dividerAt(rtl ? last.left : last.right)) << "between the last tab and the new-tab button";
+
+  // With the title bar hidden the left bar, at the strip's start, has its
+  // divider against the first tab.
+  window->toggleTitlebar();
+  settle();
+  const ui::Image hidden = tester.renderImage();
+  const ui::Rect first = tester.getRect(tabView(0));
+  const double edge = rtl ? first.right : first.left;
+  const int barY = static_cast<int>(first.center().dy);
+  const ui::Color bar = hidden.pixelAt(static_cast<int>(rtl ? edge + 6 : edge - 6), barY);
+  const int column = static_cast<int>(std::floor(rtl ? edge : edge - 1));
+  EXPECT_LT(hidden.pixelAt(column, barY).green() + 8, bar.green())
+      << "between the left bar and the first tab";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, TabDividerTest, ::testing::Values("en", "ar"));
 
 // A tab dragged a tab and a quarter towards the tabs after it lands after
 // the next one, whichever way the strip runs.
