@@ -53,7 +53,7 @@ DocumentPropertiesDialogState::~DocumentPropertiesDialogState() = default;
 
 void DocumentPropertiesDialogState::initState() {
   ui::unawaited(load(), "DocumentPropertiesDialog.load");
-  widget().editor->document().lendHeldMetaEntries(this, [this] { return writeBack(); });
+  widget().editor->document().heldMetaEntries().lend(this, [this] { return writeBack(); });
 }
 
 ui::Future<void> DocumentPropertiesDialogState::load() {
@@ -80,7 +80,7 @@ ui::Future<void> DocumentPropertiesDialogState::load() {
 }
 
 void DocumentPropertiesDialogState::dispose() {
-  widget().editor->document().takeBackHeldMetaEntries(this);
+  widget().editor->document().heldMetaEntries().takeBack(this);
   ui::unawaited(writeBack(), "DocumentPropertiesDialog.writeBack");
 }
 

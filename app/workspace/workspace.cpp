@@ -410,7 +410,7 @@ ui::Future<TabCloseDisposition> EditorWorkspace::shouldClose() {
     co_await editor_->sendSelectedElementEdits();
     if (alive.expired()) co_return TabCloseDisposition::discardChanges;
     // So are the entries of a properties dialog still open over the tab.
-    co_await editor_->document().sendHeldMetaEntries();
+    co_await editor_->document().heldMetaEntries().send();
     if (alive.expired()) co_return TabCloseDisposition::discardChanges;
   }
   if (!environment_.hasRootContext()) co_return TabCloseDisposition::discardChanges;

@@ -398,22 +398,6 @@ ui::Future<void> Document::setMetaEntries(const std::map<std::string, std::strin
   co_await channel->post(std::move(request));
 }
 
-void Document::lendHeldMetaEntries(const void* holder, std::function<ui::Future<void>()> send) {
-  metaEntriesHolder_ = holder;
-  sendHeldMetaEntries_ = std::move(send);
-}
-
-void Document::takeBackHeldMetaEntries(const void* holder) {
-  if (metaEntriesHolder_ != holder) return;
-  metaEntriesHolder_ = nullptr;
-  sendHeldMetaEntries_ = nullptr;
-}
-
-ui::Future<void> Document::sendHeldMetaEntries() {
-  if (!sendHeldMetaEntries_) return ui::Future<void>::fromValue();
-  return sendHeldMetaEntries_();
-}
-
 void Document::onAnnotationsChanged(PDFPage& page) {
   page.markHasAnnotations();
   annotationsVersion_.setValue(annotationsVersion_.value() + 1);

@@ -10,6 +10,7 @@
 
 #include "base/src/native_message.h"
 #include "pdf/src/document_initial_params.h"
+#include "pdf/src/held_edits.h"
 #include "pdf/src/page.h"
 #include "pdf/src/reorganize.h"
 #include "pdf/src/uri.h"
@@ -137,9 +138,7 @@ class Document {
   // A dialog that writes entries only as it closes lends its sending here
   // while it is open: a tab asked to close while it is still open sends
   // them first, so that they count as changes the user is asked about.
-  void lendHeldMetaEntries(const void* holder, std::function<ui::Future<void>()> send);
-  void takeBackHeldMetaEntries(const void* holder);
-  ui::Future<void> sendHeldMetaEntries();
+  HeldEdits& heldMetaEntries() { return heldMetaEntries_; }
 
   // An annotation store of `page` changed, or the contents of one of its
   // annotations.
@@ -170,8 +169,7 @@ class Document {
   ui::ValueNotifier<bool> locked_{false};
   ui::ValueNotifier<bool> fileChanged_{false};
   std::vector<SaveHook> saveHooks_;
-  const void* metaEntriesHolder_ = nullptr;
-  std::function<ui::Future<void>()> sendHeldMetaEntries_;
+  HeldEdits heldMetaEntries_;
   double width_ = 0;
   double height_ = 0;
   PageList pages_;

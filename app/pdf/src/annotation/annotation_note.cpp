@@ -39,19 +39,4 @@ ui::Future<void> AnnotationNote::updateAndCommit(json delta, ModifyMessage modif
   co_await Annotation::updateAndCommit(std::move(delta), std::move(modifyMessage));
 }
 
-void AnnotationNote::lendCommentSender(const void* panel, std::function<ui::Future<void>()> send) {
-  commentLender_ = panel;
-  sendComment_ = std::move(send);
-}
-
-void AnnotationNote::takeBackCommentSender(const void* panel) {
-  if (commentLender_ != panel) return;
-  commentLender_ = nullptr;
-  sendComment_ = nullptr;
-}
-
-ui::Future<void> AnnotationNote::whenEditsSent() {
-  return sendComment_ ? sendComment_() : ui::Future<void>::fromValue();
-}
-
 }  // namespace folivra

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <functional>
-
 #include "pdf/src/annotation/annotation.h"
+#include "pdf/src/held_edits.h"
 
 namespace folivra {
 
@@ -23,15 +22,11 @@ class AnnotationNote : public Annotation {
   // The comment being typed lives in the note's panel, which writes it into
   // the note only when it goes, after a save or a close has read the
   // document; so the panel lends the note the way to send it meanwhile.
-  // `panel` names the lender: a panel taking its leave late does not take
-  // back what a newer panel lent.
-  void lendCommentSender(const void* panel, std::function<ui::Future<void>()> send);
-  void takeBackCommentSender(const void* panel);
-  ui::Future<void> whenEditsSent() override;
+  HeldEdits& heldComment() { return heldComment_; }
+  ui::Future<void> whenEditsSent() override { return heldComment_.send(); }
 
  private:
-  const void* commentLender_ = nullptr;
-  std::function<ui::Future<void>()> sendComment_;
+  HeldEdits heldComment_;
 };
 
 }  // namespace folivra

@@ -75,11 +75,11 @@ void AnnotationNoteFloatingbarState::attach(Annotation& note) {
   comment_->setText(note.contents().value_or(""));
   autofocus_ = comment_->text().empty();
   if (auto* lending = dynamic_cast<AnnotationNote*>(&note))
-    lending->lendCommentSender(this, [this, &note] { return submit(note); });
+    lending->heldComment().lend(this, [this, &note] { return submit(note); });
 }
 
 void AnnotationNoteFloatingbarState::detach(Annotation& note) {
-  if (auto* lending = dynamic_cast<AnnotationNote*>(&note)) lending->takeBackCommentSender(this);
+  if (auto* lending = dynamic_cast<AnnotationNote*>(&note)) lending->heldComment().takeBack(this);
   ui::unawaited(submit(note), "AnnotationNoteFloatingbar.submit");
   comment_->clear();
 }
