@@ -189,6 +189,11 @@ std::vector<PageLink> readPageLinks(fz_context* ctx, pdf_document* doc, pdf_page
 
 std::string asciiUri(std::string_view typed) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  // Blanks and line breaks around a pasted address are not part of it: kept,
+  // they would be encoded into an address that no longer opens.
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!typed.empty() && blank(typed.front())) typed.remove_prefix(1);
+  while (!typed.empty() && blank(typed.back())) typed.remove_suffix(1);
   std::string uri;
   uri.reserve(typed.size());
   for (const char c : typed) {

@@ -31,7 +31,8 @@ pdf_obj* explicitDestination(fz_context* ctx, pdf_document* doc, pdf_obj* dest);
 
 // `typed` as a URI action holds it: a URI is ASCII, so the UTF-8 bytes of
 // a non-Latin address, spaces and control characters are percent-encoded,
-// as a browser sends them; the rest, a '%' included, stays as typed.
+// as a browser sends them, after those at either end are dropped; the rest,
+// a '%' included, stays as typed.
 std::string asciiUri(std::string_view typed);
 
 }  // namespace zelk

@@ -417,7 +417,8 @@ TEST_F(SavedAnnotations, LongNoteTextsAreSavedWhole) {
 
 // A web address is ASCII in the file: what the user typed beyond it goes in
 // as its UTF-8 bytes percent-encoded, so other readers open the address
-// the user meant; an address already encoded stays as it is.
+// the user meant; an address already encoded stays as it is, and blanks
+// pasted around an address are no part of it.
 TEST_F(SavedAnnotations, WebLinksAreSavedAsAsciiAddresses) {
   open({TestPage{.annots = {"<< /Type /Annot /Subtype /Link /Rect [100 600 200 620] /A << /S /URI /URI "
                             "(https://a.org/) >> >>"}}});
@@ -428,6 +429,7 @@ TEST_F(SavedAnnotations, WebLinksAreSavedAsAsciiAddresses) {
       {"https://example.org/stra\u00dfe/\u043a\u043d\u0438\u0433\u0430?q=a b",
        "https://example.org/stra%C3%9Fe/%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0?q=a%20b"},
       {"https://example.org/a%20b?x=1&y=~", "https://example.org/a%20b?x=1&y=~"},
+      {" https://example.org/a b \\n", "https://example.org/a%20b"},
   };
   for (const auto& c : cases) {
     const Json typed = Json::parse("\"" + c.typed + "\"");
