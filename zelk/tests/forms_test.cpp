@@ -319,15 +319,7 @@ class FormAppearances : public ::testing::Test {
   }
   // Characters typed one by one, as the application sends them.
   static void typeChars(HostConnection& connection, const std::string& text) {
-    for (char c : text) {
-      connection.send({{"_name", "/Input"},
-                       {"inputClass", 2},
-                       {"inputType", 9},
-                       {"timeStamp", 1e9},
-                       {"modifiers", 0},
-                       {"keyCode", 0},
-                       {"character", std::string(1, c)}});
-    }
+    for (char c : text) typeCharacter(connection, std::string(1, c));
   }
   static void writeForm(const std::filesystem::path& file, int rotate = 0) {
     TestPdfOptions options;
