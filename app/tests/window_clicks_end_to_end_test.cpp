@@ -648,6 +648,8 @@ TEST_F(WindowClicksEndToEndTest, ATitleTypedInTheOpenPropertiesDialogIsAskedAbou
   // The dialog reads the file's size on a worker thread.
   ASSERT_TRUE(waitForPosted(
       [&] { return tester.any(dialog) && tester.state<DocumentPropertiesDialogState>(dialog).loaded(); }));
+  // Its fields are built in the frame after it loaded.
+  tester.pumpAndSettle();
   const ui::TextEditingController& title = tester.state<DocumentPropertiesDialogState>(dialog).field("Title");
   input.click(tester.getCenter(ui::find::byWidgetPredicate([&title](const ui::Widget& widget) {
     const auto* field = dynamic_cast<const ui::TextField*>(&widget);
