@@ -149,10 +149,7 @@ void drawTextBeyondFormFont(fz_context* ctx, pdf_annot* widget) {
   int colourCount = 0;
   float colour[4] = {0, 0, 0, 0};
   pdf_annot_default_appearance(ctx, widget, &fontName, &size, &colourCount, colour);
-  pdf_obj* formFont =
-      fontName
-          ? pdf_dict_gets(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/DR/Font"), fontName)
-          : nullptr;
+  pdf_obj* formFont = formFontNamed(ctx, doc, fontName);
   // A composite form font takes the characters it has as they are.
   if (pdf_name_eq(ctx, pdf_dict_get(ctx, formFont, PDF_NAME(Subtype)), PDF_NAME(Type0))) return;
 

@@ -213,7 +213,7 @@ std::optional<std::string> latinText(const char* utf8) {
 // Whether the form's font of that name, if it has one, is a simple font
 // (one byte a character); Helvetica stands in for a missing one.
 bool listFontIsSimple(fz_context* ctx, pdf_document* doc, const char* fontName) {
-  pdf_obj* formFont = pdf_dict_gets(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/DR/Font"), fontName);
+  pdf_obj* formFont = formFontNamed(ctx, doc, fontName);
   if (!formFont) return true;
   pdf_obj* subtype = pdf_dict_get(ctx, formFont, PDF_NAME(Subtype));
   return pdf_name_eq(ctx, subtype, PDF_NAME(Type1)) || pdf_name_eq(ctx, subtype, PDF_NAME(TrueType)) ||
@@ -320,7 +320,7 @@ pdf_obj* listFontResources(fz_context* ctx, pdf_document* doc, const char* fontN
   pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
   fz_try(ctx) {
     pdf_obj* fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 1);
-    pdf_obj* formFont = pdf_dict_gets(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/DR/Font"), fontName);
+    pdf_obj* formFont = formFontNamed(ctx, doc, fontName);
     if (formFont) {
       pdf_dict_puts(ctx, fonts, fontName, formFont);
     } else {
@@ -689,6 +689,11 @@ void maskPasswordFields(fz_context* ctx, pdf_page* page) {
 bool isPasswordField(fz_context* ctx, pdf_obj* field) {
   return pdf_name_eq(ctx, pdf_dict_get_inheritable(ctx, field, PDF_NAME(FT)), PDF_NAME(Tx)) &&
          (pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, field, PDF_NAME(Ff))) & PDF_TX_FIELD_IS_PASSWORD) != 0;
+}
+
+pdf_obj* formFontNamed(fz_context* ctx, pdf_document* doc, const char* fontName) {
+  if (!fontName) return nullptr;
+  return pdf_dict_gets(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/DR/Font"), fontName);
 }
 
 bool isTurnedInItsBox(fz_context* ctx, pdf_obj* widget) {

@@ -61,6 +61,9 @@ void maskPasswordFields(fz_context* ctx, pdf_page* page);
 // written to a file. Throws MuPDF's errors.
 bool isPasswordField(fz_context* ctx, pdf_obj* field);
 
+// The form's default-resource font of that name; null for none or no name.
+pdf_obj* formFontNamed(fz_context* ctx, pdf_document* doc, const char* fontName);
+
 // Whether the widget is drawn turned inside its box (/MK /R). MuPDF draws
 // such a widget, but lays out its text and rows elsewhere than it draws
 // them. Throws MuPDF's errors.
