@@ -83,8 +83,18 @@ std::optional<std::vector<unsigned char>> encodePng(const ImagePixels& p) {
   std::optional<std::vector<unsigned char>> bytes;
   const int channels = p.alpha ? 4 : 3;
   fz_try(ctx) {
-    pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), p.width, p.height, nullptr, p.alpha ? 1 : 0,
-                                     p.width * channels, const_cast<unsigned char*>(p.samples.data()));
+    pixmap = fz_new_pixmap(ctx, fz_device_rgb(ctx), p.width, p.height, nullptr, p.alpha ? 1 : 0);
+    // MuPDF's writer takes colour premultiplied by alpha and divides the
+    // alpha out again; straight samples would come out brightened.
+    for (int y = 0; y < p.height; ++y) {
+      const unsigned char* from = p.samples.data() + static_cast<size_t>(y) * p.width * channels;
+      unsigned char* to = pixmap->samples + static_cast<size_t>(y) * pixmap->stride;
+      for (int x = 0; x < p.width; ++x, from += channels, to += channels) {
+        const int a = p.alpha ? from[3] : 255;
+        for (int c = 0; c < 3; ++c) to[c] = static_cast<unsigned char>((from[c] * a + 127) / 255);
+        if (p.alpha) to[3] = from[3];
+      }
+    }
     buffer = fz_new_buffer_from_pixmap_as_png(ctx, pixmap, fz_default_color_params);
     unsigned char* data = nullptr;
     const size_t length = fz_buffer_storage(ctx, buffer, &data);

@@ -66,10 +66,12 @@ std::vector<fz_rect> muPdfImageBounds(const std::filesystem::path& file, int pag
 }
 
 // The pixels of an image file as MuPDF reads them: width, height, and the
-// RGB of the top-left pixel; none when it cannot read the file.
+// RGB of the top-left pixel (premultiplied by its alpha) and that alpha;
+// none when it cannot read the file.
 struct FileImage {
   int width = 0, height = 0;
   std::array<int, 3> topLeft{};
+  int alpha = 255;
 };
 std::optional<FileImage> readImage(const std::filesystem::path& file) {
   fz_context* ctx = threadContext();
@@ -81,7 +83,10 @@ std::optional<FileImage> readImage(const std::filesystem::path& file) {
   fz_try(ctx) {
     image = fz_new_image_from_file(ctx, file.c_str());
     pixmap = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-    read = FileImage{pixmap->w, pixmap->h, {pixmap->samples[0], pixmap->samples[1], pixmap->samples[2]}};
+    read = FileImage{pixmap->w,
+                     pixmap->h,
+                     {pixmap->samples[0], pixmap->samples[1], pixmap->samples[2]},
+                     pixmap->alpha ? pixmap->samples[pixmap->n - 1] : 255};
   }
   fz_always(ctx) {
     fz_drop_pixmap(ctx, pixmap);
@@ -495,6 +500,26 @@ TEST_F(Content, ExportWritesTheImagesOwnPixelsInTheAskedFormat) {
     const Json reply = request({{"_name", "/HasAlphaChannel"}, {"_activeType", "Image"}, {"id", a.id}});
     EXPECT_EQ(reply["alpha"], a.alpha) << reply;
   }
+}
+
+TEST_F(Content, AHalfTransparentPictureIsExportedInItsOwnColours) {
+  // Green 100 at half coverage: MuPDF holds it as 50 with alpha 128.
+  writePng(temp_ / "half-green.png", 4, 4, {0, 50, 0, 128});
+  open(file_);
+  const Json inserted =
+      insert({{"filePath", (temp_ / "half-green.png").string()}, {"rect", {10, 10, 50, 50}}});
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  const auto target = temp_ / "exported.png";
+  const Json reply = request({{"_name", "/Export"},
+                              {"_activeType", "Image"},
+                              {"id", inserted["data"]["props"]["id"]},
+                              {"filePath", target.string()},
+                              {"saveAsBMP", false}});
+  ASSERT_EQ(reply["_success"], true) << reply;
+  const auto read = readImage(target);
+  ASSERT_TRUE(read);
+  EXPECT_NEAR(read->alpha, 128, 1);
+  EXPECT_NEAR(read->topLeft[1], 50, 1);  // not brightened to 100 by a second division by the alpha
 }
 
 // An image XObject, red over blue, 72 × 144 points with its top-left
