@@ -216,7 +216,7 @@ void addLineChars(fz_context* ctx, const fz_stext_line* line, ContentElement& el
       space.c = ' ';
       fz_font* font = space.font.get();
       const int glyph = font ? fz_encode_character(ctx, font, ' ') : 0;
-      space.advance = glyph > 0 ? fz_advance_glyph(ctx, font, glyph, 0) * space.size : space.size / 4;
+      space.advance = glyph > 0 ? fz_advance_glyph(ctx, font, glyph, 0) * space.size : space.size * kGapSpace;
       chars.push_back(std::move(space));
     }
   }

@@ -16,10 +16,8 @@ namespace {
 // ascent and descent leave less.
 constexpr double kLinePitch = 1.2;
 
-// A typed space the font has no glyph for (TeX's fonts have none) is left
-// as a gap of a usual word space, as the font's own text leaves it, rather
-// than drawn in another face.
-constexpr double kGapSpace = 1.0 / 3;
+// A typed space the font has no glyph for is left as a gap (see
+// kGapSpace) rather than drawn in another face.
 bool isGapSpace(uint32_t codePoint) { return codePoint == 0x20 || codePoint == 0xa0; }
 
 bool fontNameHasAnyOf(const std::string& name, std::initializer_list<const char*> parts) {

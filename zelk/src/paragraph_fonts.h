@@ -21,6 +21,11 @@ namespace zelk {
 using SharedFont = std::shared_ptr<fz_font>;
 SharedFont shareFont(fz_font* font);
 
+// The width, in ems, of a space a font has no glyph for (TeX's fonts have
+// none): a gap of a usual word space, as the font's own text leaves it, so
+// that other readers still see two words.
+constexpr double kGapSpace = 1.0 / 3;
+
 // The fonts a document's paragraphs are measured and drawn in: the face
 // registry's, and for faces it lacks the fonts the document's own text
 // uses. A glyph the chosen font lacks (a document's subset holds only the

@@ -975,6 +975,29 @@ TEST_F(Paragraph, EditedBlocksReadAsTypedInOtherReaders) {
   }
 }
 
+// A LaTeX font has no space glyph: the blank that joins two of the page's
+// lines is a gap, which must stay a word's width when an edit moves it
+// into the middle of a line, or other readers run the two words together.
+TEST_F(Paragraph, LinesJoinedByAGapReadAsTwoWordsWhereverTheyEndUp) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  if (!std::filesystem::exists(kSamples / "pdflatex-4-pages.pdf")) GTEST_SKIP() << "no sample PDFs";
+  const auto copy = temp_ / "pdflatex-4-pages.pdf";
+  Json oldRect;
+  Mirror mirror = openSampleBlock("pdflatex-4-pages.pdf", copy, 30, u"printed text will", oldRect);
+  ASSERT_FALSE(oldRect.is_null());
+  para("/StartEdit");
+  // Left-aligned, a longer first word moves every line's end.
+  edit(mirror, {{"name", "UPDATE"}, {"alignment", "left"}});
+  edit(mirror, {{"name", "REPLACE"},
+                {"start", 0},
+                {"end", mirror.text().find(u' ')},
+                {"codes", codesOf(u"Greetings,")}});
+  para("/EndEdit");
+  const Mirror model = loaded();
+  EXPECT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  expectReadersAgree(copy, {}, utf8Of(model.text()), {});
+}
+
 // A block written into its page and then taken back, or written again,
 // leaves objects the document made and deleted. A save in place still only
 // appends what changed, numbers just the objects the file holds, and other
