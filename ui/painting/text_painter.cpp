@@ -377,8 +377,26 @@ std::vector<Rect> TextPainter::getBoxesForRange(int start, int end) const {
     QTextLine line = layout.lineAt(i);
     int from = std::max(start, line.textStart()), to = std::min(end, line.textStart() + line.textLength());
     if (from >= to) continue;
-    // Right-to-left runs may put the two ends in either order.
+    // The glyphs drawn for the range: where the direction changes at one of
+    // its ends, the caret positions there lie in the other run. A range that
+    // draws no glyph (a line break) is measured between its caret positions;
+    // right-to-left runs may put those in either order.
     double a = line.cursorToX(from), b = line.cursorToX(to);
+    // A mark and the letter it sits on are drawn as one: a part of them
+    // takes the box of the whole.
+    int whole = from, wholeEnd = to;
+    while (whole > line.textStart() && !layout.isValidCursorPosition(whole)) --whole;
+    while (wholeEnd < line.textStart() + line.textLength() && !layout.isValidCursorPosition(wholeEnd))
+      ++wholeEnd;
+    const QList<QGlyphRun> runs = line.glyphRuns(whole, wholeEnd - whole);
+    if (!runs.isEmpty()) {
+      a = runs.front().boundingRect().left();
+      b = runs.front().boundingRect().right();
+      for (const QGlyphRun& run : runs) {
+        a = std::min(a, run.boundingRect().left());
+        b = std::max(b, run.boundingRect().right());
+      }
+    }
     boxes.push_back(Rect::fromLTRB(std::min(a, b), line.y(), std::max(a, b), line.y() + line.height()));
   }
   return boxes;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
+#include <utility>
+#include <vector>
 
+#include "ui/foundation/utf.h"
 #include "ui/painting/canvas.h"
 #include "ui/painting/svg_picture.h"
 #include "ui/painting/text_painter.h"
@@ -213,6 +217,38 @@ TEST(TextPainter, CaretsBoxesAndPositionsUseUtf16Offsets) {
   EXPECT_EQ(painter.getBoxesForRange(3, 3).size(), 0u);
   EXPECT_GT(painter.preferredLineHeight(), 20);
   EXPECT_EQ(painter.getOffsetForCaret(999), painter.getOffsetForCaret(12));
+}
+
+TEST(TextPainter, EachCharacterOfMixedDirectionTextHasItsOwnBox) {
+  // Where the direction changes, a character's box must still be its own
+  // glyph's, not reach to wherever the next character's caret lies. A
+  // point (a mark) has the box of the letter it sits on.
+  const std::u16string text = u"שָׁלוֹם abc 123 مرحبا";
+  for (const TextDirection direction : {TextDirection::ltr, TextDirection::rtl}) {
+    TextPainter painter(TextSpan{.text = ui::utf16ToUtf8(text), .style = {.fontSize = 20}},
+                        {.textDirection = direction});
+    painter.layout();
+    const double lineWidth = painter.computeLineMetrics().at(0).width;
+    double covered = 0;
+    std::vector<std::pair<double, double>> spans;
+    for (int i = 0; i < static_cast<int>(text.size()); ++i) {
+      const std::vector<Rect> boxes = painter.getBoxesForRange(i, i + 1);
+      ASSERT_EQ(boxes.size(), 1u) << i;
+      const bool mark = text[i] >= 0x591 && text[i] <= 0x5c7;
+      if (mark) {
+        EXPECT_EQ(boxes[0], painter.getBoxesForRange(i - 1, i).at(0)) << i;
+        continue;
+      }
+      covered += boxes[0].width();
+      if (boxes[0].width() > 0) spans.emplace_back(boxes[0].left, boxes[0].right);
+    }
+    // The boxes tile the line: none overlaps another, and together they
+    // are as wide as the line.
+    EXPECT_NEAR(covered, lineWidth, 1) << (direction == TextDirection::rtl ? "rtl" : "ltr");
+    std::sort(spans.begin(), spans.end());
+    for (size_t k = 1; k < spans.size(); ++k) EXPECT_LE(spans[k].first, spans[k - 1].second + 0.5) << k;
+    for (size_t k = 1; k < spans.size(); ++k) EXPECT_GE(spans[k].first, spans[k - 1].second - 0.5) << k;
+  }
 }
 
 TEST(TextPainter, BackgroundSpansAreFilled) {
