@@ -442,55 +442,58 @@ SharedFont builtInFontWithCharacter(fz_context* ctx, fz_font* font, int characte
   return found ? shareFont(found) : nullptr;
 }
 
-// Draws the lines of a free text's layout that hold right-to-left text
-// as the page text draws its lines: in visual order, shaped, so that
-// Arabic letters join as the application shows them. The layout gives
-// each code unit its box (x, baseline, width, height in points); a line is
-// a stretch of units on one baseline. True for each unit drawn here; a
-// line some of whose characters find no font is left to the caller whole.
-std::vector<bool> drawShapedFreeTextLines(fz_context* ctx, const Json& paragraph, const std::string& faceName,
+// Draws the right-to-left words of a free text's layout shaped, so that
+// Arabic letters join as the application shows them. The layout gives each
+// code unit its box (x, baseline, width, height in points) where the
+// application drew it: the units of a word of right-to-left letters (and
+// the marks on them) are shaped together and fill the span of their boxes,
+// which keeps the words, and the text between them, in the order the
+// application showed. True for each unit drawn here; a word some of whose
+// letters find no font is left to the caller whole.
+std::vector<bool> drawShapedFreeTextWords(fz_context* ctx, const Json& paragraph, const std::string& faceName,
                                           const SharedFont& documentFace,
                                           const std::function<void(LineGlyph&)>& draw) {
   const Json& unicodes = paragraph["unicodes"];
   const Json& rects = paragraph["rects"];
   const size_t n = std::min(unicodes.size(), rects.size());
   std::vector<bool> drawn(n, false);
-  std::vector<ParaChar> all;
-  for (size_t i = 0; i < n; ++i) all.push_back({static_cast<char16_t>(unicodes[i].get<int64_t>()), 0, 0});
-  if (std::none_of(all.begin(), all.end(),
-                   [](const ParaChar& c) { return isRightToLeftCharacter(c.code); })) {
-    return drawn;
-  }
-  const bool rightToLeft = startsRightToLeft(all);
+  std::vector<ParaChar> chars;
+  for (size_t i = 0; i < n; ++i) chars.push_back({static_cast<char16_t>(unicodes[i].get<int64_t>()), 0, 0});
+  // A word starts with a right-to-left letter (a mark alone rides on
+  // whatever it follows) and runs on one baseline.
+  const auto startsWord = [&](size_t i) { return startsRightToLeft({chars[i]}); };
   ParagraphFonts fonts;
   if (documentFace) fonts.addDocumentFont(faceName, documentFace);
   const TextStyle style{faceName, paragraph.value("fontSize", 12.0),
                         paragraph.value("color", uint32_t{0xff000000})};
   const std::function<TextStyle(int)> styleOf = [&](int) { return style; };
   for (size_t start = 0; start < n;) {
+    if (!startsWord(start)) {
+      ++start;
+      continue;
+    }
     const double baseline = rects[start][1].get<double>();
     size_t end = start;
-    double left = rects[start][0].get<double>();
-    while (end < n && rects[end][1].get<double>() == baseline)
-      left = std::min(left, rects[end++][0].get<double>());
-    std::vector<ParaChar> chars(all.begin() + start, all.begin() + end);
-    if (std::any_of(chars.begin(), chars.end(),
-                    [](const ParaChar& c) { return isRightToLeftCharacter(c.code); })) {
-      for (size_t i = start; i < end; ++i)
-        chars[i - start].advance = rects[i][2].get<double>() * kUnitsPerPoint;
-      const ParaLine line{0, static_cast<int>(chars.size())};
-      std::vector<LineGlyph> glyphs =
-          lineGlyphs(ctx, fonts, styleOf, chars, line, left, static_cast<float>(baseline), rightToLeft);
-      // Spaces draw nothing, as in the rest of the free text.
-      std::erase_if(glyphs, [](const LineGlyph& g) { return g.text.empty() || g.text[0] <= U' '; });
-      size_t covered = 0, visible = 0;
-      for (const LineGlyph& g : glyphs) covered += g.text.size();
-      for (const ParaChar& c : chars)
-        visible += c.code > ' ' && !(c.code >= 0xdc00 && c.code <= 0xdfff) ? 1 : 0;
-      if (covered >= visible) {
-        for (LineGlyph& g : glyphs) draw(g);
-        std::fill(drawn.begin() + start, drawn.begin() + end, true);
-      }
+    double left = rects[start][0].get<double>(), right = left;
+    while (end < n && rects[end][1].get<double>() == baseline && isRightToLeftCharacter(chars[end].code)) {
+      left = std::min(left, rects[end][0].get<double>());
+      right = std::max(right, rects[end][0].get<double>() + rects[end][2].get<double>());
+      ++end;
+    }
+    // The word's glyphs fill its span; a mark's box is its letter's.
+    for (size_t i = start; i < end; ++i) chars[i].advance = startsWord(i) ? rects[i][2].get<double>() : 0;
+    double width = 0;
+    for (size_t i = start; i < end; ++i) width += chars[i].advance;
+    for (size_t i = start; i < end; ++i)
+      chars[i].advance *= width > 0 ? (right - left) / width * kUnitsPerPoint : kUnitsPerPoint;
+    const ParaLine word{static_cast<int>(start), static_cast<int>(end)};
+    std::vector<LineGlyph> glyphs =
+        lineGlyphs(ctx, fonts, styleOf, chars, word, left, static_cast<float>(baseline), true);
+    size_t covered = 0;
+    for (const LineGlyph& g : glyphs) covered += g.text.size();
+    if (covered >= end - start) {
+      for (LineGlyph& g : glyphs) draw(g);
+      std::fill(drawn.begin() + start, drawn.begin() + end, true);
     }
     start = end;
   }
@@ -498,7 +501,7 @@ std::vector<bool> drawShapedFreeTextLines(fz_context* ctx, const Json& paragraph
 }
 
 // A free text drawn from the application's glyph layout: each code unit at
-// its baseline point (lines with right-to-left text shaped, as above), in
+// its baseline point (right-to-left words shaped, as above), in
 // the face's font embedded in the file. A character the face lacks comes
 // from Helvetica, else from an installed font that has it, else from
 // MuPDF's own fallback fonts, so that every character the application
@@ -539,7 +542,7 @@ bool setParagraphAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, 
   };
   const size_t n = std::min(unicodes.size(), rects.size());
   const std::vector<bool> shaped =
-      drawShapedFreeTextLines(ctx, paragraph, faceName, known ? nullptr : face, [&](LineGlyph& glyph) {
+      drawShapedFreeTextWords(ctx, paragraph, faceName, known ? nullptr : face, [&](LineGlyph& glyph) {
         const int unicode = static_cast<int>(glyph.text[0]);
         runOf(glyph.font).glyphs.push_back({glyph.id, unicode, glyph.x, glyph.y, glyph.text.substr(1)});
       });

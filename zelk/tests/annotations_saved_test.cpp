@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -490,21 +491,27 @@ TEST_F(SavedAnnotations, FreeTextDrawsEveryCharacterWhateverItsScript) {
       {"Helvetica", u"ببببب"},
       {"Helvetica", u"ب"},
   };
-  // Each code unit's box: Arabic as narrow as its joined letters are.
+  // Each code unit's box: Arabic as narrow as its joined letters are, and
+  // right-to-left text laid out from the right, as the application does.
   auto advanceOf = [](char16_t unit) {
     return unit >= 0x600 && unit < 0x700 ? 6.0 : unit < 0x3000 ? 10.0 : 16.0;
   };
+  auto isRightToLeft = [](const std::u16string& text) { return text[0] >= 0x590 && text[0] < 0x900; };
   open({TestPage{}});
   std::vector<Box> boxes;
   for (const Case& c : cases) {
     const Box box{100, 60.0 + 50 * boxes.size(), 400, 90.0 + 50 * boxes.size()};
     Json unicodes = Json::array(), rects = Json::array();
     double x = 4;
+    if (isRightToLeft(c.text)) {
+      for (char16_t unit : c.text) x += advanceOf(unit);
+    }
     for (char16_t unit : c.text) {
       const double advance = advanceOf(unit);
+      if (isRightToLeft(c.text)) x -= advance;
       unicodes.push_back(static_cast<int>(unit));
       rects.push_back({x, 8, advance, 16});
-      x += advance;
+      if (!isRightToLeft(c.text)) x += advance;
     }
     const Json inserted = insert(0, {{"type", "FreeText"}, {"rect", rectOf(box)}});
     ASSERT_EQ(inserted["_success"], true) << inserted;
@@ -537,8 +544,7 @@ TEST_F(SavedAnnotations, FreeTextDrawsEveryCharacterWhateverItsScript) {
   const second_reader::Picture picture = second_reader::ghostscriptPicture(saved, 1, 72);
   for (size_t i = 0; i < boxes.size(); ++i) {
     const std::u16string typed = cases[i].text;
-    const bool rightToLeft = typed[0] >= 0x590 && typed[0] < 0x900;
-    const std::u16string shown = rightToLeft ? std::u16string(typed.rbegin(), typed.rend()) : typed;
+    const std::u16string shown = isRightToLeft(typed) ? std::u16string(typed.rbegin(), typed.rend()) : typed;
     for (size_t k = 0; k < shown.size(); ++k) {
       if (shown[k] == u' ') continue;
       double x = boxes[i].l + 4;
@@ -552,6 +558,66 @@ TEST_F(SavedAnnotations, FreeTextDrawsEveryCharacterWhateverItsScript) {
   const int joined = inkIn(fine, boxes[5]), alone = inkIn(fine, boxes[6]);
   ASSERT_GT(alone, 0);
   EXPECT_LT(joined, 3.75 * alone) << "five letters, " << joined << " pixels against " << alone << " for one";
+}
+
+// Text of both directions on one line keeps the order the application
+// showed it in: its boxes say where each word is, whatever direction the
+// text starts with. The boxes are the application's for "שלום abc 123 مرحبا"
+// in a narrow left-to-right box: two lines, the Arabic word on the second.
+TEST_F(SavedAnnotations, FreeTextKeepsTheOrderOfMixedDirectionWords) {
+  ASSERT_EQ(second_reader::missingTools(), "");
+  const Json unicodes = {1513, 1500, 1493, 1501, 32,   97,   98,   99,   32,
+                         49,   50,   51,   32,   1605, 1585, 1581, 1576, 1575};
+  const Json rects = {{21.42, 29.75, 10.09, 20.25}, {13.32, 29.75, 8.1, 20.25},  {9.45, 29.75, 3.88, 20.25},
+                      {0.0, 29.75, 9.45, 20.25},    {31.51, 29.75, 3.96, 20.25}, {35.47, 29.75, 7.92, 20.25},
+                      {43.39, 29.75, 7.92, 20.25},  {51.32, 29.75, 7.13, 20.25}, {58.44, 29.75, 3.96, 20.25},
+                      {62.4, 29.75, 7.92, 20.25},   {70.32, 29.75, 7.92, 20.25}, {78.25, 29.75, 7.92, 20.25},
+                      {86.17, 29.75, 3.96, 20.25},  {25.28, 9.5, 7.63, 20.25},   {17.43, 9.5, 7.85, 20.25},
+                      {8.63, 9.5, 8.8, 20.25},      {4.34, 9.5, 4.29, 20.25},    {0.0, 9.5, 4.34, 20.25}};
+  const Box box{100, 100, 200, 140};
+  open({TestPage{}});
+  const Json inserted = insert(0, {{"type", "FreeText"}, {"rect", rectOf(box)}});
+  ASSERT_EQ(inserted["_success"], true) << inserted;
+  const Json reply = update(0, inserted["data"]["props"]["id"],
+                            {{"Contents", "שלום abc 123 مرحبا"},
+                             {"DA", "/Helvetica 14 Tf 0 g"},
+                             {"@paragraph",
+                              {{"unicodes", unicodes},
+                               {"rects", rects},
+                               {"faceName", "Helvetica"},
+                               {"fontSize", 14},
+                               {"color", 0xff000000u}}}});
+  ASSERT_EQ(reply["_success"], true) << reply;
+  const std::string saved = save("mixed.pdf").string();
+  EXPECT_EQ(second_reader::qpdfProblems(saved), "");
+  const std::string text = second_reader::popplerText(saved, 1);
+  for (const char* word : {"שלום", "abc 123", "مرحبا"}) EXPECT_NE(text.find(word), std::string::npos) << text;
+  // Poppler finds each word where the application showed it (points from
+  // the page's top-left); its boxes give a word's letters in the order
+  // they are drawn.
+  const second_reader::Output words = second_reader::run({"pdftotext", "-bbox", "-enc", "UTF-8", saved, "-"});
+  const struct {
+    std::string word;
+    double left, right, baseline;
+  } expected[] = {{"םולש", 0, 31.5, 29.75},
+                  {"abc", 35.5, 58.4, 29.75},
+                  {"123", 62.4, 86.2, 29.75},
+                  {"ابحرم", 0, 32.9, 9.5}};
+  for (const auto& e : expected) {
+    const size_t at = words.out.find(">" + e.word + "</word>");
+    ASSERT_NE(at, std::string::npos) << e.word << " in " << words.out;
+    const size_t tag = words.out.rfind("<word", at);
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    ASSERT_EQ(
+        std::sscanf(words.out.c_str() + tag, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                    &xMin, &yMin, &xMax, &yMax),
+        4)
+        << words.out.substr(tag, 100);
+    EXPECT_NEAR(xMin, box.l + e.left, 2) << e.word;
+    EXPECT_NEAR(xMax, box.l + e.right, 2) << e.word;
+    EXPECT_GT(box.b - e.baseline, yMin) << e.word;
+    EXPECT_LT(box.b - e.baseline, yMax) << e.word;
+  }
 }
 
 }  // namespace
