@@ -9,15 +9,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
 #include "common/utf8_check.h"
+#include "font_embedding.h"
 #include "image_export.h"
+#include "layout.h"
+#include "line_glyphs.h"
 #include "mupdf_context.h"
 #include "page_reorganizer.h"
 #include "pdf_file.h"
+#include "text_writer.h"
 
 namespace zelk {
 namespace {
@@ -164,6 +170,31 @@ void addImagePage(fz_context* ctx, pdf_document* doc, fz_image* image) {
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
+// One new Letter page at the end of `doc` that shows the runs (positions
+// in page space, y down), their fonts embedded.
+void addGlyphPage(fz_context* ctx, pdf_document* doc, const std::vector<PageOverlay::Run>& runs) {
+  pdf_obj* resources = nullptr;
+  fz_buffer* contents = nullptr;
+  pdf_obj* page = nullptr;
+  fz_var(resources);
+  fz_var(contents);
+  fz_var(page);
+  fz_try(ctx) {
+    resources = pdf_new_dict(ctx, doc, 1);
+    pdf_obj* fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 2);
+    contents = fz_new_buffer(ctx, 1024);
+    writeGlyphRuns(ctx, doc, fonts, runs, fz_make_matrix(1, 0, 0, -1, 0, kLetter.y1), true, contents);
+    page = pdf_add_page(ctx, doc, kLetter, 0, resources, contents);
+    pdf_insert_page(ctx, doc, -1, page);
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, page);
+    fz_drop_buffer(ctx, contents);
+    pdf_drop_obj(ctx, resources);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
 // One page per picture of the file: a TIFF file (as a scanner writes a
 // document) may hold several.
 void addImagePages(fz_context* ctx, pdf_document* doc, const std::string& path) {
@@ -213,94 +244,156 @@ void addImagePages(fz_context* ctx, pdf_document* doc, const std::string& path) 
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-// One laid-out glyph.
-struct Glyph {
-  fz_font* font;
-  int gid;
-  int unicode;
-  float advance;
+// The fonts of a text document: Helvetica, and for characters it lacks
+// MuPDF's own fonts that have them, entered as the fonts of one face of
+// the document's own so that layout and shaping find them.
+constexpr const char* kTextFace = "text";
+
+ParagraphFonts textFonts(fz_context* ctx, const std::u16string& text) {
+  ParagraphFonts fonts;
+  const SharedFont helvetica = shareFont(fz_new_base14_font(ctx, "Helvetica"));
+  fonts.addDocumentFont(kTextFace, helvetica);
+  std::set<uint32_t> seen;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t cp = text[i];
+    if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < text.size())
+      cp = 0x10000 + ((cp - 0xd800) << 10) + (text[++i] - 0xdc00);
+    if (cp <= ' ' || !seen.insert(cp).second || unicodeGlyphOf(ctx, helvetica.get(), static_cast<int>(cp)))
+      continue;
+    fz_font* font = nullptr;
+    fz_encode_character_with_fallback(ctx, helvetica.get(), static_cast<int>(cp), 0, FZ_LANG_UNSET, &font);
+    if (font && font != helvetica.get()) fonts.addDocumentFont(kTextFace, shareFont(fz_keep_font(ctx, font)));
+  }
+  return fonts;
+}
+
+// The text as UTF-16 code units, as paragraphs are laid out: tabs as
+// blanks, other control characters (a carriage return too) left out.
+std::u16string layoutUnitsOf(const std::string& text) {
+  std::u16string units;
+  for (size_t i = 0; i < text.size();) {
+    int rune = 0;
+    i += static_cast<size_t>(std::max(fz_chartorune(&rune, text.c_str() + i), 1));
+    if (rune == '\t') rune = ' ';
+    if ((rune < ' ' && rune != '\n') || rune == 0x7f) continue;
+    if (rune > 0xffff) {
+      units.push_back(static_cast<char16_t>(0xd800 + ((rune - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xdc00 + ((rune - 0x10000) & 0x3ff)));
+    } else {
+      units.push_back(static_cast<char16_t>(rune));
+    }
+  }
+  return units;
+}
+
+// A line of a paragraph: its units, and where it starts on the page.
+struct TextLine {
+  std::shared_ptr<const std::vector<ParaChar>> paragraph;
+  ParaLine range;
+  double left = kMargin;
+  bool rightToLeft = false;
 };
 
-// Text in Helvetica 12 pt on Letter pages with 72 pt margins, wrapped at
-// word boundaries (a word longer than a line is broken). Characters that
-// Helvetica lacks come from MuPDF's fallback fonts.
-void addTextPages(fz_context* ctx, pdf_document* doc, const std::string& text) {
-  fz_font* helvetica = fz_new_base14_font(ctx, "Helvetica");
-  fz_text* page = nullptr;
-  fz_var(page);
-  fz_try(ctx) {
-    const float lineWidth = kLetter.x1 - 2 * kMargin;
-    std::vector<std::vector<Glyph>> lines;
-    std::vector<Glyph> line, word;
-    float lineAdvance = 0, wordAdvance = 0;
-    auto endLine = [&] {
-      lines.push_back(std::move(line));
-      line.clear();
-      lineAdvance = 0;
-    };
-    auto endWord = [&] {
-      if (lineAdvance + wordAdvance > lineWidth && !line.empty()) endLine();
-      for (const Glyph& g : word) {
-        if (lineAdvance + g.advance > lineWidth && !line.empty()) endLine();
-        line.push_back(g);
-        lineAdvance += g.advance;
-      }
-      word.clear();
-      wordAdvance = 0;
-    };
-    for (size_t i = 0; i < text.size();) {
-      int rune = 0;
-      i += static_cast<size_t>(std::max(fz_chartorune(&rune, text.c_str() + i), 1));
-      if (rune == '\n') {
-        endWord();
-        endLine();
-        continue;
-      }
-      if (rune == '\t') rune = ' ';
-      if (rune < ' ' || rune == 0x7f) continue;
-      fz_font* font = nullptr;
-      const int gid = fz_encode_character_with_fallback(ctx, helvetica, rune, 0, FZ_LANG_UNSET, &font);
-      const Glyph glyph{font, gid, rune, fz_advance_glyph(ctx, font, gid, 0) * kFontSize};
-      if (rune == ' ') {
-        endWord();
-        if (!line.empty()) {  // a line starts at its first word
-          line.push_back(glyph);
-          lineAdvance += glyph.advance;
-        }
-        continue;
-      }
-      word.push_back(glyph);
-      wordAdvance += glyph.advance;
-    }
-    endWord();
-    if (!line.empty()) endLine();
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+bool isLowSurrogate(char16_t unit) { return unit >= 0xdc00 && unit <= 0xdfff; }
 
-    const auto linesPerPage = static_cast<size_t>((kLetter.y1 - 2 * kMargin) / kLineHeight);
-    const float black = 0;
-    for (size_t first = 0; first < lines.size(); first += linesPerPage) {
-      page = fz_new_text(ctx);
-      for (size_t k = first; k < std::min(lines.size(), first + linesPerPage); ++k) {
-        float x = kMargin;
-        const float baseline = kMargin + kFontSize + static_cast<float>(k - first) * kLineHeight;
-        for (const Glyph& g : lines[k]) {
-          fz_show_glyph(ctx, page, g.font, fz_make_matrix(kFontSize, 0, 0, -kFontSize, x, baseline), g.gid, g.unicode,
-                        0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
-          x += g.advance;
-        }
-      }
-      addPage(ctx, doc, kLetter, [&](fz_device* device) {
-        fz_fill_text(ctx, device, page, fz_identity, fz_device_gray(ctx), &black, 1, fz_default_color_params);
-      });
-      fz_drop_text(ctx, page);
-      page = nullptr;
+// The paragraph's lines, wrapped at word boundaries (a word longer than a
+// line is broken). Blanks at a line's start and end take no room. A
+// paragraph that starts with right-to-left text is read from the right:
+// its lines end at the right margin.
+void wrapParagraph(std::vector<ParaChar> chars, double lineWidth, std::vector<TextLine>& lines) {
+  const auto paragraph = std::make_shared<const std::vector<ParaChar>>(std::move(chars));
+  const std::vector<ParaChar>& all = *paragraph;
+  const bool rightToLeft = startsRightToLeft(all);
+  const int count = static_cast<int>(all.size());
+  auto advanceOf = [&](int i) { return all[i].advance / kUnitsPerPoint; };
+  int lineStart = 0;
+  double lineAdvance = 0;  // up to the end of the line's last word
+  int lineEnd = 0;         // after the line's last word
+  auto endLine = [&](int next) {
+    TextLine line{paragraph, {lineStart, lineEnd}, kMargin, rightToLeft};
+    double width = 0;
+    for (int i = lineStart; i < lineEnd; ++i) width += advanceOf(i);
+    if (rightToLeft) line.left = kMargin + lineWidth - width;
+    lines.push_back(std::move(line));
+    lineStart = lineEnd = next;
+    lineAdvance = 0;
+  };
+  for (int i = 0; i < count;) {
+    if (all[i].code == ' ') {
+      ++i;
+      continue;
     }
+    int wordEnd = i;
+    double word = 0, blanks = 0;
+    for (int k = lineEnd; k < i; ++k) blanks += advanceOf(k);
+    while (wordEnd < count && all[wordEnd].code != ' ') word += advanceOf(wordEnd++);
+    if (lineEnd > lineStart && lineAdvance + blanks + word > lineWidth) {
+      endLine(i);
+      blanks = 0;
+    }
+    if (lineEnd == lineStart) {  // a line starts at its first word
+      lineStart = lineEnd = i;
+      blanks = 0;
+    }
+    // A word longer than a line is broken between its characters.
+    lineAdvance += blanks;
+    for (int k = i; k < wordEnd; ++k) {
+      if (lineAdvance + advanceOf(k) > lineWidth && k > lineStart && !isLowSurrogate(all[k].code)) {
+        lineEnd = k;
+        endLine(k);
+      }
+      lineAdvance += advanceOf(k);
+    }
+    lineEnd = wordEnd;
+    i = wordEnd;
   }
-  fz_always(ctx) {
-    fz_drop_text(ctx, page);
-    fz_drop_font(ctx, helvetica);
+  endLine(count);
+}
+
+// Text in Helvetica 12 pt on Letter pages with 72 pt margins, a paragraph
+// a line of the text. Characters Helvetica lacks come from MuPDF's
+// fallback fonts; right-to-left text is ordered and shaped as the page
+// text of other documents is, so that Arabic letters join.
+void addTextPages(fz_context* ctx, pdf_document* doc, const std::string& text) {
+  const std::u16string units = layoutUnitsOf(text);
+  ParagraphFonts fonts = textFonts(ctx, units);
+  const TextStyle style{kTextFace, kFontSize, 0xff000000};
+  const std::function<TextStyle(int)> styleOf = [&](int) { return style; };
+  const double lineWidth = kLetter.x1 - 2 * kMargin;
+  std::vector<TextLine> lines;
+  for (size_t start = 0; start <= units.size();) {
+    size_t end = units.find(u'\n', start);
+    if (end == std::u16string::npos) end = units.size();
+    std::vector<ParaChar> chars;
+    for (size_t i = start; i < end; ++i) {
+      uint32_t cp = units[i];
+      if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < end && isLowSurrogate(units[i + 1]))
+        cp = 0x10000 + ((cp - 0xd800) << 10) + (units[i + 1] - 0xdc00);
+      const bool tail =
+          i > start && isLowSurrogate(units[i]) && units[i - 1] >= 0xd800 && units[i - 1] <= 0xdbff;
+      chars.push_back({units[i], 0, tail ? 0 : fonts.advance(ctx, style, cp)});
+    }
+    shapeRightToLeftAdvances(ctx, fonts, styleOf, chars, 1);
+    wrapParagraph(std::move(chars), lineWidth, lines);
+    start = end + 1;
   }
-  fz_catch(ctx) { fz_rethrow(ctx); }
+  while (!lines.empty() && lines.back().range.start == lines.back().range.end) lines.pop_back();
+
+  const auto linesPerPage = static_cast<size_t>((kLetter.y1 - 2 * kMargin) / kLineHeight);
+  for (size_t first = 0; first < lines.size(); first += linesPerPage) {
+    std::vector<PageOverlay::Run> runs;
+    for (size_t k = first; k < std::min(lines.size(), first + linesPerPage); ++k) {
+      const TextLine& line = lines[k];
+      const float baseline = kMargin + kFontSize + static_cast<float>(k - first) * kLineHeight;
+      for (LineGlyph& g : lineGlyphs(ctx, fonts, styleOf, *line.paragraph, line.range, line.left, baseline,
+                                     line.rightToLeft)) {
+        if (g.text.empty() || g.text[0] <= U' ') continue;
+        if (runs.empty() || runs.back().font != g.font) runs.push_back({.font = g.font, .size = kFontSize});
+        runs.back().glyphs.push_back({g.id, static_cast<int>(g.text[0]), g.x, g.y, g.text.substr(1)});
+      }
+    }
+    addGlyphPage(ctx, doc, runs);
+  }
 }
 
 // A locked PDF opens with the item's "password". Its pages come with their

@@ -2,6 +2,7 @@
 
 #include <mupdf/fitz.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -271,6 +272,46 @@ TEST_F(NewDocument, TextFilesReadInTheirEncodingInEveryReader) {
     EXPECT_TRUE(text.starts_with(words)) << "page " << page << ": " << text;
   }
   EXPECT_NE(second_reader::popplerText(output.string(), 2).find("second line"), std::string::npos);
+}
+
+// Right-to-left paragraphs of a text file read from the right margin, in
+// their typed order, Arabic letters joined as every reader draws them;
+// left-to-right text keeps its place at the left margin.
+TEST_F(NewDocument, RightToLeftTextIsShapedFromTheRightInEveryReader) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  // Beh joins on both sides: five joined are far less ink than five alone,
+  // each with its wide bowl.
+  std::ofstream(folder_ / "arabic.txt", std::ios::binary) << "مرحبا بكم\nببببب\nب\nשלום abc\nGrüße\n";
+  const auto output = folder_ / "arabic.pdf";
+  const Json reply = writeNewDocument(Json::array({item("unknown", "arabic.txt")}), output);
+  ASSERT_EQ(reply["_success"], true) << reply;
+  EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
+  const std::string text = second_reader::popplerText(output.string(), 1);
+  for (const char* words : {"مرحبا بكم", "שלום", "abc", "Grüße"})
+    EXPECT_NE(text.find(words), std::string::npos) << words << " in " << text;
+
+  // Line k of the page, in points from its top (72 pt margins, 12 pt text
+  // on a 14.4 pt pitch), and its left and right halves.
+  const auto line = [](int k, double left, double right) {
+    const double baseline = 84 + 14.4 * k;
+    return std::array<double, 4>{left, baseline - 12, right, baseline + 4};
+  };
+  for (const second_reader::Picture& picture : {second_reader::popplerPicture(output.string(), 1, 300),
+                                                second_reader::ghostscriptPicture(output.string(), 1, 300)}) {
+    const auto inkIn = [&](const std::array<double, 4>& box) {
+      return picture.inkIn(box[0], box[1], box[2], box[3]);
+    };
+    for (int k : {0, 1, 2, 3}) {
+      EXPECT_GT(inkIn(line(k, 500, 540)), 0) << "line " << k;
+      EXPECT_EQ(inkIn(line(k, 72, 300)), 0) << "line " << k;
+    }
+    EXPECT_GT(inkIn(line(4, 72, 100)), 0);
+    EXPECT_EQ(inkIn(line(4, 300, 540)), 0);
+    const int joined = inkIn(line(1, 72, 540)), alone = inkIn(line(2, 72, 540));
+    ASSERT_GT(alone, 0);
+    EXPECT_LT(joined, 3.75 * alone) << "five letters, " << joined << " pixels against " << alone
+                                    << " for one";
+  }
 }
 
 // A picture becomes a page as picture viewers show it: a phone's photo
