@@ -87,6 +87,29 @@ Source sourceFor(const TextSpan& span) {
   return source;
 }
 
+// Whether [from, to) of the text holds a character written right to left.
+bool holdsRightToLeft(const QString& text, int from, int to) {
+  for (int i = from; i < to; ++i) {
+    const QChar::Direction d = text.at(i).direction();
+    if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO ||
+        d == QChar::DirRLI)
+      return true;
+  }
+  return false;
+}
+
+// The start and end of the letters with their marks that hold a position
+// of the line.
+int clusterStart(const QTextLayout& layout, const QTextLine& line, int at) {
+  while (at > line.textStart() && !layout.isValidCursorPosition(at)) --at;
+  return at;
+}
+
+int clusterEnd(const QTextLayout& layout, const QTextLine& line, int at) {
+  while (at < line.textStart() + line.textLength() && !layout.isValidCursorPosition(at)) ++at;
+  return at;
+}
+
 // Qt's line layout does not resolve start and end by direction itself.
 Qt::Alignment alignmentFor(TextAlign align, TextDirection direction) {
   const bool rtl = direction == TextDirection::rtl;
@@ -377,18 +400,19 @@ std::vector<Rect> TextPainter::getBoxesForRange(int start, int end) const {
     QTextLine line = layout.lineAt(i);
     int from = std::max(start, line.textStart()), to = std::min(end, line.textStart() + line.textLength());
     if (from >= to) continue;
-    // The glyphs drawn for the range: where the direction changes at one of
-    // its ends, the caret positions there lie in the other run. A range that
-    // draws no glyph (a line break) is measured between its caret positions;
-    // right-to-left runs may put those in either order.
+    // Right-to-left runs may put the two ends in either order.
     double a = line.cursorToX(from), b = line.cursorToX(to);
-    // A mark and the letter it sits on are drawn as one: a part of them
-    // takes the box of the whole.
-    int whole = from, wholeEnd = to;
-    while (whole > line.textStart() && !layout.isValidCursorPosition(whole)) --whole;
-    while (wholeEnd < line.textStart() + line.textLength() && !layout.isValidCursorPosition(wholeEnd))
-      ++wholeEnd;
-    const QList<QGlyphRun> runs = line.glyphRuns(whole, wholeEnd - whole);
+    // Where the direction changes at one of the range's ends, the caret
+    // position there lies in the other run: a line that holds right-to-left
+    // text measures the glyphs drawn for the range instead. A mark and the
+    // letter it sits on are drawn as one there: a part of them takes the box
+    // of the whole. A range that draws no glyph (a line break) keeps its
+    // caret positions.
+    QList<QGlyphRun> runs;
+    if (holdsRightToLeft(layout.text(), line.textStart(), line.textStart() + line.textLength())) {
+      const int first = clusterStart(layout, line, from);
+      runs = line.glyphRuns(first, clusterEnd(layout, line, to) - first);
+    }
     if (!runs.isEmpty()) {
       a = runs.front().boundingRect().left();
       b = runs.front().boundingRect().right();

@@ -251,6 +251,18 @@ TEST(TextPainter, EachCharacterOfMixedDirectionTextHasItsOwnBox) {
   }
 }
 
+TEST(TextPainter, LeftToRightTextHasItsCaretPositionsAsBoxes) {
+  // Joined letters ("ffi") are split at the caret positions, as before.
+  const std::string text = "office AVA";
+  TextPainter painter(TextSpan{.text = text, .style = {.fontFamily = "Noto Serif", .fontSize = 20}});
+  painter.layout();
+  for (int i = 0; i < static_cast<int>(text.size()); ++i) {
+    const Rect box = painter.getBoxesForRange(i, i + 1).at(0);
+    EXPECT_EQ(box.left, painter.getOffsetForCaret(i).dx) << i;
+    EXPECT_EQ(box.right, painter.getOffsetForCaret(i + 1).dx) << i;
+  }
+}
+
 TEST(TextPainter, BackgroundSpansAreFilled) {
   TextSpan span{.style = {.color = Colors::black, .fontSize = 20},
                 .children = {{.text = "plain "},
