@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,12 +32,14 @@
 #include "pdf/src/processor.h"
 #include "pdf/src/viewport.h"
 #include "prefs.h"
+#include "second_reader.h"
 #include "test_paths.h"
 #include "tests/support/pdf_objects.h"
 #include "tests/support/pointer_event.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/embedding/texture_registrar.h"
+#include "ui/foundation/utf.h"
 #include "ui/rendering/proxy_box.h"
 
 namespace folivra {
@@ -132,12 +135,12 @@ class AnnotationRealEngineTest : public testing::RealEngineFixture {
 
   // A free text drawn at (100, 150) on the first page of `opened`, framed
   // in `viewport`, in the annotation mode; null unless it is being edited.
-  std::shared_ptr<AnnotationText> drawFreeText(Editor& opened) {
+  std::shared_ptr<AnnotationText> drawFreeText(Editor& opened, ui::Offset at = {100, 150}) {
     load(annotationsOf(opened));
     opened.setMode(opened.annotationMode());
     loop.advance(Editor::kModeSwitchDelay);
-    auto text = std::dynamic_pointer_cast<AnnotationText>(
-        draw(opened, AnnotationTypes::text(), {{100, 150}, {100, 150}}, viewport));
+    auto text =
+        std::dynamic_pointer_cast<AnnotationText>(draw(opened, AnnotationTypes::text(), {at, at}, viewport));
     if (!text || !runUntil([&] { return opened.editingElement(); })) return nullptr;
     return text;
   }
@@ -654,6 +657,65 @@ TEST_F(AnnotationRealEngineTest, AFreeTextTypedInPlaceIsSavedAndDrawnWhereTheFie
   // "G", "r", "W" and "t": letters with ink of their own.
   EXPECT_TRUE(runUntil([&] { return inkNear(0) && inkNear(1) && inkNear(7) && inkNear(10); }));
   closeEditorAndProcessor(relay);
+}
+
+// Words of both directions typed into a free text are saved where the
+// field showed them: poppler finds each word over the boxes the field laid
+// out for its letters, right-to-left words joined and in their typed order.
+TEST_F(AnnotationRealEngineTest, AFreeTextOfBothDirectionsIsSavedInTheOrderTheFieldShowed) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  ASSERT_TRUE(startProcessor());
+  const std::string file = copyOfSample("minimal-document.pdf", "both_directions.pdf");
+  Editor& opened = openFramed(file);
+  // Below the page's own text, which poppler would read in between.
+  std::shared_ptr<AnnotationText> text = drawFreeText(opened, {100, 500});
+  ASSERT_NE(text, nullptr);
+  const std::u16string typed = u"שלום abc 123 مرحبا";
+  text->controller().setText(ui::utf16ToUtf8(typed));
+  ui::unawaited(opened.select(nullptr));
+  json sent;
+  ASSERT_TRUE(runUntil([&] {
+    for (const json& record : records(opened))
+      if (record.value("id", std::int64_t{0}) == text->id() && record.contains("@paragraph")) sent = record;
+    return sent.is_object();
+  }));
+  ui::Future<bool> saving = opened.save();
+  ASSERT_TRUE(runUntil([&] { return saving.isCompleted(); }));
+  ASSERT_TRUE(saving.value());
+  closeEditorAndProcessor(relay);
+
+  EXPECT_EQ(second_reader::qpdfProblems(file), "");
+  const std::string read = second_reader::popplerText(file, 1);
+  for (const char* word : {"שלום", "abc 123", "مرحبا"}) EXPECT_NE(read.find(word), std::string::npos) << read;
+  // Each word's span as the field laid it out, in points from the page's
+  // left (page units have a 5 unit inset), against poppler's box of it,
+  // whose letters come in the order they are drawn.
+  const ui::Rect box = rectFromJson(sent["rect"]);
+  const json& paragraph = sent["@paragraph"];
+  const second_reader::Output words = second_reader::run({"pdftotext", "-bbox", "-enc", "UTF-8", file, "-"});
+  const struct {
+    std::u16string word, drawn;
+  } expected[] = {{u"שלום", u"םולש"}, {u"abc", u"abc"}, {u"123", u"123"}, {u"مرحبا", u"ابحرم"}};
+  for (const auto& e : expected) {
+    const std::size_t first = typed.find(e.word);
+    double left = 1e9, right = -1e9;
+    for (std::size_t i = first; i < first + e.word.size(); ++i) {
+      const json& r = paragraph["rects"][i];
+      left = std::min(left, r[0].get<double>());
+      right = std::max(right, r[0].get<double>() + r[2].get<double>());
+    }
+    const double boxLeft = (box.left - 5) * 0.75;
+    const std::size_t at = words.out.find(">" + ui::utf16ToUtf8(e.drawn) + "</word>");
+    ASSERT_NE(at, std::string::npos) << ui::utf16ToUtf8(e.word) << " in " << words.out;
+    double xMin = 0, yMin = 0, xMax = 0;
+    ASSERT_EQ(std::sscanf(words.out.c_str() + words.out.rfind("<word", at),
+                          "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\"", &xMin, &yMin, &xMax),
+              3);
+    EXPECT_NEAR(xMin, boxLeft + left, 2) << ui::utf16ToUtf8(e.word);
+    EXPECT_NEAR(xMax, boxLeft + right, 2) << ui::utf16ToUtf8(e.word);
+  }
 }
 
 }  // namespace
