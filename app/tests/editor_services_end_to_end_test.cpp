@@ -146,6 +146,35 @@ TEST_F(EditorServicesEndToEndTest, AFailedSaveShowsItsAlert) {
   EXPECT_FALSE(shows(texts->saveFailedTitle("report.pdf")));
 }
 
+// The keys answer an alert as its buttons do: Enter takes the default one,
+// Escape dismisses the alert with no answer.
+TEST_F(EditorServicesEndToEndTest, EnterTakesTheAlertsDefaultButtonAndEscapeDismissesIt) {
+  start(kOneDocument);
+  Editor& editor = openChangedDocument();
+  engine.replyLater("/Document.Save", json{{"_success", false}, {"_error", "disk full"}});
+  run(std::make_shared<DocumentSaveIntent>());
+  ASSERT_TRUE(shows(texts->saveFailedTitle("report.pdf")));
+  tester.sendKey(ui::LogicalKeyboardKey::enter);
+  settle();
+  EXPECT_FALSE(shows(texts->saveFailedTitle("report.pdf"))) << "Enter left the failed save's alert open";
+  EXPECT_TRUE(editor.document().dirty());
+
+  std::shared_ptr<DocumentAlerts> alerts = windowEditorServices().alerts;
+  const AlertRequest twoChoices{.id = "choose",
+                                .title = "Choose",
+                                .buttons = {{.id = "no", .label = "NO", .value = false},
+                                            {.id = "yes", .label = "YES", .value = true, .isDefault = true}}};
+  for (const auto& [key, answer] : {std::pair{ui::LogicalKeyboardKey::enter, std::optional<bool>(true)},
+                                    std::pair{ui::LogicalKeyboardKey::escape, std::optional<bool>()}}) {
+    auto closed = alerts->show(twoChoices);
+    settle();
+    tester.sendKey(key);
+    settle();
+    ASSERT_TRUE(closed.isCompleted()) << key.keyLabel();
+    EXPECT_EQ(closed.value(), answer) << key.keyLabel();
+  }
+}
+
 // OK pressed twice before a frame closes its own alert only, not the one under it.
 TEST_F(EditorServicesEndToEndTest, ASecondPressLeavesTheAlertUnderIt) {
   start(kOneDocument);
