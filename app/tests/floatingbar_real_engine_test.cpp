@@ -345,11 +345,14 @@ TEST_F(FloatingbarRealEngineTest, ACommentStillBeingTypedInANotesPanelIsSavedAnd
     const auto field = ui::find::byKey(ui::ValueKey(std::string("NoteComment")));
     ASSERT_TRUE(
         runShown([&] { return tester->elements(field).size() == 1 && tester->getRect(field).top >= 0; }));
+    EXPECT_FALSE(opened.selectedElementHoldsEdits()) << "the comment as read is no change";
     const std::u16string typed = ui::utf8ToUtf16(comment);
     tester->state<ui::TextFieldState>(field).editableText()->updateEditingValue(
         {typed, ui::TextSelection::collapsed(int(typed.size())), ui::TextRange::empty()});
     tester->pump();
     ASSERT_FALSE(opened.document().dirty());
+    // What lets Save run on it.
+    ASSERT_TRUE(opened.selectedElementHoldsEdits());
   };
 
   // A save while the panel is open writes the comment.

@@ -202,8 +202,12 @@ ApplicationActionManager::ApplicationActionManager() {
           },
           [](Workspace& workspace) {
             auto* editorWorkspace = dynamic_cast<EditorWorkspace*>(&workspace);
-            return editorWorkspace && (editorWorkspace->editor().document().dirty() ||
-                                       editorWorkspace->editor().isFormTextFieldFocused());
+            if (!editorWorkspace) return false;
+            // A comment still being typed in a note's panel is a change
+            // the save writes, though the document has not heard of it.
+            const Editor& editor = editorWorkspace->editor();
+            return editor.document().dirty() || editor.isFormTextFieldFocused() ||
+                   editor.selectedElementHoldsEdits();
           })),
       bindAction<DocumentSaveAsIntent>(workspaceBound([](const Intent&, Workspace&) {
         ui::unawaited(saveDocumentAs(selectedEditorWorkspace()), "DocumentSaveAsIntent");

@@ -453,6 +453,10 @@ ui::Future<void> Editor::sendSelectedElementEdits() {
   if (std::shared_ptr<PDFElement> element = selectedElement_) co_await element->whenEditsSent();
 }
 
+bool Editor::selectedElementHoldsEdits() const {
+  return selectedElement_ && selectedElement_->holdsUnsentEdits();
+}
+
 ui::Future<bool> Editor::save(std::optional<std::string> url) {
   std::weak_ptr<int> alive = lifetime_;
   // What the selected element still holds goes to the document before the

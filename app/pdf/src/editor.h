@@ -212,6 +212,9 @@ class Editor : public Logging {
   // Puts what was typed into the selected element into the document; the
   // editing goes on.
   ui::Future<void> sendSelectedElementEdits();
+  // Whether the selected element holds typing that would change the
+  // document once sent.
+  bool selectedElementHoldsEdits() const;
   // The element under the pointer; listeners hear only changes.
   ui::ValueNotifier<std::shared_ptr<PDFElement>>& hoveringElement() { return hoveringElement_; }
   void setHoveringElement(std::shared_ptr<PDFElement> element) { hoveringElement_.setValue(std::move(element)); }

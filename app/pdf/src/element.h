@@ -107,6 +107,9 @@ class PDFElement : public ui::ChangeNotifier, public Logging, public std::enable
   // Completes once what was typed into the element so far is in the
   // document, without ending the editing.
   virtual ui::Future<void> whenEditsSent() { return ui::Future<void>::fromValue(); }
+  // Whether whenEditsSent() would change the document: what a save that
+  // finds the document unchanged must still write.
+  virtual bool holdsUnsentEdits() const { return false; }
   // True when the element undid (redid) a step of its own.
   virtual bool handleUndo() { return false; }
   virtual bool handleRedo() { return false; }

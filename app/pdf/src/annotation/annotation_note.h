@@ -24,6 +24,7 @@ class AnnotationNote : public Annotation {
   // document; so the panel lends the note the way to send it meanwhile.
   HeldEdits& heldComment() { return heldComment_; }
   ui::Future<void> whenEditsSent() override { return heldComment_.send(); }
+  bool holdsUnsentEdits() const override { return heldComment_.pending(); }
 
  private:
   HeldEdits heldComment_;

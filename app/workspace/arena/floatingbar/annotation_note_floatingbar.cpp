@@ -75,7 +75,8 @@ void AnnotationNoteFloatingbarState::attach(Annotation& note) {
   comment_->setText(note.contents().value_or(""));
   autofocus_ = comment_->text().empty();
   if (auto* lending = dynamic_cast<AnnotationNote*>(&note))
-    lending->heldComment().lend(this, [this, &note] { return submit(note); });
+    lending->heldComment().lend(
+        this, [this, &note] { return submit(note); }, [this, &note] { return commentChanged(note); });
 }
 
 void AnnotationNoteFloatingbarState::detach(Annotation& note) {
@@ -84,11 +85,14 @@ void AnnotationNoteFloatingbarState::detach(Annotation& note) {
   comment_->clear();
 }
 
-ui::Future<void> AnnotationNoteFloatingbarState::submit(Annotation& note) {
+bool AnnotationNoteFloatingbarState::commentChanged(const Annotation& note) const {
   // A note without a comment left empty keeps having none: only looking
   // at it must not change the document.
-  if (note.deleted() || comment_->text() == note.contents().value_or(""))
-    return ui::Future<void>::fromValue();
+  return !note.deleted() && comment_->text() != note.contents().value_or("");
+}
+
+ui::Future<void> AnnotationNoteFloatingbarState::submit(Annotation& note) {
+  if (!commentChanged(note)) return ui::Future<void>::fromValue();
   return note.setContents(comment_->text());
 }
 

@@ -59,6 +59,8 @@ class AnnotationNoteFloatingbarState : public ui::State<AnnotationNoteFloatingba
   void attach(Annotation& note);
   // Writes the comment back and empties the field.
   void detach(Annotation& note);
+  // Whether the field's text differs from the comment of a note not deleted.
+  bool commentChanged(const Annotation& note) const;
   ui::Future<void> submit(Annotation& note);
   ui::KeyEventResult onKey(const ui::KeyEvent& event);
   ui::WidgetRef toolbar(ui::BuildContext& context);
