@@ -316,6 +316,20 @@ TEST_F(DocumentViewKeysTest, EditingShortcutsReachTheEditor) {
   tester->sendKey(Key::keyZ, {.control = true});
   runLoops();
   EXPECT_EQ(undone, 1);
+  // A focused check box has no history of its own: the key goes on to the
+  // document's.
+  deliver({{"_name", "/Focus.OnChanged"}, {"focusType", 1}, {"focusedFormFieldType", 2}});
+  undoManager->push("Step", [&] {
+    ++undone;
+    return ui::Future<void>::fromValue();
+  });
+  clearSent();
+  tester->sendKey(Key::keyZ, {.control = true});
+  runLoops();
+  EXPECT_EQ(undone, 2) << "the check box kept the undo key";
+  EXPECT_TRUE(sentNamed("/Form.Undo").empty());
+  deliver({{"_name", "/Focus.OnChanged"}, {"focusType", 0}});
+  clearSent();
   tester->sendKey(Key::keyA, {.control = true});
   EXPECT_EQ(sentNames(), std::vector<std::string>{"selectAll"});
 
