@@ -7,6 +7,9 @@
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "tests/support/document_dialog_fixture.h"
+#include "ui/widgets/editable_text.h"
+#include "ui/widgets/focus_manager.h"
+#include "ui/widgets/selectable_text.h"
 #include "workspace/document_properties_dialog.h"
 
 namespace folivra {
@@ -100,6 +103,39 @@ TEST_F(DocumentPropertiesDialogTest, WritesBackOnlyTheEditedEntries) {
       EXPECT_EQ(sent[0]["entries"], c.sent);
     }
   }
+}
+
+// Tab goes through the four entries only; a value that cannot be changed
+// still takes a click, to be copied.
+TEST_F(DocumentPropertiesDialogTest, TabGoesThroughTheEntriesOnly) {
+  open({{"entries", {{"Title", "Report"}, {"Author", "Ann"}, {"Producer", "Press"}}}});
+  // The text whose editing core has the keyboard's focus.
+  const auto focused = [&]() -> std::string {
+    for (ui::Element* element : tester->elements(ui::find::byType<ui::EditableText>())) {
+      auto& editable =
+          dynamic_cast<ui::EditableTextState&>(dynamic_cast<ui::StatefulElement&>(*element).state());
+      if (editable.hasFocus())
+        return dynamic_cast<const ui::EditableText&>(element->widget()).args.controller->text();
+    }
+    return "(none)";
+  };
+  for (const char* key : {"Title", "Author", "Subject", "Keywords"}) state().field(key).setText(key);
+  tester->pump();
+  for (const char* key : {"Title", "Author", "Subject", "Keywords"}) {
+    // What Tab does.
+    ui::FocusManager::instance()->primaryFocus()->nextFocus();
+    tester->pump();
+    EXPECT_EQ(focused(), key);
+  }
+  tester->tap(ui::find::byWidgetPredicate(
+      [](const ui::Widget& widget) {
+        auto* text = dynamic_cast<const ui::SelectableText*>(&widget);
+        return text && text->data == "Press";
+      },
+      "the producer"));
+  tester->pump();
+  EXPECT_EQ(focused(), "Press");
+  close();
 }
 
 TEST_F(DocumentPropertiesDialogTest, ClosedBeforeLoadingWritesNothing) {
