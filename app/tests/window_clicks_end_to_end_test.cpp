@@ -14,6 +14,7 @@
 
 #include "actions/intents.h"
 #include "base/src/svg_icon.h"
+#include "common/window_frame.h"
 #include "controls/buttons.h"
 #include "controls/dialog.h"
 #include "controls/popup_menu.h"
@@ -192,7 +193,8 @@ class WindowClicksEndToEndTest : public ::testing::Test {
 
   testing::ScratchFolder folder;
   std::filesystem::path file = folder.path() / "words.pdf";
-  ui::WidgetTester tester{ui::Size{1200, 800}};
+  static constexpr double kWindowWidth = 1200;
+  ui::WidgetTester tester{ui::Size{kWindowWidth, 800}};
   testing::LogCapture log;
   ui::MessengerPair messengers;
   testing::FakeHost host{messengers.host()};
@@ -302,6 +304,30 @@ TEST_F(WindowClicksEndToEndTest, ADoubleClickIsOneSecondPress) {
   ui::Future<TextSelectionDetails> selected = editor.currentTextSelectionDetails();
   ASSERT_TRUE(waitFor([&] { return selected.isCompleted(); }));
   EXPECT_EQ(selected.value().text, "beta");
+}
+
+// The document's scroll bar, at the window's right edge, lies clear of the
+// band where a press resizes the window, and takes presses there: its thumb
+// dragged down moves the document, a press on its track below pages down.
+TEST_F(WindowClicksEndToEndTest, TheDocumentsScrollBarTakesPressesBesideTheResizeBorder) {
+  EditorWorkspace& workspace = start();
+  PDFViewport& viewport = *workspace.viewport();
+  const ui::Rect bar = tester.getRect(ui::find::byElementPredicate([](const ui::Element& e) {
+    const ui::RenderObject* drawn = e.renderObject();
+    return drawn && std::string(drawn->debugName()) == "RenderScrollbarThumb";
+  }));
+  EXPECT_LE(bar.right, kWindowWidth - kWindowResizeBorderWidth);
+
+  // At the document's top the thumb starts at the track's top.
+  ASSERT_EQ(viewport.position().dy, 0);
+  input.drag({bar.center().dx, bar.top + 4}, {bar.center().dx, bar.top + 104});
+  tester.pumpAndSettle();
+  const double dragged = viewport.position().dy;
+  EXPECT_GT(dragged, 0) << "the thumb dragged down";
+
+  input.click({bar.center().dx, bar.bottom - 4});
+  tester.pumpAndSettle();
+  EXPECT_GT(viewport.position().dy, dragged) << "the track's press pages down";
 }
 
 // Each of the application's own popup menus takes the keyboard while it

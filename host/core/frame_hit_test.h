@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/window_frame.h"
 #include "host/os/geometry.h"
 
 namespace gui {
@@ -9,11 +10,9 @@ namespace gui {
 // moves from there.
 enum class FrameRegion { client, top, bottom, left, right, topLeft, topRight, bottomLeft, bottomRight };
 
-// The resize border's width on each edge, inside the window, in its pixels.
-inline constexpr double kResizeBorderWidth = 8;
-
 // A maximised window has no resize borders. `window` and `point` in the same
 // coordinates; corners win over edges.
-FrameRegion HitTestFrame(const Rect& window, Point point, bool maximized, double border = kResizeBorderWidth);
+FrameRegion HitTestFrame(const Rect& window, Point point, bool maximized,
+                         double border = folivra::kWindowResizeBorderWidth);
 
 }  // namespace gui

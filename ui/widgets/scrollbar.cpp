@@ -115,9 +115,11 @@ class ScrollbarState : public State<Scrollbar> {
       }
       track = GestureDetector(std::move(gestures));
     }
+    const double margin = args.crossAxisMargin;
     WidgetRef edge =
-        vertical ? Positioned({.top = 0, .right = 0, .bottom = 0, .width = args.thickness, .child = track})
-                 : Positioned({.left = 0, .right = 0, .bottom = 0, .height = args.thickness, .child = track});
+        vertical
+            ? Positioned({.top = 0, .right = margin, .bottom = 0, .width = args.thickness, .child = track})
+            : Positioned({.left = 0, .right = 0, .bottom = margin, .height = args.thickness, .child = track});
     return Stack({.fit = StackFit::passthrough, .children = {args.child, edge}});
   }
 

@@ -32,6 +32,8 @@ class Scrollbar : public StatefulWidget {
     ScrollController* controller = nullptr;
     Axis axis = Axis::vertical;
     double thickness = 8;
+    // Space between the bar and the edge of its child it runs along.
+    double crossAxisMargin = 0;
     double minThumbLength = 18;
     Color thumbColor = Color(0x66000000);
     bool interactive = true;

@@ -6,6 +6,7 @@
 
 #include "actions/standard_key_map.h"
 #include "base/src/safe_scroll_physics.h"
+#include "common/window_frame.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
 #include "pdf/src/widgets/document_view_actions.h"
@@ -134,6 +135,9 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
   ui::WidgetRef scrollable() {
     return ui::Scrollbar({
         .controller = controller_.get(),
+        // The view mostly ends at the window's right edge, where the
+        // window's resize border takes every press: the bar stands clear.
+        .crossAxisMargin = kWindowResizeBorderWidth,
         .child = ui::GestureDetector({
             .onSecondaryTapUp = [this](const ui::TapUpDetails& details) {
               ui::unawaited(editor().showContextMenu(details.globalPosition));
