@@ -3,8 +3,9 @@
 // moves the document to its page, and an item made from text dragged on
 // that page is in the saved copy's outline; an entry copied or cut before
 // the pages were reorganised pastes as the entry is now, and Undo skips the
-// outline edits made before; a document without bookmarks shows a readable
-// guide to making one.
+// outline edits made before; an entry copied from a longer document pastes
+// without its page; a document without bookmarks shows a readable guide to
+// making one.
 
 #include <cstdlib>
 #include <filesystem>
@@ -440,6 +441,45 @@ TEST_F(OutlineRealEngineTest, AnEntryCutBeforeThePagesMovedPastesLeadingToItsPag
   ASSERT_TRUE(was.is_object() && was.contains("/D")) << was;
   ASSERT_TRUE(now.is_object() && now.contains("/D")) << "no action: " << now;
   EXPECT_EQ(json(now["/D"].begin() + 1, now["/D"].end()), json(was["/D"].begin() + 1, was["/D"].end()));
+}
+
+// An entry copied from a longer document's outline pastes into a shorter
+// document with its title only, as an entry read leading past the end is:
+// the save writes it beside the other edits instead of failing on it.
+TEST_F(OutlineRealEngineTest, AnEntryFromALongerDocumentPastesWithoutItsPageAndSaves) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  auto source = show(outlinedCopy());
+  const UIOutlineNodePtr copied = tree().root()->children().back();
+  ASSERT_TRUE(copied->data().destination && copied->data().destination->page > 0) << describe(*tree().root());
+  const std::string title = copied->data().title;
+  tree().selectItem(copied);
+  tree().copy();
+  close(*source);
+
+  const std::string file = (folder.path() / "one-page.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+  auto workspace = show(file);
+  Editor& opened = workspace->editor();
+  ASSERT_EQ(opened.document().pages().size(), 1u);
+  tree().paste();
+  ASSERT_TRUE(waitFor([&] { return tree().root()->children().size() == 1; }));
+  // The row comes with an animation, which the next insert waits for.
+  for (int i = 0; i < 10; ++i) tester->pump(Sidebar::kOpenTime);
+  ASSERT_TRUE(waitFor([&] { return !tree().busy(); }));
+  tree().create("Kept", Destination{0, {10, 20}, 1, true});
+  ASSERT_TRUE(waitFor([&] { return tree().root()->children().size() == 2; }));
+  EXPECT_EQ(describe(*tree().root()), title + "@-, Kept@0");
+
+  const json read = savedCopysOutlines(opened, *workspace, relay);
+  ASSERT_TRUE(read.contains("outlines")) << read;
+  const json& items = read["outlines"];
+  ASSERT_EQ(items.size(), 2u) << items;
+  EXPECT_EQ(items[0]["title"], title);
+  EXPECT_TRUE(items[0]["dest"].is_null()) << items[0]["dest"];
+  EXPECT_EQ(items[1]["title"], "Kept");
+  EXPECT_EQ(items[1]["destpageposfrom1"], 1);
 }
 
 // Outline edits made before the pages were reorganised are in the outline

@@ -183,8 +183,7 @@ void OutlineManager::unpack(const json& data) {
 OutlineItem OutlineManager::decodeItem(const json& entry) const {
   OutlineItem item;
   const json& page = entry.contains("page") ? entry["page"] : json();
-  auto pageCount = static_cast<std::int64_t>(editor().document().pages().size());
-  if (page.is_number_integer() && page.get<std::int64_t>() >= 0 && page.get<std::int64_t>() < pageCount) {
+  if (page.is_number_integer() && holdsPage(page.get<std::int64_t>())) {
     auto coordinate = [&](const char* key) { return entry.contains(key) ? jsonDouble(entry[key]).value_or(0) : 0.0; };
     item.destination = Destination{static_cast<int>(page.get<std::int64_t>()),
                                    ui::Offset(coordinate("x"), coordinate("y")), 1.0, true};
@@ -206,10 +205,19 @@ void OutlineManager::followPages(OutlineItem& item, const std::vector<std::int64
   item = std::move(items.front());
 }
 
+bool OutlineManager::holdsPage(std::int64_t page) const {
+  return page >= 0 && page < static_cast<std::int64_t>(editor().document().pages().size());
+}
+
 OutlineItem OutlineManager::createNode(const OutlineViewNode*, std::optional<std::string> title,
                                        const OutlineItem* source, std::optional<Destination> destination) {
-  if (source) return source->clone();
-  return OutlineItem{title.value_or(kUntitled), destination, {}};
+  if (!source) return OutlineItem{title.value_or(kUntitled), destination, {}};
+  OutlineItem item = source->clone();
+  // An entry copied from a longer document may lead past this one's end,
+  // which the engine would refuse the whole outline for: like an entry
+  // read with such a page, it keeps its title only.
+  if (item.destination && !holdsPage(item.destination->page)) item.destination.reset();
+  return item;
 }
 
 void OutlineManager::onOutlineViewDirty(std::shared_ptr<const OutlineViewNode> viewRoot) {

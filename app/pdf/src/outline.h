@@ -76,7 +76,8 @@ class OutlineManager : public EditorPart, public ui::ChangeNotifier {
   ui::Future<void> ensureLoaded();
 
   // The item of a new node of the outline view: a copy of `source`
-  // without children, else a new entry ("Untitled" without a title).
+  // without children (and without a destination this document has no page
+  // for), else a new entry ("Untitled" without a title).
   OutlineItem createNode(const OutlineViewNode* parent, std::optional<std::string> title, const OutlineItem* source,
                          std::optional<Destination> destination);
   // The outline view's tree after an edit; it is what a save writes.
@@ -92,6 +93,8 @@ class OutlineManager : public EditorPart, public ui::ChangeNotifier {
   ui::Future<void> load();
   void unpack(const nlohmann::json& data);
   OutlineItem decodeItem(const nlohmann::json& entry) const;
+  // Whether the document has a page of index `page`.
+  bool holdsPage(std::int64_t page) const;
   // The save hook: false when the engine refused the outline.
   ui::Future<bool> willSave();
   // The entries of the view's tree; none when they cannot be written.
