@@ -150,6 +150,19 @@ TEST_F(PDFViewerTest, AClickOnAPageGivesThePlaceOnItAndBesideThePagesNothing) {
   }
 }
 
+// The viewer shows the file as last saved: after pages left the open
+// document, a click on a page it no longer has gives nothing, which would
+// otherwise become a destination the document cannot save.
+TEST_F(PDFViewerTest, AClickOnAPageTheDocumentNoLongerHasGivesNothing) {
+  openDocument(3);
+  showViewer(std::nullopt);
+  loadViewer(viewer(), 4);
+  for (int index : {2, 3}) {
+    std::optional<Destination> destination = controller->getDestination(onPage(viewer(), index, {10, 20}));
+    EXPECT_EQ(destination.has_value(), index < 3) << "page " << index;
+  }
+}
+
 // The viewer's own connection goes with it; the document's own stays. (A
 // viewer gone before its connection exists leaves it to its editor, which
 // closes a connection that arrives after its close.)

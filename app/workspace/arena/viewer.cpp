@@ -46,6 +46,9 @@ std::optional<Destination> PDFViewerController::getDestination(ui::Offset global
   if (!view) return std::nullopt;
   PDFPage* page = editor_->getPageAtGlobalOffset(globalPosition);
   if (!page) return std::nullopt;
+  // The viewer reads the file as last saved, which may hold pages the open
+  // document no longer has: a place on one of those leads nowhere in it.
+  if (page->index() >= static_cast<int>(backend_->document().pages().size())) return std::nullopt;
   // The page under a height is that of its row; the paper itself must be
   // under the point.
   const ui::Offset point = view->globalToDocument(globalPosition);

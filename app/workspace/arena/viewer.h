@@ -44,7 +44,8 @@ class PDFViewerController {
   // To the viewer's editor: the wheel scrolls, the rest goes to the engine.
   void handlePointerEvent(const ui::PointerEvent& event);
   // The page under a window point and the point on it, at zoom 1 and fit on;
-  // none beside or between the pages, and before the first frame.
+  // none beside or between the pages, on a page the open document no longer
+  // has, and before the first frame.
   std::optional<Destination> getDestination(ui::Offset globalPosition) const;
 
  private:
