@@ -12,6 +12,7 @@
 #include "pdf/src/drag_session.h"
 #include "pdf/src/draggable_area.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/element.h"
 #include "tests/support/framed_element_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -81,6 +82,43 @@ TEST_F(DragSessionTest, TheRectangleForAMovementFollowsTheAreaAndKeepsTheRatioWh
   // A flat rectangle has no ratio: its handle resizes it as without one.
   DragSession flat(area("right"), nullptr, nullptr, nullptr, ui::Rect::fromLTRB(0, 0, 200, 0), true);
   EXPECT_EQ(flat.rectForDelta({20, 0}), ui::Rect::fromLTRB(0, 0, 220, 0));
+}
+
+TEST_F(DragSessionTest, TheRectangleGoesNoFurtherPastTheBoundsThanItStarted) {
+  const ui::Rect bounds = ui::Rect::fromLTRB(0, 0, 100, 100);
+  const ui::Rect inside = ui::Rect::fromLTRB(10, 10, 30, 30);
+  const ui::Rect stickingOut = ui::Rect::fromLTRB(-10, 10, 10, 30);
+  struct Case {
+    const char* what;
+    const char* name;
+    ui::Rect start;
+    ui::Offset delta;
+    ui::Rect expected;
+  };
+  const Case cases[] = {
+      {"moved within", "move", inside, {5, -4}, ui::Rect::fromLTRB(15, 6, 35, 26)},
+      {"moved past the left edge", "move", inside, {-50, 0}, ui::Rect::fromLTRB(0, 10, 20, 30)},
+      {"moved past a corner", "move", inside, {200, 200}, ui::Rect::fromLTRB(80, 80, 100, 100)},
+      {"sticking out, moved further out", "move", stickingOut, {-5, 0}, stickingOut},
+      {"sticking out, moved back in", "move", stickingOut, {30, 0}, ui::Rect::fromLTRB(20, 10, 40, 30)},
+      {"grown past the right edge", "right", inside, {200, 0}, ui::Rect::fromLTRB(10, 10, 100, 30)},
+      {"grown past a corner", "topLeft", inside, {-50, -50}, ui::Rect::fromLTRB(0, 0, 30, 30)},
+      // Committed at the least size, the rectangle still lies inside.
+      {"left edge pulled past the right edge",
+       "left",
+       inside,
+       {200, 0},
+       ui::Rect::fromLTRB(100 - PDFElement::kMinimumSize, 10, 30, 30)},
+      {"sticking out, grown on the other side",
+       "right",
+       stickingOut,
+       {20, 0},
+       ui::Rect::fromLTRB(-10, 10, 30, 30)},
+  };
+  for (const Case& c : cases) {
+    DragSession session(area(c.name), nullptr, nullptr, nullptr, c.start, false, bounds);
+    EXPECT_EQ(session.rectForDelta(c.delta), c.expected) << c.what;
+  }
 }
 
 TEST_F(DragSessionTest, ADragStartsOnlyOnceThePointerMovedTheSlop) {

@@ -1,12 +1,14 @@
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -865,6 +867,76 @@ TEST_F(DocumentPointerEndToEndTest, AClickSelectsAnAnnotationADragMovesItAndDrag
   close(*document);
   tester->pumpWidget(ui::SizedBox::expand());
   ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
+// An annotation dragged past the page stops at its edge, and arrow keys
+// push it no further: saved beyond the page it would be out of every
+// reader's sight and the user's reach.
+TEST_F(DocumentPointerEndToEndTest, AnAnnotationDraggedOrNudgedPastThePageStopsAtItsEdge) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  auto document = showWithShortcuts("annotated_pdf.pdf");
+  ASSERT_TRUE(waitFor([&] { return shown(*document); }));
+  Editor& editor = document->editor();
+  PDFViewport& view = *document->viewport();
+  PDFPage& page = *editor.document().pages().at(0);
+  ASSERT_TRUE(waitFor([&] { return page.annotations().isLoaded(); }));
+  std::shared_ptr<PDFElement> ink;
+  for (const auto& element : page.annotations().elementsNow())
+    if (element->type() == AnnotationTypes::ink()) ink = element;
+  ASSERT_NE(ink, nullptr) << "the sample has an ink drawing";
+  const ui::Size size = ink->rect().size();
+  tester->tapAt(view.pageToGlobal(ink->rect().center(), page));
+  ASSERT_TRUE(waitFor([&] { return editor.selectedElement() == ink; }));
+  const ui::Key body = ui::ValueKey("DraggableArea-move");
+  ASSERT_TRUE(waitFor([&] { return tester->any(ui::find::byKey(body)); }));
+
+  // Far past the page's lower left corner.
+  const ui::Offset from = tester->getCenter(ui::find::byKey(body));
+  drag(from, from + ui::Offset{-3000, 3000});
+  const ui::Rect paper = page.paperRect();
+  const ui::Rect corner = ui::Rect::fromLTWH(paper.left, paper.bottom - size.height, size.width, size.height);
+  const auto inCorner = [&] {
+    const ui::Rect at = ink->rect();
+    return std::abs(at.left - corner.left) < 0.01 && std::abs(at.bottom - corner.bottom) < 0.01 &&
+           std::abs(at.width() - size.width) < 0.01 && std::abs(at.height() - size.height) < 0.01;
+  };
+  ASSERT_TRUE(waitFor([&] { return !editor.currentDragSession() && inCorner(); })) << ink->toString();
+  EXPECT_TRUE(tester->sendKey(ui::LogicalKeyboardKey::arrowLeft));
+  EXPECT_TRUE(tester->sendKey(ui::LogicalKeyboardKey::arrowDown));
+  tester->pump();
+  EXPECT_TRUE(inCorner()) << ink->toString();
+
+  ASSERT_TRUE(waitFor([&] { return editor.document().dirty(); }));
+  ui::Future<bool> saving = editor.save();
+  ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
+  ASSERT_TRUE(saving.value());
+  close(*document);
+  tester->pumpWidget(ui::SizedBox::expand());
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+
+  // Other readers find it on the page, in its lower left corner.
+  const std::string file = (folder.path() / "annotated_pdf.pdf").string();
+  const json objects =
+      json::parse(second_reader::run({"qpdf", "--json", "--json-key=qpdf", file}).out, nullptr, false);
+  std::optional<json> rect;
+  std::function<void(const json&)> findInk = [&](const json& value) {
+    if (value.is_object() && value.value("/Subtype", json()) == "/Ink") rect = value["/Rect"];
+    if (value.is_structured())
+      for (const json& inner : value) findInk(inner);
+  };
+  findInk(objects);
+  ASSERT_TRUE(rect && rect->is_array() && rect->size() == 4) << objects.dump().substr(0, 2000);
+  const double x0 = std::min((*rect)[0].get<double>(), (*rect)[2].get<double>());
+  const double y0 = std::min((*rect)[1].get<double>(), (*rect)[3].get<double>());
+  EXPECT_NEAR(x0, 0, 0.01) << *rect;
+  EXPECT_NEAR(y0, 0, 0.01) << *rect;
+  const second_reader::Picture picture = second_reader::popplerPicture(file, 1);
+  const double widthPt = size.width * 3 / 4, heightPt = size.height * 3 / 4;
+  const std::vector<double> yellow = picture.meanInkIn(0, picture.height / picture.pixelsPerPoint - heightPt,
+                                                       widthPt, picture.height / picture.pixelsPerPoint);
+  EXPECT_GT(yellow[0], 150) << "poppler draws the yellow ink in the corner";
+  EXPECT_LT(yellow[2], 100);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "pdf/src/document.h"
 #include "pdf/src/draggable_area.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/element.h"
+#include "pdf/src/movement_bounds.h"
 #include "pdf/src/page.h"
 #include "pdf/src/viewport.h"
 
@@ -24,23 +26,27 @@ std::string describe(const ui::PointerEvent& event) {
 
 }  // namespace
 
-std::shared_ptr<DragSession> DragSession::create(std::shared_ptr<DraggableArea> area, Hook onDragEnd, Hook onDragStart,
-                                                 Hook onDragUpdate, const ui::Rect& startRect, bool keepAspectRatio) {
+std::shared_ptr<DragSession> DragSession::create(std::shared_ptr<DraggableArea> area, Hook onDragEnd,
+                                                 Hook onDragStart, Hook onDragUpdate,
+                                                 const ui::Rect& startRect, bool keepAspectRatio,
+                                                 const ui::Rect& bounds) {
   auto session = std::make_shared<DragSession>(std::move(area), std::move(onDragEnd), std::move(onDragStart),
-                                               std::move(onDragUpdate), startRect, keepAspectRatio);
+                                               std::move(onDragUpdate), startRect, keepAspectRatio, bounds);
   session->editor().setCurrentDragSession(session);
   return session;
 }
 
-DragSession::DragSession(std::shared_ptr<DraggableArea> area, Hook onDragEnd, Hook onDragStart, Hook onDragUpdate,
-                         const ui::Rect& startRect, bool keepAspectRatio)
+DragSession::DragSession(std::shared_ptr<DraggableArea> area, Hook onDragEnd, Hook onDragStart,
+                         Hook onDragUpdate, const ui::Rect& startRect, bool keepAspectRatio,
+                         const ui::Rect& bounds)
     : area_(std::move(area)),
       onDragEnd_(std::move(onDragEnd)),
       onDragStart_(std::move(onDragStart)),
       onDragUpdate_(std::move(onDragUpdate)),
       startRect_(startRect),
       rect_(startRect),
-      keepAspectRatio_(keepAspectRatio) {}
+      keepAspectRatio_(keepAspectRatio),
+      bounds_(bounds) {}
 
 DragSession::~DragSession() { resumeUndo(); }
 
@@ -143,7 +149,10 @@ ui::Rect DragSession::rectForDelta(ui::Offset delta) const {
   // A flat rectangle has no ratio to keep.
   const bool keep = keepAspectRatio_ && std::isfinite(ratio) && ratio != 0;
   const std::string& name = area_->name();
-  if (name == "move") return ui::Rect::fromLTRB(l + dx, t + dy, r + dx, b + dy);
+  if (name == "move") return startRect_.shift(movementWithin(startRect_, delta, bounds_));
+  const auto resized = [&] {
+    return edgesWithin(startRect_, ui::Rect::fromLTRB(l, t, r, b), bounds_, PDFElement::kMinimumSize);
+  };
   if (name == "left" || name == "right") {
     (name == "left" ? l : r) += dx;
     if (keep) {
@@ -151,7 +160,7 @@ ui::Rect DragSession::rectForDelta(ui::Offset delta) const {
       t += a;
       b -= a;
     }
-    return ui::Rect::fromLTRB(l, t, r, b);
+    return resized();
   }
   if (name == "top" || name == "bottom") {
     (name == "top" ? t : b) += dy;
@@ -160,7 +169,7 @@ ui::Rect DragSession::rectForDelta(ui::Offset delta) const {
       l += a;
       r -= a;
     }
-    return ui::Rect::fromLTRB(l, t, r, b);
+    return resized();
   }
   const bool mainDiagonal = name == "topLeft" || name == "bottomRight";
   const bool otherDiagonal = name == "topRight" || name == "bottomLeft";
@@ -175,7 +184,7 @@ ui::Rect DragSession::rectForDelta(ui::Offset delta) const {
   }
   (name == "topLeft" || name == "bottomLeft" ? l : r) += dx;
   (name == "topLeft" || name == "topRight" ? t : b) += dy;
-  return ui::Rect::fromLTRB(l, t, r, b);
+  return resized();
 }
 
 }  // namespace folivra

@@ -16,8 +16,9 @@ class UndoManager;
 // One pointer sequence on a draggable area of the selected element: it turns
 // the movement into the element's new rectangle once the pointer has moved
 // kSlop, keeps the ratio when asked, keeps the intermediate commits out of
-// the undo history, and tells a tap from a drag. Made through create, which
-// makes it the editor's current drag session. Loop thread only.
+// the undo history, keeps the rectangle within the element's bounds, and
+// tells a tap from a drag. Made through create, which makes it the editor's
+// current drag session. Loop thread only.
 class DragSession : public Logging, public std::enable_shared_from_this<DragSession> {
  public:
   using Hook = std::function<void(DragSession&)>;
@@ -25,10 +26,12 @@ class DragSession : public Logging, public std::enable_shared_from_this<DragSess
   // Document units the pointer moves before a drag starts.
   static constexpr double kSlop = 4;
 
-  static std::shared_ptr<DragSession> create(std::shared_ptr<DraggableArea> area, Hook onDragEnd, Hook onDragStart,
-                                             Hook onDragUpdate, const ui::Rect& startRect, bool keepAspectRatio = false);
+  static std::shared_ptr<DragSession> create(std::shared_ptr<DraggableArea> area, Hook onDragEnd,
+                                             Hook onDragStart, Hook onDragUpdate, const ui::Rect& startRect,
+                                             bool keepAspectRatio = false,
+                                             const ui::Rect& bounds = ui::Rect::largest());
   DragSession(std::shared_ptr<DraggableArea> area, Hook onDragEnd, Hook onDragStart, Hook onDragUpdate,
-              const ui::Rect& startRect, bool keepAspectRatio);
+              const ui::Rect& startRect, bool keepAspectRatio, const ui::Rect& bounds = ui::Rect::largest());
   // A session dropped before its release gives the undo history back.
   ~DragSession() override;
   DragSession(const DragSession&) = delete;
@@ -49,7 +52,8 @@ class DragSession : public Logging, public std::enable_shared_from_this<DragSess
   // A step threw: every later event is ignored.
   bool failed() const { return failed_; }
 
-  // The rectangle of the area's drag for a movement, from startRect.
+  // The rectangle of the area's drag for a movement, from startRect, going no
+  // further past the bounds than startRect (movement_bounds.h).
   ui::Rect rectForDelta(ui::Offset delta) const;
 
  private:
@@ -70,6 +74,7 @@ class DragSession : public Logging, public std::enable_shared_from_this<DragSess
   ui::Rect startRect_;
   ui::Rect rect_;
   bool keepAspectRatio_;
+  ui::Rect bounds_;
   ui::Offset startPoint_;
   int buttons_ = 0;
   ui::Offset delta_;

@@ -12,6 +12,7 @@
 #include "pdf/src/draggable_area_list.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/insert_session.h"
+#include "pdf/src/movement_bounds.h"
 #include "pdf/src/page.h"
 #include "pdf/src/viewport.h"
 
@@ -107,10 +108,14 @@ std::shared_ptr<DragSession> PDFElement::createDragSession(std::shared_ptr<Dragg
   return DragSession::create(
       std::move(area), [self](DragSession& session) { self->onDragEnd(session); },
       [self](DragSession& session) { self->onDragStart(session); },
-      [self](DragSession& session) { self->onDragUpdate(session); }, rect(), keepAspectRatio());
+      [self](DragSession& session) { self->onDragUpdate(session); }, rect(), keepAspectRatio(),
+      movementBounds());
 }
 
-void PDFElement::onMoved(ui::Offset offset) { ui::unawaited(setRect(rect().shift(offset)), "PDFElement.onMoved"); }
+void PDFElement::onMoved(ui::Offset offset) {
+  const ui::Rect from = rect();
+  ui::unawaited(setRect(from.shift(movementWithin(from, offset, movementBounds()))), "PDFElement.onMoved");
+}
 
 void PDFElement::move(MoveDirection direction) {
   switch (direction) {

@@ -86,6 +86,8 @@ class PDFElement : public ui::ChangeNotifier, public Logging, public std::enable
   virtual double itemPaddingForDragging() const { return 4; }
   virtual bool draggableAreasEnabled() const { return true; }
   virtual bool keepAspectRatio() const { return false; }
+  // Page space: where drags and nudges keep the element (movement_bounds.h).
+  virtual ui::Rect movementBounds() const { return ui::Rect::largest(); }
   // A drag of one of the element's areas (drag_session.h).
   virtual void onDragStart(DragSession&) {}
   // Follows the pointer: the session's rectangle, committed.

@@ -78,6 +78,8 @@ ui::Future<void> Annotation::dragWhenInserting(ui::Offset start, ui::Offset curr
   co_await onDragWhenInserting(start, current);
 }
 
+ui::Rect Annotation::movementBounds() const { return page().paperRect(); }
+
 std::string Annotation::logText() const {
   return "[Ann][" + type()->type + "][" + std::to_string(id()) + "] rect: " + folivra::toString(rect());
 }

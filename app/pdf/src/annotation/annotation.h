@@ -53,6 +53,10 @@ class Annotation : public PDFElement {
   virtual ui::Future<void> onDragWhenInserting(ui::Offset start, ui::Offset current);
   ui::Future<void> dragWhenInserting(ui::Offset start, ui::Offset current);
 
+  // The paper: an annotation dragged past it would be out of every reader's
+  // sight and out of the user's reach.
+  ui::Rect movementBounds() const override;
+
   // "[Ann][Square][101] rect: [10, 20, 110, 120]", for log lines.
   virtual std::string logText() const;
 

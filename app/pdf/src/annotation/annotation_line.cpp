@@ -11,6 +11,7 @@
 #include "pdf/src/annotation/annotation_prefs.h"
 #include "pdf/src/drag_session.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/movement_bounds.h"
 
 namespace folivra {
 
@@ -134,7 +135,8 @@ void AnnotationLine::onAttributeChanged(Attribute attribute) {
 }
 
 void AnnotationLine::onMoved(ui::Offset offset) {
-  ui::unawaited(setLinePoints(lineStartPoint() + offset, lineEndPoint() + offset), "AnnotationLine.onMoved");
+  const ui::Offset kept = movementWithin(rect(), offset, movementBounds());
+  ui::unawaited(setLinePoints(lineStartPoint() + kept, lineEndPoint() + kept), "AnnotationLine.onMoved");
 }
 
 bool AnnotationLine::hitTest(ui::Offset pagePoint) const {
@@ -158,8 +160,16 @@ void AnnotationLine::onDragUpdate(DragSession& session) {
   if (!dragStartPoints_) return;
   auto [start, end] = *dragStartPoints_;
   const std::string& area = session.area().name();
-  if (area == "lineStart" || area == "move") start = start + session.delta();
-  if (area == "lineEnd" || area == "move") end = end + session.delta();
+  if (area == "move") {
+    // The session keeps the line's box on the paper.
+    const ui::Offset moved = session.rect().topLeft() - session.startRect().topLeft();
+    start = start + moved;
+    end = end + moved;
+  } else if (area == "lineStart") {
+    start = pointWithin(start, session.delta(), movementBounds());
+  } else if (area == "lineEnd") {
+    end = pointWithin(end, session.delta(), movementBounds());
+  }
   ui::unawaited(setLinePoints(start, end), "AnnotationLine.onDragUpdate");
 }
 
