@@ -120,7 +120,7 @@ TEST_F(BucketTest, DeletingTwiceSendsOnceAndPushesTwice) {
   EXPECT_EQ(countLogged(log, "这个元素已经在列表里了"), 0) << "the element is no longer deleted";
 
   // The element's own delete does nothing on a deleted element, its undelete nothing on a live one.
-  ui::unawaited(element->undelete());
+  ui::unawaited(element->undelete(0));
   EXPECT_TRUE(takeSent().empty());
 }
 
@@ -139,6 +139,33 @@ TEST_F(BucketTest, ARefusedDeletionPutsTheElementBackInItsPlace) {
   EXPECT_EQ(countLogged(log, "[bucket] /Delete 失败: "), 1);
   EXPECT_EQ(editor->document().annotationsVersion().value(), version + 2) << "gone, and back";
   EXPECT_EQ(editor->selectedElement(), nullptr);
+}
+
+// The list is the order the annotation summary shows; the engine keeps the
+// drawing order alike.
+TEST_F(BucketTest, UndoneDeletionsPutTheElementsBackInTheirPlaces) {
+  auto first = square(ui::Rect::fromLTRB(0, 0, 10, 10));
+  auto second = square(ui::Rect::fromLTRB(20, 0, 30, 10));
+  auto third = square(ui::Rect::fromLTRB(40, 0, 50, 10));
+  const std::vector<BucketBase::ElementPtr> all{first, second, third};
+  undoManager->reset();
+  ui::unawaited(first->deleteElement());
+  ui::unawaited(second->deleteElement());
+  loop.runUntilIdle();
+  ASSERT_EQ(annotations().elementsNow(), (std::vector<BucketBase::ElementPtr>{third}));
+  auto twice = [&](ui::Future<void> (UndoManager::*step)()) {
+    for (int i = 0; i < 2; ++i) {
+      ui::unawaited((*undoManager.*step)());
+      loop.runUntilIdle();
+    }
+  };
+  for (int round = 0; round < 2; ++round) {
+    twice(&UndoManager::undo);
+    EXPECT_EQ(annotations().elementsNow(), all) << round;
+    // Redone and undone again, they still find their places.
+    twice(&UndoManager::redo);
+    EXPECT_EQ(annotations().elementsNow(), (std::vector<BucketBase::ElementPtr>{third})) << round;
+  }
 }
 
 TEST_F(BucketTest, ADeletionBeforeTheInsertionsReplyIsSentWithTheNewId) {

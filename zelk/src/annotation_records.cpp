@@ -1354,6 +1354,7 @@ AnnotationOutcome updateAnnotation(PdfFile& file, int pageIndex, int object, con
 namespace {
 
 constexpr const char* kPrivateReplies = "FVReplies";
+constexpr const char* kPrivatePlaces = "FVPlaces";
 
 // Takes `object` out of the page's /Annots with its popup and its replies
 // (annotations whose /IRT names it), theirs in turn; `removed` gets every
@@ -1395,8 +1396,9 @@ void takeOutWithReplies(fz_context* ctx, pdf_obj* page, int object, std::set<int
   }
 }
 
-// Puts `object` back on top of the page's /Annots with its popup and the
-// replies taken out with it; `restored` gets every reply put back.
+// Puts `object` back at the end of the page's /Annots with its popup and the
+// replies taken out with it (returnToPlaces then moves them to where they
+// stood); `restored` gets every reply put back.
 void putBackWithReplies(fz_context* ctx, pdf_document* doc, pdf_obj* page, int object, std::set<int>& seen,
                         std::vector<int>& restored) {
   if (!seen.insert(object).second || findAnnotation(ctx, page, object)) return;
@@ -1419,6 +1421,53 @@ void putBackWithReplies(fz_context* ctx, pdf_document* doc, pdf_obj* page, int o
   pdf_dict_dels(ctx, ref, kPrivateReplies);
 }
 
+// The object numbers of the page's /Annots in order, 0 for a direct item.
+std::vector<int> annotsObjects(fz_context* ctx, pdf_obj* page) {
+  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  std::vector<int> objects;
+  for (int i = 0; i < pdf_array_len(ctx, annots); ++i)
+    objects.push_back(pdf_to_num(ctx, pdf_array_get(ctx, annots, i)));
+  return objects;
+}
+
+// Names in the annotation taken out where each item that went with it stood
+// in /Annots (`before`), pairs of object number and index: the order of
+// /Annots is the order readers draw in and the order the annotations are
+// listed, which an undelete gives back.
+void notePlaces(fz_context* ctx, pdf_obj* page, pdf_obj* dict, const std::vector<int>& before) {
+  pdf_obj* places = pdf_new_array(ctx, pdf_get_bound_document(ctx, dict), 2);
+  pdf_dict_puts_drop(ctx, dict, kPrivatePlaces, places);
+  for (int i = 0; i < int(before.size()); ++i) {
+    if (before[i] <= 0 || findAnnotation(ctx, page, before[i])) continue;
+    pdf_array_push_int(ctx, places, before[i]);
+    pdf_array_push_int(ctx, places, i);
+  }
+}
+
+// Moves what putBackWithReplies appended to where notePlaces saw it. Put
+// back in the order of their old places, each lands where it was, as long
+// as the rest of /Annots is as the deletion left it; else it lands as near
+// as the list allows.
+void returnToPlaces(fz_context* ctx, pdf_obj* page, int object) {
+  pdf_obj* annot = findAnnotation(ctx, page, object);
+  pdf_obj* places = pdf_dict_gets(ctx, annot, kPrivatePlaces);
+  std::vector<std::pair<int, int>> byPlace;
+  for (int i = 0; i + 1 < pdf_array_len(ctx, places); i += 2)
+    byPlace.emplace_back(pdf_to_int(ctx, pdf_array_get(ctx, places, i + 1)),
+                         pdf_to_int(ctx, pdf_array_get(ctx, places, i)));
+  std::sort(byPlace.begin(), byPlace.end());
+  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  for (const auto& [place, number] : byPlace) {
+    int now = 0;
+    pdf_obj* item = findAnnotation(ctx, page, number, &now);
+    if (!item || now <= place) continue;
+    pdf_obj* kept = pdf_keep_obj(ctx, item);
+    pdf_array_delete(ctx, annots, now);
+    pdf_array_insert_drop(ctx, annots, kept, place);
+  }
+  pdf_dict_dels(ctx, annot, kPrivatePlaces);
+}
+
 }  // namespace
 
 bool removeAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies) {
@@ -1426,12 +1475,15 @@ bool removeAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>
   pdf_obj* page = nullptr;
   PageSpace space;
   if (!pageAt(ctx, file.document(), pageIndex, page, space)) return false;
-  if (!findAnnotation(ctx, page, object)) return false;
+  pdf_obj* annot = findAnnotation(ctx, page, object);
+  if (!annot) return false;
   bool ok = true;
   std::vector<int> removed;
+  const std::vector<int> before = annotsObjects(ctx, page);
   fz_try(ctx) {
     std::set<int> seen;
     takeOutWithReplies(ctx, page, object, seen, removed);
+    notePlaces(ctx, page, pdf_resolve_indirect(ctx, annot), before);
   }
   fz_catch(ctx) { ok = false; }
   if (replies) *replies = std::move(removed);
@@ -1450,6 +1502,7 @@ bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int
   fz_try(ctx) {
     std::set<int> seen;
     putBackWithReplies(ctx, doc, page, object, seen, restored);
+    returnToPlaces(ctx, page, object);
   }
   fz_catch(ctx) { ok = false; }
   if (replies) *replies = std::move(restored);

@@ -66,9 +66,9 @@ int insertAnnotation(PdfFile& file, int pageIndex, const std::string& type, cons
 AnnotationOutcome updateAnnotation(PdfFile& file, int pageIndex, int object, const Json& props,
                                    const std::optional<MarkedText>& marked);
 // Takes the annotation out of the page's /Annots (its object stays, for
-// restoreAnnotation) or puts it back on top, with its popup and its replies
-// (annotations "in reply to" it, theirs in turn): `replies` gets the reply
-// objects taken out or put back.
+// restoreAnnotation) or puts it back where it stood, with its popup and its
+// replies (annotations "in reply to" it, theirs in turn): `replies` gets the
+// reply objects taken out or put back.
 bool removeAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies = nullptr);
 bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies = nullptr);
 

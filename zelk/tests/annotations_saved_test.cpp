@@ -382,6 +382,57 @@ TEST_F(SavedAnnotations, KeysOfOtherWritersStayAndPopupsGoOnlyWithTheirNotes) {
   }
 }
 
+// Deletions undone in turn give /Annots back its order, the order readers
+// draw and list annotations in: a square that lay under another is drawn
+// under it again, and a note's popup stands after the note as before.
+TEST_F(SavedAnnotations, UndeletedAnnotationsGoBackToTheirPlacesInTheDrawingOrder) {
+  TestPdfOptions options;
+  options.extraObjects = {
+      "<< /Type /Annot /Subtype /Text /Rect [400 700 424 724] /Contents (note) /Popup 6 0 R >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [430 600 580 700] /Parent 5 0 R >>"};
+  open({TestPage{.annots = {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /C [1 0 0] /IC [1 0 0] "
+                            "/Contents (under) >>",
+                            "5 0 R", "6 0 R",
+                            "<< /Type /Annot /Subtype /Square /Rect [150 550 250 650] /C [0 0 1] /IC [0 0 1] "
+                            "/Contents (over) >>"}}},
+       options);
+  std::map<std::string, int64_t> ids;
+  for (const Json& record : load(0)) ids[record.value("Contents", "")] = record["id"];
+  auto listed = [&] {
+    std::vector<std::string> names;
+    for (const Json& record : load(0)) names.push_back(record.value("Contents", ""));
+    return names;
+  };
+  const std::vector<std::string> before = listed();
+  // Taken away from the bottom up, then given back the other way round, as undo does.
+  for (const char* name : {"under", "note"}) {
+    ASSERT_EQ(request(0, {{"_name", "/Delete"}, {"_activeType", "Any"}, {"id", ids[name]}})["_success"],
+              true);
+  }
+  for (const char* name : {"note", "under"}) {
+    ASSERT_EQ(request(0, {{"_name", "/Undelete"},
+                          {"_activeType", "Any"},
+                          {"id", ids[name]},
+                          {"invalidRect", rectOf({100, 92, 200, 192})}})["_success"],
+              true);
+  }
+  EXPECT_EQ(listed(), before);
+
+  const std::string saved = save("undeleted.pdf").string();
+  std::vector<std::string> annots;
+  for (const Json& annot : savedAnnotations(saved)) {
+    annots.push_back(annot.value("/Subtype", "") + " " + annot.value("/Contents", ""));
+    EXPECT_EQ(annot.dump().find("FV"), std::string::npos) << "no key of the engine's own is left";
+  }
+  EXPECT_EQ(annots,
+            (std::vector<std::string>{"/Square u:under", "/Text u:note", "/Popup ", "/Square u:over"}));
+  // Where the squares overlap, poppler draws the blue one that lies over the red.
+  const std::vector<double> overlap =
+      second_reader::popplerPicture(saved, 1, 72).meanInkIn(160, 152, 190, 182);
+  EXPECT_GT(overlap[2], 150) << overlap[0] << " " << overlap[1] << " " << overlap[2];
+  EXPECT_LT(overlap[0], 100);
+}
+
 // A note's text and author longer than a reply may cut are read whole, and
 // stay whole in the saved file: through a change of another property, an
 // edit that keeps the text's end, and the cut form given back.

@@ -146,19 +146,19 @@ ui::Future<bool> BucketBase::insertNow(ElementPtr element) {
   co_return false;
 }
 
-void BucketBase::pushDeleteStep(const ElementPtr& element) {
+void BucketBase::pushDeleteStep(const ElementPtr& element, std::shared_ptr<const std::ptrdiff_t> place) {
   std::weak_ptr<int> alive = lifetime();
-  undoManager().push("Delete " + element->type()->label, [this, alive, element] {
+  undoManager().push("Delete " + element->type()->label, [this, alive, element, place] {
     if (alive.expired()) return ui::Future<void>::fromValue();
-    return restore(element);
+    return restore(element, *place);
   });
 }
 
-ui::Future<void> BucketBase::restore(ElementPtr element) {
+ui::Future<void> BucketBase::restore(ElementPtr element, std::ptrdiff_t place) {
   std::weak_ptr<int> alive = lifetime();
   // Read now: the undo manager's flags hold only while this step runs.
   const bool undoing = undoManager().undoing();
-  co_await element->undelete();
+  co_await element->undelete(place);
   if (alive.expired() || element->deleted()) co_return;
   // The step that takes the element away again, so that the change can be
   // undone and redone more than once: a redo deletes it again, and an undo
@@ -172,7 +172,10 @@ ui::Future<void> BucketBase::restore(ElementPtr element) {
 ui::Future<void> BucketBase::deleteElement(ElementPtr element, bool canUndo) {
   if (editor().selectedElement() == element) ui::unawaited(editor().select(nullptr), "Bucket.delete");
   element->setDeleted(true);
-  if (canUndo) pushDeleteStep(element);
+  // Known once the element leaves the list, which may come after deletions
+  // asked for later have recorded their steps.
+  auto place = std::make_shared<std::ptrdiff_t>(std::ssize(elements_));
+  if (canUndo) pushDeleteStep(element, place);
   std::weak_ptr<int> alive = lifetime();
   co_await ensureLoaded();
   if (alive.expired()) co_return;
@@ -181,13 +184,13 @@ ui::Future<void> BucketBase::deleteElement(ElementPtr element, bool canUndo) {
     logWarn("[bucket] 这个元素已经删过了,跳过 /Delete: " + describe(*element));
     co_return;
   }
-  const auto place = found - elements_.begin();
+  *place = found - elements_.begin();
   elements_.erase(found);
   onChanged();
   // The engine has the element but not yet its id: insertNow sends the
   // deletion once the reply brings it.
   if (element->awaitingInsertReply()) co_return;
-  co_await sendDelete(std::move(element), place);
+  co_await sendDelete(std::move(element), *place);
 }
 
 ui::Future<void> BucketBase::sendDelete(ElementPtr element, std::ptrdiff_t place) {
@@ -202,19 +205,19 @@ ui::Future<void> BucketBase::sendDelete(ElementPtr element, std::ptrdiff_t place
   logWarn("[bucket] /Delete 失败: " + reply->toString());
   // The engine still shows the element: it goes back where it was.
   if (std::find(elements_.begin(), elements_.end(), element) != elements_.end()) co_return;
-  elements_.insert(elements_.begin() + std::min<std::ptrdiff_t>(place, std::ssize(elements_)), element);
+  putBack(element, place);
   element->setDeleted(false);
   onChanged();
 }
 
-ui::Future<bool> BucketBase::undelete(ElementPtr element) {
+ui::Future<bool> BucketBase::undelete(ElementPtr element, std::ptrdiff_t place) {
   if (std::find(elements_.begin(), elements_.end(), element) != elements_.end()) {
     logWarn("[bucket] 这个元素已经在列表里了,跳过 /Undelete: " + describe(*element));
     co_return true;
   }
   if (element->awaitingInsertReply()) {
     // Its deletion has not reached the engine yet, and now never will.
-    elements_.push_back(element);
+    putBack(element, place);
     onChanged();
     co_return true;
   }
@@ -233,9 +236,13 @@ ui::Future<bool> BucketBase::undelete(ElementPtr element) {
     logWarn("[bucket] /Undelete 失败: " + reply->toString());
     co_return false;
   }
-  elements_.push_back(element);
+  putBack(element, place);
   onChanged();
   co_return true;
+}
+
+void BucketBase::putBack(const ElementPtr& element, std::ptrdiff_t place) {
+  elements_.insert(elements_.begin() + std::clamp<std::ptrdiff_t>(place, 0, std::ssize(elements_)), element);
 }
 
 void BucketBase::selectNext() {

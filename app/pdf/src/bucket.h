@@ -48,7 +48,7 @@ class BucketBase : public LoadOnce, public Logging {
   // Expires with the store.
   std::weak_ptr<int> lifetime() const { return lifetimeToken(); }
 
-  // In load and insertion order; undeleted elements come last.
+  // In load and insertion order; an undeleted element is back in its place.
   const std::vector<ElementPtr>& elementsNow() const { return elements_; }
   // Loads once, then the list.
   ui::Future<std::vector<ElementPtr>> elements();
@@ -65,8 +65,9 @@ class BucketBase : public LoadOnce, public Logging {
   // Marks the element deleted and removes it; with `canUndo` an undo step
   // brings it back. A deletion the engine refuses puts it back in its place.
   ui::Future<void> deleteElement(ElementPtr element, bool canUndo = true);
-  // Puts a deleted element back under its id; true when it is in the list.
-  ui::Future<bool> undelete(ElementPtr element);
+  // Puts a deleted element back under its id, at `place` in the list (as
+  // near as the list allows); true when it is in the list.
+  ui::Future<bool> undelete(ElementPtr element, std::ptrdiff_t place);
   // Selects the element after the selected one, wrapping to the first.
   void selectNext();
   // The element at a document point as the list is now: of several, the
@@ -85,13 +86,15 @@ class BucketBase : public LoadOnce, public Logging {
   ui::Future<bool> insertNow(ElementPtr element);
   // Of the elements under the point, the one of smallest area.
   ElementPtr smallestAt(ui::Offset documentPoint) const;
-  void pushDeleteStep(const ElementPtr& element);
+  // `place`: where the element stood in the list, for the undo to put it back.
+  void pushDeleteStep(const ElementPtr& element, std::shared_ptr<const std::ptrdiff_t> place);
   // "/Delete" of an element already taken from the list; a refusal puts it
   // back at `place`.
   ui::Future<void> sendDelete(ElementPtr element, std::ptrdiff_t place);
   // The action of a deletion's undo step: puts the element back and
   // records how to take it away again.
-  ui::Future<void> restore(ElementPtr element);
+  ui::Future<void> restore(ElementPtr element, std::ptrdiff_t place);
+  void putBack(const ElementPtr& element, std::ptrdiff_t place);
   void onChanged();
 
   PDFPage& page_;

@@ -261,12 +261,12 @@ ui::Future<void> PDFElement::deleteNoUndo() {
   co_await bucket_->deleteElement(self, false);
 }
 
-ui::Future<void> PDFElement::undelete() {
+ui::Future<void> PDFElement::undelete(std::ptrdiff_t place) {
   std::shared_ptr<PDFElement> self = shared_from_this();
   if (!deleted_ || !storeAlive()) co_return;
   deleted_ = false;
   // An element the store could not put back stays deleted.
-  if (!co_await bucket_->undelete(self)) deleted_ = true;
+  if (!co_await bucket_->undelete(self, place)) deleted_ = true;
 }
 
 void PDFElement::onNativeRectUpdated(const ui::Rect& rect) {

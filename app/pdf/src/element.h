@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -145,7 +146,8 @@ class PDFElement : public ui::ChangeNotifier, public Logging, public std::enable
   // Ends an edit first; with an undo step.
   ui::Future<void> deleteElement();
   ui::Future<void> deleteNoUndo();
-  ui::Future<void> undelete();
+  // Back at `place` in its store's list.
+  ui::Future<void> undelete(std::ptrdiff_t place);
   // One page unit in that direction.
   void move(MoveDirection direction);
   // The rectangle a text block laid itself out in.
