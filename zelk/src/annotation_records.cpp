@@ -1044,16 +1044,27 @@ AnnotationOutcome apply(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_o
   // the application's layout and fonts.
   bool textUnchanged = type == "FreeText" && current.is_object() && pdf_is_stream(ctx, pdf_dict_getp(ctx, annot, "AP/N"));
   for (const char* key : {"Contents", "DA", "DS", "RC", "Q", "@paragraph"}) textUnchanged = textUnchanged && !props.contains(key);
-  if (isSynthesised(type) && !ownFreeText && !textUnchanged) synthesise(ctx, doc, pageIndex, object);
+  // Nor does a new comment of a kind that does not draw it: MuPDF's drawing
+  // would replace another program's appearance and resize a note's icon.
+  const bool commentOnly = type != "FreeText" && current.is_object() && props.size() == 1 &&
+                           props.contains("Contents") &&
+                           pdf_is_stream(ctx, pdf_dict_getp(ctx, annot, "AP/N"));
+  if (isSynthesised(type) && !ownFreeText && !textUnchanged && !commentOnly)
+    synthesise(ctx, doc, pageIndex, object);
   // MuPDF's drawing of nothing (an ink without points, a markup over no
   // text) leaves an inverted rectangle: the one written stays then.
   // (pdf_to_rect would set its corners in order.)
   pdf_obj* drawn = pdf_dict_get(ctx, annot, PDF_NAME(Rect));
   const bool lost = pdf_array_get_real(ctx, drawn, 0) > pdf_array_get_real(ctx, drawn, 2) ||
                     pdf_array_get_real(ctx, drawn, 1) > pdf_array_get_real(ctx, drawn, 3);
+  // MuPDF shrinks a note's rectangle to the icon it draws: a change that
+  // does not move the note keeps a box that holds the icon, and readers fit
+  // the icon onto it. (A box too small for the icon takes the icon's.)
+  const bool noteKept =
+      type == "Text" && !plan.rect && !lost && fz_contains_rect(written, pdf_to_rect(ctx, drawn));
   if (type == "Ink" && (plan.rect || lost)) {
     keepInkRect(ctx, annot, plan.rect.value_or(written), isSignature(props, current));
-  } else if (lost) {
+  } else if (lost || noteKept) {
     fz_try(ctx) { pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), written); }
     fz_catch(ctx) {}
   }

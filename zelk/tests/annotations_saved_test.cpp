@@ -467,6 +467,57 @@ TEST_F(SavedAnnotations, LongNoteTextsAreSavedWhole) {
   EXPECT_EQ(annots[0]["/C"], (Json{0, 0, 1}));
 }
 
+// Another program's notes, a 20 point box each: one drawn by that program,
+// one without a drawing, one without a colour. A new comment, and the
+// colour the application gives a note without one, leave each box as it
+// was and another program's drawing as it was. A box too small for the
+// icon (as some writers leave it) takes the icon's, so that it is seen.
+TEST_F(SavedAnnotations, AnotherProgramsNoteKeepsItsBoxWhenItsCommentChanges) {
+  const std::string icon = "0 0 1 rg 2 2 16 16 re f";
+  TestPdfOptions options;
+  options.extraObjects = {"<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << >> /Length " +
+                          std::to_string(icon.size()) + " >>\nstream\n" + icon + "\nendstream"};
+  open(
+      {TestPage{
+          .annots = {"<< /Type /Annot /Subtype /Text /Rect [100 600 120 620] /C [1 1 0] /Contents (drawn) "
+                     "/AP << /N 5 0 R >> >>",
+                     "<< /Type /Annot /Subtype /Text /Rect [200 600 220 620] /C [1 1 0] /Contents (plain) >>",
+                     "<< /Type /Annot /Subtype /Text /Rect [300 600 320 620] /Contents (colourless) >>",
+                     "<< /Type /Annot /Subtype /Text /Rect [400 617 403 620] /Contents (tiny) >>"}}},
+      options);
+  std::map<std::string, Json> before;
+  for (const Json& record : load(0)) before[record["Contents"]] = record;
+  ASSERT_EQ(before.size(), 4u);
+  for (const auto& [name, record] : before) {
+    SCOPED_TRACE(name);
+    const int64_t id = record["id"];
+    if (name == "colourless" || name == "tiny")
+      ASSERT_EQ(update(0, id, {{"C", 0xffffd700u}})["_success"], true);
+    const Json reply = update(0, id, {{"Contents", "new " + name}});
+    ASSERT_EQ(reply["_success"], true) << reply;
+    if (name != "tiny") EXPECT_EQ(reply["data"]["props"]["rect"], record["rect"]);
+  }
+  const std::string saved = save("noted.pdf").string();
+  const std::vector<Json> annots = savedAnnotations(saved);
+  ASSERT_EQ(annots.size(), 4u);
+  const double lefts[] = {100, 200, 300};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(annots[i]["/Rect"], (Json{lefts[i], 600, lefts[i] + 20, 620})) << annots[i];
+  }
+  // Each drawn in its box; the first in the other program's blue, not as
+  // a yellow icon of MuPDF's. The tiny one is drawn as large as the others.
+  const second_reader::Picture picture = second_reader::popplerPicture(saved, 1, 72);
+  for (double left : lefts) {
+    EXPECT_GT(picture.inkIn(left, 172, left + 20, 192), 40) << left;
+    EXPECT_EQ(picture.inkIn(left - 10, 162, left + 30, 202), picture.inkIn(left, 172, left + 20, 192))
+        << left;
+  }
+  EXPECT_GT(picture.inkIn(390, 162, 430, 202), 100);
+  const std::vector<double> drawn = picture.meanInkIn(104, 176, 116, 188);
+  EXPECT_GT(drawn[2], 150) << drawn[0] << " " << drawn[1] << " " << drawn[2];
+  EXPECT_LT(drawn[0], 100);
+}
+
 // A web address is ASCII in the file: what the user typed beyond it goes in
 // as its UTF-8 bytes percent-encoded, so other readers open the address
 // the user meant; an address already encoded stays as it is, and blanks
