@@ -413,6 +413,7 @@ pdf_obj* PageGrafter::copyField(const Source& source, Round& round, pdf_obj* fie
     dropTiesToPages(ctx_, bare, ties_);
     grafted = pdf_graft_mapped_object(ctx_, round.map, bare);
     renameFonts(source, grafted);
+    aliasRenamedFonts(source, grafted);
     copy = pdf_add_object(ctx_, doc_, grafted);
     if (number > 0) round.fields.emplace(number, pdf_keep_obj(ctx_, copy));
   }
@@ -538,6 +539,29 @@ void PageGrafter::renameFonts(const Source& source, pdf_obj* holder) {
     }
   }
   if (changed) pdf_dict_put_drop(ctx_, holder, PDF_NAME(DA), pdf_new_string(ctx_, renamed.data(), renamed.size()));
+}
+
+// A field may carry fonts of its own (/DR), where readers redrawing it
+// look before the form's: the names its default appearance now uses join
+// them too. They join a copy, since its fonts are often those its page
+// draws its text with, under the old names.
+void PageGrafter::aliasRenamedFonts(const Source& source, pdf_obj* holder) {
+  pdf_obj* resources = pdf_dict_get(ctx_, holder, PDF_NAME(DR));
+  pdf_obj* fonts = pdf_dict_get(ctx_, resources, PDF_NAME(Font));
+  if (source.fontRenames.empty() || !pdf_is_dict(ctx_, fonts)) return;
+  pdf_obj* ownFonts = nullptr;
+  for (const auto& [name, unique] : source.fontRenames) {
+    pdf_obj* font = pdf_dict_gets(ctx_, fonts, name.c_str());
+    if (!font || pdf_dict_gets(ctx_, fonts, unique.c_str())) continue;
+    if (!ownFonts) {
+      ownFonts = pdf_copy_dict(ctx_, fonts);
+      pdf_obj* ownResources = pdf_copy_dict(ctx_, resources);
+      pdf_dict_put_drop(ctx_, ownResources, PDF_NAME(Font), ownFonts);
+      pdf_dict_put_drop(ctx_, holder, PDF_NAME(DR), ownResources);
+      fonts = ownFonts;
+    }
+    pdf_dict_puts(ctx_, ownFonts, unique.c_str(), font);
+  }
 }
 
 void PageGrafter::addTopField(Source& source, pdf_obj* field) {

@@ -139,6 +139,7 @@ class PageGrafter {
   pdf_obj* graftWidget(Source& source, Round& round, pdf_obj* widget);
   pdf_obj* copyField(const Source& source, Round& round, pdf_obj* field, bool& existed);
   void renameFonts(const Source& source, pdf_obj* holder);
+  void aliasRenamedFonts(const Source& source, pdf_obj* holder);
   void addTopField(Source& source, pdf_obj* field);
   void joinForm(Source& source);
   pdf_obj* form();

@@ -236,6 +236,11 @@ TEST_F(BatchTasks, MergedFormsKeepTheirFieldsAndValues) {
        {kForm, {}}},
       {"two forms", {{{"url", kForm.string()}}, {{"url", kLatexForm.string()}}}, {kForm, kLatexForm}},
       {"one form twice", {{{"url", kLatexForm.string()}}, {{"url", kLatexForm.string()}}}, {kLatexForm, kLatexForm}},
+      // Its fields carry fonts of their own, under the names the first
+      // copy's fonts have in the output's form.
+      {"one form with fonts of its fields twice",
+       {{{"url", kForm.string()}}, {{"url", kForm.string()}}},
+       {kForm, kForm}},
       {"a page taken twice", {{{"url", kForm.string()}, {"indexes", {0, 0}}}}, {kForm, kForm}},
   };
   for (const Case& c : cases) {
