@@ -11,6 +11,7 @@
 #include "outline.h"
 #include "page_reorganizer.h"
 #include "render_loop.h"
+#include "widget_appearances.h"
 
 namespace zelk {
 namespace {
@@ -221,6 +222,14 @@ void DocumentConnection::reorganizePages(const Message& message) {
     std::vector<int> copied;
     keptFrom = zelk::reorganizePages(*file_, plan, arrangement.others, copied);
     contentPagesCopied(copied);
+    // Fields of other files come with the appearances their files have,
+    // which may leave the values for readers to draw: drawn as the
+    // document's own were when it loaded.
+    std::vector<int> pagesOfOtherFiles;
+    for (size_t i = 0; keptFrom && i < plan.size(); ++i) {
+      if (plan[i].source == PagePlan::Source::other) pagesOfOtherFiles.push_back(static_cast<int>(i));
+    }
+    buildWidgetAppearancesOfPages(threadContext(), file_->document(), pagesOfOtherFiles);
   }
   if (!keptFrom) return fail(message, kFailed, "the pages could not be rearranged");
   // The bytes the document was opened from hold the removed pages: a save

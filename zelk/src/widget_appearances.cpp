@@ -775,6 +775,26 @@ WithheldPasswords::~WithheldPasswords() {
   }
 }
 
+namespace {
+
+// updateWidgetAppearances() of page `index`; false when the page cannot
+// be loaded or a widget is left as the file has it.
+bool buildPageAppearances(fz_context* ctx, pdf_document* doc, int index) {
+  bool allBuilt = false;
+  pdf_page* page = nullptr;
+  fz_var(allBuilt);
+  fz_var(page);
+  fz_try(ctx) {
+    page = loadPage(ctx, doc, index);
+    allBuilt = updateWidgetAppearances(ctx, page);
+  }
+  fz_always(ctx) { fz_drop_page(ctx, reinterpret_cast<fz_page*>(page)); }
+  fz_catch(ctx) { allBuilt = false; }
+  return allBuilt;
+}
+
+}  // namespace
+
 bool buildMissingWidgetAppearances(fz_context* ctx, PdfFile& file, AppearanceBuild& build, int pages) {
   pdf_document* doc = file.document();
   if (build.nextPage < 0) {
@@ -790,16 +810,10 @@ bool buildMissingWidgetAppearances(fz_context* ctx, PdfFile& file, AppearanceBui
   }
   const int end = std::min(build.pageCount, build.nextPage + std::max(1, pages));
   for (; build.nextPage < end; ++build.nextPage) {
-    pdf_page* page = nullptr;
-    fz_var(page);
-    fz_try(ctx) {
-      if (pageHasWidget(ctx, file.pageObject(build.nextPage))) {
-        page = loadPage(ctx, doc, build.nextPage);
-        if (!updateWidgetAppearances(ctx, page)) build.allBuilt = false;
-      }
-    }
-    fz_always(ctx) { fz_drop_page(ctx, reinterpret_cast<fz_page*>(page)); }
+    bool hasWidget = false;
+    fz_try(ctx) { hasWidget = pageHasWidget(ctx, file.pageObject(build.nextPage)); }
     fz_catch(ctx) { build.allBuilt = false; }
+    if (hasWidget && !buildPageAppearances(ctx, doc, build.nextPage)) build.allBuilt = false;
   }
   if (build.nextPage < build.pageCount) return false;
   // Every field's appearance is this program's now, list boxes with their
@@ -810,6 +824,10 @@ bool buildMissingWidgetAppearances(fz_context* ctx, PdfFile& file, AppearanceBui
     fz_catch(ctx) {}
   }
   return true;
+}
+
+void buildWidgetAppearancesOfPages(fz_context* ctx, pdf_document* doc, const std::vector<int>& indexes) {
+  for (const int index : indexes) buildPageAppearances(ctx, doc, index);
 }
 
 }  // namespace zelk

@@ -49,6 +49,11 @@ struct AppearanceBuild {
 // built. Caller holds the file's lock.
 bool buildMissingWidgetAppearances(fz_context* ctx, PdfFile& file, AppearanceBuild& build, int pages);
 
+// The same for pages that joined the document after it loaded, by their
+// indexes. The form's request to readers stays. Caller holds the file's
+// lock; never throws.
+void buildWidgetAppearancesOfPages(fz_context* ctx, pdf_document* doc, const std::vector<int>& indexes);
+
 // Gives the page's password fields appearances of their values masked, as
 // updateWidgetAppearances does, leaving every other widget as it is:
 // every picture of a page is drawn after it, also of a page that pass did

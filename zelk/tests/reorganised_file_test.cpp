@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -500,6 +501,49 @@ TEST(ReorganisedStreams, ASaveAfterPagesWereCopiedOutReadsEverywhere) {
   const std::string added = second_reader::ghostscriptText(file.string(), 5, &messages);
   EXPECT_FALSE(added.empty()) << messages;
   EXPECT_EQ(added, second_reader::ghostscriptText(file.string(), 1));
+}
+
+// The sample form leaves its fields' appearances to readers; its page
+// taken into a document draws the values at once, as the document's own
+// page, which is the same page, does since loading.
+TEST(ReorganisedForm, FieldsOfAnotherFileShowTheirValuesAtOnce) {
+  const auto form = kSamples / "libreoffice-form.pdf";  // values "Alice" and "Bob"
+  if (!std::filesystem::exists(form)) GTEST_SKIP() << "no sample PDFs";
+  TempFolder folder;
+  const auto document = folder / "form.pdf";
+  std::filesystem::copy_file(form, document);
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(document));
+  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  const Json uris = {{{"url", form.string()}}};
+  const Json reply = connection.waitForReply(connection.post(
+      {{"_name", "/Document.ReorganizePages"}, {"entries", {0, kOtherFile}}, {"uris", uris}}));
+  ASSERT_EQ(reply["_success"], true) << reply;
+  std::vector<Png> pictures;
+  for (const int page : {0, 1}) {
+    const auto output = folder / ("page" + std::to_string(page) + ".png");
+    const Json drawn = connection.waitForReply(connection.post({{"_name", "/Thumb.Load"},
+                                                                {"url", ""},
+                                                                {"password", ""},
+                                                                {"pageIndex", page},
+                                                                {"width", 600},
+                                                                {"height", 800},
+                                                                {"isDark", false},
+                                                                {"darkExclusionValue", 0.16},
+                                                                {"output", output.string()}}));
+    ASSERT_EQ(drawn["_success"], true) << drawn;
+    pictures.push_back(readPng(output));
+  }
+  ASSERT_FALSE(pictures[0].rgb.empty());
+  ASSERT_EQ(pictures[0].rgb.size(), pictures[1].rgb.size());
+  // The same picture, up to the smoothing of edges.
+  size_t differing = 0;
+  for (size_t i = 0; i < pictures[0].rgb.size(); ++i) {
+    if (std::abs(pictures[0].rgb[i] - pictures[1].rgb[i]) > 64) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+  connection.waitForReply(connection.post({{"_name", "/Close"}}));
+  connection.close();
 }
 
 }  // namespace
