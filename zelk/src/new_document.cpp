@@ -268,13 +268,18 @@ ParagraphFonts textFonts(fz_context* ctx, const std::u16string& text) {
 }
 
 // The text as UTF-16 code units, as paragraphs are laid out: tabs as
-// blanks, other control characters (a carriage return too) left out.
+// blanks, every line end (a line feed, a carriage return, or the two
+// together) as one line feed, other control characters left out.
 std::u16string layoutUnitsOf(const std::string& text) {
   std::u16string units;
   for (size_t i = 0; i < text.size();) {
     int rune = 0;
     i += static_cast<size_t>(std::max(fz_chartorune(&rune, text.c_str() + i), 1));
     if (rune == '\t') rune = ' ';
+    if (rune == '\r') {
+      if (i < text.size() && text[i] == '\n') continue;
+      rune = '\n';
+    }
     if ((rune < ' ' && rune != '\n') || rune == 0x7f) continue;
     if (rune > 0xffff) {
       units.push_back(static_cast<char16_t>(0xd800 + ((rune - 0x10000) >> 10)));

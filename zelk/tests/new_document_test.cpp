@@ -252,26 +252,32 @@ TEST_F(NewDocument, TextFilesReadInTheirEncodingInEveryReader) {
                                                             "5\r\nsecond line";
   {
     // Longer than the engine reads of a text file (64 MiB), with a character
-    // across that limit; carriage returns lay out as nothing, so the file is
-    // one page.
+    // across that limit; blanks at the start of a line lay out as nothing,
+    // so the file is one page.
     constexpr size_t kReadLimit = 64 << 20;
     std::ofstream big(folder_ / "big.txt", std::ios::binary);
     const std::string start = words + "\n";
-    big << start << std::string(kReadLimit - 1 - start.size(), '\r') << "\xc3\xa9 and beyond";
+    big << start << std::string(kReadLimit - 1 - start.size(), ' ') << "\xc3\xa9 and beyond";
   }
+  // Lines ended as old Macs end them, and as Windows does.
+  std::ofstream(folder_ / "returns.txt", std::ios::binary) << words << "\rsecond line\r\nthird line";
   const auto output = folder_ / "texts.pdf";
-  const Json reply = writeNewDocument({item("unknown", "utf8.txt"), item("unknown", "latin.txt"),
-                                       item("unknown", "big.txt"), item("unknown", "marked.txt")},
-                                      output);
+  const Json reply =
+      writeNewDocument({item("unknown", "utf8.txt"), item("unknown", "latin.txt"), item("unknown", "big.txt"),
+                        item("unknown", "marked.txt"), item("unknown", "returns.txt")},
+                       output);
   ASSERT_EQ(reply["_success"], true) << reply;
 
   EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
-  ASSERT_EQ(second_reader::popplerPageCount(output.string()), 4);
-  for (int page : {1, 2, 3, 4}) {
+  ASSERT_EQ(second_reader::popplerPageCount(output.string()), 5);
+  for (int page : {1, 2, 3, 4, 5}) {
     const std::string text = second_reader::popplerText(output.string(), page);
     EXPECT_TRUE(text.starts_with(words)) << "page " << page << ": " << text;
   }
   EXPECT_NE(second_reader::popplerText(output.string(), 2).find("second line"), std::string::npos);
+  EXPECT_TRUE(
+      second_reader::popplerText(output.string(), 5).starts_with(words + "\nsecond line\nthird line\n"))
+      << second_reader::popplerText(output.string(), 5);
 }
 
 // Right-to-left paragraphs of a text file read from the right margin, in
