@@ -158,9 +158,12 @@ struct XClipboardReader::Worker {
       // No holder, or one that does not answer: nothing to paste.
       if (!answer) return std::nullopt;
       if (reinterpret_cast<const xcb_selection_notify_event_t&>(*answer).property == XCB_ATOM_NONE) continue;
-      std::optional<std::string> text = takeProperty();
-      if (text && target == XCB_ATOM_STRING) text = latin1ToUtf8(*text);
-      return text;
+      std::optional<Property> answered = takeProperty();
+      if (!answered) return std::nullopt;
+      // Some holders hand out what they hold (a picture) whatever is asked:
+      // only an answer of the kind asked for is text.
+      if (answered->type != target) continue;
+      return target == XCB_ATOM_STRING ? latin1ToUtf8(answered->bytes) : std::move(answered->bytes);
     }
     return std::nullopt;
   }
@@ -171,11 +174,11 @@ struct XClipboardReader::Worker {
   };
 
   // The answer's property, deleted as it is read, which asks a holder that
-  // sends in pieces for the next one.
-  std::optional<std::string> takeProperty() {
+  // sends in pieces for the next one. Pieces carry the type of the whole.
+  std::optional<Property> takeProperty() {
     std::optional<Property> whole = getProperty();
-    if (!whole || whole->type != incremental_) return whole ? std::optional(whole->bytes) : std::nullopt;
-    std::string text;
+    if (!whole || whole->type != incremental_) return whole;
+    Property text;
     for (;;) {
       XcbReply<xcb_generic_event_t> piece = waitFor([this](const xcb_generic_event_t& event) {
         if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
@@ -188,7 +191,8 @@ struct XClipboardReader::Worker {
       // The notice of a property already taken (the announcement's own).
       if (part->type == XCB_ATOM_NONE) continue;
       if (part->bytes.empty()) return text;
-      text += part->bytes;
+      text.type = part->type;
+      text.bytes += part->bytes;
     }
   }
 

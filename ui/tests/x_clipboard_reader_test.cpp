@@ -92,8 +92,10 @@ class ClipboardHolder {
     return reinterpret_cast<const xcb_selection_request_event_t&>(*event);
   }
 
-  void answerWith(const xcb_selection_request_event_t& request, const std::string& bytes) {
-    put(request, request.target, bytes);
+  // Answers with `bytes` of the type asked for, or of `type` when given.
+  void answerWith(const xcb_selection_request_event_t& request, const std::string& bytes,
+                  const char* type = nullptr) {
+    put(request, type ? atom(type) : request.target, bytes);
     notify(request, request.property);
   }
 
@@ -197,6 +199,22 @@ TEST_F(XClipboardReaderTest, ALateAnswerOfAFormerHolderIsNotTheText) {
   read.wait_for(std::chrono::milliseconds(300));
   holder.answerWith(*current, "new text");
   EXPECT_EQ(resultOf(read), "new text");
+}
+
+// A holder of a picture that hands it out whatever is asked (as some
+// screenshot tools do) holds no text: its bytes are never pasted as text.
+TEST_F(XClipboardReaderTest, APictureHandedOutForTextIsNoText) {
+  ClipboardHolder holder(xServer->display());
+  XClipboardReader reader(xServer->display());
+  auto read = startRead(reader);
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  for (const char* asked : {"as UTF-8", "as Latin-1"}) {
+    SCOPED_TRACE(asked);
+    const auto request = holder.takeRequest();
+    ASSERT_TRUE(request);
+    holder.answerWith(*request, png, "image/png");
+  }
+  EXPECT_EQ(resultOf(read), std::nullopt);
 }
 
 TEST_F(XClipboardReaderTest, AnEmptyClipboardHasNoText) {
