@@ -252,12 +252,12 @@ TEST_F(NewDocument, TextFilesReadInTheirEncodingInEveryReader) {
                                                             "5\r\nsecond line";
   {
     // Longer than the engine reads of a text file (64 MiB), with a character
-    // across that limit; blanks at the start of a line lay out as nothing,
-    // so the file is one page.
+    // across that limit; control characters lay out as nothing, so the file
+    // is one page and quick to lay out.
     constexpr size_t kReadLimit = 64 << 20;
     std::ofstream big(folder_ / "big.txt", std::ios::binary);
     const std::string start = words + "\n";
-    big << start << std::string(kReadLimit - 1 - start.size(), ' ') << "\xc3\xa9 and beyond";
+    big << start << std::string(kReadLimit - 1 - start.size(), '\x01') << "\xc3\xa9 and beyond";
   }
   // Lines ended as old Macs end them, and as Windows does.
   std::ofstream(folder_ / "returns.txt", std::ios::binary) << words << "\rsecond line\r\nthird line";
