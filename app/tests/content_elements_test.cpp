@@ -292,7 +292,14 @@ TEST_F(ContentImageTest, MovingOrResizingACroppedImageMapsItsWholeRectangleAlong
   }
 }
 
-TEST_F(ContentImageTest, RotationsAddUpAndAReplacementNamesTheFile) {
+TEST_F(ContentImageTest, RotationsAddUpAndAReplacementNamesTheFileEachAsAnUndoStep) {
+  // A replacement first keeps the picture it replaces in a temporary file.
+  ScratchFolder scratch;
+  TemporaryFolderScope temporaryFolderScope{scratch.path()};
+  engine.replyLater("/Export", [](const json& request) {
+    std::ofstream(request["filePath"].get<std::string>()) << "png";
+    return json{{"_success", true}};
+  });
   auto picture = image();
   for (int degrees : {90, 90, -90}) ui::unawaited(picture->rotate(degrees));
   ui::unawaited(picture->replace("/pics/other.jpg"));
@@ -300,6 +307,19 @@ TEST_F(ContentImageTest, RotationsAddUpAndAReplacementNamesTheFile) {
   EXPECT_EQ(updates(), (std::vector<json>{{{"degrees", 90}}, {{"degrees", 180}}, {{"degrees", 90}},
                                           {{"filePath", "/pics/other.jpg"}}}));
   EXPECT_EQ(picture->rotation(), 90);
+
+  // Undone newest first: the kept picture comes back, then each turn goes back.
+  for (int step = 0; step < 4; ++step) {
+    ui::unawaited(undoManager->undo());
+    loop.runUntilIdle();
+  }
+  const std::vector<json> undone = updates();
+  ASSERT_EQ(undone.size(), 4u);
+  const std::string kept = undone[0].value("filePath", "");
+  EXPECT_TRUE(kept.starts_with(scratch.path().string()) && std::filesystem::exists(kept)) << undone[0];
+  EXPECT_EQ(std::vector<json>(undone.begin() + 1, undone.end()),
+            (std::vector<json>{{{"degrees", 180}}, {{"degrees", 90}}, {{"degrees", 0}}}));
+  EXPECT_EQ(picture->rotation(), 0);
 }
 
 TEST_F(ContentImageTest, ATurnTellsWhatDrawsTheSelectionOfTheNewBox) {

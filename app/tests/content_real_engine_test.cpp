@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,11 @@
 #include "pdf/src/page.h"
 #include "pdf/src/para/para.h"
 #include "second_reader.h"
+#include "test_paths.h"
 #include "tests/support/pdf_objects.h"
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
-#include "test_paths.h"
+#include "tests/support/temporary_folder_scope.h"
 #include "ui/painting/image.h"
 
 namespace folivra {
@@ -290,8 +292,9 @@ class MovedImageRealEngineTest : public ContentRealEngineTest {
   }
 
   // The saved file is sound, and both readers draw the picture filling
-  // `shown` (in document units) and nothing beside it.
-  static void expectDrawnOnlyIn(const std::filesystem::path& file, const ui::Rect& shown) {
+  // `shown` (in document units) and nothing beside it; in `colour` when given.
+  static void expectDrawnOnlyIn(const std::filesystem::path& file, const ui::Rect& shown,
+                                std::optional<ui::Color> colour = std::nullopt) {
     EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
     auto points = [](const ui::Rect& units) {
       return ui::Rect::fromLTRB((units.left - 5) * 0.75, (units.top - 3) * 0.75, (units.right - 5) * 0.75,
@@ -304,14 +307,20 @@ class MovedImageRealEngineTest : public ContentRealEngineTest {
       EXPECT_GT(drawn.inkFractionIn(inside.left, inside.top, inside.right, inside.bottom), 0.95);
       EXPECT_EQ(drawn.inkIn(0, 0, 612, 792),
                 drawn.inkIn(around.left, around.top, around.right, around.bottom));
+      if (!colour) continue;
+      const std::vector<double> mean = drawn.meanInkIn(inside.left, inside.top, inside.right, inside.bottom);
+      ASSERT_EQ(mean.size(), 3u);
+      EXPECT_NEAR(mean[0], colour->red(), 8);
+      EXPECT_NEAR(mean[1], colour->green(), 8);
+      EXPECT_NEAR(mean[2], colour->blue(), 8);
     }
   }
 
   // Leaves the mode, saves, closes, and reads the file.
-  void expectSavedDrawnOnlyIn(const ui::Rect& shown) {
+  void expectSavedDrawnOnlyIn(const ui::Rect& shown, std::optional<ui::Color> colour = std::nullopt) {
     leaveModeAndSave(*editor);
     closeEditor(*relay);
-    expectDrawnOnlyIn(folder.path() / "blank.pdf", shown);
+    expectDrawnOnlyIn(folder.path() / "blank.pdf", shown, colour);
   }
 
   testing::ScratchFolder folder;
@@ -386,6 +395,38 @@ TEST_F(MovedImageRealEngineTest, AnUndoneOrRedoneMoveKeepsTheVisiblePartWhereThe
   EXPECT_TRUE(near(image->rect(), shown)) << image->debugText();
 
   expectSavedDrawnOnlyIn(shown);
+}
+
+// A turn and a replacement are undo steps like the move before them:
+// undone in turn, the image goes back to its upright box before the move is
+// undone, so the picture is never squeezed into the other box, and the
+// replaced picture comes back; redone, both come again.
+TEST_F(MovedImageRealEngineTest, ATurnAndAReplacementAreUndoneAndRedoneInTurnWithTheMoveBefore) {
+  testing::TemporaryFolderScope temporaryFolderScope{folder.path()};
+  UndoManager& history = editor->undoManager();
+  const ui::Rect placed = ui::Rect::fromLTWH(200, 300, 160, 80), moved = placed.shift({20, 0});
+  const ui::Rect turned = ui::Rect::fromLTRB(260, 260, 340, 420);
+  const std::string green = (folder.path() / "green.png").string();
+  ASSERT_TRUE(ui::Image::filled(30, 60, ui::Color(0xFF00AA00)).savePng(green));
+
+  await(image->rotate(-90));
+  ASSERT_TRUE(near(image->rect(), turned)) << image->debugText();
+  await(image->replace(green));
+
+  // Back through the replacement and the turn to the moved box, then the placed one.
+  for (const ui::Rect& expected : {turned, moved, placed}) {
+    await(history.undo());
+    EXPECT_TRUE(near(image->rect(), expected)) << image->debugText();
+  }
+  for (const ui::Rect& expected : {moved, turned, turned}) {
+    await(history.redo());
+    EXPECT_TRUE(near(image->rect(), expected)) << image->debugText();
+  }
+  EXPECT_FALSE(history.canRedo());
+
+  // The replacement undone once more: the first picture, turned, is saved.
+  await(history.undo());
+  expectSavedDrawnOnlyIn(turned, ui::Color(0xFF3366AA));
 }
 
 }  // namespace

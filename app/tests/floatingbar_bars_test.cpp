@@ -16,6 +16,8 @@
 #include "pdf/src/annotation/annotation.h"
 #include "pdf/src/content/content_image.h"
 #include "tests/support/floatingbar_fixture.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/temporary_folder_scope.h"
 #include "ui/widgets/text_field.h"
 #include "workspace/arena/floatingbar/annotation_floatingbar.h"
 #include "workspace/arena/floatingbar/annotation_note_floatingbar.h"
@@ -311,6 +313,10 @@ TEST_F(FloatingbarTest, ExportOntoAFileATabShowsWritesNothing) {
 }
 
 TEST_F(FloatingbarTest, ReplaceAsksForAPictureAndACancelledPanelChangesNothing) {
+  // A replacement first keeps the picture it replaces, for its undo.
+  ScratchFolder scratch;
+  TemporaryFolderScope temporaryFolderScope{scratch.path()};
+  engine.replyLater("/Export");
   select<ContentImage>(kImage);
   const std::pair<json, json> cases[] = {{json::object(), json()},
                                          {json{{"items", {"/pictures/new.png"}}}, "/pictures/new.png"}};

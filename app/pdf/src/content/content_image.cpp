@@ -8,6 +8,7 @@
 #include "base/src/geometry_json.h"
 #include "base/src/matrix.h"
 #include "base/src/path_util.h"
+#include "base/src/undo_manager.h"
 #include "pdf/src/drag_session.h"
 #include "pdf/src/draggable_area_list.h"
 #include "pdf/src/editor.h"
@@ -132,6 +133,10 @@ ui::Future<void> ContentImage::submitCrop() {
 
 ui::Future<void> ContentImage::rotate(int degrees) {
   std::shared_ptr<PDFElement> self = shared_from_this();
+  // The opposite turn about the same centre puts the image back in the box
+  // it had, so that undoing a move made before the turn finds the box it
+  // moved rather than squeezing the turned picture into it.
+  pushUndoStep("Rotate", [degrees](ContentImage& image) { return image.rotate(-degrees); });
   rotation_ += degrees;
   const int total = rotation_;
   // The engine turns the whole image about the centre of its whole box.
@@ -155,7 +160,30 @@ ui::Future<void> ContentImage::rotate(int degrees) {
   notifyListeners();
 }
 
-ui::Future<void> ContentImage::replace(const std::string& path) { return updateAndCommit(json{{"filePath", path}}); }
+ui::Future<void> ContentImage::replace(std::string path) {
+  std::shared_ptr<PDFElement> self = shared_from_this();
+  // The engine keeps no earlier picture: the one being replaced is kept in a
+  // file of its own, from which an undo puts it back.
+  const std::optional<std::string> earlier = co_await copy();
+  if (earlier) {
+    pushUndoStep("Replace", [earlier = *earlier](ContentImage& image) { return image.replace(earlier); });
+  } else {
+    logWarn("[ContentImage] the replaced picture could not be kept for an undo: " + debugText());
+  }
+  json delta{{"filePath", path}};
+  co_await updateAndCommit(std::move(delta));
+}
+
+void ContentImage::pushUndoStep(const std::string& action,
+                                std::function<ui::Future<void>(ContentImage&)> inverse) {
+  if (!storeAlive()) return;
+  std::weak_ptr<PDFElement> weak = weak_from_this();
+  editor().undoManager().push(action + " " + logTag(), [weak, inverse = std::move(inverse)] {
+    auto image = std::static_pointer_cast<ContentImage>(weak.lock());
+    if (!image || !image->storeAlive()) return ui::Future<void>::fromValue();
+    return inverse(*image);
+  });
+}
 
 ui::Future<bool> ContentImage::exportTo(std::string path) {
   std::shared_ptr<PDFElement> self = shared_from_this();

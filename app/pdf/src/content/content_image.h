@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,9 +62,11 @@ class ContentImage : public ContentElement {
 
   // --- Image operations ---
   // Adds to the total rotation, which is committed whole, not reduced mod 360.
+  // An undo step turns it back.
   ui::Future<void> rotate(int degrees);
-  // The engine puts that file's pixels in place of the image's.
-  ui::Future<void> replace(const std::string& path);
+  // The engine puts that file's pixels in place of the image's. An undo step
+  // puts the earlier pixels back.
+  ui::Future<void> replace(std::string path);
   // Whether the engine wrote the image's own pixels to `path` and the file is there.
   ui::Future<bool> exportTo(std::string path);
   // Exports to a new file in the temporary folder: its path, none when the
@@ -76,6 +79,9 @@ class ContentImage : public ContentElement {
   std::string debugText() const;
 
  private:
+  // Pushes an undo step that runs `inverse` on this image while it lives.
+  void pushUndoStep(const std::string& action, std::function<ui::Future<void>(ContentImage&)> inverse);
+
   int rotation_ = 0;
   std::optional<ui::Rect> fullRect_;
   std::optional<ui::Rect> cropRegion_;
