@@ -1,7 +1,8 @@
 // The floating bars against the real engine: a colour picked on the bar of
 // a selected highlight, a link set to a web address, a link drawn and
 // pointed at a page with the link dialog, and a note's comment still being
-// typed in its panel are in the saved files.
+// typed in its panel are in the saved files; a text block's bar stays with
+// it through the undo of a style change made on it.
 
 #include <cmath>
 #include <filesystem>
@@ -20,7 +21,9 @@
 #include "pdf/src/annotation/annotation_link.h"
 #include "pdf/src/bucket.h"
 #include "pdf/src/editor.h"
+#include "pdf/src/element_type.h"
 #include "pdf/src/page.h"
+#include "pdf/src/processor.h"
 #include "pdf/src/viewport.h"
 #include "pdf/src/widgets/document_scroll_view.h"
 #include "second_reader.h"
@@ -29,6 +32,7 @@
 #include "tests/support/real_engine.h"
 #include "tests/support/scratch_folder.h"
 #include "theme.h"
+#include "ui/foundation/utf.h"
 #include "ui/material/theme.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/basic.h"
@@ -36,7 +40,6 @@
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
 #include "ui/widgets/text_field.h"
-#include "ui/foundation/utf.h"
 #include "workspace/arena/floatingbar/annotation_floatingbar.h"
 #include "workspace/arena/floatingbar/floatingbar_container.h"
 #include "workspace/arena/floatingbar/link_actionbar.h"
@@ -374,6 +377,59 @@ TEST_F(FloatingbarRealEngineTest, ACommentStillBeingTypedInANotesPanelIsSavedAnd
   ASSERT_NO_FATAL_FAILURE(saveAndClose(second, relay));
   EXPECT_NE(second_reader::run({"qpdf", "--json", "--json-key=qpdf", file}).out.find("Typed before closing"),
             std::string::npos);
+}
+
+// A style change made on the bar of a selected text block and then undone
+// or redone leaves the block selected with its bar, showing the style the
+// block has again.
+TEST_F(FloatingbarRealEngineTest, ATextBlocksBarStaysWithTheBlockThroughTheUndoAndRedoOfItsStyleChange) {
+  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+  MyPopup::capturedPointerEvents().clear();
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  testing::ScratchFolder folder;
+  const std::string file = (folder.path() / "minimal.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+  // The bar shows once the engine's face list is there.
+  Processor::resetForTesting();
+  ui::Future<void> processor = Processor::instance().init();
+  ASSERT_TRUE(runUntil([&] { return processor.isCompleted(); }));
+
+  Editor& opened = openShown(file);
+  opened.setMode(opened.contentMode());
+  pumpFor(Editor::kModeSwitchDelay);
+  ui::Future<std::vector<BucketBase::ElementPtr>> loading = opened.getPageAtIndex(0)->contents().elements();
+  ASSERT_TRUE(runShown([&] { return loading.isCompleted(); }));
+  // The paragraph at the top of the page, in view.
+  std::shared_ptr<PDFElement> block;
+  for (const auto& element : loading.value())
+    if (!block && element->type() == ContentTypes::text()) block = element;
+  ASSERT_NE(block, nullptr);
+  ui::unawaited(opened.select(block));
+
+  // The bar shown (not its copy measured off screen), with `pressed` the
+  // alignment button shown pressed.
+  auto barShowsPressed = [&](const std::string& pressed) {
+    const auto button = ui::find::byKey(ui::ValueKey("FLTB.Para.Align." + pressed));
+    return tester->elements(button).size() == 1 && tester->getRect(button).top >= 0 &&
+           tester->widget<ui::DecoratedBox>(button).decoration.color.has_value();
+  };
+  ASSERT_TRUE(runShown([&] { return barShowsPressed("start"); }));
+  tester->tap(ui::find::byKey(ui::ValueKey(std::string("FLTB.Para.Align.center"))));
+  ASSERT_TRUE(runShown([&] { return barShowsPressed("center") && opened.document().dirty(); }));
+
+  opened.undo();
+  EXPECT_TRUE(runShown([&] { return barShowsPressed("start"); }));
+  opened.redo();
+  EXPECT_TRUE(runShown([&] { return barShowsPressed("center"); }));
+  EXPECT_EQ(opened.selectedElement(), block);
+
+  tester->pumpWidget(ui::SizedBox::shrink());
+  ui::Future<void> closing = opened.close();
+  ASSERT_TRUE(runShown([&] { return closing.isCompleted(); }));
+  ui::Future<void> closingProcessor = Processor::instance().close();
+  ASSERT_TRUE(runShown([&] { return closingProcessor.isCompleted() && relay.allClosed(); }));
+  editor.reset();
 }
 
 }  // namespace

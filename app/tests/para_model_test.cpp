@@ -314,6 +314,26 @@ TEST_F(ParaModelTest, UndoDuringEditingReloadsAndRestoresTheSelection) {
   EXPECT_TRUE(r.owner.undo.canUndo());
 }
 
+// Outside editing, the fresh mirror of an undo is loaded again only for a
+// selected block, whose text bar needs it; another block waits for its next use.
+TEST_F(ParaModelTest, UndoOutsideEditingReloadsOnlyASelectedBlock) {
+  for (const bool selected : {false, true}) {
+    SCOPED_TRACE(selected ? "selected" : "not selected");
+    Rig& r = fresh();
+    r.addBlock(u"ab");
+    ASSERT_TRUE(r.load());
+    r.owner.selected = selected;
+    r.para.setFontSize(20);
+    r.loop.runUntilIdle();
+    ui::Future<void> undone = r.owner.undo.undo();
+    r.loop.runUntilIdle();
+    ASSERT_TRUE(undone.isCompleted());
+    EXPECT_EQ(r.sent("/Undo"), 1u);
+    EXPECT_EQ(r.sent("/LoadData"), selected ? 2u : 1u);
+    EXPECT_EQ(r.para.inited(), selected);
+  }
+}
+
 TEST_F(ParaModelTest, UndoWithEditsQueuedRunsBehindThem) {
   struct Case {
     const char* name;

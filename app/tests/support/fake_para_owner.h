@@ -37,6 +37,7 @@ class FakeParaOwner : public ParaOwner {
   void setElementRectWithoutMessage(const ui::Rect& rect) override { rect_ = rect; }
   bool insertedByUser() const override { return inserted; }
   bool elementDeleted() const override { return deleted; }
+  bool elementSelected() const override { return selected; }
   ui::Future<void> deleteElementWithoutUndo() override {
     deleted = true;
     return ui::Future<void>::fromValue();
@@ -56,6 +57,7 @@ class FakeParaOwner : public ParaOwner {
 
   bool inserted = false;
   bool deleted = false;
+  bool selected = false;
   UndoManager undo{[] { return true; }, [] {}, [] {}};
 
  private:

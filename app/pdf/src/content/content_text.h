@@ -62,6 +62,7 @@ class ContentText : public ContentElement, public ParaOwner {
   void setElementRectWithoutMessage(const ui::Rect& rect) override;
   bool insertedByUser() const override { return inserted(); }
   bool elementDeleted() const override { return deleted(); }
+  bool elementSelected() const override { return isSelected(); }
   ui::Future<void> deleteElementWithoutUndo() override { return deleteNoUndo(); }
   std::string describeElement() const override { return debugText(); }
   double zoom() const override;

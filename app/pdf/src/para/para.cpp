@@ -335,6 +335,11 @@ ui::Future<void> Para::undo(std::string kind) {
     }
     // A style picked at the caret before the undo does not outlive it.
     scheduleCurrentStyleUpdate();
+  } else if (owner_.elementSelected()) {
+    // The text bar of a selected block shows only for a loaded paragraph:
+    // left unloaded, it would go until the block is clicked again.
+    co_await init();
+    if (alive.expired()) co_return;
   }
   if (succeeded)
     if (std::optional<ui::Rect> rect = replyRect(*reply, name)) owner_.setElementRectWithoutMessage(*rect);

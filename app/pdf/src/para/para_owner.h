@@ -36,6 +36,8 @@ class ParaOwner {
   // The element's own "/Insert" succeeded: the user made it in this view.
   virtual bool insertedByUser() const = 0;
   virtual bool elementDeleted() const = 0;
+  // The element is the editor's selected one.
+  virtual bool elementSelected() const = 0;
   virtual ui::Future<void> deleteElementWithoutUndo() = 0;
   // The element's debug form, for log lines; never its text.
   virtual std::string describeElement() const = 0;
