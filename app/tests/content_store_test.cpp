@@ -92,6 +92,31 @@ TEST_F(ContentStoreTest, NewTextsAndImagesCarryTheirInsertionProps) {
   EXPECT_TRUE(store().elementsNow().empty());
 }
 
+// A new text block wraps within the paper: a block that would reach past
+// a side, made by a click near the edge or by a paste, is moved in, and
+// none is wider than the paper, so that no typed or pasted line runs off it.
+TEST_F(ContentStoreTest, ANewTextBlockLiesWithinThePaperAcross) {
+  const ui::Rect paper = page().paperRect();
+  struct Case {
+    const char* name;
+    ui::Rect made;
+    ui::Rect expected;
+  };
+  const Case cases[] = {
+      {"inside", ui::Rect::fromLTWH(paper.left + 10, 20, 200, 0),
+       ui::Rect::fromLTWH(paper.left + 10, 20, 200, 0)},
+      {"past the right", ui::Rect::fromLTWH(paper.right - 50, 20, 200, 0),
+       ui::Rect::fromLTWH(paper.right - 200, 20, 200, 0)},
+      {"past the left", ui::Rect::fromLTWH(paper.left - 30, 20, 200, 40),
+       ui::Rect::fromLTWH(paper.left, 20, 200, 40)},
+      {"wider than the paper", ui::Rect::fromLTWH(paper.left + 10, 20, paper.width() + 100, 0),
+       ui::Rect::fromLTWH(paper.left, 20, paper.width(), 0)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(store().createText(c.made, "words")->props()["rect"], rectToJson(c.expected)) << c.name;
+  }
+}
+
 TEST_F(ContentStoreTest, AttributesReadAndWriteContentProperties) {
   struct Case {
     const char* name;

@@ -1,5 +1,7 @@
 #include "pdf/src/content/content_bucket.h"
 
+#include <algorithm>
+
 #include "base/src/geometry_json.h"
 #include "pdf/src/content/content_image.h"
 #include "pdf/src/content/content_insert_session.h"
@@ -10,6 +12,20 @@
 namespace folivra {
 
 using nlohmann::json;
+
+namespace {
+
+// A new block wraps within the paper: one that would reach past a side is
+// moved in, and none is wider than the paper, so that no line of it runs
+// off the page.
+ui::Rect withinPaperAcross(const ui::Rect& rect, const ui::Rect& paper) {
+  if (!(paper.width() > 0)) return rect;
+  const double width = std::min(rect.width(), paper.width());
+  const double left = std::clamp(rect.left, paper.left, paper.right - width);
+  return ui::Rect::fromLTWH(left, rect.top, width, rect.height());
+}
+
+}  // namespace
 
 ContentBucket::ContentBucket(PDFPage& page) : Bucket<PDFElement>(page, kContentDomain) {}
 
@@ -47,7 +63,9 @@ std::shared_ptr<ContentText> ContentBucket::createText(const ui::Rect& rect, con
   json codes = json::array();
   if (text)
     for (char16_t unit : ui::utf8ToUtf16(*text)) codes.push_back(static_cast<int>(unit));
-  json props{{"rect", rectToJson(rect)}, {"type", ContentTypes::text()->type}, {"codes", std::move(codes)}};
+  json props{{"rect", rectToJson(withinPaperAcross(rect, page().paperRect()))},
+             {"type", ContentTypes::text()->type},
+             {"codes", std::move(codes)}};
   return std::make_shared<ContentText>(*this, std::move(props));
 }
 

@@ -29,8 +29,8 @@ class ContentBucket : public Bucket<PDFElement> {
   // An image for the image kind, a text block for any other.
   std::shared_ptr<PDFElement> createInternal(const ElementTypePtr& kind, nlohmann::json props);
 
-  // A new text block over `rect` (page space) with `text` (UTF-8), or empty;
-  // not yet inserted.
+  // A new text block over `rect` (page space), moved or narrowed across to
+  // lie within the paper, with `text` (UTF-8), or empty; not yet inserted.
   std::shared_ptr<ContentText> createText(const ui::Rect& rect, const std::optional<std::string>& text = std::nullopt);
   // A new image of the file, filling `rect`, else with its left-top corner
   // at `topLeft` in the engine's size; not yet inserted.
