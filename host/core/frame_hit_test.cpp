@@ -2,8 +2,8 @@
 
 namespace gui {
 
-FrameRegion HitTestFrame(const Rect& window, Point point, bool maximized, double border) {
-  if (maximized) return FrameRegion::client;
+FrameRegion HitTestFrame(const Rect& window, Point point, bool fillsScreen, double border) {
+  if (fillsScreen) return FrameRegion::client;
   const bool top = point.y < window.y + border;
   const bool bottom = point.y >= window.y + window.height - border;
   const bool left = point.x < window.x + border;

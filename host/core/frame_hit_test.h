@@ -10,9 +10,10 @@ namespace gui {
 // moves from there.
 enum class FrameRegion { client, top, bottom, left, right, topLeft, topRight, bottomLeft, bottomRight };
 
-// A maximised window has no resize borders. `window` and `point` in the same
-// coordinates; corners win over edges.
-FrameRegion HitTestFrame(const Rect& window, Point point, bool maximized,
+// A window that fills the screen (maximised or full screen) has no resize
+// borders. `window` and `point` in the same coordinates; corners win over
+// edges.
+FrameRegion HitTestFrame(const Rect& window, Point point, bool fillsScreen,
                          double border = folivra::kWindowResizeBorderWidth);
 
 }  // namespace gui

@@ -130,6 +130,19 @@ TEST_F(QtNativeWindowTest, PressesOnTheResizeBordersNeverReachTheContent) {
   EXPECT_EQ(content.presses, 2);
 }
 
+// A window filling the screen has no border to resize it by: a press at its
+// very edge, where a pointer thrown there lands, reaches the content.
+TEST_F(QtNativeWindowTest, PressesAtTheEdgesOfAFullScreenWindowReachTheContent) {
+  ASSERT_TRUE(window.create("Folivra", {10, 10}, {1280, 720}));
+  window.setFullScreen(true);
+  ASSERT_TRUE(content.windowStates() & Qt::WindowFullScreen);
+  const int width = content.width(), height = content.height();
+  press({1, 1});
+  press({width - 1.0, height / 2.0});
+  press({width / 2.0, height - 1.0});
+  EXPECT_EQ(content.presses, 3);
+}
+
 // A snapshot is the window's own picture, whatever covers it on the screen.
 TEST_F(QtNativeWindowTest, ASnapshotIsTheContentsOwnPicture) {
   ASSERT_TRUE(window.create("Folivra", {10, 10}, {1280, 720}));

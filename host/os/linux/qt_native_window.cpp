@@ -226,7 +226,7 @@ class QtNativeWindow::FrameEvents final : public QObject {
         const QPointF at = mouse->position();
         const FrameRegion region =
             HitTestFrame({0, 0, double(window_->width()), double(window_->height())}, {at.x(), at.y()},
-                         window_->windowStates() & Qt::WindowMaximized);
+                         window_->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen));
         if (event->type() == QEvent::MouseMove) {
           if (mouse->buttons() == Qt::NoButton) showBorderCursor(region);
           return region != FrameRegion::client && mouse->buttons() == Qt::NoButton;
