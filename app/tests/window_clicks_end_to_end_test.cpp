@@ -308,14 +308,19 @@ TEST_F(WindowClicksEndToEndTest, ADoubleClickIsOneSecondPress) {
 
 // The document's scroll bar, at the window's right edge, lies clear of the
 // band where a press resizes the window, and takes presses there: its thumb
-// dragged down moves the document, a press on its track below pages down.
+// dragged down moves the document, a press on its track below pages down. A
+// window filling the screen has no such band, and the bar lies at its very
+// edge, where a pointer thrown there lands.
 TEST_F(WindowClicksEndToEndTest, TheDocumentsScrollBarTakesPressesBesideTheResizeBorder) {
   EditorWorkspace& workspace = start();
   PDFViewport& viewport = *workspace.viewport();
-  const ui::Rect bar = tester.getRect(ui::find::byElementPredicate([](const ui::Element& e) {
-    const ui::RenderObject* drawn = e.renderObject();
-    return drawn && std::string(drawn->debugName()) == "RenderScrollbarThumb";
-  }));
+  auto thumb = [&] {
+    return tester.getRect(ui::find::byElementPredicate([](const ui::Element& e) {
+      const ui::RenderObject* drawn = e.renderObject();
+      return drawn && std::string(drawn->debugName()) == "RenderScrollbarThumb";
+    }));
+  };
+  const ui::Rect bar = thumb();
   EXPECT_LE(bar.right, kWindowWidth - kWindowResizeBorderWidth);
 
   // At the document's top the thumb starts at the track's top.
@@ -328,6 +333,29 @@ TEST_F(WindowClicksEndToEndTest, TheDocumentsScrollBarTakesPressesBesideTheResiz
   input.click({bar.center().dx, bar.bottom - 4});
   tester.pumpAndSettle();
   EXPECT_GT(viewport.position().dy, dragged) << "the track's press pages down";
+
+  const struct {
+    const char* state;
+    std::vector<json> events;
+  } fillingTheScreen[] = {
+      {"maximised", {{{"_name", "/Window.OnResized"}, {"maximized", true}}}},
+      {"full screen",
+       {{{"_name", "/Window.OnResized"}, {"maximized", false}}, {{"_name", "/Window.OnEnterFullScreen"}}}},
+  };
+  for (const auto& [state, events] : fillingTheScreen) {
+    for (const json& event : events) host.send(event);
+    ASSERT_TRUE(waitFor([&] { return thumb().right == kWindowWidth; })) << state;
+    // Back to the document's top, then the thumb dragged at the edge.
+    viewport.setPosition({0, 0});
+    tester.pumpAndSettle();
+    const double edge = kWindowWidth - 1;
+    input.drag({edge, thumb().top + 4}, {edge, thumb().top + 104});
+    tester.pumpAndSettle();
+    EXPECT_GT(viewport.position().dy, 0) << state << ": the thumb dragged down at the window's edge";
+  }
+  host.send({{"_name", "/Window.OnExitFullScreen"}});
+  ASSERT_TRUE(waitFor([&] { return thumb().right == kWindowWidth - kWindowResizeBorderWidth; }))
+      << "a window with borders again";
 }
 
 // Each of the application's own popup menus takes the keyboard while it

@@ -16,9 +16,11 @@
 #include "ui/widgets/binding.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/listenable_builder.h"
 #include "ui/widgets/scroll_notification.h"
 #include "ui/widgets/scrollable.h"
 #include "ui/widgets/scrollbar.h"
+#include "window.h"
 
 namespace folivra {
 
@@ -132,30 +134,49 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
     position.applyContentDimensions(0, maxExtent);
   }
 
+  // The view mostly ends at the window's right edge, where the window's
+  // resize border takes every press: the bar stands clear of it. A window
+  // filling the screen has no border, and there the bar lies at the screen's
+  // edge, where a pointer thrown at it lands.
   ui::WidgetRef scrollable() {
-    return ui::Scrollbar({
-        .controller = controller_.get(),
-        // The view mostly ends at the window's right edge, where the
-        // window's resize border takes every press: the bar stands clear.
-        .crossAxisMargin = kWindowResizeBorderWidth,
-        .child = ui::GestureDetector({
-            .onSecondaryTapUp = [this](const ui::TapUpDetails& details) {
+    ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+    std::vector<ui::Listenable*> windowStates;
+    if (window) windowStates = {&window->maximized(), &window->fullScreen()};
+    return ui::ListenableBuilder({
+        .listenables = std::move(windowStates),
+        .builder = [this, window](ui::BuildContext&, const ui::WidgetRef& document) -> ui::WidgetRef {
+          const bool bordered = !window || (!window->maximized().value() && !window->isFullScreen());
+          return ui::Scrollbar({
+              .controller = controller_.get(),
+              .crossAxisMargin = bordered ? kWindowResizeBorderWidth : 0,
+              .child = document,
+          });
+        },
+        .child = document(),
+    });
+  }
+
+  // The pages and their gestures, under the scroll bar.
+  ui::WidgetRef document() {
+    return ui::GestureDetector({
+        .onSecondaryTapUp =
+            [this](const ui::TapUpDetails& details) {
               ui::unawaited(editor().showContextMenu(details.globalPosition));
             },
-            .child = ui::Listener({
-                .onPointerPanZoomStart = [this](const ui::PointerEvent& event) { panZoomStart(event); },
-                .onPointerPanZoomUpdate = [this](const ui::PointerEvent& event) { panZoomUpdate(event); },
-                .onPointerPanZoomEnd = [this](const ui::PointerEvent&) { panZoomEnd(); },
-                .child = ui::Scrollable({
-                    .controller = controller_.get(),
-                    .physics = SafeScrollBehavior().physics(),
-                    .viewportBuilder = [this](ui::BuildContext&, const std::shared_ptr<ui::ScrollPosition>& position) {
+        .child = ui::Listener({
+            .onPointerPanZoomStart = [this](const ui::PointerEvent& event) { panZoomStart(event); },
+            .onPointerPanZoomUpdate = [this](const ui::PointerEvent& event) { panZoomUpdate(event); },
+            .onPointerPanZoomEnd = [this](const ui::PointerEvent&) { panZoomEnd(); },
+            .child = ui::Scrollable({
+                .controller = controller_.get(),
+                .physics = SafeScrollBehavior().physics(),
+                .viewportBuilder =
+                    [this](ui::BuildContext&, const std::shared_ptr<ui::ScrollPosition>& position) {
                       return ui::LayoutBuilder({.builder = [this, position](ui::BuildContext&, const ui::BoxConstraints&) {
                         applyMetrics(*position);
                         return content();
                       }});
                     },
-                }),
             }),
         }),
     });
