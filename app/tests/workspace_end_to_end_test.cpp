@@ -19,17 +19,21 @@
 #include "base/src/svg_icon.h"
 #include "controls/dialog.h"
 #include "controls/thumbnail.h"
+#include "pdf/src/annotation/annotation.h"
+#include "pdf/src/annotation/annotation_text_markup.h"
 #include "pdf/src/bucket.h"
 #include "pdf/src/document.h"
+#include "pdf/src/editor.h"
 #include "pdf/src/element.h"
 #include "pdf/src/element_type.h"
-#include "pdf/src/text_selection_details.h"
-#include "pdf/src/editor.h"
 #include "pdf/src/find.h"
 #include "pdf/src/page.h"
 #include "pdf/src/processor.h"
+#include "pdf/src/reorganize.h"
+#include "pdf/src/text_selection_details.h"
 #include "pdf/src/viewport.h"
 #include "second_reader.h"
+#include "test_paths.h"
 #include "tests/support/app_texts_scope.h"
 #include "tests/support/editor_fixture.h"
 #include "tests/support/real_engine.h"
@@ -38,33 +42,27 @@
 #include "theme.h"
 #include "ui/embedding/texture_registrar.h"
 #include "ui/material/theme.h"
-#include "ui/testing/widget_tester.h"
 #include "ui/services/clipboard.h"
-#include "ui/widgets/basic.h"
-#include "ui/widgets/shortcuts.h"
 #include "ui/services/logical_keyboard_key.h"
+#include "ui/testing/widget_tester.h"
+#include "ui/widgets/basic.h"
 #include "ui/widgets/editable_text.h"
 #include "ui/widgets/key.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/routes.h"
+#include "ui/widgets/shortcuts.h"
+#include "ui/widgets/text.h"
 #include "window.h"
 #include "workspace/arena/goto_page_dialog.h"
 #include "workspace/arena/page_locator.h"
-#include "pdf/src/annotation/annotation.h"
-#include "pdf/src/annotation/annotation_text_markup.h"
-#include "pdf/src/bucket.h"
-#include "pdf/src/element_type.h"
 #include "workspace/arena/sidebar/annotation_contents.h"
 #include "workspace/arena/sidebar/sidebar.h"
-#include "ui/widgets/text.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
-#include "pdf/src/page.h"
 #include "workspace/arena/viewer.h"
 #include "workspace/organizer/page_organizer.h"
 #include "workspace/password_view.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_contents.h"
-#include "test_paths.h"
 #include "zelk.h"
 
 namespace folivra {
@@ -195,6 +193,24 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
       for (int x = int(area.left); x < int(area.right); x += 2)
         if (picture.pixelAt(x, y) != ui::Colors::white) ++ink;
     return ink;
+  }
+  // Taps the locator's `viewer` 60 right of and 80 below the top-left corner
+  // of its page `index`; true once the locator has closed with its pick.
+  // Points on the screen follow the engine's frames: the page is under the
+  // pointer once the frame of the move has come.
+  bool tapInLocator(Editor& viewer, int index, const std::optional<std::optional<Destination>>& picked) {
+    PDFViewport& view = dynamic_cast<PDFViewport&>(*viewer.viewport());
+    const ui::Rect area = tester->getRect(ui::find::byType<PDFViewer>());
+    view.goToPage(index);
+    ui::Offset click;
+    const bool inView = waitFor([&] {
+      click = view.pageToGlobal({60, 80}, *viewer.document().pages().at(index));
+      return area.contains(click);
+    });
+    if (!inView) return false;
+    tester->tapAt(click);
+    tester->pump(PageLocator::kCloseDelay);
+    return waitFor([&] { return picked.has_value(); });
   }
   // Inside the first page; the view fills the surface.
   int inkOnFirstPage(const EditorWorkspace& workspace) { return inkIn(workspace.viewport()->getPageScreenRect(0)); }
@@ -347,22 +363,11 @@ TEST_F(WorkspaceEndToEndTest, GoesToATypedPageAndPicksAPlaceInASecondView) {
   }));
   const std::int64_t viewerConnection = viewer.connectionId();
   EXPECT_NE(viewerConnection, document->editor().connectionId());
-  PDFViewport& viewerView = dynamic_cast<PDFViewport&>(*viewer.viewport());
   const ui::Rect viewerArea = tester->getRect(ui::find::byType<PDFViewer>());
   ASSERT_TRUE(waitFor([&] { return inkIn(viewerArea) > 0; })) << "the viewer shows its own frames";
 
   // A click on the second page picks it.
-  viewerView.goToPage(1);
-  // Points on the screen follow the engine's frames: the page is under the
-  // pointer once the frame of the move has come.
-  ui::Offset click;
-  ASSERT_TRUE(waitFor([&] {
-    click = viewerView.pageToGlobal({60, 80}, *viewer.document().pages().at(1));
-    return viewerArea.contains(click);
-  }));
-  tester->tapAt(click);
-  tester->pump(PageLocator::kCloseDelay);
-  ASSERT_TRUE(waitFor([&] { return picked->has_value(); }));
+  ASSERT_TRUE(tapInLocator(viewer, 1, *picked));
   ASSERT_TRUE(picked->value().has_value());
   EXPECT_EQ(picked->value()->page, 1);
   EXPECT_TRUE(picked->value()->fit);
@@ -384,6 +389,41 @@ TEST_F(WorkspaceEndToEndTest, GoesToATypedPageAndPicksAPlaceInASecondView) {
 
 // The typed page number reads on the field in both themes: the field paints
 // no background of its own, so its text has to take the theme's colour.
+// The locator's viewer reads the file as last saved: with the last page
+// removed since, a click on that page in the locator picks no place, which
+// would lead past the document's end.
+TEST_F(WorkspaceEndToEndTest, APlacePickedOnAPageRemovedSinceTheSaveIsNoPlace) {
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host, &textures);
+  auto document = showSampleInWindow("pdflatex-4-pages.pdf");
+  ASSERT_TRUE(waitFor([&] { return shown(*document); }));
+  Document& pages = document->editor().document();
+  ASSERT_EQ(pages.pages().size(), 4u);
+  ui::Future<bool> removed =
+      pages.reorganizePages(encodeReorganize({{.pageIndex = 0}, {.pageIndex = 1}, {.pageIndex = 2}}));
+  ASSERT_TRUE(waitFor([&] { return removed.isCompleted() && pages.pages().size() == 3; }));
+  ASSERT_TRUE(removed.value());
+
+  auto picked = std::make_shared<std::optional<std::optional<Destination>>>();
+  std::shared_ptr<Editor> backend(document, &document->editor());
+  ui::unawaited(keepPicked(showPageLocatorDialog(*root, backend, Destination{.page = 0}), picked));
+  ASSERT_TRUE(waitFor([&] { return tester->any(ui::find::byType<PDFViewer>()); }));
+  Editor& viewer =
+      *tester->state<PageLocatorState>(ui::find::byType<PageLocator>()).viewerController().editor();
+  ASSERT_TRUE(waitFor([&] {
+    auto* framed = dynamic_cast<PDFViewport*>(viewer.viewport());
+    return viewer.success() && framed && framed->didReceiveFirstFrame();
+  }));
+  ASSERT_EQ(viewer.document().pages().size(), 4u) << "the locator shows the file as saved";
+  ASSERT_TRUE(tapInLocator(viewer, 3, *picked));
+  EXPECT_FALSE(picked->value().has_value()) << "page " << picked->value()->page << " of 3";
+
+  tester->pumpAndSettle();
+  close(*document);
+  tester->pumpWidget(ui::SizedBox::expand());
+  ASSERT_TRUE(waitFor([&] { return relay.allClosed(); }));
+}
+
 TEST_F(WorkspaceEndToEndTest, TheGoToPageFieldReadsInBothThemes) {
   testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host, &textures);
