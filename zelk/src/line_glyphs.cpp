@@ -195,12 +195,12 @@ bool forEachVisualRun(const std::vector<ParaChar>& chars, int start, int end, bo
   return ordered;
 }
 
+}  // namespace
+
 bool hasRightToLeftCode(const std::vector<ParaChar>& chars, int from, int to) {
   return std::any_of(chars.begin() + from, chars.begin() + to,
                      [](const ParaChar& c) { return isRightToLeftCode(c.code); });
 }
-
-}  // namespace
 
 bool isRightToLeftCharacter(uint32_t c) {
   return isRightToLeftCode(c) || u_charDirection(static_cast<UChar32>(c)) == U_DIR_NON_SPACING_MARK;

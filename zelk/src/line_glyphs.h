@@ -42,6 +42,10 @@ void shapeRightToLeftAdvances(fz_context* ctx, ParagraphFonts& fonts, const std:
 // A character of a right-to-left script (or a mark that rides on one).
 bool isRightToLeftCharacter(uint32_t c);
 
+// True when [from, to) holds a character of a right-to-left script: only
+// such text is reordered and shaped by lineGlyphs.
+bool hasRightToLeftCode(const std::vector<ParaChar>& chars, int from, int to);
+
 // True when the text's first strong character is right-to-left.
 bool startsRightToLeft(const std::vector<ParaChar>& chars);
 

@@ -12,7 +12,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/utf8_check.h"
@@ -170,31 +172,6 @@ void addImagePage(fz_context* ctx, pdf_document* doc, fz_image* image) {
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-// One new Letter page at the end of `doc` that shows the runs (positions
-// in page space, y down), their fonts embedded.
-void addGlyphPage(fz_context* ctx, pdf_document* doc, const std::vector<PageOverlay::Run>& runs) {
-  pdf_obj* resources = nullptr;
-  fz_buffer* contents = nullptr;
-  pdf_obj* page = nullptr;
-  fz_var(resources);
-  fz_var(contents);
-  fz_var(page);
-  fz_try(ctx) {
-    resources = pdf_new_dict(ctx, doc, 1);
-    pdf_obj* fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 2);
-    contents = fz_new_buffer(ctx, 1024);
-    writeGlyphRuns(ctx, doc, fonts, runs, fz_make_matrix(1, 0, 0, -1, 0, kLetter.y1), true, contents);
-    page = pdf_add_page(ctx, doc, kLetter, 0, resources, contents);
-    pdf_insert_page(ctx, doc, -1, page);
-  }
-  fz_always(ctx) {
-    pdf_drop_obj(ctx, page);
-    fz_drop_buffer(ctx, contents);
-    pdf_drop_obj(ctx, resources);
-  }
-  fz_catch(ctx) { fz_rethrow(ctx); }
-}
-
 // One page per picture of the file: a TIFF file (as a scanner writes a
 // document) may hold several.
 void addImagePages(fz_context* ctx, pdf_document* doc, const std::string& path) {
@@ -249,9 +226,8 @@ void addImagePages(fz_context* ctx, pdf_document* doc, const std::string& path) 
 // the document's own so that layout and shaping find them.
 constexpr const char* kTextFace = "text";
 
-ParagraphFonts textFonts(fz_context* ctx, const std::u16string& text) {
+ParagraphFonts textFonts(fz_context* ctx, const SharedFont& helvetica, const std::u16string& text) {
   ParagraphFonts fonts;
-  const SharedFont helvetica = shareFont(fz_new_base14_font(ctx, "Helvetica"));
   fonts.addDocumentFont(kTextFace, helvetica);
   std::set<uint32_t> seen;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -355,15 +331,104 @@ void wrapParagraph(std::vector<ParaChar> chars, double lineWidth, std::vector<Te
   endLine(count);
 }
 
+// The baseline of a page's line `row`, counted from its top.
+float baselineOf(size_t row) { return kMargin + kFontSize + static_cast<float>(row) * kLineHeight; }
+
+// Right-to-left text is ordered and shaped; only the page text writer maps
+// those glyphs back to the typed characters.
+bool needsShaping(std::span<const TextLine> page) {
+  return std::any_of(page.begin(), page.end(), [](const TextLine& line) {
+    return hasRightToLeftCode(*line.paragraph, line.range.start, line.range.end);
+  });
+}
+
+// A new page of lines without right-to-left text: a glyph for each
+// character, blanks too (readers that part words by their gaps find
+// them), drawn through MuPDF's PDF device, which embeds each font once for
+// the whole document.
+void addPlainPage(fz_context* ctx, pdf_document* doc, fz_font* helvetica, std::span<const TextLine> lines) {
+  fz_text* page = fz_new_text(ctx);
+  fz_try(ctx) {
+    for (size_t row = 0; row < lines.size(); ++row) {
+      const TextLine& line = lines[row];
+      const std::vector<ParaChar>& chars = *line.paragraph;
+      float x = static_cast<float>(line.left);
+      for (int i = line.range.start; i < line.range.end; ++i) {
+        if (isLowSurrogate(chars[i].code)) continue;  // drawn with the unit before
+        uint32_t cp = chars[i].code;
+        if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < line.range.end && isLowSurrogate(chars[i + 1].code))
+          cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1].code - 0xdc00);
+        fz_font* font = nullptr;
+        const int gid =
+            fz_encode_character_with_fallback(ctx, helvetica, static_cast<int>(cp), 0, FZ_LANG_UNSET, &font);
+        fz_show_glyph(ctx, page, font, fz_make_matrix(kFontSize, 0, 0, -kFontSize, x, baselineOf(row)), gid,
+                      static_cast<int>(cp), 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
+        x += static_cast<float>(chars[i].advance / kUnitsPerPoint);
+      }
+    }
+    const float black = 0;
+    addPage(ctx, doc, kLetter, [&](fz_device* device) {
+      fz_fill_text(ctx, device, page, fz_identity, fz_device_gray(ctx), &black, 1, fz_default_color_params);
+    });
+  }
+  fz_always(ctx) { fz_drop_text(ctx, page); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// A new page of lines with right-to-left text, its glyphs ordered and
+// shaped, in the fonts `writer` enters into `fonts`.
+void addShapedPage(fz_context* ctx, pdf_document* doc, ParagraphFonts& paragraphFonts,
+                   const std::function<TextStyle(int)>& styleOf, GlyphTextWriter& writer, pdf_obj* fonts,
+                   std::span<const TextLine> lines) {
+  std::vector<PageOverlay::Run> runs;
+  for (size_t row = 0; row < lines.size(); ++row) {
+    const TextLine& line = lines[row];
+    for (LineGlyph& g : lineGlyphs(ctx, paragraphFonts, styleOf, *line.paragraph, line.range, line.left,
+                                   baselineOf(row), line.rightToLeft)) {
+      if (g.text.empty() || g.text[0] < U' ') continue;
+      if (runs.empty() || runs.back().font != g.font) runs.push_back({.font = g.font, .size = kFontSize});
+      runs.back().glyphs.push_back({g.id, static_cast<int>(g.text[0]), g.x, g.y, g.text.substr(1)});
+    }
+  }
+  pdf_obj* resources = nullptr;
+  fz_buffer* contents = nullptr;
+  pdf_obj* page = nullptr;
+  fz_var(resources);
+  fz_var(contents);
+  fz_var(page);
+  fz_try(ctx) {
+    resources = pdf_new_dict(ctx, doc, 1);
+    pdf_dict_put(ctx, resources, PDF_NAME(Font), fonts);
+    contents = fz_new_buffer(ctx, 1024);
+    writer.write(runs, fz_make_matrix(1, 0, 0, -1, 0, kLetter.y1), true, contents);
+    page = pdf_add_page(ctx, doc, kLetter, 0, resources, contents);
+    pdf_insert_page(ctx, doc, -1, page);
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, page);
+    fz_drop_buffer(ctx, contents);
+    pdf_drop_obj(ctx, resources);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
 // Text in Helvetica 12 pt on Letter pages with 72 pt margins, a paragraph
 // a line of the text. Characters Helvetica lacks come from MuPDF's
 // fallback fonts; right-to-left text is ordered and shaped as the page
 // text of other documents is, so that Arabic letters join.
 void addTextPages(fz_context* ctx, pdf_document* doc, const std::string& text) {
   const std::u16string units = layoutUnitsOf(text);
-  ParagraphFonts fonts = textFonts(ctx, units);
+  const SharedFont helvetica = shareFont(fz_new_base14_font(ctx, "Helvetica"));
+  ParagraphFonts fonts = textFonts(ctx, helvetica, units);
   const TextStyle style{kTextFace, kFontSize, 0xff000000};
   const std::function<TextStyle(int)> styleOf = [&](int) { return style; };
+  // A long text repeats few characters: each is measured once.
+  std::unordered_map<uint32_t, double> advances;
+  const auto advanceOf = [&](uint32_t cp) {
+    const auto [at, added] = advances.try_emplace(cp);
+    if (added) at->second = fonts.advance(ctx, style, cp);
+    return at->second;
+  };
   const double lineWidth = kLetter.x1 - 2 * kMargin;
   std::vector<TextLine> lines;
   for (size_t start = 0; start <= units.size();) {
@@ -376,7 +441,7 @@ void addTextPages(fz_context* ctx, pdf_document* doc, const std::string& text) {
         cp = 0x10000 + ((cp - 0xd800) << 10) + (units[i + 1] - 0xdc00);
       const bool tail =
           i > start && isLowSurrogate(units[i]) && units[i - 1] >= 0xd800 && units[i - 1] <= 0xdbff;
-      chars.push_back({units[i], 0, tail ? 0 : fonts.advance(ctx, style, cp)});
+      chars.push_back({units[i], 0, tail ? 0 : advanceOf(cp)});
     }
     shapeRightToLeftAdvances(ctx, fonts, styleOf, chars, 1);
     wrapParagraph(std::move(chars), lineWidth, lines);
@@ -384,21 +449,31 @@ void addTextPages(fz_context* ctx, pdf_document* doc, const std::string& text) {
   }
   while (!lines.empty() && lines.back().range.start == lines.back().range.end) lines.pop_back();
 
+  // Most text files hold no right-to-left text: their pages, drawn without
+  // shaping, are far quicker to write and lighter. The shaped pages share
+  // one set of fonts, each embedded once for the whole document.
   const auto linesPerPage = static_cast<size_t>((kLetter.y1 - 2 * kMargin) / kLineHeight);
-  for (size_t first = 0; first < lines.size(); first += linesPerPage) {
-    std::vector<PageOverlay::Run> runs;
-    for (size_t k = first; k < std::min(lines.size(), first + linesPerPage); ++k) {
-      const TextLine& line = lines[k];
-      const float baseline = kMargin + kFontSize + static_cast<float>(k - first) * kLineHeight;
-      for (LineGlyph& g : lineGlyphs(ctx, fonts, styleOf, *line.paragraph, line.range, line.left, baseline,
-                                     line.rightToLeft)) {
-        if (g.text.empty() || g.text[0] <= U' ') continue;
-        if (runs.empty() || runs.back().font != g.font) runs.push_back({.font = g.font, .size = kFontSize});
-        runs.back().glyphs.push_back({g.id, static_cast<int>(g.text[0]), g.x, g.y, g.text.substr(1)});
-      }
-    }
-    addGlyphPage(ctx, doc, runs);
+  std::vector<std::span<const TextLine>> pages;
+  for (size_t first = 0; first < lines.size(); first += linesPerPage)
+    pages.emplace_back(lines.begin() + static_cast<std::ptrdiff_t>(first),
+                       std::min(linesPerPage, lines.size() - first));
+  if (std::none_of(pages.begin(), pages.end(), needsShaping)) {
+    for (const auto& page : pages) addPlainPage(ctx, doc, helvetica.get(), page);
+    return;
   }
+  pdf_obj* sharedFonts = pdf_add_new_dict(ctx, doc, 4);
+  fz_try(ctx) {
+    writeBlocksText(ctx, doc, sharedFonts, [&](GlyphTextWriter& writer) {
+      for (const auto& page : pages) {
+        if (needsShaping(page))
+          addShapedPage(ctx, doc, fonts, styleOf, writer, sharedFonts, page);
+        else
+          addPlainPage(ctx, doc, helvetica.get(), page);
+      }
+    });
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, sharedFonts); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
 // A locked PDF opens with the item's "password". Its pages come with their

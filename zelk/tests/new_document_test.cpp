@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "engine_harness.h"
+#include "mupdf_context.h"
 #include "second_reader.h"
 #include "test_pdfs.h"
 
@@ -318,6 +321,47 @@ TEST_F(NewDocument, RightToLeftTextIsShapedFromTheRightInEveryReader) {
     EXPECT_LT(joined, 3.75 * alone) << "five letters, " << joined << " pixels against " << alone
                                     << " for one";
   }
+}
+
+// Every page of a long text file, with right-to-left text or without,
+// keeps the gaps between its words for readers that find words by their
+// glyphs, and the fonts shaped pages embed are embedded once for the whole
+// document rather than once a page.
+TEST_F(NewDocument, LongTextKeepsItsWordsAndEmbedsItsFontsOnce) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  std::string text;
+  for (int line = 0; line < 150; ++line) text += line % 2 ? "dog made keeps from made over\n" : "مرحبا بكم\n";
+  for (int line = 0; line < 50; ++line) text += "dog made keeps from made over\n";
+  std::ofstream(folder_ / "long.txt", std::ios::binary) << text;
+  const auto output = folder_ / "long.pdf";
+  const Json reply = writeNewDocument(Json::array({item("unknown", "long.txt")}), output);
+  ASSERT_EQ(reply["_success"], true) << reply;
+  EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
+  const int pages = second_reader::popplerPageCount(output.string());
+  ASSERT_EQ(pages, 5);
+  for (int page = 1; page <= pages; ++page) {
+    for (const std::string& read : {second_reader::popplerText(output.string(), page),
+                                    second_reader::ghostscriptText(output.string(), page)}) {
+      EXPECT_NE(read.find("dog made keeps from made over"), std::string::npos)
+          << "page " << page << ": " << read;
+    }
+  }
+
+  fz_context* ctx = threadContext();
+  pdf_document* doc = pdf_open_document(ctx, output.c_str());
+  std::set<int> programs;
+  for (int page = 0; page < pdf_count_pages(ctx, doc); ++page) {
+    pdf_obj* fonts = pdf_dict_getp(ctx, pdf_lookup_page_obj(ctx, doc, page), "Resources/Font");
+    for (int i = 0; i < pdf_dict_len(ctx, fonts); ++i) {
+      pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
+      pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(DescendantFonts)), 0);
+      pdf_obj* descriptor = pdf_dict_get(ctx, descendant ? descendant : font, PDF_NAME(FontDescriptor));
+      for (pdf_obj* key : {PDF_NAME(FontFile), PDF_NAME(FontFile2), PDF_NAME(FontFile3)})
+        if (pdf_obj* program = pdf_dict_get(ctx, descriptor, key)) programs.insert(pdf_to_num(ctx, program));
+    }
+  }
+  pdf_drop_document(ctx, doc);
+  EXPECT_LE(programs.size(), 2u) << "embedded font programs of " << pages << " pages";
 }
 
 // A picture becomes a page as picture viewers show it: a phone's photo
