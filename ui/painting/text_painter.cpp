@@ -98,6 +98,12 @@ bool holdsRightToLeft(const QString& text, int from, int to) {
   return false;
 }
 
+// Whether [from, to) of the text is all letters written left to right.
+bool onlyLeftToRightLetters(const QString& text, int from, int to) {
+  const QList<uint> codes = QStringView(text).mid(from, to - from).toUcs4();
+  return std::all_of(codes.begin(), codes.end(), [](uint c) { return QChar::direction(c) == QChar::DirL; });
+}
+
 // The start and end of the letters with their marks that hold a position
 // of the line.
 int clusterStart(const QTextLayout& layout, const QTextLine& line, int at) {
@@ -408,8 +414,12 @@ std::vector<Rect> TextPainter::getBoxesForRange(int start, int end) const {
     // letter it sits on are drawn as one there: a part of them takes the box
     // of the whole. A range that draws no glyph (a line break) keeps its
     // caret positions.
+    // Left-to-right letters whose caret positions run left to right lie
+    // within their own run: those positions split joined letters (ffi),
+    // whose glyph Qt measures wrongly in part.
     QList<QGlyphRun> runs;
-    if (holdsRightToLeft(layout.text(), line.textStart(), line.textStart() + line.textLength())) {
+    const bool ownRun = a < b && onlyLeftToRightLetters(layout.text(), from, to);
+    if (!ownRun && holdsRightToLeft(layout.text(), line.textStart(), line.textStart() + line.textLength())) {
       const int first = clusterStart(layout, line, from);
       runs = line.glyphRuns(first, clusterEnd(layout, line, to) - first);
     }

@@ -252,14 +252,17 @@ TEST(TextPainter, EachCharacterOfMixedDirectionTextHasItsOwnBox) {
 }
 
 TEST(TextPainter, LeftToRightTextHasItsCaretPositionsAsBoxes) {
-  // Joined letters ("ffi") are split at the caret positions, as before.
-  const std::string text = "office AVA";
-  TextPainter painter(TextSpan{.text = text, .style = {.fontFamily = "Noto Serif", .fontSize = 20}});
-  painter.layout();
-  for (int i = 0; i < static_cast<int>(text.size()); ++i) {
-    const Rect box = painter.getBoxesForRange(i, i + 1).at(0);
-    EXPECT_EQ(box.left, painter.getOffsetForCaret(i).dx) << i;
-    EXPECT_EQ(box.right, painter.getOffsetForCaret(i + 1).dx) << i;
+  // Joined letters ("ffi") are split at the caret positions, as before,
+  // beside right-to-left words too.
+  for (const std::u16string text : {u"office AVA", u"שלום office"}) {
+    TextPainter painter(
+        TextSpan{.text = ui::utf16ToUtf8(text), .style = {.fontFamily = "Noto Serif", .fontSize = 20}});
+    painter.layout();
+    for (int i = text.find(u'o'); i < static_cast<int>(text.size()); ++i) {
+      const Rect box = painter.getBoxesForRange(i, i + 1).at(0);
+      EXPECT_EQ(box.left, painter.getOffsetForCaret(i).dx) << ui::utf16ToUtf8(text) << " " << i;
+      EXPECT_EQ(box.right, painter.getOffsetForCaret(i + 1).dx) << ui::utf16ToUtf8(text) << " " << i;
+    }
   }
 }
 
