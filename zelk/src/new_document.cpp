@@ -223,19 +223,27 @@ void addImagePages(fz_context* ctx, pdf_document* doc, const std::string& path) 
 
 // The fonts of a text document: Helvetica, and for characters it lacks
 // MuPDF's own fonts that have them, entered as the fonts of one face of
-// the document's own so that layout and shaping find them.
+// the document's own so that layout and shaping find them. `writerOnly`
+// gets the characters (their first UTF-16 units) that MuPDF's PDF device
+// does not write so that every reader reads them.
 constexpr const char* kTextFace = "text";
 
-ParagraphFonts textFonts(fz_context* ctx, const SharedFont& helvetica, const std::u16string& text) {
+ParagraphFonts textFonts(fz_context* ctx, const SharedFont& helvetica, const std::u16string& text,
+                         std::set<char16_t>& writerOnly) {
   ParagraphFonts fonts;
   fonts.addDocumentFont(kTextFace, helvetica);
   std::set<uint32_t> seen;
   for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t cp = text[i];
+    const char16_t unit = text[i];  // a character's first, what a page check meets
+    uint32_t cp = unit;
     if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < text.size())
       cp = 0x10000 + ((cp - 0xd800) << 10) + (text[++i] - 0xdc00);
-    if (cp <= ' ' || !seen.insert(cp).second || unicodeGlyphOf(ctx, helvetica.get(), static_cast<int>(cp)))
-      continue;
+    if (cp <= ' ' || !seen.insert(cp).second) continue;
+    const bool inHelvetica = unicodeGlyphOf(ctx, helvetica.get(), static_cast<int>(cp)) != 0;
+    // Ghostscript misreads some of Helvetica's Greek and Cyrillic letters
+    // as MuPDF's PDF device embeds the font.
+    if (!inHelvetica || (cp >= 0x370 && cp < 0x530)) writerOnly.insert(unit);
+    if (inHelvetica) continue;
     fz_font* font = nullptr;
     fz_encode_character_with_fallback(ctx, helvetica.get(), static_cast<int>(cp), 0, FZ_LANG_UNSET, &font);
     if (font && font != helvetica.get()) fonts.addDocumentFont(kTextFace, shareFont(fz_keep_font(ctx, font)));
@@ -334,11 +342,18 @@ void wrapParagraph(std::vector<ParaChar> chars, double lineWidth, std::vector<Te
 // The baseline of a page's line `row`, counted from its top.
 float baselineOf(size_t row) { return kMargin + kFontSize + static_cast<float>(row) * kLineHeight; }
 
-// Right-to-left text is ordered and shaped; only the page text writer maps
-// those glyphs back to the typed characters.
-bool needsShaping(std::span<const TextLine> page) {
-  return std::any_of(page.begin(), page.end(), [](const TextLine& line) {
-    return hasRightToLeftCode(*line.paragraph, line.range.start, line.range.end);
+// Whether MuPDF's PDF device writes the page so that every reader reads
+// it: Latin text in Helvetica. Right-to-left text is ordered and shaped,
+// glyphs the device cannot map back to the typed characters; MuPDF's
+// other fonts it embeds whole, in a form some readers misread. Those pages
+// go through the page text writer.
+bool isPlain(std::span<const TextLine> page, const std::set<char16_t>& writerOnly) {
+  return std::none_of(page.begin(), page.end(), [&](const TextLine& line) {
+    const auto first = line.paragraph->begin() + line.range.start,
+               end = line.paragraph->begin() + line.range.end;
+    return hasRightToLeftCode(*line.paragraph, line.range.start, line.range.end) ||
+           (!writerOnly.empty() &&
+            std::any_of(first, end, [&](const ParaChar& c) { return writerOnly.contains(c.code); }));
   });
 }
 
@@ -419,7 +434,8 @@ void addShapedPage(fz_context* ctx, pdf_document* doc, ParagraphFonts& paragraph
 void addTextPages(fz_context* ctx, pdf_document* doc, const std::string& text) {
   const std::u16string units = layoutUnitsOf(text);
   const SharedFont helvetica = shareFont(fz_new_base14_font(ctx, "Helvetica"));
-  ParagraphFonts fonts = textFonts(ctx, helvetica, units);
+  std::set<char16_t> writerOnly;
+  ParagraphFonts fonts = textFonts(ctx, helvetica, units, writerOnly);
   const TextStyle style{kTextFace, kFontSize, 0xff000000};
   const std::function<TextStyle(int)> styleOf = [&](int) { return style; };
   // A long text repeats few characters: each is measured once.
@@ -457,7 +473,8 @@ void addTextPages(fz_context* ctx, pdf_document* doc, const std::string& text) {
   for (size_t first = 0; first < lines.size(); first += linesPerPage)
     pages.emplace_back(lines.begin() + static_cast<std::ptrdiff_t>(first),
                        std::min(linesPerPage, lines.size() - first));
-  if (std::none_of(pages.begin(), pages.end(), needsShaping)) {
+  const auto plain = [&](std::span<const TextLine> page) { return isPlain(page, writerOnly); };
+  if (std::all_of(pages.begin(), pages.end(), plain)) {
     for (const auto& page : pages) addPlainPage(ctx, doc, helvetica.get(), page);
     return;
   }
@@ -465,10 +482,10 @@ void addTextPages(fz_context* ctx, pdf_document* doc, const std::string& text) {
   fz_try(ctx) {
     writeBlocksText(ctx, doc, sharedFonts, [&](GlyphTextWriter& writer) {
       for (const auto& page : pages) {
-        if (needsShaping(page))
-          addShapedPage(ctx, doc, fonts, styleOf, writer, sharedFonts, page);
-        else
+        if (plain(page))
           addPlainPage(ctx, doc, helvetica.get(), page);
+        else
+          addShapedPage(ctx, doc, fonts, styleOf, writer, sharedFonts, page);
       }
     });
   }

@@ -323,27 +323,31 @@ TEST_F(NewDocument, RightToLeftTextIsShapedFromTheRightInEveryReader) {
   }
 }
 
-// Every page of a long text file, with right-to-left text or without,
-// keeps the gaps between its words for readers that find words by their
-// glyphs, and the fonts shaped pages embed are embedded once for the whole
-// document rather than once a page.
+// Every page of a long text file, with right-to-left text, Cyrillic or
+// neither, keeps its words and the gaps between them for readers that find
+// words by their glyphs, and the fonts it needs are embedded once for the
+// whole document rather than once a page.
 TEST_F(NewDocument, LongTextKeepsItsWordsAndEmbedsItsFontsOnce) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  const std::string latin = "dog made keeps from made over", cyrillic = "Съешь же ещё этих булок";
+  // 45 lines a page: Arabic on pages 1 to 4, Cyrillic on 4 and 5, Latin
+  // alone on 6.
   std::string text;
-  for (int line = 0; line < 150; ++line) text += line % 2 ? "dog made keeps from made over\n" : "مرحبا بكم\n";
-  for (int line = 0; line < 50; ++line) text += "dog made keeps from made over\n";
+  for (int line = 0; line < 150; ++line) text += (line % 2 ? latin : "مرحبا بكم") + "\n";
+  for (int line = 0; line < 45; ++line) text += cyrillic + "\n";
+  for (int line = 0; line < 75; ++line) text += latin + "\n";
   std::ofstream(folder_ / "long.txt", std::ios::binary) << text;
   const auto output = folder_ / "long.pdf";
   const Json reply = writeNewDocument(Json::array({item("unknown", "long.txt")}), output);
   ASSERT_EQ(reply["_success"], true) << reply;
   EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
-  const int pages = second_reader::popplerPageCount(output.string());
-  ASSERT_EQ(pages, 5);
-  for (int page = 1; page <= pages; ++page) {
+  ASSERT_EQ(second_reader::popplerPageCount(output.string()), 6);
+  for (int page = 1; page <= 6; ++page) {
     for (const std::string& read : {second_reader::popplerText(output.string(), page),
                                     second_reader::ghostscriptText(output.string(), page)}) {
-      EXPECT_NE(read.find("dog made keeps from made over"), std::string::npos)
-          << "page " << page << ": " << read;
+      EXPECT_NE(read.find(latin), std::string::npos) << "page " << page << ": " << read;
+      if (page == 4 || page == 5)
+        EXPECT_NE(read.find(cyrillic), std::string::npos) << "page " << page << ": " << read;
     }
   }
 
@@ -361,7 +365,7 @@ TEST_F(NewDocument, LongTextKeepsItsWordsAndEmbedsItsFontsOnce) {
     }
   }
   pdf_drop_document(ctx, doc);
-  EXPECT_LE(programs.size(), 2u) << "embedded font programs of " << pages << " pages";
+  EXPECT_LE(programs.size(), 3u) << "embedded font programs";
 }
 
 // A picture becomes a page as picture viewers show it: a phone's photo
