@@ -149,6 +149,12 @@ std::function<void(std::any)> dialogCloser(ui::BuildContext& context) {
   };
 }
 
+WidgetRef alertAnswerButton(ui::BuildContext& context, MyButton::Args args, std::any answer) {
+  args.onPressed = [close = dialogCloser(context), answer = std::move(answer)] { close(answer); };
+  args.autofocus = args.active;
+  return MyButton(std::move(args));
+}
+
 ui::Future<std::any> pushMyDialog(WidgetRef child, const ui::BuildContext& context, MyDialogOptions options) {
   ui::NavigatorState* navigator = ui::Navigator::of(context, true);
   if (!navigator || !child) {

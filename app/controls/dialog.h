@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "controls/buttons.h"
 #include "ui/foundation/future.h"
 #include "ui/painting/color.h"
 #include "ui/widgets/navigator.h"
@@ -76,6 +77,11 @@ ui::Future<std::any> pushMyDialog(ui::WidgetRef child, const ui::BuildContext& c
 // (Enter twice, OK pressed twice) before the route has left would otherwise
 // pop the screen under it.
 std::function<void(std::any)> dialogCloser(ui::BuildContext& context);
+
+// A button of an alert, built in `context` inside it, that closes the alert
+// with `answer`. The active one is the alert's default answer: it also has
+// the keyboard's focus, so that Enter takes it.
+ui::WidgetRef alertAnswerButton(ui::BuildContext& context, MyButton::Args args, std::any answer);
 
 // Completes with the value a control of `child` closes the dialog with
 // (dialogCloser), or empty when it is dismissed by a

@@ -45,12 +45,13 @@ ui::Future<bool> mayReplaceFile(std::string path, const Workspace* writer) {
   ui::BuildContext* context = window->rootContext();
   if (!context) co_return false;
   ui::WidgetRef ok = ui::Builder({.builder = [](ui::BuildContext& buttonContext) -> ui::WidgetRef {
-    return MyButton({.onPressed = [close = dialogCloser(buttonContext)] { close(true); },
-                     .active = true,
-                     .debugLabel = "file_in_use_ok",
-                     .height = 40,
-                     .width = 100,
-                     .label = std::string(AppLocalizations::of(buttonContext).ok())});
+    return alertAnswerButton(buttonContext,
+                             {.active = true,
+                              .debugLabel = "file_in_use_ok",
+                              .height = 40,
+                              .width = 100,
+                              .label = std::string(AppLocalizations::of(buttonContext).ok())},
+                             true);
   }});
   const std::string name = std::filesystem::path(path).filename().string();
   // Fixed English, like the program's other file errors.

@@ -152,12 +152,13 @@ ui::Future<void> showFailedFilesAlert(const ui::BuildContext& context, const std
   std::string message(kFailedIntro);
   for (const std::string& path : paths) message += "\n" + path;
   ui::WidgetRef close = ui::Builder({.builder = [](ui::BuildContext& buttonContext) -> ui::WidgetRef {
-    return MyButton({.onPressed = [close = dialogCloser(buttonContext)] { close(true); },
-                     .active = true,
-                     .debugLabel = "failed_files_ok",
-                     .height = 40,
-                     .width = 100,
-                     .label = std::string(kCloseLabel)});
+    return alertAnswerButton(buttonContext,
+                             {.active = true,
+                              .debugLabel = "failed_files_ok",
+                              .height = 40,
+                              .width = 100,
+                              .label = std::string(kCloseLabel)},
+                             true);
   }});
   ui::Future<std::optional<bool>> closed =
       showAlertDialog<bool>(context, "failed_files", std::string(kFailedTitle), std::move(message), {close});

@@ -46,10 +46,11 @@ std::string taskFailureText(std::string_view engineText) {
 
 ui::Future<void> showTaskFailedAlert(const ui::BuildContext& context, std::string text) {
   ui::WidgetRef ok = ui::Builder({.builder = [](ui::BuildContext& context) -> ui::WidgetRef {
-    return MyButton({.onPressed = [close = dialogCloser(context)] { close(true); },
-                     .active = true,
-                     .debugLabel = "task_failed_ok",
-                     .label = std::string(AppLocalizations::of(context).ok())});
+    return alertAnswerButton(context,
+                             {.active = true,
+                              .debugLabel = "task_failed_ok",
+                              .label = std::string(AppLocalizations::of(context).ok())},
+                             true);
   }});
   // Fixed English, like the tools' other fixed texts.
   ui::Future<std::optional<bool>> closed =

@@ -2,8 +2,11 @@
 // real tab model on the root screen, the fake host and the fake engine.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,6 +15,8 @@
 #include "app.h"
 #include "base/src/svg_icon.h"
 #include "base/src/text_util.h"
+#include "home/batch_results.h"
+#include "home/task_outcome.h"
 #include "l10n/app_localizations.h"
 #include "pdf/src/app_texts.h"
 #include "pdf/src/document.h"
@@ -21,6 +26,7 @@
 #include "search_history.h"
 #include "system.h"
 #include "tabs/tab_model.h"
+#include "test_paths.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/log_capture.h"
@@ -32,7 +38,6 @@
 #include "window.h"
 #include "workspace/window_editor_services.h"
 #include "workspace/workspace.h"
-#include "test_paths.h"
 
 namespace folivra {
 namespace {
@@ -173,6 +178,41 @@ TEST_F(EditorServicesEndToEndTest, EnterTakesTheAlertsDefaultButtonAndEscapeDism
     ASSERT_TRUE(closed.isCompleted()) << key.keyLabel();
     EXPECT_EQ(closed.value(), answer) << key.keyLabel();
   }
+}
+
+// The alerts with a single button take Enter for it too: the file in use,
+// the batch tools' failed files (a message of several lines) and a failed
+// task.
+TEST_F(EditorServicesEndToEndTest, EnterClosesTheAlertsWithOneButton) {
+  start(kOneDocument);
+  window->openNewDocument(json::array());
+  settle();
+  Editor& editor = openChangedDocument();
+  host.reply("/SavePanel.Open", json{{"items", {"/docs/report.pdf"}}});
+  const ui::BuildContext& root = *window->rootContext();
+  // Each shows its alert and answers whether it has been closed.
+  const std::vector<std::pair<std::string, std::function<std::function<bool()>()>>> alerts = {
+      {"The document \"report.pdf\" is open in a tab.",
+       [&] { return [saving = editor.save()] { return saving.isCompleted(); }; }},
+      {"These files could not be processed:\n/docs/a.pdf\n/docs/b.pdf",
+       [&] {
+         return [shown = showFailedFilesAlert(root, {"/docs/a.pdf", "/docs/b.pdf"})] {
+           return shown.isCompleted();
+         };
+       }},
+      {"the task broke",
+       [&] { return [shown = showTaskFailedAlert(root, "the task broke")] { return shown.isCompleted(); }; }},
+  };
+  for (const auto& [message, show] : alerts) {
+    const std::function<bool()> closed = show();
+    settle();
+    ASSERT_TRUE(shows(message)) << message;
+    tester.sendKey(ui::LogicalKeyboardKey::enter);
+    settle();
+    EXPECT_TRUE(closed()) << message;
+    EXPECT_FALSE(shows(message)) << message;
+  }
+  EXPECT_TRUE(engine.receivedNamed("/Document.Save").empty());
 }
 
 // OK pressed twice before a frame closes its own alert only, not the one under it.

@@ -15,13 +15,8 @@ ui::WidgetRef promptButton(std::string label, std::string debugLabel, TabCloseDi
                            bool active = false) {
   return ui::Builder({.builder = [label = std::move(label), debugLabel, disposition,
                                   active](ui::BuildContext& context) -> ui::WidgetRef {
-    // The active choice is the default: it has the keyboard's focus, and
-    // Enter takes it.
-    return MyButton({.onPressed = [close = dialogCloser(context), disposition] { close(disposition); },
-                     .active = active,
-                     .debugLabel = debugLabel,
-                     .label = label,
-                     .autofocus = active});
+    return alertAnswerButton(context, {.active = active, .debugLabel = debugLabel, .label = label},
+                             disposition);
   }});
 }
 

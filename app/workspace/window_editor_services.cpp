@@ -72,16 +72,14 @@ class WindowWorkspaceHooks : public WorkspaceHooks {
 
 ui::WidgetRef alertButton(const AlertButton& button) {
   return ui::Builder({.builder = [button](ui::BuildContext& context) -> ui::WidgetRef {
-    bool value = button.value;
-    // The default button has the keyboard's focus, so that Enter takes it.
-    return MyButton({.onPressed = [close = dialogCloser(context), value] { close(value); },
-                     .active = button.isDefault,
-                     .debugLabel = button.id,
-                     .height = kAlertButtonHeight,
-                     .width = kAlertButtonWidth,
-                     .label = button.label,
-                     .outerMargin = ui::EdgeInsets::zero(),
-                     .autofocus = button.isDefault});
+    return alertAnswerButton(context,
+                             {.active = button.isDefault,
+                              .debugLabel = button.id,
+                              .height = kAlertButtonHeight,
+                              .width = kAlertButtonWidth,
+                              .label = button.label,
+                              .outerMargin = ui::EdgeInsets::zero()},
+                             button.value);
   }});
 }
 
