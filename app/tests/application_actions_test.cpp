@@ -23,11 +23,13 @@
 #include "home/home_tab.h"
 #include "pdf/src/annotation/annotation_prefs.h"
 #include "pdf/src/annotation/signature_sample.h"
+#include "pdf/src/bucket.h"
 #include "pdf/src/content/content_prefs.h"
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/element_type.h"
 #include "pdf/src/locked_page_copy.h"
+#include "pdf/src/page.h"
 #include "pdf/src/processor.h"
 #include "pdf/src/viewport.h"
 #include "prefs.h"
@@ -48,7 +50,9 @@
 #include "trace/tracer.h"
 #include "ui/testing/widget_tester.h"
 #include "ui/widgets/box_widgets.h"
+#include "ui/widgets/key.h"
 #include "ui/widgets/text_editing_controller.h"
+#include "ui/widgets/text_field.h"
 #include "window.h"
 #include "workspace/arena/find/searcher.h"
 #include "workspace/arena/sidebar/sidebar_data.h"
@@ -300,6 +304,52 @@ TEST_F(ApplicationActionTableTest, SaveRunsOnChangesOrAFocusedFormField) {
   EXPECT_EQ(saves[0]["url"], kDocument);
   documentTab->isEditingPages().setValue(true);
   EXPECT_FALSE(enabled(save)) << "dirty, organizer shown";
+}
+
+// A note's comment typed in its panel is a change the document has not heard
+// of yet: Save runs on it while the text differs from the comment, and the
+// save writes it.
+TEST_F(ApplicationActionTableTest, SaveRunsOnANotesCommentStillBeingTyped) {
+  engine.serveElementStores();
+  engine.addRecord(1, "ANNOTATION",
+                   {{"id", 1},
+                    {"type", "Text"},
+                    {"rect", {100, 100, 124, 124}},
+                    {"C", 0xFFFF0000u},
+                    {"Contents", "Read"}});
+  // As the engine does, the change marks the document before it is answered.
+  engine.replyLater("/Update", [this](const json& request) {
+    engine.send(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", true}});
+    return json{{"data", {{"props", request["props"]}}}};
+  });
+  Editor& editor = open().editor();
+  auto loading = editor.document().pages().at(0)->annotations().elements();
+  settle();
+  ASSERT_EQ(loading.value().size(), 1u);
+  ui::unawaited(editor.select(loading.value().front()));
+  settle();
+  const auto field = ui::find::byKey(ui::ValueKey(std::string("NoteComment")));
+  ASSERT_EQ(tester.elements(field).size(), 1u);
+  const auto type = [&](const std::u16string& text) {
+    tester.state<ui::TextFieldState>(field).editableText()->updateEditingValue(
+        {text, ui::TextSelection::collapsed(int(text.size())), ui::TextRange::empty()});
+    settle();
+  };
+  const DocumentSaveIntent save;
+  EXPECT_FALSE(enabled(save)) << "the comment as read";
+  type(u"Typed");
+  EXPECT_TRUE(enabled(save)) << "typing";
+  type(u"Read");
+  EXPECT_FALSE(enabled(save)) << "typed back to the comment as read";
+  type(u"Typed");
+  ASSERT_FALSE(editor.document().dirty());
+
+  tester.sendKey(Key::keyS, {.control = true});
+  settle();
+  const auto updates = engine.receivedNamed("/Update");
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0]["props"], json({{"Contents", "Typed"}}));
+  EXPECT_EQ(engine.receivedNamed("/Document.Save").size(), 1u);
 }
 
 TEST_F(ApplicationActionTableTest, DocumentRowsGoThroughTheHostsPanelsAndClipboard) {
