@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "common/utf8_check.h"
+
 namespace ui {
 namespace {
 
@@ -111,6 +113,9 @@ struct XClipboardReader::Worker {
     utf8_ = atom("UTF8_STRING");
     incremental_ = atom("INCR");
     property_ = atom("FOLIVRA_CLIPBOARD_TEXT");
+    plainUtf8_ = atom("text/plain;charset=utf-8");
+    anyText_ = atom("TEXT");
+    compoundText_ = atom("COMPOUND_TEXT");
     return clipboard_ && utf8_ && incremental_ && property_;
   }
 
@@ -160,10 +165,7 @@ struct XClipboardReader::Worker {
       if (reinterpret_cast<const xcb_selection_notify_event_t&>(*answer).property == XCB_ATOM_NONE) continue;
       std::optional<Property> answered = takeProperty();
       if (!answered) return std::nullopt;
-      // Some holders hand out what they hold (a picture) whatever is asked:
-      // only an answer of the kind asked for is text.
-      if (answered->type != target) continue;
-      return target == XCB_ATOM_STRING ? latin1ToUtf8(answered->bytes) : std::move(answered->bytes);
+      if (std::optional<std::string> text = textOf(*answered)) return text;
     }
     return std::nullopt;
   }
@@ -172,6 +174,19 @@ struct XClipboardReader::Worker {
     xcb_atom_t type = XCB_ATOM_NONE;  // none while there is no property
     std::string bytes;
   };
+
+  // Some holders hand out what they hold whatever is asked, under its own
+  // type: a picture is no text, and text is read by the type it came as.
+  std::optional<std::string> textOf(const Property& answer) const {
+    if (answer.type == utf8_ || answer.type == plainUtf8_) return answer.bytes;
+    if (answer.type == XCB_ATOM_STRING) return latin1ToUtf8(answer.bytes);
+    // Types of text in the holder's own encoding, which is UTF-8 on
+    // today's desktops; bytes that are not take their 8-bit default.
+    if (answer.type == anyText_ || answer.type == compoundText_) {
+      return folivra::isValidUtf8(answer.bytes) ? answer.bytes : latin1ToUtf8(answer.bytes);
+    }
+    return std::nullopt;
+  }
 
   // The answer's property, deleted as it is read, which asks a holder that
   // sends in pieces for the next one. Pieces carry the type of the whole.
@@ -242,6 +257,8 @@ struct XClipboardReader::Worker {
   xcb_window_t window_ = 0;
   xcb_atom_t clipboard_ = XCB_ATOM_NONE, utf8_ = XCB_ATOM_NONE, incremental_ = XCB_ATOM_NONE,
              property_ = XCB_ATOM_NONE;
+  // Other types holders give text as.
+  xcb_atom_t plainUtf8_ = XCB_ATOM_NONE, anyText_ = XCB_ATOM_NONE, compoundText_ = XCB_ATOM_NONE;
 };
 
 XClipboardReader::XClipboardReader(std::string display) : worker_(std::make_unique<Worker>(std::move(display))) {}

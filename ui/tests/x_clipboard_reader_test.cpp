@@ -217,6 +217,31 @@ TEST_F(XClipboardReaderTest, APictureHandedOutForTextIsNoText) {
   EXPECT_EQ(resultOf(read), std::nullopt);
 }
 
+// Holders that hand out their text under the type they hold it as,
+// whatever is asked (as command-line clipboard tools do), are read by it.
+TEST_F(XClipboardReaderTest, TextHandedOutUnderAnotherTextTypeIsRead) {
+  struct Case {
+    const char* type;
+    std::string held;
+    std::string read;
+  };
+  for (const Case& c : {Case{"TEXT", "Grüße", "Grüße"},
+                        Case{"COMPOUND_TEXT",
+                             "Gr\xfc\xdf"
+                             "e",
+                             "Grüße"},
+                        Case{"text/plain;charset=utf-8", "Zoë", "Zoë"}, Case{"STRING", "Zo\xeb", "Zoë"}}) {
+    SCOPED_TRACE(c.type);
+    ClipboardHolder holder(xServer->display());
+    XClipboardReader reader(xServer->display());
+    auto read = startRead(reader);
+    const auto request = holder.takeRequest();
+    ASSERT_TRUE(request);
+    holder.answerWith(*request, c.held, c.type);
+    EXPECT_EQ(resultOf(read), c.read);
+  }
+}
+
 TEST_F(XClipboardReaderTest, AnEmptyClipboardHasNoText) {
   XClipboardReader reader(xServer->display());
   auto read = startRead(reader);
