@@ -1365,7 +1365,6 @@ AnnotationOutcome updateAnnotation(PdfFile& file, int pageIndex, int object, con
 namespace {
 
 constexpr const char* kPrivateReplies = "FVReplies";
-constexpr const char* kPrivatePlaces = "FVPlaces";
 
 // Takes `object` out of the page's /Annots with its popup and its replies
 // (annotations whose /IRT names it), theirs in turn; `removed` gets every
@@ -1441,34 +1440,24 @@ std::vector<int> annotsObjects(fz_context* ctx, pdf_obj* page) {
   return objects;
 }
 
-// Names in the annotation taken out where each item that went with it stood
-// in /Annots (`before`), pairs of object number and index: the order of
-// /Annots is the order readers draw in and the order the annotations are
-// listed, which an undelete gives back.
-void notePlaces(fz_context* ctx, pdf_obj* page, pdf_obj* dict, const std::vector<int>& before) {
-  pdf_obj* places = pdf_new_array(ctx, pdf_get_bound_document(ctx, dict), 2);
-  pdf_dict_puts_drop(ctx, dict, kPrivatePlaces, places);
+// Where each item taken out with an annotation stood in /Annots (`before`):
+// the order of /Annots is the order readers draw in and the order the
+// annotations are listed, which an undelete gives back. Listed by place.
+AnnotsPlaces placesTakenOut(fz_context* ctx, pdf_obj* page, const std::vector<int>& before) {
+  AnnotsPlaces places;
   for (int i = 0; i < int(before.size()); ++i) {
-    if (before[i] <= 0 || findAnnotation(ctx, page, before[i])) continue;
-    pdf_array_push_int(ctx, places, before[i]);
-    pdf_array_push_int(ctx, places, i);
+    if (before[i] > 0 && !findAnnotation(ctx, page, before[i])) places.emplace_back(before[i], i);
   }
+  return places;
 }
 
-// Moves what putBackWithReplies appended to where notePlaces saw it. Put
-// back in the order of their old places, each lands where it was, as long
-// as the rest of /Annots is as the deletion left it; else it lands as near
-// as the list allows.
-void returnToPlaces(fz_context* ctx, pdf_obj* page, int object) {
-  pdf_obj* annot = findAnnotation(ctx, page, object);
-  pdf_obj* places = pdf_dict_gets(ctx, annot, kPrivatePlaces);
-  std::vector<std::pair<int, int>> byPlace;
-  for (int i = 0; i + 1 < pdf_array_len(ctx, places); i += 2)
-    byPlace.emplace_back(pdf_to_int(ctx, pdf_array_get(ctx, places, i + 1)),
-                         pdf_to_int(ctx, pdf_array_get(ctx, places, i)));
-  std::sort(byPlace.begin(), byPlace.end());
+// Moves what putBackWithReplies appended to where placesTakenOut saw it.
+// Put back in the order of their old places, each lands where it was, as
+// long as the rest of /Annots is as the deletion left it; else it lands as
+// near as the list allows.
+void returnToPlaces(fz_context* ctx, pdf_obj* page, const AnnotsPlaces& places) {
   pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-  for (const auto& [place, number] : byPlace) {
+  for (const auto& [number, place] : places) {
     int now = 0;
     pdf_obj* item = findAnnotation(ctx, page, number, &now);
     if (!item || now <= place) continue;
@@ -1476,32 +1465,32 @@ void returnToPlaces(fz_context* ctx, pdf_obj* page, int object) {
     pdf_array_delete(ctx, annots, now);
     pdf_array_insert_drop(ctx, annots, kept, place);
   }
-  pdf_dict_dels(ctx, annot, kPrivatePlaces);
 }
 
 }  // namespace
 
-bool removeAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies) {
+bool removeAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies,
+                      AnnotsPlaces* places) {
   fz_context* ctx = threadContext();
   pdf_obj* page = nullptr;
   PageSpace space;
   if (!pageAt(ctx, file.document(), pageIndex, page, space)) return false;
-  pdf_obj* annot = findAnnotation(ctx, page, object);
-  if (!annot) return false;
+  if (!findAnnotation(ctx, page, object)) return false;
   bool ok = true;
   std::vector<int> removed;
   const std::vector<int> before = annotsObjects(ctx, page);
   fz_try(ctx) {
     std::set<int> seen;
     takeOutWithReplies(ctx, page, object, seen, removed);
-    notePlaces(ctx, page, pdf_resolve_indirect(ctx, annot), before);
+    if (places) *places = placesTakenOut(ctx, page, before);
   }
   fz_catch(ctx) { ok = false; }
   if (replies) *replies = std::move(removed);
   return ok;
 }
 
-bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies) {
+bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies,
+                       const AnnotsPlaces& places) {
   fz_context* ctx = threadContext();
   pdf_document* doc = file.document();
   pdf_obj* page = nullptr;
@@ -1513,7 +1502,7 @@ bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int
   fz_try(ctx) {
     std::set<int> seen;
     putBackWithReplies(ctx, doc, page, object, seen, restored);
-    returnToPlaces(ctx, page, object);
+    returnToPlaces(ctx, page, places);
   }
   fz_catch(ctx) { ok = false; }
   if (replies) *replies = std::move(restored);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "layout.h"
@@ -65,12 +66,19 @@ int insertAnnotation(PdfFile& file, int pageIndex, const std::string& type, cons
 // Applies checked `props` to the annotation `object`.
 AnnotationOutcome updateAnnotation(PdfFile& file, int pageIndex, int object, const Json& props,
                                    const std::optional<MarkedText>& marked);
+// Where items of a page's /Annots stood: object number and index, by index.
+using AnnotsPlaces = std::vector<std::pair<int, int>>;
 // Takes the annotation out of the page's /Annots (its object stays, for
-// restoreAnnotation) or puts it back where it stood, with its popup and its
-// replies (annotations "in reply to" it, theirs in turn): `replies` gets the
-// reply objects taken out or put back.
-bool removeAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies = nullptr);
-bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies = nullptr);
+// restoreAnnotation) or puts it back, with its popup and its replies
+// (annotations "in reply to" it, theirs in turn): `replies` gets the reply
+// objects taken out or put back. `places` gets where what was taken out
+// stood; given back to restoreAnnotation, it puts them there again. The
+// caller keeps them: written into the annotation, they would reach the
+// saved file with it, and a pasted copy of it.
+bool removeAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies = nullptr,
+                      AnnotsPlaces* places = nullptr);
+bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies = nullptr,
+                       const AnnotsPlaces& places = {});
 
 // Copies the annotation `object` of the source page onto the target page,
 // moved so that its rectangle's top-left corner is `topLeft` (target page

@@ -216,7 +216,7 @@ void DocumentConnection::annotationDelete(const Message& message, ElementStore::
   std::vector<int> replies;
   {
     auto lock = file_->lock();
-    removed = removeAnnotation(*file_, element.pageIndex, element.object, &replies);
+    removed = removeAnnotation(*file_, element.pageIndex, element.object, &replies, &element.annotsPlaces);
   }
   if (!removed) return fail(message, kNotFound, "no such annotation");
   elements_.setDeleted(element, true);
@@ -232,7 +232,7 @@ void DocumentConnection::annotationUndelete(const Message& message, ElementStore
   std::vector<int> replies;
   {
     auto lock = file_->lock();
-    restored = restoreAnnotation(*file_, element.pageIndex, element.object, &replies);
+    restored = restoreAnnotation(*file_, element.pageIndex, element.object, &replies, element.annotsPlaces);
   }
   if (!restored) return fail(message, kFailed, "the annotation could not be restored");
   elements_.setDeleted(element, false);

@@ -35,6 +35,9 @@ class ElementStore {
     Json record;   // the last record read or written, without "id"
     // Keys kept for the session only, never written into the PDF.
     Json session = Json::object();
+    // A deleted annotation's: where it and what went with it stood in the
+    // page's /Annots (object number, index), for its undelete.
+    std::vector<std::pair<int, int>> annotsPlaces;
     // What another document needs to paste a copy of a content image: its
     // pixels (shared, never changed), its size in document units, and how
     // the picture stands in that box (as kUprightPictureShape has it).

@@ -433,6 +433,25 @@ TEST_F(SavedAnnotations, UndeletedAnnotationsGoBackToTheirPlacesInTheDrawingOrde
   EXPECT_LT(overlap[0], 100);
 }
 
+// An appended save writes every changed object, also an annotation taken
+// off its page: what the engine keeps for its undelete must not be in it.
+TEST_F(SavedAnnotations, ADeletionNeverUndoneLeavesNoKeyOfTheEngineInTheSavedFile) {
+  TestPdfOptions options;
+  options.extraObjects = {
+      "<< /Type /Annot /Subtype /Text /Rect [400 700 424 724] /Contents (note) /Popup 6 0 R >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [430 600 580 700] /Parent 5 0 R >>"};
+  open({TestPage{.annots = {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /Contents (square) >>",
+                            "5 0 R", "6 0 R"}}},
+       options);
+  for (const Json& record : load(0)) {
+    ASSERT_EQ(request(0, {{"_name", "/Delete"}, {"_activeType", "Any"}, {"id", record["id"]}})["_success"],
+              true);
+  }
+  std::ifstream in(save("deleted.pdf"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.find("/FV"), std::string::npos);
+}
+
 // A note's text and author longer than a reply may cut are read whole, and
 // stay whole in the saved file: through a change of another property, an
 // edit that keeps the text's end, and the cut form given back.

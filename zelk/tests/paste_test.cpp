@@ -202,6 +202,10 @@ TEST_F(Paste, ACutAnnotationIsPastedAsItWasAndCanStillBeUndeleted) {
   ASSERT_EQ(b_.waitForReply(b_.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
             true);
   EXPECT_EQ(pageObjects(saved), 1);
+  // Nothing the engine keeps for the cut one's undelete comes with the copy.
+  const std::string written = second_reader::run({"qpdf", "--qdf", saved.string(), "-"}).out;
+  EXPECT_NE(written.find("/Subtype /Square"), std::string::npos);
+  EXPECT_EQ(written.find("/FV"), std::string::npos);
 }
 
 TEST_F(Paste, OnAPageTurnedOtherwiseTheCopyLooksAsTheOriginalDidForEveryReader) {
