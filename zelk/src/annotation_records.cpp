@@ -1364,12 +1364,9 @@ AnnotationOutcome updateAnnotation(PdfFile& file, int pageIndex, int object, con
 
 namespace {
 
-constexpr const char* kPrivateReplies = "FVReplies";
-
 // Takes `object` out of the page's /Annots with its popup and its replies
 // (annotations whose /IRT names it), theirs in turn; `removed` gets every
-// reply taken. The replies are named in the annotation, so that an undelete
-// brings them back.
+// reply taken.
 void takeOutWithReplies(fz_context* ctx, pdf_obj* page, int object, std::set<int>& seen, std::vector<int>& removed) {
   if (!seen.insert(object).second) return;
   pdf_obj* annot = findAnnotation(ctx, page, object);
@@ -1395,40 +1392,11 @@ void takeOutWithReplies(fz_context* ctx, pdf_obj* page, int object, std::set<int
       replies.push_back(pdf_to_num(ctx, item));
     }
   }
-  if (replies.empty()) return;
-  pdf_dict_puts_drop(ctx, dict, kPrivateReplies, pdf_new_array(ctx, pdf_get_bound_document(ctx, dict), 1));
-  pdf_obj* list = pdf_dict_gets(ctx, dict, kPrivateReplies);
   for (int reply : replies) {
     if (seen.count(reply)) continue;
-    pdf_array_push_drop(ctx, list, pdf_new_indirect(ctx, pdf_get_bound_document(ctx, dict), reply, 0));
     removed.push_back(reply);
     takeOutWithReplies(ctx, page, reply, seen, removed);
   }
-}
-
-// Puts `object` back at the end of the page's /Annots with its popup and the
-// replies taken out with it (returnToPlaces then moves them to where they
-// stood); `restored` gets every reply put back.
-void putBackWithReplies(fz_context* ctx, pdf_document* doc, pdf_obj* page, int object, std::set<int>& seen,
-                        std::vector<int>& restored) {
-  if (!seen.insert(object).second || findAnnotation(ctx, page, object)) return;
-  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-  if (!pdf_is_array(ctx, annots)) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
-  pdf_array_push_drop(ctx, annots, pdf_new_indirect(ctx, doc, object, 0));
-  pdf_obj* ref = pdf_array_get(ctx, annots, pdf_array_len(ctx, annots) - 1);
-  pdf_obj* popup = pdf_dict_get(ctx, ref, PDF_NAME(Popup));
-  if (pdf_is_indirect(ctx, popup) && pdf_to_num(ctx, pdf_dict_get(ctx, popup, PDF_NAME(Parent))) == object &&
-      !findAnnotation(ctx, page, pdf_to_num(ctx, popup))) {
-    pdf_array_push(ctx, annots, popup);
-  }
-  pdf_obj* replies = pdf_dict_gets(ctx, ref, kPrivateReplies);
-  for (int i = 0; i < pdf_array_len(ctx, replies); ++i) {
-    const int reply = pdf_to_num(ctx, pdf_array_get(ctx, replies, i));
-    if (reply <= 0 || seen.count(reply)) continue;
-    restored.push_back(reply);
-    putBackWithReplies(ctx, doc, page, reply, seen, restored);
-  }
-  pdf_dict_dels(ctx, ref, kPrivateReplies);
 }
 
 // The object numbers of the page's /Annots in order, 0 for a direct item.
@@ -1451,19 +1419,20 @@ AnnotsPlaces placesTakenOut(fz_context* ctx, pdf_obj* page, const std::vector<in
   return places;
 }
 
-// Moves what putBackWithReplies appended to where placesTakenOut saw it.
-// Put back in the order of their old places, each lands where it was, as
-// long as the rest of /Annots is as the deletion left it; else it lands as
-// near as the list allows.
-void returnToPlaces(fz_context* ctx, pdf_obj* page, const AnnotsPlaces& places) {
+// Puts back what removeAnnotation took out, each where placesTakenOut saw
+// it. Put back in the order of their old places, each lands where it was,
+// as long as the rest of /Annots is as the deletion left it; else it lands
+// as near as the list allows. `restored` gets every reply put back.
+void putBackInPlaces(fz_context* ctx, pdf_document* doc, pdf_obj* page, int object,
+                     const AnnotsPlaces& places, std::vector<int>& restored) {
   pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  if (!pdf_is_array(ctx, annots)) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
   for (const auto& [number, place] : places) {
-    int now = 0;
-    pdf_obj* item = findAnnotation(ctx, page, number, &now);
-    if (!item || now <= place) continue;
-    pdf_obj* kept = pdf_keep_obj(ctx, item);
-    pdf_array_delete(ctx, annots, now);
-    pdf_array_insert_drop(ctx, annots, kept, place);
+    if (findAnnotation(ctx, page, number)) continue;
+    pdf_obj* item = pdf_new_indirect(ctx, doc, number, 0);
+    const bool popup = pdf_name_eq(ctx, pdf_dict_get(ctx, item, PDF_NAME(Subtype)), PDF_NAME(Popup));
+    pdf_array_insert_drop(ctx, annots, item, std::min(place, pdf_array_len(ctx, annots)));
+    if (number != object && !popup) restored.push_back(number);
   }
 }
 
@@ -1499,14 +1468,10 @@ bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int
   if (findAnnotation(ctx, page, object)) return true;
   bool ok = true;
   std::vector<int> restored;
-  fz_try(ctx) {
-    std::set<int> seen;
-    putBackWithReplies(ctx, doc, page, object, seen, restored);
-    returnToPlaces(ctx, page, places);
-  }
+  fz_try(ctx) { putBackInPlaces(ctx, doc, page, object, places, restored); }
   fz_catch(ctx) { ok = false; }
   if (replies) *replies = std::move(restored);
-  return ok;
+  return ok && findAnnotation(ctx, page, object);
 }
 
 namespace {
@@ -1595,8 +1560,8 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
     pdf_obj* destination = nullptr;
     if (annot && pageAt(ctx, to, targetPage, destination, targetSpace)) {
       copy = pdf_copy_dict(ctx, annot);
-      for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Popup), PDF_NAME(IRT), PDF_NAME(Parent)}) pdf_dict_del(ctx, copy, key);
-      pdf_dict_dels(ctx, copy, kPrivateReplies);
+      for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Popup), PDF_NAME(IRT), PDF_NAME(Parent)})
+        pdf_dict_del(ctx, copy, key);
       if (from == to) copyAppearanceStreams(ctx, to, copy);
       if (from != to) {
         const std::set<int> pageTree = pageTreeObjects(ctx, from);

@@ -69,16 +69,16 @@ AnnotationOutcome updateAnnotation(PdfFile& file, int pageIndex, int object, con
 // Where items of a page's /Annots stood: object number and index, by index.
 using AnnotsPlaces = std::vector<std::pair<int, int>>;
 // Takes the annotation out of the page's /Annots (its object stays, for
-// restoreAnnotation) or puts it back, with its popup and its replies
-// (annotations "in reply to" it, theirs in turn): `replies` gets the reply
-// objects taken out or put back. `places` gets where what was taken out
-// stood; given back to restoreAnnotation, it puts them there again. The
-// caller keeps them: written into the annotation, they would reach the
+// restoreAnnotation) with its popup and its replies (annotations "in reply
+// to" it, theirs in turn): `replies` gets the reply objects taken out, and
+// `places` where everything taken out stood. restoreAnnotation puts them
+// back there from `places`, and gives the replies put back. The caller
+// keeps the places: written into the annotation, they would reach the
 // saved file with it, and a pasted copy of it.
 bool removeAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies = nullptr,
                       AnnotsPlaces* places = nullptr);
-bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies = nullptr,
-                       const AnnotsPlaces& places = {});
+bool restoreAnnotation(PdfFile& file, int pageIndex, int object, std::vector<int>* replies,
+                       const AnnotsPlaces& places);
 
 // Copies the annotation `object` of the source page onto the target page,
 // moved so that its rectangle's top-left corner is `topLeft` (target page

@@ -434,19 +434,23 @@ TEST_F(SavedAnnotations, UndeletedAnnotationsGoBackToTheirPlacesInTheDrawingOrde
 }
 
 // An appended save writes every changed object, also an annotation taken
-// off its page: what the engine keeps for its undelete must not be in it.
+// off its page: what the engine keeps for its undelete (where the note,
+// its popup and its reply stood) must not be in it.
 TEST_F(SavedAnnotations, ADeletionNeverUndoneLeavesNoKeyOfTheEngineInTheSavedFile) {
   TestPdfOptions options;
   options.extraObjects = {
       "<< /Type /Annot /Subtype /Text /Rect [400 700 424 724] /Contents (note) /Popup 6 0 R >>",
-      "<< /Type /Annot /Subtype /Popup /Rect [430 600 580 700] /Parent 5 0 R >>"};
+      "<< /Type /Annot /Subtype /Popup /Rect [430 600 580 700] /Parent 5 0 R >>",
+      "<< /Type /Annot /Subtype /Text /Rect [450 700 474 724] /IRT 5 0 R /Contents (reply) >>"};
   open({TestPage{.annots = {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /Contents (square) >>",
-                            "5 0 R", "6 0 R"}}},
+                            "5 0 R", "6 0 R", "7 0 R"}}},
        options);
   for (const Json& record : load(0)) {
+    if (record["Contents"] == "reply") continue;  // goes with its note
     ASSERT_EQ(request(0, {{"_name", "/Delete"}, {"_activeType", "Any"}, {"id", record["id"]}})["_success"],
               true);
   }
+  ASSERT_TRUE(load(0).empty());
   std::ifstream in(save("deleted.pdf"), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.find("/FV"), std::string::npos);
