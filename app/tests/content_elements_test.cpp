@@ -316,10 +316,20 @@ TEST_F(ContentImageTest, RotationsAddUpAndAReplacementNamesTheFileEachAsAnUndoSt
   const std::vector<json> undone = updates();
   ASSERT_EQ(undone.size(), 4u);
   const std::string kept = undone[0].value("filePath", "");
-  EXPECT_TRUE(kept.starts_with(scratch.path().string()) && std::filesystem::exists(kept)) << undone[0];
+  EXPECT_TRUE(kept.starts_with(scratch.path().string())) << undone[0];
   EXPECT_EQ(std::vector<json>(undone.begin() + 1, undone.end()),
             (std::vector<json>{{{"degrees", 180}}, {{"degrees", 90}}, {{"degrees", 0}}}));
   EXPECT_EQ(picture->rotation(), 0);
+
+  // A kept picture goes with its step: once the undo has put it back, and,
+  // for the one the redo step keeps, once the history is dropped (as a
+  // closed tab drops it). The run's temporary folder is left empty.
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  undoManager->reset();
+  std::vector<std::filesystem::path> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temporaryFolder()))
+    if (entry.is_regular_file()) left.push_back(entry.path());
+  EXPECT_EQ(left, std::vector<std::filesystem::path>{});
 }
 
 TEST_F(ContentImageTest, ATurnTellsWhatDrawsTheSelectionOfTheNewBox) {

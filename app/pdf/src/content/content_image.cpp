@@ -9,6 +9,7 @@
 #include "base/src/matrix.h"
 #include "base/src/path_util.h"
 #include "base/src/undo_manager.h"
+#include "pdf/src/document.h"
 #include "pdf/src/drag_session.h"
 #include "pdf/src/draggable_area_list.h"
 #include "pdf/src/editor.h"
@@ -164,9 +165,9 @@ ui::Future<void> ContentImage::replace(std::string path) {
   std::shared_ptr<PDFElement> self = shared_from_this();
   // The engine keeps no earlier picture: the one being replaced is kept in a
   // file of its own, from which an undo puts it back.
-  const std::optional<std::string> earlier = co_await copy();
+  std::shared_ptr<const std::string> earlier = co_await keepPicture();
   if (earlier) {
-    pushUndoStep("Replace", [earlier = *earlier](ContentImage& image) { return image.replace(earlier); });
+    pushUndoStep("Replace", [earlier](ContentImage& image) { return image.replace(*earlier); });
   } else {
     logWarn("[ContentImage] the replaced picture could not be kept for an undo: " + debugText());
   }
@@ -209,6 +210,24 @@ ui::Future<std::optional<std::string>> ContentImage::copy() {
     co_return std::nullopt;
   }
   co_return path;
+}
+
+ui::Future<std::shared_ptr<const std::string>> ContentImage::keepPicture() {
+  std::shared_ptr<PDFElement> self = shared_from_this();
+  if (!storeAlive()) co_return nullptr;
+  // A protected document's pictures stay off the disk, as its page pictures do.
+  const std::optional<std::string> path = generatePicturePath(!page().document().uri().password.empty());
+  if (!path) co_return nullptr;
+  // Whoever holds the last reference, an undo or redo step, is the file's
+  // only user: the file goes with it, when the step has run or is dropped
+  // (a new edit, the tab's close); the run's end takes what is left.
+  std::shared_ptr<const std::string> kept(new std::string(*path), [](const std::string* file) {
+    std::error_code ignored;
+    std::filesystem::remove(*file, ignored);
+    delete file;
+  });
+  if (!co_await exportTo(*path)) co_return nullptr;
+  co_return kept;
 }
 
 ui::Future<bool> ContentImage::hasAphlaChannel() {

@@ -79,6 +79,9 @@ class ContentImage : public ContentElement {
   std::string debugText() const;
 
  private:
+  // The current picture exported to a new file in the run's pictures folder,
+  // removed when the last reference goes; none when it cannot be kept.
+  ui::Future<std::shared_ptr<const std::string>> keepPicture();
   // Pushes an undo step that runs `inverse` on this image while it lives.
   void pushUndoStep(const std::string& action, std::function<ui::Future<void>(ContentImage&)> inverse);
 
