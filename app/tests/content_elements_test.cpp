@@ -326,10 +326,7 @@ TEST_F(ContentImageTest, RotationsAddUpAndAReplacementNamesTheFileEachAsAnUndoSt
   // closed tab drops it). The run's temporary folder is left empty.
   EXPECT_FALSE(std::filesystem::exists(kept));
   undoManager->reset();
-  std::vector<std::filesystem::path> left;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(temporaryFolder()))
-    if (entry.is_regular_file()) left.push_back(entry.path());
-  EXPECT_EQ(left, std::vector<std::filesystem::path>{});
+  EXPECT_EQ(filesUnderTemporaryFolder(), std::set<std::filesystem::path>{});
 }
 
 TEST_F(ContentImageTest, ATurnTellsWhatDrawsTheSelectionOfTheNewBox) {

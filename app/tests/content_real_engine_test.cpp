@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -426,7 +427,11 @@ TEST_F(MovedImageRealEngineTest, ATurnAndAReplacementAreUndoneAndRedoneInTurnWit
 
   // The replacement undone once more: the first picture, turned, is saved.
   await(history.undo());
+  ASSERT_TRUE(history.canRedo());
   expectSavedDrawnOnlyIn(turned, ui::Color(0xFF3366AA));
+  // The closed document's history is over: the picture its redo step kept
+  // is gone with it, as the tab's close leaves nothing behind.
+  EXPECT_EQ(testing::filesUnderTemporaryFolder(), std::set<std::filesystem::path>{});
 }
 
 }  // namespace

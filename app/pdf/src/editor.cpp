@@ -340,12 +340,18 @@ ui::Future<void> Editor::close() {
     backend_ = nullptr;
   }
   ui::unawaited(select(nullptr));
-  if (!channel_) co_return;
-  std::int64_t id = connectionId_;
-  std::string url = document_->uri().url;
-  bool readOnly = isReadOnly_;
-  co_await channel_->close();
-  Logger::debug(std::to_string(id) + " " + url + (readOnly ? " [readonly]" : "") + " close", "Editor");
+  if (channel_) {
+    std::weak_ptr<int> alive = lifetime_;
+    std::int64_t id = connectionId_;
+    std::string url = document_->uri().url;
+    bool readOnly = isReadOnly_;
+    co_await channel_->close();
+    Logger::debug(std::to_string(id) + " " + url + (readOnly ? " [readonly]" : "") + " close", "Editor");
+    if (alive.expired()) co_return;
+  }
+  // Nothing is left for the closed document's history to act on: its steps
+  // go now, and with them what they keep, such as a replaced picture's file.
+  undoManager_->reset();
 }
 
 void Editor::setMode(Mode& target) {

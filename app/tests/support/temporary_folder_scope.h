@@ -44,4 +44,14 @@ inline std::set<std::filesystem::path> filesInTemporaryFolder() {
   return files;
 }
 
+// Every regular file in the temporary folder and its subfolders (pictures
+// included): what a run would leave behind.
+inline std::set<std::filesystem::path> filesUnderTemporaryFolder() {
+  std::set<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temporaryFolder())) {
+    if (entry.is_regular_file()) files.insert(entry.path());
+  }
+  return files;
+}
+
 }  // namespace folivra::testing
