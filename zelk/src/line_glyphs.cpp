@@ -19,17 +19,6 @@ bool isRightToLeftCode(uint32_t c) {
          d == U_RIGHT_TO_LEFT_OVERRIDE || d == U_RIGHT_TO_LEFT_ISOLATE;
 }
 
-// The code point at unit `i` of [.., end) and how many units it takes.
-uint32_t codePointAt(const std::vector<ParaChar>& chars, int i, int end, int& units) {
-  uint32_t cp = chars[i].code;
-  units = 1;
-  if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < end && chars[i + 1].code >= 0xdc00 && chars[i + 1].code <= 0xdfff) {
-    cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1].code - 0xdc00);
-    units = 2;
-  }
-  return cp;
-}
-
 // The code points of [from, to).
 std::vector<uint32_t> codePointsOf(const std::vector<ParaChar>& chars, int from, int to) {
   std::vector<uint32_t> text;
@@ -200,6 +189,17 @@ bool forEachVisualRun(const std::vector<ParaChar>& chars, int start, int end, bo
 bool hasRightToLeftCode(const std::vector<ParaChar>& chars, int from, int to) {
   return std::any_of(chars.begin() + from, chars.begin() + to,
                      [](const ParaChar& c) { return isRightToLeftCode(c.code); });
+}
+
+uint32_t codePointAt(const std::vector<ParaChar>& chars, int i, int end, int& units) {
+  uint32_t cp = chars[i].code;
+  units = 1;
+  if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < end && chars[i + 1].code >= 0xdc00 &&
+      chars[i + 1].code <= 0xdfff) {
+    cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1].code - 0xdc00);
+    units = 2;
+  }
+  return cp;
 }
 
 bool isRightToLeftCharacter(uint32_t c) {

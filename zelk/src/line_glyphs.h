@@ -39,6 +39,10 @@ std::vector<LineGlyph> lineGlyphs(fz_context* ctx, ParagraphFonts& fonts,
 void shapeRightToLeftAdvances(fz_context* ctx, ParagraphFonts& fonts, const std::function<TextStyle(int)>& styleOf,
                               std::vector<ParaChar>& chars, double horizontalScale);
 
+// The code point at unit `i` of [.., end) and how many units it takes (a
+// surrogate pair two, any other unit one).
+uint32_t codePointAt(const std::vector<ParaChar>& chars, int i, int end, int& units);
+
 // A character of a right-to-left script (or a mark that rides on one).
 bool isRightToLeftCharacter(uint32_t c);
 

@@ -368,11 +368,8 @@ void addPlainPage(fz_context* ctx, pdf_document* doc, fz_font* helvetica, std::s
       const TextLine& line = lines[row];
       const std::vector<ParaChar>& chars = *line.paragraph;
       float x = static_cast<float>(line.left);
-      for (int i = line.range.start; i < line.range.end; ++i) {
-        if (isLowSurrogate(chars[i].code)) continue;  // drawn with the unit before
-        uint32_t cp = chars[i].code;
-        if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < line.range.end && isLowSurrogate(chars[i + 1].code))
-          cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1].code - 0xdc00);
+      for (int i = line.range.start, units = 1; i < line.range.end; i += units) {
+        const uint32_t cp = codePointAt(chars, i, line.range.end, units);
         fz_font* font = nullptr;
         const int gid =
             fz_encode_character_with_fallback(ctx, helvetica, static_cast<int>(cp), 0, FZ_LANG_UNSET, &font);
@@ -451,14 +448,10 @@ void addTextPages(fz_context* ctx, pdf_document* doc, const std::string& text) {
     size_t end = units.find(u'\n', start);
     if (end == std::u16string::npos) end = units.size();
     std::vector<ParaChar> chars;
-    for (size_t i = start; i < end; ++i) {
-      uint32_t cp = units[i];
-      if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < end && isLowSurrogate(units[i + 1]))
-        cp = 0x10000 + ((cp - 0xd800) << 10) + (units[i + 1] - 0xdc00);
-      const bool tail =
-          i > start && isLowSurrogate(units[i]) && units[i - 1] >= 0xd800 && units[i - 1] <= 0xdbff;
-      chars.push_back({units[i], 0, tail ? 0 : advanceOf(cp)});
-    }
+    for (size_t i = start; i < end; ++i) chars.push_back({units[i], 0, 0});
+    // A surrogate pair's advance is its first unit's.
+    for (int i = 0, count = static_cast<int>(chars.size()), taken = 1; i < count; i += taken)
+      chars[i].advance = advanceOf(codePointAt(chars, i, count, taken));
     shapeRightToLeftAdvances(ctx, fonts, styleOf, chars, 1);
     wrapParagraph(std::move(chars), lineWidth, lines);
     start = end + 1;
