@@ -140,28 +140,46 @@ class RemovedPageSweep {
     }
   }
 
-  void sweepNameTree(pdf_obj* node, int depth) {
-    if (depth >= kMaxSweepDepth || !pdf_is_dict(ctx_, node) || !firstVisit(node)) return;
-    pdf_obj* kids = pdf_dict_get(ctx_, node, PDF_NAME(Kids));
-    for (int i = 0; i < pdf_array_len(ctx_, kids); ++i) sweepNameTree(pdf_array_get(ctx_, kids, i), depth + 1);
-    pdf_obj* names = pdf_dict_get(ctx_, node, PDF_NAME(Names));
+  // Returns whether the node lost every name it held, so that its parent
+  // drops it: a kid must state the limits of its keys, which an empty one
+  // has none of.
+  bool sweepNameTree(pdf_obj* node, int depth) {
+    if (depth >= kMaxSweepDepth || !pdf_is_dict(ctx_, node) || !firstVisit(node)) return false;
     bool dropped = false;
+    pdf_obj* kids = pdf_dict_get(ctx_, node, PDF_NAME(Kids));
+    for (int i = pdf_array_len(ctx_, kids) - 1; i >= 0; --i) {
+      if (!sweepNameTree(pdf_array_get(ctx_, kids, i), depth + 1)) continue;
+      pdf_array_delete(ctx_, kids, i);
+      dropped = true;
+    }
+    pdf_obj* names = pdf_dict_get(ctx_, node, PDF_NAME(Names));
     for (int i = pdf_array_len(ctx_, names) / 2 * 2 - 2; i >= 0; i -= 2) {
       if (!leadsToGonePage(pdf_array_get(ctx_, names, i + 1))) continue;
       pdf_array_delete(ctx_, names, i + 1);
       pdf_array_delete(ctx_, names, i);
       dropped = true;
     }
-    // A leaf's limits name its first and last key.
-    if (!dropped || !pdf_dict_get(ctx_, node, PDF_NAME(Limits))) return;
+    if (!dropped) return false;
     const int length = pdf_array_len(ctx_, names);
-    if (length < 2) {
-      pdf_dict_del(ctx_, node, PDF_NAME(Limits));
-      return;
+    const int kidCount = pdf_array_len(ctx_, kids);
+    if (length < 2 && kidCount == 0) return true;
+    // The limits name the first and last key the node leads to.
+    if (!pdf_dict_get(ctx_, node, PDF_NAME(Limits))) return false;
+    pdf_obj* first = nullptr;
+    pdf_obj* last = nullptr;
+    if (length >= 2) {
+      first = pdf_array_get(ctx_, names, 0);
+      last = pdf_array_get(ctx_, names, (length / 2 - 1) * 2);
+    } else {
+      first = pdf_array_get(ctx_, pdf_dict_get(ctx_, pdf_array_get(ctx_, kids, 0), PDF_NAME(Limits)), 0);
+      last = pdf_array_get(ctx_,
+                           pdf_dict_get(ctx_, pdf_array_get(ctx_, kids, kidCount - 1), PDF_NAME(Limits)), 1);
     }
+    if (!first || !last) return false;
     pdf_obj* limits = pdf_dict_put_array(ctx_, node, PDF_NAME(Limits), 2);
-    pdf_array_push(ctx_, limits, pdf_array_get(ctx_, names, 0));
-    pdf_array_push(ctx_, limits, pdf_array_get(ctx_, names, (length / 2 - 1) * 2));
+    pdf_array_push(ctx_, limits, first);
+    pdf_array_push(ctx_, limits, last);
+    return false;
   }
 
   // A marked-content or object reference of the structure tree that

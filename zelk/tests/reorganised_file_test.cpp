@@ -411,6 +411,59 @@ TEST_F(ReorganisedFile, NamedDestinationsOfTheCatalogToARemovedPageGo) {
   EXPECT_EQ(qpdfRewrite(saved).find("Page TWO"), std::string::npos);
 }
 
+// The keys under a node of a saved name tree, in order, as qpdf reads them
+// ("u:page.1"); every kid on the way must state its first and last key as
+// its limits, since readers search the tree by them.
+std::vector<std::string> namesUnder(const QpdfObjects& stored, const nlohmann::ordered_json& node,
+                                    bool isKid) {
+  std::vector<std::string> keys;
+  const auto names = node.value("/Names", nlohmann::ordered_json::array());
+  for (size_t i = 0; i + 1 < names.size(); i += 2) keys.push_back(names[i].get<std::string>());
+  for (const auto& kid : node.value("/Kids", nlohmann::ordered_json::array())) {
+    const auto under = namesUnder(stored, stored.value(kid), true);
+    keys.insert(keys.end(), under.begin(), under.end());
+  }
+  if (isKid) {
+    const auto limits = node.value("/Limits", nlohmann::ordered_json());
+    EXPECT_FALSE(keys.empty()) << node;
+    if (!keys.empty()) EXPECT_EQ(limits, nlohmann::ordered_json::array({keys.front(), keys.back()})) << node;
+  }
+  return keys;
+}
+
+// A real file's name tree of several leaves: the pages removed take their
+// names with them, a leaf left with none leaves the tree, and the rest
+// stay where readers search for them.
+TEST(ReorganisedNameTree, ALeafOfRemovedPagesLeavesTheTree) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  const auto sample = kSamples / "pdflatex-outline.pdf";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no sample PDFs";
+  ZELK_SetTesting(1);
+  TempFolder folder;
+  const auto file = folder / "outline.pdf", saved = folder / "saved.pdf";
+  std::filesystem::copy_file(sample, file);
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(file));
+  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  auto post = [&](Json message) { return connection.waitForReply(connection.post(std::move(message))); };
+  // The second and third pages go: all the names of the tree's middle leaf.
+  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"}, {"entries", {0, 3}}})["_success"], true);
+  ASSERT_EQ(post({{"_name", "/Document.Save"}, {"url", saved.string()}})["_success"], true);
+  post({{"_name", "/Close"}});
+  connection.close();
+  runUntil([&] { return connection.closedCalls() > 0; });
+
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  const QpdfObjects stored(saved);
+  const auto tree = stored.value(stored.value(stored.root().value("/Names", nlohmann::ordered_json()))
+                                     .value("/Dests", nlohmann::ordered_json()));
+  EXPECT_EQ(namesUnder(stored, tree, false),
+            (std::vector<std::string>{"u:Doc-Start", "u:page.1", "u:page.4", "u:section*.1", "u:section.8",
+                                      "u:section.9"}));
+  const auto dests = second_reader::run({"pdfinfo", "-dests", saved.string()});
+  EXPECT_NE(dests.out.find("2 [ XYZ  125  653 null      ] \"section.8\""), std::string::npos) << dests.out;
+}
+
 // A value still being typed into a field is part of the copy, as of a save.
 TEST_F(ReorganisedFile, AValueBeingTypedReachesTheExtractedPage) {
   connection_.send(viewMessage(700, 600, 1, 1, 0, 0));
