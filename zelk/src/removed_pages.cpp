@@ -140,31 +140,35 @@ class RemovedPageSweep {
     }
   }
 
-  // Returns whether the node lost every name it held, so that its parent
-  // drops it: a kid must state the limits of its keys, which an empty one
-  // has none of.
-  bool sweepNameTree(pdf_obj* node, int depth) {
-    if (depth >= kMaxSweepDepth || !pdf_is_dict(ctx_, node) || !firstVisit(node)) return false;
-    bool dropped = false;
+  // What sweeping a node of the name tree did to it. A kid must state the
+  // limits of its keys: an emptied one has none and leaves its parent, and
+  // a parent restates its own limits after any change below it.
+  enum class NameTreeSweep { unchanged, changed, emptied };
+
+  NameTreeSweep sweepNameTree(pdf_obj* node, int depth) {
+    if (depth >= kMaxSweepDepth || !pdf_is_dict(ctx_, node) || !firstVisit(node))
+      return NameTreeSweep::unchanged;
+    bool changed = false;
     pdf_obj* kids = pdf_dict_get(ctx_, node, PDF_NAME(Kids));
     for (int i = pdf_array_len(ctx_, kids) - 1; i >= 0; --i) {
-      if (!sweepNameTree(pdf_array_get(ctx_, kids, i), depth + 1)) continue;
-      pdf_array_delete(ctx_, kids, i);
-      dropped = true;
+      const NameTreeSweep kid = sweepNameTree(pdf_array_get(ctx_, kids, i), depth + 1);
+      if (kid == NameTreeSweep::unchanged) continue;
+      if (kid == NameTreeSweep::emptied) pdf_array_delete(ctx_, kids, i);
+      changed = true;
     }
     pdf_obj* names = pdf_dict_get(ctx_, node, PDF_NAME(Names));
     for (int i = pdf_array_len(ctx_, names) / 2 * 2 - 2; i >= 0; i -= 2) {
       if (!leadsToGonePage(pdf_array_get(ctx_, names, i + 1))) continue;
       pdf_array_delete(ctx_, names, i + 1);
       pdf_array_delete(ctx_, names, i);
-      dropped = true;
+      changed = true;
     }
-    if (!dropped) return false;
+    if (!changed) return NameTreeSweep::unchanged;
     const int length = pdf_array_len(ctx_, names);
     const int kidCount = pdf_array_len(ctx_, kids);
-    if (length < 2 && kidCount == 0) return true;
+    if (length < 2 && kidCount == 0) return NameTreeSweep::emptied;
     // The limits name the first and last key the node leads to.
-    if (!pdf_dict_get(ctx_, node, PDF_NAME(Limits))) return false;
+    if (!pdf_dict_get(ctx_, node, PDF_NAME(Limits))) return NameTreeSweep::changed;
     pdf_obj* first = nullptr;
     pdf_obj* last = nullptr;
     if (length >= 2) {
@@ -175,11 +179,11 @@ class RemovedPageSweep {
       last = pdf_array_get(ctx_,
                            pdf_dict_get(ctx_, pdf_array_get(ctx_, kids, kidCount - 1), PDF_NAME(Limits)), 1);
     }
-    if (!first || !last) return false;
+    if (!first || !last) return NameTreeSweep::changed;
     pdf_obj* limits = pdf_dict_put_array(ctx_, node, PDF_NAME(Limits), 2);
     pdf_array_push(ctx_, limits, first);
     pdf_array_push(ctx_, limits, last);
-    return false;
+    return NameTreeSweep::changed;
   }
 
   // A marked-content or object reference of the structure tree that

@@ -431,6 +431,31 @@ std::vector<std::string> namesUnder(const QpdfObjects& stored, const nlohmann::o
   return keys;
 }
 
+// Opens the file, arranges its pages as the entries say and saves it as
+// `saved`.
+void reorganiseAndSave(const std::filesystem::path& file, const std::vector<int64_t>& entries,
+                       const std::filesystem::path& saved) {
+  HostConnection connection;
+  ASSERT_TRUE(connection.openDocument(file));
+  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
+  auto post = [&](Json message) { return connection.waitForReply(connection.post(std::move(message))); };
+  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"}, {"entries", entries}})["_success"], true);
+  ASSERT_EQ(post({{"_name", "/Document.Save"}, {"url", saved.string()}})["_success"], true);
+  post({{"_name", "/Close"}});
+  connection.close();
+  runUntil([&] { return connection.closedCalls() > 0; });
+}
+
+// The keys of a saved file's destination name tree, once qpdf finds no
+// fault in the file.
+std::vector<std::string> savedDestinationNames(const std::filesystem::path& saved) {
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  const QpdfObjects stored(saved);
+  const auto tree = stored.value(stored.value(stored.root().value("/Names", nlohmann::ordered_json()))
+                                     .value("/Dests", nlohmann::ordered_json()));
+  return namesUnder(stored, tree, false);
+}
+
 // A real file's name tree of several leaves: the pages removed take their
 // names with them, a leaf left with none leaves the tree, and the rest
 // stay where readers search for them.
@@ -442,26 +467,39 @@ TEST(ReorganisedNameTree, ALeafOfRemovedPagesLeavesTheTree) {
   TempFolder folder;
   const auto file = folder / "outline.pdf", saved = folder / "saved.pdf";
   std::filesystem::copy_file(sample, file);
-  HostConnection connection;
-  ASSERT_TRUE(connection.openDocument(file));
-  ASSERT_EQ(connection.waitForLoad().value("_name", ""), "documentDimensions");
-  auto post = [&](Json message) { return connection.waitForReply(connection.post(std::move(message))); };
   // The second and third pages go: all the names of the tree's middle leaf.
-  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"}, {"entries", {0, 3}}})["_success"], true);
-  ASSERT_EQ(post({{"_name", "/Document.Save"}, {"url", saved.string()}})["_success"], true);
-  post({{"_name", "/Close"}});
-  connection.close();
-  runUntil([&] { return connection.closedCalls() > 0; });
-
-  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
-  const QpdfObjects stored(saved);
-  const auto tree = stored.value(stored.value(stored.root().value("/Names", nlohmann::ordered_json()))
-                                     .value("/Dests", nlohmann::ordered_json()));
-  EXPECT_EQ(namesUnder(stored, tree, false),
+  ASSERT_NO_FATAL_FAILURE(reorganiseAndSave(file, {0, 3}, saved));
+  EXPECT_EQ(savedDestinationNames(saved),
             (std::vector<std::string>{"u:Doc-Start", "u:page.1", "u:page.4", "u:section*.1", "u:section.8",
                                       "u:section.9"}));
   const auto dests = second_reader::run({"pdfinfo", "-dests", saved.string()});
   EXPECT_NE(dests.out.find("2 [ XYZ  125  653 null      ] \"section.8\""), std::string::npos) << dests.out;
+}
+
+// An intermediate node of the tree states the limits of what its leaves
+// keep, also when none of them left it.
+TEST(ReorganisedNameTree, IntermediateNodesStateTheLimitsOfTheNamesLeft) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  ZELK_SetTesting(1);
+  TempFolder folder;
+  const auto file = folder / "tree.pdf", saved = folder / "saved.pdf";
+  TestPdfOptions options;
+  options.catalogEntries = "/Names << /Dests 7 0 R >> ";
+  options.extraObjects = {
+      "<< /Kids [8 0 R 11 0 R] >>",
+      "<< /Limits [(a) (d)] /Kids [9 0 R 10 0 R] >>",
+      "<< /Limits [(a) (b)] /Names [(a) [3 0 R /Fit] (b) [5 0 R /Fit]] >>",
+      "<< /Limits [(c) (d)] /Names [(c) [5 0 R /Fit] (d) [5 0 R /Fit]] >>",
+      "<< /Limits [(e) (f)] /Kids [12 0 R] >>",
+      "<< /Limits [(e) (f)] /Names [(e) [5 0 R /Fit] (f) [3 0 R /Fit]] >>",
+  };
+  writeTestPdf(file,
+               {{.content = "BT /F1 24 Tf 72 650 Td (Page ONE) Tj ET", .resources = kHelveticaResources},
+                {.content = "BT /F1 24 Tf 72 650 Td (Page TWO) Tj ET", .resources = kHelveticaResources}},
+               options);
+  // The first page goes, and with it the first and the last name.
+  ASSERT_NO_FATAL_FAILURE(reorganiseAndSave(file, {1}, saved));
+  EXPECT_EQ(savedDestinationNames(saved), (std::vector<std::string>{"u:b", "u:c", "u:d", "u:e"}));
 }
 
 // A value still being typed into a field is part of the copy, as of a save.
