@@ -171,6 +171,54 @@ TEST_F(RealEngineTest, APasswordChangeOnALockedFileIsWrittenToTheSaveAsCopyOrGiv
   ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
 }
 
+// Another program made the file read-only while its document was open:
+// Save asks the host again, finds the file locked and offers Save As, so
+// the file keeps its bytes and the document its change. Writable again,
+// the file is saved in place.
+TEST_F(RealEngineTest, AFileMadeReadOnlyWhileOpenIsLockedWhenSaved) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(second_reader::missingTools(), "");
+  startEngineOnce();
+  EngineRelay relay(messengers, host);
+  testing::ScratchFolder folder;
+  const fs::path file = folder.path() / "report.pdf";
+  fs::copy_file(fs::path(test_paths::samplePdfs()) / "pdflatex-4-pages.pdf", file);
+  const auto setWritable = [&](bool writable) {
+    fs::permissions(file, fs::perms::owner_write,
+                    writable ? fs::perm_options::add : fs::perm_options::remove);
+    host.reply("/File.IsWritableFile", json{{"writable", writable}});  // what the host finds
+  };
+  setWritable(true);
+  Editor& editor = openEditor(file.string());
+  Document& document = editor.document();
+  ASSERT_TRUE(runUntil([&] { return editor.loaded(); }));
+  document.setMetaEntries({{"Title", "Edited"}});
+  ASSERT_TRUE(runUntil([&] { return document.dirty(); }));
+  const std::string original = testing::readTextFile(file);
+
+  setWritable(false);
+  alerts->answer = false;
+  ui::Future<bool> saved = editor.save();
+  ASSERT_TRUE(runUntil([&] { return saved.isCompleted(); }));
+  EXPECT_FALSE(saved.value());
+  ASSERT_EQ(alerts->shown.size(), 1u);
+  EXPECT_EQ(alerts->shown[0].id, "save_locked_prompt");
+  EXPECT_TRUE(document.locked());
+  EXPECT_TRUE(document.dirty());
+  EXPECT_EQ(testing::readTextFile(file), original);
+
+  setWritable(true);
+  saved = editor.save();
+  ASSERT_TRUE(runUntil([&] { return saved.isCompleted(); }));
+  EXPECT_TRUE(saved.value());
+  EXPECT_FALSE(document.locked());
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  EXPECT_EQ(second_reader::popplerInfoEntry(file.string(), "Title"), "Edited");
+
+  ui::Future<void> closing = editor.close();
+  ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+}
+
 // An outline edit reaches the engine only with the next save, so the
 // engine's "clean" does not cover it: neither a password change given back
 // after its save did not happen (the Save As given up, the locked file's

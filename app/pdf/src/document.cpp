@@ -236,6 +236,12 @@ ui::Future<bool> Document::save(std::optional<std::string> url) {
   // Without a writable place the save is a Save As: the caller learns
   // whether that wrote the document, since a written copy is a saved one.
   if (target.empty()) co_return co_await editor_.services().workspace->saveAs(editor_);
+  if (!url) {
+    // Another program may have made the file read-only since it was opened
+    // or last saved: written in place, it would be replaced all the same.
+    co_await updateLockedStatus();
+    if (alive.expired()) co_return false;
+  }
   if (locked() && !url) {
     std::optional<bool> answer = co_await editor_.services().alerts->show(lockedAlert(uri().url));
     if (alive.expired() || answer != true) co_return false;
