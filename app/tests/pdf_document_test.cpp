@@ -110,7 +110,7 @@ TEST_F(DocumentTest, SaveAsFollowsTheEnginesNewUri) {
     engine.send(json{{"_name", "/Document.OnDirtyChanged"}, {"dirty", false}});
     return json::object();
   });
-  ui::Future<bool> saved = document().save("  /docs/copy.pdf ");
+  ui::Future<bool> saved = document().save("/docs/copy.pdf");
   loop.runUntilIdle();
   EXPECT_TRUE(saved.value());
   EXPECT_EQ(engine.receivedNamed("/Document.Save")[0]["url"], "/docs/copy.pdf");

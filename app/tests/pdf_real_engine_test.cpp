@@ -219,6 +219,34 @@ TEST_F(RealEngineTest, AFileMadeReadOnlyWhileOpenIsLockedWhenSaved) {
   ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
 }
 
+// Save As writes the path the save panel gave: a name that ends in a blank
+// is a file of its own, and the file named without the blank, which the
+// panel never asked about, keeps its bytes.
+TEST_F(RealEngineTest, SaveAsToANameEndingInABlankLeavesTheFileWithoutIt) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(second_reader::missingTools(), "");
+  startEngineOnce();
+  EngineRelay relay(messengers, host);
+  testing::ScratchFolder folder;
+  const fs::path kept = folder.path() / "report.pdf";
+  const fs::path chosen = folder.path() / "report.pdf ";
+  fs::copy_file(fs::path(test_paths::samplePdfs()) / "minimal-document.pdf", kept);
+  const std::string original = testing::readTextFile(kept);
+  Editor& editor = openEditor((fs::path(test_paths::samplePdfs()) / "pdflatex-4-pages.pdf").string());
+  ASSERT_TRUE(runUntil([&] { return editor.loaded(); }));
+
+  ui::Future<bool> saved = editor.save(chosen.string());
+  ASSERT_TRUE(runUntil([&] { return saved.isCompleted(); }));
+  EXPECT_TRUE(saved.value());
+  EXPECT_EQ(editor.document().uri().url, chosen.string());
+  EXPECT_EQ(testing::readTextFile(kept), original);
+  EXPECT_EQ(second_reader::qpdfProblems(chosen.string()), "");
+  EXPECT_EQ(second_reader::popplerPageCount(chosen.string()), 4);
+
+  ui::Future<void> closing = editor.close();
+  ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
+}
+
 // An outline edit reaches the engine only with the next save, so the
 // engine's "clean" does not cover it: neither a password change given back
 // after its save did not happen (the Save As given up, the locked file's

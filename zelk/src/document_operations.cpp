@@ -19,11 +19,10 @@ namespace {
 // MuPDF keeps a password in a buffer of 128 bytes with its terminator.
 constexpr size_t kMaxPasswordBytes = 127;
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
+// A path is written to as given, never trimmed: a name may end in a blank,
+// and the file without it is another one, which must not be replaced
+// unasked. Only a blank one names no file.
+bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 // A page arrangement as "/Document.ReorganizePages" and
 // "/Document.ExtractPages" give it, checked, with its other files open.
@@ -72,8 +71,8 @@ CheckedArrangement checkedArrangement(const Json& body, int ownPages) {
 }  // namespace
 
 void DocumentConnection::save(const Message& message) {
-  const std::string url = trimmed(textField(message.body, "url").value_or(""));
-  const std::string target = url.empty() ? url_ : url;
+  const std::string url = textField(message.body, "url").value_or("");
+  const std::string target = isBlank(url) ? url_ : url;
   if (target.empty()) return fail(message, kUnreadable, "the document has no file to save to");
   if (!commitPendingEdits()) return fail(message, kFailed, "an edited text block cannot be written into its page");
 
@@ -257,7 +256,7 @@ void DocumentConnection::reorganizePages(const Message& message) {
 // a "newPassword", the file is protected with it as a save would be.
 void DocumentConnection::extractPages(const Message& message) {
   const auto output = textField(message.body, "output");
-  if (!output || trimmed(*output).empty()) return fail(message, kMalformed, "\"output\" must name a file");
+  if (!output || isBlank(*output)) return fail(message, kMalformed, "\"output\" must name a file");
   const auto newPassword = textField(message.body, "newPassword");
   CheckedArrangement arrangement = checkedArrangement(message.body, static_cast<int>(pageIds_.size()));
   if (arrangement.code != 0) return fail(message, arrangement.code, arrangement.error);
@@ -281,7 +280,7 @@ void DocumentConnection::extractPages(const Message& message) {
       return fail(message, kFailed, "the pages could not be copied");
     }
     WriteRequest request;
-    request.target = pathFromUrl(trimmed(*output));
+    request.target = pathFromUrl(*output);
     request.fullRewrite = true;
     // With the password given, else unprotected: the copy still has the
     // document's own encryption.

@@ -428,6 +428,32 @@ TEST_F(DocumentSave, AFailedSaveLeavesTheTargetAndTheDocumentDirty) {
   EXPECT_NE(fileBytes(file), original);
 }
 
+// A path is written to as given: a name ending in a blank names a file of
+// its own, and the file without the blank, which the user was never asked
+// about, keeps its bytes. So for pages extracted and for a Save As.
+TEST_F(DocumentSave, ANameEndingInABlankNamesAFileOfItsOwn) {
+  namespace fs = std::filesystem;
+  const auto file = openCopy("minimal-document.pdf");
+  if (file.empty()) GTEST_SKIP() << "no sample PDFs";
+  const fs::path kept = folder_ / "kept.pdf";
+  fs::copy_file(file, kept);
+  const std::string original = fileBytes(kept);
+  EXPECT_EQ(addNote()["_success"], true);
+  const struct {
+    std::string name;
+    Json request;
+  } cases[] = {
+      {"kept.pdf ", {{"_name", "/Document.ExtractPages"}, {"entries", {0}}, {"output", kept.string() + " "}}},
+      {"kept.pdf\t", {{"_name", "/Document.Save"}, {"url", kept.string() + "\t"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request.dump());
+    EXPECT_EQ(post(first_, c.request)["_success"], true);
+    EXPECT_EQ(second_reader::qpdfProblems((folder_ / c.name).string()), "");
+    EXPECT_EQ(fileBytes(kept), original);
+  }
+}
+
 // A save through a symbolic link changes the file it names and keeps the
 // link: a document opened through a chain of links saves in place, and a
 // save to a link whose file does not exist yet makes that file.

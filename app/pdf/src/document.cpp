@@ -52,12 +52,7 @@ json metaEntriesRequest() { return json{{"_name", "/Document.GetMetaEntries"}, {
 
 PostOptions handledBy(const char* handler) { return PostOptions{.handler = handler}; }
 
-std::string trimmed(const std::string& text) {
-  const char* blanks = " \t\r\n\f\v";
-  std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
+bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
 
 AlertRequest lockedAlert(const std::string& url) {
   std::unique_ptr<AppLocalizations> texts = currentAppLocalizations();
@@ -232,10 +227,12 @@ ui::Future<bool> Document::save(std::optional<std::string> url) {
   co_await editor_.commitFocusedFormField();
   if (alive.expired()) co_return false;
   if (!dirty() && !url) co_return false;
-  std::string target = trimmed(url.value_or(uri().url));
+  // The path as chosen, never trimmed: a name may end in a blank, and the
+  // file without it is another one, which must not be replaced unasked.
+  std::string target = url.value_or(uri().url);
   // Without a writable place the save is a Save As: the caller learns
   // whether that wrote the document, since a written copy is a saved one.
-  if (target.empty()) co_return co_await editor_.services().workspace->saveAs(editor_);
+  if (isBlank(target)) co_return co_await editor_.services().workspace->saveAs(editor_);
   if (!url) {
     // Another program may have made the file read-only since it was opened
     // or last saved: written in place, it would be replaced all the same.
