@@ -669,6 +669,31 @@ TEST_F(PageOrganizerTest, TheGridsKeysActOnTheSelectedPage) {
   EXPECT_TRUE(reorganizations().empty());
 }
 
+// Only the "editing pages" flag switches the tab between the document and
+// the organizer: the page keys, pressed in the organizer or after it has
+// gone, never slide the tab's screens under the user.
+TEST_F(PageOrganizerTest, ThePageKeysNeverMoveTheTabBetweenDocumentAndOrganizer) {
+  using Key = ui::LogicalKeyboardKey;
+  const ui::Finder shownOrganizer = ui::find::byType<PageOrganizer>();
+  openOrganizer(std::vector<ui::Size>(24, kPortrait));
+  tester->tap(ui::find::text("Add Page"));
+  settle();
+  for (const Key& key : {Key::pageUp, Key::pageDown, Key::pageUp}) {
+    tester->sendKey(key);
+    settle();
+    ASSERT_TRUE(organizerShown());
+    EXPECT_EQ(tester->getRect(shownOrganizer).top, 0) << key.keyLabel();
+  }
+
+  tester->tap(ui::find::text("Cancel"));
+  settle();
+  for (const Key& key : {Key::pageDown, Key::pageDown}) {
+    tester->sendKey(key);
+    settle();
+    EXPECT_FALSE(organizerShown()) << key.keyLabel();
+  }
+}
+
 // A page held near the bottom of the grid scrolls it, so that it can be
 // dropped after the last page, which lay off screen when the drag began.
 TEST_F(PageOrganizerTest, APageHeldNearTheGridsEdgeScrollsItToAPlaceOffScreen) {

@@ -6,6 +6,7 @@
 #include "ui/widgets/actions.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_scope.h"
+#include "ui/widgets/page_view.h"
 #include "ui/widgets/scroll_action.h"
 #include "ui/widgets/scroll_view.h"
 #include "ui/widgets/shortcuts.h"
@@ -81,6 +82,41 @@ TEST(ScrollActionTest, WithoutAScrollableNearTheFocusTheKeyGoesOn) {
   }));
   tester.pump();
   EXPECT_FALSE(tester.sendKey(K::pageDown));
+}
+
+// A pager only the program turns holds a list on its first page and a box
+// on its second: the keys scroll the list, and never turn the pager.
+TEST(ScrollActionTest, APagerTheUserCannotScrollIsPassedOver) {
+  for (bool onList : {true, false}) {
+    WidgetTester tester({300, 400});
+    PageController pager;
+    ScrollController list;
+    WidgetRef rows =
+        ListView({.controller = &list, .itemCount = 60, .itemBuilder = [](BuildContext&, int) -> WidgetRef {
+                    return SizedBox({.height = 20});
+                  }});
+    tester.pumpWidget(Actions({
+        .actions = {bindAction<ScrollIntent>(std::make_shared<ScrollAction>())},
+        .child = Shortcuts({.shortcuts = scrollKeys(),
+                            .child = PageView({.scrollDirection = Axis::vertical,
+                                               .controller = &pager,
+                                               .userScrollable = false,
+                                               .children = {Focus({.autofocus = onList, .child = rows}),
+                                                            Focus({.autofocus = !onList,
+                                                                   .child = SizedBox({.height = 20})})}})}),
+    }));
+    tester.pump();
+    if (!onList) {
+      pager.jumpToPage(1);
+      tester.pump();
+    }
+    const double pagerAt = pager.offset();
+    EXPECT_EQ(tester.sendKey(K::pageDown), onList)
+        << (onList ? "the list" : "nothing to scroll: the key goes on");
+    if (onList) EXPECT_DOUBLE_EQ(list.offset(), 320);
+    EXPECT_EQ(tester.sendKey(K::pageUp), onList);
+    EXPECT_DOUBLE_EQ(pager.offset(), pagerAt);
+  }
 }
 
 }  // namespace

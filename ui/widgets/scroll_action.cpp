@@ -13,7 +13,13 @@ Axis axisOf(AxisDirection direction) {
   return direction == AxisDirection::up || direction == AxisDirection::down ? Axis::vertical : Axis::horizontal;
 }
 
-bool scrollsAlong(const ScrollableState& scrollable, Axis axis) { return scrollable.widget().axis == axis; }
+// Keys scroll only what the user may scroll: a view that the program alone
+// moves (a pager switching screens) is passed over, to a scrollable around
+// or inside it.
+bool scrollsAlong(const ScrollableState& scrollable, Axis axis) {
+  const ScrollPosition& position = scrollable.position();
+  return scrollable.widget().axis == axis && position.physics().shouldAcceptUserOffset(position.metrics());
+}
 
 // The outermost scrollable along `axis` in the subtree below `root`,
 // breadth first so that a list wins over the lists inside its rows.

@@ -7,7 +7,8 @@ namespace ui {
 class ScrollableState;
 
 // Scrolls by a line or a page for a ScrollIntent: the nearest Scrollable
-// around the primary focus that scrolls along the intent's axis, or, when
+// around the primary focus that scrolls along the intent's axis and that
+// the user may scroll (its physics accept user offsets), or, when
 // the focus lies around a scrollable (a focus scope wrapping a list), the
 // outermost one below it. The move is immediate and kept within the
 // extents. Disabled when no such scrollable exists, so the key goes on.
