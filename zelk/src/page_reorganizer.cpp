@@ -584,7 +584,10 @@ void PageGrafter::addTopField(Source& source, pdf_obj* field) {
     std::string unique = name;
     for (int n = 2; topNames_.count(unique); ++n) unique = name + "_" + std::to_string(n);
     topNames_.insert(unique);
-    if (unique != name) pdf_dict_put_text_string(ctx_, field, PDF_NAME(T), unique.c_str());
+    if (unique != name) {
+      pdf_dict_put_text_string(ctx_, field, PDF_NAME(T), unique.c_str());
+      renamed_.emplace_back(pdf_to_num(ctx_, field), name);
+    }
   }
   // Fields take the form-wide appearance and alignment where they set none:
   // those of their own form, where the document's differ.
@@ -610,6 +613,31 @@ void PageGrafter::withdraw() {
     if (std::find(added_.begin(), added_.end(), number) != added_.end()) pdf_array_delete(ctx_, fields, i);
   }
   added_.clear();
+}
+
+void PageGrafter::reclaimNames() {
+  if (renamed_.empty()) return;
+  pdf_obj* fields = pdf_dict_getp(ctx_, pdf_trailer(ctx_, doc_), "Root/AcroForm/Fields");
+  // Every name the form holds now, the renamed fields' included: each
+  // gives its name up only as it takes another.
+  std::multiset<std::string> taken;
+  std::map<int, pdf_obj*> renamedFields;
+  for (int i = 0; i < pdf_array_len(ctx_, fields); ++i) {
+    pdf_obj* field = pdf_array_get(ctx_, fields, i);
+    taken.insert(pdf_dict_get_text_string(ctx_, field, PDF_NAME(T)));
+    renamedFields.emplace(pdf_to_num(ctx_, field), field);
+  }
+  for (const auto& [number, name] : renamed_) {
+    const auto found = renamedFields.find(number);
+    if (found == renamedFields.end() || taken.count(name)) continue;
+    if (const auto held = taken.find(pdf_dict_get_text_string(ctx_, found->second, PDF_NAME(T)));
+        held != taken.end()) {
+      taken.erase(held);
+    }
+    taken.insert(name);
+    pdf_dict_put_text_string(ctx_, found->second, PDF_NAME(T), name.c_str());
+  }
+  renamed_.clear();
 }
 
 std::optional<std::vector<PagePlan>> parsePagePlan(const Json& entries, size_t fileCount, std::string& error) {
@@ -746,7 +774,10 @@ std::optional<std::vector<int>> reorganizePages(PdfFile& file, const std::vector
     }
     // The new page list stands even where a tie to a removed page could
     // not be cut: the file then keeps that page's objects, as before.
-    fz_try(ctx) { dropRemovedPageReferences(ctx, doc, made.objects, removed); }
+    fz_try(ctx) {
+      dropRemovedPageReferences(ctx, doc, made.objects, removed);
+      grafter.reclaimNames();
+    }
     fz_catch(ctx) {}
     return keptFrom;
   }

@@ -87,6 +87,11 @@ class PageGrafter {
   // Takes the fields it added out of the document's form again, for
   // grafts given up. Throws MuPDF errors.
   void withdraw();
+  // Gives the fields it renamed their own names back where no field of
+  // the form holds them any more: a page cut and pasted comes back while
+  // its old place still held its fields' names. Called once the removed
+  // pages' fields have left the form. Throws MuPDF errors.
+  void reclaimNames();
 
  private:
   // The copies made for one graft of a source's pages: the second graft of
@@ -149,6 +154,8 @@ class PageGrafter {
   std::vector<std::unique_ptr<Source>> sources_;
   std::set<std::string> topNames_;  // of the document's top-level fields
   std::vector<int> added_;          // object numbers of the top-level fields added
+  // Top-level fields added under another name: object number, own name.
+  std::vector<std::pair<int, std::string>> renamed_;
   std::vector<GraftedLink> links_;
   PageTies ties_;                   // of the page being grafted
   std::vector<TakenEntry> taken_;   // from the source, until the graft ends

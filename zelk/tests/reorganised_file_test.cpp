@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "engine_harness.h"
 #include "second_reader.h"
@@ -262,6 +263,34 @@ TEST_F(ReorganisedFile, PagesOfOtherFilesBringTheirFormFields) {
     EXPECT_NE(text.find("Alice"), std::string::npos) << text;
     EXPECT_NE(text.find("Bob"), std::string::npos) << text;
   }
+}
+
+// A page cut and pasted elsewhere (the organizer copies it into a file of
+// its own, then takes it out) brings its fields back under their own
+// names, which its old place no longer holds; a field whose other widget
+// stayed keeps a name apart from it.
+TEST_F(ReorganisedFile, APageCutAndPastedKeepsItsFieldsNames) {
+  const auto cut = folder_ / "cut.pdf";
+  ASSERT_EQ(extract({1}, cut)["_success"], true);
+  // ONE, THREE, FOUR, the cut TWO, FIVE.
+  const Json uris = {{{"url", cut.string()}}};
+  ASSERT_EQ(post({{"_name", "/Document.ReorganizePages"},
+                  {"entries", {0, 2, 3, kOtherFile, 4}},
+                  {"uris", uris}})["_success"],
+            true);
+  const auto saved = folder_ / "saved.pdf";
+  ASSERT_EQ(save(saved)["_success"], true);
+
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  std::multiset<std::tuple<std::string, int, std::string>> found;
+  for (const FormWidget& widget : qpdfFormWidgets(saved))
+    found.emplace(widget.name, widget.page, widget.value);
+  EXPECT_EQ(found,
+            (std::multiset<std::tuple<std::string, int, std::string>>{{"one", 1, ""},
+                                                                      {"four", 3, "u:FOUR value"},
+                                                                      {"shared", 3, "u:shared value"},
+                                                                      {"two", 4, "u:TWO value"},
+                                                                      {"shared_2", 4, "u:shared value"}}));
 }
 
 // Pages of the open document as it is now go into a file of their own: in
