@@ -32,6 +32,12 @@ struct ParagraphState {
   TextPaint paint;  // how the block's text is painted: its first letter's paint
   // Code units at which the page's own lines of the block start.
   std::vector<int> pageLineStarts;
+  // Where the block stood before the edits in a row just made widened it
+  // for their text: MuPDF page x (points) and width (page units).
+  struct Span {
+    double left = 0, width = 0;
+  };
+  std::optional<Span> widenedFrom;
 
   // The block differs from the page's own text.
   bool changed() const { return inserted || text != original; }

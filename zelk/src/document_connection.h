@@ -223,6 +223,13 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // asked for. Caller holds the file's lock, as for the rest of these.
   ParagraphState& paragraphOf(ContentElement& part, const PageSpace& space);
   ParagraphLayout layOut(const ParagraphState& state);
+  // The vertical metrics of the document's styles, each read once per call.
+  std::function<LineMetrics(int style)> lineMetrics();
+  // Lets a block that stood on one line widen with the text typed into it
+  // (`before` is the block before the edit).
+  void widenWithText(ParagraphState& state, const ContentElement& part,
+                     const std::vector<ContentElement>& elements, const PageSpace& space,
+                     const ParagraphText& before);
   // Sets the advances of [from, to) in the characters' fonts.
   // Sets the advances of [from, to), and those of every right-to-left
   // run as shaped unless `shaped` is false.

@@ -11,6 +11,7 @@
 
 #include <unicode/uchar.h>
 
+#include "block_room.h"
 #include "content_model.h"
 #include "document_connection.h"
 #include "line_glyphs.h"
@@ -21,7 +22,6 @@
 namespace zelk {
 namespace {
 
-constexpr const char* kContent = "CONTENT";
 // The page's glyphs may reach a little past the box their lines make up.
 constexpr double kWidthSlack = 0.5;
 
@@ -290,18 +290,49 @@ ParagraphState& DocumentConnection::paragraphOf(ContentElement& part, const Page
   return *part.paragraph;
 }
 
-ParagraphLayout DocumentConnection::layOut(const ParagraphState& state) {
-  fz_context* ctx = threadContext();
-  std::map<int, LineMetrics> known;
-  // Until the block is edited the page draws it: the editor's caret and
-  // hits must find its characters on the page's lines.
-  return layOutParagraph(state.text, state.text.width, [&](int style) {
+std::function<LineMetrics(int style)> DocumentConnection::lineMetrics() {
+  return [this, ctx = threadContext(), known = std::map<int, LineMetrics>()](int style) mutable {
     auto found = known.find(style);
     if (found == known.end()) {
       found = known.emplace(style, paragraphFonts_.metrics(ctx, styles_.at(style).value_or(TextStyle{"Helvetica", 12, 0xff000000u}))).first;
     }
     return found->second;
-  }, state.asOnPage() ? state.pageLineStarts : std::vector<int>{});
+  };
+}
+
+ParagraphLayout DocumentConnection::layOut(const ParagraphState& state) {
+  // Until the block is edited the page draws it: the editor's caret and
+  // hits must find its characters on the page's lines.
+  return layOutParagraph(state.text, state.text.width, lineMetrics(),
+                         state.asOnPage() ? state.pageLineStarts : std::vector<int>{});
+}
+
+// Wrapped in its own width, text typed at the end of a heading or a label
+// would run over the lines under it: such a block widens first, up to the
+// room beside it on the page. It narrows again as text goes, to no less
+// than it stood, so that typing and deleting the same text leaves the
+// block as it was. A block the application laid out in a box of its own
+// keeps that box.
+void DocumentConnection::widenWithText(ParagraphState& state, const ContentElement& part,
+                                       const std::vector<ContentElement>& elements, const PageSpace& space,
+                                       const ParagraphText& before) {
+  if (state.inserted || part.vertical || part.writtenFrame || state.pageLineStarts.size() > 1) return;
+  const auto metrics = lineMetrics();
+  const ParagraphLayout layout = layOutParagraph(before, before.width, metrics);
+  if (!state.widenedFrom) {
+    if (wrapsWithinWidth(layout)) return;
+    state.widenedFrom = ParagraphState::Span{before.left, before.width};
+  }
+  const ParagraphState::Span from = *state.widenedFrom;
+  ParagraphText& text = state.text;
+  text.left = from.left;
+  text.width = from.width;
+  const fz_rect box = fz_make_rect(static_cast<float>(from.left), static_cast<float>(before.top),
+                                   static_cast<float>(from.left + from.width / kUnitsPerPoint),
+                                   static_cast<float>(before.top + layout.height / kUnitsPerPoint));
+  const HorizontalRoom room = roomBeside(elements, part, box, space.bounds);
+  widenIntoRoom(text, room.left, room.right, metrics);
+  if (text.left == from.left && text.width == from.width) state.widenedFrom.reset();
 }
 
 void DocumentConnection::measure(ParagraphText& text, size_t from, size_t to, bool shaped) {
@@ -484,6 +515,10 @@ void DocumentConnection::paragraphMessage(const Message& message, ElementStore::
     ContentElement* part = content ? content->find(element.object) : nullptr;
     if (!part) return fail(message, kNotFound, "no such content element");
     ParagraphState& state = paragraphOf(*part, space);
+    // Only edits in a row widen the block from where it stood: a move, a
+    // resize, an undo or the end of editing makes where it stands now the
+    // place to widen from.
+    if (name != "/Edit" && name != "/LoadData") state.widenedFrom.reset();
     if (name == "/LoadData") {
       Json delta = {{"type", "FULL"}, {"deleteStart", 0}, {"deleteEnd", 0}, {"insertStart", 0},
                     {"chars", charsJson(state.text.chars, 0, state.text.chars.size())}};
@@ -538,6 +573,7 @@ void DocumentConnection::paragraphMessage(const Message& message, ElementStore::
         state.text = std::move(before);
         return fail(message, kMalformed, *error);
       }
+      widenWithText(state, *part, content->elements(), space, before);
       const ParaChange change = changeBetween(before.chars, state.text.chars);
       Json delta = {{"type", ""}, {"deleteStart", change.start}, {"deleteEnd", change.fromEnd},
                     {"insertStart", change.start},
@@ -582,6 +618,7 @@ void DocumentConnection::paragraphUpdate(const Message& message, ElementStore::E
     ContentElement* part = content ? content->find(element.object) : nullptr;
     if (!part) return fail(message, kNotFound, "no such content element");
     ParagraphState& state = paragraphOf(*part, space);
+    state.widenedFrom.reset();
     ParagraphText& text = state.text;
     if (rect) {
       // Left, top and width hold; the height is the layout's.

@@ -3,7 +3,10 @@
 #include <unicode/ubrk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+
+#include "layout.h"
 
 namespace zelk {
 namespace {
@@ -176,6 +179,41 @@ ParagraphLayout layOutParagraph(const ParagraphText& text, double width,
                                 const std::function<LineMetrics(int style)>& metrics,
                                 const std::vector<int>& lineStarts) {
   return LineBreaker(text, width, metrics, lineStarts).run();
+}
+
+bool wrapsWithinWidth(const ParagraphLayout& layout) {
+  for (size_t i = 0; i + 1 < layout.lines.size(); ++i) {
+    if (!layout.lines[i].hardBreak) return true;
+  }
+  return false;
+}
+
+void widenIntoRoom(ParagraphText& text, double roomLeft, double roomRight,
+                   const std::function<LineMetrics(int style)>& metrics) {
+  // Points free on each side that the alignment lets the block take.
+  double spareLeft = std::max(0.0, text.left - roomLeft);
+  double spareRight = std::max(0.0, roomRight - (text.left + text.width / kUnitsPerPoint));
+  if (text.alignment == "left")
+    spareLeft = 0;
+  else if (text.alignment == "right")
+    spareRight = 0;
+  else
+    spareLeft = spareRight = std::min(spareLeft, spareRight);
+  const double widest = text.width + (spareLeft + spareRight) * kUnitsPerPoint;
+  if (!(widest > text.width)) return;
+  const ParagraphLayout layout = layOutParagraph(text, widest, metrics);
+  double needed = text.width;
+  if (wrapsWithinWidth(layout)) {
+    needed = widest;
+  } else {
+    for (const ParaLine& line : layout.lines)
+      needed = std::max(needed, line.width + std::abs(text.firstIndent));
+  }
+  needed = std::min(needed, widest);
+  if (!(needed > text.width)) return;
+  const double growth = (needed - text.width) / kUnitsPerPoint;
+  text.left -= growth * spareLeft / (spareLeft + spareRight);
+  text.width = needed;
 }
 
 ParaChange changeBetween(const std::vector<ParaChar>& from, const std::vector<ParaChar>& to) {

@@ -74,6 +74,16 @@ ParagraphLayout layOutParagraph(const ParagraphText& text, double width,
 // True for the code units that end a line by themselves.
 bool isHardBreak(char16_t code);
 
+// True when a line ends because the width ran out rather than at a break.
+bool wrapsWithinWidth(const ParagraphLayout& layout);
+
+// Widens the block so that its lines fit without wrapping, at most to the
+// span [roomLeft, roomRight] (MuPDF page coordinates): a left-aligned block
+// grows rightwards, a right-aligned one leftwards, a centred one both ways
+// alike. Text too long for the room wraps at its edge. Never narrows.
+void widenIntoRoom(ParagraphText& text, double roomLeft, double roomRight,
+                   const std::function<LineMetrics(int style)>& metrics);
+
 // The changed range between two texts: [start, fromEnd) of `from` became
 // [start, toEnd) of `to`.
 struct ParaChange {

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "engine_harness.h"
+#include "layout.h"
 #include "mupdf_context.h"
 #include "second_reader.h"
 #include "test_pdfs.h"
@@ -1806,6 +1808,115 @@ TEST_F(Paragraph, AHeadingAndTheLineUnderItAreSeparateBlocks) {
   EXPECT_EQ(loaded().text(), u"Header");
   blockId_ = texts_[1]["id"];
   EXPECT_EQ(loaded().text(), u"Foo: bar");
+}
+
+// Text typed at the end of a one-line block widens the block up to the
+// page's margin or the content beside it before it wraps, so that it does
+// not run over the lines under it; a paragraph keeps its width.
+TEST_F(Paragraph, OneLineBlocksWidenWithTypedTextBeforeTheyWrap) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  const auto file = temp_ / "one-line.pdf";
+  writeTestPdf(file, {TestPage{.content = "BT /F1 24 Tf 72 720 Td (Header) Tj ET "
+                                          "BT /F1 12 Tf 72 690 Td (Body text that runs on for a while) Tj "
+                                          "0 -14 Td (and on to the line after it) Tj ET "
+                                          "BT /F1 12 Tf 72 600 Td (Capital) Tj 228 0 Td (Paris) Tj ET",
+                               .resources = kHelveticaResources}});
+  reopen(file);
+  std::map<std::u16string, std::pair<int64_t, Json>> blocks;  // by text: id and rect
+  for (const Json& record : texts_) {
+    blockId_ = record["id"];
+    blocks[loaded().text()] = {record["id"], record["rect"]};
+  }
+  ASSERT_EQ(blocks.size(), 4u) << texts_;
+  const double marginRight = 540 * kUnitsPerPoint + 5;  // the left margin's mirror
+  const double parisLeft = blocks.at(u"Paris").second[0];
+  struct Case {
+    const char* name;
+    std::u16string block, typed;
+    double maxRight;  // page space; 0: the block keeps its right edge
+    bool wraps;
+  };
+  const std::u16string longText(
+      u" with so many words typed after it that no line of the page could hold them all");
+  for (const Case& c : {Case{"heading, short", u"Header", u" and a few words more", marginRight, false},
+                        Case{"heading, past the margin", u"Header", longText, marginRight, true},
+                        Case{"table cell", u"Capital", u" is the city of France where the river runs",
+                             parisLeft - 6 * kUnitsPerPoint, true},
+                        Case{"paragraph", u"Body text that runs on for a while and on to the line after it",
+                             u" again", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    reopen(file);
+    blockId_ = blocks.at(c.block).first;
+    Mirror mirror = loaded();
+    const Json start = mirror.rect;
+    const int end = static_cast<int>(c.block.size());
+    para("/StartEdit");
+    edit(mirror, {{"name", "INSERT"}, {"start", end}, {"codes", codesOf(c.typed)}});
+    mirror.expectWellFormed();
+    EXPECT_EQ(mirror.lines.size() > 1, c.wraps) << mirror.lines;
+    EXPECT_EQ(mirror.rect[0], start[0]);
+    EXPECT_EQ(mirror.rect[1], start[1]);
+    if (c.maxRight == 0) {
+      EXPECT_EQ(mirror.rect[2], start[2]);
+    } else {
+      EXPECT_GT(mirror.rect[2].get<double>(), start[2].get<double>());
+      EXPECT_LE(mirror.rect[2].get<double>(), c.maxRight + 0.01);
+      // Wrapped, the block takes all the room there is.
+      if (c.wraps)
+        EXPECT_NEAR(mirror.rect[2].get<double>(), c.maxRight, 0.01);
+      else
+        EXPECT_EQ(mirror.rect[3], start[3]);
+    }
+    // Deleting what was typed gives back the block as the session found it.
+    edit(mirror, {{"name", "DELETE"}, {"start", end}, {"end", end + static_cast<int>(c.typed.size())}});
+    EXPECT_EQ(mirror.rect, start);
+    EXPECT_EQ(para("/EndEdit")["generatedNewUndo"], false);
+  }
+
+  // Resized between edits, the block keeps the width it was given.
+  reopen(file);
+  blockId_ = blocks.at(u"Header").first;
+  Mirror mirror = loaded();
+  const Json start = mirror.rect;
+  para("/StartEdit");
+  edit(mirror, {{"name", "INSERT"}, {"start", 6}, {"codes", codesOf(u" and a few words more")}});
+  para("/StartResize");
+  const Json resized = {start[0], start[1], start[2].get<double>() + 20, start[3]};
+  ASSERT_EQ(para("/Update", {{"props", {{"rect", resized}}}})["_success"], true);
+  para("/EndResize");
+  edit(mirror, {{"name", "INSERT"}, {"start", 27}, {"codes", codesOf(u"!")}});
+  EXPECT_NEAR(mirror.rect[2].get<double>(), resized[2].get<double>(), 0.01);
+  EXPECT_GT(mirror.lines.size(), 1u);
+  para("/EndEdit");
+
+  // Widened, undone and redone, the heading is saved on its own line.
+  reopen(file);
+  blockId_ = blocks.at(u"Header").first;
+  mirror = loaded();
+  para("/StartEdit");
+  edit(mirror, {{"name", "INSERT"}, {"start", 6}, {"codes", codesOf(u" and a few words more")}});
+  EXPECT_EQ(para("/EndEdit")["generatedNewUndo"], true);
+  EXPECT_EQ(para("/Undo")["data"]["props"]["rect"], start);
+  const Json redone = para("/Redo");
+  EXPECT_GT(redone["data"]["props"]["rect"][2].get<double>(), start[2].get<double>());
+  const auto saved = temp_ / "one-line-saved.pdf";
+  ASSERT_EQ(connection_->waitForReply(
+                connection_->post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
+            true);
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+  const std::vector<ReadWord> words = popplerWords(saved);
+  const auto header =
+      std::find_if(words.begin(), words.end(), [](const ReadWord& w) { return w.text == "Header"; });
+  const auto body =
+      std::find_if(words.begin(), words.end(), [](const ReadWord& w) { return w.text == "Body"; });
+  ASSERT_TRUE(header != words.end() && body != words.end());
+  for (const char* typed : {"and", "few", "more"}) {
+    const auto word =
+        std::find_if(words.begin(), words.end(), [&](const ReadWord& w) { return w.text == typed; });
+    ASSERT_NE(word, words.end()) << typed;
+    EXPECT_NEAR(word->y1, header->y1, 1) << typed;
+    EXPECT_LT(word->y1, body->y0) << typed;
+  }
 }
 
 // MuPDF ends a line at a blank much wider than a word space, as a justified
