@@ -153,6 +153,19 @@ class FloatingbarRealEngineTest : public testing::RealEngineFixture {
 
   bool dialogShown() { return tester->any(ui::find::byType<LocationEditingDialog>()); }
 
+  // Selects the link and taps its bar's button; whether its dialog opened.
+  bool openLinkDialog(Editor& opened, const std::shared_ptr<AnnotationLink>& link) {
+    ui::unawaited(opened.select(link));
+    const auto button = ui::ValueKey(std::string(LinkActionbar::kPopupName));
+    const bool barShown = runShown([&] {
+      return tester->elements(ui::find::byKey(button)).size() == 1 && tester->getRect(ui::find::byKey(button)).top >= 0;
+    });
+    if (!barShown) return false;
+    tester->tap(ui::find::byKey(button));
+    pumpFor(std::chrono::milliseconds(300));
+    return dialogShown();
+  }
+
   std::unique_ptr<ui::WidgetTester> tester;
   PDFViewport* viewport = nullptr;
 };
@@ -234,14 +247,7 @@ TEST_F(FloatingbarRealEngineTest, ALinkSetToAWebAddressInItsDialogIsInTheSavedFi
   const std::int64_t id = link->id();
   ASSERT_NE(link->uri(), address);
 
-  ui::unawaited(first.select(link));
-  const auto button = ui::ValueKey(std::string(LinkActionbar::kPopupName));
-  ASSERT_TRUE(runShown([&] {
-    return tester->elements(ui::find::byKey(button)).size() == 1 && tester->getRect(ui::find::byKey(button)).top >= 0;
-  }));
-  tester->tap(ui::find::byKey(button));
-  pumpFor(std::chrono::milliseconds(300));
-  ASSERT_TRUE(dialogShown());
+  ASSERT_TRUE(openLinkDialog(first, link));
   if (!link->isWebLink()) {
     tester->tap(ui::find::byKey(ui::ValueKey(std::string("Link to Web"))));
     pumpFor(std::chrono::milliseconds(100));
@@ -262,6 +268,53 @@ TEST_F(FloatingbarRealEngineTest, ALinkSetToAWebAddressInItsDialogIsInTheSavedFi
   ui::Future<void> closing = reopened.close();
   ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
   editor.reset();
+}
+
+// Pointing a web link at a page in its dialog is one undo step: undone, the
+// saved file holds the web address again; redone, the page.
+TEST_F(FloatingbarRealEngineTest, ALinksNewDestinationIsOneUndoStep) {
+  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+  MyPopup::capturedPointerEvents().clear();
+  testing::startEngineOnce();
+  testing::EngineRelay relay(messengers, host);
+  testing::ScratchFolder folder;
+  const std::string file = (folder.path() / "linked.pdf").string();
+  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "libre-office-link.pdf", file);
+  const auto fileHolds = [&](const std::string& text) {
+    return second_reader::run({"qpdf", "--qdf", "--object-streams=disable", file, "-"}).out.find(text) !=
+           std::string::npos;
+  };
+  const std::string oldAddress = "/URI (https://martin-thoma.com/)";
+  ASSERT_TRUE(fileHolds(oldAddress));
+
+  for (const bool redone : {false, true}) {
+    SCOPED_TRACE(redone ? "undone and redone" : "undone");
+    Editor& opened = openShown(file);
+    std::shared_ptr<AnnotationLink> link = firstOfKind<AnnotationLink>(opened, AnnotationTypes::link());
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(link->isWebLink());
+    const std::optional<std::string> address = link->uri();
+    ASSERT_TRUE(openLinkDialog(opened, link));
+    tester->tap(ui::find::byKey(ui::ValueKey(std::string("Link to Page"))));
+    pumpFor(std::chrono::milliseconds(100));
+    typeAndEnter("LinkPageField", "1");
+    ASSERT_FALSE(dialogShown());
+    ASSERT_TRUE(runShown([&] { return opened.document().dirty(); }));
+    ASSERT_FALSE(link->isWebLink());
+
+    opened.undo();
+    ASSERT_TRUE(runShown([&] { return link->isWebLink(); }));
+    EXPECT_EQ(link->uri(), address);
+    if (redone) {
+      opened.redo();
+      ASSERT_TRUE(runShown([&] { return link->destination().has_value(); }));
+      EXPECT_EQ(link->destination()->page, 0);
+    }
+    saveAndClose(opened, relay);
+    EXPECT_EQ(second_reader::qpdfProblems(file), "");
+    EXPECT_EQ(fileHolds(oldAddress), !redone);
+    EXPECT_EQ(fileHolds("/GoTo"), redone);
+  }
 }
 
 TEST_F(FloatingbarRealEngineTest, ALinkDrawnAndPointedAtPageTwoInItsDialogIsInTheSavedFile) {

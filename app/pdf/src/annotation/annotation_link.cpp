@@ -59,14 +59,13 @@ std::optional<Destination> AnnotationLink::destination() const {
 
 ui::Future<void> AnnotationLink::setDestination(const Destination& destination) {
   if (this->destination() == destination) return ui::Future<void>::fromValue();
-  return updateAndCommit(json{{"A",
-                               {{"type", 1},
-                                {"dest",
-                                 {{"page", destination.page},
-                                  {"fit", destination.fit},
-                                  {"x", destination.offset.dx},
-                                  {"y", destination.offset.dy},
-                                  {"zoom", destination.zoom}}}}}});
+  return changeAction({{"type", 1},
+                       {"dest",
+                        {{"page", destination.page},
+                         {"fit", destination.fit},
+                         {"x", destination.offset.dx},
+                         {"y", destination.offset.dy},
+                         {"zoom", destination.zoom}}}});
 }
 
 std::optional<std::string> AnnotationLink::uri() const {
@@ -77,7 +76,27 @@ std::optional<std::string> AnnotationLink::uri() const {
 
 ui::Future<void> AnnotationLink::setUri(const std::string& uri) {
   if (isWebLink() && this->uri() == uri) return ui::Future<void>::fromValue();
-  return updateAndCommit(json{{"A", {{"type", 2}, {"uri", uri}}}});
+  return changeAction({{"type", 2}, {"uri", uri}});
+}
+
+ui::Future<void> AnnotationLink::changeAction(json action) {
+  pushActionStep(actionDict());
+  return updateAndCommit(json{{"A", std::move(action)}});
+}
+
+void AnnotationLink::pushActionStep(json action) {
+  // A link without an action cannot be given "none" back; its first
+  // action goes with the link's own insertion step.
+  const int type = action.is_object() ? intOf(action.value("type", json())).value_or(0) : 0;
+  if (!storeAlive() || (type != 1 && type != 2)) return;
+  std::weak_ptr<PDFElement> weak = weak_from_this();
+  editor().undoManager().push("Change " + logTag(), [weak, action = std::move(action)] {
+    auto link = std::static_pointer_cast<AnnotationLink>(weak.lock());
+    if (!link || !link->storeAlive() || link->deleted()) return ui::Future<void>::fromValue();
+    // Pushed while undoing, this lands on the redo stack, and the other way round.
+    link->pushActionStep(link->actionDict());
+    return link->updateAndCommit(json{{"A", action}});
+  });
 }
 
 }  // namespace folivra

@@ -31,6 +31,10 @@ class AnnotationLink : public Annotation {
  private:
   // The props' "A"; an empty object without one.
   nlohmann::json actionDict() const;
+  // Replaces the action as one undo step.
+  ui::Future<void> changeAction(nlohmann::json action);
+  // An undo step that gives the link `action` back.
+  void pushActionStep(nlohmann::json action);
 };
 
 }  // namespace folivra
