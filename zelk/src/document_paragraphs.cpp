@@ -791,6 +791,12 @@ std::optional<int> DocumentConnection::insertParagraph(const Message& message, i
   state->text.beginningStyle = *beginning;
   for (char16_t code : codes) state->text.chars.push_back({code, *beginning, 0});
   measure(state->text, 0, codes.size());
+  // A long text placed low on the page would run past the paper's bottom:
+  // the block moves up as far as that takes, to the paper's top at most.
+  const double height = layOut(*state).height / kUnitsPerPoint;
+  if (state->text.top + height > space.bounds.y1) {
+    state->text.top = std::max<double>(space.bounds.y0, space.bounds.y1 - height);
+  }
   state->original = state->text;
   part.paragraph = std::move(state);
   const int key = part.key;

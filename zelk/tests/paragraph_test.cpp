@@ -715,6 +715,38 @@ TEST_F(Paragraph, InsertedBlocksAreLaidOutFromTheirTopLeftAndWidth) {
             6);
 }
 
+// A long text put into a new block low on the page moves the block up so
+// that it ends on the paper; one taller than the paper starts at its top.
+TEST_F(Paragraph, InsertedBlocksMoveUpToEndOnThePaper) {
+  open(file_);
+  const double paperTop = 3, paperBottom = 3 + 792 * kUnitsPerPoint;
+  std::u16string lines;
+  for (int i = 0; i < 30; ++i) lines += u"A line of pasted text\n";
+  struct Case {
+    const char* name;
+    std::u16string text;
+    double top;
+  };
+  for (const Case& c : {Case{"thirty lines", lines, paperBottom - 100},
+                        Case{"taller than the paper", lines + lines + lines, 500},
+                        Case{"one line, high enough", u"Short", paperBottom - 100}}) {
+    SCOPED_TRACE(c.name);
+    const Json reply = insertBlock("Helvetica", 12, c.text, {100, c.top, 400, c.top});
+    ASSERT_EQ(reply["_success"], true) << reply;
+    const Json rect = reply["data"]["props"]["rect"];
+    const double height = rect[3].get<double>() - rect[1].get<double>();
+    if (height > paperBottom - paperTop) {
+      EXPECT_NEAR(rect[1].get<double>(), paperTop, 0.01);
+    } else if (c.top + height > paperBottom) {
+      EXPECT_NEAR(rect[3].get<double>(), paperBottom, 0.01);
+    } else {
+      EXPECT_NEAR(rect[1].get<double>(), c.top, 0.01);
+    }
+    blockId_ = reply["data"]["props"]["id"];
+    EXPECT_EQ(loaded().text(), c.text);
+  }
+}
+
 TEST_F(Paragraph, ResizeDragsReflowTheBlockAndMakeOneStep) {
   struct Case {
     const char* name;
