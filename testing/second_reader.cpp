@@ -190,6 +190,13 @@ std::string qpdfProblems(const std::string& pdf, const std::string& password) {
   return "qpdf exit " + std::to_string(output.exitCode) + ": " + output.err + output.out;
 }
 
+std::string qpdfExpanded(const std::string& pdf, const std::string& password) {
+  const Output output =
+      run({"qpdf", "--password=" + password, "--decrypt", "--qdf", "--object-streams=disable", pdf, "-"});
+  // Exit 3: written, with warnings.
+  return output.exitCode == 0 || output.exitCode == 3 ? output.out : std::string();
+}
+
 std::string qpdfPermissions(const std::string& pdf, const std::string& password) {
   const Output output = run({"qpdf", "--show-encryption", "--password=" + password, pdf});
   if (output.exitCode != 0) return {};

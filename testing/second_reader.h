@@ -30,6 +30,11 @@ Output run(const std::vector<std::string>& arguments);
 // warnings.
 std::string qpdfProblems(const std::string& pdf, const std::string& password = {});
 
+// The file as qpdf writes it out, decrypted with `password`, with every
+// stream uncompressed: all that a reader reaches of it, searchable as text.
+// "" when qpdf cannot read it.
+std::string qpdfExpanded(const std::string& pdf, const std::string& password = {});
+
 // What the file's encryption allows, as qpdf reads it: one line for each
 // use it allows or forbids, alike for the same uses whatever the
 // encryption's revision; "" for a file without encryption or one qpdf

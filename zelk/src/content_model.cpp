@@ -1090,6 +1090,14 @@ void PageContent::leaveRebuiltToCopy() {
   rebuiltObjects_.clear();
 }
 
+bool PageContent::removesAsRead() const {
+  return std::any_of(elements_.begin(), elements_.end(), [](const ContentElement& e) {
+    const bool asRead =
+        e.kind == ContentElement::Kind::text ? !(e.paragraph && e.paragraph->inserted) : e.ordinal >= 0;
+    return asRead && (e.deleted || isRewritten(e) || e.replaced);
+  });
+}
+
 void PageContent::followPageTransform(fz_matrix ctm) {
   if (sameMatrix(ctm, ctm_)) return;
   // Old page coordinates to new ones, through user space.
@@ -1121,6 +1129,11 @@ PageContent* ContentStore::page(fz_context* ctx, pdf_document* doc, int pageInde
   auto content = PageContent::read(ctx, doc, pageIndex, nextKey_);
   if (!content) return nullptr;
   return pages_.emplace(object, std::move(content)).first->second.get();
+}
+
+bool ContentStore::removesAsRead() const {
+  return std::any_of(pages_.begin(), pages_.end(),
+                     [](const auto& page) { return page.second->removesAsRead(); });
 }
 
 Json contentRecord(const ContentElement& element, const PageSpace& space) {

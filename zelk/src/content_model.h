@@ -145,6 +145,10 @@ class PageContent {
   // and the objects it drew are the copy's from here on, and the next
   // rebuild of this page writes objects of its own.
   void leaveRebuiltToCopy();
+  // Something of the content as read is no longer shown as it was: a text
+  // block deleted or written anew, an image deleted or given other pixels.
+  // The page's previous content stream still holds it.
+  bool removesAsRead() const;
 
  private:
   PageContent() = default;
@@ -180,6 +184,9 @@ class ContentStore {
   }
   // A key for an element the application adds.
   int newKey() { return nextKey_++; }
+  // Some page's content as read lost a part (PageContent::removesAsRead).
+  // Caller holds the file's lock.
+  bool removesAsRead() const;
   // Drops every model (before the document goes). Caller holds the lock.
   void clear() { pages_.clear(); }
 

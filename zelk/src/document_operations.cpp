@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "content_model.h"
 #include "document_connection.h"
 #include "document_info.h"
 #include "document_writer.h"
@@ -81,13 +82,15 @@ void DocumentConnection::save(const Message& message) {
   const bool moved = url_.empty() || pathFromUrl(url_) != request.target;
   request.newPassword = newPassword_;
   request.password = password_;
-  request.fullRewrite = rewritten_;
   request.modDate = saveDate(Engine::instance().testing());
   request.readFromWritten = moved;
   request.ownFile = !moved;
   WriteOutcome outcome;
   {
     auto lock = file_->lock();
+    // Appended to, the bytes the document was opened from would keep the
+    // text and pictures the user took out of its pages for anyone to read.
+    request.fullRewrite = rewritten_ || content_->removesAsRead();
     outcome = writeDocument(*file_, request);
   }
   if (!outcome.ok()) return fail(message, outcome.code, outcome.error);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "engine_harness.h"
 #include "jpeg_encoding.h"
@@ -105,8 +106,8 @@ class Content : public ::testing::Test {
   }
   void TearDown() override { close(); }
 
-  Json open(const std::filesystem::path& file) {
-    EXPECT_TRUE(connection_->openDocument(file));
+  Json open(const std::filesystem::path& file, const std::string& password = "") {
+    EXPECT_TRUE(connection_->openDocument(file, password));
     const Json dimensions = connection_->waitForLoad();
     EXPECT_EQ(dimensions.value("_name", ""), "documentDimensions");
     pageId_ = dimensions["pageDimensions"][0]["id"];
@@ -838,6 +839,114 @@ TEST_F(Content, AnInsertedPictureIsSavedCompressedInAnAppendingSave) {
   close();
   EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
   EXPECT_LT(std::filesystem::file_size(file) - before, 300u * 200 * 3 / 10) << "raw pixels are 180000 bytes";
+}
+
+// A save appends to the bytes the document was opened from, which would
+// still hold what the user took out of a page for anyone to dig up: such a
+// save writes the file anew, with nothing of the removed text or picture
+// left in any object. Where nothing was taken out the save still appends.
+TEST_F(Content, WhatTheUserTookOutOfAPageIsGoneFromTheSavedFile) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  // The page's own text and the inline image's pixels, as kContentPage holds them.
+  const std::vector<std::string> kText = {"First line of text", "and its second line"},
+                                 kPixels = {"FF00000000FF"};
+  struct Case {
+    std::string name;
+    std::function<void(const Json& text, const Json& image)> edit;
+    std::vector<std::string> removed;  // empty: the save appends
+  };
+  auto remove = [&](const Json& element, const std::string& type) {
+    ASSERT_EQ(request({{"_name", "/Delete"}, {"_activeType", type}, {"id", element["id"]}})["_success"],
+              true);
+  };
+  const std::string green = (temp_ / "green.png").string();
+  const std::vector<Case> cases = {
+      {"text deleted", [&](const Json& text, const Json&) { remove(text, "Text"); }, kText},
+      {"image deleted", [&](const Json&, const Json& image) { remove(image, "Image"); }, kPixels},
+      {"image replaced",
+       [&](const Json&, const Json& image) {
+         ASSERT_EQ(update(image["id"], {{"filePath", green}})["_success"], true);
+       },
+       kPixels},
+      {"text deleted and brought back",
+       [&](const Json& text, const Json&) {
+         remove(text, "Text");
+         ASSERT_EQ(request({{"_name", "/Undelete"}, {"_activeType", "Text"}, {"id", text["id"]}})["_success"],
+                   true);
+         // Something to save.
+         ASSERT_EQ(insert({{"filePath", green}, {"rect", {300, 600, 340, 620}}})["_success"], true);
+       },
+       {}},
+      {"image moved",
+       [&](const Json&, const Json& image) {
+         ASSERT_EQ(update(image["id"], {{"rect", {401, 259, 593, 355}}})["_success"], true);
+       },
+       {}},
+  };
+  const std::string original = fileBytes(file_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto copy = temp_ / "removed-from.pdf";
+    std::filesystem::copy_file(file_, copy, std::filesystem::copy_options::overwrite_existing);
+    open(copy);
+    const Json records = load();
+    c.edit(ofType(records, "Text")[0], ofType(records, "Image")[0]);
+    const Json saved = connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}));
+    ASSERT_EQ(saved["_success"], true) << saved;
+    close();
+
+    EXPECT_EQ(second_reader::qpdfProblems(copy.string()), "");
+    const std::string bytes = fileBytes(copy), expanded = second_reader::qpdfExpanded(copy.string());
+    ASSERT_FALSE(expanded.empty());
+    EXPECT_EQ(bytes.compare(0, original.size(), original) == 0, c.removed.empty());
+    for (const std::string& words : c.removed) {
+      EXPECT_EQ(bytes.find(words), std::string::npos) << words;
+      EXPECT_EQ(expanded.find(words), std::string::npos) << words;
+    }
+  }
+}
+
+// Saved to another file, or in a protected file, whose earlier revision
+// anyone with the password could read, the removed text is gone as well.
+TEST_F(Content, RemovedTextLeavesNoEarlierRevisionInACopyOrAProtectedFile) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  const std::string kWords = "First line of text";
+  auto deleteTextAndSave = [&](const std::filesystem::path& source, const std::string& password,
+                               const std::filesystem::path& target) {
+    open(source, password);
+    const Json text = ofType(load(), "Text")[0];
+    ASSERT_EQ(request({{"_name", "/Delete"}, {"_activeType", "Text"}, {"id", text["id"]}})["_success"], true);
+    const Json saved =
+        connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}, {"url", target.string()}}));
+    ASSERT_EQ(saved["_success"], true) << saved;
+    close();
+  };
+
+  const auto copy = temp_ / "saved-as.pdf";
+  deleteTextAndSave(file_, "", copy);
+  EXPECT_EQ(second_reader::qpdfProblems(copy.string()), "");
+  EXPECT_EQ(fileBytes(copy).find(kWords), std::string::npos);
+  EXPECT_EQ(second_reader::qpdfExpanded(copy.string()).find(kWords), std::string::npos);
+
+  // Protected by the program itself, then edited in place.
+  const auto isProtected = temp_ / "protected.pdf";
+  std::filesystem::copy_file(file_, isProtected);
+  open(isProtected);
+  ASSERT_EQ(connection_->waitForReply(
+                connection_->post({{"_name", "/Document.SetPassword"}, {"password", "pw"}}))["_success"],
+            true);
+  ASSERT_EQ(connection_->waitForReply(connection_->post({{"_name", "/Document.Save"}}))["_success"], true);
+  close();
+  const std::string protectedBytes = fileBytes(isProtected);
+  ASSERT_NE(second_reader::qpdfExpanded(isProtected.string(), "pw").find(kWords), std::string::npos);
+  deleteTextAndSave(isProtected, "pw", isProtected);
+  EXPECT_EQ(second_reader::qpdfProblems(isProtected.string(), "pw"), "");
+  EXPECT_NE(fileBytes(isProtected).compare(0, protectedBytes.size(), protectedBytes), 0);
+  const std::string expanded = second_reader::qpdfExpanded(isProtected.string(), "pw");
+  ASSERT_FALSE(expanded.empty());
+  EXPECT_EQ(expanded.find(kWords), std::string::npos);
+  EXPECT_EQ(second_reader::popplerText(isProtected.string(), 1, nullptr, "pw").find("second line"),
+            std::string::npos);
 }
 
 TEST_F(Content, ACopyOfAnEditedPageKeepsItsPictureWhenTheOriginalChangesAgain) {

@@ -1045,8 +1045,11 @@ TEST_F(Paragraph, SavesInPlaceAfterABlockIsWrittenAgainOrTakenBackStayWellFormed
   // One ends in a cross-reference table, the other in a stream.
   const std::vector<std::filesystem::path> sources = {informed, kSamples / "pdflatex-4-pages.pdf"};
   // e: the block's text replaced and written into the page; u: the last
-  // edit undone; s: saved in place.
-  for (const std::string steps : {"eus", "ees", "eses", "esus", "euses"}) {
+  // edit undone; s: saved in place. A save while the page's own text is
+  // replaced writes the file anew, and so does every later one; else it
+  // appends.
+  for (const auto& [steps, appends] : std::vector<std::pair<std::string, bool>>{
+           {"eus", true}, {"ees", false}, {"eses", false}, {"esus", false}, {"euses", false}}) {
     for (const std::filesystem::path& source : sources) {
       SCOPED_TRACE(steps + " in " + source.filename().string());
       if (!std::filesystem::exists(source)) GTEST_SKIP() << "no sample PDFs";
@@ -1073,7 +1076,10 @@ TEST_F(Paragraph, SavesInPlaceAfterABlockIsWrittenAgainOrTakenBackStayWellFormed
         }
       }
       close();
-      EXPECT_EQ(fileBytes(copy).compare(0, original.size(), original), 0) << "the save rewrote the file";
+      const std::string saved = fileBytes(copy);
+      EXPECT_EQ(saved.compare(0, original.size(), original) == 0, appends);
+      // The replaced text is nowhere in the file.
+      if (texts.size() > 1) EXPECT_EQ(saved.find(utf8Of(kPageText.substr(0, 10))), std::string::npos);
       // The block's first words: its ligatures further on are read as each reader pleases.
       size_t words = 0;
       for (int i = 0; i < 3 && words != std::u16string::npos; ++i) words = texts.back().find(u' ', words + 1);
