@@ -1090,11 +1090,11 @@ void PageContent::leaveRebuiltToCopy() {
   rebuiltObjects_.clear();
 }
 
-bool PageContent::removesAsRead() const {
+bool PageContent::removesContent() const {
   return std::any_of(elements_.begin(), elements_.end(), [](const ContentElement& e) {
-    const bool asRead =
-        e.kind == ContentElement::Kind::text ? !(e.paragraph && e.paragraph->inserted) : e.ordinal >= 0;
-    return asRead && (e.deleted || isRewritten(e) || e.replaced);
+    if (e.kind == ContentElement::Kind::text)
+      return !(e.paragraph && e.paragraph->inserted) && isRewritten(e);
+    return e.deleted || (e.ordinal >= 0 && e.replaced);
   });
 }
 
@@ -1131,9 +1131,9 @@ PageContent* ContentStore::page(fz_context* ctx, pdf_document* doc, int pageInde
   return pages_.emplace(object, std::move(content)).first->second.get();
 }
 
-bool ContentStore::removesAsRead() const {
+bool ContentStore::removesContent() const {
   return std::any_of(pages_.begin(), pages_.end(),
-                     [](const auto& page) { return page.second->removesAsRead(); });
+                     [](const auto& page) { return page.second->removesContent(); });
 }
 
 Json contentRecord(const ContentElement& element, const PageSpace& space) {

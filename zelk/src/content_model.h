@@ -145,10 +145,11 @@ class PageContent {
   // and the objects it drew are the copy's from here on, and the next
   // rebuild of this page writes objects of its own.
   void leaveRebuiltToCopy();
-  // Something of the content as read is no longer shown as it was: a text
-  // block deleted or written anew, an image deleted or given other pixels.
-  // The page's previous content stream still holds it.
-  bool removesAsRead() const;
+  // Something the page showed was taken out: a text block of its own
+  // deleted or written anew, an image deleted, or one of its own given
+  // other pixels. An appending save would keep it in the file, in the
+  // page's previous content stream or as an inserted image's own object.
+  bool removesContent() const;
 
  private:
   PageContent() = default;
@@ -184,9 +185,9 @@ class ContentStore {
   }
   // A key for an element the application adds.
   int newKey() { return nextKey_++; }
-  // Some page's content as read lost a part (PageContent::removesAsRead).
-  // Caller holds the file's lock.
-  bool removesAsRead() const;
+  // Some page's content lost a part (PageContent::removesContent). Caller
+  // holds the file's lock.
+  bool removesContent() const;
   // Drops every model (before the document goes). Caller holds the lock.
   void clear() { pages_.clear(); }
 

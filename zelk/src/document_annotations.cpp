@@ -219,6 +219,7 @@ void DocumentConnection::annotationDelete(const Message& message, ElementStore::
     removed = removeAnnotation(*file_, element.pageIndex, element.object, &replies, &element.annotsPlaces);
   }
   if (!removed) return fail(message, kNotFound, "no such annotation");
+  deletedAnnotations_.insert(element.object);
   elements_.setDeleted(element, true);
   for (int reply : replies) elements_.setDeleted(elements_.elementFor(element.domain, reply, element.pageIndex), true);
   setDirty(true);
@@ -235,6 +236,7 @@ void DocumentConnection::annotationUndelete(const Message& message, ElementStore
     restored = restoreAnnotation(*file_, element.pageIndex, element.object, &replies, element.annotsPlaces);
   }
   if (!restored) return fail(message, kFailed, "the annotation could not be restored");
+  deletedAnnotations_.erase(element.object);
   elements_.setDeleted(element, false);
   for (int reply : replies) elements_.setDeleted(elements_.elementFor(element.domain, reply, element.pageIndex), false);
   annotationChanged(element);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,10 @@ class DocumentConnection : public Connection, private FormSessionHost {
   // Once written in full, the document no longer matches the bytes it was
   // opened from, so later saves cannot append to them.
   bool rewritten_ = false;
+  // The deleted annotations, by object. An appending save would keep them,
+  // comments and all: in the bytes the document was opened from, or as
+  // objects of their own that nothing refers to.
+  std::set<int> deletedAnnotations_;
   std::vector<std::function<void()>> commitSteps_;
   int64_t nextPageId_ = 1;  // never reused within the document
   // Guards, against other connections' threads, the page ids and the

@@ -89,8 +89,8 @@ void DocumentConnection::save(const Message& message) {
   {
     auto lock = file_->lock();
     // Appended to, the bytes the document was opened from would keep the
-    // text and pictures the user took out of its pages for anyone to read.
-    request.fullRewrite = rewritten_ || content_->removesAsRead();
+    // text, pictures and annotations the user took out for anyone to read.
+    request.fullRewrite = rewritten_ || content_->removesContent() || !deletedAnnotations_.empty();
     outcome = writeDocument(*file_, request);
   }
   if (!outcome.ok()) return fail(message, outcome.code, outcome.error);

@@ -433,9 +433,8 @@ TEST_F(SavedAnnotations, UndeletedAnnotationsGoBackToTheirPlacesInTheDrawingOrde
   EXPECT_LT(overlap[0], 100);
 }
 
-// An appended save writes every changed object, also an annotation taken
-// off its page: what the engine keeps for its undelete (where the note,
-// its popup and its reply stood) must not be in it.
+// What the engine keeps on a deleted annotation for its undelete (where the
+// note, its popup and its reply stood) is no part of the saved file.
 TEST_F(SavedAnnotations, ADeletionNeverUndoneLeavesNoKeyOfTheEngineInTheSavedFile) {
   TestPdfOptions options;
   options.extraObjects = {

@@ -842,9 +842,10 @@ TEST_F(Content, AnInsertedPictureIsSavedCompressedInAnAppendingSave) {
 }
 
 // A save appends to the bytes the document was opened from, which would
-// still hold what the user took out of a page for anyone to dig up: such a
-// save writes the file anew, with nothing of the removed text or picture
-// left in any object. Where nothing was taken out the save still appends.
+// still hold what the user took out of a page for anyone to dig up, as
+// would an inserted picture's own object once it is deleted: such a save
+// writes the file anew, with nothing of the removed text or picture left in
+// any object. Where nothing was taken out the save still appends.
 TEST_F(Content, WhatTheUserTookOutOfAPageIsGoneFromTheSavedFile) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   // The page's own text and the inline image's pixels, as kContentPage holds them.
@@ -863,6 +864,11 @@ TEST_F(Content, WhatTheUserTookOutOfAPageIsGoneFromTheSavedFile) {
   const std::vector<Case> cases = {
       {"text deleted", [&](const Json& text, const Json&) { remove(text, "Text"); }, kText},
       {"image deleted", [&](const Json&, const Json& image) { remove(image, "Image"); }, kPixels},
+      {"picture inserted and deleted",
+       [&](const Json&, const Json&) {
+         remove(insert({{"filePath", green}, {"rect", {300, 600, 340, 620}}})["data"]["props"], "Image");
+       },
+       {"/Width 40"}},
       {"image replaced",
        [&](const Json&, const Json& image) {
          ASSERT_EQ(update(image["id"], {{"filePath", green}})["_success"], true);

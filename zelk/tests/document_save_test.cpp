@@ -400,6 +400,77 @@ TEST_F(DocumentSave, IncrementalSavesAppendToTheOriginalBytes) {
   runUntil([&] { return reopened.closedCalls() > 0; });
 }
 
+// A deleted annotation would stay in an appending save's file, its comment
+// readable to anyone: in the bytes the document was opened from, or as an
+// object nothing refers to. The save writes the file anew; one that takes
+// the deletion back appends.
+TEST_F(DocumentSave, ADeletedAnnotationTakesItsCommentAlong) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  const std::string kComment = "Salary is 90k";
+  const auto source = folder_ / "noted.pdf";
+  // Written into the page's /Annots itself, as some producers do.
+  writeTestPdf(source,
+               {TestPage{.annots = {"<< /Type /Annot /Subtype /Text /Rect [100 600 120 620] /Contents (" +
+                                    kComment + ") >>"}}});
+  const std::string original = fileBytes(source);
+  HostConnection* connection = nullptr;  // each case's own
+  auto annotation = [&](const std::string& name, const Json& id) {
+    return post(*connection,
+                {{"_name", name}, {"_handler", "ANNOTATION"}, {"pageId", pageId_}, {"id", id}})["_success"];
+  };
+  auto added = [&] {
+    return post(*connection,
+                {{"_name", "/Insert"},
+                 {"_handler", "ANNOTATION"},
+                 {"pageId", pageId_},
+                 {"_activeType", "Square"},
+                 {"props", {{"type", "Square"}, {"rect", {100, 100, 200, 160}}}}})["data"]["props"]["id"];
+  };
+  struct Case {
+    std::string name;
+    std::function<void(const Json& note)> edit;
+    std::vector<std::string> removed;  // empty: the save appends
+  };
+  const std::vector<Case> cases = {
+      {"deleted", [&](const Json& note) { EXPECT_EQ(annotation("/Delete", note), true); }, {kComment}},
+      {"one added and deleted",
+       [&](const Json&) { EXPECT_EQ(annotation("/Delete", added()), true); },
+       {"Square"}},
+      {"deleted and restored",
+       [&](const Json& note) {
+         EXPECT_EQ(annotation("/Delete", note), true);
+         EXPECT_EQ(annotation("/Undelete", note), true);
+         added();
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto copy = folder_ / (c.name + ".pdf");
+    std::filesystem::copy_file(source, copy);
+    HostConnection opened;
+    connection = &opened;
+    ASSERT_TRUE(opened.openDocument(copy));
+    pageId_ = opened.waitForLoad()["pageDimensions"][0]["id"];
+    const Json notes =
+        post(opened, {{"_name", "/Load"}, {"_handler", "ANNOTATION"}, {"pageId", pageId_}})["data"];
+    ASSERT_EQ(notes.size(), 1u);
+    c.edit(notes[0]["id"]);
+    ASSERT_EQ(post(opened, {{"_name", "/Document.Save"}})["_success"], true);
+    post(opened, {{"_name", "/Close"}});
+    opened.close();
+    runUntil([&] { return opened.closedCalls() > 0; });
+
+    EXPECT_EQ(second_reader::qpdfProblems(copy.string()), "");
+    const std::string bytes = fileBytes(copy), expanded = second_reader::qpdfExpanded(copy.string());
+    EXPECT_EQ(bytes.compare(0, original.size(), original) == 0, c.removed.empty());
+    for (const std::string& text : c.removed) {
+      EXPECT_EQ(bytes.find(text), std::string::npos) << text;
+      EXPECT_EQ(expanded.find(text), std::string::npos) << text;
+    }
+  }
+}
+
 TEST_F(DocumentSave, AFailedSaveLeavesTheTargetAndTheDocumentDirty) {
   const auto file = openCopy("minimal-document.pdf");
   if (file.empty()) GTEST_SKIP() << "no sample PDFs";
