@@ -7,6 +7,7 @@
 #include "pdf/src/document.h"
 #include "pdf/src/editor.h"
 #include "tests/support/document_dialog_fixture.h"
+#include "ui/testing/qt_window_input.h"
 #include "ui/widgets/editable_text.h"
 #include "ui/widgets/focus_manager.h"
 #include "ui/widgets/selectable_text.h"
@@ -136,6 +137,29 @@ TEST_F(DocumentPropertiesDialogTest, TabGoesThroughTheEntriesOnly) {
   tester->pump();
   EXPECT_EQ(focused(), "Press");
   close();
+}
+
+// Keys as the window gets them: Enter leaves the entry focused and its text
+// as typed, so typing goes on there and the whole text is written.
+TEST_F(DocumentPropertiesDialogTest, EnterKeepsTheEntryFocusedAndItsText) {
+  open({{"entries", {{"Title", ""}}}});
+  ui::QtWindowInput input{*tester};
+  const ui::Finder title = ui::find::byWidgetPredicate(
+      [&](const ui::Widget& widget) {
+        auto* text = dynamic_cast<const ui::EditableText*>(&widget);
+        return text && text->args.controller.get() == &state().field("Title");
+      },
+      "the title entry");
+  input.click(tester->getCenter(title));
+  input.type("Draft");
+  input.press(Qt::Key_Return, Qt::NoModifier, "\r");
+  EXPECT_TRUE(tester->state<ui::EditableTextState>(title).hasFocus());
+  input.type(" 2");
+  EXPECT_EQ(state().field("Title").text(), "Draft 2");
+  close();
+  EXPECT_FALSE(dialogShown());
+  ASSERT_EQ(sentNamed("/Document.SetMetaEntries").size(), 1u);
+  EXPECT_EQ(sentNamed("/Document.SetMetaEntries")[0]["entries"], (json{{"Title", "Draft 2"}}));
 }
 
 TEST_F(DocumentPropertiesDialogTest, ClosedBeforeLoadingWritesNothing) {

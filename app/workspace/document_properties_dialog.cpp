@@ -117,21 +117,26 @@ ui::WidgetRef DocumentPropertiesDialogState::build(ui::BuildContext& context) {
     return row(label, ui::SelectableText(std::move(value)));
   };
   const auto editable = [&](std::string_view label, const std::string& key) {
-    return row(label, ui::Container({
-                          .alignment = ui::Alignment::centerLeft(),
-                          .padding = ui::EdgeInsets::symmetric(6, 0),
-                          .decoration = ui::BoxDecoration{.color = ex.fieldColor,
-                                                          .border = ui::Border::all({.color = ex.borderColor, .width = 0.5}),
-                                                          .borderRadius = ui::BorderRadius::circular(4)},
-                          .height = 28,
-                          .child = ui::TextField({
-                              .controller = fields_.at(key),
-                              .style = {.color = ex.textColor, .fontSize = 13},
-                              .border = false,
-                              .contentPadding = ui::EdgeInsets::zero(),
-                              .cursorColor = ex.textColor,
-                          }),
-                      }));
+    return row(label,
+               ui::Container({
+                   .alignment = ui::Alignment::centerLeft(),
+                   .padding = ui::EdgeInsets::symmetric(6, 0),
+                   .decoration =
+                       ui::BoxDecoration{.color = ex.fieldColor,
+                                         .border = ui::Border::all({.color = ex.borderColor, .width = 0.5}),
+                                         .borderRadius = ui::BorderRadius::circular(4)},
+                   .height = 28,
+                   .child = ui::TextField({
+                       .controller = fields_.at(key),
+                       .style = {.color = ex.textColor, .fontSize = 13},
+                       .border = false,
+                       .contentPadding = ui::EdgeInsets::zero(),
+                       // Enter does nothing: the text is written when the
+                       // dialog closes, and the entry keeps the focus.
+                       .textInputAction = ui::TextInputAction::none,
+                       .cursorColor = ex.textColor,
+                   }),
+               }));
   };
   const ui::Radius round = ui::Radius::circular(8);
   return ui::Focus({
