@@ -114,6 +114,30 @@ TEST_F(FloatingbarTest, AnElementSelectedBeforeTheContainerCameGetsItsBar) {
   EXPECT_GT(container().contentWidth(), FloatingbarContainer::kMinContentWidth);
 }
 
+// The container lies over the side panel too, but a bar keeps within the
+// document view: a tap on the panel beside an element at the page's left
+// edge reaches the panel, not the bar.
+class FloatingbarBesideASidePanelTest : public FloatingbarFixture {
+ protected:
+  static constexpr std::int64_t kAtTheLeftEdge = 15;
+  FloatingbarBesideASidePanelTest() {
+    engine.addRecord(1, "ANNOTATION",
+                     {{"id", kAtTheLeftEdge}, {"type", "Square"}, {"rect", {0, 300, 30, 330}}});
+    sidePanelWidth = 240;
+    show();
+  }
+};
+
+TEST_F(FloatingbarBesideASidePanelTest, TheBarStaysInTheViewAndTheSidePanelTakesItsTaps) {
+  select(kAtTheLeftEdge);
+  ASSERT_TRUE(shows(barOf(kAtTheLeftEdge)));
+  const ui::Rect bar = tester->getRect(ui::find::byKey(barOf(kAtTheLeftEdge)));
+  EXPECT_GE(bar.left, sidePanelWidth);
+  tester->tapAt({sidePanelWidth / 2, bar.center().dy});
+  settle();
+  EXPECT_EQ(sidePanelTaps, 1);
+}
+
 TEST_F(FloatingbarTest, ThePointerOverABarAsksForTheArrowOnce) {
   select(kHighlight);
   clearSent();

@@ -20,6 +20,7 @@
 #include "ui/material/theme.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_scope.h"
+#include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/key.h"
 #include "ui/widgets/listenable_builder.h"
 #include "ui/widgets/navigator.h"
@@ -32,9 +33,9 @@ namespace folivra::testing {
 inline ui::ValueKey<std::string> key(const std::string& name) { return ui::ValueKey(name); }
 
 // A loaded two-page document on the fake engine's element stores, shown at
-// the window's origin at zoom 1 in a 800 × 600 window with the floating bar
-// container over it, as the work area lays them out; a navigator above
-// both takes the bars' popups. Page 0 holds a red highlight, a line, two
+// zoom 1 in a 800 × 600 window, right of a side panel `sidePanelWidth` wide
+// (none unless set), with the floating bar container over both, as the work
+// area lays them out; a navigator above all takes the bars' popups. Page 0 holds a red highlight, a line, two
 // notes (the second with a comment) and an image.
 class FloatingbarFixture : public DocumentViewFixture {
  protected:
@@ -73,28 +74,38 @@ class FloatingbarFixture : public DocumentViewFixture {
     ui::Listenable* frames = &pdfViewport->frameNotifier();
     ui::ValueNotifier<int>* generation = &containerGeneration;
     ui::FocusNode* textFocus = &pageTextFocus;
+    ui::WidgetRef sidePanel = ui::SizedBox({
+        .width = sidePanelWidth,
+        .child = ui::GestureDetector(
+            {.onTap = [this] { ++sidePanelTaps; }, .behavior = ui::HitTestBehavior::opaque}),
+    });
     tester->pumpWidget(withAppTexts(ui::Theme({
         .data = std::move(theme),
         .child = ui::Navigator({
-            .onGenerateRoute = [shown, frames, generation, textFocus](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
+            .onGenerateRoute = [shown, frames, generation, textFocus,
+                                sidePanel](const ui::RouteSettings& s) -> std::shared_ptr<ui::Route> {
               return std::make_shared<ui::PageRouteBuilder>(ui::PageRouteBuilder::Args{
                   .settings = s,
-                  .pageBuilder = [shown, frames, generation, textFocus](ui::BuildContext&, ui::Animation<double>&) -> ui::WidgetRef {
+                  .pageBuilder = [shown, frames, generation, textFocus, sidePanel](
+                                     ui::BuildContext&, ui::Animation<double>&) -> ui::WidgetRef {
+                    ui::WidgetRef view = ui::ListenableBuilder({
+                        .listenables = {&shown->selectionCounter(), frames},
+                        .builder = [shown](ui::BuildContext&, const ui::WidgetRef&) -> ui::WidgetRef {
+                          return DocumentScrollView(
+                              {.editor = shown,
+                               .layers = {DocumentScrollViewRootLayer(
+                                   {.key = ui::ValueKey("RootLayer"), .editor = shown})}});
+                        },
+                    });
                     return ui::Stack({
                         .fit = ui::StackFit::expand,
-                        .children = {ui::ListenableBuilder({
-                                         .listenables = {&shown->selectionCounter(), frames},
-                                         .builder = [shown](ui::BuildContext&, const ui::WidgetRef&) -> ui::WidgetRef {
-                                           return DocumentScrollView(
-                                               {.editor = shown,
-                                                .layers = {DocumentScrollViewRootLayer(
-                                                    {.key = ui::ValueKey("RootLayer"), .editor = shown})}});
-                                         },
-                                     }),
+                        .children = {ui::Row({.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                              .children = {sidePanel, ui::Expanded({.child = view})}}),
                                      ui::ListenableBuilder({
                                          .listenables = {generation},
-                                         .builder = [shown, generation](ui::BuildContext&,
-                                                                        const ui::WidgetRef&) -> ui::WidgetRef {
+                                         .builder = [shown, generation](
+                                                        ui::BuildContext&,
+                                                        const ui::WidgetRef&) -> ui::WidgetRef {
                                            return FloatingbarContainer(
                                                {.key = containerKey(generation->value()), .editor = shown});
                                          },
@@ -156,6 +167,8 @@ class FloatingbarFixture : public DocumentViewFixture {
   }
   // Bumped, it puts a new container in place of the old one, over the same view.
   ui::ValueNotifier<int> containerGeneration{0};
+  double sidePanelWidth = 0;
+  int sidePanelTaps = 0;
   // Stands for the focus of the text edited on the page, for fake text
   // models that build no widget of their own.
   ui::FocusNode pageTextFocus;

@@ -27,8 +27,9 @@ ui::Rect AnnotationNoteFloatingbar::placePanel(const FloatingbarPlacement& place
   if (!placement.elementVisible) return ui::Rect::fromOffsetSize(kOutOfView, {width, kPanelHeight});
   const ui::Rect& note = placement.element;
   const double gap = placement.handlePadding + kGap;
-  const double roomLeft = note.left;
-  const double roomRight = placement.container.width - note.right;
+  const ui::Rect& view = placement.view;
+  const double roomLeft = note.left - view.left;
+  const double roomRight = view.right - note.right;
   double left = 0;
   if (std::max(roomLeft, roomRight) < kSideRoomFactor * width) {
     left = note.center().dx - width / 2;
@@ -37,9 +38,9 @@ ui::Rect AnnotationNoteFloatingbar::placePanel(const FloatingbarPlacement& place
   } else {
     left = note.left - gap - width;
   }
-  // The bottom bound wins in a container too low for both margins.
-  double top = std::max(note.center().dy - kPanelHeight / 2, kTopMargin);
-  top = std::min(top, placement.container.height - kPanelHeight - kBottomMargin);
+  // The bottom bound wins in a view too low for both margins.
+  double top = std::max(note.center().dy - kPanelHeight / 2, view.top + kTopMargin);
+  top = std::min(top, view.bottom - kPanelHeight - kBottomMargin);
   return ui::Rect::fromLTWH(left, top, width, kPanelHeight);
 }
 

@@ -20,9 +20,9 @@ class AnnotationNoteFloatingbar : public Floatingbar {
   static constexpr double kPanelHeight = 360;
   static constexpr double kFieldHeight = 220;
   static constexpr double kFooterHeight = 42;
-  // The panel's top stays this far below the container's top at least.
+  // The panel's top stays this far below the view's top at least.
   static constexpr double kTopMargin = 48;
-  // The bottom stays this far above the container's bottom.
+  // The bottom stays this far above the view's bottom.
   static constexpr double kBottomMargin = 8;
   // Beside the note only when one side has this many panel widths of room.
   static constexpr double kSideRoomFactor = 1.2;
@@ -31,7 +31,7 @@ class AnnotationNoteFloatingbar : public Floatingbar {
   std::unique_ptr<ui::StateBase> createState() const override;
 
   // Beside the note on its roomier side, or centred over it; vertically
-  // centred on it within the container's margins; out of view while the
+  // centred on it within the view's margins; out of view while the
   // note is not in the visible part of the document.
   ui::Rect computeBounds(const FloatingbarPlacement& placement, double width) const override {
     return placePanel(placement, width);

@@ -18,24 +18,24 @@
 namespace folivra {
 
 ui::Rect Floatingbar::placeBeside(const FloatingbarPlacement& placement, double width) {
-  const ui::Rect container = ui::Rect::fromOffsetSize({}, placement.container);
+  const ui::Rect& view = placement.view;
   const ui::Rect& element = placement.element;
-  const ui::Rect shared = element.intersect(container);
+  const ui::Rect shared = element.intersect(view);
   if (shared.width() <= 0 || shared.height() <= 0) {
     return ui::Rect::fromOffsetSize(kOutOfView, {width, kHeight});
   }
   const double gap = placement.handlePadding + kGap;
   double top = 0;
-  if (element.top - container.top - 40 > kRoom) {
+  if (element.top - view.top - 40 > kRoom) {
     top = element.top - kHeight - gap;
-  } else if (container.bottom - element.bottom > kRoom) {
+  } else if (view.bottom - element.bottom > kRoom) {
     top = element.bottom + gap;
   } else {
     top = element.center().dy - kHeight / 2;
   }
-  // The right-hand bound wins in a container too narrow for the margins.
-  double left = std::max(element.center().dx - width / 2, kMargin);
-  left = std::min(left, container.width() - width - kMargin);
+  // The right-hand bound wins in a view too narrow for the margins.
+  double left = std::max(element.center().dx - width / 2, view.left + kMargin);
+  left = std::min(left, view.right - width - kMargin);
   return ui::Rect::fromLTWH(left, top, width, kHeight);
 }
 

@@ -10,9 +10,11 @@ namespace folivra {
 class PDFElement;
 
 // What a bar's placement depends on, in the container's coordinates: the
-// container's box at the origin and the selected element.
+// document view and the selected element.
 struct FloatingbarPlacement {
-  ui::Size container;
+  // The container lies over the side panels too; the bar stays within the
+  // document view so that it covers none of their controls.
+  ui::Rect view;
   // The element's global rectangle converted into the container's coordinates.
   ui::Rect element;
   // The room the element's drag handles take around it.
@@ -31,7 +33,7 @@ class Floatingbar : public ui::StatefulWidget {
   static constexpr double kGap = 16;
   // The free room above (or below) the element that a bar needs to go there.
   static constexpr double kRoom = 114;
-  // Kept between the bar and the container's left and right edges.
+  // Kept between the bar and the view's left and right edges.
   static constexpr double kMargin = 8;
   // Where a bar that has nothing to float beside goes: out of view.
   static constexpr ui::Offset kOutOfView{-1000, -1000};
@@ -40,7 +42,7 @@ class Floatingbar : public ui::StatefulWidget {
 
   // The bar's rectangle for a content `width`: above the element when there
   // is room, else below it, else centred on it; centred across it and kept
-  // inside the container; out of view when the element is.
+  // inside the view; out of view when the element is.
   virtual ui::Rect computeBounds(const FloatingbarPlacement& placement, double width) const {
     return placeBeside(placement, width);
   }

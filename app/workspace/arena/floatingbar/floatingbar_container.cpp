@@ -101,20 +101,22 @@ ui::Future<void> FloatingbarContainerState::takeWidth(ui::Future<ui::Size> measu
 FloatingbarPlacement FloatingbarContainerState::placement(ui::BuildContext& context,
                                                           const ui::BoxConstraints& constraints) const {
   FloatingbarPlacement placement;
-  placement.container = constraints.biggest();
+  placement.view = ui::Rect::fromOffsetSize({}, constraints.biggest());
   placement.handlePadding = element_->itemPaddingForDragging();
   auto* viewport = dynamic_cast<PDFViewport*>(editor().viewport());
   if (!viewport || !viewport->didReceiveFirstFrame()) {
     placement.elementVisible = false;
     return placement;
   }
+  auto* box = dynamic_cast<ui::RenderBox*>(context.findRenderObject());
+  const auto toLocal = [box](ui::Offset global) {
+    return box && box->attached() ? box->globalToLocal(global) : global;
+  };
+  const ui::Rect view = viewport->globalRect();
+  placement.view = ui::Rect::fromOffsetSize(toLocal(view.topLeft()), view.size());
   const ui::Rect inView = element_->viewportRect();
-  const ui::Offset global = viewport->viewportToGlobal(inView.topLeft());
-  ui::Offset local = global;
-  if (auto* box = dynamic_cast<ui::RenderBox*>(context.findRenderObject()); box && box->attached()) {
-    local = box->globalToLocal(global);
-  }
-  placement.element = ui::Rect::fromOffsetSize(local, inView.size());
+  placement.element =
+      ui::Rect::fromOffsetSize(toLocal(viewport->viewportToGlobal(inView.topLeft())), inView.size());
   const ui::Rect visible =
       viewport->viewportToDocumentRect(ui::Rect::fromOffsetSize({}, viewport->sizeExcludingScrollbars()));
   placement.elementVisible = element_->documentRect().overlaps(visible);
