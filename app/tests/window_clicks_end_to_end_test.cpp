@@ -34,6 +34,7 @@
 #include "pdf/src/processor.h"
 #include "pdf/src/text_selection_details.h"
 #include "pdf/src/viewport.h"
+#include "pdf/src/widgets/document_scroll_view.h"
 #include "prefs.h"
 #include "review_prompt.h"
 #include "search_history.h"
@@ -101,8 +102,9 @@ class WindowClicksEndToEndTest : public ::testing::Test {
 
   // The window as start-up makes it, with one document tab on the sample,
   // shown until the engine has drawn its page. `adjust` changes what the
-  // tab has around it.
-  EditorWorkspace& start(const std::function<void(WorkspaceEnvironment&)>& adjust = {}) {
+  // tab has around it; `prefs` are the stored preferences it starts with.
+  EditorWorkspace& start(const std::function<void(WorkspaceEnvironment&)>& adjust = {},
+                         const json& prefs = nullptr) {
     testing::startEngineOnce();
     relay = std::make_unique<testing::EngineRelay>(messengers, host, &textures);
     Processor::resetForTesting();
@@ -113,9 +115,11 @@ class WindowClicksEndToEndTest : public ::testing::Test {
     if (adjust) adjust(workspaceEnvironment);
     TabModelEnvironment environment;
     environment.workspaces = EditorWorkspace::factory(std::move(workspaceEnvironment));
+    json startReply = {
+        {"tabs", json::array({{{"type", "workspace"}, {"url", file.string()}, {"selected", true}}})}};
+    if (!prefs.is_null()) startReply["prefs"] = prefs;
     window = testing::showStartedWindow(
-        tester, messengers, host, testing::tabModelParts(std::move(environment)),
-        {{"tabs", json::array({{{"type", "workspace"}, {"url", file.string()}, {"selected", true}}})}});
+        tester, messengers, host, testing::tabModelParts(std::move(environment)), std::move(startReply));
     auto* workspace = dynamic_cast<EditorWorkspace*>(window->workspace());
     EXPECT_NE(workspace, nullptr);
     EXPECT_TRUE(waitFor([&] {
@@ -193,8 +197,8 @@ class WindowClicksEndToEndTest : public ::testing::Test {
 
   testing::ScratchFolder folder;
   std::filesystem::path file = folder.path() / "words.pdf";
-  static constexpr double kWindowWidth = 1200;
-  ui::WidgetTester tester{ui::Size{kWindowWidth, 800}};
+  static constexpr double kWindowWidth = 1200, kWindowHeight = 800;
+  ui::WidgetTester tester{ui::Size{kWindowWidth, kWindowHeight}};
   testing::LogCapture log;
   ui::MessengerPair messengers;
   testing::FakeHost host{messengers.host()};
@@ -356,6 +360,38 @@ TEST_F(WindowClicksEndToEndTest, TheDocumentsScrollBarTakesPressesBesideTheResiz
   host.send({{"_name", "/Window.OnExitFullScreen"}});
   ASSERT_TRUE(waitFor([&] { return thumb().right == kWindowWidth - kWindowResizeBorderWidth; }))
       << "a window with borders again";
+}
+
+// In a right-to-left language the bar lies at the view's left edge, and it
+// stands clear of the resize borders only where the view reaches into them:
+// at the document's end its thumb is dragged from its lowest pixel, at the
+// window's left edge it stands 8 in, and beside the find pad it keeps no gap.
+TEST_F(WindowClicksEndToEndTest, TheScrollBarLiesAtTheViewsTrailingEdgeClearOfTheResizeBordersOnly) {
+  EditorWorkspace& workspace = start({}, {{"locale", {{"language", "ar"}}}});
+  PDFViewport& viewport = *workspace.viewport();
+  auto thumb = [&] {
+    return tester.getRect(ui::find::byElementPredicate([](const ui::Element& e) {
+      const ui::RenderObject* drawn = e.renderObject();
+      return drawn && std::string(drawn->debugName()) == "RenderScrollbarThumb";
+    }));
+  };
+  const auto view = [&] { return tester.getRect(ui::find::byType<DocumentScrollView>()); };
+  viewport.setPosition({0, 1e6});
+  tester.pumpAndSettle();
+  const double end = viewport.position().dy;
+  ASSERT_GT(end, 0);
+  ASSERT_TRUE(waitFor([&] { return thumb().bottom == kWindowHeight - kWindowResizeBorderWidth; }));
+  EXPECT_EQ(thumb().left, kWindowResizeBorderWidth) << "at the window's left edge";
+  const ui::Rect bar = thumb();
+  input.drag({bar.center().dx, bar.bottom - 1}, {bar.center().dx, bar.bottom - 101});
+  tester.pumpAndSettle();
+  EXPECT_LT(viewport.position().dy, end) << "the thumb's lowest pixel drags it";
+
+  // The find pad shows at the left.
+  workspace.searcher().setVisible(true);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(waitFor([&] { return view().left > 100; })) << "the find pad shows";
+  EXPECT_TRUE(waitFor([&] { return thumb().left == view().left; })) << "no gap beside the find pad";
 }
 
 // Each of the application's own popup menus takes the keyboard while it

@@ -8,6 +8,7 @@
 #include "ui/widgets/basic.h"
 #include "ui/widgets/scroll_view.h"
 #include "ui/widgets/scrollbar.h"
+#include "ui/widgets/text.h"
 
 namespace ui {
 namespace {
@@ -31,17 +32,22 @@ TEST(ScrollbarGeometryTest, ThumbFollowsTheMetricsAndIsAbsentWhenNothingScrolls)
 
 class ScrollbarTest : public ::testing::Test {
  protected:
-  void show(int count = 100) {
-    tester.pumpWidget(Scrollbar({.controller = &controller,
-                                 .thumbColor = Colors::black,
-                                 .child = ListView({.controller = &controller,
-                                                    .itemExtent = 50,
-                                                    .itemCount = count,
-                                                    .itemBuilder = [](BuildContext&, int i) -> WidgetRef {
-                                                      return Text(std::to_string(i));
-                                                    }})}));
+  void show(int count = 100, TextDirection direction = TextDirection::ltr, double endMargin = 0) {
+    tester.pumpWidget(Directionality(
+        {.textDirection = direction,
+         .child = Scrollbar({.controller = &controller,
+                             .mainAxisEndMargin = endMargin,
+                             .thumbColor = Colors::black,
+                             .child = ListView({.controller = &controller,
+                                                .itemExtent = 50,
+                                                .itemCount = count,
+                                                .itemBuilder = [](BuildContext&, int i) -> WidgetRef {
+                                                  return Text(std::to_string(i));
+                                                }})})}));
   }
-  bool thumbAt(double y) { return tester.renderImage().pixelAt(796, int(y)) == Colors::black; }
+  bool thumbAt(double y, double x = 796) {
+    return tester.renderImage().pixelAt(int(x), int(y)) == Colors::black;
+  }
   ScrollController controller;
   WidgetTester tester;  // 800 x 600
 };
@@ -82,6 +88,30 @@ TEST_F(ScrollbarTest, FollowsMovesMadeWithoutNotifyingAndStaysStillWhenNothingSc
   tester.tapAt({796, 30});
   tester.dragFrom({796, 30}, {0, 100});
   EXPECT_EQ(controller.offset(), 0);
+}
+
+// The bar lies at the trailing edge, and its end margin stays free: at the
+// content's end the thumb stops above it and is dragged from its last pixel.
+TEST_F(ScrollbarTest, TheBarRunsAlongTheTrailingEdgeAndLeavesItsEndMarginFree) {
+  const struct {
+    TextDirection direction;
+    double x;
+  } cases[] = {{TextDirection::ltr, 796}, {TextDirection::rtl, 4}};
+  for (const auto& [direction, x] : cases) {
+    SCOPED_TRACE(x);
+    show(100, direction, 8);
+    controller.jumpTo(0);
+    tester.pump();
+    EXPECT_TRUE(thumbAt(30, x));
+    EXPECT_FALSE(thumbAt(30, 800 - x)) << "nothing at the leading edge";
+    controller.jumpTo(4400);
+    tester.pump();
+    EXPECT_TRUE(thumbAt(590, x));
+    EXPECT_FALSE(thumbAt(594, x)) << "the end margin is free";
+    tester.dragFrom({x, 591}, {0, -100});
+    tester.pumpAndSettle(milliseconds(16));
+    EXPECT_LT(controller.offset(), 4400) << "the thumb's last pixel drags it";
+  }
 }
 
 }  // namespace

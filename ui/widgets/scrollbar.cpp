@@ -6,6 +6,7 @@
 
 #include "ui/widgets/basic.h"
 #include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/text.h"
 
 namespace ui {
 
@@ -91,7 +92,7 @@ class ScrollbarThumb : public LeafRenderObjectWidget {
 
 class ScrollbarState : public State<Scrollbar> {
  public:
-  WidgetRef build(BuildContext&) override {
+  WidgetRef build(BuildContext& context) override {
     const Scrollbar::Args& args = widget().args;
     if (!args.controller) return args.child;
     bool vertical = args.axis == Axis::vertical;
@@ -116,20 +117,27 @@ class ScrollbarState : public State<Scrollbar> {
       track = GestureDetector(std::move(gestures));
     }
     const double margin = args.crossAxisMargin;
-    WidgetRef edge =
-        vertical
-            ? Positioned({.top = 0, .right = margin, .bottom = 0, .width = args.thickness, .child = track})
-            : Positioned({.left = 0, .right = 0, .bottom = margin, .height = args.thickness, .child = track});
+    const double end = args.mainAxisEndMargin;
+    WidgetRef edge;
+    if (!vertical) {
+      edge =
+          Positioned({.left = 0, .right = end, .bottom = margin, .height = args.thickness, .child = track});
+    } else if (Directionality::of(context) == TextDirection::rtl) {
+      edge = Positioned({.left = margin, .top = 0, .bottom = end, .width = args.thickness, .child = track});
+    } else {
+      edge = Positioned({.top = 0, .right = margin, .bottom = end, .width = args.thickness, .child = track});
+    }
     return Stack({.fit = StackFit::passthrough, .children = {args.child, edge}});
   }
 
  private:
   ScrollPosition* position() const { return widget().args.controller->position(); }
   double along(Offset o) const { return widget().args.axis == Axis::vertical ? o.dy : o.dx; }
-  // The track runs along the whole stack.
+  // The track runs along the whole stack but its end margin.
   double trackLength(BuildContext& context) const {
     Size size = context.size();
-    return widget().args.axis == Axis::vertical ? size.height : size.width;
+    return (widget().args.axis == Axis::vertical ? size.height : size.width) -
+           widget().args.mainAxisEndMargin;
   }
   std::optional<ScrollbarGeometry> geometry(double track) const {
     ScrollPosition* p = position();

@@ -24,7 +24,8 @@ struct ScrollbarGeometry {
 
 // A scroll bar along one edge of its child, showing and moving the first
 // position of `controller`: the thumb can be dragged, and a press on the
-// track beside it pages toward the press.
+// track beside it pages toward the press. A vertical bar runs along the
+// trailing edge: the right one, or the left one in right-to-left text.
 class Scrollbar : public StatefulWidget {
  public:
   struct Args {
@@ -34,6 +35,9 @@ class Scrollbar : public StatefulWidget {
     double thickness = 8;
     // Space between the bar and the edge of its child it runs along.
     double crossAxisMargin = 0;
+    // Space between the track's end (a vertical bar's bottom, a horizontal
+    // one's right) and the end of that edge.
+    double mainAxisEndMargin = 0;
     double minThumbLength = 18;
     Color thumbColor = Color(0x66000000);
     bool interactive = true;

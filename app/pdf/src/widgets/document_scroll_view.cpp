@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "actions/standard_key_map.h"
+#include "base/src/resize_border.h"
 #include "base/src/safe_scroll_physics.h"
-#include "common/window_frame.h"
 #include "pdf/src/editor.h"
 #include "pdf/src/viewport.h"
 #include "pdf/src/widgets/document_view_actions.h"
@@ -20,6 +20,7 @@
 #include "ui/widgets/scroll_notification.h"
 #include "ui/widgets/scrollable.h"
 #include "ui/widgets/scrollbar.h"
+#include "ui/widgets/text.h"
 #include "window.h"
 
 namespace folivra {
@@ -134,26 +135,55 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
     position.applyContentDimensions(0, maxExtent);
   }
 
-  // The view mostly ends at the window's right edge, where the window's
-  // resize border takes every press: the bar stands clear of it. A window
-  // filling the screen has no border, and there the bar lies at the screen's
-  // edge, where a pointer thrown at it lands.
+  // Where the view reaches into the window's resize borders (mostly at its
+  // trailing edge and its bottom), those take every press: the bar stands
+  // clear of them there, and nowhere else. A window filling the screen has
+  // no borders, and there the bar lies at the screen's edge, where a pointer
+  // thrown at it lands. Where the view lies is known only after a layout:
+  // each one that may have moved it is checked once it is done.
   ui::WidgetRef scrollable() {
     ApplicationWindow* window = ApplicationWindow::instanceOrNull();
     std::vector<ui::Listenable*> windowStates;
     if (window) windowStates = {&window->maximized(), &window->fullScreen()};
     return ui::ListenableBuilder({
         .listenables = std::move(windowStates),
-        .builder = [this, window](ui::BuildContext&, const ui::WidgetRef& document) -> ui::WidgetRef {
-          const bool bordered = !window || (!window->maximized().value() && !window->isFullScreen());
+        .builder = [this](ui::BuildContext& context, const ui::WidgetRef& document) -> ui::WidgetRef {
+          checkResizeBordersAfterFrame();
+          const bool rtl = ui::Directionality::of(context) == ui::TextDirection::rtl;
           return ui::Scrollbar({
               .controller = controller_.get(),
-              .crossAxisMargin = bordered ? kWindowResizeBorderWidth : 0,
+              .crossAxisMargin = rtl ? inResizeBorders_.left : inResizeBorders_.right,
+              .mainAxisEndMargin = inResizeBorders_.bottom,
               .child = document,
           });
         },
         .child = document(),
     });
+  }
+
+  // At most one check waits for the end of the next frame.
+  void checkResizeBordersAfterFrame() {
+    ui::WidgetsBinding* binding = ui::WidgetsBinding::instance();
+    if (!binding || resizeBorderCheckPending_) return;
+    resizeBorderCheckPending_ = true;
+    binding->addPostFrameCallback([weak = weak_from_this()](ui::Duration) {
+      auto self = std::static_pointer_cast<DocumentScrollViewState>(weak.lock());
+      if (!self) return;
+      self->resizeBorderCheckPending_ = false;
+      if (self->mounted()) self->checkResizeBorders();
+    });
+    binding->scheduleFrame();
+  }
+
+  void checkResizeBorders() {
+    auto* box = dynamic_cast<ui::RenderBox*>(context().findRenderObject());
+    if (!box || !box->attached() || !box->hasSize()) return;
+    ApplicationWindow* window = ApplicationWindow::instanceOrNull();
+    const bool fillsScreen = window && (window->maximized().value() || window->isFullScreen());
+    const ui::EdgeInsets overlap =
+        resizeBorderOverlap(ui::Rect::fromOffsetSize(box->localToGlobal({}), box->size()),
+                            ui::WidgetsBinding::instance()->renderView().configuration().size, fillsScreen);
+    if (overlap != inResizeBorders_) setState([&] { inResizeBorders_ = overlap; });
   }
 
   // The pages and their gestures, under the scroll bar.
@@ -241,6 +271,9 @@ class DocumentScrollViewState : public ui::State<DocumentScrollView> {
   ui::ListenerId controllerListener_{};
   ui::ListenerId positionListener_{};
   bool scrolling_ = false;
+  // How far the view reaches into the window's resize borders, as last checked.
+  ui::EdgeInsets inResizeBorders_;
+  bool resizeBorderCheckPending_ = false;
   // From a pinch's start that the viewport saw to its end.
   bool pinching_ = false;
   double pinchScale_ = 1;
