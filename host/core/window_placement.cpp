@@ -87,15 +87,18 @@ Rect FitIntoWorkArea(Rect rect, const Rect& area) {
 // be damaged: it keeps its place while its top band can be grabbed, and
 // otherwise moves wholly onto the nearest screen. It is no smaller than the
 // minimum unless its screen's work area is: along an axis where it would be
-// larger than that area it takes the area's extent and place, so no part of
-// it, the window buttons included, lies off the screen.
+// larger than that area it takes the area's extent and place. One larger
+// than its screen along either axis was saved on a larger screen, where its
+// place meant something it does not here: all of it, the window buttons
+// included, comes onto this screen.
 Rect IntoView(Rect rect, const PlacementRequest& request) {
   const Rect area = ScreenOf(rect, request);
   rect.width = std::max(kMinimumSize.width, rect.width);
   rect.height = std::max(kMinimumSize.height, rect.height);
+  const bool largerThanScreen = rect.width > area.width || rect.height > area.height;
   if (rect.width > area.width) rect.x = area.x, rect.width = area.width;
   if (rect.height > area.height) rect.y = area.y, rect.height = area.height;
-  if (TopBandReachable(rect, request)) return rect;
+  if (!largerThanScreen && TopBandReachable(rect, request)) return rect;
   rect.x = std::max(area.x, std::min(rect.x, area.x + area.width - rect.width));
   rect.y = std::max(area.y, std::min(rect.y, area.y + area.height - rect.height));
   return rect;

@@ -34,9 +34,9 @@ struct PlacementRequest {
 };
 
 // The rectangle of a new window: a saved rectangle as it was while its top band
-// can be grabbed on a screen (no larger than that screen's work area, taking
-// the area's extent and place along an axis where it was larger), else
-// moved wholly onto the nearest screen; without one the default size, centred on the work
+// can be grabbed on a screen, else moved wholly onto the nearest screen; one
+// larger than its screen's work area takes the area's extent and place along
+// that axis and is moved wholly onto it; without one the default size, centred on the work
 // area for the only window and cascaded from the front window for others,
 // clamped to the work area. Anything smaller than 800 by 600 becomes a
 // 1000 by 800 window near the work area's corner. Every result but a saved
