@@ -226,7 +226,7 @@ void FormSession::blur(bool revert) {
     commit();
   }
   const WidgetInfo widget = focus_->widget;
-  setScroll(0);
+  setScroll({});
   if (widget.editable) typedDrawing(false);
   stopBlink();
   list_.reset();
@@ -613,7 +613,7 @@ void FormSession::editorChanged(bool edited, bool marksDirty) {
 
 void FormSession::relayOut() {
   auto lock = file_->lock();
-  focus_->lines = form_widgets::textLayout(file_->document(), focus_->widget.id);
+  focus_->text = form_widgets::textLayout(file_->document(), focus_->widget.id);
 }
 
 void FormSession::caretMoved() {
@@ -623,15 +623,10 @@ void FormSession::caretMoved() {
 }
 
 void FormSession::scrollToCaret() {
-  const auto& lines = focus_->lines;
-  // A multi-line field's appearance holds only the lines that fit its box:
-  // there is nothing below it to scroll into view. A comb's characters keep
-  // to their cells, however wide they are drawn. A turned field's layout
-  // lies elsewhere than its text: a scroll from it would move the text out
-  // of its box.
-  if (lines.empty() || focus_->widget.multiline || focus_->widget.comb || focus_->widget.turned) {
-    return setScroll(0);
-  }
+  const auto& lines = focus_->text.lines;
+  // A multi-line field's lines wrap inside its box. A comb's characters
+  // keep to their cells, however wide they are drawn.
+  if (lines.empty() || focus_->widget.multiline || focus_->widget.comb) return setScroll({});
   // A centred or right-aligned value runs out of the box on the left too.
   double left = INFINITY, right = -INFINITY;
   for (const FieldLine& line : lines) {
@@ -640,28 +635,33 @@ void FormSession::scrollToCaret() {
       right = std::max(right, glyph.right);
     }
   }
-  if (left > right) return setScroll(0);
-  const Rect& box = focus_->widget.rect;
-  const double viewStart = box.x + kTextPadding, viewEnd = box.right() - kTextPadding;
-  const double caret = caretX(focus_->editor->caret());
-  setScroll(scrolledInto(focus_->scrollX, caret, caret + kCaretWidth, std::min(0.0, left - viewStart),
-                         right + kCaretWidth, viewStart, viewEnd));
+  if (left > right) return setScroll({});
+  const double viewStart = kTextPadding, viewEnd = focus_->text.space.width - kTextPadding;
+  const double x = caretX(focus_->editor->caret());
+  Point scroll;
+  scroll.x = scrolledInto(focus_->scroll.x, x, x + kCaretWidth, std::min(0.0, left - viewStart),
+                          right + kCaretWidth, viewStart, viewEnd);
+  setScroll(scroll);
 }
 
-void FormSession::setScroll(double x) {
-  if (x == focus_->scrollX) return;
-  focus_->scrollX = x;
+void FormSession::setScroll(Point scroll) {
+  if (scroll.x == focus_->scroll.x && scroll.y == focus_->scroll.y) return;
+  focus_->scroll = scroll;
+  // The text moves back along its own axes, wherever they lie on the page.
+  const Point moved = focus_->text.space.vectorToPage({-scroll.x, -scroll.y});
   {
     auto lock = file_->lock();
     file_->setFieldScroll(
-        x == 0 ? std::nullopt
-               : std::optional<FieldScroll>(FieldScroll{focus_->widget.id.object, x / kUnitsPerPoint}));
+        scroll.x == 0 && scroll.y == 0
+            ? std::nullopt
+            : std::optional<FieldScroll>(
+                  FieldScroll{focus_->widget.id.object, moved.x / kUnitsPerPoint, moved.y / kUnitsPerPoint}));
   }
   host_.formPageChanged(focus_->widget.id.pageIndex);
 }
 
 size_t FormSession::lineOf(size_t offset) const {
-  const auto& lines = focus_->lines;
+  const auto& lines = focus_->text.lines;
   size_t line = 0;
   for (size_t i = 1; i < lines.size() && lines[i].start <= offset; ++i) line = i;
   return line;
@@ -675,8 +675,8 @@ static size_t lineEnd(const FieldLine& line, const FormTextEditor& editor) {
 }
 
 double FormSession::caretX(size_t offset) const {
-  const auto& lines = focus_->lines;
-  if (lines.empty()) return focus_->widget.rect.x + kTextPadding;
+  const auto& lines = focus_->text.lines;
+  if (lines.empty()) return kTextPadding;
   const FieldLine& line = lines[lineOf(offset)];
   for (const FieldGlyph& glyph : line.glyphs) {
     if (glyph.offset >= offset) return glyph.left;
@@ -685,7 +685,7 @@ double FormSession::caretX(size_t offset) const {
 }
 
 size_t FormSession::offsetAt(double x, double y) const {
-  const auto& lines = focus_->lines;
+  const auto& lines = focus_->text.lines;
   if (lines.empty()) return 0;
   size_t nearest = 0;
   double distance = INFINITY;
@@ -704,11 +704,14 @@ size_t FormSession::offsetAt(double x, double y) const {
   return lineEnd(line, *focus_->editor);
 }
 
-size_t FormSession::offsetUnder(const PagePoint& at) const { return offsetAt(at.x + focus_->scrollX, at.y); }
+size_t FormSession::offsetUnder(const PagePoint& at) const {
+  const Point own = focus_->text.space.fromPage({at.x, at.y});
+  return offsetAt(own.x + focus_->scroll.x, own.y + focus_->scroll.y);
+}
 
 void FormSession::moveVertically(int direction, bool extend) {
   FormTextEditor& editor = *focus_->editor;
-  const auto& lines = focus_->lines;
+  const auto& lines = focus_->text.lines;
   const size_t line = lines.empty() ? 0 : lineOf(editor.caret());
   if (lines.empty() || (direction < 0 && line == 0) || (direction > 0 && line + 1 >= lines.size())) {
     editor.moveTo(direction < 0 ? 0 : editor.value().size(), extend);
@@ -721,7 +724,7 @@ void FormSession::moveVertically(int direction, bool extend) {
 
 void FormSession::moveToLineEdge(int direction, bool extend) {
   FormTextEditor& editor = *focus_->editor;
-  const auto& lines = focus_->lines;
+  const auto& lines = focus_->text.lines;
   if (lines.empty()) {
     editor.moveTo(0, extend);
   } else {
@@ -731,22 +734,29 @@ void FormSession::moveToLineEdge(int direction, bool extend) {
   caretMoved();
 }
 
+std::optional<PageRect> FormSession::shown(const Rect& own) const {
+  const FieldSpace& space = focus_->text.space;
+  const double left = std::max(own.x - focus_->scroll.x, 0.0);
+  const double right = std::min(own.right() - focus_->scroll.x, space.width);
+  const double top = std::max(own.y - focus_->scroll.y, 0.0);
+  const double bottom = std::min(own.bottom() - focus_->scroll.y, space.height);
+  if (!(left < right && top < bottom)) return std::nullopt;
+  return PageRect{focus_->widget.id.pageIndex, space.toPage(Rect{left, top, right - left, bottom - top})};
+}
+
 std::vector<PageRect> FormSession::highlights() const {
   std::vector<PageRect> rects;
   if (!isTextFocus() || !focus_->editor->hasSelection()) return rects;
   const size_t start = focus_->editor->selectionStart(), end = focus_->editor->selectionEnd();
-  for (const FieldLine& line : focus_->lines) {
+  for (const FieldLine& line : focus_->text.lines) {
     double left = INFINITY, right = -INFINITY;
     for (const FieldGlyph& glyph : line.glyphs) {
       if (glyph.offset < start || glyph.offset >= end) continue;
       left = std::min(left, glyph.left);
       right = std::max(right, glyph.right);
     }
-    // As drawn: scrolled, and cut off at the box.
-    const Rect& box = focus_->widget.rect;
-    left = std::max(left - focus_->scrollX, box.x);
-    right = std::min(right - focus_->scrollX, box.right());
-    if (left < right) rects.push_back({focus_->widget.id.pageIndex, {left, line.top, right - left, line.bottom - line.top}});
+    if (left >= right) continue;
+    if (auto rect = shown({left, line.top, right - left, line.bottom - line.top})) rects.push_back(*rect);
   }
   return rects;
 }
@@ -754,15 +764,13 @@ std::vector<PageRect> FormSession::highlights() const {
 std::optional<PageRect> FormSession::caret() const {
   if (!isTextFocus() || !caretShown_ || focus_->editor->hasSelection()) return std::nullopt;
   const size_t offset = focus_->editor->caret();
-  const Rect& field = focus_->widget.rect;
-  double top = field.y, bottom = field.bottom();
-  if (!focus_->lines.empty()) {
-    const FieldLine& line = focus_->lines[lineOf(offset)];
+  double top = 0, bottom = focus_->text.space.height;
+  if (!focus_->text.lines.empty()) {
+    const FieldLine& line = focus_->text.lines[lineOf(offset)];
     top = line.top;
     bottom = line.bottom;
   }
-  return PageRect{focus_->widget.id.pageIndex,
-                  {caretX(offset) - focus_->scrollX, top, kCaretWidth, bottom - top}};
+  return shown({caretX(offset), top, kCaretWidth, bottom - top});
 }
 
 std::optional<PageRect> FormSession::focusFrame() const {

@@ -84,8 +84,8 @@ class FormSession {
     std::vector<std::string> committedChoices;  // the same of a list box that may choose several
     std::optional<std::string> listAnchor;      // such a list box's option a Shift+click ranges from
     std::optional<FormTextEditor> editor;    // text fields
-    std::vector<FieldLine> lines;            // text fields: the value as laid out, unscrolled
-    double scrollX = 0;                      // single-line text fields: how far the text is drawn moved left
+    FieldLayout text;                        // text fields: the value as laid out, unscrolled
+    Point scroll;  // text fields: how far the text is drawn moved back, in its own space
     std::vector<int> pages;                  // where the field is drawn
     // A combo box one may type into, drawn as typed: the appearances it had
     // (kept, or null) and its value then. Left with that value, it shows
@@ -122,12 +122,15 @@ class FormSession {
   // Scrolls a single-line field's text sideways so that the caret shows
   // inside its box.
   void scrollToCaret();
-  void setScroll(double x);
+  void setScroll(Point scroll);
   void relayOut();
-  // In the layout's place, unscrolled.
+  // In the field's own space, unscrolled.
   size_t offsetAt(double x, double y) const;
   // Under a point of the page, where the text is drawn scrolled.
   size_t offsetUnder(const PagePoint& at) const;
+  // A rectangle of the field's own space, unscrolled, as drawn on the page:
+  // scrolled and cut off at the box; none when nothing of it shows.
+  std::optional<PageRect> shown(const Rect& own) const;
   size_t lineOf(size_t offset) const;
   double caretX(size_t offset) const;
   void moveVertically(int direction, bool extend);

@@ -85,7 +85,6 @@ struct RawWidget {
   enum pdf_widget_type type = PDF_WIDGET_TYPE_UNKNOWN;
   int flags = 0;
   int maxLength = 0;
-  bool turned = false;
   fz_rect rect{};
 };
 
@@ -95,7 +94,6 @@ RawWidget readWidget(fz_context* ctx, pdf_annot* widget) {
   raw.type = pdf_widget_type(ctx, widget);
   raw.flags = pdf_field_flags(ctx, pdf_annot_obj(ctx, widget));
   raw.rect = pdf_bound_widget(ctx, widget);
-  raw.turned = isTurnedInItsBox(ctx, pdf_annot_obj(ctx, widget));
   if (raw.type == PDF_WIDGET_TYPE_TEXT) raw.maxLength = std::max(0, pdf_text_widget_max_len(ctx, widget));
   return raw;
 }
@@ -111,7 +109,6 @@ WidgetInfo infoOf(const RawWidget& raw, const LoadedPage& page, int pageIndex) {
   info.multiSelect = info.type == FieldType::listBox && (raw.flags & PDF_CH_FIELD_IS_MULTI_SELECT) != 0;
   info.password = info.type == FieldType::text && (raw.flags & PDF_TX_FIELD_IS_PASSWORD) != 0;
   info.maxLength = raw.maxLength;
-  info.turned = raw.turned;
   info.rect = page.toPage(raw.rect);
   return info;
 }
@@ -504,11 +501,15 @@ std::optional<Rect> paper(pdf_document* doc, int pageIndex) {
   return Rect{corner.x, corner.y, (b.x1 - b.x0) * kUnitsPerPoint, (b.y1 - b.y0) * kUnitsPerPoint};
 }
 
-std::vector<FieldLine> textLayout(pdf_document* doc, const WidgetId& id) {
+FieldLayout textLayout(pdf_document* doc, const WidgetId& id) {
   fz_context* ctx = threadContext();
   const LoadedPage page(ctx, doc, id.pageIndex);
-  if (!page.get()) return {};
+  pdf_obj* pageObject = nullptr;
+  PageSpace pageSpace;
+  if (!page.get() || !pageAt(ctx, doc, id.pageIndex, pageObject, pageSpace)) return {};
   fz_layout_block* block = nullptr;
+  fz_rect box{};
+  int turn = 0;
   int lineCount = 0;
   // A password field is laid out as it is drawn, masked; each masked byte
   // maps back to its place in the value.
@@ -516,15 +517,44 @@ std::vector<FieldLine> textLayout(pdf_document* doc, const WidgetId& id) {
   fz_var(block);
   fz_try(ctx) {
     if (pdf_annot* widget = findWidget(ctx, page.get(), id.object)) {
-      block = isPasswordField(ctx, pdf_annot_obj(ctx, widget)) ? layOutMaskedValue(ctx, widget, valueOffsets)
-                                                               : pdf_layout_text_widget(ctx, widget);
+      pdf_obj* object = pdf_annot_obj(ctx, widget);
+      box = pdf_dict_get_rect(ctx, object, PDF_NAME(Rect));
+      turn = pdf_dict_get_int(ctx, pdf_dict_get(ctx, object, PDF_NAME(MK)), PDF_NAME(R));
+      block = isPasswordField(ctx, object) ? layOutMaskedValue(ctx, widget, valueOffsets)
+                                           : pdf_layout_text_widget(ctx, widget);
     }
   }
   fz_catch(ctx) { block = nullptr; }
+  FieldLayout layout;
+  // MuPDF lays the text out in the appearance's own space, from the box's
+  // lower-left corner, and draws that space turned by /MK /R into the box.
+  // Its layout's matrix leaves the turn out, so the space is found here.
+  const bool sideways = ((turn % 180) + 180) % 180 == 90;
+  const float width = sideways ? box.y1 - box.y0 : box.x1 - box.x0;
+  const float height = sideways ? box.x1 - box.x0 : box.y1 - box.y0;
+  const fz_matrix turned = fz_rotate(static_cast<float>(turn));
+  const fz_rect turnedBox = fz_transform_rect(fz_make_rect(0, 0, width, height), turned);
+  const fz_matrix appearanceToUser =
+      fz_concat(turned, fz_translate(box.x0 - turnedBox.x0, box.y0 - turnedBox.y0));
+  // Own space: units from the top-left, y down.
+  const auto k = static_cast<float>(kUnitsPerPoint);
+  const fz_matrix ownToUser = fz_concat(fz_make_matrix(1 / k, 0, 0, -1 / k, 0, height), appearanceToUser);
+  const auto toPage = [&](double x, double y) {
+    return pageSpace.toPage(fz_transform_point_xy(static_cast<float>(x), static_cast<float>(y), ownToUser));
+  };
+  FieldSpace& space = layout.space;
+  space.width = width * kUnitsPerPoint;
+  space.height = height * kUnitsPerPoint;
+  space.origin = toPage(0, 0);
+  const Point alongEnd = toPage(1, 0), downEnd = toPage(0, 1);
+  space.across = {alongEnd.x - space.origin.x, alongEnd.y - space.origin.y};
+  space.down = {downEnd.x - space.origin.x, downEnd.y - space.origin.y};
   if (!block || !block->head) {
     fz_drop_layout(ctx, block);
-    return {};
+    return layout;
   }
+  const auto ownX = [&](float x) { return (x - box.x0) * kUnitsPerPoint; };
+  const auto ownY = [&](float y) { return (height - (y - box.y0)) * kUnitsPerPoint; };
   for (fz_layout_line* line = block->head; line; line = line->next) ++lineCount;
   // The characters point into the laid-out value, whose first line starts
   // at its first byte.
@@ -534,24 +564,23 @@ std::vector<FieldLine> textLayout(pdf_document* doc, const WidgetId& id) {
     if (valueOffsets.empty()) return at;
     return valueOffsets[std::min(at, valueOffsets.size() - 1)];
   };
-  std::vector<FieldLine> lines(static_cast<size_t>(lineCount));
+  std::vector<FieldLine>& lines = layout.lines;
+  lines.resize(static_cast<size_t>(lineCount));
   size_t index = 0;
   for (fz_layout_line* line = block->head; line; line = line->next, ++index) {
     FieldLine& out = lines[index];
-    const fz_point baseline = fz_transform_point_xy(line->x, line->y, block->matrix);
+    const double baseline = ownY(line->y);
     // A caret reaches a little above the capitals and below the baseline.
     out.start = offsetOf(line->p);
-    out.x = page.toPageX(baseline.x);
-    out.top = page.toPageY(baseline.y - line->font_size * 0.9f);
-    out.bottom = page.toPageY(baseline.y + line->font_size * 0.25f);
+    out.x = ownX(line->x);
+    out.top = baseline - line->font_size * 0.9 * kUnitsPerPoint;
+    out.bottom = baseline + line->font_size * 0.25 * kUnitsPerPoint;
     for (fz_layout_char* c = line->text; c; c = c->next) {
-      const fz_point left = fz_transform_point_xy(c->x, line->y, block->matrix);
-      const fz_point right = fz_transform_point_xy(c->x + c->advance, line->y, block->matrix);
-      out.glyphs.push_back({offsetOf(c->p), page.toPageX(left.x), page.toPageX(right.x)});
+      out.glyphs.push_back({offsetOf(c->p), ownX(c->x), ownX(c->x + c->advance)});
     }
   }
   fz_drop_layout(ctx, block);
-  return lines;
+  return layout;
 }
 
 }  // namespace zelk::form_widgets

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "field_space.h"
 #include "layout.h"
 
 typedef struct pdf_document pdf_document;
@@ -47,24 +48,30 @@ struct WidgetInfo {
   bool multiSelect = false;   // list boxes whose options may be chosen together
   bool password = false;      // text fields whose value is a secret: shown masked, never copied
   int maxLength = 0;          // text fields: the most characters, 0 for no limit
-  bool turned = false;        // drawn turned inside its box: its text is laid out elsewhere
   Rect rect;                  // page space
 };
 
 // Where one character of a text field's value is drawn.
 struct FieldGlyph {
   size_t offset = 0;  // byte offset in the value
-  double left = 0;    // page space
+  double left = 0;    // the field's own space
   double right = 0;
 };
 
-// One line of a text field as MuPDF lays it out for its appearance.
+// One line of a text field as MuPDF lays it out for its appearance, in the
+// field's own space.
 struct FieldLine {
   size_t start = 0;  // byte offset of the line's first character
   double x = 0;      // where an empty line's caret goes
   double top = 0;
   double bottom = 0;
   std::vector<FieldGlyph> glyphs;
+};
+
+// A text field's lines, top to bottom, and the space they run in.
+struct FieldLayout {
+  FieldSpace space;
+  std::vector<FieldLine> lines;
 };
 
 // MuPDF's form widgets, read and changed through the document. Every
@@ -125,8 +132,8 @@ std::vector<ChoiceOption> choiceOptions(pdf_document* doc, const WidgetId& id);
 std::optional<std::string> listOptionAt(pdf_document* doc, const WidgetId& id, const PagePoint& point);
 // The page's paper in page space; none when the page tree breaks.
 std::optional<Rect> paper(pdf_document* doc, int pageIndex);
-// The lines of a text field's current value.
-std::vector<FieldLine> textLayout(pdf_document* doc, const WidgetId& id);
+// A text field's current value as its appearance draws it.
+FieldLayout textLayout(pdf_document* doc, const WidgetId& id);
 
 }  // namespace form_widgets
 }  // namespace zelk

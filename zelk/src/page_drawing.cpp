@@ -24,7 +24,8 @@ void runScrolledWidget(fz_context* ctx, pdf_annot* widget, fz_device* device, co
     fz_rectto(ctx, outline, box.x0, box.y0, box.x1, box.y1);
     fz_clip_path(ctx, device, outline, 0, ctm, fz_infinite_rect);
     clipped = true;
-    const fz_point shift = fz_transform_vector(fz_make_point(static_cast<float>(-scroll.x), 0), ctm);
+    const fz_point shift =
+        fz_transform_vector(fz_make_point(static_cast<float>(scroll.x), static_cast<float>(scroll.y)), ctm);
     shifting = newTextShiftingDevice(ctx, device, shift);
     pdf_run_annot(ctx, widget, shifting, ctm, cookie);
     fz_close_device(ctx, shifting);

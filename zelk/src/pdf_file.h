@@ -34,7 +34,9 @@ enum class OpenFailure : int {
 // its caret stays in sight: frames draw it so, files and pictures do not.
 struct FieldScroll {
   int widgetObject = 0;
-  double x = 0;  // points the text moves left, in MuPDF's page coordinates
+  // Points the text moves, in MuPDF's page coordinates.
+  double x = 0;
+  double y = 0;
   bool operator==(const FieldScroll&) const = default;
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -362,6 +364,32 @@ class FormAppearances : public ::testing::Test {
     options.extraObjects.insert(options.extraObjects.end(), more.begin(), more.end());
     writeTestPdf(file, {page}, options);
   }
+  // The frame of a view change sent now, `width` wide and one pixel taller
+  // or shorter than the last (`height` holds the last): the engine handles
+  // messages in order, so it is the first frame drawn after all sent before.
+  static FramePtr frameAfterAllSent(HostConnection& connection, int width, int& height) {
+    height = height == 1000 ? 1001 : 1000;
+    connection.send(viewMessage(width, height, 1, 1, 0, 0));
+    for (;;) {
+      FramePtr frame = connection.waitForFrame();
+      if (!frame || ZELKFrame_GetHeight(frame.get()) == height) return frame;
+    }
+  }
+  // A form of one text field, "name", on a page turned by `rotate`, the
+  // field turned inside its box by `turn`; `entries` give its box and look.
+  static void writeTurnedField(const std::filesystem::path& file, int rotate, int turn,
+                               const std::string& entries) {
+    TestPdfOptions options;
+    options.catalogEntries =
+        "/AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> ";
+    options.extraObjects = {"<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /FT /Tx /T (name) /MK << /R " +
+                            std::to_string(turn) + " >> " + entries + " >>"};
+    TestPage page;
+    page.rotate = rotate;
+    page.annots = {"5 0 R"};
+    writeTestPdf(file, {page}, options);
+  }
   // Opens `file` and shows its first page; the first frame, null when the
   // document did not load or no frame came.
   static FramePtr firstFrame(HostConnection& connection, const std::filesystem::path& file) {
@@ -471,6 +499,36 @@ int framePixels(const ZELKFrame* frame, Box box,
   }
   return count;
 }
+
+// A view wide enough for a US Letter page turned sideways at zoom 1.
+constexpr int kWideView = 1100;
+
+// Where a point of a US Letter page's own space (points) is shown in the
+// wide view at zoom 1, the page turned by `rotate`; the page is centred in
+// the view.
+std::pair<double, double> shownAt(int rotate, double x, double y) {
+  const double w = 612, h = 792;
+  const double centred = (kWideView - ((rotate % 180 ? h : w) * 4 / 3 + 10)) / 2;
+  const auto [sx, sy] = rotate == 90    ? std::pair{y, x}
+                        : rotate == 180 ? std::pair{w - x, y}
+                        : rotate == 270 ? std::pair{h - y, w - x}
+                                        : std::pair{x, h - y};
+  return {centred + 5 + sx * 4 / 3, 3 + sy * 4 / 3};
+}
+
+// Pixels of a frame of the wide view over a box of the page's own space.
+int shownPixels(const ZELKFrame* frame, int rotate, Box box,
+                const std::function<bool(const uint8_t* bgr)>& counts) {
+  const auto [x0, y0] = shownAt(rotate, box.left, box.top);
+  const auto [x1, y1] = shownAt(rotate, box.right, box.bottom);
+  int count = 0;
+  for (int y = static_cast<int>(std::min(y0, y1)); y < std::max(y0, y1); ++y) {
+    const uint8_t* row = ZELKFrame_GetBuffer(frame) + static_cast<size_t>(y) * ZELKFrame_GetStride(frame);
+    for (int x = static_cast<int>(std::min(x0, x1)); x < std::max(x0, x1); ++x) count += counts(row + x * 4);
+  }
+  return count;
+}
+
 bool isDark(const uint8_t* bgr) { return bgr[0] < 128 && bgr[1] < 128 && bgr[2] < 128; }
 // Tinted: neither white nor grey nor black.
 bool isTinted(const uint8_t* bgr) {
@@ -1034,55 +1092,158 @@ TEST_F(FormAppearances, TextLongerThanItsFieldScrollsToKeepTheCaretInSight) {
   connection.waitForReply(connection.post({{"_name", "/Close"}}));
 }
 
-// Text typed past a field's end that has nowhere to scroll is drawn while
-// typed as once the field is left: a comb's characters keep to their cells
-// however wide they are drawn, and MuPDF lays the text of a field turned
-// inside its box out elsewhere than it draws it. `strip`: part of the box
-// away from the caret.
-TEST_F(FormAppearances, TextThatDoesNotScrollIsDrawnWhileTypedAsOnceLeft) {
+// A comb's characters keep to their cells however wide they are drawn:
+// text typed past its end is drawn while typed as once the field is left.
+TEST_F(FormAppearances, ACombFieldDoesNotScroll) {
+  TempFolder temp;
+  writeOneFieldForm(temp / "form.pdf",
+                    "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /FT /Tx /T (name) /DA (/Helv 28 Tf 0 g) "
+                    "/Ff 16777216 /MaxLen 10 /Rect [72 672 272 702] >>");
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  int height = 1000;
+  const auto inkNow = [&] {
+    const FramePtr frame = frameAfterAllSent(connection, 700, height);
+    return frame ? framePixels(frame.get(), {72, 90, 110, 120}, isDark) : -1;  // the first cells
+  };
+  clickAt(connection, pageX(100), pageY(687));
+  typeChars(connection, "WWWWWWWWWW");
+  const int typed = inkNow();
+  connection.send({{"_name", "/Form.KillFocus"}});
+  const int left = inkNow();
+  EXPECT_GT(left, 100);
+  EXPECT_EQ(typed, left);
+  connection.waitForReply(connection.post({{"_name", "/Close"}}));
+}
+
+// Text typed past the end of a field turned inside its box, or of a field
+// on a turned page, scrolls along the text as it runs there: the W's typed
+// after a run of dots show at the box's far end, and the caret stays in the
+// box. Once the field is left it is drawn from its start again.
+TEST_F(FormAppearances, TextOfATurnedFieldScrollsAlongItsLines) {
   const struct {
-    const char* name;
-    std::string field;
-    Box strip;
-    double x, y;  // a point of the box, in PDF points
-    const char* text;
+    int rotate;  // the page's /Rotate
+    int turn;    // the field's /MK /R
+    const char* rect;
+    // In the page's own points: the parts of the box near the text's start
+    // and its end, and the page past that end.
+    Box start, end, beyond;
   } cases[] = {
-      {"comb",
-       "/DA (/Helv 28 Tf 0 g) /Ff 16777216 /MaxLen 10 /Rect [72 672 272 702]",
-       {72, 90, 110, 120},
-       100,
-       687,
-       "WWWWWWWWWW"},
-      {"turned",
-       "/DA (/Helv 14 Tf 0 g) /MK << /R 90 >> /Rect [72 400 102 600]",
-       {72, 300, 102, 392},
-       87,
-       500,
-       "WORDS TYPED PAST THE END OF THE BOX"},
+      {0, 90, "/Rect [72 400 102 600]", {72, 410, 102, 460}, {72, 540, 102, 590}, {72, 604, 102, 700}},
+      {90, 0, "/Rect [72 672 272 702]", {80, 674, 130, 700}, {215, 674, 265, 700}, {276, 672, 400, 702}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::to_string(c.rotate) + " " + std::to_string(c.turn));
     TempFolder temp;
-    writeOneFieldForm(temp / "form.pdf",
-                      "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /FT /Tx /T (name) " + c.field + " >>");
+    writeTurnedField(temp / "form.pdf", c.rotate, c.turn, "/DA (/Helv 18 Tf 0 g) " + std::string(c.rect));
     HostConnection connection;
     ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
-    int height = 600;
-    const auto inkNow = [&] {
-      height = height == 600 ? 601 : 600;
-      connection.send(viewMessage(700, height, 1, 1, 0, 0));
-      FramePtr frame;
-      do frame = connection.waitForFrame();
-      while (frame && ZELKFrame_GetHeight(frame.get()) != height);
-      return frame ? framePixels(frame.get(), c.strip, isDark) : -1;
+    int height = 1000;
+    const auto frameNow = [&] { return frameAfterAllSent(connection, kWideView, height); };
+    const auto ink = [&](const FramePtr& frame, Box box) {
+      return frame ? shownPixels(frame.get(), c.rotate, box, isDark) : -1;
     };
-    clickAt(connection, pageX(c.x), pageY(c.y));
-    typeChars(connection, c.text);
-    const int typed = inkNow();
+    ASSERT_TRUE(frameNow());
+    const auto [x, y] =
+        shownAt(c.rotate, (c.start.left + c.start.right) / 2, (c.start.top + c.start.bottom) / 2);
+    clickAt(connection, x, y);
+    typeChars(connection, std::string(40, '.') + "WWWW");
+    FramePtr frame = frameNow();
+    EXPECT_GT(ink(frame, c.end), 2 * ink(frame, c.start)) << "the W's show";
+    EXPECT_EQ(ink(frame, c.beyond), 0) << "the caret stays in the box";
     connection.send({{"_name", "/Form.KillFocus"}});
-    const int left = inkNow();
-    EXPECT_GT(left, 100);
-    EXPECT_EQ(typed, left);
+    frame = frameNow();
+    EXPECT_GT(ink(frame, c.start), 0);
+    EXPECT_LT(ink(frame, c.end), 2 * ink(frame, c.start));
+    connection.waitForReply(connection.post({{"_name", "/Close"}}));
+  }
+}
+
+// On a turned page, and in a field turned inside its box, a click in the
+// middle of a word puts the caret there, the caret is drawn across the line
+// where it stands, and a double-clicked word's selection is drawn over the
+// box. The field's text space runs 50 points along its text to the click,
+// 15 across from the text's top.
+TEST_F(FormAppearances, TheCaretAndSelectionFollowATurnedPageAndATurnedField) {
+  FormBlinkClock::instance().useManualTime();
+  constexpr const char* kFlat = "/Rect [72 672 272 702]";
+  constexpr const char* kUpright = "/Rect [72 500 102 700]";
+  const struct {
+    int rotate;  // the page's /Rotate
+    int turn;    // the field's /MK /R
+    const char* rect;
+    double x, y;  // the click, in the page's own points
+  } cases[] = {
+      {0, 0, kFlat, 122, 687},     {90, 0, kFlat, 122, 687},    {180, 0, kFlat, 122, 687},
+      {270, 0, kFlat, 122, 687},   {0, 180, kFlat, 222, 687},   {0, 90, kUpright, 87, 550},
+      {0, 270, kUpright, 87, 650}, {90, 90, kUpright, 87, 550},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rotate) + " " + std::to_string(c.turn));
+    TempFolder temp;
+    writeTurnedField(temp / "form.pdf", c.rotate, c.turn,
+                     "/DA (/Helv 18 Tf 0 g) /V (ABCDEFGH) " + std::string(c.rect));
+    HostConnection connection;
+    ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+    int height = 1000;
+    const auto frameNow = [&] { return frameAfterAllSent(connection, kWideView, height); };
+    const auto [clickX, clickY] = shownAt(c.rotate, c.x, c.y);
+    const auto press = [&](int clickCount) {
+      for (const int type : {0, 1}) {
+        connection.send({{"_name", "/Input"},
+                         {"inputClass", 1},
+                         {"inputType", type},
+                         {"timeStamp", 1.0},
+                         {"modifiers", 0},
+                         {"button", 0},
+                         {"positionX", clickX},
+                         {"positionY", clickY},
+                         {"movementX", 0},
+                         {"movementY", 0},
+                         {"clickCount", clickCount}});
+      }
+    };
+
+    ASSERT_TRUE(frameNow());  // the view's size, which the clicks' positions take
+    press(1);
+    const FramePtr withCaret = frameNow();
+    FormBlinkClock::instance().advance(FormSession::kBlinkPeriod);
+    const FramePtr withoutCaret = frameNow();
+    ASSERT_TRUE(withCaret && withoutCaret);
+    // The caret is what the blink took away: a thin bar across the line.
+    // The two frames are a pixel apart in height.
+    const auto pixel = [](const FramePtr& frame, int x, int y) {
+      return ZELKFrame_GetBuffer(frame.get()) + static_cast<size_t>(y) * ZELKFrame_GetStride(frame.get()) +
+             x * 4;
+    };
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int y = 0; y < 1000; ++y) {
+      for (int x = 0; x < kWideView; ++x) {
+        if (std::memcmp(pixel(withCaret, x, y), pixel(withoutCaret, x, y), 3) == 0) continue;
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x),
+        bottom = std::max(bottom, y);
+      }
+    }
+    EXPECT_GE(right, 0) << "a caret is drawn";
+    EXPECT_LE(std::min(right - left, bottom - top), 3);
+    EXPECT_GE(std::max(right - left, bottom - top), 20);
+    EXPECT_NEAR((left + right) / 2.0, clickX, 10);
+    EXPECT_NEAR((top + bottom) / 2.0, clickY, 10);
+
+    typeChars(connection, "|");
+    connection.send({{"_name", "selectAll"}});
+    EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Form.Copy"}})).value("text", ""),
+              "ABCD|EFGH");
+
+    press(2);  // selects a word, drawn over the text
+    const FramePtr selected = frameNow();
+    ASSERT_TRUE(selected);
+    int tinted = 0;
+    for (int y = static_cast<int>(clickY) - 12; y < clickY + 12; ++y) {
+      for (int x = static_cast<int>(clickX) - 12; x < clickX + 12; ++x)
+        tinted += isTinted(pixel(selected, x, y));
+    }
+    EXPECT_GT(tinted, 100) << "the selection is drawn";
     connection.waitForReply(connection.post({{"_name", "/Close"}}));
   }
 }
