@@ -624,9 +624,14 @@ void FormSession::caretMoved() {
 
 void FormSession::scrollToCaret() {
   const auto& lines = focus_->text.lines;
-  // A multi-line field's lines wrap inside its box. A comb's characters
-  // keep to their cells, however wide they are drawn.
-  if (lines.empty() || focus_->widget.multiline || focus_->widget.comb) return setScroll({});
+  // A comb's characters keep to their cells, however wide they are drawn.
+  if (lines.empty() || focus_->widget.comb) return setScroll({});
+  if (focus_->widget.multiline) {
+    // The lines wrap inside the box; those below it come up into sight.
+    const FieldLine& line = lines[lineOf(focus_->editor->caret())];
+    return setScroll({0, scrolledInto(focus_->scroll.y, line.top, line.bottom, 0, lines.back().bottom,
+                                      kTextPadding, focus_->text.space.height - kTextPadding)});
+  }
   // A centred or right-aligned value runs out of the box on the left too.
   double left = INFINITY, right = -INFINITY;
   for (const FieldLine& line : lines) {

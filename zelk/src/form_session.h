@@ -119,8 +119,8 @@ class FormSession {
   // After an edit of the focused text: writes it into the field and redraws.
   void editorChanged(bool edited, bool marksDirty = false);
   void caretMoved();
-  // Scrolls a single-line field's text sideways so that the caret shows
-  // inside its box.
+  // Scrolls a field's text so that the caret shows inside its box: a
+  // single-line field's sideways, a multi-line field's lines up and down.
   void scrollToCaret();
   void setScroll(Point scroll);
   void relayOut();

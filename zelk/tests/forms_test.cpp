@@ -1159,6 +1159,52 @@ TEST_F(FormAppearances, TextOfATurnedFieldScrollsAlongItsLines) {
   }
 }
 
+// Lines typed past a multi-line field's bottom scroll up into its box, so
+// that the caret and what was just typed stay in sight (a long last line
+// under four short ones), and a click finds the line drawn under it. Once
+// the field is left it is drawn, and saved, from its first line, with its
+// whole value.
+TEST_F(FormAppearances, AMultiLineFieldScrollsItsLinesToKeepTheCaretInSight) {
+  TempFolder temp;
+  writeOneFieldForm(temp / "form.pdf",
+                    "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 12 Tf 0 g) "
+                    "/FT /Tx /Ff 4096 /T (notes) /Rect [72 600 272 660] >>");
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  int height = 1000;
+  const auto frameNow = [&] { return frameAfterAllSent(connection, 700, height); };
+  // In points from the page's top: the box's right part, where only the
+  // long line reaches, its top-left corner, and the page below the box.
+  constexpr Box kRight{150, 134, 265, 190}, kTopLeft{74, 134, 90, 146}, kBelow{72, 194, 272, 260};
+  const auto ink = [](const FramePtr& frame, Box box) {
+    return frame ? framePixels(frame.get(), box, isDark) : -1;
+  };
+
+  clickAt(connection, pageX(172), pageY(630));
+  typeChars(connection, "a\rb\rc\rd\re\rf\rWWWWWWWWWW");
+  FramePtr frame = frameNow();
+  EXPECT_GT(ink(frame, kRight), 50) << "the last line shows";
+  EXPECT_EQ(ink(frame, kBelow), 0) << "the caret stays in the box";
+
+  // The box shows the fourth line at its top now.
+  clickAt(connection, pageX(150), pageY(660 - 10));
+  typeChars(connection, "|");
+  connection.send({{"_name", "/Form.KillFocus"}});
+  frame = frameNow();
+  EXPECT_EQ(ink(frame, kRight), 0) << "drawn from the first line";
+  EXPECT_GT(ink(frame, kTopLeft), 0);
+
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  connection.waitForReply(connection.post({{"_name", "/Close"}}));
+  EXPECT_EQ(savedValues(saved)["notes"], "u:a\nb\nc\nd|\ne\nf\nWWWWWWWWWW");
+  EXPECT_NE(second_reader::popplerText(saved.string(), 1).find("d|\ne\nf\nWWWWWWWWWW"), std::string::npos);
+  const second_reader::Picture picture = second_reader::popplerPicture(saved.string(), 1, 144);
+  ASSERT_FALSE(picture.empty());
+  EXPECT_GT(picture.inkIn(kTopLeft.left, kTopLeft.top, kTopLeft.right, kTopLeft.bottom), 0);
+  EXPECT_EQ(picture.inkIn(kRight.left, kRight.top, kRight.right, kRight.bottom), 0);
+}
+
 // On a turned page, and in a field turned inside its box, a click in the
 // middle of a word puts the caret there, the caret is drawn across the line
 // where it stands, and a double-clicked word's selection is drawn over the
