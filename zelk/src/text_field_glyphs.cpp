@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,9 +135,64 @@ std::string streamText(fz_context* ctx, pdf_obj* stream) {
   return text;
 }
 
-}  // namespace
+// Objects numbered from here on were made since the document was read: a
+// document being edited keeps its changes in sections of their own, above
+// those of the file. None for a document without such sections.
+int firstObjectMadeSinceRead(pdf_document* doc) {
+  if (doc->num_incremental_sections <= 0) return INT_MAX;
+  int read = 0;
+  for (int i = doc->num_incremental_sections; i < doc->num_xref_sections; ++i) {
+    read = std::max(read, doc->xref_sections[i].num_objects);
+  }
+  return read;
+}
 
-void drawTextBeyondFormFont(fz_context* ctx, pdf_annot* widget) {
+// Deletes `object` and the objects it leads to that were made since the
+// document was read, as a font written for an appearance leads to its
+// descriptor, program and character map, which no other object shares.
+void deleteMadeObjects(fz_context* ctx, pdf_document* doc, pdf_obj* object, int firstMade, int depth = 0) {
+  // A font's objects lie a few levels down; a loop or a deep tree ends here.
+  constexpr int kDeepest = 8;
+  if (depth > kDeepest) return;
+  if (pdf_is_indirect(ctx, object)) {
+    const int number = pdf_to_num(ctx, object);
+    if (number < firstMade || number >= pdf_xref_len(ctx, doc) || pdf_is_null(ctx, object)) return;
+    object = pdf_resolve_indirect(ctx, object);
+    pdf_obj* held = pdf_keep_obj(ctx, object);
+    fz_try(ctx) {
+      pdf_delete_object(ctx, doc, number);
+      deleteMadeObjects(ctx, doc, held, firstMade, depth + 1);
+    }
+    fz_always(ctx) { pdf_drop_obj(ctx, held); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+    return;
+  }
+  for (int i = 0; i < pdf_array_len(ctx, object); ++i) {
+    deleteMadeObjects(ctx, doc, pdf_array_get(ctx, object, i), firstMade, depth + 1);
+  }
+  for (int i = 0; i < pdf_dict_len(ctx, object); ++i) {
+    deleteMadeObjects(ctx, doc, pdf_dict_get_val(ctx, object, i), firstMade, depth + 1);
+  }
+}
+
+// The fonts an earlier drawing wrote for the appearance that it names no
+// longer, written since the document was read, go: every keystroke draws
+// the field anew.
+void dropFontsLeftBehind(fz_context* ctx, pdf_document* doc, pdf_obj* fontsBefore, pdf_obj* fontsNow) {
+  const int firstMade = firstObjectMadeSinceRead(doc);
+  for (int i = 0; i < pdf_dict_len(ctx, fontsBefore); ++i) {
+    pdf_obj* font = pdf_dict_get_val(ctx, fontsBefore, i);
+    const char* name = pdf_to_name(ctx, pdf_dict_get_key(ctx, fontsBefore, i));
+    if (!pdf_is_indirect(ctx, font) || name != writtenFontName(pdf_to_num(ctx, font))) continue;
+    bool named = false;
+    for (int j = 0; j < pdf_dict_len(ctx, fontsNow) && !named; ++j) {
+      named = pdf_to_num(ctx, pdf_dict_get_val(ctx, fontsNow, j)) == pdf_to_num(ctx, font);
+    }
+    if (!named) deleteMadeObjects(ctx, doc, font, firstMade);
+  }
+}
+
+void drawInFontsOfItsOwn(fz_context* ctx, pdf_annot* widget) {
   if (pdf_widget_type(ctx, widget) != PDF_WIDGET_TYPE_TEXT) return;
   pdf_obj* field = pdf_annot_obj(ctx, widget);
   if (isPasswordField(ctx, field)) return;
@@ -199,6 +255,14 @@ void drawTextBeyondFormFont(fz_context* ctx, pdf_annot* widget) {
     fz_drop_buffer(ctx, drawn);
   }
   fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+}  // namespace
+
+void drawTextBeyondFormFont(fz_context* ctx, pdf_annot* widget, pdf_obj* fontsBefore) {
+  drawInFontsOfItsOwn(ctx, widget);
+  dropFontsLeftBehind(ctx, pdf_annot_page(ctx, widget)->doc, fontsBefore,
+                      pdf_dict_getp(ctx, pdf_annot_obj(ctx, widget), "AP/N/Resources/Font"));
 }
 
 }  // namespace zelk

@@ -2,6 +2,7 @@
 
 typedef struct fz_context fz_context;
 typedef struct pdf_annot pdf_annot;
+typedef struct pdf_obj pdf_obj;
 
 namespace zelk {
 
@@ -12,7 +13,9 @@ namespace zelk {
 // MuPDF laid it out, in fonts embedded for it, so that this program and
 // other readers show what was typed. Fields whose text the form font
 // encodes, password fields and turned fields keep MuPDF's appearance.
-// Throws MuPDF errors.
-void drawTextBeyondFormFont(fz_context* ctx, pdf_annot* widget);
+// `fontsBefore`: the fonts the appearance named before MuPDF drew it anew;
+// those an earlier drawing wrote for it are deleted once it names them no
+// longer. Throws MuPDF errors.
+void drawTextBeyondFormFont(fz_context* ctx, pdf_annot* widget, pdf_obj* fontsBefore);
 
 }  // namespace zelk

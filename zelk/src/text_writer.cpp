@@ -232,9 +232,8 @@ GlyphTextWriter::FontSlot* GlyphTextWriter::slotFor(fz_font* font, int glyph) {
   slot->documents = own != nullptr;
   slots_.push_back(std::move(slot));
   FontSlot* made = slots_.back().get();
-  // Named after its object, which no other resource of the file shares.
   made->dict = own ? own : pdf_add_new_dict(ctx_, doc_, 8);
-  made->name = "FVF" + std::to_string(pdf_to_num(ctx_, made->dict));
+  made->name = writtenFontName(pdf_to_num(ctx_, made->dict));
   pdf_dict_puts(ctx_, fonts_, made->name.c_str(), made->dict);
   return current_[font] = made;
 }
@@ -360,6 +359,8 @@ void writeBlocksText(fz_context* ctx, pdf_document* doc, pdf_obj* fonts,
   }
   if (failed) fz_rethrow(ctx);
 }
+
+std::string writtenFontName(int object) { return "FVF" + std::to_string(object); }
 
 void writeGlyphRuns(fz_context* ctx, pdf_document* doc, pdf_obj* fonts, const std::vector<PageOverlay::Run>& runs,
                     fz_matrix toStream, bool yDown, fz_buffer* content) {

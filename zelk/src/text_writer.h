@@ -70,6 +70,10 @@ pdf_obj* type3FontCarrying(fz_context* ctx, pdf_document* doc, pdf_obj* font, pd
 void writeBlocksText(fz_context* ctx, pdf_document* doc, pdf_obj* fonts,
                      const std::function<void(GlyphTextWriter&)>& write, pdf_obj* sources = nullptr);
 
+// The name a written font takes in the /Font dictionary: after its object,
+// which no other resource of the file shares.
+std::string writtenFontName(int object);
+
 // Writes runs into one stream and embeds their fonts at once.
 void writeGlyphRuns(fz_context* ctx, pdf_document* doc, pdf_obj* fonts, const std::vector<PageOverlay::Run>& runs,
                     fz_matrix toStream, bool yDown, fz_buffer* content);

@@ -619,6 +619,45 @@ void writeMissingButtonStates(fz_context* ctx, pdf_annot* widget) {
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
+// The fonts that the appearances of a page's text fields name, kept before
+// any of them is drawn anew: MuPDF draws the page's changed fields anew
+// together, while updating the first.
+class TextFieldFonts {
+ public:
+  // Never throws: a broken widget keeps none.
+  TextFieldFonts(fz_context* ctx, pdf_annot* first) : ctx_(ctx) {
+    for (pdf_annot* widget = first; widget; widget = pdf_next_widget(ctx, widget)) {
+      fz_try(ctx) {
+        if (pdf_widget_type(ctx, widget) == PDF_WIDGET_TYPE_TEXT) {
+          pdf_obj* object = pdf_annot_obj(ctx, widget);
+          if (pdf_obj* fonts = pdf_dict_getp(ctx, object, "AP/N/Resources/Font")) {
+            fonts_.emplace_back(pdf_to_num(ctx, object), pdf_keep_obj(ctx, fonts));
+          }
+        }
+      }
+      fz_catch(ctx) {}
+    }
+  }
+  ~TextFieldFonts() {
+    for (const auto& [object, fonts] : fonts_) pdf_drop_obj(ctx_, fonts);
+  }
+  TextFieldFonts(const TextFieldFonts&) = delete;
+  TextFieldFonts& operator=(const TextFieldFonts&) = delete;
+
+  // Those of the widget object; null for none.
+  pdf_obj* of(pdf_obj* widget) const {
+    const int number = pdf_to_num(ctx_, widget);
+    for (const auto& [object, fonts] : fonts_) {
+      if (object == number) return fonts;
+    }
+    return nullptr;
+  }
+
+ private:
+  fz_context* ctx_;
+  std::vector<std::pair<int, pdf_obj*>> fonts_;
+};
+
 bool pageHasWidget(fz_context* ctx, pdf_obj* page) {
   pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
   for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
@@ -639,6 +678,7 @@ bool updateWidgetAppearances(fz_context* ctx, pdf_page* page, int typedObject) {
     widget = nullptr;
     allBuilt = false;
   }
+  const TextFieldFonts fontsBefore(ctx, widget);
   std::vector<size_t> maskOffsets;
   for (; widget; widget = pdf_next_widget(ctx, widget)) {
     // One broken field leaves the others drawn.
@@ -662,7 +702,8 @@ bool updateWidgetAppearances(fz_context* ctx, pdf_page* page, int typedObject) {
         const bool changed = pdf_update_annot(ctx, widget) != 0;
         if (type == PDF_WIDGET_TYPE_LISTBOX && (build || changed)) writeListBoxAppearance(ctx, widget);
         if (type == PDF_WIDGET_TYPE_COMBOBOX && (build || changed)) showPairedName(ctx, widget, typedObject);
-        if (type == PDF_WIDGET_TYPE_TEXT && (build || changed)) drawTextBeyondFormFont(ctx, widget);
+        if (type == PDF_WIDGET_TYPE_TEXT && (build || changed))
+          drawTextBeyondFormFont(ctx, widget, fontsBefore.of(object));
       }
     }
     fz_catch(ctx) { allBuilt = false; }

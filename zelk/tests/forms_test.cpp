@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 
 #include "engine_harness.h"
 #include "form_blink_clock.h"
@@ -1638,6 +1639,42 @@ TEST_F(FormAppearances, LettersTheFormFontCannotEncodeAreDrawnAsTyped) {
     EXPECT_EQ(text.find("·"), std::string::npos) << reader << ": " << text;
   }
   EXPECT_EQ(connection.waitForReply(connection.post({{"_name", "/Close"}}))["_success"], true);
+}
+
+// Each keystroke draws a field's letters beyond the form font anew, in
+// fonts written for them: those of the keystrokes before are dropped, so a
+// saved file holds as many fonts after six letters typed one by one as
+// after one.
+TEST_F(FormAppearances, LettersTypedOneByOneLeaveOnlyTheFontsInUse) {
+  const auto fontsSavedAfterTyping = [&](int letters) {
+    TempFolder temp;
+    // A field drawn before it on the page, as most forms have.
+    writeFieldsForm(temp / "form.pdf",
+                    {"<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 14 Tf 0 g) /FT /Tx /T (other) "
+                     "/Rect [72 650 520 680] >>",
+                     "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 14 Tf 0 g) /FT /Tx /T (name) "
+                     "/Rect [72 600 520 630] >>"});
+    HostConnection connection;
+    EXPECT_TRUE(firstFrame(connection, temp / "form.pdf"));
+    clickAt(connection, pageX(100), pageY(615));
+    std::string typed;
+    for (int i = 0; i < letters; ++i) {
+      typeCharacter(connection, "Ж");
+      typed += "Ж";
+    }
+    connection.send({{"_name", "/Form.KillFocus"}});
+    const auto saved = temp / "saved.pdf";
+    EXPECT_TRUE(connection.saveAs(saved));
+    connection.waitForReply(connection.post({{"_name", "/Close"}}));
+    EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+    EXPECT_NE(second_reader::popplerText(saved.string(), 1).find(typed), std::string::npos);
+    // Every font dictionary written, in use or not.
+    std::ifstream in(saved, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::regex font(R"(/Type\s*/Font\b)");
+    return std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), font), std::sregex_iterator());
+  };
+  EXPECT_EQ(fontsSavedAfterTyping(6), fontsSavedAfterTyping(1));
 }
 
 TEST_F(FormAppearances, AListBoxOfOptionsBeyondLatinOneShowsNoStandIns) {
