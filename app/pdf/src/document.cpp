@@ -25,7 +25,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kTag = "Document";
+constexpr const char* kDocumentTag = "Document";
 
 // The page count in the coarse bands that trace event names carry.
 std::string countBand(std::size_t n) {
@@ -137,7 +137,7 @@ void Document::handleMessage(const NativeMessagePtr& message) {
   if (name == "documentDimensions") {
     const json& id = m["documentId"];
     if (!id.is_number_integer() || id.get<std::int64_t>() <= 0) {
-      Logger::warn("[document] documentDimensions 里的 documentId 不对: " + m.toString(), kTag);
+      Logger::warn("[document] documentDimensions 里的 documentId 不对: " + m.toString(), kDocumentTag);
       return;
     }
     documentId_ = id.get<std::int64_t>();
@@ -145,7 +145,7 @@ void Document::handleMessage(const NativeMessagePtr& message) {
     onDimensionsChanged(DocumentDimensions::decode(m));
   } else if (name == "/Document.OnURIChanged") {
     if (!m["url"].is_string()) {
-      Logger::warn("[document] /Document.OnURIChanged 没有 url: " + m.toString(), kTag);
+      Logger::warn("[document] /Document.OnURIChanged 没有 url: " + m.toString(), kDocumentTag);
       return;
     }
     uri_.setValue(URI{m["url"].get<std::string>(), jsonGet<std::string>(m.map(), "password", "")});
@@ -361,7 +361,7 @@ ui::Future<std::vector<std::shared_ptr<PDFPage>>> Document::getPagesWithAnnotati
 ui::Future<bool> Document::reorganizePages(ReorganizePayload payload) {
   std::weak_ptr<int> alive = lifetime_;
   if (!co_await runSaveHooks()) {
-    Logger::warn("[document] the pages are not reorganised: a save hook failed", kTag);
+    Logger::warn("[document] the pages are not reorganised: a save hook failed", kDocumentTag);
     co_return false;
   }
   if (alive.expired()) co_return false;

@@ -16,7 +16,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kTag = "FindManager";
+constexpr const char* kFindTag = "FindManager";
 
 bool isIndex(const json& value) { return value.is_number_integer(); }
 
@@ -48,7 +48,7 @@ void FindManager::subscribe() {
 }
 
 void FindManager::send(json message) {
-  if (PDFChannel* channel = editor().channel()) ui::unawaited(channel->send(std::move(message)), kTag);
+  if (PDFChannel* channel = editor().channel()) ui::unawaited(channel->send(std::move(message)), kFindTag);
 }
 
 void FindManager::find(std::string text) {
@@ -86,7 +86,7 @@ void FindManager::setSelected(const FindResultItem& item) {
   if (item.index < 0 || static_cast<std::size_t>(item.index) >= results_.size()) {
     Logger::warn("[find] cannot select hit " + std::to_string(item.index) + " of " +
                      std::to_string(results_.size()) + " results",
-                 kTag);
+                 kFindTag);
     return;
   }
   send(json{{"_name", "/Find.Select"}, {"index", item.index}});
@@ -144,7 +144,7 @@ void FindManager::onResult(const NativeMessage& message) {
   const json& pageIndex = message["pageIndex"];
   if (!isIndex(index) || !isPageIndex(pageIndex) || !message["pre"].is_string() || !message["text"].is_string() ||
       !message["post"].is_string()) {
-    Logger::warn("[find] /Find.Result is malformed: " + message.toString(), kTag);
+    Logger::warn("[find] /Find.Result is malformed: " + message.toString(), kFindTag);
     return;
   }
   // Hits may arrive out of order, but never with a gap.

@@ -17,7 +17,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kTag = "OutlineManager";
+constexpr const char* kOutlineTag = "OutlineManager";
 
 PostOptions outlineHandler() { return PostOptions{.handler = "OUTLINE"}; }
 json loadRequest() { return json{{"_name", "/Load"}}; }
@@ -243,7 +243,7 @@ ui::Future<bool> OutlineManager::willSave() {
     NativeMessagePtr reply = co_await posted;
     if (alive.expired()) co_return false;
     if (!reply->success()) {
-      Logger::warn("[outline] /Set failed: " + reply->toString(), kTag);
+      Logger::warn("[outline] /Set failed: " + reply->toString(), kOutlineTag);
       co_return false;
     }
     if (edits == edits_) dirty_ = false;
@@ -261,10 +261,10 @@ std::optional<json> OutlineManager::encodeViewTree() const {
     // and stay out of the log.
     jsonEncode(data);
     if (Logger::isEnabled(LogLevel::debug))
-      Logger::debug("[outline] writing " + std::to_string(countEntries(items)) + " entries", kTag);
+      Logger::debug("[outline] writing " + std::to_string(countEntries(items)) + " entries", kOutlineTag);
   } catch (const std::exception& error) {
     // Nor could the engine read it: the save fails and the edits stay.
-    Logger::warn(std::string("[outline] the outline cannot be written: ") + error.what(), kTag);
+    Logger::warn(std::string("[outline] the outline cannot be written: ") + error.what(), kOutlineTag);
     return std::nullopt;
   }
   return data;

@@ -23,7 +23,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kTag = "ThumbService";
+constexpr const char* kThumbTag = "ThumbService";
 // How far the dark rendering keeps its colours from pure black.
 constexpr double kDarkExclusionValue = 0.16;
 // After a written file could not be looked at, the next attempt goes into a new file.
@@ -172,9 +172,9 @@ ui::Future<void> ThumbData::load(std::shared_ptr<ThumbData> self) {
     // A request dropped with its channel (the window closing) is no failure,
     // nor a document of the history that is gone.
     if (reply->isEmpty() || (*reply)["_notFound"] == true) {
-      Logger::debug(line, kTag);
+      Logger::debug(line, kThumbTag);
     } else {
-      Logger::warn(line, kTag);
+      Logger::warn(line, kThumbTag);
     }
   }
   // Rendered for a brightness left meanwhile: never shown.
@@ -193,7 +193,7 @@ void ThumbData::acceptOutput(const std::string& written) {
       if (image_ && *image_ != written) discardFile(*image_);
       image_ = written;
     } else {
-      Logger::debug("Load thumbnail failed with: no file at " + written, kTag);
+      Logger::debug("Load thumbnail failed with: no file at " + written, kThumbTag);
     }
   } catch (const std::exception& error) {
     Logger::captureException(error, currentStackTrace());
