@@ -124,6 +124,7 @@ PageGrafter::~PageGrafter() {
     pdf_drop_graft_map(ctx_, source->pages);
     for (const auto& [place, destination] : source->destinations) pdf_drop_obj(ctx_, destination.view);
     for (const auto& [number, page] : source->firstGrafts) pdf_drop_obj(ctx_, page);
+    dropDanglingReferences(ctx_, source->dangling);
   }
   for (const GraftedLink& link : links_) pdf_drop_obj(ctx_, link.annot);
 }
@@ -170,6 +171,7 @@ pdf_obj* PageGrafter::graft(pdf_document* sourceDoc, int index) {
   fz_try(ctx_) {
     readLinks(source, index, sourcePage);
     cutTies(sourcePage);
+    clearDangling(source, sourcePage);
     // MuPDF grafts the page without its annotations.
     pdf_graft_mapped_page(ctx_, source.pages, -1, sourceDoc, index);
     page = pdf_keep_obj(ctx_, pdf_lookup_page_obj(ctx_, doc_, pdf_count_pages(ctx_, doc_) - 1));
@@ -195,7 +197,10 @@ pdf_obj* PageGrafter::graft(pdf_document* sourceDoc, int index) {
       }
     }
   }
-  fz_always(ctx_) { putBack(); }
+  fz_always(ctx_) {
+    restoreDanglingReferences(ctx_, source.dangling);
+    putBack();
+  }
   fz_catch(ctx_) {
     pdf_drop_obj(ctx_, copy);
     pdf_drop_obj(ctx_, page);
@@ -210,6 +215,17 @@ void PageGrafter::take(pdf_obj* holder, const char* key) {
   if (!value) return;
   taken_.push_back({pdf_keep_obj(ctx_, holder), key, pdf_keep_obj(ctx_, value)});
   pdf_dict_dels(ctx_, holder, key);
+}
+
+// Clears, for the graft, the dangling references of what the page and its
+// form bring along: the copies have none.
+void PageGrafter::clearDangling(Source& source, pdf_obj* page) {
+  findDanglingReferences(ctx_, source.doc, page, source.pageTree, source.searched, source.dangling);
+  if (pdf_obj* formResources = pdf_dict_getp(ctx_, pdf_trailer(ctx_, source.doc), "Root/AcroForm/DR")) {
+    findDanglingReferences(ctx_, source.doc, formResources, source.pageTree, source.searched,
+                           source.dangling);
+  }
+  clearDanglingReferences(ctx_, source.dangling);
 }
 
 // The source as it was: a page can be grafted again, by this grafter or

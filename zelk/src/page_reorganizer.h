@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dangling_references.h"
 #include "page_ties.h"
 #include "wire.h"
 
@@ -118,6 +119,10 @@ class PageGrafter {
     bool joinedForm = false;
     // Fonts of its form that joined under another name: its name -> ours.
     std::map<std::string, std::string> fontRenames;
+    // Its objects searched for dangling references, and those found:
+    // cleared for every graft.
+    std::set<int> searched;
+    std::vector<DanglingReference> dangling;
   };
 
   // A grafted link and where it leads.
@@ -139,6 +144,7 @@ class PageGrafter {
   void readDestination(Source& source, std::pair<int, int> place, pdf_obj* given, bool inAction);
   void cutTies(pdf_obj* page);
   void take(pdf_obj* holder, const char* key);
+  void clearDangling(Source& source, pdf_obj* page);
   void putBack();
   Round& roundFor(Source& source, int index);
   pdf_obj* graftWidget(Source& source, Round& round, pdf_obj* widget);

@@ -430,6 +430,51 @@ TEST_F(BatchTasks, SplitPartsKeepTheirFormFields) {
   }
 }
 
+// References to objects a file does not have (left by a producer, or lost
+// from a file cut short) name nothing to readers; the pages holding them
+// still copy, the references left out.
+TEST_F(BatchTasks, PagesReferringToObjectsTheFileLacksStillCopy) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  const auto source = temp_ / "dangling.pdf";
+  TestPage page;
+  page.content = "BT /F1 24 Tf 72 700 Td (Kept) Tj ET";
+  page.resources =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /F9 9999 0 R >> >>";
+  page.annots = {"<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /C [1 0 0] /Popup 9998 0 R >>",
+                 "9997 0 R"};
+  writeTestPdf(source, {page, page});
+  const auto folder = temp_ / "parts";
+  const struct {
+    std::string name;
+    Json request;
+    std::vector<fs::path> outputs;
+  } cases[] = {
+      {"merged",
+       {{"taskType", "Merge"},
+        {"entries", {{{"url", source.string()}}, {{"url", (temp_ / "five.pdf").string()}, {"indexes", {0}}}}},
+        {"output", (temp_ / "merged.pdf").string()}},
+       {temp_ / "merged.pdf"}},
+      {"split",
+       {{"taskType", "Split"},
+        {"url", source.string()},
+        {"output", folder.string()},
+        {"ranges", {{0, 1}, {1, 2}}}},
+       {folder / "dangling-1.pdf", folder / "dangling-2.pdf"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json reply = start(c.request);
+    ASSERT_EQ(reply["_success"], true);
+    const Json end = runToEnd(reply["taskId"]).back();
+    ASSERT_EQ(end["_success"], true) << end.value("_error", "");
+    for (const fs::path& output : c.outputs) {
+      EXPECT_EQ(second_reader::qpdfProblems(output.string()), "");
+      EXPECT_NE(second_reader::popplerText(output.string(), 1).find("Kept"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(second_reader::popplerPageCount((temp_ / "merged.pdf").string()), 3);
+}
+
 TEST_F(BatchTasks, AWriteThatFailsEndsTheTaskAsAFailure) {
   // A folder where the output should go: the start passes, the write fails.
   const auto output = temp_ / "taken";
