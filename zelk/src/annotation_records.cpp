@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 
+#include "dangling_references.h"
 #include "font_faces.h"
 #include "free_text_style.h"
 #include "image_export.h"
@@ -1538,6 +1539,7 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
   pdf_obj* copy = nullptr;
   pdf_obj* grafted = nullptr;
   pdf_obj* kept = nullptr;
+  std::vector<DanglingReference> dangling;
   fz_var(copy);
   fz_var(grafted);
   fz_var(kept);
@@ -1567,8 +1569,12 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
         const std::set<int> pageTree = pageTreeObjects(ctx, from);
         PageTies ties{.pageTree = &pageTree};
         dropTiesToPages(ctx, copy, ties);
+        std::set<int> searched;
+        findDanglingReferences(ctx, from, copy, pageTree, searched, dangling);
+        clearDanglingReferences(ctx, dangling);
       }
       grafted = pdf_graft_object(ctx, to, copy);
+      dropDanglingReferences(ctx, dangling);
       const fz_rect rect = pdf_dict_get_rect(ctx, grafted, PDF_NAME(Rect));
       // The copy shows on its page as the original shows on its own, its
       // shown top-left corner at `topLeft`: between pages turned
@@ -1608,6 +1614,7 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
     }
   }
   fz_always(ctx) {
+    dropDanglingReferences(ctx, dangling);
     pdf_drop_obj(ctx, grafted);
     pdf_drop_obj(ctx, copy);
     pdf_drop_obj(ctx, kept);

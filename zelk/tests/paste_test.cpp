@@ -45,11 +45,12 @@ class Paste : public ::testing::Test {
     target_ = open(b_, folder_ / "b.pdf");
   }
   void TearDown() override {
-    for (auto* connection : {&a_, &b_}) {
-      connection->waitForReply(connection->post({{"_name", "/Close"}}));
-      connection->close();
-      runUntil([&] { return connection->closedCalls() > 0; });
-    }
+    for (auto* connection : {&a_, &b_}) close(*connection);
+  }
+  static void close(HostConnection& connection) {
+    connection.waitForReply(connection.post({{"_name", "/Close"}}));
+    connection.close();
+    runUntil([&] { return connection.closedCalls() > 0; });
   }
   Json open(HostConnection& connection, const std::filesystem::path& file) {
     EXPECT_TRUE(connection.openDocument(file));
@@ -116,6 +117,30 @@ TEST_F(Paste, ALinkPastedIntoAnotherDocumentBringsNoPageOfItsSource) {
     EXPECT_EQ(b_.waitForReply(b_.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"], true);
     EXPECT_EQ(pageObjects(saved), 1);
   }
+}
+
+// References to objects its file lacks name nothing to readers: the
+// annotation still pastes into another document, without them.
+TEST_F(Paste, AnAnnotationReferringToObjectsItsFileLacksPastesIntoAnotherDocument) {
+  const auto file = folder_ / "dangling.pdf";
+  writeTestPdf(file, {{.annots = {"<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] /C [1 0 0] "
+                                  "/BS 9999 0 R /AP << /N 9998 0 R >> >>"}}});
+  HostConnection c;
+  const Json source = open(c, file);
+  const int64_t sourcePage = source["pageDimensions"][0]["id"];
+  const int64_t targetPage = target_["pageDimensions"][0]["id"];
+  const Json reply = paste(b_, targetPage,
+                           {{"documentId", source["documentId"]},
+                            {"pageId", sourcePage},
+                            {"id", annotations(c, sourcePage)[0]["id"]},
+                            {"domain", "ANNOTATION"}});
+  close(c);
+  ASSERT_EQ(reply["_success"], true) << reply;
+  EXPECT_EQ(annotations(b_, targetPage)[0]["type"], "Square");
+  const auto saved = folder_ / "saved.pdf";
+  ASSERT_EQ(b_.waitForReply(b_.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
+            true);
+  EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
 }
 
 TEST_F(Paste, AReferenceThatFailsACheckPastesNothing) {
