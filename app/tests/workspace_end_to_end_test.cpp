@@ -220,11 +220,48 @@ class WorkspaceEndToEndTest : public testing::EditorFixture {
     ASSERT_TRUE(waitFor([&] { return closed.isCompleted(); }));
   }
 
+  // The clipboard gives back what was last written to it; like the host's,
+  // it keeps a document's bytes in a file of its own, since the writer
+  // removes its file once the write is answered.
+  void keepClipboard() {
+    host.reply("/Clipboard.Write", [this](const json& request) {
+      clipboard = request["data"];
+      for (json& item : clipboard) {
+        if (item.value("format", "") != "pdf") continue;
+        const std::filesystem::path kept =
+            folder.path() / ("clipboard-" + std::to_string(++clipboardFiles) + ".pdf");
+        std::filesystem::copy_file(item["url"].get<std::string>(), kept);
+        item["url"] = kept.string();
+      }
+      return json::object();
+    });
+    host.reply("/Clipboard.Read", [this](const json&) { return json{{"data", clipboard}}; });
+  }
+
+  PageOrganizerState& showOrganizer(EditorWorkspace& document) {
+    document.isEditingPages().setValue(true);
+    tester->pumpAndSettle();
+    EXPECT_TRUE(waitFor([&] { return tester->any(ui::find::byType<PageOrganizer>()); }));
+    return tester->state<PageOrganizerState>(ui::find::byType<PageOrganizer>());
+  }
+  void submitOrganizer(EditorWorkspace& document, PageOrganizerState& organizer) {
+    ui::Future<void> done = organizer.done();
+    ASSERT_TRUE(waitFor([&] { return done.isCompleted() && !document.isEditingPages().value(); }));
+    ASSERT_FALSE(done.hasError());
+    // The arena again: the next showing starts a new arrangement.
+    ASSERT_TRUE(waitFor([&] {
+      tester->pumpAndSettle();
+      return !tester->any(ui::find::byType<PageOrganizer>());
+    }));
+  }
+
   testing::ScratchFolder folder;
   WorkspaceEnvironment environment;
   ui::TextureRegistrar textures;
   std::unique_ptr<ui::WidgetTester> tester = std::make_unique<ui::WidgetTester>(ui::Size{800, 600});
   ui::BuildContext* root = nullptr;
+  json clipboard = json::array();
+  int clipboardFiles = 0;
 };
 
 ui::Future<void> keepPicked(ui::Future<std::optional<Destination>> picking,
@@ -555,43 +592,13 @@ TEST_F(WorkspaceEndToEndTest, TheOrganizerCopiesPagesOfTheDocumentAsArrangedNotA
   ASSERT_TRUE(making.value());
   const std::filesystem::path file = folder.path() / "five.pdf";
   std::filesystem::copy_file(*making.value(), file);
-  // The clipboard gives back what was last written to it; like the host's,
-  // it keeps a document's bytes in a file of its own, since the writer
-  // removes its file once the write is answered.
-  json clipboard = json::array();
-  int clipboardFiles = 0;
-  host.reply("/Clipboard.Write", [&](const json& request) {
-    clipboard = request["data"];
-    for (json& item : clipboard) {
-      if (item.value("format", "") != "pdf") continue;
-      const std::filesystem::path kept =
-          folder.path() / ("clipboard-" + std::to_string(++clipboardFiles) + ".pdf");
-      std::filesystem::copy_file(item["url"].get<std::string>(), kept);
-      item["url"] = kept.string();
-    }
-    return json::object();
-  });
-  host.reply("/Clipboard.Read", [&](const json&) { return json{{"data", clipboard}}; });
+  keepClipboard();
 
   auto document = show(std::make_shared<EditorWorkspace>(DocumentInitialParams::fromURI(URI{file.string(), ""}),
                                                          json::object(), environment));
   ASSERT_TRUE(waitFor([&] { return shown(*document); }));
-  auto openOrganizer = [&]() -> PageOrganizerState& {
-    document->isEditingPages().setValue(true);
-    tester->pumpAndSettle();
-    EXPECT_TRUE(waitFor([&] { return tester->any(ui::find::byType<PageOrganizer>()); }));
-    return tester->state<PageOrganizerState>(ui::find::byType<PageOrganizer>());
-  };
-  auto submit = [&](PageOrganizerState& organizer) {
-    ui::Future<void> done = organizer.done();
-    ASSERT_TRUE(waitFor([&] { return done.isCompleted() && !document->isEditingPages().value(); }));
-    ASSERT_FALSE(done.hasError());
-    // The arena again: the next showing starts a new arrangement.
-    ASSERT_TRUE(waitFor([&] {
-      tester->pumpAndSettle();
-      return !tester->any(ui::find::byType<PageOrganizer>());
-    }));
-  };
+  auto openOrganizer = [&]() -> PageOrganizerState& { return showOrganizer(*document); };
+  auto submit = [&](PageOrganizerState& organizer) { submitOrganizer(*document, organizer); };
   auto firstLine = [](const std::filesystem::path& pdf, int pageNumber) {
     std::istringstream text(second_reader::popplerText(pdf.string(), pageNumber));
     std::string line;
@@ -640,6 +647,73 @@ TEST_F(WorkspaceEndToEndTest, TheOrganizerCopiesPagesOfTheDocumentAsArrangedNotA
   close(*document);
 
   closeProcessor(*relay);
+}
+
+// A page cut and pasted back into its own document is the same page moved,
+// as by a drag: the contents page's links, the outline entries and the
+// named destinations that led to it lead to its new place in the saved file.
+TEST_F(WorkspaceEndToEndTest, APageCutAndPastedBackKeepsWhatLeadsToIt) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
+  testing::TemporaryFolderScope temporaryFolderScope{folder.path()};
+  std::unique_ptr<testing::EngineRelay> relay = startEngineWithProcessor();
+  keepClipboard();
+  auto document = showSample("pdflatex-outline.pdf");
+  ASSERT_TRUE(waitFor([&] { return shown(*document); }));
+  const std::string file = (folder.path() / "pdflatex-outline.pdf").string();
+
+  // The last page, sections 8 and 9, goes after the contents page.
+  PageOrganizerState& organizer = showOrganizer(*document);
+  organizer.setSelected(organizer.collection().items().at(3));
+  ui::Future<void> cutting = organizer.cut();
+  ASSERT_TRUE(waitForPosted([&] { return cutting.isCompleted(); }));
+  organizer.setSelected(organizer.collection().items().at(0));
+  ui::Future<void> pasting = organizer.paste();
+  ASSERT_TRUE(waitForPosted([&] { return pasting.isCompleted(); }));
+  tester->pumpAndSettle();
+  ASSERT_EQ(organizer.collection().items().size(), 4u);
+  submitOrganizer(*document, organizer);
+  ui::Future<bool> saving = document->editor().save();
+  ASSERT_TRUE(waitFor([&] { return saving.isCompleted(); }));
+  ASSERT_TRUE(saving.value());
+  close(*document);
+  closeProcessor(*relay);
+
+  EXPECT_EQ(second_reader::qpdfProblems(file), "");
+  // poppler's page of each section's destination, which the links name.
+  std::map<std::string, int> sectionPages;
+  std::istringstream dests(second_reader::run({"pdfinfo", "-dests", file}).out);
+  for (std::string line; std::getline(dests, line);) {
+    const std::size_t name = line.find("\"section.");
+    if (name != std::string::npos)
+      sectionPages[line.substr(name + 1, line.size() - name - 2)] = std::stoi(line);
+  }
+  const std::map<std::string, int> expected = {{"section.1", 3}, {"section.2", 3}, {"section.3", 3},
+                                               {"section.4", 3}, {"section.5", 4}, {"section.6", 4},
+                                               {"section.7", 4}, {"section.8", 2}, {"section.9", 2}};
+  EXPECT_EQ(sectionPages, expected);
+
+  const json stored = json::parse(second_reader::run({"qpdf", "--json", file}).out, nullptr, false);
+  ASSERT_TRUE(stored.is_object());
+  int links = 0;
+  for (const auto& [key, object] : stored["qpdf"][1].items()) {
+    const json& value = object.value("value", json::object());
+    if (!value.is_object() || value.value("/Subtype", "") != "/Link") continue;
+    ++links;
+    EXPECT_TRUE(value.contains("/A")) << key << " lost where it leads";
+  }
+  EXPECT_GT(links, 0);
+  // The outline entries lead to the pages of their sections.
+  std::map<std::string, int> pageNumbers;
+  for (const json& page : stored["pages"]) pageNumbers[page["object"]] = page["pageposfrom1"];
+  std::vector<int> outlinePages;
+  for (const json& item : stored["outlines"]) {
+    // A destination of its own, or that of its go-to action.
+    json destination = item.value("dest", json::array());
+    if (destination.is_object()) destination = destination.value("/D", json::array());
+    const bool toPage = destination.is_array() && !destination.empty() && destination[0].is_string();
+    outlinePages.push_back(toPage ? pageNumbers[destination[0].get<std::string>()] : 0);
+  }
+  EXPECT_EQ(outlinePages, (std::vector<int>{3, 3, 3, 3, 4, 4, 4, 2, 2}));
 }
 
 // A page extracted to a place where nothing can be written says so: the

@@ -521,6 +521,63 @@ TEST_F(PageOrganizerTest, APageOfAProtectedFileIsCopiedLockedAndPastedWithItsOwn
   setLockedCopyPassword("");
 }
 
+// A page of this document taken out of the arrangement comes back from the
+// clipboard as itself, turned as it was when copied. While the arrangement
+// still has it, or the clipboard holds other bytes, a paste makes a new page
+// of the clipboard's file.
+TEST_F(PageOrganizerTest, APageTakenOutPastesBackAsItselfWhileTheClipboardHoldsIt) {
+  struct Case {
+    const char* what;
+    bool cut;
+    bool deletedAfterCopy;
+    std::string clipboard;
+    bool itself;
+  };
+  const Case cases[] = {
+      {"cut", true, false, "%PDF-1.7 page", true},
+      {"copied and deleted", false, true, "%PDF-1.7 page", true},
+      {"copied and still there", false, false, "%PDF-1.7 page", false},
+      {"cut, then another program copied", true, false, "%PDF-1.7 another", false},
+  };
+  const std::string clipboardFile = (scratch.path() / "clipboard.pdf").string();
+  host.reply("/Clipboard.Read", json{{"data", {{{"format", "pdf"}, {"url", clipboardFile}}}}});
+  openOrganizer({kPortrait, kPortrait, kPortrait});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tab().isEditingPages().setValue(false);
+    settle();
+    PageOrganizerState& shownOrganizer = reopen();
+    select(2);
+    shownOrganizer.rotate();
+    scriptExtracts("%PDF-1.7 page", true);
+    if (c.cut) {
+      runExtracting(shownOrganizer.cut());
+    } else {
+      runExtracting(shownOrganizer.copy());
+      // Turned after the copy: the clipboard holds the page as it was.
+      shownOrganizer.rotate();
+      if (c.deletedAfterCopy) shownOrganizer.deletePage();
+    }
+    settle();
+    std::ofstream(clipboardFile, std::ios::binary) << c.clipboard;
+    const std::size_t made = processorEngine.receivedNamed("/NewDocument").size();
+    processorEngine.replyLater("/NewDocument");
+    processorEngine.replyLater("/GetProperties", json{{"data", {{"pages", 1}}}});
+
+    select(0);
+    ui::Future<void> pasting = shownOrganizer.paste();
+    settleUntil([&] { return pasting.isCompleted(); });
+    PageItemPtr pasted = items().at(1);
+    EXPECT_EQ(*shownOrganizer.selected(), pasted);
+    EXPECT_EQ(pasted->isOfThisDocument(), c.itself);
+    EXPECT_EQ(processorEngine.receivedNamed("/NewDocument").size(), made + (c.itself ? 0 : 1));
+    if (c.itself) {
+      EXPECT_EQ(pasted->pageIndex, 2);
+      EXPECT_EQ(pasted->rotation, 90);
+    }
+  }
+}
+
 TEST_F(PageOrganizerTest, PastedTextReachesTheProcessorWithNewlineBreaks) {
   PageOrganizerState& shownOrganizer = openOrganizer({kPortrait});
   host.reply("/Clipboard.Read", json{{"data", json::parse(R"([

@@ -5,6 +5,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -173,6 +176,14 @@ bool holdsWrittenFile(const std::filesystem::path& file) {
   if (!std::filesystem::is_regular_file(file, error)) return false;
   auto size = std::filesystem::file_size(file, error);
   return !error && size > 0;
+}
+
+std::optional<FileFingerprint> fingerprintOfFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return FileFingerprint{.size = bytes.size(), .hash = std::hash<std::string_view>{}(bytes)};
 }
 
 bool isSameFile(const fs::path& a, const fs::path& b) {

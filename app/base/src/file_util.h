@@ -2,10 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,20 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
 // A regular file with something in it; a reserved, still empty name does
 // not count. Reads the disk: call it off the main thread.
 bool holdsWrittenFile(const std::filesystem::path& file);
+
+// A file's contents known again later without keeping them: their size and
+// a hash of their bytes. Two fingerprints alike mean the same bytes for
+// every purpose short of a deliberate collision.
+struct FileFingerprint {
+  std::uintmax_t size = 0;
+  std::size_t hash = 0;
+
+  bool operator==(const FileFingerprint&) const = default;
+};
+
+// None when the file cannot be read. Reads the whole file: call it off the
+// main thread.
+std::optional<FileFingerprint> fingerprintOfFile(const std::filesystem::path& file);
 
 // Whether two paths spell one file: the same absolute path. Reads no disk,
 // so that it may run on the main thread for every open tab (a file on a

@@ -260,6 +260,17 @@ ui::Future<void> PageOrganizerState::paste() {
   ApplicationWindow* window = ApplicationWindow::instanceOrNull();
   if (!window) co_return;
   std::vector<json> read = co_await window->readClipboard(false);
+  // A page of this document taken out and pasted back is the same page
+  // moved, as by a drag: links, outline entries and destinations to it
+  // follow it. A copy read back from the clipboard's file would be a new
+  // page that none of them names.
+  if (read.size() == 1 && read[0].value("format", "") == "pdf" && read[0]["url"].is_string()) {
+    std::optional<PageItemPtr> page = co_await pageTakenOut(read[0]["url"].get<std::string>());
+    if (page && isShown()) {
+      collection_->insert({*page}, {.select = true, .skipAnimation = true});
+      co_return;
+    }
+  }
   std::vector<json> items = co_await withLockedCopyPassword(std::move(read));
   // The pages of a locked copy are taken from the locked file itself, never
   // written out again in the clear.
@@ -286,6 +297,8 @@ ui::Future<void> PageOrganizerState::paste() {
 ui::Future<bool> PageOrganizerState::copy() {
   std::optional<PageItemPtr> page = selected();
   if (!page) co_return false;
+  // As the clipboard will hold it, whatever happens to the item meanwhile.
+  const TransientPageItem copied = **page;
   const URI& source = (*page)->uri ? *(*page)->uri : document().uri();
   std::string password = source.password.empty() ? std::string() : newLockedCopyPassword();
   // Named first: a lambda made inside the awaited call would be destroyed twice.
@@ -302,14 +315,34 @@ ui::Future<bool> PageOrganizerState::copy() {
   }
   // The clipboard holds the page's bytes now; a copy that failed leaves
   // neither its reservation nor a part of a page behind.
-  std::function<bool()> remove = [path] {
+  std::function<std::optional<FileFingerprint>()> readAndRemove = [path] {
+    std::optional<FileFingerprint> written = fingerprintOfFile(path);
     std::error_code ignored;
-    return std::filesystem::remove(path, ignored);
+    std::filesystem::remove(path, ignored);
+    return written;
   };
-  co_await diskWorker().run(std::move(remove));
+  std::optional<FileFingerprint> written = co_await diskWorker().run(std::move(readAndRemove));
   if (!window) co_return false;
-  if (mounted()) canPaste_.setValue(true);
+  if (!mounted()) co_return true;
+  canPaste_.setValue(true);
+  if (written) clipboardPage_ = ClipboardPage{.page = copied, .bytes = *written};
   co_return true;
+}
+
+ui::Future<std::optional<PageItemPtr>> PageOrganizerState::pageTakenOut(std::string clipboardFile) {
+  if (!clipboardPage_ || !clipboardPage_->page.isOfThisDocument()) co_return std::nullopt;
+  const ClipboardPage held = *clipboardPage_;
+  std::function<std::optional<FileFingerprint>()> read = [clipboardFile] {
+    return fingerprintOfFile(clipboardFile);
+  };
+  const std::optional<FileFingerprint> onClipboard = co_await diskWorker().run(std::move(read));
+  if (onClipboard != held.bytes || !mounted()) co_return std::nullopt;
+  // Still in the arrangement (a copy, or a cut undone): the paste is a
+  // second page, made from the clipboard's file.
+  for (const PageItemPtr& item : collection_->items()) {
+    if (item->isOfThisDocument() && item->pageIndex == held.page.pageIndex) co_return std::nullopt;
+  }
+  co_return std::make_shared<TransientPageItem>(held.page);
 }
 
 // The page leaves the arrangement only once the clipboard holds it.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/src/file_util.h"
 #include "controls/collection_view_controller.h"
 #include "pdf/src/uri.h"
 #include "ui/foundation/change_notifier.h"
@@ -103,6 +104,10 @@ class PageOrganizerState : public WorkspaceBoundState<PageOrganizer> {
   // just saved, and those laid out are asked for.
   void showSavedThumbs();
   ui::Future<void> updateCanPaste();
+  // The page of this document whose bytes this organizer's copy or cut put
+  // on the clipboard, read back from there as `clipboardFile`, while the
+  // arrangement lacks that page; none otherwise.
+  ui::Future<std::optional<PageItemPtr>> pageTakenOut(std::string clipboardFile);
   // With a `newPassword`, the file is written locked with it.
   ui::Future<bool> extractPage(PageItemPtr page, std::string output, std::string newPassword = {});
   ui::WidgetRef buildItem(ui::BuildContext& context, int position, const PageItemPtr& item);
@@ -118,6 +123,13 @@ class PageOrganizerState : public WorkspaceBoundState<PageOrganizer> {
   std::size_t documentPageCount_ = 0;
   // The document's page order when the organizer read its pages.
   int documentPageOrder_ = 0;
+  // The page this organizer last put on the clipboard, as it was then, and
+  // the bytes it put there.
+  struct ClipboardPage {
+    TransientPageItem page;
+    FileFingerprint bytes;
+  };
+  std::optional<ClipboardPage> clipboardPage_;
   // The cells the grid laid out last; none before its first layout.
   int laidOutFirst_ = 0;
   int laidOutLast_ = -1;
