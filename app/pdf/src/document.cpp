@@ -52,8 +52,6 @@ json metaEntriesRequest() { return json{{"_name", "/Document.GetMetaEntries"}, {
 
 PostOptions handledBy(const char* handler) { return PostOptions{.handler = handler}; }
 
-bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
-
 AlertRequest lockedAlert(const std::string& url) {
   std::unique_ptr<AppLocalizations> texts = currentAppLocalizations();
   return AlertRequest{"save_locked_prompt", texts->theFileIsLocked(url), std::string(texts->theFileIsLockedDesc()),
@@ -232,7 +230,7 @@ ui::Future<bool> Document::save(std::optional<std::string> url) {
   std::string target = url.value_or(uri().url);
   // Without a writable place the save is a Save As: the caller learns
   // whether that wrote the document, since a written copy is a saved one.
-  if (isBlank(target)) co_return co_await editor_.services().workspace->saveAs(editor_);
+  if (trim(target).empty()) co_return co_await editor_.services().workspace->saveAs(editor_);
   if (!url) {
     // Another program may have made the file read-only since it was opened
     // or last saved: written in place, it would be replaced all the same.
