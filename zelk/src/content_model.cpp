@@ -1094,7 +1094,7 @@ bool PageContent::removesContent() const {
   return std::any_of(elements_.begin(), elements_.end(), [](const ContentElement& e) {
     if (e.kind == ContentElement::Kind::text)
       return !(e.paragraph && e.paragraph->inserted) && isRewritten(e);
-    return e.deleted || (e.ordinal >= 0 && e.replaced);
+    return e.deleted || (e.ordinal >= 0 && e.replaced) || e.pixelsDropped;
   });
 }
 

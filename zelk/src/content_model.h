@@ -110,6 +110,7 @@ struct ContentElement {
   std::shared_ptr<fz_image> image;    // its pixels
   int imageObject = 0;                // the XObject drawn when the placement is redrawn
   bool replaced = false;              // imageObject holds pixels other than the content's
+  bool pixelsDropped = false;         // pixels the application added were given up for others
   double degrees = 0;                 // total turn the application applied
   std::optional<fz_rect> frame;       // F: the rectangle last reported or received
 
@@ -146,9 +147,9 @@ class PageContent {
   // rebuild of this page writes objects of its own.
   void leaveRebuiltToCopy();
   // Something the page showed was taken out: a text block of its own
-  // deleted or written anew, an image deleted, or one of its own given
-  // other pixels. An appending save would keep it in the file, in the
-  // page's previous content stream or as an inserted image's own object.
+  // deleted or written anew, an image deleted or given other pixels. An
+  // appending save would keep it in the file, in the page's previous content
+  // stream or as an inserted image's own object.
   bool removesContent() const;
 
  private:

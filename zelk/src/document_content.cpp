@@ -327,6 +327,9 @@ void DocumentConnection::contentUpdate(const Message& message, ElementStore::Ele
       if (object == 0) return fail(message, kFailed, "the image cannot be added");
       part->image = image;
       part->imageObject = object;
+      // An inserted picture's own object, or an earlier replacement's, is
+      // drawn no more but stays in the document.
+      part->pixelsDropped = part->pixelsDropped || part->replaced;
       part->replaced = true;
       echo["filePath"] = *path;
     }

@@ -843,9 +843,10 @@ TEST_F(Content, AnInsertedPictureIsSavedCompressedInAnAppendingSave) {
 
 // A save appends to the bytes the document was opened from, which would
 // still hold what the user took out of a page for anyone to dig up, as
-// would an inserted picture's own object once it is deleted: such a save
-// writes the file anew, with nothing of the removed text or picture left in
-// any object. Where nothing was taken out the save still appends.
+// would an inserted picture's own object once it is deleted or replaced:
+// such a save writes the file anew, with nothing of the removed text or
+// picture left in any object. Where nothing was taken out the save still
+// appends.
 TEST_F(Content, WhatTheUserTookOutOfAPageIsGoneFromTheSavedFile) {
   if (!second_reader::missingTools().empty()) GTEST_SKIP() << second_reader::missingTools();
   // The page's own text and the inline image's pixels, as kContentPage holds them.
@@ -867,6 +868,15 @@ TEST_F(Content, WhatTheUserTookOutOfAPageIsGoneFromTheSavedFile) {
       {"picture inserted and deleted",
        [&](const Json&, const Json&) {
          remove(insert({{"filePath", green}, {"rect", {300, 600, 340, 620}}})["data"]["props"], "Image");
+       },
+       {"/Width 40"}},
+      {"picture inserted and replaced",
+       [&](const Json&, const Json&) {
+         const Json inserted = insert({{"filePath", green}, {"rect", {300, 600, 340, 620}}});
+         writePng(temp_ / "grey.png", 30, 10, {90, 90, 90, 255});
+         ASSERT_EQ(update(inserted["data"]["props"]["id"],
+                          {{"filePath", (temp_ / "grey.png").string()}})["_success"],
+                   true);
        },
        {"/Width 40"}},
       {"image replaced",
