@@ -215,6 +215,18 @@ TEST_F(RealEngineTest, AFileMadeReadOnlyWhileOpenIsLockedWhenSaved) {
   EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
   EXPECT_EQ(second_reader::popplerInfoEntry(file.string(), "Title"), "Edited");
 
+  // A file moved away meanwhile, which the host reports unwritable as it
+  // reports any missing file, is written anew where it was, unasked.
+  fs::rename(file, folder.path() / "moved.pdf");
+  host.reply("/File.IsWritableFile", json{{"writable", false}});
+  document.setMetaEntries({{"Title", "Written anew"}});
+  ASSERT_TRUE(runUntil([&] { return document.dirty(); }));
+  saved = editor.save();
+  ASSERT_TRUE(runUntil([&] { return saved.isCompleted(); }));
+  EXPECT_TRUE(saved.value());
+  EXPECT_EQ(alerts->shown.size(), 1u);
+  EXPECT_EQ(second_reader::popplerInfoEntry(file.string(), "Title"), "Written anew");
+
   ui::Future<void> closing = editor.close();
   ASSERT_TRUE(runUntil([&] { return closing.isCompleted() && relay.allClosed(); }));
 }

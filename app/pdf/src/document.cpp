@@ -231,9 +231,12 @@ ui::Future<bool> Document::save(std::optional<std::string> url) {
   // Without a writable place the save is a Save As: the caller learns
   // whether that wrote the document, since a written copy is a saved one.
   if (trim(target).empty()) co_return co_await editor_.services().workspace->saveAs(editor_);
-  if (!url) {
+  std::error_code ignored;
+  if (!url && std::filesystem::exists(target, ignored)) {
     // Another program may have made the file read-only since it was opened
-    // or last saved: written in place, it would be replaced all the same.
+    // or last saved: written in place, it would be replaced all the same. A
+    // file moved or deleted meanwhile replaces nothing: the save writes it
+    // anew where it was.
     co_await updateLockedStatus();
     if (alive.expired()) co_return false;
   }
