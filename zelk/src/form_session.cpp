@@ -319,6 +319,9 @@ bool FormSession::pointer(const InputEvent& event, const std::optional<PagePoint
     if (!focus_ || !(focus_->widget.id == hit->id)) {
       blur();
       focus(*hit);
+      // The click lands on the value as it was drawn, from its start: the
+      // scroll to the caret at its end is not on screen yet.
+      if (isTextFocus()) setScroll({});
     }
     if (isTextFocus()) {
       FormTextEditor& editor = *focus_->editor;

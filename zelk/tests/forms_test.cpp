@@ -1206,6 +1206,34 @@ TEST_F(FormAppearances, AMultiLineFieldScrollsItsLinesToKeepTheCaretInSight) {
   EXPECT_EQ(picture.inkIn(kRight.left, kRight.top, kRight.right, kRight.bottom), 0);
 }
 
+// A click that focuses a field whose value runs past its box lands where
+// the value was drawn, from its start: not in the value scrolled to its end,
+// where the caret first goes, which the frames had not shown yet.
+TEST_F(FormAppearances, AClickFocusingALongValuePutsTheCaretUnderThePointer) {
+  TempFolder temp;
+  const std::string widget = "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /FT /Tx ";
+  writeFieldsForm(
+      temp / "form.pdf",
+      {widget + "/DA (/Helv 18 Tf 0 g) /T (line) /V (abcdefghijklmnopqrstuvwxyz abcdefghijklmnopqrstuvwxyz) "
+                "/Rect [72 672 272 702] >>",
+       widget + "/DA (/Helv 12 Tf 0 g) /Ff 4096 /T (notes) /V (a\\nb\\nc\\nd\\ne\\nf) "
+                "/Rect [72 600 272 660] >>"});
+  HostConnection connection;
+  ASSERT_TRUE(firstFrame(connection, temp / "form.pdf"));
+  // Before the first letter of each value.
+  clickAt(connection, pageX(74), pageY(687));
+  typeCharacter(connection, "Q");
+  clickAt(connection, pageX(74), pageY(651));
+  typeCharacter(connection, "Q");
+  connection.send({{"_name", "/Form.KillFocus"}});
+  const auto saved = temp / "saved.pdf";
+  ASSERT_TRUE(connection.saveAs(saved));
+  connection.waitForReply(connection.post({{"_name", "/Close"}}));
+  const auto values = savedValues(saved);
+  EXPECT_EQ(values.at("line"), "u:Qabcdefghijklmnopqrstuvwxyz abcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(values.at("notes"), "u:Qa\nb\nc\nd\ne\nf");
+}
+
 // On a turned page, and in a field turned inside its box, a click in the
 // middle of a word puts the caret there, the caret is drawn across the line
 // where it stands, and a double-clicked word's selection is drawn over the
