@@ -318,7 +318,11 @@ void DocumentConnection::widenWithText(ParagraphState& state, const ContentEleme
                                        const ParagraphText& before) {
   if (state.inserted || part.vertical || part.writtenFrame || state.pageLineStarts.size() > 1) return;
   const auto metrics = lineMetrics();
-  const ParagraphLayout layout = layOutParagraph(before, before.width, metrics);
+  // The page sets its own one line, often kerned tighter than the fonts'
+  // advances: laid out afresh in that width it would seem to wrap.
+  const bool beforeOnPage = before == state.original && !state.written;
+  const ParagraphLayout layout = layOutParagraph(before, before.width, metrics,
+                                                 beforeOnPage ? state.pageLineStarts : std::vector<int>{});
   if (!state.widenedFrom) {
     if (wrapsWithinWidth(layout)) return;
     state.widenedFrom = ParagraphState::Span{before.left, before.width};
@@ -327,6 +331,11 @@ void DocumentConnection::widenWithText(ParagraphState& state, const ContentEleme
   ParagraphText& text = state.text;
   text.left = from.left;
   text.width = from.width;
+  // Text brought back to the page's own stands as the page has it.
+  if (text == state.original) {
+    state.widenedFrom.reset();
+    return;
+  }
   const fz_rect box = fz_make_rect(static_cast<float>(from.left), static_cast<float>(before.top),
                                    static_cast<float>(from.left + from.width / kUnitsPerPoint),
                                    static_cast<float>(before.top + layout.height / kUnitsPerPoint));

@@ -1911,6 +1911,23 @@ TEST_F(Paragraph, OneLineBlocksWidenWithTypedTextBeforeTheyWrap) {
     EXPECT_EQ(para("/EndEdit")["generatedNewUndo"], false);
   }
 
+  // A typesetter's heading, its letters kerned tighter than their advances,
+  // stands on one line too.
+  {
+    Json rect;
+    Mirror heading = openSampleBlock("pdflatex-outline.pdf", temp_ / "outline.pdf", 8, u"Contents", rect);
+    ASSERT_EQ(heading.text(), u"Contents");
+    rect = heading.rect;
+    para("/StartEdit");
+    edit(heading, {{"name", "INSERT"}, {"start", 8}, {"codes", codesOf(u" of the book")}});
+    EXPECT_EQ(heading.lines.size(), 1u) << heading.lines;
+    EXPECT_GT(heading.rect[2].get<double>(), rect[2].get<double>());
+    EXPECT_EQ(heading.rect[3], rect[3]);
+    edit(heading, {{"name", "DELETE"}, {"start", 8}, {"end", 20}});
+    EXPECT_EQ(heading.rect, rect);
+    EXPECT_EQ(para("/EndEdit")["generatedNewUndo"], false);
+  }
+
   // Resized between edits, the block keeps the width it was given.
   reopen(file);
   blockId_ = blocks.at(u"Header").first;
