@@ -311,12 +311,13 @@ ParagraphLayout DocumentConnection::layOut(const ParagraphState& state) {
 // would run over the lines under it: such a block widens first, up to the
 // room beside it on the page. It narrows again as text goes, to no less
 // than it stood, so that typing and deleting the same text leaves the
-// block as it was. A block the application laid out in a box of its own
-// keeps that box.
+// block as it was. A block added in this session keeps the box it was
+// given; once saved and reopened, a one-line block widens like the page's
+// own, or more text typed after it would run over the lines under it.
 void DocumentConnection::widenWithText(ParagraphState& state, const ContentElement& part,
                                        const std::vector<ContentElement>& elements, const PageSpace& space,
                                        const ParagraphText& before) {
-  if (state.inserted || part.vertical || part.writtenFrame || state.pageLineStarts.size() > 1) return;
+  if (state.inserted || part.vertical || state.pageLineStarts.size() > 1) return;
   const auto metrics = lineMetrics();
   // The page sets its own one line, often kerned tighter than the fonts'
   // advances: laid out afresh in that width it would seem to wrap.

@@ -1972,6 +1972,15 @@ TEST_F(Paragraph, OneLineBlocksWidenWithTypedTextBeforeTheyWrap) {
     EXPECT_NEAR(word->y1, header->y1, 1) << typed;
     EXPECT_LT(word->y1, body->y0) << typed;
   }
+
+  // Reopened, the saved heading widens again for more text.
+  mirror = reopenAtBlock(saved, u"Header and a few words more");
+  const Json reopened = mirror.rect;
+  para("/StartEdit");
+  edit(mirror, {{"name", "INSERT"}, {"start", 27}, {"codes", codesOf(u" still")}});
+  EXPECT_EQ(mirror.lines.size(), 1u) << mirror.lines;
+  EXPECT_GT(mirror.rect[2].get<double>(), reopened[2].get<double>());
+  para("/EndEdit");
 }
 
 // MuPDF ends a line at a blank much wider than a word space, as a justified
