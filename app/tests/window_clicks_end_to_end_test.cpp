@@ -129,12 +129,18 @@ class WindowClicksEndToEndTest : public ::testing::Test {
     return *workspace;
   }
 
+  // Frames that a frame asks for (the scroll bar placed once the view's
+  // layout is known) run before the engine is waited for: the engine may
+  // have nothing more to send.
   bool waitFor(const std::function<bool()>& done) {
     return testing::runUntilEngine(tester.loop(), [&] {
-      tester.pump();
+      tester.pumpAndSettle(std::chrono::milliseconds(0), kFramesPerTurn);
       return done();
     });
   }
+  // Enough for a frame that asks for one more, and bounded for animations,
+  // which zero-length frames never finish.
+  static constexpr int kFramesPerTurn = 4;
 
   // The same, for work whose last steps run on a worker thread: waits for
   // any task posted to the loop, not only the engine's.
