@@ -578,6 +578,32 @@ TEST_F(PageOrganizerTest, APageTakenOutPastesBackAsItselfWhileTheClipboardHoldsI
   }
 }
 
+// Two pastes of a cut page while the grid animates: the grid holds the
+// first one's insert back, yet the second is a copy, not the page again.
+TEST_F(PageOrganizerTest, ACutPagePastedTwiceWhileTheGridAnimatesComesBackOnce) {
+  const std::string clipboardFile = (scratch.path() / "clipboard.pdf").string();
+  host.reply("/Clipboard.Read", json{{"data", {{{"format", "pdf"}, {"url", clipboardFile}}}}});
+  PageOrganizerState& shownOrganizer = openOrganizer({kPortrait, kPortrait, kPortrait});
+  select(2);
+  scriptExtracts("%PDF-1.7 page", true);
+  runExtracting(shownOrganizer.cut());
+  settle();
+  std::ofstream(clipboardFile, std::ios::binary) << "%PDF-1.7 page";
+  processorEngine.replyLater("/NewDocument");
+  processorEngine.replyLater("/GetProperties", json{{"data", {{"pages", 1}}}});
+
+  select(0);
+  shownOrganizer.addBlankPage();
+  ui::Future<void> first = shownOrganizer.paste();
+  ui::Future<void> second = shownOrganizer.paste();
+  settleUntil([&] { return first.isCompleted() && second.isCompleted(); });
+  settle();
+  ASSERT_EQ(items().size(), 5u);
+  EXPECT_EQ(std::ranges::count_if(items(), [](const PageItemPtr& item) { return item->isOfThisDocument(); }),
+            3);
+  EXPECT_EQ(std::ranges::count_if(items(), [](const PageItemPtr& item) { return item->uri.has_value(); }), 1);
+}
+
 TEST_F(PageOrganizerTest, PastedTextReachesTheProcessorWithNewlineBreaks) {
   PageOrganizerState& shownOrganizer = openOrganizer({kPortrait});
   host.reply("/Clipboard.Read", json{{"data", json::parse(R"([

@@ -81,7 +81,10 @@ void PageOrganizerState::initState() {
 void PageOrganizerState::dispose() {
   document().savesVersion().removeListener(savesListener_);
   workspace().setUnappliedPageChanges(std::nullopt);
-  if (collection_) collection_->onDidSelect = nullptr;
+  if (collection_) {
+    collection_->onDidSelect = nullptr;
+    collection_->onDidInsert = nullptr;
+  }
   WorkspaceBoundState<PageOrganizer>::dispose();
 }
 
@@ -100,6 +103,9 @@ void PageOrganizerState::doInit() {
   collection_ = std::make_unique<UICollectionViewController<PageItemPtr>>(
       [this](const TheatreIntent& intent) { return handleIntentFromCollectionView(intent); }, std::move(items));
   collection_->onDidSelect = [this](const std::optional<PageItemPtr>& item) { hasSelection_.setValue(item.has_value()); };
+  collection_->onDidInsert = [this](int, const std::vector<PageItemPtr>& inserted) {
+    if (std::ranges::find(inserted, pageComingBack_) != inserted.end()) pageComingBack_ = nullptr;
+  };
   actions_ = {
       ui::onIntent<PEAddPageIntent>([this](const PEAddPageIntent&) { addBlankPage(); }),
       ui::onIntent<PEAppendFileIntent>([this](const PEAppendFileIntent&) { ui::unawaited(appendFile(), "append file"); }),
@@ -267,6 +273,7 @@ ui::Future<void> PageOrganizerState::paste() {
   if (read.size() == 1 && read[0].value("format", "") == "pdf" && read[0]["url"].is_string()) {
     std::optional<PageItemPtr> page = co_await pageTakenOut(read[0]["url"].get<std::string>());
     if (page && isShown()) {
+      pageComingBack_ = *page;
       collection_->insert({*page}, {.select = true, .skipAnimation = true});
       co_return;
     }
@@ -336,7 +343,7 @@ ui::Future<std::optional<PageItemPtr>> PageOrganizerState::pageTakenOut(std::str
     return fingerprintOfFile(clipboardFile);
   };
   const std::optional<FileFingerprint> onClipboard = co_await diskWorker().run(std::move(read));
-  if (onClipboard != held.bytes || !mounted()) co_return std::nullopt;
+  if (onClipboard != held.bytes || !mounted() || pageComingBack_) co_return std::nullopt;
   // Still in the arrangement (a copy, or a cut undone): the paste is a
   // second page, made from the clipboard's file.
   for (const PageItemPtr& item : collection_->items()) {

@@ -130,6 +130,10 @@ class PageOrganizerState : public WorkspaceBoundState<PageOrganizer> {
     FileFingerprint bytes;
   };
   std::optional<ClipboardPage> clipboardPage_;
+  // That page, pasted back, until the grid shows it: while it animates the
+  // grid holds inserts back, and a second paste meanwhile must not find the
+  // page missing and put it back again.
+  PageItemPtr pageComingBack_;
   // The cells the grid laid out last; none before its first layout.
   int laidOutFirst_ = 0;
   int laidOutLast_ = -1;
