@@ -85,6 +85,17 @@ class WindowClicksEndToEndTest : public ::testing::Test {
   }
 
   ~WindowClicksEndToEndTest() override {
+    // A test may leave Home shown over the document's tab: show the document
+    // again, so that it closes before the engine is asked to.
+    if (window && !dynamic_cast<EditorWorkspace*>(window->workspace())) {
+      auto& tabs = dynamic_cast<TabModel&>(*window->tabModel());
+      for (const TabPtr& tab : tabs.tabs()) {
+        if (!tab->workspaceDocumentURL()) continue;
+        tabs.select(tab);
+        tester.pumpAndSettle();
+        break;
+      }
+    }
     if (auto* workspace = window ? dynamic_cast<EditorWorkspace*>(window->workspace()) : nullptr) {
       ui::Future<bool> closed = workspace->willClose(TabCloseDisposition::discardChanges);
       waitFor([&] { return closed.isCompleted(); });
