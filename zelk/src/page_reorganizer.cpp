@@ -39,9 +39,12 @@ bool isSubtype(fz_context* ctx, pdf_obj* annot, pdf_obj* name) {
   return pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), name);
 }
 
+// The page's turn as drawn. A /Rotate that is no multiple of 90 is snapped
+// to the nearest quarter as the renderer does, so a turn added here starts
+// from what the user sees.
 int rotationOf(fz_context* ctx, pdf_obj* page) {
-  const int rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
-  return ((rotate / 90 % 4 + 4) % 4) * 90;
+  const int rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate))) % 360;
+  return (rotate < 0 ? rotate + 360 + 45 : rotate + 45) / 90 % 4 * 90;
 }
 
 // The paper as shown, after the page's rotation.

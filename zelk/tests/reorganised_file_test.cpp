@@ -666,5 +666,29 @@ TEST(ReorganisedForm, FieldsOfAnotherFileShowTheirValuesAtOnce) {
   connection.close();
 }
 
+// A /Rotate that is no multiple of 90 is drawn snapped to a quarter; a turn
+// made in the organizer starts from that, so the page turns a quarter from
+// what was shown and every reader draws the saved page the same way.
+TEST(ReorganisedTurn, AnOddRotateTurnsAQuarterFromThePageAsShown) {
+  if (!second_reader::missingTools().empty()) GTEST_SKIP() << "missing " << second_reader::missingTools();
+  ZELK_SetTesting(1);
+  struct Case {
+    int stated;
+    int saved;
+  };
+  for (const Case c : {Case{45, 180}, Case{135, 270}, Case{300, 0}, Case{-30, 90}, Case{400, 90}}) {
+    SCOPED_TRACE(c.stated);
+    TempFolder folder;
+    const auto file = folder / "odd.pdf", saved = folder / "saved.pdf";
+    writeTestPdf(file, {{.rotate = c.stated,
+                         .content = "BT /F1 24 Tf 72 650 Td (Page ONE) Tj ET",
+                         .resources = kHelveticaResources}});
+    ASSERT_NO_FATAL_FAILURE(reorganiseAndSave(file, {0 + kTurn}, saved));
+    EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+    EXPECT_NE(qpdfRewrite(saved).find("/Rotate " + std::to_string(c.saved) + "\n"), std::string::npos);
+    const auto picture = second_reader::popplerPicture(saved.string(), 1);
+    EXPECT_EQ(picture.width, c.saved % 180 == 0 ? 612 : 792);
+  }
+}
 }  // namespace
 }  // namespace zelk::testing
