@@ -1539,7 +1539,6 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
   pdf_obj* copy = nullptr;
   pdf_obj* grafted = nullptr;
   pdf_obj* kept = nullptr;
-  std::vector<DanglingReference> dangling;
   fz_var(copy);
   fz_var(grafted);
   fz_var(kept);
@@ -1569,12 +1568,10 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
         const std::set<int> pageTree = pageTreeObjects(ctx, from);
         PageTies ties{.pageTree = &pageTree};
         dropTiesToPages(ctx, copy, ties);
-        std::set<int> searched;
-        findDanglingReferences(ctx, from, copy, pageTree, searched, dangling);
-        clearDanglingReferences(ctx, dangling);
+        grafted = graftWithoutDanglingReferences(ctx, from, to, copy);
+      } else {
+        grafted = pdf_graft_object(ctx, to, copy);
       }
-      grafted = pdf_graft_object(ctx, to, copy);
-      dropDanglingReferences(ctx, dangling);
       const fz_rect rect = pdf_dict_get_rect(ctx, grafted, PDF_NAME(Rect));
       // The copy shows on its page as the original shows on its own, its
       // shown top-left corner at `topLeft`: between pages turned
@@ -1614,7 +1611,6 @@ int copyAnnotation(PdfFile& source, int sourcePage, int object, PdfFile& target,
     }
   }
   fz_always(ctx) {
-    dropDanglingReferences(ctx, dangling);
     pdf_drop_obj(ctx, grafted);
     pdf_drop_obj(ctx, copy);
     pdf_drop_obj(ctx, kept);

@@ -42,4 +42,11 @@ void restoreDanglingReferences(fz_context* ctx, std::vector<DanglingReference>& 
 // Restores them and lets go of their holders.
 void dropDanglingReferences(fz_context* ctx, std::vector<DanglingReference>& references);
 
+// A copy in `to` of `object` of `from` and of all it leads to, as MuPDF
+// grafts it, but without the dangling references (an entry goes, an item
+// becomes null). `from` stays untouched: clearing them there instead would
+// have its next save write those objects again. Throws MuPDF errors.
+pdf_obj* graftWithoutDanglingReferences(fz_context* ctx, pdf_document* from, pdf_document* to,
+                                        pdf_obj* object);
+
 }  // namespace zelk

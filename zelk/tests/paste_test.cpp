@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "engine_harness.h"
 #include "second_reader.h"
 #include "test_pdfs.h"
@@ -141,6 +144,61 @@ TEST_F(Paste, AnAnnotationReferringToObjectsItsFileLacksPastesIntoAnotherDocumen
   ASSERT_EQ(b_.waitForReply(b_.post({{"_name", "/Document.Save"}, {"url", saved.string()}}))["_success"],
             true);
   EXPECT_EQ(second_reader::qpdfProblems(saved.string()), "");
+}
+
+// Copying such an annotation leaves its own document as it was: a later
+// save of that document, after an edit elsewhere, appends nothing of it.
+TEST_F(Paste, CopyingAnAnnotationWithMissingReferencesLeavesItsDocumentUnchanged) {
+  const auto file = folder_ / "dangling.pdf";
+  // The annotation (object 7) and its appearance (object 8) are objects of
+  // their own; the missing ones are named in the annotation, in a
+  // dictionary inside it, and in the appearance.
+  const std::string form = "0 0 50 50 re f";
+  writeTestPdf(
+      file, {{.annots = {"7 0 R"}}, {}},
+      {.extraObjects = {"<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] /BS 9999 0 R "
+                        "/AP << /N 8 0 R /D 9998 0 R >> >>",
+                        "<< /Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /Font << /F1 "
+                        "9997 0 R >> >> /Length " +
+                            std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream"}});
+  const auto before = std::filesystem::file_size(file);
+  HostConnection c;
+  const Json source = open(c, file);
+  const int64_t sourcePage = source["pageDimensions"][0]["id"];
+  const int64_t targetPage = target_["pageDimensions"][0]["id"];
+  ASSERT_EQ(paste(b_, targetPage,
+                  {{"documentId", source["documentId"]},
+                   {"pageId", sourcePage},
+                   {"id", annotations(c, sourcePage)[0]["id"]},
+                   {"domain", "ANNOTATION"}})["_success"],
+            true);
+  // The copy brings its appearance, without the missing references.
+  const auto pasted = folder_ / "pasted.pdf";
+  ASSERT_EQ(b_.waitForReply(b_.post({{"_name", "/Document.Save"}, {"url", pasted.string()}}))["_success"],
+            true);
+  EXPECT_EQ(second_reader::qpdfProblems(pasted.string()), "");
+  const std::string copied = second_reader::qpdfExpanded(pasted.string());
+  EXPECT_NE(copied.find(form), std::string::npos);
+  EXPECT_EQ(copied.find("/F1"), std::string::npos);
+  EXPECT_EQ(copied.find("/BS"), std::string::npos);
+  const int64_t otherPage = source["pageDimensions"][1]["id"];
+  ASSERT_EQ(
+      c.waitForReply(c.post({{"_name", "/Insert"},
+                             {"_handler", "ANNOTATION"},
+                             {"pageId", otherPage},
+                             {"_activeType", "Square"},
+                             {"props", {{"type", "Square"}, {"rect", {100, 100, 200, 160}}}}}))["_success"],
+      true);
+  ASSERT_EQ(c.waitForReply(c.post({{"_name", "/Document.Save"}, {"url", file.string()}}))["_success"], true);
+  close(c);
+  EXPECT_EQ(second_reader::qpdfProblems(file.string()), "");
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(bytes.size(), before);
+  const std::string appended = bytes.substr(before);
+  for (const char* object : {"\n3 0 obj", "\n7 0 obj", "\n8 0 obj"})
+    EXPECT_EQ(appended.find(object), std::string::npos) << object;
+  EXPECT_NE(appended.find("/Square"), std::string::npos);
 }
 
 TEST_F(Paste, AReferenceThatFailsACheckPastesNothing) {
