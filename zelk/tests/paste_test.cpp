@@ -201,6 +201,55 @@ TEST_F(Paste, CopyingAnAnnotationWithMissingReferencesLeavesItsDocumentUnchanged
   EXPECT_NE(appended.find("/Square"), std::string::npos);
 }
 
+// The copy brings everything its appearance draws with, object by object:
+// the font and its encoding, the image inside a form.
+TEST_F(Paste, AnAnnotationPastedIntoAnotherDocumentBringsWhatItsAppearanceUses) {
+  const auto file = folder_ / "drawn.pdf";
+  const auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  writeTestPdf(
+      file, {{.annots = {"5 0 R", "9 0 R"}}},
+      {.extraObjects = {
+           "<< /Type /Annot /Subtype /FreeText /Rect [100 500 300 540] /DA (/Helv 12 Tf 0 g) /AP << /N 6 0 R "
+           ">> >>",
+           stream("/Type /XObject /Subtype /Form /BBox [0 0 200 40] /Resources << /Font << /Helv 7 0 R >> >>",
+                  "BT /Helv 12 Tf 2 10 Td (Hello free) Tj ET"),
+           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding 8 0 R >>",
+           "<< /Type /Encoding /Differences [32 /space] >>",
+           "<< /Type /Annot /Subtype /Stamp /Rect [300 300 400 350] /AP << /N 10 0 R >> >>",
+           stream(
+               "/Type /XObject /Subtype /Form /BBox [0 0 100 50] /Resources << /XObject << /Im 11 0 R >> >>",
+               "100 0 0 50 0 0 cm /Im Do"),
+           stream(
+               "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+               "/Filter /ASCIIHexDecode",
+               "FF000000FF00>")}});
+  HostConnection c;
+  const Json source = open(c, file);
+  const int64_t sourcePage = source["pageDimensions"][0]["id"];
+  const int64_t targetPage = target_["pageDimensions"][0]["id"];
+  const Json records = annotations(c, sourcePage);
+  const auto pasted = folder_ / "pasted.pdf";
+  ASSERT_EQ(records.size(), 2u);
+  for (const Json& record : records) {
+    const Json reply = paste(b_, targetPage,
+                             {{"documentId", source["documentId"]},
+                              {"pageId", sourcePage},
+                              {"id", record["id"]},
+                              {"domain", "ANNOTATION"}});
+    EXPECT_EQ(reply["_success"], true) << reply;
+  }
+  ASSERT_EQ(b_.waitForReply(b_.post({{"_name", "/Document.Save"}, {"url", pasted.string()}}))["_success"],
+            true);
+  close(c);
+  EXPECT_EQ(second_reader::qpdfProblems(pasted.string()), "");
+  EXPECT_NE(second_reader::popplerText(pasted.string(), 1).find("Hello free"), std::string::npos);
+  const std::string copied = second_reader::qpdfExpanded(pasted.string());
+  for (const char* piece : {"/Encoding", "/Differences", "/Subtype /Image"})
+    EXPECT_NE(copied.find(piece), std::string::npos) << piece;
+}
+
 TEST_F(Paste, AReferenceThatFailsACheckPastesNothing) {
   const int64_t sourcePage = source_["pageDimensions"][0]["id"];
   const int64_t squareId = annotations(a_, sourcePage)[0]["id"];
