@@ -55,6 +55,19 @@ constexpr std::uint32_t kGreen = 0xFF4CAF50;
 
 class FloatingbarRealEngineTest : public testing::RealEngineFixture {
  protected:
+  void SetUp() override {
+    SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
+    MyPopup::capturedPointerEvents().clear();
+    testing::startEngineOnce();
+  }
+
+  // A copy of the sample, named `name`, in the test's own folder.
+  std::string copySample(const char* sample, const char* name) {
+    const std::string copy = (folder.path() / name).string();
+    std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / sample, copy);
+    return copy;
+  }
+
   // The first annotation of the kind in the document, its page's store loaded.
   template <class Kind = Annotation>
   std::shared_ptr<Kind> firstOfKind(Editor& opened, const ElementTypePtr& kind) {
@@ -166,35 +179,21 @@ class FloatingbarRealEngineTest : public testing::RealEngineFixture {
     return dialogShown();
   }
 
+  testing::ScratchFolder folder;
   std::unique_ptr<ui::WidgetTester> tester;
   PDFViewport* viewport = nullptr;
 };
 
 TEST_F(FloatingbarRealEngineTest, AGreenDotPickedOnAHighlightsBarIsInTheSavedFile) {
-  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
-  MyPopup::capturedPointerEvents().clear();
-  testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host);
-  testing::ScratchFolder folder;
-  const std::string file = (folder.path() / "annotated.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "annotated_pdf.pdf", file);
-  PDFViewport* viewport = nullptr;
-  services.makeViewport = [&viewport](Editor& made, const std::string& state) {
-    auto result = PDFViewport::make(made, state);
-    viewport = result.get();
-    return result;
-  };
+  const std::string file = copySample("annotated_pdf.pdf", "annotated.pdf");
 
-  Editor& first = openEditor(file);
-  ASSERT_TRUE(runUntil([&] { return first.loaded(); }));
-  ASSERT_TRUE(first.success());
+  Editor& first = openShown(file);
   std::shared_ptr<Annotation> highlight = firstHighlight(first);
   ASSERT_NE(highlight, nullptr);
   const std::int64_t id = highlight->id();
   ASSERT_NE(highlight->attributes().color(), kGreen);
 
-  show(first);
-  ASSERT_TRUE(runShown([&] { return viewport && viewport->didReceiveFirstFrame(); }));
   ui::unawaited(first.select(highlight));
   const auto dot = ui::ValueKey("dot-" + std::to_string(kGreen));
   // The container measures a new bar on a copy off screen first: wait for
@@ -209,15 +208,7 @@ TEST_F(FloatingbarRealEngineTest, AGreenDotPickedOnAHighlightsBarIsInTheSavedFil
   }));
   // The engine has taken the change before the save.
   ASSERT_TRUE(runShown([&] { return first.document().dirty(); }));
-
-  ui::Future<bool> saving = first.save();
-  ASSERT_TRUE(runShown([&] { return saving.isCompleted(); }));
-  ASSERT_TRUE(saving.value());
-  tester->pumpWidget(ui::SizedBox::shrink());
-  ui::Future<void> closing = first.close();
-  ASSERT_TRUE(runShown([&] { return closing.isCompleted() && relay.allClosed(); }));
-  editor.reset();
-  tester.reset();
+  saveAndClose(first, relay);
 
   Editor& reopened = openEditor(file);
   ASSERT_TRUE(runUntil([&] { return reopened.loaded(); }));
@@ -232,13 +223,8 @@ TEST_F(FloatingbarRealEngineTest, AGreenDotPickedOnAHighlightsBarIsInTheSavedFil
 }
 
 TEST_F(FloatingbarRealEngineTest, ALinkSetToAWebAddressInItsDialogIsInTheSavedFile) {
-  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
-  MyPopup::capturedPointerEvents().clear();
-  testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host);
-  testing::ScratchFolder folder;
-  const std::string file = (folder.path() / "linked.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "libre-office-link.pdf", file);
+  const std::string file = copySample("libre-office-link.pdf", "linked.pdf");
   const std::string address = "https://example.org/moved";
 
   Editor& first = openShown(file);
@@ -273,13 +259,8 @@ TEST_F(FloatingbarRealEngineTest, ALinkSetToAWebAddressInItsDialogIsInTheSavedFi
 // Pointing a web link at a page in its dialog is one undo step: undone, the
 // saved file holds the web address again; redone, the page.
 TEST_F(FloatingbarRealEngineTest, ALinksNewDestinationIsOneUndoStep) {
-  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
-  MyPopup::capturedPointerEvents().clear();
-  testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host);
-  testing::ScratchFolder folder;
-  const std::string file = (folder.path() / "linked.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "libre-office-link.pdf", file);
+  const std::string file = copySample("libre-office-link.pdf", "linked.pdf");
   const auto fileHolds = [&](const std::string& text) {
     return second_reader::run({"qpdf", "--qdf", "--object-streams=disable", file, "-"}).out.find(text) !=
            std::string::npos;
@@ -318,13 +299,8 @@ TEST_F(FloatingbarRealEngineTest, ALinksNewDestinationIsOneUndoStep) {
 }
 
 TEST_F(FloatingbarRealEngineTest, ALinkDrawnAndPointedAtPageTwoInItsDialogIsInTheSavedFile) {
-  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
-  MyPopup::capturedPointerEvents().clear();
-  testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host);
-  testing::ScratchFolder folder;
-  const std::string file = (folder.path() / "pages.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "pdflatex-4-pages.pdf", file);
+  const std::string file = copySample("pdflatex-4-pages.pdf", "pages.pdf");
 
   Editor& first = openShown(file);
   first.setMode(first.contentMode());
@@ -386,13 +362,8 @@ TEST_F(FloatingbarRealEngineTest, ALinkDrawnAndPointedAtPageTwoInItsDialogIsInTh
 // The comment is written into the note when its panel goes, which comes only
 // after the save or the close has looked at the document.
 TEST_F(FloatingbarRealEngineTest, ACommentStillBeingTypedInANotesPanelIsSavedAndCountsAsAChange) {
-  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
-  MyPopup::capturedPointerEvents().clear();
-  testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host);
-  testing::ScratchFolder folder;
-  const std::string file = (folder.path() / "noted.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "annotated_pdf.pdf", file);
+  const std::string file = copySample("annotated_pdf.pdf", "noted.pdf");
   // Selects the document's note and types the comment into its panel, the field keeping the focus.
   auto typeIntoNote = [&](Editor& opened, const std::string& comment) {
     std::shared_ptr<Annotation> note = firstOfKind(opened, AnnotationTypes::note());
@@ -436,13 +407,8 @@ TEST_F(FloatingbarRealEngineTest, ACommentStillBeingTypedInANotesPanelIsSavedAnd
 // or redone leaves the block selected with its bar, showing the style the
 // block has again.
 TEST_F(FloatingbarRealEngineTest, ATextBlocksBarStaysWithTheBlockThroughTheUndoAndRedoOfItsStyleChange) {
-  SVGIcon::setAssetsFolder(std::string(test_paths::buildDir()) + "/bin/data");
-  MyPopup::capturedPointerEvents().clear();
-  testing::startEngineOnce();
   testing::EngineRelay relay(messengers, host);
-  testing::ScratchFolder folder;
-  const std::string file = (folder.path() / "minimal.pdf").string();
-  std::filesystem::copy_file(std::filesystem::path(test_paths::samplePdfs()) / "minimal-document.pdf", file);
+  const std::string file = copySample("minimal-document.pdf", "minimal.pdf");
   // The bar shows once the engine's face list is there.
   Processor::resetForTesting();
   ui::Future<void> processor = Processor::instance().init();
